@@ -1,0 +1,33 @@
+#include "core/paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace paths {
+
+namespace {
+QString& overrideDir() {
+    static QString dir;
+    return dir;
+}
+}  // namespace
+
+QString appSupportDir() {
+    if (!overrideDir().isEmpty()) return overrideDir();
+    const QByteArray env = qgetenv("KAVREL_APP_SUPPORT_DIR");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.kavrel");
+    return dir;
+}
+
+void setAppSupportDir(const QString& dir) { overrideDir() = dir; }
+
+QString tempDir() { return QDir::tempPath(); }
+
+QString join(const QString& dir, const QString& name) {
+    if (dir.endsWith('/')) return dir + name;
+    return dir + '/' + name;
+}
+
+}  // namespace paths

@@ -1,0 +1,109 @@
+#include "core/prefs.h"
+
+#include "core/safe_prefs_store.h"
+
+namespace {
+std::shared_ptr<SafePrefsStore>& storeSlot() {
+    static std::shared_ptr<SafePrefsStore> s;
+    return s;
+}
+std::string fullKey(const QString& key) { return (SafePrefsStore::kKeyPrefix + key).toStdString(); }
+}  // namespace
+
+Prefs& Prefs::instance() {
+    static Prefs prefs;
+    return prefs;
+}
+
+void Prefs::install(std::shared_ptr<SafePrefsStore> store) {
+    storeSlot() = std::move(store);
+    instance().memory_ = Json::object();
+    instance().loaded_ = false;
+}
+
+SafePrefsStore* Prefs::store() {
+    if (!storeSlot()) storeSlot() = std::make_shared<SafePrefsStore>();
+    return storeSlot().get();
+}
+
+QCoro::Task<> Prefs::load() {
+    if (loaded_) co_return;
+    Json all = co_await store()->getAll();
+    if (!loaded_) {
+        // Writes made while the load was pending win over what the file held.
+        for (auto it = memory_.begin(); it != memory_.end(); ++it) all[it.key()] = it.value();
+        memory_ = std::move(all);
+        loaded_ = true;
+    }
+}
+
+const Json* Prefs::find(const QString& key) const {
+    auto it = memory_.find(fullKey(key));
+    return it == memory_.end() ? nullptr : &*it;
+}
+
+bool Prefs::contains(const QString& key) const { return find(key) != nullptr; }
+
+std::optional<QString> Prefs::getString(const QString& key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<bool> Prefs::getBool(const QString& key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<qint64> Prefs::getInt(const QString& key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_number_integer()) return std::nullopt;
+    return v->get<qint64>();
+}
+
+std::optional<double> Prefs::getDouble(const QString& key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<QStringList> Prefs::getStringList(const QString& key) const {
+    const Json* v = find(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    QStringList out;
+    for (const auto& e : *v) {
+        if (e.is_string()) out << QString::fromStdString(e.get<std::string>());
+    }
+    return out;
+}
+
+QCoro::Task<bool> Prefs::set(QString type, QString key, Json value) {
+    const std::string k = fullKey(key);
+    memory_[k] = value;
+    co_return co_await store()->setValue(type, QString::fromStdString(k), std::move(value));
+}
+
+QCoro::Task<bool> Prefs::setString(QString key, QString value) {
+    return set(QStringLiteral("String"), std::move(key), Json(value.toStdString()));
+}
+QCoro::Task<bool> Prefs::setBool(QString key, bool value) {
+    return set(QStringLiteral("Bool"), std::move(key), Json(value));
+}
+QCoro::Task<bool> Prefs::setInt(QString key, qint64 value) {
+    return set(QStringLiteral("Int"), std::move(key), Json(static_cast<int64_t>(value)));
+}
+QCoro::Task<bool> Prefs::setDouble(QString key, double value) {
+    return set(QStringLiteral("Double"), std::move(key), Json(value));
+}
+QCoro::Task<bool> Prefs::setStringList(QString key, QStringList value) {
+    Json arr = Json::array();
+    for (const auto& s : value) arr.push_back(s.toStdString());
+    return set(QStringLiteral("StringList"), std::move(key), std::move(arr));
+}
+
+QCoro::Task<bool> Prefs::remove(QString key) {
+    const std::string k = fullKey(key);
+    memory_.erase(k);
+    co_return co_await store()->remove(QString::fromStdString(k));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+
+class SafePrefsStore;
+
+// The key-value preferences: loaded once per process, read from memory, every change
+// written through to the preferences file at once. Keys are given without the prefix.
+class Prefs {
+public:
+    static Prefs& instance();
+    // Installs the storage behind the preferences; the memory copy starts empty again.
+    static void install(std::shared_ptr<SafePrefsStore> store);
+    static SafePrefsStore* store();
+
+    // Loads every entry once; every caller awaits the same load.
+    QCoro::Task<> load();
+    bool isLoaded() const { return loaded_; }
+
+    bool contains(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    // Each changes the memory copy first, then writes the file; true when the write succeeded.
+    QCoro::Task<bool> setString(QString key, QString value);
+    QCoro::Task<bool> setBool(QString key, bool value);
+    QCoro::Task<bool> setInt(QString key, qint64 value);
+    QCoro::Task<bool> setDouble(QString key, double value);
+    QCoro::Task<bool> setStringList(QString key, QStringList value);
+    QCoro::Task<bool> remove(QString key);
+
+private:
+    QCoro::Task<bool> set(QString type, QString key, Json value);
+    const Json* find(const QString& key) const;
+
+    Json memory_ = Json::object();
+    bool loaded_ = false;
+};

@@ -1,0 +1,119 @@
+#include "core/theme.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QToolTip>
+
+namespace AppTheme {
+
+QColor tileBg(const QColor& c) {
+    QColor out = c;
+    out.setAlphaF(0.12f);
+    return out;
+}
+
+QFont font(double pixelSize, int weight) {
+    QFont f(fontFamily);
+    f.setFamilies({fontFamily, fallbackFamily});
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
+    return f;
+}
+
+QFont largeTitleFont() { return font(26, 800); }
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF(), 'f', 3));
+}
+
+bool registerFonts() {
+    static bool done = false;
+    static bool ok = false;
+    if (done) return ok;
+    done = true;
+    QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
+    while (it.hasNext()) {
+        if (QFontDatabase::addApplicationFont(it.next()) >= 0) ok = true;
+    }
+    // "Thmanyah" is the family the design names; Cairo is what ships under it.
+    QFont::insertSubstitution(fontFamily, fallbackFamily);
+    return ok;
+}
+
+QString styleSheet() {
+    const QString p = css(primary), i = css(ink), m = css(muted), h = css(hint),
+                  o = css(outline), hl = css(hairline);
+    return QStringLiteral(R"(
+QWidget { color: %1; }
+QToolTip { background: white; color: %1; border: 1px solid %6; border-radius: 4px;
+           padding: 6px 9px; font-size: 12px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+    background: white; border: 1px solid %5; border-radius: 4px; padding: 11px 12px;
+    font-size: 14px; selection-background-color: %2; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,
+QDoubleSpinBox:focus, QComboBox:focus { border: 1.6px solid %2; }
+QLineEdit[placeholderText] { color: %1; }
+QPushButton { border-radius: 4px; font-size: 14px; font-weight: 600; min-height: 38px;
+              padding: 0 16px; background: white; color: %1; border: 1px solid %5; }
+QPushButton:hover { background: #F7F7F8; }
+QPushButton:pressed { background: #F0F0F1; }
+QPushButton:disabled { color: %4; }
+QPushButton[kind="filled"] { background: %2; color: white; border: none; }
+QPushButton[kind="filled"]:hover { background: #3B31B8; }
+QPushButton[kind="filled"]:disabled { background: #A5A1E3; color: white; }
+QPushButton[kind="text"] { background: transparent; border: none; color: %2; }
+QPushButton[kind="text"]:hover { background: rgba(0,0,0,0.04); }
+QPushButton[kind="danger"] { background: #DC2626; color: white; border: none; }
+QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px; }
+QMenu { background: white; border: 1px solid %6; border-radius: 8px; padding: 4px; }
+QMenu::item { padding: 6px 16px; border-radius: 4px; }
+QMenu::item:selected { background: rgba(0,0,0,0.04); color: %1; }
+QScrollBar:vertical { width: 8px; margin: 2px; background: transparent; }
+QScrollBar:horizontal { height: 8px; margin: 2px; background: transparent; }
+QScrollBar::handle { background: rgba(0,0,0,0.35); border-radius: 4px; min-height: 24px; min-width: 24px; }
+QScrollBar::handle:hover { background: rgba(0,0,0,0.55); }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QScrollArea { background: transparent; border: none; }
+QFrame[kind="card"] { background: white; border: 1px solid %6; border-radius: 8px; }
+QFrame[kind="divider"] { background: %6; max-height: 1px; min-height: 1px; border: none; }
+QLabel[kind="muted"] { color: %3; }
+)")
+        .arg(i, p, m, h, o, hl);
+}
+
+void applyTo(QApplication& app) {
+    registerFonts();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    QFont base = font(14, 400);
+    app.setFont(base);
+
+    QPalette pal = app.palette();
+    pal.setColor(QPalette::Window, backdrop);
+    pal.setColor(QPalette::WindowText, ink);
+    pal.setColor(QPalette::Base, surface);
+    pal.setColor(QPalette::AlternateBase, backdrop);
+    pal.setColor(QPalette::Text, ink);
+    pal.setColor(QPalette::Button, surface);
+    pal.setColor(QPalette::ButtonText, ink);
+    pal.setColor(QPalette::Highlight, primary);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::PlaceholderText, hint);
+    pal.setColor(QPalette::ToolTipBase, surface);
+    pal.setColor(QPalette::ToolTipText, ink);
+    pal.setColor(QPalette::Link, primary);
+    pal.setColor(QPalette::Mid, outline);
+    app.setPalette(pal);
+    QToolTip::setPalette(pal);
+    app.setStyleSheet(styleSheet());
+}
+
+}  // namespace AppTheme

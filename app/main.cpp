@@ -1,0 +1,167 @@
+// The app module's entry point: brings the module up in a fixed order, then runs the
+// root view. Everything after appMain() returns runs on the event loop.
+#include <QApplication>
+#include <QDebug>
+#include <QLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app_entry.h"
+#include "core/api_client.h"
+#include "core/app_appearance.h"
+#include "core/async.h"
+#include "core/coach.h"
+#include "core/desktop_log.h"
+#include "core/formatters.h"
+#include "core/navigator.h"
+#include "core/notifications.h"
+#include "core/offline_store.h"
+#include "core/prefs.h"
+#include "core/safe_prefs_store.h"
+#include "core/snack.h"
+#include "core/startup.h"
+#include "core/theme.h"
+#include "kavrel_app.h"
+#include "platform/platform.h"
+#include "screens/screen_registry.h"
+#include "services/instagram_follow.h"
+
+namespace startup {
+
+bool shouldMaximize(const std::function<QRect()>& workArea) {
+    try {
+        const QRect area = workArea();
+        return area.width() < 1320 || area.height() < 860;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString startLogLine() {
+    QString line = QStringLiteral("start · logged-in=") +
+                   (ApiClient::isSignedIn() ? QStringLiteral("true") : QStringLiteral("false"));
+    if (const auto note = SafePrefsStore::recoveryNote()) {
+        line += QStringLiteral(" · prefs recovered: ") + *note;
+    }
+    return line;
+}
+
+void installErrorHooks() {
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) {
+                DesktopLog::write(QStringLiteral("Framework error: ") + msg);
+            }
+            if (previous) previous(type, ctx, msg);
+        });
+    async::setUncaughtHandler([](const QString& error, const QString& stack) {
+        qDebug().noquote() << QStringLiteral("Unhandled zone error أثناء الإقلاع: ") + error;
+        DesktopLog::write(QStringLiteral("Unhandled: ") + error + QStringLiteral(" · ") + stack);
+    });
+}
+
+QCoro::Task<> onUnauthorized() {
+    co_await OfflineStore::clearAll(/*keepQueue=*/true);
+    co_await ApiClient::clearSession();
+    if (Navigator* nav = notifications::appNavigator()) {
+        async::spawn(nav->pushAndRemoveAll(screens::create(QString::fromUtf8("LoginScreen"),
+                                                           QString::fromUtf8("تسجيل الدخول"))));
+    }
+}
+
+void onTasksCompleted(const std::vector<Json>& tasks) {
+    for (const Json& task : tasks) {
+        const QString title = formatters::asString(json::field(task, "title"));
+        if (title.isEmpty()) continue;
+        if (!notifications::appMessenger()) continue;
+        common::showAppSnack(QStringLiteral("✓ اكتملت مهمّة: ") + title,
+                             common::SnackOptions{AppTheme::journeyGreen, true, 4000});
+    }
+}
+
+QCoro::Task<> setUpWindow() {
+    try {
+        auto& wm = platform::windowManager();
+        co_await wm.ensureInitialized();
+        const bool maximize =
+            shouldMaximize([] { return platform::display().primaryWorkArea(); });
+        platform::WindowOptions options;
+        options.size = QSize(1280, 820);
+        options.minimumSize = QSize(900, 560);
+        options.center = true;
+        options.title = QString::fromUtf8("كافريل — نقطة البيع");
+        options.hideTitleBar = true;
+        async::spawn(wm.waitUntilReadyToShow(options, [maximize]() -> QCoro::Task<> {
+            auto& w = platform::windowManager();
+            if (maximize) co_await w.maximize();
+            co_await w.show();
+            co_await w.focus();
+        }));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QString::fromUtf8("فشل تهيئة نافذة سطح المكتب: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> initNonCriticalServices() {
+    try {
+        co_await NotificationService::instance().init();
+        if (ApiClient::isSignedIn()) co_await NotificationService::instance().registerToken();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QString::fromUtf8("فشل تهيئة الخدمات الثانوية بعد الإقلاع: ") +
+                                  QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> run(kavrel::HostBridge host) {
+    co_await DesktopLog::init();
+    installErrorHooks();
+    co_await setUpWindow();
+    try {
+        co_await ApiClient::restore();
+    } catch (const std::exception& e) {
+        const QString err = QString::fromUtf8(e.what());
+        qDebug().noquote() << QString::fromUtf8("فشل استعادة الجلسة: ") + err;
+        DesktopLog::write(QString::fromUtf8("restore failed: ") + err);
+    }
+    DesktopLog::write(startLogLine());
+    Coach::install();
+    Coach::onPlay = [](QWidget*, const Json& lesson) { page_help::playTutorial(lesson); };
+    ApiClient::onUnauthorized = [] { async::spawn(onUnauthorized()); };
+    ApiClient::onTasksCompleted = &onTasksCompleted;
+    co_await AppAppearance::load();
+    co_await InstagramFollow::countOpen();
+
+    // The root view fills the host's window.
+    QPointer<QWidget> window = host.window;
+    if (window) {
+        auto* root = new KavrelApp(window);
+        if (!window->layout()) {
+            auto* layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        window->layout()->addWidget(root);
+        root->show();
+        platform::setNotice([](const QString& text) { common::showAppSnack(text); });
+    }
+    auto firstFrame = host.onFirstFrame;
+    QTimer::singleShot(0, [firstFrame] {
+        if (firstFrame) firstFrame();
+    });
+    async::spawn(initNonCriticalServices());
+}
+
+}  // namespace startup
+
+namespace kavrel {
+
+void appMain(HostBridge& host) {
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        AppTheme::applyTo(*app);
+    }
+    async::spawn(startup::run(host));
+}
+
+}  // namespace kavrel

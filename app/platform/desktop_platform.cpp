@@ -1,0 +1,382 @@
+#include "platform/desktop_platform.h"
+
+#include <QAudioInput>
+#include <QClipboard>
+#include <QCoroSignal>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMediaCaptureSession>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QWidget>
+#include <QWindow>
+#include <qt6keychain/keychain.h>
+
+#include "core/async.h"
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+const QString kKeychainService = QStringLiteral("kavrel.pos");
+
+class KeychainSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        QKeychain::ReadPasswordJob job(kKeychainService);
+        job.setAutoDelete(false);
+        job.setInsecureFallback(false);
+        job.setKey(key);
+        job.start();
+        co_await qCoro(&job, &QKeychain::Job::finished);
+        if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
+        if (job.error() != QKeychain::NoError) throw Unavailable(job.errorString().toStdString());
+        co_return job.textData();
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        QKeychain::WritePasswordJob job(kKeychainService);
+        job.setAutoDelete(false);
+        job.setInsecureFallback(false);
+        job.setKey(key);
+        job.setTextData(value);
+        job.start();
+        co_await qCoro(&job, &QKeychain::Job::finished);
+        if (job.error() != QKeychain::NoError) throw Unavailable(job.errorString().toStdString());
+    }
+    QCoro::Task<> remove(QString key) override {
+        QKeychain::DeletePasswordJob job(kKeychainService);
+        job.setAutoDelete(false);
+        job.setInsecureFallback(false);
+        job.setKey(key);
+        job.start();
+        co_await qCoro(&job, &QKeychain::Job::finished);
+        if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+            throw Unavailable(job.errorString().toStdString());
+    }
+};
+
+class DesktopUrlLauncher final : public UrlLauncher {
+public:
+    QCoro::Task<bool> open(QUrl url) override { co_return QDesktopServices::openUrl(url); }
+};
+
+class DesktopClipboard final : public Clipboard {
+public:
+    void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+    QString text() override { return QGuiApplication::clipboard()->text(); }
+};
+
+class DesktopFilePicker final : public FilePicker {
+public:
+    explicit DesktopFilePicker(QWidget* parent) : parent_(parent) {}
+
+    QCoro::Task<QStringList> pickFiles(QString title, QStringList nameFilters,
+                                       bool multiple) override {
+        auto* dlg = new QFileDialog(parent_, title);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (!nameFilters.isEmpty()) dlg->setNameFilters(nameFilters);
+        QPointer<QFileDialog> guard(dlg);
+        dlg->open();
+        const int result = co_await qCoro(dlg, &QFileDialog::finished);
+        if (!guard || result != QDialog::Accepted) co_return QStringList{};
+        co_return guard->selectedFiles();
+    }
+
+    QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override {
+        const QStringList filters{QString::fromUtf8("الصور (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")};
+        const QStringList files = co_await pickFiles(QString::fromUtf8("اختر صورة"), filters, false);
+        if (files.isEmpty()) co_return std::nullopt;
+        QImageReader reader(files.first());
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (maxWidth > 0 && size.isValid() && size.width() > maxWidth) {
+            reader.setScaledSize(QSize(maxWidth, size.height() * maxWidth / size.width()));
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) throw Unavailable(reader.errorString().toStdString());
+        const QString out = paths::join(
+            paths::tempDir(),
+            QString::fromUtf8("kavrel_pick_%1.jpg").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        QImageWriter writer(out, "jpg");
+        writer.setQuality(quality);
+        if (!writer.write(image)) throw Unavailable(writer.errorString().toStdString());
+        co_return out;
+    }
+
+    QCoro::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName) override {
+        auto* dlg = new QFileDialog(parent_, title);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->selectFile(suggestedName);
+        QPointer<QFileDialog> guard(dlg);
+        dlg->open();
+        const int result = co_await qCoro(dlg, &QFileDialog::finished);
+        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+            co_return std::nullopt;
+        co_return guard->selectedFiles().first();
+    }
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+class DesktopShare final : public Share {
+public:
+    explicit DesktopShare(std::shared_ptr<FilePicker> picker) : picker_(std::move(picker)) {}
+
+    QCoro::Task<> shareText(QString text, QString subject) override {
+        QGuiApplication::clipboard()->setText(text);
+        notice(QString::fromUtf8("تم النسخ — الصقه حيث تريد مشاركته"));
+        co_return;
+    }
+
+    QCoro::Task<> shareFile(QString path, QString subject) override {
+        const QString name = QFileInfo(path).fileName();
+        const auto target = co_await picker_->pickSavePath(subject, name);
+        if (!target) co_return;
+        if (QFile::exists(*target)) QFile::remove(*target);
+        if (!QFile::copy(path, *target)) throw Unavailable("could not save the file");
+        notice(QString::fromUtf8("تم حفظ الملف"));
+    }
+
+private:
+    std::shared_ptr<FilePicker> picker_;
+};
+
+class DesktopDisplay final : public DisplayInfo {
+public:
+    QRect primaryWorkArea() override {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) throw Unavailable("no primary display");
+        const QRect area = screen->availableGeometry();
+        return area.isEmpty() ? screen->geometry() : area;
+    }
+};
+
+class DesktopWindowManager final : public WindowManager {
+public:
+    explicit DesktopWindowManager(QWidget* window) : window_(window) {
+        if (window_) window_->installEventFilter(this);
+    }
+
+    void markReady() {
+        ready_ = true;
+        auto pending = std::move(pending_);
+        pending_.clear();
+        for (auto& cb : pending) async::spawn(cb());
+    }
+
+    QCoro::Task<> ensureInitialized() override {
+        if (!window_) throw Unavailable("no main window");
+        co_return;
+    }
+
+    QCoro::Task<> waitUntilReadyToShow(WindowOptions options,
+                                       std::function<QCoro::Task<>()> onReady) override {
+        if (!window_) throw Unavailable("no main window");
+        if (options.hideTitleBar) window_->setWindowFlag(Qt::FramelessWindowHint, true);
+        window_->setMinimumSize(options.minimumSize);
+        window_->resize(options.size);
+        if (!options.title.isEmpty()) window_->setWindowTitle(options.title);
+        if (options.center) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen) {
+                const QRect area = screen->availableGeometry();
+                window_->move(area.center() - QPoint(options.size.width() / 2,
+                                                     options.size.height() / 2));
+            }
+        }
+        if (onReady) {
+            if (ready_) async::spawn(onReady());
+            else pending_.push_back(std::move(onReady));
+        }
+        co_return;
+    }
+
+    QCoro::Task<bool> isMaximized() override { co_return window_ && window_->isMaximized(); }
+    QCoro::Task<> maximize() override {
+        if (window_) window_->showMaximized();
+        co_return;
+    }
+    QCoro::Task<> unmaximize() override {
+        if (window_) window_->showNormal();
+        co_return;
+    }
+    QCoro::Task<> minimize() override {
+        if (window_) window_->showMinimized();
+        co_return;
+    }
+    QCoro::Task<> close() override {
+        if (window_) window_->close();
+        co_return;
+    }
+    QCoro::Task<> show() override {
+        if (window_ && !window_->isVisible()) window_->show();
+        co_return;
+    }
+    QCoro::Task<> focus() override {
+        if (window_) {
+            window_->raise();
+            window_->activateWindow();
+        }
+        co_return;
+    }
+    QCoro::Task<> startDragging() override {
+        if (window_ && window_->windowHandle()) window_->windowHandle()->startSystemMove();
+        co_return;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_) {
+            if (event->type() == QEvent::WindowStateChange) {
+                const bool max = window_->isMaximized();
+                if (max != wasMaximized_) {
+                    wasMaximized_ = max;
+                    if (max) Q_EMIT maximized();
+                    else Q_EMIT unmaximized();
+                }
+            } else if (event->type() == QEvent::ActivationChange) {
+                if (window_->isActiveWindow()) Q_EMIT focused();
+                else Q_EMIT unfocused();
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool ready_ = false;
+    bool wasMaximized_ = false;
+    std::vector<std::function<QCoro::Task<>()>> pending_;
+};
+
+class DesktopPrinters final : public Printers {
+public:
+    QStringList printerNames() override { return QPrinterInfo::availablePrinterNames(); }
+    QString defaultPrinter() override { return QPrinterInfo::defaultPrinterName(); }
+    QCoro::Task<> print(QString printerName, QString jobName,
+                        std::function<void(QPagedPaintDevice&)> paint) override {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+        if (info.isNull()) throw Unavailable("printer not found");
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setDocName(jobName);
+        paint(printer);
+        co_return;
+    }
+};
+
+class DesktopAudioRecorder final : public AudioRecorder {
+public:
+    QCoro::Task<> start(QString path) override {
+        session_ = std::make_unique<QMediaCaptureSession>();
+        input_ = std::make_unique<QAudioInput>();
+        recorder_ = std::make_unique<QMediaRecorder>();
+        session_->setAudioInput(input_.get());
+        session_->setRecorder(recorder_.get());
+        QMediaFormat format;
+        format.setFileFormat(QMediaFormat::Mpeg4Audio);
+        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+        recorder_->setMediaFormat(format);
+        recorder_->setOutputLocation(QUrl::fromLocalFile(path));
+        recorder_->record();
+        if (recorder_->error() != QMediaRecorder::NoError)
+            throw Unavailable(recorder_->errorString().toStdString());
+        co_return;
+    }
+    QCoro::Task<QString> stop() override {
+        if (!recorder_) throw Unavailable("not recording");
+        recorder_->stop();
+        if (recorder_->recorderState() != QMediaRecorder::StoppedState)
+            co_await qCoro(recorder_.get(), &QMediaRecorder::recorderStateChanged);
+        const QString path = recorder_->actualLocation().toLocalFile();
+        recorder_.reset();
+        input_.reset();
+        session_.reset();
+        co_return path;
+    }
+    bool isRecording() const override {
+        return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
+    }
+
+private:
+    std::unique_ptr<QMediaCaptureSession> session_;
+    std::unique_ptr<QAudioInput> input_;
+    std::unique_ptr<QMediaRecorder> recorder_;
+};
+
+class DesktopCamera final : public Camera {
+public:
+    QCoro::Task<std::optional<QString>> capturePhoto(int, int) override {
+        throw Unavailable("camera is not available on this device");
+        co_return std::nullopt;
+    }
+};
+
+class DesktopPictureSaver final : public PictureSaver {
+public:
+    QCoro::Task<QString> saveImage(QByteArray bytes, QString fileName) override {
+        QString dir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (dir.isEmpty()) dir = QDir::homePath();
+        QDir().mkpath(dir);
+        const QString safeName = QFileInfo(fileName).fileName();
+        const QString path = paths::join(dir, safeName.isEmpty() ? QString::fromUtf8("image.png")
+                                                                 : safeName);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            throw Unavailable(f.errorString().toStdString());
+        co_return path;
+    }
+};
+
+class DesktopAppVersion final : public AppVersion {
+public:
+    QCoro::Task<QString> version() override {
+        co_return QString::fromLatin1(KAVREL_APP_VERSION).section('+', 0, 0);
+    }
+    QCoro::Task<QString> buildNumber() override {
+        co_return QString::fromLatin1(KAVREL_APP_VERSION).section('+', 1, 1);
+    }
+};
+
+}  // namespace
+
+std::function<void()> registerDesktop(QWidget* mainWindow) {
+    Facilities f;
+    auto picker = std::make_shared<DesktopFilePicker>(mainWindow);
+    auto wm = std::make_shared<DesktopWindowManager>(mainWindow);
+    f.secureStore = std::make_shared<KeychainSecureStore>();
+    f.urlLauncher = std::make_shared<DesktopUrlLauncher>();
+    f.share = std::make_shared<DesktopShare>(picker);
+    f.filePicker = picker;
+    f.clipboard = std::make_shared<DesktopClipboard>();
+    f.display = std::make_shared<DesktopDisplay>();
+    f.windowManager = wm;
+    f.printers = std::make_shared<DesktopPrinters>();
+    f.audioRecorder = std::make_shared<DesktopAudioRecorder>();
+    f.camera = std::make_shared<DesktopCamera>();
+    f.pictureSaver = std::make_shared<DesktopPictureSaver>();
+    f.appVersion = std::make_shared<DesktopAppVersion>();
+    install(std::move(f));
+    std::weak_ptr<DesktopWindowManager> weak = wm;
+    return [weak] {
+        if (auto p = weak.lock()) p->markReady();
+    };
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// The host program: one instance per user session, the main window (created hidden,
+// shown on the app module's first frame), the platform facilities, and the event loop.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTextStream>
+#include <QWidget>
+#include <cstdio>
+
+#include "app_entry.h"
+#include "platform/desktop_platform.h"
+#include "single_instance.h"
+
+namespace {
+
+// Watches for the first paint of the main window: the moment the user sees it.
+class FirstPaintProbe : public QObject {
+public:
+    FirstPaintProbe(QElapsedTimer* clock, bool exitAfter) : clock_(clock), exitAfter_(exitAfter) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!done_ && event->type() == QEvent::Paint) {
+            done_ = true;
+            std::printf("first-frame-ms=%lld\n", static_cast<long long>(clock_->elapsed()));
+            std::fflush(stdout);
+            if (exitAfter_) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer* clock_;
+    bool exitAfter_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kavrel"));
+    QApplication::setOrganizationName(QStringLiteral("Kavrel"));
+
+    SingleInstance instance(SingleInstance::defaultKey());
+    if (!instance.acquire()) return 0;
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("mainWindow"));
+    window.setWindowTitle(QStringLiteral("Kavrel POS"));
+    window.setGeometry(10, 10, 1280, 720);  // logical pixels; Qt applies the display scale
+
+    const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("KAVREL_EXIT_AFTER_FIRST_FRAME");
+    FirstPaintProbe probe(&clock, exitAfterFirstFrame);
+    window.installEventFilter(&probe);
+
+    auto markReady = platform::registerDesktop(&window);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+        if (window.isMinimized()) window.showNormal();
+        else window.show();
+        window.raise();
+        window.activateWindow();
+        std::printf("instance: raised\n");
+        std::fflush(stdout);
+    });
+
+    kavrel::HostBridge bridge;
+    bridge.window = &window;
+    for (int i = 1; i < argc; ++i) bridge.args.emplace_back(argv[i]);
+    bridge.onFirstFrame = [&window, markReady] {
+        markReady();
+        if (!window.isVisible()) window.show();
+    };
+    kavrel::appMain(bridge);
+    return app.exec();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// One instance per user session. The first instance holds a lock file and listens on a
+// local socket; a later one asks it to bring its window to the front and leaves.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `key` names the instance (one per user by default).
+    explicit SingleInstance(QString key);
+    ~SingleInstance() override;
+
+    // True when this process is the first instance. Otherwise the first instance has been
+    // asked to raise its window, or did not answer within `waitMs`; either way this one
+    // must exit with 0, never run a second copy against the same files.
+    bool acquire(int waitMs = 5000);
+
+    static QString defaultKey();
+
+Q_SIGNALS:
+    void raiseRequested();
+
+private:
+    QString key_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer server_;
+};

@@ -1,0 +1,199 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/prefs.h"
+#include "core/safe_prefs_store.h"
+#include "support/harness.h"
+
+namespace {
+
+class SafePrefsStoreTest : public harness::AppTest {
+protected:
+    QString mainPath() const { return supportPath(SafePrefsStore::kFileName); }
+
+    void writeFile(const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+    QByteArray readFile(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+
+    Json readJson(const QString& path) { return Json::parse(readFile(path).toStdString()); }
+
+    QStringList corruptFiles() {
+        return QDir(supportDir()).entryList({SafePrefsStore::kFileName + ".corrupt-*"}, QDir::Files);
+    }
+};
+
+// What a file holds in a recovery case.
+enum class Content { Valid, Damaged, NotObject, Blank, Missing };
+
+struct RecoveryCase {
+    const char* name;
+    Content main;
+    Content bak;
+    const char* notePrefix;   // nullptr: no note
+    const char* expectValue;  // the value of "kavrel.k" after loading, nullptr: none
+    bool setAside;            // a ".corrupt-" file is made
+};
+
+QByteArray contentFor(Content c, const char* value) {
+    switch (c) {
+        case Content::Valid:
+            return QByteArray("{\"kavrel.k\":\"") + value + "\",\"other\":1}";
+        case Content::Damaged:
+            return "{\"kavrel.k\": ";
+        case Content::NotObject:
+            return "[]";
+        case Content::Blank:
+            return "  \n\t ";
+        case Content::Missing:
+            return {};
+    }
+    return {};
+}
+
+class RecoveryTable : public SafePrefsStoreTest,
+                      public ::testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(RecoveryTable, LoadsRecoversAndNotes) {
+    const RecoveryCase& c = GetParam();
+    if (c.main != Content::Missing) writeFile(mainPath(), contentFor(c.main, "main"));
+    if (c.bak != Content::Missing) writeFile(mainPath() + ".bak", contentFor(c.bak, "bak"));
+
+    SafePrefsStore store(mainPath());
+    const Json all = harness::runTask(store.getAll());
+
+    const auto note = SafePrefsStore::recoveryNote();
+    if (c.notePrefix) {
+        ASSERT_TRUE(note.has_value());
+        EXPECT_TRUE(note->startsWith(QString::fromUtf8(c.notePrefix))) << note->toStdString();
+    } else {
+        EXPECT_FALSE(note.has_value()) << note->toStdString();
+    }
+    if (c.expectValue) {
+        ASSERT_TRUE(all.contains("kavrel.k"));
+        EXPECT_EQ(all["kavrel.k"], c.expectValue);
+        // Members without the key prefix are never returned.
+        EXPECT_FALSE(all.contains("other"));
+    } else {
+        EXPECT_TRUE(all.empty());
+    }
+    EXPECT_EQ(corruptFiles().size(), c.setAside ? 1 : 0);
+    // A backup that was used is written back as the main file at once.
+    if (c.main != Content::Valid && c.bak == Content::Valid) {
+        EXPECT_EQ(readJson(mainPath())["kavrel.k"], "bak");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryTable,
+    ::testing::Values(
+        RecoveryCase{"valid_main", Content::Valid, Content::Damaged, nullptr, "main", false},
+        RecoveryCase{"damaged_main_valid_bak", Content::Damaged, Content::Valid, "main: [json.exception.parse_error", "bak", true},
+        RecoveryCase{"array_main_valid_bak", Content::NotObject, Content::Valid, "main: not a JSON object → restored from .bak", "bak", true},
+        RecoveryCase{"missing_main_valid_bak", Content::Missing, Content::Valid, "main: missing → restored from .bak", "bak", false},
+        RecoveryCase{"blank_main_valid_bak", Content::Blank, Content::Valid, "main: missing → restored from .bak", "bak", false},
+        RecoveryCase{"damaged_both", Content::Damaged, Content::Damaged, "main: [json.exception.parse_error", nullptr, true},
+        RecoveryCase{"missing_main_damaged_bak", Content::Missing, Content::NotObject, " · bak: not a JSON object", nullptr, false},
+        RecoveryCase{"damaged_main_missing_bak", Content::NotObject, Content::Missing, "main: not a JSON object", nullptr, true},
+        RecoveryCase{"nothing", Content::Missing, Content::Missing, nullptr, nullptr, false}),
+    [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SafePrefsStoreTest, BothDamagedNoteNamesBothErrors) {
+    writeFile(mainPath(), "[]");
+    writeFile(mainPath() + ".bak", "{oops");
+    SafePrefsStore store(mainPath());
+    (void)harness::runTask(store.getAll());
+    const QString note = SafePrefsStore::recoveryNote().value_or(QString());
+    EXPECT_TRUE(note.startsWith("main: not a JSON object · bak: ")) << note.toStdString();
+}
+
+TEST_F(SafePrefsStoreTest, InterruptedWriteKeepsTheLastChangeFromTmp) {
+    // The process ended between renaming main to ".bak" and ".tmp" to main.
+    writeFile(mainPath() + ".bak", contentFor(Content::Valid, "before"));
+    writeFile(mainPath() + ".tmp", contentFor(Content::Valid, "last"));
+    SafePrefsStore store(mainPath());
+    const Json all = harness::runTask(store.getAll());
+    EXPECT_EQ(all["kavrel.k"], "last");
+    EXPECT_EQ(SafePrefsStore::recoveryNote().value_or(QString()),
+              QString::fromUtf8("main: missing → restored from .tmp"));
+    EXPECT_EQ(readJson(mainPath())["kavrel.k"], "last");
+}
+
+TEST_F(SafePrefsStoreTest, DamagedTmpFallsBackToBackup) {
+    writeFile(mainPath() + ".bak", contentFor(Content::Valid, "before"));
+    writeFile(mainPath() + ".tmp", "{\"kavrel.k\": ");
+    SafePrefsStore store(mainPath());
+    EXPECT_EQ(harness::runTask(store.getAll())["kavrel.k"], "before");
+}
+
+TEST_F(SafePrefsStoreTest, TenUnawaitedWritesLandInOrderWithBackupAtTheNinth) {
+    auto store = std::make_shared<SafePrefsStore>(mainPath());
+    std::vector<QCoro::Task<bool>> jobs;
+    for (int i = 1; i <= 10; ++i) {
+        jobs.push_back(store->setValue("Int", QString("kavrel.k%1").arg(i), Json(i)));
+    }
+    for (auto& job : jobs) EXPECT_TRUE(harness::runTask(std::move(job)));
+
+    const Json main = readJson(mainPath());
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(main.value("kavrel.k" + std::to_string(i), 0), i);
+    const Json bak = readJson(mainPath() + ".bak");
+    EXPECT_TRUE(bak.contains("kavrel.k9"));
+    EXPECT_FALSE(bak.contains("kavrel.k10"));
+    EXPECT_FALSE(QFile::exists(mainPath() + ".tmp"));
+}
+
+TEST_F(SafePrefsStoreTest, FirstWriteCreatesFolderAndNoBackupSecondMakesBackup) {
+    const QString nested = supportDir() + "/fresh/install/" + SafePrefsStore::kFileName;
+    SafePrefsStore store(nested);
+    EXPECT_TRUE(harness::runTask(store.setValue("String", "kavrel.a", Json("1"))));
+    EXPECT_TRUE(QFile::exists(nested));
+    EXPECT_FALSE(QFile::exists(nested + ".bak"));
+    EXPECT_TRUE(harness::runTask(store.setValue("String", "kavrel.b", Json("2"))));
+    EXPECT_TRUE(QFile::exists(nested + ".bak"));
+}
+
+TEST_F(SafePrefsStoreTest, OrderKeptUnprefixedMembersSurviveAndFormatIsCompact) {
+    writeFile(mainPath(), "{\"foreign\":true,\"kavrel.a\":1}");
+    SafePrefsStore store(mainPath());
+    EXPECT_TRUE(harness::runTask(store.setValue("Int", "kavrel.b", Json(2))));
+    EXPECT_TRUE(harness::runTask(store.setValue("Int", "kavrel.a", Json(3))));
+    EXPECT_TRUE(harness::runTask(store.remove("kavrel.b")));
+    EXPECT_EQ(readFile(mainPath()), QByteArray("{\"foreign\":true,\"kavrel.a\":3}"));
+}
+
+TEST_F(SafePrefsStoreTest, FailedWriteIsReportedAndMemoryKeepsTheValue) {
+    // A plain file where the folder should be: the folder can never be made.
+    writeFile(supportDir() + "/not-a-folder", "x");
+    SafePrefsStore store(supportDir() + "/not-a-folder/" + SafePrefsStore::kFileName);
+    EXPECT_FALSE(harness::runTask(store.setValue("String", "kavrel.a", Json("x"))));
+    EXPECT_EQ(harness::runTask(store.getAll())["kavrel.a"], "x");
+}
+
+TEST_F(SafePrefsStoreTest, PrefsReadFromMemoryAndWriteThrough) {
+    auto& prefs = Prefs::instance();
+    harness::runTask(prefs.load());
+    EXPECT_FALSE(prefs.getString("name").has_value());
+    EXPECT_TRUE(harness::runTask(prefs.setString("name", QString::fromUtf8("متجر"))));
+    EXPECT_TRUE(harness::runTask(prefs.setStringList("list", {"a", "b"})));
+    EXPECT_EQ(prefs.getString("name").value(), QString::fromUtf8("متجر"));
+    EXPECT_EQ(prefs.getStringList("list").value(), QStringList({"a", "b"}));
+    // A wrong type reads as absent rather than as a converted value.
+    EXPECT_FALSE(prefs.getBool("name").has_value());
+
+    // A new process sees the same values.
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    harness::runTask(Prefs::instance().load());
+    EXPECT_EQ(Prefs::instance().getString("name").value(), QString::fromUtf8("متجر"));
+    EXPECT_TRUE(harness::runTask(Prefs::instance().remove("name")));
+    EXPECT_FALSE(Prefs::instance().contains("name"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+QProcessEnvironment hostEnv(const QString& key, const QString& supportDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KAVREL_INSTANCE_KEY", key);
+    env.insert("KAVREL_APP_SUPPORT_DIR", supportDir);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+}
+
+bool waitForOutput(QProcess& p, const QByteArray& needle, QByteArray& seen, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (seen.contains(needle)) return true;
+        if (p.waitForReadyRead(100)) seen += p.readAllStandardOutput();
+        if (p.state() == QProcess::NotRunning) {
+            seen += p.readAllStandardOutput();
+            return seen.contains(needle);
+        }
+    }
+    return seen.contains(needle);
+}
+
+TEST(SingleInstance, SecondStartRaisesTheFirstWindowAndExitsZero) {
+    QTemporaryDir dir;
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
+
+    QProcess first;
+    first.setProcessEnvironment(hostEnv(key, dir.path()));
+    first.start(KAVREL_MOBILE_PATH, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QByteArray firstOut;
+    ASSERT_TRUE(waitForOutput(first, "first-frame-ms=", firstOut, 60000)) << firstOut.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(hostEnv(key, dir.path()));
+    second.start(KAVREL_MOBILE_PATH, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The second copy never drew a window of its own.
+    EXPECT_FALSE(second.readAllStandardOutput().contains("first-frame-ms="));
+
+    EXPECT_TRUE(waitForOutput(first, "instance: raised", firstOut, 10000)) << firstOut.toStdString();
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+TEST(SingleInstance, ProcessExitsAfterFirstFrameWhenAsked) {
+    QTemporaryDir dir;
+    QProcess p;
+    auto env = hostEnv(QUuid::createUuid().toString(QUuid::Id128), dir.path());
+    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
+    p.setProcessEnvironment(env);
+    p.start(KAVREL_MOBILE_PATH, {"--alpha", "beta gamma"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().contains("first-frame-ms="));
+    // Start-up wrote its log line with no session stored.
+    QFile log(dir.path() + "/logs/app.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("start · logged-in=false"));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "support/harness.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "core/async.h"
+#include "core/back_handlers.h"
+#include "core/clock.h"
+#include "core/desktop_log.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/safe_prefs_store.h"
+#include "core/swr_cache.h"
+
+namespace harness {
+
+void Environment::SetUp() {}
+
+void AppTest::SetUp() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    paths::setAppSupportDir(dir_->path());
+    fakes_ = installFakes();
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    SafePrefsStore::clearRecoveryNoteForTest();
+    DesktopLog::closeForTest();
+    SwrCache::clear();
+    BackHandlers::clearForTest();
+    app_clock::setNowForTest({});
+}
+
+void AppTest::TearDown() {
+    drainEvents();
+    Prefs::install(nullptr);
+    DesktopLog::closeForTest();
+    app_clock::setNowForTest({});
+    paths::setAppSupportDir(QString());
+    dir_.reset();
+}
+
+void runTask(QCoro::Task<> task, std::chrono::milliseconds deadline) {
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<int> {
+        co_await std::move(t);
+        co_return 0;
+    };
+    (void)runTask<int>(wrapped(std::move(task)), deadline);
+}
+
+void drainEvents(int ms) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name) {
+    QString dir = qEnvironmentVariable("KAVREL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/kavrel-screens");
+    QDir().mkpath(dir);
+    const QString path = dir + '/' + name + QStringLiteral(".png");
+    widget->grab().save(path);
+    return path;
+}
+
+}  // namespace harness

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <chrono>
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "support/platform_fakes.h"
+
+namespace harness {
+
+// Installs fresh platform fakes and a fresh application-support folder before every test.
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override;
+};
+
+// A test case with its own application-support folder, preferences and platform fakes.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString supportDir() const { return dir_->path(); }
+    QString supportPath(const QString& name) const { return dir_->filePath(name); }
+    Fakes& fakes() { return *fakes_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<Fakes> fakes_;
+};
+
+struct Timeout : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Drives the event loop until the task ends or the deadline passes; rethrows its failure.
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    struct State {
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    auto state = std::make_shared<State>();
+    auto wrapper = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
+        try {
+            s->value.emplace(co_await std::move(t));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    };
+    auto running = wrapper(std::move(task), state);
+    if (!QTest::qWaitFor([&] { return state->done; }, static_cast<int>(deadline.count())))
+        throw Timeout("task did not finish before the deadline");
+    if (state->error) std::rethrow_exception(state->error);
+    return std::move(*state->value);
+}
+
+void runTask(QCoro::Task<> task, std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// Lets queued events run for a moment (timers of zero, deferred deletes).
+void drainEvents(int ms = 0);
+
+// Saves a widget as PNG under KAVREL_SCREENSHOT_DIR (or the temp folder); gives the path.
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+}  // namespace harness

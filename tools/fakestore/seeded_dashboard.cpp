@@ -1,0 +1,88 @@
+// Store API: the signed-in account (me, deletion, web hand-off) and the store's web pages.
+
+#include "fakestore/seeded_state.h"
+
+namespace fakestore {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Response me(SeededState& st, const Caller& who, const Request&) {
+  return Response::json({{"user", st.userJson(*who.user, *who.member)}, {"store", st.storeJson(*who.store)}});
+}
+
+Response webHandoff(SeededState& st, const Caller& who, const Request&) {
+  // Standard base64, so codes often hold "+" and "/" that a link must escape.
+  const std::string code = randomBase64(24);
+  st.handoffCodes[code] = {who.token, st.now() + 60s};
+  return Response::json({{"code", code}, {"expires_in", 60}});
+}
+
+Response deleteAccount(SeededState& st, const Caller& who, const Request& req) {
+  const Json body = req.json();
+  const std::string password = textField(body, "password");
+  const std::string reason = trimmed(textField(body, "reason"));
+  if (password.empty() || !st.passwordMatches(*who.user, password))
+    return validationError("password", "كلمة السر غير صحيحة.");
+  if (reason.empty()) return validationError("reason", "اختر سبب الحذف.");
+
+  const int userId = who.user->id;
+  const int storeId = who.store->id;
+  const bool owner = who.member->role == "owner";
+  if (owner) {
+    // The owner leaving closes the store for everyone in it.
+    who.store->deleted = true;
+    st.revokeSessions([storeId](int, int s) { return s == storeId; });
+    std::erase_if(st.members, [storeId](const MemberRecord& m) { return m.storeId == storeId; });
+  } else {
+    st.revokeSessions([userId, storeId](int u, int s) { return u == userId && s == storeId; });
+    std::erase_if(st.members,
+                  [userId, storeId](const MemberRecord& m) { return m.userId == userId && m.storeId == storeId; });
+  }
+  // An account without any store left is gone too; the pointers of `who` are not used after this.
+  std::erase_if(st.users, [&st](const auto& u) {
+    return std::none_of(st.members.begin(), st.members.end(),
+                        [&](const MemberRecord& m) { return m.userId == u.first; });
+  });
+  return Response::json({{"message", owner ? "حُذف حسابك وأُغلق متجرك." : "حُذف حسابك من هذا المتجر."}});
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The storefront and web-dashboard links of a store open these pages, so links stay on this machine.
+Response storePage(const StatePtr& state, const Request& req) {
+  const size_t slash = req.path.rfind('/');
+  const std::string subdomain = req.path.substr(slash + 1);
+  const bool storefront = req.path.rfind("/storefront/", 0) == 0;
+  std::lock_guard lk(state->mu);
+  const StoreRecord* store = state->findStore(subdomain);
+  if (!store) return Response::text("<!doctype html><meta charset=utf-8><p>المتجر غير موجود</p>", 404, "text/html; charset=utf-8");
+  const std::string title = escapeHtml(store->name) + (storefront ? "" : " — لوحة التحكم");
+  return Response::text("<!doctype html><html lang=ar dir=rtl><meta charset=utf-8><title>" + title + "</title><h1>" +
+                            title + "</h1></html>",
+                        200, "text/html; charset=utf-8");
+}
+
+}  // namespace
+
+void registerDashboardRoutes(Server& server, const StatePtr& state) {
+  onStore(server, state, "GET", "/dashboard/me", me);
+  onStore(server, state, "POST", "/dashboard/web-handoff", webHandoff);
+  onStore(server, state, "DELETE", "/dashboard/account", deleteAccount);
+  server.on("GET", "/(storefront|web)/[a-z0-9-]+", [state](const Request& req) { return storePage(state, req); });
+}
+
+}  // namespace fakestore
