@@ -43,6 +43,8 @@ struct RecoveryCase {
     bool setAside;            // a ".corrupt-" file is made
 };
 
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
+
 QByteArray contentFor(Content c, const char* value) {
     switch (c) {
         case Content::Valid:

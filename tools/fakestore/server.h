@@ -72,9 +72,8 @@ class Server {
   // method "*" counts every method.
   size_t requestCount(std::string_view method, std::string_view path) const;
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> d;
 };
 
