@@ -31,11 +31,8 @@ public:
 
     bool isDone() const { return s_->done; }
 
-    QCoro::Task<T> wait() const {
-        auto s = s_;
-        if (!s->done) co_await Awaiter{s};
-        co_return *s->value;
-    }
+    // Not a coroutine itself: the frame holds only its own copy of the state.
+    QCoro::Task<T> wait() const { return waitOn(s_); }
 
 private:
     struct State {
@@ -43,12 +40,23 @@ private:
         std::optional<T> value;
         std::vector<std::coroutine_handle<>> waiters;
     };
+    // Holds a plain pointer (the waiting frame keeps the state alive): GCC 12 may destroy
+    // a co_await operand twice, which must never touch a reference count.
     struct Awaiter {
-        std::shared_ptr<State> s;
+        State* s;
         bool await_ready() const noexcept { return s->done; }
         void await_suspend(std::coroutine_handle<> h) { s->waiters.push_back(h); }
         void await_resume() const noexcept {}
     };
+    static QCoro::Task<T> waitOn(std::shared_ptr<State> s) {
+        if (!s->done) {
+            Awaiter awaiter{s.get()};
+            co_await awaiter;
+        }
+        T value = *s->value;
+        co_return value;
+    }
+
     std::shared_ptr<State> s_;
 };
 

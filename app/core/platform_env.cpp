@@ -20,7 +20,8 @@ QCoro::Task<bool> launchExternalSafe(std::optional<QString> url) {
     const auto uri = safeExternalUrl(url);
     if (!uri) co_return false;
     try {
-        co_return co_await platform::urlLauncher().open(*uri);
+        auto result = co_await platform::urlLauncher().open(*uri);
+    co_return result;
     } catch (...) {
         co_return false;
     }

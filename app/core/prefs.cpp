@@ -81,7 +81,8 @@ std::optional<QStringList> Prefs::getStringList(const QString& key) const {
 QCoro::Task<bool> Prefs::set(QString type, QString key, Json value) {
     const std::string k = fullKey(key);
     memory_[k] = value;
-    co_return co_await store()->setValue(type, QString::fromStdString(k), std::move(value));
+    auto result = co_await store()->setValue(type, QString::fromStdString(k), std::move(value));
+    co_return result;
 }
 
 QCoro::Task<bool> Prefs::setString(QString key, QString value) {
@@ -105,5 +106,6 @@ QCoro::Task<bool> Prefs::setStringList(QString key, QStringList value) {
 QCoro::Task<bool> Prefs::remove(QString key) {
     const std::string k = fullKey(key);
     memory_.erase(k);
-    co_return co_await store()->remove(QString::fromStdString(k));
+    auto result = co_await store()->remove(QString::fromStdString(k));
+    co_return result;
 }

@@ -167,7 +167,8 @@ QCoro::Task<bool> SafePrefsStore::persist() {
     QFuture<bool> job = QtConcurrent::run(writer_.get(), [file, snapshot] {
         return writeSnapshot(file, snapshot);
     });
-    co_return co_await job;
+    auto result = co_await job;
+    co_return result;
 }
 
 QCoro::Task<Json> SafePrefsStore::getAll() {
@@ -181,17 +182,20 @@ QCoro::Task<Json> SafePrefsStore::getAll() {
 }
 
 QCoro::Task<Json> SafePrefsStore::getAllWithParameters(const QString&, std::optional<QStringList>) {
-    co_return co_await getAll();
+    auto result = co_await getAll();
+    co_return result;
 }
 
 QCoro::Task<bool> SafePrefsStore::setValue(QString, QString fullKey, Json value) {
     co_await load();
     loaded_[fullKey.toStdString()] = std::move(value);
-    co_return co_await persist();
+    auto result = co_await persist();
+    co_return result;
 }
 
 QCoro::Task<bool> SafePrefsStore::remove(QString fullKey) {
     co_await load();
     loaded_.erase(fullKey.toStdString());
-    co_return co_await persist();
+    auto result = co_await persist();
+    co_return result;
 }

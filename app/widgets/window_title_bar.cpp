@@ -56,8 +56,9 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 0, 0, 0);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addSpacing(14);  // at the start, whichever side the layout direction puts it
 
     logo_ = new QLabel;
     logo_->setFixedSize(16, 16);

@@ -42,7 +42,7 @@ bool SingleInstance::acquire(int waitMs) {
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(key_);
-        if (socket.waitForConnected(200)) {
+        if (socket.waitForConnected(1000)) {
             socket.write("raise\n");
             socket.flush();
             socket.waitForBytesWritten(1000);

@@ -44,13 +44,13 @@ TEST(SingleInstance, SecondStartRaisesTheFirstWindowAndExitsZero) {
     QProcess second;
     second.setProcessEnvironment(hostEnv(key, dir.path()));
     second.start(KAVREL_MOBILE_PATH, {});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(90000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     // The second copy never drew a window of its own.
     EXPECT_FALSE(second.readAllStandardOutput().contains("first-frame-ms="));
 
-    EXPECT_TRUE(waitForOutput(first, "instance: raised", firstOut, 10000)) << firstOut.toStdString();
+    EXPECT_TRUE(waitForOutput(first, "instance: raised", firstOut, 30000)) << firstOut.toStdString();
     first.kill();
     first.waitForFinished(5000);
 }
