@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -46,6 +47,19 @@ bool registerFonts() {
     QFont::insertSubstitution(fontFamily, fallbackFamily);
     return ok;
 }
+
+namespace {
+// The standard style with the app's own timings: tooltips after the pointer rests 600 ms.
+class AppStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 600;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+}  // namespace
 
 QString styleSheet() {
     const QString p = css(primary), i = css(ink), m = css(muted), h = css(hint),
@@ -92,7 +106,8 @@ QLabel[kind="muted"] { color: %3; }
 void applyTo(QApplication& app) {
     registerFonts();
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(new AppStyle(fusion));
     QFont base = font(14, 400);
     app.setFont(base);
 
