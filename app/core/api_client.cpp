@@ -1,38 +1,576 @@
+// Requests to the store API and the central API, and the response envelope.
 #include "core/api_client.h"
 
-#include "core/prefs.h"
-#include "core/swr_cache.h"
-#include "platform/platform.h"
+#include <QCoroNetworkReply>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
 
-QCoro::Task<> ApiClient::restore() {
-    auto& prefs = Prefs::instance();
-    co_await prefs.load();
-    try {
-        token = co_await platform::secureStore().read(QStringLiteral("auth_token"));
-    } catch (...) {
-        token.reset();
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/formatters.h"
+
+namespace {
+
+using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+const QByteArray kJson = QByteArrayLiteral("application/json");
+
+struct FilePart {
+    QString fileName;
+    QByteArray bytes;
+};
+
+struct MultipartBody {
+    TextFields fields;
+    QString fileField;
+    std::vector<FilePart> files;
+};
+
+// One request, fully prepared before it starts.
+struct Outgoing {
+    QByteArray method;
+    QUrl url;
+    Headers headers;
+    std::optional<QByteArray> body;  // none: no body at all
+    std::optional<MultipartBody> multipart;
+    std::chrono::milliseconds limit{30000};
+    bool limitUntilHead = false;  // the limit ends when the response head arrives
+};
+
+// An answer with a status; transport failures never get this far.
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+        }
+        return {};
     }
-    subdomain = prefs.getString(QStringLiteral("store_subdomain"));
-    storeName = prefs.getString(QStringLiteral("store_name"));
-    userName = prefs.getString(QStringLiteral("user_name"));
-    role = prefs.getString(QStringLiteral("user_role")).value_or(QStringLiteral("owner"));
-    storefrontUrl = prefs.getString(QStringLiteral("store_storefront_url"));
+};
+
+QNetworkAccessManager& network() {
+    static QNetworkAccessManager* manager = [] {
+        auto* m = new QNetworkAccessManager();
+        // Redirects are answers like any other: following one could carry the token to
+        // another host.
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return m;
+    }();
+    return *manager;
 }
 
-QCoro::Task<> ApiClient::clearSession() {
-    SwrCache::clear();
-    token.reset();
-    subdomain.reset();
-    storeName.reset();
-    userName.reset();
-    storefrontUrl.reset();
-    role = QStringLiteral("owner");
-    try {
-        co_await platform::secureStore().remove(QStringLiteral("auth_token"));
-    } catch (...) {
+struct DeleteLater {
+    void operator()(QObject* o) const {
+        if (o) o->deleteLater();
     }
-    auto& prefs = Prefs::instance();
-    for (const char* key : {"store_subdomain", "store_name", "user_name", "user_role"}) {
-        co_await prefs.remove(QString::fromLatin1(key));
+};
+
+ApiException transportFailure(QNetworkReply::NetworkError error) {
+    using E = QNetworkReply;
+    switch (error) {
+        case E::TimeoutError:
+            return ApiException(ApiException::kTimeout);
+        case E::OperationCanceledError:
+        case E::TooManyRedirectsError:
+        case E::InsecureRedirectError:
+        case E::BackgroundRequestNotAllowedError:
+            return ApiException(ApiException::kClientFailure);
+        default:
+            break;
+    }
+    // Socket, TLS and proxy failures: nothing reached a server that answered.
+    if (error > E::NoError && error < E::ContentAccessDenied) return ApiException(ApiException::kNoConnection);
+    return ApiException(ApiException::kClientFailure);
+}
+
+// Failures of the exchange itself, as opposed to HTTP error statuses (which Qt also
+// reports as errors, 400 among the protocol ones). A body cut off after the head is a
+// failed exchange too, never a short success.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    using E = QNetworkReply;
+    if (error == E::NoError) return false;
+    if (error < E::ContentAccessDenied) return true;  // socket, TLS and proxy: 1-199
+    return error == E::ProtocolUnknownError || error == E::ProtocolFailure;
+}
+
+QHttpMultiPart* buildMultipart(const MultipartBody& body) {
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto quoted = [](QString text) {
+        text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        text.replace(QLatin1Char('"'), QStringLiteral("%22"));
+        return text.toUtf8();
+    };
+    for (const auto& [key, value] : body.fields.items()) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(key) + "\"");
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    for (const FilePart& file : body.files) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(body.fileField) +
+                                                     "\"; filename=\"" + quoted(file.fileName) + "\"");
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBody(file.bytes);
+        multipart->append(part);
+    }
+    return multipart;
+}
+
+// Sends the request and reads the whole answer. The time limit covers the whole
+// exchange (or, for uploads, the wait for the response head): a timer aborts the reply.
+QCoro::Task<Answer> transfer(Outgoing out) {
+    QNetworkRequest request(out.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : out.headers) request.setRawHeader(name, value);
+
+    QNetworkReply* raw = nullptr;
+    if (out.multipart) {
+        QHttpMultiPart* multipart = buildMultipart(*out.multipart);
+        raw = network().post(request, multipart);
+        multipart->setParent(raw);
+    } else if (out.body) {
+        raw = network().sendCustomRequest(request, out.method, *out.body);
+    } else {
+        raw = network().sendCustomRequest(request, out.method);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+
+    // The timer and the flag belong to the reply, not to this frame: aborting finishes
+    // the reply at once and resumes this coroutine inside the timer's own signal.
+    auto* timer = new QTimer(raw);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, raw, [raw] {
+        raw->setProperty("kavrel_timed_out", true);
+        raw->abort();
+    });
+    if (out.limitUntilHead) QObject::connect(raw, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
+    timer->start(out.limit);
+
+    co_await raw;
+    timer->stop();
+
+    if (raw->property("kavrel_timed_out").toBool()) throw ApiException(ApiException::kTimeout);
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportError(raw->error()) || !status.isValid()) throw transportFailure(raw->error());
+
+    Answer answer;
+    answer.status = status.toInt();
+    answer.body = raw->readAll();
+    answer.headers = raw->rawHeaderPairs();
+    co_return answer;
+}
+
+// The envelope: an object as it is, any other JSON value as {"data": value}, and an
+// empty or unreadable body as {}.
+Json envelope(const QByteArray& body) {
+    if (body.isEmpty()) return Json::object();
+    std::optional<Json> parsed = json::tryParse(std::string_view(body.constData(), body.size()));
+    if (!parsed) return Json::object();
+    if (parsed->is_object()) return std::move(*parsed);
+    Json wrapped = Json::object();
+    wrapped["data"] = std::move(*parsed);
+    return wrapped;
+}
+
+void announceJourney(const Answer& answer) {
+    try {
+        const QByteArray header = answer.header("x-journey-completed");
+        if (header.isEmpty() || !ApiClient::onTasksCompleted) return;
+        const std::string text = QUrl::fromPercentEncoding(header).toStdString();
+        const std::optional<Json> parsed = json::tryParse(text);
+        if (!parsed || !parsed->is_array()) return;
+        std::vector<Json> tasks;
+        for (const Json& item : *parsed) {
+            if (item.is_object()) tasks.push_back(item);
+        }
+        if (!tasks.empty()) ApiClient::onTasksCompleted(tasks);
+    } catch (...) {
+        // A broken announcement never costs the user the answer itself.
     }
 }
+
+void fireUnauthorized() {
+    if (ApiClient::unauthorizedFired) return;
+    ApiClient::unauthorizedFired = true;
+    if (!ApiClient::onUnauthorized) return;
+    try {
+        ApiClient::onUnauthorized();
+    } catch (...) {
+        async::reportUncaught(std::current_exception());
+    }
+}
+
+Json decode(const Answer& answer) {
+    Json result = envelope(answer.body);
+    if (answer.status >= 200 && answer.status < 300) {
+        announceJourney(answer);
+        return result;
+    }
+    if (answer.status == 401) fireUnauthorized();
+    throw ApiException::forAnswer(answer.status, result);
+}
+
+// Store-API exchanges: the response observer sees every answer before it is decoded.
+QCoro::Task<Json> send(Outgoing out) {
+    const QString method = QString::fromLatin1(out.method);
+    const QString path = out.url.path();
+    const Answer answer = co_await transfer(std::move(out));
+    if (ApiClient::onResponse) {
+        try {
+            ApiClient::onResponse(method, path, answer.status);
+        } catch (...) {
+        }
+    }
+    co_return decode(answer);
+}
+
+Headers clientHeaders() {
+    Headers headers;
+    headers.emplace_back("X-App-Platform", "windows");
+    const QString version = ApiClient::appVersion.value_or(QString());
+    if (!version.isEmpty()) headers.emplace_back("X-App-Version", version.toUtf8());
+    return headers;
+}
+
+// Built afresh for every request, so a request carries the session of its start.
+Headers standardHeaders(bool withContentType) {
+    Headers headers;
+    headers.emplace_back("Accept", kJson);
+    if (withContentType) headers.emplace_back("Content-Type", kJson);
+    const QString sub = ApiClient::subdomain.value_or(QString());
+    if (!sub.isEmpty() && ApiClient::isValidSubdomain(sub))
+        headers.emplace_back("X-Tenant-Subdomain", sub.toUtf8());
+    const QString bearer = ApiClient::token.value_or(QString());
+    if (!bearer.isEmpty()) headers.emplace_back("Authorization", "Bearer " + bearer.toUtf8());
+    for (auto& header : clientHeaders()) headers.push_back(std::move(header));
+    return headers;
+}
+
+QString encodeQuery(const TextFields& query) {
+    QStringList pairs;
+    for (const auto& [key, value] : query.items()) {
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+
+QUrl storeUrl(const QString& path, const std::optional<TextFields>& query) {
+    const QString sub = ApiClient::subdomain.value_or(QString());
+    if (!sub.isEmpty() && !ApiClient::isValidSubdomain(sub)) throw ApiException(ApiException::kInvalidSubdomain);
+    QUrl url(ApiClient::baseUrl() + path);
+    if (query) url.setQuery(encodeQuery(*query), QUrl::StrictMode);
+    return url;
+}
+
+Outgoing jsonRequest(const char* method, const QString& path, std::optional<Json> body,
+                     std::chrono::milliseconds limit, const std::optional<TextFields>& query = std::nullopt) {
+    Outgoing out;
+    out.method = method;
+    out.url = storeUrl(path, query);
+    out.headers = standardHeaders(true);
+    if (body) out.body = QByteArray::fromStdString(body->dump());
+    out.limit = limit;
+    return out;
+}
+
+Outgoing centralRequest(const QString& path, const Json& body, const QString& tenant) {
+    Outgoing out;
+    out.method = "POST";
+    out.url = QUrl(ApiClient::centralBaseUrl() + path);
+    out.headers.emplace_back("Accept", kJson);
+    out.headers.emplace_back("Content-Type", kJson);
+    if (!tenant.isEmpty()) out.headers.emplace_back("X-Tenant-Subdomain", tenant.toUtf8());
+    out.body = QByteArray::fromStdString(body.dump());
+    out.limit = ApiClient::limits.central;
+    return out;
+}
+
+std::optional<Json> objectBody(const QByteArray& body) {
+    std::optional<Json> parsed = json::tryParse(std::string_view(body.constData(), body.size()));
+    if (parsed && parsed->is_object()) return parsed;
+    return std::nullopt;
+}
+
+OtpCooldownException cooldown(const Json& body, int retryAfter) {
+    QString message = formatters::asString(json::field(body, "message")).trimmed();
+    if (message.isEmpty()) message = OtpCooldownException::kDefaultMessage;
+    return OtpCooldownException(message, std::max(0, retryAfter));
+}
+
+int wholeSeconds(const Json& value) {
+    const int64_t seconds = formatters::asInt(value);
+    return static_cast<int>(std::clamp<int64_t>(seconds, 0, std::numeric_limits<int>::max()));
+}
+
+QString envText(const char* name) { return qEnvironmentVariable(name).trimmed(); }
+
+}  // namespace
+
+// ------------------------------------------------------------------------ endpoint
+
+QString ApiClient::serviceDomain() {
+    const QString domain = envText("KAVREL_SERVICE_DOMAIN").toLower();
+    return domain.isEmpty() ? kServiceDomain : domain;
+}
+
+std::optional<QString> ApiClient::devOrigin() {
+    QString origin = envText("KAVREL_API_ORIGIN");
+    while (origin.endsWith(QLatin1Char('/'))) origin.chop(1);
+    if (origin.isEmpty()) return std::nullopt;
+    return origin;
+}
+
+QString ApiClient::centralBaseUrl() {
+    if (const auto origin = devOrigin()) return *origin + QStringLiteral("/api/v1");
+    return QStringLiteral("https://") + serviceDomain() + QStringLiteral("/api/v1");
+}
+
+QString ApiClient::storeWebOrigin() {
+    if (const auto origin = devOrigin()) return *origin;
+    const QString sub = subdomain.value_or(QString());
+    if (sub.isEmpty() || !isValidSubdomain(sub)) return QStringLiteral("https://") + serviceDomain();
+    return QStringLiteral("https://") + sub + QLatin1Char('.') + serviceDomain();
+}
+
+QString ApiClient::baseUrl() {
+    if (devOrigin()) return centralBaseUrl();
+    return storeWebOrigin() + QStringLiteral("/api/v1");
+}
+
+bool ApiClient::isValidSubdomain(const QString& candidate) {
+    static const QRegularExpression label(QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
+    return label.match(candidate).hasMatch();
+}
+
+QString ApiClient::pathSegment(const QString& id) {
+    const QByteArray encoded = QUrl::toPercentEncoding(id);
+    // "." and ".." are dot-segments that URL parsers and servers resolve away, and "%2E"
+    // is decoded back to "." on the way; escaping the escape keeps the request on its
+    // endpoint, where such an id is simply not found.
+    if (encoded == "." || encoded == "..") return QString::fromLatin1(encoded).replace(QLatin1Char('.'), QStringLiteral("%252E"));
+    return QString::fromLatin1(encoded);
+}
+
+bool ApiClient::isApiUrl(const QUrl& url) {
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    const QUrl base(baseUrl());
+    const auto defaultPort = [](const QUrl& u) {
+        return u.port(u.scheme() == QStringLiteral("https") ? 443 : u.scheme() == QStringLiteral("http") ? 80 : -1);
+    };
+    return url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && defaultPort(url) == defaultPort(base);
+}
+
+QMap<QString, QString> ApiClient::imageAuthHeaders(const QUrl& url) {
+    QMap<QString, QString> headers;
+    const QString bearer = token.value_or(QString());
+    if (!bearer.isEmpty() && isApiUrl(url)) headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearer);
+    return headers;
+}
+
+std::optional<QString> ApiClient::safeFileName(const QString& suggested) {
+    QString name = suggested;
+    // Only the last part of any path counts, whichever separator the server used.
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0) name = name.mid(cut + 1);
+    QString clean;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
+        if (QStringLiteral("<>:\"/\\|?*").contains(c)) continue;
+        clean += c;
+    }
+    clean = clean.trimmed();
+    // Windows drops trailing dots and blanks; a name of dots alone is no name.
+    while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' '))) clean.chop(1);
+    if (clean.isEmpty()) return std::nullopt;
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(clean).hasMatch()) clean.prepend(QLatin1Char('_'));
+    return clean;
+}
+
+// ------------------------------------------------------------------------ verbs
+
+QCoro::Task<Json> ApiClient::get(QString path, std::optional<TextFields> query) {
+    Outgoing out = jsonRequest("GET", path, std::nullopt, limits.request, query);
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body, std::optional<std::chrono::milliseconds> timeout) {
+    Outgoing out = jsonRequest("POST", path, std::move(body), timeout.value_or(limits.request));
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::put(QString path, Json body) {
+    Outgoing out = jsonRequest("PUT", path, std::move(body), limits.request);
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
+    Outgoing out = jsonRequest("PATCH", path, std::move(body), limits.request);
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::del(QString path, std::optional<Json> body) {
+    Outgoing out = jsonRequest("DELETE", path, std::move(body), limits.request);
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::postMultipart(QString path, TextFields fields, QStringList filePaths,
+                                           QString fileField) {
+    MultipartBody body;
+    body.fields = std::move(fields);
+    body.fileField = fileField;
+    for (const QString& filePath : filePaths) {
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error((filePath + QString::fromUtf8(": ") + file.errorString()).toStdString());
+        }
+        FilePart part;
+        part.fileName = QFileInfo(filePath).fileName();
+        part.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw std::runtime_error((filePath + QString::fromUtf8(": ") + file.errorString()).toStdString());
+        }
+        body.files.push_back(std::move(part));
+    }
+    Outgoing out;
+    out.method = "POST";
+    out.url = storeUrl(path, std::nullopt);
+    out.headers = standardHeaders(false);  // the multipart encoder sets its own, with the boundary
+    out.multipart = std::move(body);
+    out.limit = limits.multipartHead;
+    out.limitUntilHead = true;
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<ByteDownload> ApiClient::getBytes(QString path, std::optional<TextFields> query) {
+    Outgoing out = jsonRequest("GET", path, std::nullopt, limits.download, query);
+    const Answer answer = co_await transfer(std::move(out));
+    if (answer.status >= 400) (void)decode(answer);  // throws the envelope's error
+
+    ByteDownload download;
+    download.bytes = answer.body;
+    static const QRegularExpression pattern(QString::fromUtf8("filename\\*?=(?:UTF-8'')?\"?([^\";]+)\"?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString disposition = QString::fromUtf8(answer.header("content-disposition"));
+    const QRegularExpressionMatch match = pattern.match(disposition);
+    if (match.hasMatch()) {
+        download.filename = safeFileName(QUrl::fromPercentEncoding(match.captured(1).toUtf8()));
+    }
+    co_return download;
+}
+
+// ------------------------------------------------------------------------ central API
+
+QCoro::Task<Json> ApiClient::loginCentral(QString identifier, QString password, QString subdomain) {
+    if (!subdomain.isEmpty() && !isValidSubdomain(subdomain)) throw ApiException(ApiException::kInvalidSubdomain);
+    Json body = Json::object();
+    body["identifier"] = identifier.toStdString();
+    body["password"] = password.toStdString();
+    Outgoing out = centralRequest(QString::fromUtf8("/auth/login"), body, subdomain);
+    const Answer answer = co_await transfer(std::move(out));
+    if (answer.status == 409) {
+        std::optional<Json> object = objectBody(answer.body);
+        if (object && json::field(*object, "choose_store") == Json(true)) co_return std::move(*object);
+    }
+    co_return decode(answer);
+}
+
+QCoro::Task<Json> ApiClient::centralPost(QString path, Json body) {
+    Outgoing out = centralRequest(path, body, QString());
+    const Answer answer = co_await transfer(std::move(out));
+    if (answer.status == 429) {
+        const std::optional<Json> object = objectBody(answer.body);
+        if (object) {
+            const Json& retry = json::field(*object, "retry_after");
+            if (retry.is_number()) throw cooldown(*object, wholeSeconds(retry));
+        }
+    }
+    co_return decode(answer);
+}
+
+QCoro::Task<Json> ApiClient::otpSend(QString channel, QString destination) {
+    Json body = Json::object();
+    body["channel"] = channel.toStdString();
+    body["destination"] = destination.toStdString();
+    body["purpose"] = "register";
+    Outgoing out = centralRequest(QString::fromUtf8("/auth/otp/send"), body, QString());
+    const Answer answer = co_await transfer(std::move(out));
+    if (answer.status == 429) {
+        const std::optional<Json> object = objectBody(answer.body);
+        if (object) {
+            const Json& retry = json::field(*object, "retry_after");
+            throw cooldown(*object, retry.is_null() ? 60 : wholeSeconds(retry));
+        }
+    }
+    co_return decode(answer);
+}
+
+QCoro::Task<Json> ApiClient::otpVerify(QString channel, QString code, QString destination) {
+    Json body = Json::object();
+    body["channel"] = channel.toStdString();
+    body["destination"] = destination.toStdString();
+    body["purpose"] = "register";
+    body["code"] = code.toStdString();
+    Outgoing out = centralRequest(QString::fromUtf8("/auth/otp/verify"), body, QString());
+    const Answer answer = co_await transfer(std::move(out));
+    co_return decode(answer);
+}
+
+QCoro::Task<Json> ApiClient::registerStore(QString subdomain, Json body) {
+    if (!subdomain.isEmpty() && !isValidSubdomain(subdomain)) throw ApiException(ApiException::kInvalidSubdomain);
+    Outgoing out;
+    out.method = "POST";
+    if (subdomain.isEmpty() || devOrigin()) {
+        out.url = QUrl(centralBaseUrl() + QString::fromUtf8("/auth/register"));
+    } else {
+        out.url = QUrl(QString::fromUtf8("https://") + subdomain + QLatin1Char('.') + serviceDomain() +
+                       QString::fromUtf8("/api/v1/auth/register"));
+    }
+    out.headers.emplace_back("Accept", kJson);
+    out.headers.emplace_back("Content-Type", kJson);
+    if (!subdomain.isEmpty()) out.headers.emplace_back("X-Tenant-Subdomain", subdomain.toUtf8());
+    out.headers.emplace_back("X-App-Platform", "windows");
+    out.body = QByteArray::fromStdString(body.dump());
+    out.limit = limits.central;
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::webHandoffUrl() {
+    if (!isSignedIn()) co_return std::nullopt;
+    try {
+        const QString path = QString::fromUtf8("/dashboard/web-handoff");
+        const Json answer = co_await post(path, Json::object());
+        const QString code = formatters::asString(json::field(answer, "code"));
+        if (code.isEmpty()) co_return std::nullopt;
+        co_return storeWebOrigin() + QString::fromUtf8("/auth/callback?code=") +
+            QString::fromLatin1(QUrl::toPercentEncoding(code));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+namespace api_client {
+QString asStringOr(const Json& value, const QString& fallback) {
+    return value.is_null() ? fallback : formatters::asString(value);
+}
+}  // namespace api_client

@@ -1,12 +1,38 @@
 #include "core/navigator.h"
 
+#include <QApplication>
 #include <QPainter>
-#include <QStackedLayout>
+#include <QResizeEvent>
+#include <QVariantAnimation>
 
+#include "core/motion.h"
 #include "core/theme.h"
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent), layout_(new QStackedLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
+namespace {
+
+constexpr int kPageMs = 300;
+constexpr int kOverlayMs = 150;
+constexpr double kSlide = 24.0;       // FadeForwards: pixels along the reading direction
+constexpr double kRiseShare = 0.025;  // PaneRise: share of the page's height
+
+const char* const kEntering = "navEntering";
+
+// The first PopGuard of a page: the page itself, else a widget inside it that does not
+// belong to a nested navigator (whose pages answer to their own navigator).
+PopGuard* findGuard(QWidget* widget) {
+    if (!widget) return nullptr;
+    if (auto* guard = dynamic_cast<PopGuard*>(widget)) return guard;
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || qobject_cast<Navigator*>(w)) continue;
+        if (PopGuard* guard = findGuard(w)) return guard;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), background_(AppTheme::backdrop) {
     setObjectName(QStringLiteral("navigator"));
 }
 
@@ -14,90 +40,281 @@ Navigator::~Navigator() {
     for (auto& e : entries_) e.done.complete(std::nullopt);
 }
 
+void Navigator::setBackground(QColor color) {
+    background_ = color;
+    update();
+}
+
+void Navigator::setPageMaxWidth(int width) {
+    pageMaxWidth_ = qMax(0, width);
+    for (auto& e : entries_) {
+        if (e.widget) placeRoute(e.widget, e.overlay);
+    }
+}
+
 void Navigator::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), AppTheme::backdrop);
+    p.fillRect(rect(), background_);
 }
 
-void Navigator::addPage(QWidget* page) {
-    page->setParent(this);
-    layout_->addWidget(page);
-    entries_.push_back(Entry{page, {}});
-    showTop();
-}
-
-void Navigator::showTop() {
-    QWidget* top = currentPage();
-    if (top) {
-        layout_->setCurrentWidget(top);
-        top->setFocus();
+void Navigator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (auto& e : entries_) {
+        if (e.widget) placeRoute(e.widget, e.overlay);
     }
-    Q_EMIT currentPageChanged(top);
+    for (auto& w : leaving_) {
+        if (w) placeRoute(w, isOverlay(w) || w->property("navOverlay").toBool());
+    }
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->property("keepOnTop").toBool()) w->raise();
+    }
 }
 
-void Navigator::removeEntry(size_t index, Result value) {
+void Navigator::placeRoute(QWidget* widget, bool overlay) {
+    QRect r = rect();
+    if (!overlay && pageMaxWidth_ > 0 && !widget->property("fullWidth").toBool() &&
+        r.width() > pageMaxWidth_) {
+        r = QRect((r.width() - pageMaxWidth_) / 2, 0, pageMaxWidth_, r.height());
+    }
+    widget->setGeometry(r);
+}
+
+void Navigator::addRoute(QWidget* widget, bool overlay) {
+    if (!entries_.empty() && entries_.back().widget) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && entries_.back().widget->isAncestorOf(focus))
+            entries_.back().savedFocus = focus;
+    }
+    widget->setParent(this);
+    widget->setProperty("navOverlay", overlay);
+    placeRoute(widget, overlay);
+    entries_.push_back(Entry{widget, {}, overlay, {}});
+    widget->show();
+    animateIn(widget, overlay);
+    restack();
+}
+
+void Navigator::animateIn(QWidget* widget, bool overlay) {
+    if ((!overlay && transition_ == Transition::None) || widget->graphicsEffect()) return;
+    auto* effect = new motion::PaintEffect(widget);
+    if (!overlay) effect->setBackdrop(background_);
+    effect->setOpacity(0.0);
+    widget->setGraphicsEffect(effect);
+    widget->setProperty(kEntering, true);
+
+    auto* anim = new QVariantAnimation(widget);
+    anim->setObjectName(QStringLiteral("navTransition"));
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(overlay ? kOverlayMs : kPageMs);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    const Transition kind = overlay ? Transition::None : transition_;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QPointer<QWidget> target(widget);
+    QPointer<motion::PaintEffect> fx(effect);
+    connect(anim, &QVariantAnimation::valueChanged, widget,
+            [fx, target, kind, rtl](const QVariant& v) {
+                if (!fx || !target) return;
+                const double t = v.toDouble();
+                fx->setOpacity(t);
+                if (kind == Transition::FadeForwards)
+                    fx->setOffset(QPointF((1.0 - t) * kSlide * (rtl ? -1.0 : 1.0), 0));
+                else if (kind == Transition::PaneRise)
+                    fx->setOffset(QPointF(0, (1.0 - t) * kRiseShare * target->height()));
+            });
+    QPointer<Navigator> self(this);
+    connect(anim, &QVariantAnimation::finished, widget, [self, target] {
+        if (!target) return;
+        target->setProperty(kEntering, false);
+        target->setGraphicsEffect(nullptr);
+        if (self) self->restack();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Navigator::animateOut(QWidget* widget, bool overlay) {
+    widget->setProperty(kEntering, false);
+    // An entrance still running stops where it is; the exit starts from there.
+    for (auto* running : widget->findChildren<QVariantAnimation*>(QStringLiteral("navTransition"),
+                                                                  Qt::FindDirectChildrenOnly))
+        running->stop();
+    if ((!overlay && transition_ == Transition::None) || !isVisible()) {
+        widget->hide();
+        widget->deleteLater();
+        return;
+    }
+    auto* effect = qobject_cast<motion::PaintEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new motion::PaintEffect(widget);
+        if (!overlay) effect->setBackdrop(background_);
+        widget->setGraphicsEffect(effect);
+    }
+    leaving_.push_back(widget);
+    widget->setEnabled(false);  // no input reaches a route that is going away
+    auto* anim = new QVariantAnimation(this);
+    anim->setStartValue(effect->opacity());
+    anim->setEndValue(0.0);
+    anim->setDuration(overlay ? kOverlayMs : kPageMs);
+    anim->setEasingCurve(QEasingCurve::InCubic);
+    const Transition kind = overlay ? Transition::None : transition_;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QPointer<QWidget> target(widget);
+    QPointer<motion::PaintEffect> fx(effect);
+    connect(anim, &QVariantAnimation::valueChanged, this,
+            [fx, target, kind, rtl](const QVariant& v) {
+                if (!fx || !target) return;
+                const double t = v.toDouble();
+                fx->setOpacity(t);
+                if (kind == Transition::FadeForwards)
+                    fx->setOffset(QPointF((1.0 - t) * kSlide * (rtl ? -1.0 : 1.0), 0));
+                else if (kind == Transition::PaneRise)
+                    fx->setOffset(QPointF(0, (1.0 - t) * kRiseShare * target->height()));
+            });
+    connect(anim, &QVariantAnimation::finished, this, [this, target] {
+        if (target) {
+            target->hide();
+            target->deleteLater();
+        }
+        std::erase_if(leaving_, [&](const QPointer<QWidget>& w) { return !w || w == target; });
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Navigator::restack() {
+    // Visible: the top route and, below every overlay or entering page, the route under it.
+    std::vector<bool> visible(entries_.size(), false);
+    for (size_t i = entries_.size(); i-- > 0;) {
+        visible[i] = true;
+        QWidget* w = entries_[i].widget;
+        const bool seeThrough = entries_[i].overlay || (w && w->property(kEntering).toBool());
+        if (!seeThrough) break;
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        QWidget* w = entries_[i].widget;
+        if (!w) continue;
+        w->setVisible(visible[i]);
+        w->raise();
+    }
+    for (auto& w : leaving_) {
+        if (w) w->raise();
+    }
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->property("keepOnTop").toBool()) w->raise();
+    }
+
+    QWidget* top = currentPage();
+    if (top != lastTop_) {
+        lastTop_ = top;
+        if (top) {
+            QWidget* saved = entries_.back().savedFocus;
+            if (saved && top->isAncestorOf(saved))
+                saved->setFocus();
+            else
+                top->setFocus();
+        }
+        Q_EMIT currentPageChanged(top);
+    }
+}
+
+void Navigator::removeEntry(size_t index, Result value, bool animate) {
     Entry entry = std::move(entries_[index]);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (entry.page) {
-        layout_->removeWidget(entry.page);
-        entry.page->hide();
-        entry.page->deleteLater();
+    if (entry.widget) {
+        if (animate && entry.widget->isVisible()) {
+            animateOut(entry.widget, entry.overlay);
+        } else {
+            entry.widget->hide();
+            entry.widget->deleteLater();
+        }
     }
+    restack();
     entry.done.complete(std::move(value));
 }
 
-QCoro::Task<Navigator::Result> Navigator::push(QWidget* page) {
-    addPage(page);
+QCoro::Task<Navigator::Result> Navigator::waitTop() {
     auto done = entries_.back().done;
     co_return co_await done.wait();
+}
+
+QCoro::Task<Navigator::Result> Navigator::push(QWidget* page) {
+    addRoute(page, false);
+    return waitTop();
+}
+
+QCoro::Task<Navigator::Result> Navigator::pushOverlay(QWidget* overlay) {
+    addRoute(overlay, true);
+    return waitTop();
 }
 
 QCoro::Task<Navigator::Result> Navigator::replace(QWidget* page) {
-    if (!entries_.empty()) {
-        const size_t top = entries_.size() - 1;
-        addPage(page);
-        removeEntry(top, std::nullopt);
-    } else {
-        addPage(page);
-    }
-    auto done = entries_.back().done;
-    co_return co_await done.wait();
+    const bool hadTop = !entries_.empty();
+    const size_t top = entries_.size() - 1;
+    addRoute(page, false);
+    if (hadTop) removeEntry(top, std::nullopt, false);
+    return waitTop();
 }
 
 QCoro::Task<Navigator::Result> Navigator::pushAndRemoveAll(QWidget* page) {
-    addPage(page);
-    while (entries_.size() > 1) removeEntry(0, std::nullopt);
-    showTop();
-    auto done = entries_.back().done;
-    co_return co_await done.wait();
+    addRoute(page, false);
+    while (entries_.size() > 1) removeEntry(0, std::nullopt, false);
+    return waitTop();
 }
 
 void Navigator::pop(Result value) {
     if (entries_.empty()) return;
-    removeEntry(entries_.size() - 1, std::move(value));
-    showTop();
+    removeEntry(entries_.size() - 1, std::move(value), true);
+}
+
+bool Navigator::removeRoute(QWidget* widget, Result value) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].widget == widget) {
+            removeEntry(i, std::move(value), i + 1 == entries_.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+void Navigator::popUntilFirst() {
+    while (entries_.size() > 1) pop();
 }
 
 QCoro::Task<bool> Navigator::maybePop(Result value) {
     if (!canPop()) co_return false;
     QPointer<Navigator> self(this);
     QPointer<QWidget> top = currentPage();
-    if (auto* guard = dynamic_cast<PopGuard*>(top.data())) {
+    if (PopGuard* guard = findGuard(top)) {
         const bool ok = co_await guard->mayPop();
-        if (!ok || !self || self->currentPage() != top) co_return false;
+        if (!ok || !self || !top || self->currentPage() != top) co_return false;
     }
     self->pop(std::move(value));
     co_return true;
 }
 
 QWidget* Navigator::currentPage() const {
-    return entries_.empty() ? nullptr : entries_.back().page.data();
+    return entries_.empty() ? nullptr : entries_.back().widget.data();
 }
 
 QList<QWidget*> Navigator::pages() const {
     QList<QWidget*> out;
-    for (const auto& e : entries_) out << e.page.data();
+    for (const auto& e : entries_) out << e.widget.data();
     return out;
+}
+
+bool Navigator::isOverlay(const QWidget* route) const {
+    for (const auto& e : entries_) {
+        if (e.widget == route) return e.overlay;
+    }
+    return false;
+}
+
+bool Navigator::hasOverlay() const {
+    for (const auto& e : entries_) {
+        if (e.overlay) return true;
+    }
+    return false;
 }
 
 Navigator* Navigator::of(const QWidget* widget) {

@@ -68,7 +68,7 @@ TEST_F(StartupTest, StartLogLineTellsSessionAndRecovery) {
         main.write("[]");
         QFile bak(supportPath(SafePrefsStore::kFileName + ".bak"));
         ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
-        bak.write("{\"kavrel.store_subdomain\":\"demo\"}");
+        bak.write("{\"kavrel.store_subdomain\":\"demo\",\"kavrel.install_marker\":true}");
     }
     fakes().secureStore->entries["auth_token"] = "t0k";
     harness::runTask(ApiClient::restore());

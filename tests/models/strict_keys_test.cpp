@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <functional>
 
+#include "core/api_exception.h"
 #include "model_test_util.h"
 #include "models/category_pricing.h"
 #include "models/customer_records.h"
@@ -103,6 +104,8 @@ TEST(StrictKeys, DecodeErrorIsNotAServerError) {
     try {
         (void)Product::fromJson(parse(R"({"images": 1})"));
         FAIL() << "expected a decode error";
+    } catch (const ApiException&) {
+        FAIL() << "a decode error must not be caught as a server error";
     } catch (const DecodeError& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("\"images\""));
     }

@@ -1,0 +1,180 @@
+#include "core/app_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/navigator.h"
+#include "core/notifications.h"
+#include "core/overlay_route.h"
+#include "core/theme.h"
+#include "widgets/app_icon.h"
+
+namespace app_sheet {
+
+namespace {
+
+QCoro::Task<Result> nothing() { co_return std::nullopt; }
+
+// The root navigator of the window that holds `context` (dialogs cover the whole window
+// below the title bar): the app's root navigator when `context` lives under it, else the
+// outermost navigator above `context`.
+Navigator* rootNavigatorFor(QWidget* context) {
+    Navigator* root = notifications::appNavigator();
+    if (root && (!context || root == context || root->isAncestorOf(context))) return root;
+    Navigator* outermost = nullptr;
+    for (Navigator* nav = Navigator::of(context); nav; nav = Navigator::of(nav)) {
+        outermost = nav;
+        if (nav == Navigator::of(nav)) break;
+    }
+    return outermost ? outermost : root;
+}
+
+}  // namespace
+
+QCoro::Task<Result> showAppSheet(QWidget* context, QWidget* content, SheetOptions options) {
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        delete content;
+        return nothing();
+    }
+    auto* route = new OverlayRoute(OverlayRoute::Kind::Sheet, content, options.isDismissible,
+                                   options.backgroundColor.value_or(AppTheme::surface));
+    return nav->pushOverlay(route);
+}
+
+QCoro::Task<Result> showAppDialog(QWidget* context, QWidget* dialog, DialogOptions options) {
+    Navigator* nav = rootNavigatorFor(context);
+    if (!nav) {
+        delete dialog;
+        return nothing();
+    }
+    auto* route = new OverlayRoute(OverlayRoute::Kind::Dialog, dialog, options.isDismissible,
+                                   AppTheme::surface);
+    return nav->pushOverlay(route);
+}
+
+QWidget* sheetAware(QWidget*, QWidget* dialog) { return dialog; }
+
+bool close(QWidget* inside, Result value) {
+    OverlayRoute* route = OverlayRoute::of(inside);
+    if (!route) return false;
+    route->close(std::move(value));
+    return true;
+}
+
+}  // namespace app_sheet
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A tappable menu row: icon, label, hover and press overlays, no ripple.
+class SheetMenuRow : public QWidget {
+public:
+    SheetMenuRow(const QString& icon, const QString& text, bool danger, std::function<void()> onTap)
+        : onTap_(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(48);
+        const QColor color = danger ? AppTheme::danger : AppTheme::ink;
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(20, 0, 20, 0);
+        row->setSpacing(14);
+        if (!icon.isEmpty()) {
+            auto* glyph = new QLabel;
+            glyph->setPixmap(app_icon::pixmap(
+                icon, 20, danger ? AppTheme::danger : AppTheme::primary, devicePixelRatioF()));
+            glyph->setFixedSize(20, 20);
+            row->addWidget(glyph);
+        }
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(AppTheme::font(14.5, 600));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(color)));
+        row->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!underMouse() && !pressed_ && !hasFocus()) return;
+        QPainter p(this);
+        p.fillRect(rect(), pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_ = e->button() == Qt::LeftButton;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const bool tap = pressed_ && rect().contains(e->position().toPoint());
+        pressed_ = false;
+        update();
+        if (tap && onTap_) onTap_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+             e->key() == Qt::Key_Space) &&
+            onTap_) {
+            onTap_();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+SheetMenu::SheetMenu(QList<QWidget*> children, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sheetMenu"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sheetMenuScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    column_ = new QWidget;
+    rows_ = new QVBoxLayout(column_);
+    rows_->setContentsMargins(0, 10, 0, 10);
+    rows_->setSpacing(0);
+    scroll->setWidget(column_);
+    column_->setAutoFillBackground(false);  // the sheet's own colour shows through
+    outer->addWidget(scroll);
+    for (QWidget* child : children) addWidget(child);
+}
+
+void SheetMenu::addWidget(QWidget* child) {
+    rows_->addWidget(child);
+    updateGeometry();
+}
+
+void SheetMenu::addSpacer(int height) {
+    rows_->addSpacing(height);
+    updateGeometry();
+}
+
+QWidget* SheetMenu::addAction(const QString& icon, const QString& text, const QVariant& key,
+                              bool danger) {
+    QPointer<SheetMenu> self(this);
+    auto* row = new SheetMenuRow(icon, text, danger, [self, key] {
+        if (self) app_sheet::close(self, key);
+    });
+    row->setObjectName(QStringLiteral("sheetMenuRow_%1").arg(key.toString()));
+    addWidget(row);
+    return row;
+}
+
+QSize SheetMenu::sizeHint() const {
+    const QSize content = column_->sizeHint();
+    const int windowHeight = window() ? window()->height() : content.height();
+    return QSize(content.width(), qMin(content.height(), int(windowHeight * 0.85)));
+}

@@ -1,0 +1,191 @@
+#include "core/overlay_route.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "widgets/soft_shadow.h"
+
+namespace {
+
+constexpr int kSheetMaxWidth = 620;
+constexpr int kSideGap = 40;  // at least this far from the left and right edges
+constexpr int kSheetTopGap = 32;
+constexpr int kDialogTopGap = 24;
+constexpr int kDialogMinWidth = 280;
+constexpr double kSheetMaxHeightShare = 0.86;
+
+QColor scrimColor() {
+    QColor c = AppTheme::ink;
+    c.setAlphaF(0.54f);
+    return c;
+}
+
+double radiusOf(OverlayRoute::Kind kind) {
+    return kind == OverlayRoute::Kind::Sheet ? AppTheme::radiusSheet : AppTheme::radiusCard;
+}
+
+QPainterPath roundedPath(const QRectF& r, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+}  // namespace
+
+OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor background)
+    : kind_(kind),
+      content_(content),
+      panel_(new QWidget(this)),
+      dismissible_(dismissible),
+      background_(background.isValid() ? background : AppTheme::surface) {
+    setObjectName(kind == Kind::Sheet ? QStringLiteral("appSheet") : QStringLiteral("appDialog"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_->setObjectName(QStringLiteral("overlayPanel"));
+    panel_->setAttribute(Qt::WA_NoMousePropagation);
+    auto* box = new QVBoxLayout(panel_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    if (content_) {
+        box->addWidget(content_);
+        content_->installEventFilter(this);
+    }
+}
+
+OverlayRoute* OverlayRoute::of(const QWidget* widget) {
+    for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<OverlayRoute*>(w)) return route;
+    }
+    return nullptr;
+}
+
+void OverlayRoute::close(Navigator::Result value) {
+    if (closing_) return;
+    if (Navigator* nav = Navigator::of(this)) {
+        closing_ = nav->removeRoute(this, std::move(value));
+    }
+}
+
+QCoro::Task<bool> OverlayRoute::mayPop() { co_return dismissible_; }
+
+QSize OverlayRoute::sheetSize(QSize area, QSize window, int contentHeight) {
+    const int width = std::max(
+        0, std::min({kSheetMaxWidth, window.width() - 2 * kSideGap, area.width() - 2 * kSideGap}));
+    const int maxHeight = qMax(
+        0, qMin(int(window.height() * kSheetMaxHeightShare), area.height() - 2 * kSheetTopGap));
+    return QSize(width, qBound(0, contentHeight, maxHeight));
+}
+
+int OverlayRoute::contentHeightFor(int width) const {
+    if (!content_) return 0;
+    if (content_->hasHeightForWidth()) return content_->heightForWidth(width);
+    if (QLayout* l = content_->layout(); l && l->hasHeightForWidth())
+        return l->totalHeightForWidth(width);
+    return content_->sizeHint().height();
+}
+
+QRect OverlayRoute::panelRect() const { return panel_->geometry(); }
+
+void OverlayRoute::relayout() {
+    const QSize area = size();
+    const QSize window = this->window() ? this->window()->size() : area;
+    QSize panelSize;
+    if (kind_ == Kind::Sheet) {
+        const int width = sheetSize(area, window, 0).width();
+        panelSize = sheetSize(area, window, contentHeightFor(width));
+    } else {
+        const int maxWidth = qMax(0, area.width() - 2 * kSideGap);
+        const int hint = content_ ? qMin(content_->sizeHint().width(), content_->maximumWidth())
+                                  : kDialogMinWidth;
+        const int width = qMin(qMax(kDialogMinWidth, hint), maxWidth);
+        const int maxHeight = qMax(0, area.height() - 2 * kDialogTopGap);
+        panelSize = QSize(width, qBound(0, contentHeightFor(width), maxHeight));
+    }
+    const QRect r(
+        QPoint((area.width() - panelSize.width()) / 2, (area.height() - panelSize.height()) / 2),
+        panelSize);
+    panel_->setGeometry(r);
+    // The content is clipped to the rounded panel; the anti-aliased edge is painted below it.
+    const double inset = kind_ == Kind::Dialog ? 1.0 : 0.0;
+    const QPainterPath clip =
+        roundedPath(QRectF(QPointF(0, 0), QSizeF(r.size())).adjusted(inset, inset, -inset, -inset),
+                    radiusOf(kind_) - inset);
+    panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    update();
+}
+
+bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, [this] { relayout(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool OverlayRoute::focusNextPrevChild(bool next) {
+    // Tab moves only among the controls of this route, never to the page under the scrim.
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty()) return true;
+    QWidget* current = focusWidget();
+    int index = chain.indexOf(current);
+    index = index < 0 ? (next ? 0 : chain.size() - 1)
+                      : (index + (next ? 1 : -1) + chain.size()) % chain.size();
+    chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void OverlayRoute::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (dismissible_) close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlayRoute::mousePressEvent(QMouseEvent* event) {
+    pressOnScrim_ = !panel_->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void OverlayRoute::mouseReleaseEvent(QMouseEvent* event) {
+    const bool onScrim = !panel_->geometry().contains(event->position().toPoint());
+    if (pressOnScrim_ && onScrim && dismissible_) close();
+    pressOnScrim_ = false;
+    event->accept();
+}
+
+void OverlayRoute::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), scrimColor());
+    const QRectF box = QRectF(panel_->geometry());
+    const double radius = radiusOf(kind_);
+    paintElevation(p, box, radius, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background_);
+    p.drawRoundedRect(box, radius, radius);
+    if (kind_ == Kind::Dialog) {
+        p.setPen(QPen(AppTheme::hairline, 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+}
+
+void OverlayRoute::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void OverlayRoute::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
+}

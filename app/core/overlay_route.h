@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include "core/navigator.h"
+
+// A sheet or a dialog on a navigator: a scrim over the navigator's area and a centred,
+// rounded panel that holds the content. A tap on the scrim or Esc closes it with none
+// when it is dismissible; its content closes it with a value through close() (or by
+// popping the navigator).
+class OverlayRoute : public QWidget, public PopGuard {
+    Q_OBJECT
+public:
+    enum class Kind {
+        Sheet,   // 620 wide at most, radius 20, no border, up to 86 % of the window tall
+        Dialog,  // as wide as its content (280 at least), radius 8, hairline border
+    };
+
+    OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor background);
+
+    Kind kind() const { return kind_; }
+    QWidget* content() const { return content_; }
+    QWidget* panel() const { return panel_; }
+    bool isDismissible() const { return dismissible_; }
+    QRect panelRect() const;
+
+    // Closes this route with a value, wherever it is in its navigator's stack.
+    void close(Navigator::Result value = std::nullopt);
+    // The route that holds `widget`, or none.
+    static OverlayRoute* of(const QWidget* widget);
+
+    // A back request goes through only when the route is dismissible.
+    QCoro::Task<bool> mayPop() override;
+
+    // The panel's size for an area of `area` in a window of `window` (exposed for tests).
+    static QSize sheetSize(QSize area, QSize window, int contentHeight);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void relayout();
+    int contentHeightFor(int width) const;
+
+    Kind kind_;
+    QWidget* content_;
+    QWidget* panel_;
+    bool dismissible_;
+    QColor background_;
+    bool pressOnScrim_ = false;
+    bool closing_ = false;
+};

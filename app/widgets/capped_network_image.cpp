@@ -1,0 +1,254 @@
+#include "widgets/capped_network_image.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+#include <list>
+
+#include "core/api_client.h"
+#include "core/navigator.h"
+#include "core/notifications.h"
+
+int CappedNetworkImage::capFor(std::optional<double> width, std::optional<double> height,
+                               double pixelRatio, double shortestPhysicalSide) {
+    const bool sized = width && height && std::isfinite(*width) && std::isfinite(*height) &&
+                       *width > 0 && *height > 0;
+    if (sized) return int(std::ceil(std::max(*width, *height) * pixelRatio));
+    return shortestPhysicalSide > 1080 ? int(std::ceil(shortestPhysicalSide)) : 1080;
+}
+
+int CappedNetworkImage::capFor(std::optional<double> width, std::optional<double> height) {
+    // The main view is the window of the root navigator; without one the ratio is 3.
+    QWidget* root = notifications::appNavigator();
+    QWidget* view = root ? root->window() : nullptr;
+    const double ratio = view ? view->devicePixelRatioF() : 3.0;
+    const double side = view ? std::min(view->width(), view->height()) * ratio : 0.0;
+    return capFor(width, height, ratio, side);
+}
+
+std::optional<QSize> CappedNetworkImage::targetSize(int width, int height, int cap) {
+    const int shorter = std::min(width, height);
+    if (shorter <= 0 || cap >= shorter) return std::nullopt;
+    const double w = std::round(double(width) * cap / shorter);  // halves away from zero
+    const double h = std::round(double(cap) / shorter * height);
+    return QSize(int(w), int(h));
+}
+
+namespace image_auth {
+
+namespace {
+bool isAuthorization(const QString& name) {
+    return name.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+QMap<QString, QString> headersFor(const QUrl& url, const QMap<QString, QString>& headers,
+                                  const UrlCheck& mayCarryToken) {
+    QMap<QString, QString> out;
+    const bool allowed = mayCarryToken && mayCarryToken(url);
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+        if (isAuthorization(it.key()) && !allowed) continue;
+        out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+QMap<QString, QString> headersFor(const QUrl& url, const QMap<QString, QString>& headers) {
+    return headersFor(url, headers, [](const QUrl& u) { return ApiClient::isApiUrl(u); });
+}
+
+QMap<QString, QString> storeHeaders(const QUrl& url) { return ApiClient::imageAuthHeaders(url); }
+
+}  // namespace image_auth
+
+namespace image_cache {
+
+namespace {
+
+constexpr qint64 kMaxBytes = 100LL * 1024 * 1024;  // 100 MiB or 1000 pictures, whichever comes first
+constexpr int kMaxEntries = 1000;
+
+QString keyText(const Key& k) {
+    return QStringLiteral("%1|%2|%3").arg(int(k.mode)).arg(k.size).arg(k.url);
+}
+
+// A digest of the Authorization value a picture was fetched with ("" for none).
+QByteArray authTag(const QMap<QString, QString>& headers) {
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it) {
+        if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
+            return QCryptographicHash::hash(it.value().toUtf8(), QCryptographicHash::Sha256);
+    }
+    return {};
+}
+
+// The tag of the session's own token, as imageAuthHeaders would send it.
+QByteArray sessionTag() {
+    const QString token = ApiClient::token.value_or(QString());
+    if (token.isEmpty()) return QByteArray("-");  // matches no tag: nothing is served
+    QMap<QString, QString> headers;
+    headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
+    return authTag(headers);
+}
+
+struct Entry {
+    QString key;
+    QImage image;
+    QByteArray auth;
+    qint64 bytes = 0;
+};
+
+struct Cache {
+    std::list<Entry> lru;  // most recent first
+    QHash<QString, std::list<Entry>::iterator> index;
+    qint64 bytes = 0;
+    QHash<QString, QPointer<Load>> running;
+    QHash<QString, QByteArray> runningAuth;
+
+    void erase(const QString& key) {
+        auto it = index.find(key);
+        if (it == index.end()) return;
+        bytes -= (*it)->bytes;
+        lru.erase(*it);
+        index.erase(it);
+    }
+    void put(const QString& key, const QImage& image, const QByteArray& auth) {
+        erase(key);
+        const qint64 size = image.sizeInBytes();
+        if (size > kMaxBytes) return;
+        lru.push_front(Entry{key, image, auth, size});
+        index.insert(key, lru.begin());
+        bytes += size;
+        while (!lru.empty() && (bytes > kMaxBytes || int(lru.size()) > kMaxEntries))
+            erase(lru.back().key);
+    }
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+QNetworkAccessManager& network() {
+    static QNetworkAccessManager* nam = [] {
+        auto* n = new QNetworkAccessManager(QCoreApplication::instance());
+        // Redirects are checked one by one: a token never follows a redirect off the API.
+        n->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        n->setTransferTimeout(30000);
+        return n;
+    }();
+    return *nam;
+}
+
+QImage decode(const QByteArray& bytes, const Key& key, QString* error) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid()) {
+        if (key.mode == Key::Mode::Capped) {
+            if (auto target =
+                    CappedNetworkImage::targetSize(natural.width(), natural.height(), key.size))
+                reader.setScaledSize(*target);
+        } else if (key.mode == Key::Mode::Width && key.size > 0 && natural.width() > 0) {
+            reader.setScaledSize(QSize(
+                key.size,
+                qMax(1, int(std::round(double(natural.height()) * key.size / natural.width())))));
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull() && error) *error = reader.errorString();
+    return image;
+}
+
+}  // namespace
+
+std::optional<QImage> lookup(const Key& key) {
+    Cache& c = cache();
+    const QString k = keyText(key);
+    auto it = c.index.find(k);
+    if (it == c.index.end()) return std::nullopt;
+    if (!(*it)->auth.isEmpty() && (*it)->auth != sessionTag()) {
+        c.erase(k);
+        return std::nullopt;
+    }
+    c.lru.splice(c.lru.begin(), c.lru, *it);
+    return (*it)->image;
+}
+
+Load* load(const Key& key, const QMap<QString, QString>& headers) {
+    Cache& c = cache();
+    const QString k = keyText(key);
+    const QByteArray auth = authTag(headers);
+    if (auto running = c.running.value(k); running && c.runningAuth.value(k) == auth)
+        return running;
+
+    auto* job = new Load(&network());
+    c.running.insert(k, job);
+    c.runningAuth.insert(k, auth);
+
+    const QUrl url(key.url);
+    QNetworkRequest request(url);
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    QNetworkReply* reply = network().get(request);
+    reply->setParent(job);
+    const bool carriesToken = !auth.isEmpty();
+    QObject::connect(reply, &QNetworkReply::redirected, job, [reply, carriesToken](const QUrl& to) {
+        if (!carriesToken || ApiClient::isApiUrl(to))
+            Q_EMIT reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, job, &Load::progress);
+    QObject::connect(reply, &QNetworkReply::finished, job, [job, reply, key, k, auth] {
+        Cache& c = cache();
+        const bool current = c.running.value(k) == job;
+        if (current) {
+            c.running.remove(k);
+            c.runningAuth.remove(k);
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError ||
+            (status != 0 && (status < 200 || status >= 300))) {
+            Q_EMIT job->failed(reply->errorString());
+        } else {
+            QString error;
+            const QImage image = decode(reply->readAll(), key, &error);
+            if (image.isNull()) {
+                Q_EMIT job->failed(error);
+            } else {
+                if (current) c.put(k, image, auth);
+                Q_EMIT job->finished(image);
+            }
+        }
+        job->deleteLater();
+    });
+    return job;
+}
+
+void clear() {
+    Cache& c = cache();
+    c.lru.clear();
+    c.index.clear();
+    c.bytes = 0;
+    const auto running = c.running;
+    c.running.clear();
+    c.runningAuth.clear();
+    for (const auto& job : running) {
+        if (!job) continue;
+        for (auto* reply : job->findChildren<QNetworkReply*>()) reply->abort();
+    }
+}
+
+int size() { return int(cache().lru.size()); }
+
+}  // namespace image_cache

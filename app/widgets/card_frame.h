@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A painted rounded box with an optional 1-pixel border: the theme's card (white,
+// radius 8, hairline border) unless told otherwise. Lay children out in it as usual.
+class CardFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit CardFrame(QWidget* parent = nullptr);
+
+    void setFill(const QColor& fill);
+    void setBorder(const QColor& border);  // invalid colour: none
+    void setRadius(double radius);
+    // The theme's card shadow: a 1-pixel hairline ring just outside the edge.
+    void setCardShadow(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+    double radius_;
+    bool cardShadow_ = false;
+};

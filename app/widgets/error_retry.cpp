@@ -1,0 +1,44 @@
+#include "widgets/error_retry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/mascot.h"
+
+ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("errorRetry"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(28, 28, 28, 28);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(new Mascot(QStringLiteral("assets/mascot/mascot_offline.json"), 150, true), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(6);
+    auto* label = new QLabel(message);
+    label->setObjectName(QStringLiteral("errorMessage"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(AppTheme::font(13.5, 400));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::muted)));
+    column->addWidget(label);
+    column->addSpacing(16);
+    button_ = new QPushButton(QStringLiteral("إعادة المحاولة"));
+    button_->setObjectName(QStringLiteral("retryButton"));
+    button_->setProperty("kind", QStringLiteral("filled"));
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setIcon(app_icon::icon(QStringLiteral("arrow_clockwise"), Qt::white, 18));
+    button_->setIconSize(QSize(18, 18));
+    button_->setMinimumSize(150, 44);
+    connect(button_, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
+        if (onRetry) onRetry();
+    });
+    column->addWidget(button_, 0, Qt::AlignHCenter);
+    outer->addLayout(column);
+    outer->addStretch(1);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+// In place of content that failed to load: the offline mascot, the message and a
+// "إعادة المحاولة" button that runs the retry action.
+class ErrorRetry : public QWidget {
+    Q_OBJECT
+public:
+    ErrorRetry(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
+
+    QPushButton* retryButton() const { return button_; }
+
+private:
+    QPushButton* button_;
+};

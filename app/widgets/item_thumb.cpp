@@ -1,0 +1,50 @@
+#include "widgets/item_thumb.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "widgets/fade_image.h"
+#include "widgets/ui_tokens.h"
+
+ItemThumb::ItemThumb(std::optional<QString> url, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("itemThumb"));
+    setFixedSize(44, 44);
+    const QString u = url.value_or(QString()).trimmed();
+    if (u.isEmpty()) return;
+    FadeImage::Options o;
+    o.width = 44;
+    o.height = 44;
+    o.fit = ImageFit::Cover;
+    o.radius = 10;
+    image_ = FadeImage::network(u, o, this);
+    image_->move(0, 0);
+}
+
+void ItemThumb::paintEvent(QPaintEvent*) {
+    // The placeholder shows until a picture covers it, and stays when it fails.
+    if (image_ && image_->isLoaded() && image_->revealProgress() >= 1.0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui_tokens::groupFill);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+SkuLine::SkuLine(std::optional<QString> sku, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("skuLine"));
+    setTextFormat(Qt::PlainText);
+    setFont(AppTheme::font(11.5, 700));
+    setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::muted)));
+    setLayoutDirection(Qt::LeftToRight);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSku(std::move(sku));
+}
+
+void SkuLine::setSku(std::optional<QString> sku) {
+    const QString code = sku.value_or(QString()).trimmed();
+    // U+2066 … U+2069: the line reads left to right even when the code is Arabic.
+    setText(code.isEmpty() ? QString()
+                           : QStringLiteral("\u2066SKU: ") + code + QStringLiteral("\u2069"));
+    setVisible(!code.isEmpty());
+}

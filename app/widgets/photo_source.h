@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+// Photos from the computer: the system's image picker opens directly.
+namespace photo_source {
+
+struct PickedPhoto {
+    QString path;
+    QString name;
+};
+
+// Several pictures (or one without `multiple`), each re-encoded at `imageQuality` and at
+// most 1600 pixels wide, in the picker's order; empty when cancelled.
+QCoro::Task<QList<PickedPhoto>> pickPhotos(int imageQuality = 70, bool multiple = true);
+
+}  // namespace photo_source

@@ -1,0 +1,432 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+#include "core/motion.h"
+#include "ui_fixture.h"
+#include "widgets/adaptive_rows.h"
+#include "widgets/app_switch.h"
+#include "widgets/brand_logo.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/discount_hint.h"
+#include "widgets/empty_state.h"
+#include "widgets/form_group.h"
+#include "widgets/help_tip.h"
+#include "widgets/item_thumb.h"
+#include "widgets/kpi_card.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/mascot.h"
+#include "widgets/photo_source.h"
+#include "widgets/pull_to_preview.h"
+#include "widgets/status_chip.h"
+#include "widgets/store_avatar.h"
+#include "widgets/tabular_text.h"
+
+namespace {
+void clickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A widget inside the test window, laid out at a given size.
+template <typename T>
+T* place(QWidget* window, T* widget, QSize size) {
+    widget->setParent(window);
+    widget->resize(size);
+    widget->show();
+    return widget;
+}
+}  // namespace
+
+// ------------------------------------------------------------------ motion
+
+TEST_F(UiTest, PressScaleShrinksBySixPixelsWithinItsLimitsAndLetsTheTapThrough) {
+    struct Case {
+        QSize size;
+        double expected;
+    };
+    const Case cases[] = {
+        {{300, 120}, 0.98}, {{100, 40}, 0.96}, {{1000, 80}, 0.985}, {{0, 0}, 0.97}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(PressScale::pressedScaleFor(c.size), c.expected, 1e-9) << c.size.width();
+
+    auto* button = new QPushButton(QStringLiteral("بطاقة"));
+    auto* card = place(window_.get(), new PressScale(button), QSize(300, 120));
+    int taps = 0;
+    QObject::connect(button, &QPushButton::clicked, button, [&] { ++taps; });
+
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(card->isPressed());
+    EXPECT_NEAR(card->pressedScale(), 0.98, 1e-9);
+    waitUntil([&] { return std::abs(card->currentScale() - 0.98) < 1e-3; });
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_FALSE(card->isPressed());
+    // The spring overshoots a little past full size before it settles.
+    double largest = 0;
+    waitUntil([&] {
+        largest = std::max(largest, card->currentScale());
+        return !card->graphicsEffect();
+    });
+    EXPECT_GT(largest, 1.0);
+    EXPECT_DOUBLE_EQ(card->currentScale(), 1.0);
+    EXPECT_EQ(taps, 1);
+
+    // Dragged off and released elsewhere still springs back.
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, QPoint(1000, 700));
+    waitUntil([&] { return !card->graphicsEffect(); });
+
+    card->setPressEnabled(false);
+    clickCentre(button);
+    EXPECT_DOUBLE_EQ(card->currentScale(), 1.0);
+    EXPECT_EQ(taps, 2) << "the release elsewhere was no tap";
+}
+
+TEST_F(UiTest, FadeUpPlaysItsEntranceOnce) {
+    auto* block =
+        place(window_.get(), new FadeUp(new QLabel(QStringLiteral("بطاقة"))), QSize(200, 60));
+    EXPECT_EQ(block->timesPlayed(), 1);
+    EXPECT_LT(block->progress(), 1.0);
+    waitUntil([&] { return block->progress() >= 1.0; });
+    EXPECT_EQ(block->graphicsEffect(), nullptr);
+
+    block->hide();
+    block->show();
+    block->setChild(new QLabel(QStringLiteral("محتوى جديد")));
+    harness::drainEvents(50);
+    EXPECT_EQ(block->timesPlayed(), 1);
+    EXPECT_DOUBLE_EQ(block->progress(), 1.0);
+}
+
+// ------------------------------------------------------------------ switches
+
+TEST_F(UiTest, SwitchIsControlledByItsOwner) {
+    std::vector<bool> asked;
+    auto* sw = place(window_.get(), new AppSwitch(false, [&](bool v) { asked.push_back(v); }),
+                     QSize(59, 48));
+    sw->setLayoutDirection(Qt::RightToLeft);
+    EXPECT_DOUBLE_EQ(sw->thumbLeft(), 22.0) << "off rests at the right end in Arabic";
+
+    clickCentre(sw);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(sw->value());
+    EXPECT_FALSE(sw->isAnimating()) << "the thumb moves only when the owner says so";
+
+    sw->setValue(true);
+    EXPECT_TRUE(sw->isAnimating());
+    waitUntil([&] { return !sw->isAnimating(); });
+    EXPECT_DOUBLE_EQ(sw->thumbLeft(), 2.0) << "on rests at the left end in Arabic";
+    sw->setValue(true);
+    EXPECT_FALSE(sw->isAnimating()) << "the same value changes nothing";
+
+    // Reversed in mid-run: it turns back from where the thumb is.
+    sw->setValue(false);
+    QTest::qWait(100);
+    const double mid = sw->thumbProgress();
+    sw->setValue(true);
+    QTest::qWait(20);
+    EXPECT_GT(sw->thumbProgress(), mid - 0.2);
+    waitUntil([&] { return !sw->isAnimating(); });
+    EXPECT_DOUBLE_EQ(sw->thumbProgress(), 1.0);
+
+    sw->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_DOUBLE_EQ(sw->thumbLeft(), 22.0) << "on rests at the right end left to right";
+
+    // Without a handler: ignores taps and does not stretch.
+    sw->setOnChanged({});
+    QTest::mousePress(sw, Qt::LeftButton, {}, sw->rect().center());
+    QTest::qWait(60);
+    EXPECT_DOUBLE_EQ(sw->pressProgress(), 0.0);
+    QTest::mouseRelease(sw, Qt::LeftButton, {}, sw->rect().center());
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(UiTest, SwitchRowAsksOnceWhereverItIsTapped) {
+    std::vector<bool> asked;
+    auto* row = place(window_.get(),
+                      new AppSwitchListTile(
+                          QStringLiteral("إشعارات الطلبات"), true,
+                          [&](bool v) { asked.push_back(v); }, QStringLiteral("تنبيه عند كل طلب")),
+                      QSize(400, 64));
+    harness::drainEvents();
+    clickCentre(row->appSwitch());
+    clickCentre(row);
+    EXPECT_EQ(asked, (std::vector<bool>{false, false}));
+    row->setOnChanged({});
+    EXPECT_FALSE(row->isEnabled());
+    clickCentre(row);
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// ------------------------------------------------------------------ rows, colours and small
+// controls
+
+TEST_F(UiTest, AdaptiveRowsUseTwoColumnsFrom760Pixels) {
+    EXPECT_EQ(adaptive_rows::adaptiveColumns(759), 1);
+    EXPECT_EQ(adaptive_rows::adaptiveColumns(760), 2);
+    EXPECT_EQ(adaptive_rows::rowCount(2, 5), 3);
+    EXPECT_EQ(adaptive_rows::rowCount(1, 5), 5);
+
+    auto build = [](int i) {
+        auto* l = new QLabel(QString::number(i));
+        l->setObjectName(QStringLiteral("item%1").arg(i));
+        return static_cast<QWidget*>(l);
+    };
+    std::unique_ptr<QWidget> last(adaptive_rows::adaptiveRow(2, 5, build, 2));
+    EXPECT_NE(last->findChild<QLabel*>(QStringLiteral("item4")), nullptr);
+    EXPECT_NE(last->findChild<QWidget*>(QStringLiteral("adaptiveEmptyCell")), nullptr);
+    std::unique_ptr<QWidget> single(adaptive_rows::adaptiveRow(1, 5, build, 3));
+    EXPECT_EQ(single->objectName(), QStringLiteral("item3"));
+}
+
+TEST_F(UiTest, StatusColoursAndDiscountBadge) {
+    EXPECT_EQ(common::orderStatusColor(QStringLiteral("pending")), AppTheme::warning);
+    EXPECT_EQ(common::orderStatusColor(QStringLiteral("refunded")), AppTheme::orderPurple);
+    EXPECT_EQ(common::orderStatusColor(QStringLiteral("Delivered")), AppTheme::muted)
+        << "exact spelling only";
+    EXPECT_EQ(common::stockStatusColor(QStringLiteral("out")), AppTheme::danger);
+    EXPECT_EQ(common::stockStatusColor(QStringLiteral("low")), AppTheme::warning);
+    EXPECT_EQ(common::stockStatusColor(QStringLiteral("ok")), AppTheme::success);
+
+    struct Case {
+        const char *price, *compare;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {{"80", "100", 20},   {"100", "100", {}}, {"120", "100", {}},
+                          {"", "100", {}},     {"50", "0", {}},    {" 75 ", "100", 25},
+                          {"33.3", "100", 67}, {"٨٠", "١٠٠", 20}};
+    for (const Case& c : cases)
+        EXPECT_EQ(common::discountPercent(QString::fromUtf8(c.price), QString::fromUtf8(c.compare)),
+                  c.expected)
+            << c.price << " / " << c.compare;
+
+    QLineEdit price, compare;
+    std::unique_ptr<QWidget> hint(common::discountHint(&price, &compare));
+    EXPECT_TRUE(hint->isHidden());
+    compare.setText(QStringLiteral("100"));
+    price.setText(QStringLiteral("80"));
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_EQ(hint->findChild<QLabel*>(QStringLiteral("discountBadge"))->text(),
+              QStringLiteral("🏷️ خصم 20%"));
+    price.setText(QStringLiteral("100"));
+    EXPECT_TRUE(hint->isHidden());
+}
+
+TEST_F(UiTest, KpiCardClampsItsProgressAndEmptyStateChoosesItsPicture) {
+    KpiCard full(QStringLiteral("المبيعات"), QStringLiteral("1,200"), QStringLiteral("money"),
+                 AppTheme::success, QStringLiteral("+12%"), 1.4);
+    EXPECT_EQ(full.shownProgress(), 1.0);
+    full.setProgress(-0.2);
+    EXPECT_EQ(full.shownProgress(), 0.0);
+    full.setProgress(std::nullopt);
+    EXPECT_EQ(full.shownProgress(), std::nullopt);
+
+    EmptyStateOptions both;
+    both.mascot = true;
+    both.mascotAsset = QStringLiteral("assets/mascot/mascot_empty_orders.json");
+    EmptyState withAsset(QStringLiteral("ما في طلبات"), both);
+    auto* mascot = qobject_cast<Mascot*>(withAsset.picture());
+    ASSERT_NE(mascot, nullptr);
+    EXPECT_EQ(mascot->asset(), both.mascotAsset);
+    EXPECT_EQ(mascot->width(), 160);
+
+    EmptyStateOptions flag;
+    flag.mascot = true;
+    EmptyState withFlag(QStringLiteral("فارغ"), flag);
+    ASSERT_NE(qobject_cast<Mascot*>(withFlag.picture()), nullptr);
+    EXPECT_EQ(withFlag.picture()->width(), 150);
+
+    EmptyState plain(QStringLiteral("فارغ"));
+    EXPECT_EQ(qobject_cast<Mascot*>(plain.picture()), nullptr) << "the tray glyph";
+    EXPECT_EQ(plain.picture()->size(), QSize(52, 52));
+}
+
+TEST_F(UiTest, SkuLineAndStoreAvatarLetter) {
+    SkuLine blank(QStringLiteral("   "));
+    EXPECT_TRUE(blank.isHidden());
+    SkuLine code(QStringLiteral("  AB-12 "));
+    EXPECT_FALSE(code.isHidden());
+    EXPECT_TRUE(code.text().contains(QStringLiteral("SKU: AB-12")));
+    EXPECT_FALSE(code.text().contains(QStringLiteral("AB-12 ")));
+
+    EXPECT_EQ(StoreAvatar::initialFor(QStringLiteral("   ")), QStringLiteral("م"));
+    EXPECT_EQ(StoreAvatar::initialFor(QStringLiteral("  متجر النور")), QStringLiteral("م"));
+    EXPECT_EQ(StoreAvatar::initialFor(QStringLiteral("e\u0301clair")), QStringLiteral("e\u0301"));
+    EXPECT_EQ(StoreAvatar::initialFor(QStringLiteral("👍🏽 Shop")), QStringLiteral("👍🏽"));
+    EXPECT_EQ(StoreAvatar::initialFor(QStringLiteral("مُتجر")), QStringLiteral("مُ"));
+}
+
+TEST_F(UiTest, BusyPulseSizesFromItsArea) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_DOUBLE_EQ(BusyPulse::sideFor(16, 16), 16);
+    EXPECT_NEAR(BusyPulse::dotDiameter(16), 3.333, 1e-3);
+    EXPECT_DOUBLE_EQ(BusyPulse::sideFor(100, 20), 20);
+    EXPECT_DOUBLE_EQ(BusyPulse::sideFor(inf, inf), 36);
+    EXPECT_DOUBLE_EQ(BusyPulse::dotDiameter(36), 7.5);
+    EXPECT_DOUBLE_EQ(BusyPulse::sideFor(200, 200), 48);
+    EXPECT_DOUBLE_EQ(BusyPulse::dotDiameter(48), 9);
+    EXPECT_NEAR(BusyPulse::barHeight(22), 3.667, 1e-3);
+
+    // Reduced motion: three still dots at full size and opacity.
+    for (double a : {0.0, 0.3, 0.8}) {
+        for (int i = 0; i < 3; ++i) {
+            const auto dot = BusyPulse::dotAt(a, i, true);
+            EXPECT_DOUBLE_EQ(dot.scale, 1.0);
+            EXPECT_DOUBLE_EQ(dot.opacity, 1.0);
+        }
+    }
+    // Moving: the dots are out of step, each between its small and full state.
+    const auto d0 = BusyPulse::dotAt(0.0, 0, false), d1 = BusyPulse::dotAt(0.0, 1, false);
+    EXPECT_DOUBLE_EQ(d0.scale, 0.75);
+    EXPECT_GT(d1.scale, 0.75);
+    EXPECT_EQ(BusyPulse().accessibleName(), QStringLiteral("جارٍ التحميل"));
+}
+
+TEST_F(UiTest, ListSkeletonRowsAndEmptyList) {
+    ListSkeletonOptions none;
+    none.count = 0;
+    ListSkeleton empty(none);
+    EXPECT_TRUE(empty.findChildren<QWidget*>(QStringLiteral("skeletonBox")).isEmpty());
+
+    ListSkeletonOptions rows;
+    rows.count = 3;
+    rows.thumbnail = 0;
+    rows.trailing = false;
+    ListSkeleton noThumb(rows);
+    EXPECT_EQ(noThumb.findChildren<QWidget*>(QStringLiteral("skeletonBox")).size(), 6)
+        << "two text lines a row";
+}
+
+TEST_F(UiTest, TipLabelAndFoldGroup) {
+    TipLabel bare(QStringLiteral("السعر"));
+    EXPECT_EQ(bare.tip(), nullptr);
+    auto* tipped =
+        place(window_.get(),
+              new TipLabel(QStringLiteral("سعر البيع للزبون بعد كل الخصومات والعروض المتاحة"),
+                           QStringLiteral("السعر اللي بيشوفه الزبون")),
+              QSize(140, 30));
+    harness::drainEvents();
+    ASSERT_NE(tipped->tip(), nullptr);
+    EXPECT_TRUE(tipped->tip()->isVisible());
+    EXPECT_TRUE(tipped->shownText().endsWith(QStringLiteral("…")))
+        << tipped->shownText().toStdString();
+    EXPECT_EQ(tipped->tip()->accessibleName(), QStringLiteral("شرح"));
+    clickCentre(tipped->tip());
+    EXPECT_TRUE(tipped->tip()->isBubbleShown());
+
+    int builds = 0;
+    auto* fold = place(window_.get(),
+                       new FoldGroup(QStringLiteral("خيارات إضافية"),
+                                     [&] {
+                                         ++builds;
+                                         auto* f = new QLineEdit;
+                                         f->setObjectName(QStringLiteral("extra"));
+                                         return QList<QWidget*>{f};
+                                     }),
+                       QSize(400, 200));
+    EXPECT_EQ(builds, 0) << "closed: nothing is built";
+    clickCentre(fold->header());
+    ASSERT_TRUE(fold->isOpen());
+    auto* field = fold->findChild<QLineEdit*>(QStringLiteral("extra"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("مكتوب"));
+    clickCentre(fold->header());
+    clickCentre(fold->header());
+    harness::drainEvents();
+    auto* rebuilt = fold->findChild<QLineEdit*>(QStringLiteral("extra"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->text().isEmpty()) << "the children's own state is dropped";
+    EXPECT_EQ(builds, 2);
+}
+
+TEST_F(UiTest, TabularTextGivesEveryDigitOneCell) {
+    TabularText amount(QStringLiteral("1,250.00 $"));
+    amount.setFont(AppTheme::font(16, 700));
+    const QList<QRectF> cells = amount.digitCells();
+    ASSERT_EQ(cells.size(), 6);
+    for (int i = 0; i < cells.size(); ++i) {
+        EXPECT_DOUBLE_EQ(cells[i].width(), amount.cellWidth());
+        if (i > 0) {
+            EXPECT_LE(cells[i - 1].right(), cells[i].left() + 1e-9);
+        }
+    }
+    // The comma and the point sit between the cells, as text.
+    EXPECT_GT(cells[1].left() - cells[0].right(), 0.0);
+
+    TabularText arabic(QStringLiteral("١٢٥٠ ل.س"));
+    arabic.setLayoutDirection(Qt::RightToLeft);
+    arabic.setFont(AppTheme::font(16, 700));
+    const QList<QRectF> arabicCells = arabic.digitCells();
+    ASSERT_EQ(arabicCells.size(), 4);
+    EXPECT_DOUBLE_EQ(arabicCells[0].width(), amount.cellWidth());
+}
+
+TEST_F(UiTest, BrandKeysAndColours) {
+    EXPECT_EQ(brand_logo::brandFromKey(QStringLiteral("PayPal")), Brand::paypal);
+    EXPECT_EQ(brand_logo::brandFromKey(QStringLiteral("shamcash")), Brand::shamcash);
+    EXPECT_EQ(brand_logo::brandFromKey(QStringLiteral("courier")), std::nullopt);
+    EXPECT_EQ(brand_logo::brandFromKey(QVariant()), std::nullopt);
+
+    const QColor tint = AppTheme::ink;
+    EXPECT_EQ(brand_logo::glyphColor(Brand::paypal, false, tint, false),
+              QColor::fromRgba(0xFF003087));
+    EXPECT_EQ(brand_logo::glyphColor(Brand::paypal, false, tint, true),
+              QColor::fromRgba(0xFF009CDE));
+    EXPECT_EQ(brand_logo::glyphColor(Brand::youtube, false, tint, true),
+              QColor::fromRgba(0xFFFF0000));
+    EXPECT_EQ(brand_logo::glyphColor(Brand::x, false, tint, false), tint);
+    EXPECT_EQ(brand_logo::glyphColor(Brand::whatsapp, true, AppTheme::primary, false),
+              AppTheme::primary);
+    EXPECT_EQ(BrandLogo(Brand::x, 24).tint(), AppTheme::ink);
+}
+
+TEST_F(UiTest, PullToPreviewOpensOnlyFrom78Pixels) {
+    EXPECT_NEAR(PullToPreview::nextDistance(0, -100), 65, 1e-9);
+    EXPECT_LT(PullToPreview::nextDistance(100, -100), 100 + 100 * 0.65 * 18 / 118 + 1e-9);
+    EXPECT_DOUBLE_EQ(PullToPreview::nextDistance(110, -1000), 118);
+
+    int previews = 0;
+    auto* list = new QScrollArea;
+    auto* pull = place(window_.get(),
+                       new PullToPreview(
+                           list, [&] { ++previews; }, QStringLiteral("اسحب للمعاينة"),
+                           QStringLiteral("أفلت لعرض المعاينة")),
+                       QSize(400, 500));
+    pull->setDistanceForTest(77.9);
+    pull->release();
+    waitUntil([&] { return pull->distance() == 0 && !pull->isSnappingBack(); });
+    EXPECT_EQ(previews, 0);
+
+    pull->setDistanceForTest(78);
+    pull->release();
+    EXPECT_TRUE(pull->isSnappingBack());
+    // A new pull during the snap-back stops it and goes on from where it is.
+    QTest::qWait(60);
+    const double during = pull->distance();
+    pull->pullBy(-1);
+    EXPECT_FALSE(pull->isSnappingBack());
+    EXPECT_GT(pull->distance(), during);
+    pull->release();
+    waitUntil([&] { return pull->distance() == 0 && !pull->isSnappingBack(); });
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(UiTest, PickingPhotosAndCancelling) {
+    fakes().filePicker->nextFiles = {};
+    fakes().filePicker->nextImage = std::nullopt;
+    EXPECT_TRUE(harness::runTask(photo_source::pickPhotos()).isEmpty());
+    EXPECT_TRUE(harness::runTask(photo_source::pickPhotos(75, false)).isEmpty());
+
+    QImage wide(2400, 1200, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    const QString first = supportPath(QStringLiteral("wide.png"));
+    const QString second = supportPath(QStringLiteral("small.png"));
+    ASSERT_TRUE(wide.save(first));
+    ASSERT_TRUE(wide.scaled(300, 150).save(second));
+    fakes().filePicker->nextFiles = {first, second};
+    const auto photos = harness::runTask(photo_source::pickPhotos());
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos[0].name, QStringLiteral("wide.png"));
+    EXPECT_EQ(photos[1].name, QStringLiteral("small.png"));
+    EXPECT_EQ(QImage(photos[0].path).width(), 1600) << "at most 1600 wide";
+}

@@ -1,0 +1,365 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/app_sheet.h"
+#include "core/snack.h"
+#include "ui_fixture.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/unsaved_guard.h"
+
+namespace {
+
+// The desktop shell's shape: a sidebar and one tab navigator beside it, as the root's page.
+struct Shell {
+    QWidget* page;
+    Navigator* tab;
+    QWidget* tabPage;
+};
+
+Shell makeShell(Navigator* root, int sidebarWidth) {
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebar = new QWidget;
+    sidebar->setFixedWidth(sidebarWidth);
+    row->addWidget(sidebar);
+    auto* tab = new Navigator;
+    tab->setObjectName(QStringLiteral("tabNavigator"));
+    tab->setTransition(Navigator::Transition::None);
+    row->addWidget(tab, 1);
+    (void)root->push(page);
+    auto* tabPage = new QLabel(QStringLiteral("الصفحة"));
+    (void)tab->push(tabPage);
+    return Shell{page, tab, tabPage};
+}
+
+void clickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+void clickScrim(OverlayRoute* route) {
+    const QPoint corner(3, 3);
+    ASSERT_FALSE(route->panelRect().contains(corner));
+    QTest::mouseClick(route, Qt::LeftButton, {}, corner);
+}
+
+// A sheet's content with two choices.
+QWidget* choiceMenu() {
+    auto* menu = new SheetMenu;
+    menu->addAction(QStringLiteral("edit"), QStringLiteral("تعديل"), QStringLiteral("edit"));
+    menu->addSpacer();
+    menu->addAction(QStringLiteral("delete"), QStringLiteral("حذف"), QStringLiteral("delete"),
+                    true);
+    return menu;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ navigator
+
+TEST_F(UiTest, NavigatorPushCompletesWithThePoppedValueAndKeepsTheStack) {
+    auto* first = new QLabel(QStringLiteral("١"));
+    (void)root_->push(first);
+    Pending<Navigator::Result> second(root_->push(new QLabel(QStringLiteral("٢"))));
+    EXPECT_EQ(root_->depth(), 2);
+    EXPECT_FALSE(first->isVisible()) << "a page hides the page under it";
+
+    root_->pop(QStringLiteral("done"));
+    const auto result = second.wait();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->toString(), QStringLiteral("done"));
+    EXPECT_EQ(root_->currentPage(), first);
+    EXPECT_TRUE(first->isVisible());
+
+    // Removed some other way: none.
+    Pending<Navigator::Result> replaced(root_->push(new QLabel));
+    (void)root_->replace(new QLabel);
+    EXPECT_FALSE(replaced.wait().has_value());
+    EXPECT_EQ(root_->depth(), 2);
+}
+
+TEST_F(UiTest, NavigatorWithTransitionsKeepsThePageBelowVisibleUntilTheNewOneIsIn) {
+    root_->setTransition(Navigator::Transition::PaneRise);
+    auto* first = new QLabel(QStringLiteral("أول"));
+    (void)root_->push(first);
+    waitUntil([&] { return first->graphicsEffect() == nullptr; });
+    auto* second = new QLabel(QStringLiteral("ثاني"));
+    (void)root_->push(second);
+    EXPECT_TRUE(first->isVisible()) << "still showing while the new page fades in";
+    waitUntil([&] { return !first->isVisible(); });
+    EXPECT_EQ(second->graphicsEffect(), nullptr) << "the effect goes once the page is in";
+
+    QPointer<QLabel> leaving(second);
+    root_->pop();
+    EXPECT_TRUE(first->isVisible());
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return leaving.isNull();
+    });
+}
+
+// ------------------------------------------------------------------ sheets
+
+TEST_F(UiTest, SheetOpensOverItsOwnPaneOnlyAndReturnsTheChosenValue) {
+    resizeWindow(900, 700);
+    Shell shell = makeShell(root_, 200);
+    harness::drainEvents();
+
+    Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(shell.tabPage, choiceMenu()));
+    OverlayRoute* route = topOverlay(shell.tab);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->parentWidget(), shell.tab) << "the sheet belongs to the tab's navigator";
+    EXPECT_EQ(route->geometry(), shell.tab->rect()) << "its scrim dims only that pane";
+    EXPECT_EQ(root_->currentPage(), shell.page);
+    EXPECT_TRUE(shell.tabPage->isVisible()) << "the page stays visible under the scrim";
+    EXPECT_EQ(route->panelRect().width(), 620);
+
+    clickCentre(route->findChild<QWidget*>(QStringLiteral("sheetMenuRow_delete")));
+    const auto result = sheet.wait();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->toString(), QStringLiteral("delete"));
+    EXPECT_EQ(shell.tab->currentPage(), shell.tabPage);
+}
+
+TEST_F(UiTest, SheetWidthFollowsTheWindowAndItsHeightIsCapped) {
+    struct Case {
+        QSize window, area;
+        int content;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{900, 700}, {700, 668}, 300, {620, 300}},  // the shell's narrowest pane
+        {{1400, 900}, {1160, 868}, 300, {620, 300}},
+        {{600, 700}, {600, 668}, 300, {520, 300}},     // a window only 600 wide
+        {{1000, 500}, {800, 468}, 2000, {620, 404}},   // area minus 32 above and below
+        {{1000, 1000}, {800, 968}, 2000, {620, 860}},  // 86 % of the window height
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OverlayRoute::sheetSize(c.area, c.window, c.content), c.expected)
+            << c.window.width() << "x" << c.window.height();
+    }
+
+    resizeWindow(600, 700);
+    Shell shell = makeShell(root_, 0);
+    harness::drainEvents();
+    Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(shell.tabPage, choiceMenu()));
+    OverlayRoute* route = topOverlay(shell.tab);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->panelRect().width(), 520);
+    shell.tab->pop();
+    EXPECT_FALSE(sheet.wait().has_value());
+}
+
+TEST_F(UiTest, SheetDismissalFollowsItsFlag) {
+    Shell shell = makeShell(root_, 200);
+    harness::drainEvents();
+
+    // Dismissible: the scrim and Esc close it with none.
+    Pending<app_sheet::Result> byScrim(app_sheet::showAppSheet(shell.tabPage, choiceMenu()));
+    clickScrim(topOverlay(shell.tab));
+    EXPECT_FALSE(byScrim.wait().has_value());
+
+    Pending<app_sheet::Result> byEsc(app_sheet::showAppSheet(shell.tabPage, choiceMenu()));
+    QTest::keyClick(topOverlay(shell.tab), Qt::Key_Escape);
+    EXPECT_FALSE(byEsc.wait().has_value());
+
+    // Not dismissible: scrim, Esc and back are ignored; only the content closes it.
+    auto* content = new QPushButton(QStringLiteral("تم"));
+    QObject::connect(content, &QPushButton::clicked, content,
+                     [content] { app_sheet::close(content, 7); });
+    app_sheet::SheetOptions options;
+    options.isDismissible = false;
+    Pending<app_sheet::Result> fixed(app_sheet::showAppSheet(shell.tabPage, content, options));
+    OverlayRoute* route = topOverlay(shell.tab);
+    clickScrim(route);
+    QTest::keyClick(route, Qt::Key_Escape);
+    EXPECT_FALSE(harness::runTask(shell.tab->maybePop()));
+    harness::drainEvents(20);
+    EXPECT_FALSE(fixed.done());
+    clickCentre(content);
+    EXPECT_EQ(fixed.wait().value_or(QVariant()).toInt(), 7);
+}
+
+TEST_F(UiTest, DialogFromASheetCoversTheWholeWindowAndReturnsToTheSheet) {
+    Shell shell = makeShell(root_, 200);
+    harness::drainEvents();
+    auto* content = new QLabel(QStringLiteral("محتوى"));
+    Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(shell.tabPage, content));
+    OverlayRoute* sheetRoute = topOverlay(shell.tab);
+    ASSERT_NE(sheetRoute, nullptr);
+
+    auto* dialog = new AlertDialog(QStringLiteral("تنبيه"), QStringLiteral("رسالة"));
+    dialog->addAction(QStringLiteral("حسناً"), QStringLiteral("ok"),
+                      AlertDialog::ActionKind::Filled);
+    Pending<app_sheet::Result> asked(app_sheet::showAppDialog(content, dialog));
+    OverlayRoute* dialogRoute = topOverlay(root_);
+    ASSERT_NE(dialogRoute, nullptr);
+    EXPECT_EQ(dialogRoute->parentWidget(), root_);
+    EXPECT_EQ(dialogRoute->geometry(), root_->rect()) << "sidebar included";
+    EXPECT_EQ(dialogRoute->kind(), OverlayRoute::Kind::Dialog);
+    EXPECT_GE(dialogRoute->panelRect().width(), 280);
+
+    clickCentre(dialog->findChild<QPushButton*>(QStringLiteral("alertAction1")));
+    EXPECT_EQ(asked.wait().value_or(QVariant()).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(shell.tab->currentPage(), sheetRoute) << "back on the sheet";
+    EXPECT_FALSE(sheet.done());
+    EXPECT_EQ(app_sheet::sheetAware(content, dialog), dialog);
+}
+
+// ------------------------------------------------------------------ snacks
+
+namespace {
+
+// The order in which snacks came and went.
+struct SnackLog : QObject {
+    QStringList events;
+    SnackLog() {
+        connect(&SnackMessenger::instance(), &SnackMessenger::snackShown, this,
+                [this](const QString& t) { events << QStringLiteral("shown:") + t; });
+        connect(&SnackMessenger::instance(), &SnackMessenger::snackClosed, this,
+                [this](const QString& t) { events << QStringLiteral("closed:") + t; });
+    }
+};
+
+QPushButton* undoButton(Navigator* host) {
+    QPushButton* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto* b : host->findChildren<QPushButton*>(QStringLiteral("appSnackAction"))) {
+                if (b->isVisible()) found = b;
+            }
+            return found != nullptr;
+        },
+        2000);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(UiTest, SnacksComeOneAtATimeInTheOrderAsked) {
+    SnackLog log;
+    common::showAppSnack(window_.get(), QStringLiteral("خطأ أول"), true);
+    common::showAppSnack(window_.get(), QStringLiteral("خطأ ثاني"), true);
+    EXPECT_EQ(common::currentSnackText(), QStringLiteral("خطأ أول"));
+    EXPECT_EQ(common::pendingSnackCount(), 2);
+    waitUntil([&] { return common::pendingSnackCount() == 0; });
+    EXPECT_EQ(log.events,
+              (QStringList{QStringLiteral("shown:خطأ أول"), QStringLiteral("closed:خطأ أول"),
+                           QStringLiteral("shown:خطأ ثاني"), QStringLiteral("closed:خطأ ثاني")}));
+}
+
+TEST_F(UiTest, UndoWindowPreemptsTheShowingSnackAndSaysGoAheadWhenTimeIsUp) {
+    SnackLog log;
+    common::showAppSnack(QStringLiteral("عادي"),
+                         common::SnackOptions{std::nullopt, false, 10'000'000});
+    Pending<bool> undo(common::undoWindow(window_.get(), QStringLiteral("عم ينحذف «قلم»…")));
+    EXPECT_TRUE(undo.wait()) << "the time ran out: the deletion goes ahead";
+    EXPECT_EQ(log.events.mid(0, 3),
+              (QStringList{QStringLiteral("shown:عادي"), QStringLiteral("closed:عادي"),
+                           QStringLiteral("shown:عم ينحذف «قلم»…")}));
+}
+
+TEST_F(UiTest, UndoPressedSaysNoAndASecondUndoWindowLetsTheFirstGoAhead) {
+    Pending<bool> pressed(common::undoWindow(window_.get(), QStringLiteral("انحذف «أ»")));
+    QPushButton* action = undoButton(root_);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("تراجع"));
+    clickCentre(action);
+    EXPECT_FALSE(pressed.wait()) << "the user undid";
+
+    SnackMessenger::instance().setTimeScale(1.0);  // the first stays up until the second comes
+    Pending<bool> first(common::undoWindow(window_.get(), QStringLiteral("انحذف «ب»")));
+    undoButton(root_);
+    Pending<bool> second(common::undoWindow(window_.get(), QStringLiteral("انحذف «ج»")));
+    EXPECT_TRUE(first.wait()) << "dismissed by the second: its deletion goes ahead";
+    EXPECT_FALSE(second.done());
+    waitUntil([] { return common::currentSnackText() == QStringLiteral("انحذف «ج»"); });
+    clickCentre(undoButton(root_));
+    EXPECT_FALSE(second.wait());
+}
+
+TEST_F(UiTest, ConfirmDeleteAnswersYesNoOrNothing) {
+    struct Case {
+        const char* press;  // object name of the button, or "" for the scrim
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"confirmDeleteConfirm", true}, {"confirmDeleteCancel", false}, {"", std::nullopt}};
+    for (const Case& c : cases) {
+        Pending<std::optional<bool>> asked(
+            common::confirmDelete(window_.get(), QStringLiteral("نحذف المنتج؟")));
+        OverlayRoute* route = topOverlay(root_);
+        ASSERT_NE(route, nullptr);
+        auto* confirm = route->findChild<QPushButton*>(QStringLiteral("confirmDeleteConfirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->text(), QStringLiteral("حذف"));
+        EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(),
+                  QStringLiteral("تأكيد"));
+        if (*c.press)
+            clickCentre(route->findChild<QPushButton*>(QString::fromLatin1(c.press)));
+        else
+            clickScrim(route);
+        EXPECT_EQ(asked.wait(), c.expected) << c.press;
+        harness::drainEvents(200);
+    }
+
+    Pending<std::optional<bool>> custom(common::confirmDelete(
+        window_.get(), QStringLiteral("نلغي؟"), QStringLiteral("إلغاء الطلب")));
+    OverlayRoute* route = topOverlay(root_);
+    EXPECT_EQ(route->findChild<QPushButton*>(QStringLiteral("confirmDeleteConfirm"))->text(),
+              QStringLiteral("إلغاء الطلب"));
+    root_->pop();
+    EXPECT_EQ(custom.wait(), std::nullopt);
+}
+
+// ------------------------------------------------------------------ unsaved-changes guard
+
+TEST_F(UiTest, UnsavedGuardAsksOnlyWhenDirtyAndLeavesOnlyWhenTheUserSaysSo) {
+    (void)root_->push(new QLabel(QStringLiteral("القائمة")));
+    auto* field = new QLineEdit;
+    auto* guard = new UnsavedGuard([field] { return !field->text().isEmpty(); }, field);
+    int changes = 0;
+    QObject::connect(guard, &UnsavedGuard::dirtyChanged, guard, [&] { ++changes; });
+    guard->listenTo(field, &QLineEdit::textChanged);
+    auto* page = new QWidget;
+    (new QHBoxLayout(page))->addWidget(guard);
+    (void)root_->push(page);
+
+    // Clean: leaves at once, without a dialog.
+    EXPECT_TRUE(harness::runTask(root_->maybePop()));
+    EXPECT_FALSE(root_->hasOverlay());
+
+    auto* field2 = new QLineEdit;
+    auto* guard2 = new UnsavedGuard([field2] { return !field2->text().isEmpty(); }, field2);
+    guard2->listenTo(field2, &QLineEdit::textChanged);
+    QObject::connect(guard2, &UnsavedGuard::dirtyChanged, guard2, [&] { ++changes; });
+    auto* page2 = new QWidget;
+    (new QHBoxLayout(page2))->addWidget(guard2);
+    (void)root_->push(page2);
+    field2->setText(QStringLiteral("سعر جديد"));
+    EXPECT_EQ(changes, 1);
+
+    // Dirty: asks; "كمّل التعديل" keeps the page and its edits.
+    Pending<bool> back(root_->maybePop());
+    OverlayRoute* route = topOverlay(root_);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(),
+              QStringLiteral("تطلع بلا حفظ؟"));
+    clickCentre(route->findChild<QPushButton*>(QStringLiteral("keepEditing")));
+    EXPECT_FALSE(back.wait());
+    EXPECT_EQ(root_->currentPage(), page2);
+    EXPECT_EQ(field2->text(), QStringLiteral("سعر جديد"));
+
+    // Closing the question without a choice also keeps the page.
+    Pending<bool> dismissed(root_->maybePop());
+    QTest::keyClick(topOverlay(root_), Qt::Key_Escape);
+    EXPECT_FALSE(dismissed.wait());
+    EXPECT_EQ(root_->currentPage(), page2);
+
+    // "اطلع بلا حفظ" leaves.
+    Pending<bool> leave(root_->maybePop());
+    clickCentre(topOverlay(root_)->findChild<QPushButton*>(QStringLiteral("leaveWithoutSaving")));
+    EXPECT_TRUE(leave.wait());
+    EXPECT_EQ(root_->depth(), 1);
+}
