@@ -1,4 +1,5 @@
 #include "core/app_sheet.h"
+#include "widgets/tap_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,13 +74,10 @@ bool close(QWidget* inside, Result value) {
 namespace {
 
 // A tappable menu row: icon, label, hover and press overlays, no ripple.
-class SheetMenuRow : public QWidget {
+class SheetMenuRow : public TapSurface {
 public:
     SheetMenuRow(const QString& icon, const QString& text, bool danger, std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
+        : TapSurface(std::move(onTap)) {
         setMinimumHeight(48);
         const QColor color = danger ? AppTheme::danger : AppTheme::ink;
         auto* row = new QHBoxLayout(this);
@@ -98,36 +96,6 @@ public:
         label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(color)));
         row->addWidget(label, 1);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !pressed_ && !hasFocus()) return;
-        QPainter p(this);
-        p.fillRect(rect(), pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        pressed_ = e->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const bool tap = pressed_ && rect().contains(e->position().toPoint());
-        pressed_ = false;
-        update();
-        if (tap && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-             e->key() == Qt::Key_Space) &&
-            onTap_) {
-            onTap_();
-            return;
-        }
-        QWidget::keyPressEvent(e);
-    }
-
-private:
-    std::function<void()> onTap_;
-    bool pressed_ = false;
 };
 
 }  // namespace

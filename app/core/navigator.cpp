@@ -30,6 +30,24 @@ PopGuard* findGuard(QWidget* widget) {
     return nullptr;
 }
 
+// Moves a page's paint effect with an animation's value: opacity, plus the slide along
+// the reading direction or the rise of the transition kind. Entrances and exits share it.
+void driveEffect(QVariantAnimation* anim, QObject* context, QWidget* widget,
+                 motion::PaintEffect* effect, Navigator::Transition kind, bool rtl) {
+    QPointer<QWidget> target(widget);
+    QPointer<motion::PaintEffect> fx(effect);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, context,
+                     [fx, target, kind, rtl](const QVariant& v) {
+                         if (!fx || !target) return;
+                         const double t = v.toDouble();
+                         fx->setOpacity(t);
+                         if (kind == Navigator::Transition::FadeForwards)
+                             fx->setOffset(QPointF((1.0 - t) * kSlide * (rtl ? -1.0 : 1.0), 0));
+                         else if (kind == Navigator::Transition::PaneRise)
+                             fx->setOffset(QPointF(0, (1.0 - t) * kRiseShare * target->height()));
+                     });
+}
+
 }  // namespace
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), background_(AppTheme::backdrop) {
@@ -112,17 +130,7 @@ void Navigator::animateIn(QWidget* widget, bool overlay) {
     const Transition kind = overlay ? Transition::None : transition_;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QPointer<QWidget> target(widget);
-    QPointer<motion::PaintEffect> fx(effect);
-    connect(anim, &QVariantAnimation::valueChanged, widget,
-            [fx, target, kind, rtl](const QVariant& v) {
-                if (!fx || !target) return;
-                const double t = v.toDouble();
-                fx->setOpacity(t);
-                if (kind == Transition::FadeForwards)
-                    fx->setOffset(QPointF((1.0 - t) * kSlide * (rtl ? -1.0 : 1.0), 0));
-                else if (kind == Transition::PaneRise)
-                    fx->setOffset(QPointF(0, (1.0 - t) * kRiseShare * target->height()));
-            });
+    driveEffect(anim, widget, widget, effect, kind, rtl);
     QPointer<Navigator> self(this);
     connect(anim, &QVariantAnimation::finished, widget, [self, target] {
         if (!target) return;
@@ -160,17 +168,7 @@ void Navigator::animateOut(QWidget* widget, bool overlay) {
     const Transition kind = overlay ? Transition::None : transition_;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QPointer<QWidget> target(widget);
-    QPointer<motion::PaintEffect> fx(effect);
-    connect(anim, &QVariantAnimation::valueChanged, this,
-            [fx, target, kind, rtl](const QVariant& v) {
-                if (!fx || !target) return;
-                const double t = v.toDouble();
-                fx->setOpacity(t);
-                if (kind == Transition::FadeForwards)
-                    fx->setOffset(QPointF((1.0 - t) * kSlide * (rtl ? -1.0 : 1.0), 0));
-                else if (kind == Transition::PaneRise)
-                    fx->setOffset(QPointF(0, (1.0 - t) * kRiseShare * target->height()));
-            });
+    driveEffect(anim, this, widget, effect, kind, rtl);
     connect(anim, &QVariantAnimation::finished, this, [this, target] {
         if (target) {
             target->hide();

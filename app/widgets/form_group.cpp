@@ -1,4 +1,5 @@
 #include "widgets/form_group.h"
+#include "widgets/tap_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,45 +97,20 @@ private:
 namespace {
 
 // The tappable header: hover and press overlays clipped to the group's corners.
-class FoldHeader : public QWidget {
+class FoldHeader : public TapSurface {
 public:
-    explicit FoldHeader(std::function<void()> onTap) : onTap_(std::move(onTap)) {
+    explicit FoldHeader(std::function<void()> onTap) : TapSurface(std::move(onTap)) {
         setObjectName(QStringLiteral("foldHeader"));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusHighlight(false);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse() && !pressed_) return;
-        QPainter p(this);
+    void paintOverlay(QPainter& p, const QColor& overlay) override {
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), kGroupRadius, kGroupRadius);
-        p.fillPath(clip, pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
+        p.fillPath(clip, overlay);
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        pressed_ = e->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const bool tap = pressed_ && rect().contains(e->position().toPoint());
-        pressed_ = false;
-        update();
-        if (tap) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            onTap_();
-            return;
-        }
-        QWidget::keyPressEvent(e);
-    }
-
-private:
-    std::function<void()> onTap_;
-    bool pressed_ = false;
 };
 
 }  // namespace
