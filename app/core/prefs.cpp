@@ -19,6 +19,19 @@ void Prefs::install(std::shared_ptr<SafePrefsStore> store) {
     storeSlot() = std::move(store);
     instance().memory_ = Json::object();
     instance().loaded_ = false;
+    instance().touchAll();
+}
+
+void Prefs::touch(const std::string& fullKey) { revisions_[fullKey] = ++revisionCounter_; }
+
+void Prefs::touchAll() {
+    revisions_.clear();
+    revisionBase_ = ++revisionCounter_;
+}
+
+quint64 Prefs::revision(const QString& key) const {
+    const auto it = revisions_.find(fullKey(key));
+    return it == revisions_.end() ? revisionBase_ : it->second;
 }
 
 SafePrefsStore* Prefs::store() {
@@ -34,6 +47,7 @@ QCoro::Task<> Prefs::load() {
         for (auto it = memory_.begin(); it != memory_.end(); ++it) all[it.key()] = it.value();
         memory_ = std::move(all);
         loaded_ = true;
+        touchAll();
     }
 }
 
@@ -81,6 +95,7 @@ std::optional<QStringList> Prefs::getStringList(const QString& key) const {
 QCoro::Task<bool> Prefs::set(QString type, QString key, Json value) {
     const std::string k = fullKey(key);
     memory_[k] = value;
+    touch(k);
     auto result = co_await store()->setValue(type, QString::fromStdString(k), std::move(value));
     co_return result;
 }
@@ -106,6 +121,7 @@ QCoro::Task<bool> Prefs::setStringList(QString key, QStringList value) {
 QCoro::Task<bool> Prefs::remove(QString key) {
     const std::string k = fullKey(key);
     memory_.erase(k);
+    touch(k);
     auto result = co_await store()->remove(QString::fromStdString(k));
     co_return result;
 }

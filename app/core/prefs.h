@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "core/json.h"
 
@@ -30,6 +32,10 @@ public:
     std::optional<double> getDouble(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
 
+    // A number that changes whenever the key's value may have changed (set, remove, load,
+    // install), so a caller can keep a decoded copy of a large value and know when it is stale.
+    quint64 revision(const QString& key) const;
+
     // Each changes the memory copy first, then writes the file; true when the write succeeded.
     QCoro::Task<bool> setString(QString key, QString value);
     QCoro::Task<bool> setBool(QString key, bool value);
@@ -42,6 +48,13 @@ private:
     QCoro::Task<bool> set(QString type, QString key, Json value);
     const Json* find(const QString& key) const;
 
+    void touch(const std::string& fullKey);
+    void touchAll();
+
     Json memory_ = Json::object();
     bool loaded_ = false;
+    // Revisions: per key after its last change, else the one of the last load or install.
+    std::unordered_map<std::string, quint64> revisions_;
+    quint64 revisionBase_ = 0;
+    quint64 revisionCounter_ = 0;
 };

@@ -38,12 +38,16 @@ QCoro::Task<> FakeShare::shareFile(QString path, QString) {
     co_return;
 }
 
+// Answers are returned as fresh values: this compiler may move out of a variable named in
+// co_return, so the second call would answer empty.
 QCoro::Task<QStringList> FakeFilePicker::pickFiles(QString, QStringList, bool) {
-    co_return nextFiles;
+    co_return QStringList(nextFiles);
 }
-QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int, int) { co_return nextImage; }
+QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int, int) {
+    co_return std::optional<QString>(nextImage);
+}
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickSavePath(QString, QString) {
-    co_return nextSavePath;
+    co_return std::optional<QString>(nextSavePath);
 }
 
 QRect FakeDisplay::primaryWorkArea() {
@@ -117,7 +121,7 @@ QCoro::Task<> FakePrinters::print(QString printerName, QString jobName,
 
 QCoro::Task<QString> FakeAppVersion::version() {
     if (failing) throw platform::Unavailable("no version");
-    co_return versionText;
+    co_return QString(versionText);
 }
 
 QCoro::Task<QString> FakeAppVersion::buildNumber() { co_return QStringLiteral("177"); }

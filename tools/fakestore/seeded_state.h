@@ -65,6 +65,8 @@ struct Delivery {
   std::string channel, destination, code;
 };
 
+struct PosData;  // the point-of-sale data, seeded_pos.cpp
+
 struct SeededState {
   using Clock = std::chrono::steady_clock;
 
@@ -100,6 +102,7 @@ struct SeededState {
   std::chrono::seconds clockOffset{0};
   std::function<void(const Delivery&)> codeSink;
   std::vector<Delivery> outbox;  // delivered once the mutex is released
+  std::shared_ptr<PosData> pos;  // set by registerPosRoutes
 
   // Timing rules of one-time codes.
   std::chrono::seconds codeCooldown{60};
@@ -166,5 +169,20 @@ Response tooSoon(const std::string& message, std::chrono::seconds retryAfter);
 void registerAuthRoutes(Server& server, const StatePtr& state);
 void registerDashboardRoutes(Server& server, const StatePtr& state);
 void registerAddonRoutes(Server& server, const StatePtr& state);
+void registerPosRoutes(Server& server, const StatePtr& state);
+void registerShellRoutes(Server& server, const StatePtr& state);
+void registerSetupRoutes(Server& server, const StatePtr& state);
+void registerCatalogRoutes(Server& server, const StatePtr& state);
+void registerOrderRoutes(Server& server, const StatePtr& state);
+void registerSettingsRoutes(Server& server, const StatePtr& state);
+void registerInventoryRoutes(Server& server, const StatePtr& state);
+void registerDebtRoutes(Server& server, const StatePtr& state);
+void registerTeamRoutes(Server& server, const StatePtr& state);
+
+// A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
+// per_page, total}, or with topLevel those members beside "data".
+Json pagedAnswer(const std::vector<Json>& rows, const Request& req, int defaultPerPage, bool topLevel);
+// Case-insensitive (ASCII) substring test for search filters.
+bool containsFolded(const std::string& haystack, const std::string& needle);
 
 }  // namespace fakestore

@@ -53,6 +53,15 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerAuthRoutes(s, state_);
   registerDashboardRoutes(s, state_);
   registerAddonRoutes(s, state_);
+  registerPosRoutes(s, state_);
+  registerShellRoutes(s, state_);
+  registerSetupRoutes(s, state_);
+  registerCatalogRoutes(s, state_);
+  registerOrderRoutes(s, state_);
+  registerSettingsRoutes(s, state_);
+  registerInventoryRoutes(s, state_);
+  registerDebtRoutes(s, state_);
+  registerTeamRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

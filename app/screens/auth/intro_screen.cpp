@@ -1,50 +1,195 @@
 #include "screens/auth/intro_screen.h"
 
-#include <QCoroTimer>
-#include <QLabel>
+#include <QEasingCurve>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <algorithm>
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/motion.h"
 #include "core/navigator.h"
 #include "core/theme.h"
-#include "screens/screen_registry.h"
+#include "screens/auth/auth_choice_screen.h"
+#include "screens/auth/auth_ui.h"
+
+namespace {
+
+// A partial animation: 0 before its interval, 1 after it, the curve inside it.
+double part(double t, QEasingCurve::Type curve, double start, double end) {
+    if (t <= start) return 0.0;
+    if (t >= end) return 1.0;
+    return QEasingCurve(curve).valueForProgress((t - start) / (end - start));
+}
+
+QImage loadLogo() {
+    QImageReader reader(QStringLiteral(":/assets/logo.png"));
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > 0)
+        reader.setScaledSize(QSize(512, std::max(1, full.height() * 512 / full.width())));
+    return reader.read();
+}
+
+}  // namespace
 
 IntroScreen::IntroScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("introScreen"));
-    auto* col = new QVBoxLayout(this);
-    col->addStretch();
-    auto* logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
-                        .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setAlignment(Qt::AlignCenter);
-    auto* name = new QLabel(QStringLiteral("كافريل"));
-    name->setFont(AppTheme::largeTitleFont());
-    name->setAlignment(Qt::AlignCenter);
-    col->addWidget(logo);
-    col->addSpacing(12);
-    col->addWidget(name);
-    col->addStretch();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setCursor(Qt::PointingHandCursor);
+    controller_ = new QVariantAnimation(this);
+    controller_->setStartValue(0.0);
+    controller_->setEndValue(1.0);
+    controller_->setDuration(static_cast<int>(timing.animation.count()));
+    connect(controller_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        t_ = v.toDouble();
+        update();
+    });
+    connect(controller_, &QVariantAnimation::finished, this, [this] {
+        t_ = 1.0;
+        update();
+        startMoveOnTimer(timing.afterAnimation);
+    });
 }
 
+IntroScreen::~IntroScreen() = default;
+
 QString IntroScreen::nextHomeName() {
-    if (!ApiClient::token || !ApiClient::subdomain) return QStringLiteral("AuthChoiceScreen");
-    if (ApiClient::role == QStringLiteral("cashier")) return QStringLiteral("PosScreen");
+    if (!ApiClient::token || ApiClient::token->isEmpty() || !ApiClient::subdomain || ApiClient::subdomain->isEmpty())
+        return QStringLiteral("AuthChoiceScreen");
+    if (ApiClient::isCashier()) return QStringLiteral("PosScreen");
     return QStringLiteral("ShellScreen");
 }
 
-QWidget* IntroScreen::nextHome() { return screens::create(nextHomeName()); }
+QWidget* IntroScreen::nextHome() {
+    if (nextHomeName() == QStringLiteral("AuthChoiceScreen")) return new AuthChoiceScreen;
+    return auth_ui::homeForRole();
+}
 
-void IntroScreen::showEvent(QShowEvent*) {
-    if (started_) return;
+void IntroScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;  // a later resize or re-show starts nothing new
     started_ = true;
     QPointer<IntroScreen> self(this);
-    async::run([self]() -> QCoro::Task<> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1700 + 250));
-        if (!self) co_return;
-        Navigator* nav = Navigator::of(self);
-        if (!nav) co_return;
-        async::spawn(nav->replace(IntroScreen::nextHome()));
+    // The logo is decoded after this frame; the animation starts when it is ready,
+    // whether or not it loaded.
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->logo_ = loadLogo();
+        self->logoLoaded();
     });
+}
+
+void IntroScreen::logoLoaded() {
+    if (!isVisible() || movedOn_) return;
+    if (controller_->state() == QAbstractAnimation::Running || t_ >= 1.0) return;
+    if (motion::reducedMotion()) {
+        t_ = 1.0;
+        update();
+        startMoveOnTimer(timing.reducedMotion);
+        return;
+    }
+    controller_->start();
+}
+
+void IntroScreen::startMoveOnTimer(std::chrono::milliseconds delay) {
+    if (moveOnTimer_) moveOnTimer_->stop();
+    else {
+        moveOnTimer_ = new QTimer(this);  // goes with the screen
+        moveOnTimer_->setSingleShot(true);
+        connect(moveOnTimer_, &QTimer::timeout, this, [this] { go(); });
+    }
+    moveOnTimer_->start(delay);
+}
+
+void IntroScreen::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) go();
+}
+
+void IntroScreen::go() {
+    if (movedOn_ || !isVisible()) return;
+    movedOn_ = true;
+    if (moveOnTimer_) moveOnTimer_->stop();
+    Navigator* nav = Navigator::of(this);
+    if (!nav) return;
+    // The splash is replaced, so back never returns to it.
+    async::spawn(nav->replace(nextHome()));
+}
+
+void IntroScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.fillRect(rect(), Qt::white);
+
+    const double t = t_;
+    const double L = part(t, QEasingCurve::OutBack, 0.0, 0.42);
+    const double F = std::clamp(part(t, QEasingCurve::OutQuad, 0.0, 0.22), 0.0, 1.0);
+    const double T = part(t, QEasingCurve::OutCubic, 0.34, 0.70);
+    const double R = part(t, QEasingCurve::OutQuad, 0.40, 1.00);
+    const double D = part(t, QEasingCurve::InOutQuad, 0.62, 0.95);
+
+    const double S = 0.56 * std::min(width(), height());
+    const QFont nameFont = AppTheme::font(34, 800);
+    const QFont tagFont = AppTheme::font(15, 600);
+    const double nameH = QFontMetricsF(nameFont).height() * 1.1;
+    const double tagH = QFontMetricsF(tagFont).height();
+    const double boxH = 1.05 * S;
+    const double total = boxH + nameH + 6 + tagH + 28 + 7;
+    const double top = (height() - total) / 2.0;
+    const QPointF centre(width() / 2.0, top + boxH / 2.0);
+
+    // The ring, behind.
+    {
+        p.save();
+        QColor ring = AppTheme::primary;
+        ring.setAlphaF(0.35);
+        p.setOpacity(std::clamp(0.55 * (1.0 - R), 0.0, 1.0));
+        p.setPen(QPen(ring, 3));
+        p.setBrush(Qt::NoBrush);
+        const double d = S * (0.6 + 0.5 * R);
+        p.drawEllipse(centre, d / 2.0, d / 2.0);
+        p.restore();
+    }
+    // The logo, sliding in from the left with a slight overshoot.
+    if (!logo_.isNull()) {
+        p.save();
+        p.setOpacity(F);
+        const double scale = 0.72 + 0.28 * L;
+        const double side = S * scale;
+        const QPointF c(centre.x() - 0.55 * S * (1.0 - L), centre.y());
+        p.drawImage(QRectF(c.x() - side / 2.0, c.y() - side / 2.0, side, side), logo_);
+        p.restore();
+    }
+    // The name and tagline, rising into place.
+    double y = top + boxH + 14.0 * (1.0 - T);
+    p.save();
+    p.setOpacity(std::clamp(T, 0.0, 1.0));
+    p.setFont(nameFont);
+    p.setPen(AppTheme::primary);
+    p.drawText(QRectF(0, y, width(), nameH), Qt::AlignCenter, QStringLiteral("كافريل"));
+    y += nameH + 6;
+    p.setFont(tagFont);
+    QColor grey = AppTheme::muted;
+    grey.setAlphaF(0.9);
+    p.setPen(grey);
+    p.drawText(QRectF(0, y, width(), tagH), Qt::AlignCenter, QStringLiteral("متجرك على الإنترنت في دقائق"));
+    p.restore();
+    y = top + boxH + nameH + 6 + tagH + 28;
+
+    // Three dots lighting up one after another.
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppTheme::primary);
+    const double rowW = 3 * 7 + 6 * 4;
+    for (int i = 0; i < 3; ++i) {
+        const double x = width() / 2.0 - rowW / 2.0 + 4 + i * 15;
+        p.setOpacity(std::clamp(D, 0.0, 1.0) * (0.25 + 0.75 * std::clamp(3 * D - i, 0.0, 1.0)));
+        p.drawEllipse(QRectF(x, y, 7, 7));
+    }
 }

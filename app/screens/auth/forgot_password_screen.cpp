@@ -1,0 +1,421 @@
+#include "screens/auth/forgot_password_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "core/snack.h"
+#include "core/theme.h"
+#include "screens/auth/auth_ui.h"
+#include "services/auth_service.h"
+#include "widgets/app_icon.h"
+
+namespace {
+
+enum class Step { Identify = 0, Code = 1, Password = 2 };
+
+// Three segments, indigo up to the current step.
+class StepBar : public QWidget {
+public:
+    StepBar() {
+        setObjectName(QStringLiteral("stepBar"));
+        setFixedHeight(4);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(250);
+        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toDouble();
+            update();
+        });
+    }
+    void setStep(int index) {
+        if (index == index_) return;
+        index_ = index;
+        anim_->stop();
+        anim_->setStartValue(shown_);
+        anim_->setEndValue(double(index));
+        anim_->start();
+    }
+    int step() const { return index_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double gap = 6, w = (width() - 2 * gap) / 3.0;
+        for (int i = 0; i < 3; ++i) {
+            const double x = (layoutDirection() == Qt::RightToLeft) ? width() - (i + 1) * w - i * gap : i * (w + gap);
+            const double t = std::clamp(shown_ - i + 1, 0.0, 1.0);
+            QColor c;
+            const QColor off = AppTheme::lightDivider, on = AppTheme::primary;
+            c.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
+                      off.blueF() + (on.blueF() - off.blueF()) * t);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(x, 0, w, height()), 2, 2);
+        }
+    }
+
+private:
+    QVariantAnimation* anim_;
+    int index_ = 0;
+    double shown_ = 0;
+};
+
+QString codeChars(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= '0' && u <= '9') || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ForgotPasswordScreen::Impl {
+    ForgotPasswordScreen* q;
+    Step step = Step::Identify;
+    QString identifier;
+    QString channel = QStringLiteral("whatsapp");
+    QString resetToken;
+    bool busy = false;
+
+    QLabel* icon = nullptr;
+    QLabel* title = nullptr;
+    QLabel* explanation = nullptr;
+    StepBar* bar = nullptr;
+    QWidget* identifyStep = nullptr;
+    QWidget* codeStep = nullptr;
+    QWidget* passwordStep = nullptr;
+    QLineEdit* idField = nullptr;
+    QLineEdit* codeField = nullptr;
+    QLineEdit* newPassword = nullptr;
+    QLineEdit* repeat = nullptr;
+    QLabel* newPasswordError = nullptr;
+    QLabel* repeatError = nullptr;
+    BusyButton* sendButton = nullptr;
+    BusyButton* verifyButton = nullptr;
+    BusyButton* saveButton = nullptr;
+    QPushButton* changeLink = nullptr;
+    QPushButton* resendLink = nullptr;
+    ResendCountdown* cooldown = nullptr;
+
+    void build(const QString& initial);
+    void refresh();
+    void setBusy(bool on);
+    void goTo(Step s);
+
+    static QCoro::Task<> send(QPointer<ForgotPasswordScreen> self);
+    static QCoro::Task<> verify(QPointer<ForgotPasswordScreen> self);
+    static QCoro::Task<> save(QPointer<ForgotPasswordScreen> self);
+};
+
+ForgotPasswordScreen::ForgotPasswordScreen(const QString& initialIdentifier, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    setObjectName(QStringLiteral("forgotPasswordScreen"));
+    d->build(initialIdentifier);
+    d->refresh();
+}
+
+ForgotPasswordScreen::~ForgotPasswordScreen() = default;
+
+void ForgotPasswordScreen::Impl::build(const QString& initial) {
+    q->setAutoFillBackground(true);
+    QPalette pal = q->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    q->setPalette(pal);
+    cooldown = new ResendCountdown(q);
+
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setSpacing(10);
+
+    icon = new QLabel;
+    icon->setObjectName(QStringLiteral("stepIcon"));
+    icon->setFixedSize(64, 64);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(AppTheme::css(AppTheme::tileBg(AppTheme::primary))));
+    auto* iconRow = new QHBoxLayout;
+    iconRow->addStretch();
+    iconRow->addWidget(icon);
+    iconRow->addStretch();
+    col->addLayout(iconRow);
+    title = auth_ui::text(QString(), 20, 800, AppTheme::ink, Qt::AlignCenter);
+    title->setObjectName(QStringLiteral("stepTitle"));
+    col->addWidget(title);
+    explanation = new QLabel;
+    explanation->setObjectName(QStringLiteral("stepExplanation"));
+    explanation->setWordWrap(true);
+    explanation->setAlignment(Qt::AlignCenter);
+    explanation->setFont(AppTheme::font(13, 400));
+    explanation->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::muted)));
+    col->addWidget(explanation);
+    bar = new StepBar;
+    col->addWidget(bar);
+    col->addSpacing(6);
+
+    // Identify.
+    identifyStep = new QWidget;
+    auto* idCol = new QVBoxLayout(identifyStep);
+    idCol->setContentsMargins(0, 0, 0, 0);
+    idField = auth_ui::ltrField(QStringLiteral("resetIdentifier"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
+                                QStringLiteral("mail"));
+    idField->setText(initial);
+    sendButton = new BusyButton(QStringLiteral("أرسل لي الرمز"), QStringLiteral("sendCodeButton"));
+    idCol->addWidget(idField);
+    idCol->addWidget(sendButton);
+    col->addWidget(identifyStep);
+    if (initial.isEmpty()) QTimer::singleShot(0, idField, [f = idField] { f->setFocus(); });
+
+    // Code.
+    codeStep = new QWidget;
+    auto* codeCol = new QVBoxLayout(codeStep);
+    codeCol->setContentsMargins(0, 0, 0, 0);
+    codeField = auth_ui::ltrField(QStringLiteral("resetCode"), QStringLiteral("••••••"));
+    codeField->setAlignment(Qt::AlignCenter);
+    QFont codeFont = AppTheme::font(26, 800);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 10);
+    codeField->setFont(codeFont);
+    codeField->setMinimumHeight(56);
+    verifyButton = new BusyButton(QStringLiteral("تأكيد الرمز"), QStringLiteral("verifyCodeButton"));
+    auto* links = new QHBoxLayout;
+    changeLink = auth_ui::link(QStringLiteral("غيّر البريد/الرقم"), QStringLiteral("changeIdentifierLink"));
+    resendLink = auth_ui::link(QString(), QStringLiteral("resendLink"));
+    links->addWidget(changeLink);
+    links->addStretch();
+    links->addWidget(resendLink);
+    codeCol->addWidget(codeField);
+    codeCol->addWidget(verifyButton);
+    codeCol->addLayout(links);
+    col->addWidget(codeStep);
+
+    // New password.
+    passwordStep = new QWidget;
+    auto* pwCol = new QVBoxLayout(passwordStep);
+    pwCol->setContentsMargins(0, 0, 0, 0);
+    auto* proven = new QLabel;
+    proven->setText(QStringLiteral("✓ تأكّدنا أنك صاحب الحساب"));
+    proven->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::journeyGreen)));
+    proven->setFont(AppTheme::font(13, 700));
+    pwCol->addWidget(proven);
+    pwCol->addWidget(auth_ui::text(QStringLiteral("كلمة السر الجديدة"), 13, 600, AppTheme::ink));
+    newPassword = auth_ui::ltrField(QStringLiteral("newPassword"), QString(), QStringLiteral("lock_closed"));
+    pwCol->addWidget(newPassword);
+    newPasswordError = auth_ui::errorLine(QStringLiteral("newPasswordError"));
+    pwCol->addWidget(newPasswordError);
+    pwCol->addWidget(auth_ui::text(QStringLiteral("أعد كتابتها"), 13, 600, AppTheme::ink));
+    repeat = auth_ui::ltrField(QStringLiteral("repeatPassword"), QString(), QStringLiteral("lock_closed"));
+    auth_ui::addPasswordToggle(newPassword, {repeat});
+    pwCol->addWidget(repeat);
+    repeatError = auth_ui::errorLine(QStringLiteral("repeatError"));
+    pwCol->addWidget(repeatError);
+    saveButton = new BusyButton(QStringLiteral("احفظ وادخل"), QStringLiteral("savePasswordButton"));
+    pwCol->addWidget(saveButton);
+    col->addWidget(passwordStep);
+
+    QLabel* barTitle = nullptr;
+    auto* page = new QVBoxLayout(q);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(auth_ui::appBar(q, &barTitle));
+    barTitle->setText(QStringLiteral("نسيت كلمة السر"));
+    page->addWidget(auth_ui::centredScroll(content));
+
+    QPointer<ForgotPasswordScreen> self(q);
+    auto sendNow = [this, self] {
+        if (!busy) async::spawn(send(self));
+    };
+    QObject::connect(sendButton, &QPushButton::clicked, q, sendNow);
+    QObject::connect(idField, &QLineEdit::returnPressed, q, sendNow);
+    QObject::connect(verifyButton, &QPushButton::clicked, q, [this, self] {
+        if (!busy) async::spawn(verify(self));
+    });
+    QObject::connect(codeField, &QLineEdit::textChanged, q, [this, self](const QString& text) {
+        // Only digits of the three sets stay, six at most, typed or pasted.
+        const QString kept = codeChars(text).left(6);
+        if (kept != text) {
+            codeField->setText(kept);
+            return;
+        }
+        if (kept.size() == 6 && !busy && step == Step::Code) async::spawn(verify(self));
+    });
+    QObject::connect(changeLink, &QPushButton::clicked, q, [this] { goTo(Step::Identify); });
+    QObject::connect(resendLink, &QPushButton::clicked, q, [this, sendNow] {
+        idField->setText(identifier);
+        sendNow();
+    });
+    QObject::connect(saveButton, &QPushButton::clicked, q, [this, self] {
+        if (!busy) async::spawn(save(self));
+    });
+    QObject::connect(repeat, &QLineEdit::returnPressed, q, [this, self] {
+        if (!busy) async::spawn(save(self));
+    });
+    QObject::connect(cooldown, &ResendCountdown::changed, q, [this] { refresh(); });
+}
+
+void ForgotPasswordScreen::Impl::goTo(Step s) {
+    step = s;
+    refresh();
+    if (s == Step::Code) QTimer::singleShot(0, codeField, [f = codeField] { f->setFocus(); });
+    if (s == Step::Password) QTimer::singleShot(0, newPassword, [f = newPassword] { f->setFocus(); });
+}
+
+void ForgotPasswordScreen::Impl::setBusy(bool on) {
+    busy = on;
+    refresh();
+}
+
+void ForgotPasswordScreen::Impl::refresh() {
+    const bool pw = step == Step::Password;
+    icon->setPixmap(app_icon::pixmap(pw ? QStringLiteral("key") : QStringLiteral("lock_closed"), 30, AppTheme::primary, 2.0));
+    switch (step) {
+        case Step::Identify:
+            title->setText(QStringLiteral("سنرسل لك رمز تحقّق"));
+            explanation->setTextFormat(Qt::PlainText);
+            explanation->setText(QStringLiteral(
+                "اكتب البريد الإلكتروني أو رقم الجوال الذي فتحت به حسابك. إذا كتبت رقمًا يصلك الرمز على واتساب، وإذا كتبت بريدًا يصلك على البريد."));
+            break;
+        case Step::Code: {
+            title->setText(QStringLiteral("اكتب الرمز الذي وصلك"));
+            // Rich text only for the bold identifier, which is escaped.
+            const QString where = channel == QStringLiteral("whatsapp") ? QStringLiteral("واتساب") : QStringLiteral("بريدك الإلكتروني");
+            explanation->setTextFormat(Qt::RichText);
+            explanation->setText(QStringLiteral("أرسلنا رمزًا من ٦ أرقام إلى ") + where + QStringLiteral("<br><b style=\"color:%1\">\u2066\u202A")
+                                     .arg(AppTheme::css(AppTheme::ink)) +
+                                 identifier.toHtmlEscaped() + QStringLiteral("\u202C\u2069</b>"));
+            break;
+        }
+        case Step::Password:
+            title->setText(QStringLiteral("اختر كلمة سر جديدة"));
+            explanation->setTextFormat(Qt::PlainText);
+            explanation->setText(QStringLiteral("٨ أحرف على الأقل. بعد حفظها تدخل إلى متجرك مباشرة."));
+            break;
+    }
+    bar->setStep(static_cast<int>(step));
+    identifyStep->setVisible(step == Step::Identify);
+    codeStep->setVisible(step == Step::Code);
+    passwordStep->setVisible(pw);
+    for (BusyButton* b : {sendButton, verifyButton, saveButton}) {
+        b->setBusy(busy);
+        b->setEnabled(!busy);
+    }
+    changeLink->setEnabled(!busy);
+    const int left = cooldown->secondsLeft();
+    resendLink->setText(left < 1 ? QStringLiteral("لم يصلني — أعد الإرسال")
+                                 : QStringLiteral("أعد الإرسال بعد ") + QString::number(left) + QStringLiteral(" ث"));
+    resendLink->setEnabled(!busy && left <= 0);
+}
+
+QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> self) {
+    if (!self) co_return;
+    const QString id = self->d->idField->text().trimmed();
+    if (id.isEmpty()) {
+        common::showAppSnack(self, QStringLiteral("اكتب بريدك الإلكتروني أو رقم جوالك"), true);
+        co_return;
+    }
+    self->d->setBusy(true);
+    std::optional<QString> answered;
+    std::optional<OtpCooldownException> wait;
+    std::optional<QString> failure;
+    try {
+        answered = co_await AuthService::forgotPassword(id);
+    } catch (const OtpCooldownException& e) {
+        wait = e;
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;
+    Impl& d = *self->d;
+    const QString guessed = id.contains(QLatin1Char('@')) ? QStringLiteral("email") : QStringLiteral("whatsapp");
+    if (answered) {
+        d.identifier = id;
+        d.channel = answered->isEmpty() ? guessed : *answered;
+        d.codeField->clear();
+        d.goTo(Step::Code);
+        d.cooldown->start(60);
+    } else if (wait) {
+        // A code sent earlier may still be typed; the countdown says when to ask again.
+        common::showAppSnack(self, wait->message, true);
+        d.identifier = id;
+        d.channel = guessed;
+        d.goTo(Step::Code);
+        d.cooldown->start(wait->retryAfter);
+    } else if (failure) {
+        common::showAppSnack(self, *failure, true);
+    }
+    d.setBusy(false);
+}
+
+QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> self) {
+    if (!self) co_return;
+    const QString code = self->d->codeField->text().trimmed();
+    if (code.size() != 6) {
+        common::showAppSnack(self, QStringLiteral("الرمز ٦ أرقام"), true);
+        co_return;
+    }
+    self->d->setBusy(true);
+    const QString id = self->d->identifier;
+    std::optional<QString> token;
+    std::optional<QString> failure;
+    try {
+        token = co_await AuthService::verifyResetCode(id, code);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;
+    if (token) {
+        self->d->resetToken = *token;
+        self->d->goTo(Step::Password);
+    } else if (failure) {
+        common::showAppSnack(self, *failure, true);
+    }
+    self->d->setBusy(false);
+}
+
+QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> self) {
+    if (!self) co_return;
+    Impl* d = self->d.get();
+    std::optional<QString> shortError, repeatMismatch;
+    if (d->newPassword->text().trimmed().size() < 8) shortError = QStringLiteral("يجب أن تكون كلمة السر ٨ أحرف على الأقل");
+    if (d->repeat->text() != d->newPassword->text()) repeatMismatch = QStringLiteral("الكلمتان غير متطابقتين");
+    auth_ui::setError(d->newPasswordError, shortError);
+    auth_ui::setError(d->repeatError, repeatMismatch);
+    if (shortError || repeatMismatch) co_return;
+
+    d->setBusy(true);
+    const QString id = d->identifier;
+    const QString token = d->resetToken;
+    const QString password = d->newPassword->text().trimmed();
+    std::optional<QString> failure;
+    try {
+        co_await AuthService::resetPassword(id, token, password);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;
+    if (failure) {
+        common::showAppSnack(self, *failure, true);
+        self->d->setBusy(false);
+        co_return;
+    }
+    common::showAppSnack(self, QStringLiteral("تغيّرت كلمة السر ✓"));
+    // Busy stays set: the screen closes with the pair for the sign-in.
+    Navigator* nav = Navigator::of(self);
+    if (nav) nav->removeRoute(self, QVariant(QStringList{id, password}));
+}

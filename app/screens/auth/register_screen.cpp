@@ -1,0 +1,1031 @@
+#include "screens/auth/register_screen.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <optional>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/motion.h"
+#include "core/navigator.h"
+#include "core/phone_length.h"
+#include "core/platform_env.h"
+#include "core/snack.h"
+#include "core/theme.h"
+#include "screens/auth/auth_ui.h"
+#include "screens/auth/setup_assistant.h"
+#include "screens/screen_registry.h"
+#include "services/auth_service.h"
+#include "widgets/app_icon.h"
+#include "widgets/country_phone_field.h"
+#include "widgets/google_sign_in_button.h"
+#include "widgets/help_tip.h"
+
+namespace {
+
+const QColor kIndigoTint = QColor::fromRgba(0xFFEEF0FF);
+
+struct HeardSource {
+    const char* key;
+    const char* label;
+    const char* noteHint;  // nullptr: no note field
+};
+const HeardSource kHeardSources[] = {
+    {"instagram", "إنستغرام", nullptr},
+    {"chatgpt", "ChatGPT", nullptr},
+    {"gemini", "Gemini", nullptr},
+    {"whatsapp", "واتساب", nullptr},
+    {"friend", "صديق أو معرفة", "مَن؟ (اختياري)"},
+    {"seen_store", "رأيت متجرًا عليه", nullptr},
+    {"google", "بحث في غوغل", nullptr},
+    {"youtube", "يوتيوب", nullptr},
+    {"other", "غير ذلك", "من أين؟"},
+};
+
+struct Choice {
+    const char* key;
+    const char* icon;
+    const char* title;
+    const char* description;
+};
+const Choice kKinds[] = {
+    {"store", "globe", "عبر الإنترنت",
+     "متجر إلكتروني برابط — يرى الزبون منتجاتك ويطلب بنفسه، وتصلك الطلبات على التطبيق."},
+    {"pos", "barcode_scanner", "في محلّي فقط",
+     "كاشير يعمل حتى بلا إنترنت، ومستودع ومحاسبة ودفتر دين — بلا متجر إلكتروني."},
+    {"both", "arrow_sync", "كلاهما", "متجر إلكتروني وكاشير للمحل بالمنتجات نفسها والمخزون نفسه."},
+};
+const Choice kStoreTypes[] = {
+    {"retail", "building_shop", "متجر عادي", "منتجات تُشحن للزبون (ملابس، إلكترونيات…)"},
+    {"digital", "cloud_sync", "منتجات رقمية", "ملفات وأكواد يحمّلها الزبون بعد الشراء"},
+    {"game_topup", "apps", "خدمات وشحن ألعاب", "شحن ألعاب وتطبيقات بحقول مخصّصة لكل خدمة"},
+};
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// Latin digits of a typed number (Arabic-Indic and Persian digits count too).
+QString digitsOf(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        const ushort v = c.unicode();
+        if (v >= '0' && v <= '9') out += c;
+        else if (v >= 0x0660 && v <= 0x0669) out += QChar(u'0' + (v - 0x0660));
+        else if (v >= 0x06F0 && v <= 0x06F9) out += QChar(u'0' + (v - 0x06F0));
+    }
+    return out;
+}
+
+// A selectable card: icon tile, title over description, a check when selected.
+class TypeCard : public TapCard {
+public:
+    TypeCard(const Choice& c, const QString& objectName) {
+        setObjectName(objectName);
+        setRadius(14);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        icon_ = new QLabel;
+        icon_->setFixedSize(40, 40);
+        icon_->setAlignment(Qt::AlignCenter);
+        iconName_ = u(c.icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(auth_ui::text(u(c.title), 13.5, 700, AppTheme::ink));
+        texts->addWidget(auth_ui::text(u(c.description), 12.5, 400, AppTheme::muted));
+        check_ = new QLabel;
+        check_->setPixmap(app_icon::pixmap(QStringLiteral("checkmark_circle:filled"), 22, AppTheme::primary, 2.0));
+        row->addWidget(icon_);
+        row->addLayout(texts, 1);
+        row->addWidget(check_);
+        setSelected(false);
+    }
+    void setSelected(bool on) {
+        selected_ = on;
+        setFill(on ? kIndigoTint : QColor(Qt::white));
+        setBorder(on ? AppTheme::primary : AppTheme::lightDivider);
+        check_->setVisible(on);
+        icon_->setPixmap(app_icon::pixmap(iconName_, 22, on ? AppTheme::primary : AppTheme::muted, 2.0));
+        icon_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
+                                 .arg(AppTheme::css(on ? AppTheme::tileBg(AppTheme::primary) : AppTheme::backdrop)));
+    }
+    bool selected() const { return selected_; }
+
+private:
+    QLabel* icon_;
+    QLabel* check_;
+    QString iconName_;
+    bool selected_ = false;
+};
+
+// The two step marks "بياناتك" and "متجرك".
+class StepIndicator : public QWidget {
+public:
+    StepIndicator() {
+        setObjectName(QStringLiteral("stepIndicator"));
+        setFixedHeight(34);
+    }
+    void setStep(int step) {
+        step_ = step;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QString labels[2] = {QStringLiteral("بياناتك"), QStringLiteral("متجرك")};
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        // Laid out in reading order: mark, label, line, mark, label; mirrored right to left.
+        const double total = 268, left = (width() - total) / 2.0;
+        auto place = [&](double x, double w) { return rtl ? width() - (left + x) - w : left + x; };
+        const double lineStart = place(108, 52);
+        p.setPen(QPen(step_ >= 1 ? AppTheme::primary : AppTheme::lightDivider, 2));
+        p.drawLine(QPointF(lineStart, height() / 2.0), QPointF(lineStart + 52, height() / 2.0));
+        for (int i = 0; i < 2; ++i) {
+            const bool active = step_ >= i;
+            const double base = i == 0 ? 0 : 166;
+            const QRectF dot(place(base, 26), (height() - 26) / 2.0, 26, 26);
+            p.setPen(Qt::NoPen);
+            p.setBrush(active ? AppTheme::primary : AppTheme::lightDivider);
+            p.drawEllipse(dot);
+            p.setPen(active ? QColor(Qt::white) : AppTheme::muted);
+            p.setFont(AppTheme::font(12, 700));
+            p.drawText(dot, Qt::AlignCenter, i < step_ ? QStringLiteral("✓") : QString::number(i + 1));
+            p.setPen(active ? AppTheme::ink : AppTheme::muted);
+            p.setFont(AppTheme::font(13, 700));
+            const QRectF label(place(base + 32, 70), 0, 70, height());
+            p.drawText(label, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, labels[i]);
+        }
+    }
+
+private:
+    int step_ = 0;
+};
+
+QWidget* fieldLabel(const QString& text, const QString& help = {}) {
+    return new TipLabel(text, help, AppTheme::font(12.5, 700));
+}
+
+QLabel* fieldHint(const QString& text) {
+    auto* l = auth_ui::text(text, 12.5, 400, AppTheme::muted);
+    return l;
+}
+
+QLineEdit* plainField(const QString& objectName, const QString& hint, const QString& icon) {
+    auto* f = new QLineEdit;
+    f->setObjectName(objectName);
+    f->setPlaceholderText(hint);
+    f->setMinimumHeight(42);
+    if (!icon.isEmpty()) f->addAction(app_icon::icon(icon, AppTheme::muted, 18), QLineEdit::LeadingPosition);
+    return f;
+}
+
+QWidget* wrapPress(QWidget* card) { return new PressScale(card); }
+
+}  // namespace
+
+struct RegisterScreen::Impl {
+    RegisterScreen* q;
+
+    // State.
+    QString chosenKind;
+    bool kindChosen = false;
+    QString accountKind = QStringLiteral("store");
+    int step = 0;
+    QString storeType = QStringLiteral("retail");
+    QString phoneNational;
+    QString phoneDial = QStringLiteral("+963");
+    bool addressEditor = false;
+    QString heardFrom;
+    bool terms = false;
+    bool submitting = false;
+    QString channel = QStringLiteral("whatsapp");
+    bool codeSent = false;
+    bool sending = false;
+    bool waFailed = false;
+    QString phoneToken;
+    QString emailToken;
+    QString emailTokenFor;  // the trimmed address the e-mail token was earned for
+    ResendCountdown* countdown = nullptr;
+    bool legalLinkHit = false;
+
+    // Widgets.
+    QLabel* title = nullptr;
+    QWidget* chooser = nullptr;
+    QWidget* form = nullptr;
+    std::vector<TypeCard*> kindCards;
+    StepIndicator* indicator = nullptr;
+    QWidget* ownerStep = nullptr;
+    QWidget* storeStep = nullptr;
+    QLineEdit* ownerName = nullptr;
+    QLabel* ownerNameError = nullptr;
+    QLineEdit* email = nullptr;
+    QLabel* emailError = nullptr;
+    CountryPhoneField* phone = nullptr;
+    QLineEdit* password = nullptr;
+    QLabel* passwordError = nullptr;
+    QPushButton* nextButton = nullptr;
+    QLabel* waHint = nullptr;
+    QWidget* otpBox = nullptr;
+    QLabel* otpMessage = nullptr;
+    QLineEdit* code = nullptr;
+    QPushButton* verifyButton = nullptr;
+    QPushButton* resendButton = nullptr;
+    QPushButton* editButton = nullptr;
+    QPushButton* byEmailButton = nullptr;
+    QLabel* kindIcon = nullptr;
+    QLabel* kindLine = nullptr;
+    QPushButton* changeKind = nullptr;
+    TipLabel* storeNameLabel = nullptr;
+    QWidget* storeNameLabelHolder = nullptr;
+    QLineEdit* storeName = nullptr;
+    QLabel* storeNameError = nullptr;
+    QWidget* linkSummary = nullptr;
+    QLabel* linkSummaryText = nullptr;
+    QPushButton* chooseAddress = nullptr;
+    QWidget* addressBox = nullptr;
+    QWidget* addressLabelHolder = nullptr;
+    QLineEdit* address = nullptr;
+    QLabel* addressError = nullptr;
+    QLabel* addressPreview = nullptr;
+    QWidget* storeTypeBox = nullptr;
+    std::vector<TypeCard*> typeCards;
+    std::vector<QPushButton*> chips;
+    QLineEdit* heardNote = nullptr;
+    QCheckBox* termsBox = nullptr;
+    QLabel* termsText = nullptr;
+    QPushButton* backButton = nullptr;
+    BusyButton* submitButton = nullptr;
+    std::vector<QPushButton*> loginLinks;
+
+    bool isPos() const { return accountKind == QStringLiteral("pos"); }
+    bool verified() const { return !phoneToken.isEmpty() || !emailToken.isEmpty(); }
+    std::optional<QString> heardNoteHint() const {
+        for (const HeardSource& s : kHeardSources)
+            if (heardFrom == u(s.key) && s.noteHint) return u(s.noteHint);
+        return std::nullopt;
+    }
+    QString fullPhone() const {
+        QString digits = digitsOf(phoneNational);
+        if (digits.isEmpty()) return {};
+        if (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+        return phoneDial + digits;
+    }
+
+    void build();
+    QWidget* buildChooser();
+    QWidget* buildOwnerStep();
+    QWidget* buildStoreStep();
+    void refresh();
+    void pickKind(const QString& kind);
+    void onPhoneReported();
+    void onEmailEdited();
+    bool validateOwner();
+    bool validateStore();
+    void closeScreen();
+
+    static QCoro::Task<> goNext(QPointer<RegisterScreen> self);
+    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel);
+    static QCoro::Task<> checkCode(QPointer<RegisterScreen> self);
+    static QCoro::Task<> submit(QPointer<RegisterScreen> self);
+    static QCoro::Task<> openLegal(QPointer<RegisterScreen> self, QString path);
+};
+
+RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    setObjectName(QStringLiteral("registerScreen"));
+    d->build();
+    d->refresh();
+}
+
+RegisterScreen::~RegisterScreen() = default;
+
+QString RegisterScreen::fullPhone() const { return d->fullPhone(); }
+
+void RegisterScreen::Impl::build() {
+    q->setAutoFillBackground(true);
+    QPalette pal = q->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    q->setPalette(pal);
+    countdown = new ResendCountdown(q);
+    QObject::connect(countdown, &ResendCountdown::changed, q, [this] { refresh(); });
+
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    chooser = buildChooser();
+    col->addWidget(chooser);
+
+    form = new QWidget;
+    auto* formCol = new QVBoxLayout(form);
+    formCol->setContentsMargins(0, 0, 0, 0);
+    formCol->setSpacing(8);
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addStretch();
+    logoRow->addWidget(auth_ui::logo(76));
+    logoRow->addStretch();
+    formCol->addLayout(logoRow);
+    indicator = new StepIndicator;
+    formCol->addWidget(indicator);
+    ownerStep = buildOwnerStep();
+    storeStep = buildStoreStep();
+    formCol->addWidget(ownerStep);
+    formCol->addWidget(storeStep);
+    auto* login = auth_ui::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("formLoginLink"));
+    loginLinks.push_back(login);
+    formCol->addWidget(login);
+    col->addWidget(form);
+
+    auto* page = new QVBoxLayout(q);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(auth_ui::appBar(q, &title));
+    page->addWidget(auth_ui::centredScroll(content, 460));
+
+    for (QPushButton* l : loginLinks) QObject::connect(l, &QPushButton::clicked, q, [this] { closeScreen(); });
+}
+
+void RegisterScreen::Impl::closeScreen() {
+    if (Navigator* nav = Navigator::of(q)) nav->removeRoute(q);
+}
+
+QWidget* RegisterScreen::Impl::buildChooser() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("kindChooser"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addStretch();
+    logoRow->addWidget(auth_ui::logo(76));
+    logoRow->addStretch();
+    col->addLayout(logoRow);
+    col->addWidget(auth_ui::text(QStringLiteral("كيف تبيع؟"), 22, 700, AppTheme::ink, Qt::AlignCenter));
+    col->addWidget(auth_ui::text(QStringLiteral("نجهّز لك الحساب المناسب — وتستطيع إضافة الآخر لاحقًا بالحساب نفسه."), 13, 400,
+                                 AppTheme::muted, Qt::AlignCenter));
+    for (const Choice& c : kKinds) {
+        auto* card = new TypeCard(c, QStringLiteral("kind_") + u(c.key));
+        kindCards.push_back(card);
+        const QString key = u(c.key);
+        QObject::connect(card, &TapCard::tapped, q, [this, key] { pickKind(key); });
+        col->addWidget(wrapPress(card));
+    }
+    auto* login = auth_ui::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("chooserLoginLink"));
+    loginLinks.push_back(login);
+    col->addWidget(login);
+    return w;
+}
+
+QWidget* RegisterScreen::Impl::buildOwnerStep() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("ownerStep"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    col->addWidget(new GoogleSignInButton);
+
+    col->addWidget(fieldLabel(QStringLiteral("اسمك"), QStringLiteral("اسمك كصاحب المتجر — للتواصل معك، ولا يظهر لزبائنك.")));
+    ownerName = plainField(QStringLiteral("ownerNameField"), QStringLiteral("مثال: سامر الحلبي"), QStringLiteral("person"));
+    col->addWidget(ownerName);
+    ownerNameError = auth_ui::errorLine(QStringLiteral("ownerNameError"));
+    col->addWidget(ownerNameError);
+
+    col->addWidget(fieldLabel(QStringLiteral("البريد الإلكتروني (اختياري)"),
+                              QStringLiteral("لتسجيل الدخول واستقبال إشعارات الطلبات. يمكنك تركه إن أدخلت رقم الجوال.")));
+    email = auth_ui::ltrField(QStringLiteral("emailField"), QStringLiteral("name@example.com"), QStringLiteral("mail"));
+    col->addWidget(email);
+    emailError = auth_ui::errorLine(QStringLiteral("emailError"));
+    col->addWidget(emailError);
+
+    col->addWidget(fieldLabel(QStringLiteral("رقم الجوال *"),
+                              QStringLiteral("للتواصل معك وتسجيل الدخول. اختر رمز دولتك ثم أدخل الرقم بدون الصفر الأول.")));
+    CountryPhoneFieldOptions options;
+    options.defaultCountry = QStringLiteral("SY");
+    // The field lives as long as the screen, so it shows the stored country and number
+    // whenever this step comes back, and reports a country change at once.
+    phone = new CountryPhoneField([this](const QString&) { onPhoneReported(); }, options);
+    col->addWidget(phone);
+
+    col->addWidget(fieldLabel(QStringLiteral("كلمة المرور"),
+                              QStringLiteral("٨ أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
+    password = auth_ui::ltrField(QStringLiteral("ownerPasswordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
+    auth_ui::addPasswordToggle(password);
+    col->addWidget(password);
+    passwordError = auth_ui::errorLine(QStringLiteral("ownerPasswordError"));
+    col->addWidget(passwordError);
+
+    nextButton = new QPushButton(QStringLiteral("التالي"));
+    nextButton->setObjectName(QStringLiteral("nextButton"));
+    nextButton->setProperty("kind", "filled");
+    nextButton->setMinimumHeight(46);
+    col->addWidget(nextButton);
+    waHint = fieldHint(QStringLiteral("تأكّد أن الرقم هو رقم واتساب الخاص بك، أو اكتب بريدك أعلاه ونرسل لك الرمز عليه."));
+    waHint->setObjectName(QStringLiteral("whatsappFailedHint"));
+    col->addWidget(waHint);
+
+    // The code box.
+    auto* box = new CardFrame;
+    box->setObjectName(QStringLiteral("otpBox"));
+    box->setFill(kIndigoTint);
+    box->setBorder(QColor());
+    box->setRadius(14);
+    otpBox = box;
+    auto* boxCol = new QVBoxLayout(box);
+    boxCol->setContentsMargins(14, 12, 14, 12);
+    boxCol->setSpacing(8);
+    otpMessage = auth_ui::text(QString(), 12.5, 400, AppTheme::muted);
+    otpMessage->setObjectName(QStringLiteral("otpMessage"));
+    boxCol->addWidget(otpMessage);
+    code = auth_ui::ltrField(QStringLiteral("otpCode"), QStringLiteral("——————"));
+    code->setAlignment(Qt::AlignCenter);
+    code->setMaxLength(6);
+    code->setInputMethodHints(Qt::ImhDigitsOnly);
+    QFont codeFont = AppTheme::font(24, 700);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    code->setFont(codeFont);
+    code->setMinimumHeight(52);
+    boxCol->addWidget(code);
+    auto* actions = new QHBoxLayout;
+    verifyButton = new QPushButton(QStringLiteral("تأكيد"));
+    verifyButton->setObjectName(QStringLiteral("otpVerify"));
+    verifyButton->setProperty("kind", "filled");
+    resendButton = new QPushButton;
+    resendButton->setObjectName(QStringLiteral("otpResend"));
+    actions->addWidget(verifyButton, 1);
+    actions->addWidget(resendButton);
+    boxCol->addLayout(actions);
+    auto* lower = new QHBoxLayout;
+    editButton = auth_ui::link(QString(), QStringLiteral("otpEdit"));
+    byEmailButton = auth_ui::link(QStringLiteral("لم يصلني — أرسله على البريد"), QStringLiteral("otpByEmail"));
+    lower->addWidget(editButton);
+    lower->addStretch();
+    lower->addWidget(byEmailButton);
+    boxCol->addLayout(lower);
+    col->addWidget(box);
+
+    QPointer<RegisterScreen> self(q);
+    QObject::connect(nextButton, &QPushButton::clicked, q, [self] { async::spawn(goNext(self)); });
+    QObject::connect(verifyButton, &QPushButton::clicked, q, [self] { async::spawn(checkCode(self)); });
+    QObject::connect(resendButton, &QPushButton::clicked, q, [this, self] { async::spawn(sendCode(self, channel)); });
+    QObject::connect(byEmailButton, &QPushButton::clicked, q, [self] { async::spawn(sendCode(self, QStringLiteral("email"))); });
+    QObject::connect(editButton, &QPushButton::clicked, q, [this] {
+        codeSent = false;
+        code->clear();
+        refresh();
+    });
+    QObject::connect(email, &QLineEdit::textChanged, q, [this] { onEmailEdited(); });
+    return w;
+}
+
+QWidget* RegisterScreen::Impl::buildStoreStep() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("storeStep"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+
+    auto* summary = new CardFrame;
+    summary->setObjectName(QStringLiteral("kindSummary"));
+    summary->setFill(kIndigoTint);
+    summary->setBorder(QColor());
+    summary->setRadius(12);
+    auto* sumRow = new QHBoxLayout(summary);
+    sumRow->setContentsMargins(12, 6, 8, 6);
+    kindIcon = new QLabel;
+    kindLine = auth_ui::text(QString(), 13, 600, AppTheme::ink);
+    kindLine->setObjectName(QStringLiteral("kindSummaryLine"));
+    changeKind = auth_ui::link(QStringLiteral("غيّر"), QStringLiteral("changeKind"));
+    sumRow->addWidget(kindIcon);
+    sumRow->addWidget(kindLine, 1);
+    sumRow->addWidget(changeKind);
+    col->addWidget(summary);
+
+    storeNameLabelHolder = new QWidget;
+    auto* holderCol = new QVBoxLayout(storeNameLabelHolder);
+    holderCol->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(storeNameLabelHolder);
+    storeName = plainField(QStringLiteral("storeNameField"), QString(), QStringLiteral("building_shop"));
+    col->addWidget(storeName);
+    storeNameError = auth_ui::errorLine(QStringLiteral("storeNameError"));
+    col->addWidget(storeNameError);
+
+    linkSummary = new QWidget;
+    linkSummary->setObjectName(QStringLiteral("linkSummary"));
+    auto* linkRow = new QHBoxLayout(linkSummary);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkSummaryText = auth_ui::text(QString(), 12.5, 400, AppTheme::muted);
+    chooseAddress = auth_ui::link(QStringLiteral("أختاره بنفسي"), QStringLiteral("chooseAddress"));
+    chooseAddress->setStyleSheet(QStringLiteral("text-decoration: underline;"));
+    linkRow->addWidget(linkSummaryText, 1);
+    linkRow->addWidget(chooseAddress);
+    col->addWidget(linkSummary);
+
+    addressBox = new QWidget;
+    addressBox->setObjectName(QStringLiteral("addressEditor"));
+    auto* addrCol = new QVBoxLayout(addressBox);
+    addrCol->setContentsMargins(0, 0, 0, 0);
+    addressLabelHolder = new QWidget;
+    auto* alCol = new QVBoxLayout(addressLabelHolder);
+    alCol->setContentsMargins(0, 0, 0, 0);
+    addrCol->addWidget(addressLabelHolder);
+    auto* addrLine = new QWidget;
+    addrLine->setLayoutDirection(Qt::LeftToRight);
+    auto* addrRow = new QHBoxLayout(addrLine);
+    addrRow->setContentsMargins(0, 0, 0, 0);
+    address = auth_ui::ltrField(QStringLiteral("addressField"), QStringLiteral("kavrel"), QStringLiteral("globe"));
+    address->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    auto* suffix = auth_ui::text(QStringLiteral("\u202A.") + ApiClient::serviceDomain() + QStringLiteral("\u202C"), 14, 600, AppTheme::muted,
+                                 Qt::AlignLeft | Qt::AlignVCenter, false);
+    suffix->setLayoutDirection(Qt::LeftToRight);
+    addrRow->addWidget(address, 1);
+    addrRow->addWidget(suffix);
+    addrCol->addWidget(addrLine);
+    addressError = auth_ui::errorLine(QStringLiteral("addressError"));
+    addrCol->addWidget(addressError);
+    addressPreview = auth_ui::text(QString(), 13, 700, AppTheme::primary, Qt::AlignLeft | Qt::AlignVCenter, false);
+    addressPreview->setObjectName(QStringLiteral("addressPreview"));
+    addressPreview->setLayoutDirection(Qt::LeftToRight);
+    addressPreview->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px;")
+                                      .arg(AppTheme::css(AppTheme::primary), AppTheme::css(kIndigoTint)));
+    addrCol->addWidget(addressPreview);
+    col->addWidget(addressBox);
+
+    storeTypeBox = new QWidget;
+    auto* typeCol = new QVBoxLayout(storeTypeBox);
+    typeCol->setContentsMargins(0, 0, 0, 0);
+    typeCol->addWidget(fieldLabel(QStringLiteral("نوع المتجر"),
+                                  QStringLiteral("اختر ما يناسب نشاطك — يحدّد كيف يشتري زبائنك (يمكن تغييره لاحقاً بمساعدتنا).")));
+    for (const Choice& c : kStoreTypes) {
+        auto* card = new TypeCard(c, QStringLiteral("storeType_") + u(c.key));
+        typeCards.push_back(card);
+        const QString key = u(c.key);
+        QObject::connect(card, &TapCard::tapped, q, [this, key] {
+            storeType = key;
+            refresh();
+        });
+        typeCol->addWidget(wrapPress(card));
+    }
+    col->addWidget(storeTypeBox);
+
+    col->addWidget(fieldLabel(QStringLiteral("من أين سمعت عنّا؟")));
+    auto* chipBox = new QWidget;
+    auto* grid = new QGridLayout(chipBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    int i = 0;
+    for (const HeardSource& s : kHeardSources) {
+        auto* chip = new QPushButton(u(s.label));
+        chip->setObjectName(QStringLiteral("heard_") + u(s.key));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 16px; "
+                                           "min-height: 32px; padding: 0 12px; font-weight: 500; }"
+                                           "QPushButton:checked { background: %2; border-color: %3; color: %3; font-weight: 700; }")
+                                .arg(AppTheme::css(AppTheme::lightDivider), AppTheme::css(kIndigoTint),
+                                     AppTheme::css(AppTheme::primary)));
+        const QString key = u(s.key);
+        QObject::connect(chip, &QPushButton::clicked, q, [this, key] {
+            heardFrom = key;  // a choice can be replaced, not cleared
+            refresh();
+        });
+        chips.push_back(chip);
+        grid->addWidget(chip, i / 3, i % 3);
+        ++i;
+    }
+    col->addWidget(chipBox);
+    heardNote = plainField(QStringLiteral("heardNoteField"), QString(), QString());
+    heardNote->setMaxLength(120);
+    col->addWidget(heardNote);
+
+    auto* termsRow = new QHBoxLayout;
+    termsBox = new QCheckBox;
+    termsBox->setObjectName(QStringLiteral("termsBox"));
+    termsText = new QLabel;
+    termsText->setObjectName(QStringLiteral("termsText"));
+    termsText->setWordWrap(true);
+    termsText->setTextFormat(Qt::RichText);
+    termsText->setFont(AppTheme::font(12, 400));
+    const QString linkStyle = QStringLiteral("style=\"color:%1; font-weight:700; text-decoration:underline;\"").arg(AppTheme::css(AppTheme::primary));
+    termsText->setText(QStringLiteral("<span style=\"color:%1\">قرأت ووافقت على <a href=\"/terms\" %2>شروط الاستخدام</a> و"
+                                      "<a href=\"/privacy\" %2>سياسة الخصوصية</a>، وأتعهّد بألّا أستخدم المنصة بأي نشاط مخالف للقانون.</span>")
+                           .arg(AppTheme::css(AppTheme::muted), linkStyle));
+    termsText->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    termsText->setCursor(Qt::PointingHandCursor);
+    termsRow->addWidget(termsBox, 0, Qt::AlignTop);
+    termsRow->addWidget(termsText, 1);
+    col->addLayout(termsRow);
+
+    auto* buttons = new QHBoxLayout;
+    backButton = new QPushButton(QStringLiteral("رجوع"));
+    backButton->setObjectName(QStringLiteral("backToOwner"));
+    backButton->setMinimumHeight(46);
+    submitButton = new BusyButton(QString(), QStringLiteral("submitButton"));
+    buttons->addWidget(backButton);
+    buttons->addWidget(submitButton, 1);
+    col->addLayout(buttons);
+
+    QPointer<RegisterScreen> self(q);
+    QObject::connect(changeKind, &QPushButton::clicked, q, [this] {
+        kindChosen = false;
+        refresh();
+    });
+    QObject::connect(chooseAddress, &QPushButton::clicked, q, [this] {
+        addressEditor = true;
+        refresh();
+    });
+    QObject::connect(address, &QLineEdit::textChanged, q, [this] { refresh(); });
+    QObject::connect(termsBox, &QCheckBox::toggled, q, [this](bool on) { terms = on; });
+    QObject::connect(termsText, &QLabel::linkActivated, q, [this, self](const QString& path) {
+        legalLinkHit = true;
+        async::spawn(openLegal(self, path));
+    });
+    // A tap on the sentence outside its links flips the box.
+    termsText->installEventFilter(q);
+    QObject::connect(backButton, &QPushButton::clicked, q, [this] {
+        step = 0;
+        refresh();
+    });
+    QObject::connect(submitButton, &QPushButton::clicked, q, [self] { async::spawn(submit(self)); });
+    return w;
+}
+
+void RegisterScreen::Impl::pickKind(const QString& kind) {
+    chosenKind = kind;
+    accountKind = kind == QStringLiteral("pos") ? QStringLiteral("pos") : QStringLiteral("store");
+    kindChosen = true;
+    refresh();
+}
+
+void RegisterScreen::Impl::onPhoneReported() {
+    const QString national = phone->national();
+    const QString dial = phone->dial();
+    if (national == phoneNational && dial == phoneDial) return;
+    const bool changed = digitsOf(national) != digitsOf(phoneNational) || dial != phoneDial;
+    phoneNational = national;
+    phoneDial = dial;
+    if (changed && (!phoneToken.isEmpty() || waFailed)) {
+        phoneToken.clear();
+        waFailed = false;
+    }
+    refresh();
+}
+
+void RegisterScreen::Impl::onEmailEdited() {
+    // An e-mail token proves only the address it was earned for.
+    if (!emailToken.isEmpty() && email->text().trimmed() != emailTokenFor) {
+        emailToken.clear();
+        emailTokenFor.clear();
+    }
+    refresh();
+}
+
+bool RegisterScreen::Impl::validateOwner() {
+    std::optional<QString> nameErr, emailErr, pwErr;
+    if (ownerName->text().trimmed().isEmpty()) nameErr = QStringLiteral("أدخل اسمك");
+    const QString mail = email->text().trimmed();
+    if (!mail.isEmpty() && !mail.contains(QLatin1Char('@'))) emailErr = QStringLiteral("بريد غير صالح");
+    if (password->text().size() < 8) pwErr = QStringLiteral("8 أحرف على الأقل");
+    auth_ui::setError(ownerNameError, nameErr);
+    auth_ui::setError(emailError, emailErr);
+    auth_ui::setError(passwordError, pwErr);
+    return !nameErr && !emailErr && !pwErr;
+}
+
+bool RegisterScreen::Impl::validateStore() {
+    std::optional<QString> nameErr, addrErr;
+    if (storeName->text().trimmed().isEmpty())
+        nameErr = isPos() ? QStringLiteral("أدخل اسم المحل") : QStringLiteral("أدخل اسم المتجر");
+    if (addressEditor) {
+        static const QRegularExpression pattern(QStringLiteral("^[a-z0-9][a-z0-9\\-]{1,61}[a-z0-9]$"));
+        const QString word = address->text().trimmed().toLower();
+        if (!word.isEmpty() && !pattern.match(word).hasMatch())
+            addrErr = QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط (3 أحرف فأكثر)");
+    }
+    auth_ui::setError(storeNameError, nameErr);
+    auth_ui::setError(addressError, addrErr);
+    return !nameErr && !addrErr;
+}
+
+void RegisterScreen::Impl::refresh() {
+    title->setText(!kindChosen ? QStringLiteral("حساب جديد")
+                   : isPos()   ? QStringLiteral("حساب نقطة بيع جديد")
+                               : QStringLiteral("إنشاء متجر جديد"));
+    chooser->setVisible(!kindChosen);
+    form->setVisible(kindChosen);
+    for (size_t i = 0; i < kindCards.size(); ++i) kindCards[i]->setSelected(chosenKind == u(kKinds[i].key));
+    indicator->setStep(step);
+    ownerStep->setVisible(step == 0);
+    storeStep->setVisible(step == 1);
+    for (QPushButton* l : loginLinks) l->setEnabled(!submitting);
+
+    // Owner step: the verification area.
+    const bool showNext = !codeSent || verified();
+    const QString mail = email->text().trimmed();
+    nextButton->setVisible(showNext);
+    nextButton->setText(sending ? QStringLiteral("نرسل الرمز…")
+                        : (waFailed && !verified() && !mail.isEmpty()) ? QStringLiteral("أرسل لي الرمز على البريد")
+                                                                       : QStringLiteral("التالي"));
+    nextButton->setEnabled(!submitting && !sending);
+    waHint->setVisible(showNext && waFailed && !verified() && mail.isEmpty());
+    otpBox->setVisible(!showNext);
+    const bool byWhatsapp = channel == QStringLiteral("whatsapp");
+    if (!showNext) {
+        const QString destination = byWhatsapp ? fullPhone() : mail;
+        otpMessage->setText(byWhatsapp ? QStringLiteral("أرسلنا رمزًا من ٦ أرقام عبر واتساب إلى الرقم \u200E\u202A") + destination +
+                                             QStringLiteral("\u202C\u200E — افتح واتساب واكتبه هنا.")
+                                       : QStringLiteral("أرسلنا رمزًا من ٦ أرقام إلى \u202A") + destination +
+                                             QStringLiteral("\u202C — افتح بريدك واكتبه هنا. (تحقّق من مجلّد الرسائل غير المرغوبة إذا لم يصل.)"));
+    }
+    const int left = countdown->secondsLeft();
+    verifyButton->setText(sending ? QStringLiteral("لحظة…") : QStringLiteral("تأكيد"));
+    verifyButton->setEnabled(!sending);
+    resendButton->setText(left < 1 ? QStringLiteral("إعادة الإرسال") : QStringLiteral("إعادة (") + QString::number(left) + QStringLiteral(")"));
+    resendButton->setEnabled(!sending && left <= 0);
+    editButton->setText(byWhatsapp ? QStringLiteral("تعديل الرقم") : QStringLiteral("تعديل البريد الإلكتروني"));
+    byEmailButton->setVisible(byWhatsapp && !mail.isEmpty());
+    byEmailButton->setEnabled(!sending);
+
+    // Store step.
+    const bool pos = isPos();
+    const QString kind = chosenKind.isEmpty() ? QStringLiteral("store") : chosenKind;
+    kindIcon->setPixmap(app_icon::pixmap(kind == QStringLiteral("pos")    ? QStringLiteral("barcode_scanner")
+                                         : kind == QStringLiteral("both") ? QStringLiteral("arrow_sync")
+                                                                          : QStringLiteral("globe"),
+                                         20, AppTheme::primary, 2.0));
+    kindLine->setText(kind == QStringLiteral("pos")    ? QStringLiteral("تبيع في محلّك — حساب نقطة بيع")
+                      : kind == QStringLiteral("both") ? QStringLiteral("تبيع عبر الإنترنت وفي المحل")
+                                                       : QStringLiteral("تبيع عبر الإنترنت — متجر إلكتروني"));
+    changeKind->setEnabled(!submitting);
+
+    // Labels follow the account kind; they are rebuilt when it changes.
+    const QString nameLabel = pos ? QStringLiteral("اسم المحل") : QStringLiteral("اسم المتجر");
+    if (storeNameLabelHolder->property("label").toString() != nameLabel) {
+        storeNameLabelHolder->setProperty("label", nameLabel);
+        if (auto* old = storeNameLabelHolder->findChild<TipLabel*>()) delete old;
+        storeNameLabelHolder->layout()->addWidget(fieldLabel(
+            nameLabel, pos ? QStringLiteral("يظهر على فواتيرك وفي التطبيق — ويمكن تغييره لاحقًا.")
+                           : QStringLiteral("الاسم الذي يظهر لزبائنك في أعلى متجرك — يمكنك تغييره لاحقاً.")));
+        const QString addrLabel = pos ? QStringLiteral("معرّف الحساب") : QStringLiteral("رابط المتجر");
+        if (auto* old = addressLabelHolder->findChild<TipLabel*>()) delete old;
+        addressLabelHolder->layout()->addWidget(fieldLabel(
+            addrLabel,
+            pos ? QStringLiteral("كلمة قصيرة بالإنجليزية بلا مسافات تميّز حسابك. ليست لها صفحة على الإنترنت — حساب نقطة البيع ليس فيه متجر إلكتروني حتى تفتح واحدًا.")
+                : QStringLiteral("هذا عنوان متجرك على الإنترنت — الرابط الذي ترسله لزبائنك وتضعه في البايو، ويُفتح من أي هاتف دون تطبيق. اكتب كلمة قصيرة بالإنجليزية (اسم محلّك مثلاً) بلا مسافات. يمكن تغييره لاحقًا من الإعدادات، لكن الرابط القديم يتوقف عن العمل — فالأفضل أن تثبّته من البداية.")));
+    }
+    storeName->setPlaceholderText(pos ? QStringLiteral("محل الأناقة") : QStringLiteral("متجر الأناقة"));
+    linkSummary->setVisible(!addressEditor);
+    linkSummaryText->setText(pos ? QStringLiteral("نجهّز معرّف حسابك تلقائيًا من اسم المحل.")
+                                 : QStringLiteral("نجهّز رابط متجرك تلقائيًا من اسمه."));
+    chooseAddress->setEnabled(!submitting);
+    addressBox->setVisible(addressEditor);
+    const QString word = address->text().trimmed().toLower();
+    addressPreview->setVisible(!pos && !word.isEmpty());
+    addressPreview->setText(QStringLiteral("\u202A") + word + QStringLiteral(".") + ApiClient::serviceDomain() + QStringLiteral("\u202C"));
+    storeTypeBox->setVisible(!pos);
+    for (size_t i = 0; i < typeCards.size(); ++i) typeCards[i]->setSelected(storeType == u(kStoreTypes[i].key));
+    for (size_t i = 0; i < chips.size(); ++i) {
+        chips[i]->setChecked(heardFrom == u(kHeardSources[i].key));
+        chips[i]->setEnabled(!submitting);
+    }
+    const auto hint = heardNoteHint();
+    heardNote->setVisible(hint.has_value());
+    heardNote->setPlaceholderText(hint.value_or(QString()));
+    {
+        const QSignalBlocker block(termsBox);
+        termsBox->setChecked(terms);
+    }
+    termsBox->setEnabled(!submitting);
+    backButton->setEnabled(!submitting);
+    submitButton->setLabel(pos ? QStringLiteral("إنشاء الحساب") : QStringLiteral("إنشاء المتجر"));
+    submitButton->setBusy(submitting);
+    submitButton->setEnabled(!submitting);
+}
+
+bool RegisterScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->termsText && event->type() == QEvent::MouseButtonRelease && !d->submitting) {
+        d->legalLinkHit = false;
+        QPointer<RegisterScreen> self(this);
+        // The label reports a link during its own handling of this release; only a tap
+        // that hit no link flips the box.
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->d->legalLinkHit) return;
+            self->d->terms = !self->d->terms;
+            self->d->refresh();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ actions
+
+QCoro::Task<> RegisterScreen::Impl::goNext(QPointer<RegisterScreen> self) {
+    if (!self) co_return;
+    Impl& d = *self->d;
+    if (d.submitting || d.sending) co_return;
+    if (!d.validateOwner()) co_return;
+    const QString digits = digitsOf(d.phoneNational);
+    if (digits.isEmpty()) {
+        common::showAppSnack(self, QStringLiteral("رقم الجوال مطلوب — نتواصل معك عليه."), true);
+        co_return;
+    }
+    if (const auto error = phone_length::phoneLengthError(d.phoneDial, digits)) {
+        common::showAppSnack(self, *error, true);
+        co_return;
+    }
+    if (QWidget* focused = self->focusWidget()) focused->clearFocus();
+    if (d.verified()) {
+        d.step = 1;
+        d.refresh();
+        co_return;
+    }
+    const bool viaEmail = d.waFailed && !d.email->text().trimmed().isEmpty();
+    const QString channel = viaEmail ? QStringLiteral("email") : QStringLiteral("whatsapp");
+    co_await sendCode(self, channel);
+}
+
+QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel) {
+    if (!self) co_return;
+    Impl* d = self->d.get();
+    if (d->sending) co_return;
+    const QString used = channel.isEmpty() ? d->channel : channel;
+    d->sending = true;
+    d->refresh();
+    const bool whatsapp = used == QStringLiteral("whatsapp");
+    const QString destination = whatsapp ? d->fullPhone() : d->email->text();
+    bool sent = false;
+    std::optional<OtpCooldownException> wait;
+    std::optional<QString> failure;
+    bool apiFailure = false;
+    try {
+        if (whatsapp) (void)co_await AuthService::sendWhatsappCode(destination);
+        else (void)co_await AuthService::sendEmailCode(destination);
+        sent = true;
+    } catch (const OtpCooldownException& e) {
+        wait = e;
+    } catch (const ApiException& e) {
+        failure = e.message;
+        apiFailure = true;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;
+    d = self->d.get();
+    d->sending = false;
+    if (sent) {
+        d->channel = used;
+        d->code->clear();
+        d->codeSent = true;
+        d->countdown->start(60);
+        d->refresh();
+        QTimer::singleShot(0, d->code, [c = d->code] { c->setFocus(); });
+        common::showAppSnack(self, whatsapp ? QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")
+                                            : QStringLiteral("أرسلنا لك رمز التحقق على بريدك."));
+    } else if (wait) {
+        // A code received earlier can still be typed.
+        d->channel = used;
+        d->codeSent = true;
+        d->countdown->start(wait->retryAfter);
+        d->refresh();
+        common::showAppSnack(self, wait->message, true);
+    } else {
+        if (apiFailure && whatsapp) {
+            d->waFailed = true;
+            d->codeSent = false;
+        }
+        d->refresh();
+        common::showAppSnack(self, failure.value_or(auth_ui::generalFailure()), true);
+    }
+}
+
+QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
+    if (!self) co_return;
+    Impl* d = self->d.get();
+    if (d->sending) co_return;
+    d->sending = true;
+    d->refresh();
+    const bool whatsapp = d->channel == QStringLiteral("whatsapp");
+    const QString destination = whatsapp ? d->fullPhone() : d->email->text();
+    const QString typed = d->code->text();
+    std::optional<QString> token;
+    std::optional<QString> failure;
+    try {
+        if (whatsapp) token = co_await AuthService::verifyWhatsappCode(destination, typed);
+        else token = co_await AuthService::verifyEmailCode(destination, typed);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;
+    d = self->d.get();
+    d->sending = false;
+    if (token) {
+        if (whatsapp) {
+            d->phoneToken = *token;
+        } else {
+            d->emailToken = *token;
+            d->emailTokenFor = destination.trimmed();
+        }
+        d->codeSent = false;
+        d->step = 1;
+        if (QWidget* focused = self->focusWidget()) focused->clearFocus();
+        d->refresh();
+        co_return;
+    }
+    d->refresh();
+    common::showAppSnack(self, failure.value_or(auth_ui::generalFailure()), true);
+}
+
+QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
+    if (!self) co_return;
+    Impl* d = self->d.get();
+    if (d->submitting) co_return;
+    if (!d->validateStore()) co_return;
+    const QString digits = digitsOf(d->phoneNational);
+    const QString full = d->fullPhone();
+    auto refuse = [&](const QString& message) { common::showAppSnack(self, message, true); };
+    if (digits.isEmpty()) {
+        refuse(QStringLiteral("رقم الجوال مطلوب — نتواصل معك عليه."));
+        co_return;
+    }
+    if (const auto error = phone_length::phoneLengthError(d->phoneDial, digits)) {
+        refuse(*error);
+        co_return;
+    }
+    if (d->heardFrom.isEmpty()) {
+        refuse(QStringLiteral("أخبرنا من أين سمعت عنّا — ضغطة واحدة تفيدنا كثيرًا."));
+        co_return;
+    }
+    if (!d->terms) {
+        refuse(QStringLiteral("يجب أن توافق على شروط الاستخدام وسياسة الخصوصية لإنشاء المتجر."));
+        co_return;
+    }
+
+    RegistrationFields f;
+    f.acceptTerms = true;
+    f.accountKind = d->accountKind;
+    f.emailVerificationToken = d->emailToken;
+    f.phoneVerificationToken = d->phoneToken;
+    f.heardFrom = d->heardFrom;
+    f.heardFromNote = d->heardNoteHint() ? d->heardNote->text() : QString();
+    f.email = d->email->text().trimmed();
+    f.ownerName = d->ownerName->text();
+    f.password = d->password->text();
+    f.storeName = d->storeName->text();
+    f.phone = full;
+    f.storeType = d->isPos() ? QStringLiteral("retail") : d->storeType;
+    f.subdomain = d->address->text();
+    const bool pos = d->isPos();
+
+    d->submitting = true;
+    d->refresh();
+    std::optional<QString> failure;
+    try {
+        co_await AuthService::registerStore(f);
+    } catch (const ApiException& e) {
+        failure = e.message;
+    } catch (...) {
+        failure = auth_ui::generalFailure();
+    }
+    if (!self) co_return;  // the session is stored; the screen that asked is gone
+    if (failure) {
+        common::showAppSnack(self, *failure, true);
+        self->d->submitting = false;
+        self->d->refresh();
+        co_return;
+    }
+
+    // Signed up: the shell alone on the stack, and for online stores the assistant over it.
+    Navigator* nav = Navigator::of(self);
+    if (!nav) co_return;
+    QPointer<QWidget> shell(screens::create(QStringLiteral("ShellScreen")));
+    async::spawn(nav->pushAndRemoveAll(shell));
+    if (self) {
+        self->d->submitting = false;
+        self->d->refresh();
+    }
+    if (!pos && shell) co_await setup_assistant::openSetupAssistant(shell);
+}
+
+QCoro::Task<> RegisterScreen::Impl::openLegal(QPointer<RegisterScreen> self, QString path) {
+    const QString url = QStringLiteral("https://") + ApiClient::serviceDomain() + path;
+    bool opened = false;
+    try {
+        opened = co_await platform_env::launchExternalSafe(url);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح الرابط."), true);
+}

@@ -1,0 +1,673 @@
+#include "screens/shell/desktop_shell.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/api_client.h"
+#include "core/app_sheet.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "core/notifications.h"
+#include "core/theme.h"
+#include "screens/screen_registry.h"
+#include "widgets/app_icon.h"
+
+namespace {
+
+const QColor kPaneFill = QColor::fromRgba(0xFFF9F9F9);
+const QColor kSelectedFill = QColor::fromRgba(0x0F000000);
+
+QString shortcutHint(int index) {
+    return index < 9 ? QStringLiteral("Ctrl+%1").arg(index + 1) : QString();
+}
+
+QString storeInitial() {
+    const QString name = ApiClient::storeName.value_or(QString()).trimmed();
+    const QString source = name.isEmpty() ? QStringLiteral("كافريل") : name;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, source);
+    const int end = finder.toNextBoundary();
+    return source.left(end > 0 ? end : 1);
+}
+
+QString storeSign() {
+    return ApiClient::accountKind == QStringLiteral("pos") ? QStringLiteral("نقطة البيع")
+                                                           : QStringLiteral("لوحة المتجر");
+}
+
+// The round avatar with the store's initial.
+class InitialAvatar : public QWidget {
+public:
+    InitialAvatar(int size, QWidget* parent = nullptr) : QWidget(parent), size_(size) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::tileBg(AppTheme::primary));
+        p.drawEllipse(rect());
+        p.setPen(AppTheme::primary);
+        p.setFont(AppTheme::font(size_ * 0.42, 700));
+        p.drawText(rect(), Qt::AlignCenter, storeInitial());
+    }
+
+private:
+    int size_;
+};
+
+// One destination in the sidebar.
+class SidebarTile : public QWidget {
+public:
+    SidebarTile(const shell::NavItem& item, int index, bool selected, bool compact, std::function<void()> tap,
+                QWidget* parent = nullptr)
+        : QWidget(parent), item_(item), hint_(shortcutHint(index)), selected_(selected), compact_(compact),
+          tap_(std::move(tap)) {
+        setObjectName(QStringLiteral("sidebarTile_%1").arg(index));
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight((compact ? 40 : 38) + 4);
+        if (compact) {
+            setToolTip(hint_.isEmpty() ? item.label : item.label + QStringLiteral("  (") + hint_ + QStringLiteral(")"));
+        }
+        setAccessibleName(item.label);
+        bar_ = new QVariantAnimation(this);
+        bar_->setDuration(220);
+        bar_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(bar_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            barHeight_ = v.toDouble();
+            update();
+        });
+        barHeight_ = selected ? 16.0 : 0.0;
+    }
+
+    void setSelected(bool selected) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        bar_->stop();
+        bar_->setStartValue(barHeight_);
+        bar_->setEndValue(selected ? 16.0 : 0.0);
+        bar_->start();
+        update();
+    }
+    bool isSelected() const { return selected_; }
+    QString label() const { return item_.label; }
+
+protected:
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override {
+        pressed_ = false;
+        update();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            pressed_ = true;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const bool fire = pressed_ && rect().contains(e->position().toPoint());
+        pressed_ = false;
+        update();
+        if (fire && tap_) tap_();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
+        QPainterPath shape;
+        shape.addRoundedRect(box, AppTheme::radiusSm, AppTheme::radiusSm);
+        if (selected_) p.fillPath(shape, kSelectedFill);
+        if (underMouse()) p.fillPath(shape, pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
+
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        // The selection bar at the start edge.
+        if (barHeight_ > 0.1) {
+            const double x = rtl ? box.right() - 3 : box.left();
+            QPainterPath barPath;
+            barPath.addRoundedRect(QRectF(x, box.center().y() - barHeight_ / 2, 3, barHeight_), 2, 2);
+            p.fillPath(barPath, AppTheme::primary);
+        }
+        const QColor iconColor = selected_ ? AppTheme::primary : AppTheme::ink;
+        const QPixmap icon = app_icon::pixmap(selected_ ? item_.activeIcon : item_.icon, 20, iconColor,
+                                              devicePixelRatioF());
+        if (compact_) {
+            p.drawPixmap(QPointF(box.center().x() - 10, box.center().y() - 10), icon);
+            return;
+        }
+        // Start padding 14, end padding 10; laid out along the reading direction.
+        const double startPad = 14, endPad = 10;
+        QRectF iconRect(rtl ? box.right() - startPad - 20 : box.left() + startPad, box.center().y() - 10, 20, 20);
+        p.drawPixmap(iconRect.topLeft(), icon);
+        double hintWidth = 0;
+        if (!hint_.isEmpty()) {
+            QFont hf = AppTheme::font(11, 400);
+            p.setFont(hf);
+            hintWidth = QFontMetricsF(hf).horizontalAdvance(hint_);
+            QRectF hr(rtl ? box.left() + endPad : box.right() - endPad - hintWidth, box.top(), hintWidth, box.height());
+            p.setPen(AppTheme::muted);
+            p.drawText(hr, Qt::AlignVCenter | Qt::AlignLeft, hint_);
+        }
+        QFont lf = AppTheme::font(14, selected_ ? 600 : 400);
+        p.setFont(lf);
+        p.setPen(AppTheme::ink);
+        const double labelStart = startPad + 20 + 14;
+        const double labelWidth = box.width() - labelStart - endPad - (hintWidth > 0 ? hintWidth + 8 : 0);
+        QRectF lr(rtl ? box.right() - labelStart - labelWidth : box.left() + labelStart, box.top(),
+                  qMax(0.0, labelWidth), box.height());
+        const QString text = QFontMetricsF(lf).elidedText(item_.label, Qt::ElideRight, lr.width());
+        p.drawText(lr, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    }
+
+private:
+    shell::NavItem item_;
+    QString hint_;
+    bool selected_;
+    bool compact_;
+    bool pressed_ = false;
+    double barHeight_ = 0;
+    QVariantAnimation* bar_;
+    std::function<void()> tap_;
+};
+
+// The content pane: its own fill, a hairline on the top and start edges, the top-start
+// corner rounded.
+class ContentPane : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF r = QRectF(rect()).adjusted(rtl ? -1 : 0.5, 0.5, rtl ? -0.5 : 1, 1);
+        QPainterPath path;
+        const double radius = AppTheme::radiusCard;
+        if (rtl) {
+            path.moveTo(r.left(), r.top());
+            path.lineTo(r.right() - radius, r.top());
+            path.quadTo(r.right(), r.top(), r.right(), r.top() + radius);
+            path.lineTo(r.right(), r.bottom());
+            path.lineTo(r.left(), r.bottom());
+        } else {
+            path.moveTo(r.right(), r.top());
+            path.lineTo(r.left() + radius, r.top());
+            path.quadTo(r.left(), r.top(), r.left(), r.top() + radius);
+            path.lineTo(r.left(), r.bottom());
+            path.lineTo(r.right(), r.bottom());
+        }
+        path.closeSubpath();
+        p.fillPath(path, kPaneFill);
+        p.setPen(QPen(AppTheme::hairline, 1));
+        p.drawPath(path);
+    }
+};
+
+// The go-to-screen palette shown in a dialog.
+class CommandPalette : public QWidget {
+public:
+    explicit CommandPalette(std::vector<shell::NavItem> items, QWidget* parent = nullptr)
+        : QWidget(parent), items_(std::move(items)) {
+        setObjectName(QStringLiteral("commandPalette"));
+        setFixedWidth(520);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+
+        auto* fieldRow = new QWidget;
+        auto* fr = new QHBoxLayout(fieldRow);
+        fr->setContentsMargins(16, 16, 16, 16);
+        fr->setSpacing(10);
+        auto* searchIcon = new QLabel;
+        searchIcon->setPixmap(app_icon::pixmap(QStringLiteral("search"), 18, AppTheme::muted, devicePixelRatioF()));
+        query_ = new QLineEdit;
+        query_->setObjectName(QStringLiteral("paletteQuery"));
+        query_->setFrame(false);
+        query_->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
+        query_->setPlaceholderText(QStringLiteral("روح لـ… (اكتب اسم الشاشة)"));
+        query_->installEventFilter(this);
+        auto* esc = new QLabel(QStringLiteral("Esc"));
+        esc->setProperty("kind", "muted");
+        fr->addWidget(searchIcon);
+        fr->addWidget(query_, 1);
+        fr->addWidget(esc);
+        col->addWidget(fieldRow);
+
+        auto* divider = new QWidget;
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background:") + AppTheme::css(AppTheme::lightDivider));
+        col->addWidget(divider);
+
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(360);
+        list_ = new QWidget;
+        listColumn_ = new QVBoxLayout(list_);
+        listColumn_->setContentsMargins(6, 6, 6, 6);
+        listColumn_->setSpacing(0);
+        scroll->setWidget(list_);
+        col->addWidget(scroll);
+
+        connect(query_, &QLineEdit::textChanged, this, [this] {
+            highlight_ = 0;
+            rebuild();
+        });
+        rebuild();
+        QMetaObject::invokeMethod(query_, [q = QPointer<QLineEdit>(query_)] {
+            if (q) q->setFocus();
+        }, Qt::QueuedConnection);
+    }
+
+    int highlight() const { return highlight_; }
+    const std::vector<int>& matches() const { return matches_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == query_ && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int count = static_cast<int>(matches_.size());
+            switch (key->key()) {
+            case Qt::Key_Down:
+                highlight_ = count == 0 ? 0 : qBound(0, highlight_ + 1, count - 1);
+                rebuild();
+                return true;
+            case Qt::Key_Up:
+                highlight_ = count == 0 ? 0 : qBound(0, highlight_ - 1, count - 1);
+                rebuild();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (count > 0) app_sheet::close(this, matches_[static_cast<size_t>(highlight_)]);
+                return true;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void rebuild() {
+        matches_ = DesktopShell::paletteMatches(items_, query_->text());
+        const int count = static_cast<int>(matches_.size());
+        if (highlight_ > count - 1) highlight_ = qMax(0, count - 1);
+        while (QLayoutItem* it = listColumn_->takeAt(0)) {
+            if (it->widget()) it->widget()->deleteLater();
+            delete it;
+        }
+        if (matches_.empty()) {
+            auto* none = new QLabel(QStringLiteral("ما في شاشة بهالاسم"));
+            none->setObjectName(QStringLiteral("paletteNoMatch"));
+            none->setProperty("kind", "muted");
+            none->setContentsMargins(16, 16, 16, 16);
+            listColumn_->addWidget(none);
+            return;
+        }
+        for (int pos = 0; pos < count; ++pos) {
+            const int index = matches_[static_cast<size_t>(pos)];
+            const shell::NavItem& item = items_[static_cast<size_t>(index)];
+            auto* row = new PaletteRow(item, index, pos == highlight_, [this, index] { app_sheet::close(this, index); });
+            listColumn_->addWidget(row);
+        }
+    }
+
+    class PaletteRow : public QWidget {
+    public:
+        PaletteRow(const shell::NavItem& item, int index, bool highlighted, std::function<void()> tap)
+            : highlighted_(highlighted), tap_(std::move(tap)) {
+            setObjectName(QStringLiteral("paletteRow_%1").arg(index));
+            setProperty("label", item.label);
+            setProperty("highlighted", highlighted);
+            setCursor(Qt::PointingHandCursor);
+            auto* r = new QHBoxLayout(this);
+            r->setContentsMargins(12, 8, 12, 8);
+            r->setSpacing(12);
+            auto* icon = new QLabel;
+            icon->setPixmap(app_icon::pixmap(item.icon, 18, AppTheme::ink, devicePixelRatioF()));
+            auto* label = new QLabel(item.label);
+            label->setTextFormat(Qt::PlainText);
+            r->addWidget(icon);
+            r->addWidget(label, 1);
+            const QString hint = shortcutHint(index);
+            if (!hint.isEmpty()) {
+                auto* h = new QLabel(hint);
+                h->setFont(AppTheme::font(11));
+                h->setProperty("kind", "muted");
+                h->setLayoutDirection(Qt::LeftToRight);
+                r->addWidget(h);
+            }
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            if (!highlighted_) return;
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 4, 4);
+            p.fillPath(path, kSelectedFill);
+        }
+        void mouseReleaseEvent(QMouseEvent* e) override {
+            if (rect().contains(e->position().toPoint()) && tap_) tap_();
+        }
+
+    private:
+        bool highlighted_;
+        std::function<void()> tap_;
+    };
+
+    std::vector<shell::NavItem> items_;
+    std::vector<int> matches_;
+    int highlight_ = 0;
+    QLineEdit* query_;
+    QWidget* list_;
+    QVBoxLayout* listColumn_;
+};
+
+}  // namespace
+
+namespace desktop_shell {
+
+class Sidebar : public QWidget {
+public:
+    explicit Sidebar(QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("sidebar"));
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+    }
+
+    void rebuild(const std::vector<shell::NavItem>& items, int current, bool compact, std::function<void(int)> tap) {
+        setFixedWidth(compact ? 56 : 240);
+        while (QLayoutItem* it = column_->takeAt(0)) {
+            if (it->widget()) it->widget()->deleteLater();
+            delete it;
+        }
+        tiles_.clear();
+        const QString name = ApiClient::storeName.value_or(QString()).trimmed();
+        if (compact) {
+            auto* holder = new QWidget;
+            holder->setObjectName(QStringLiteral("sidebarHeader"));
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 10, 0, 12);
+            auto* avatar = new InitialAvatar(32);
+            avatar->setToolTip(name.isEmpty() ? storeSign() : name + QStringLiteral(" · ") + storeSign());
+            h->addWidget(avatar, 0, Qt::AlignHCenter);
+            column_->addWidget(holder);
+        } else {
+            auto* holder = new QWidget;
+            holder->setObjectName(QStringLiteral("sidebarHeader"));
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(16, 10, 16, 16);
+            h->setSpacing(12);
+            h->addWidget(new InitialAvatar(40));
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            auto* title = new QLabel(name.isEmpty() ? QStringLiteral("كافريل") : name);
+            title->setObjectName(QStringLiteral("sidebarStoreName"));
+            title->setTextFormat(Qt::PlainText);
+            title->setFont(AppTheme::font(14, 700));
+            auto* sign = new QLabel(storeSign());
+            sign->setFont(AppTheme::font(12));
+            sign->setProperty("kind", "muted");
+            texts->addWidget(title);
+            texts->addWidget(sign);
+            h->addLayout(texts, 1);
+            column_->addWidget(holder);
+        }
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            auto* t = new SidebarTile(items[static_cast<size_t>(i)], i, i == current, compact, [tap, i] { tap(i); });
+            tiles_.push_back(t);
+            column_->addWidget(t);
+        }
+        column_->addStretch();
+    }
+
+    void setCurrent(int current) {
+        for (int i = 0; i < static_cast<int>(tiles_.size()); ++i) {
+            if (auto* t = static_cast<SidebarTile*>(tiles_[static_cast<size_t>(i)].data())) t->setSelected(i == current);
+        }
+    }
+
+    QWidget* tile(int i) const {
+        return i >= 0 && i < static_cast<int>(tiles_.size()) ? tiles_[static_cast<size_t>(i)].data() : nullptr;
+    }
+
+private:
+    QVBoxLayout* column_;
+    std::vector<QPointer<QWidget>> tiles_;
+};
+
+}  // namespace desktop_shell
+
+DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("desktopShell"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppTheme::backdrop);
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new desktop_shell::Sidebar;
+    pane_ = new ContentPane;
+    pane_->setObjectName(QStringLiteral("contentPane"));
+    paneColumn_ = new QVBoxLayout(pane_);
+    paneColumn_->setContentsMargins(1, 1, 0, 0);
+    paneColumn_->setSpacing(0);
+    bannerBox_ = new QWidget;
+    bannerColumn_ = new QVBoxLayout(bannerBox_);
+    bannerColumn_->setContentsMargins(0, 0, 0, 0);
+    bannerColumn_->setSpacing(0);
+    stack_ = new QStackedWidget;
+    stack_->setObjectName(QStringLiteral("tabPanes"));
+    paneColumn_->addWidget(bannerBox_);
+    paneColumn_->addWidget(stack_, 1);
+    row->addWidget(sidebar_);
+    row->addWidget(pane_, 1);
+
+    paletteShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    paletteShortcut_->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paletteShortcut_, &QShortcut::activated, this, [this] {
+        if (!shortcutsBlocked()) openPalette();
+    });
+}
+
+DesktopShell::~DesktopShell() = default;
+
+std::vector<int> DesktopShell::paletteMatches(const std::vector<shell::NavItem>& items, const QString& query) {
+    const QString q = query.trimmed();
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        if (q.isEmpty() || items[static_cast<size_t>(i)].label.contains(q, Qt::CaseSensitive)) out.push_back(i);
+    }
+    return out;
+}
+
+void DesktopShell::setState(std::vector<shell::NavItem> items, int currentIndex, std::set<int> visited,
+                            std::vector<QWidget*> banners) {
+    bool sameItems = items.size() == items_.size();
+    for (size_t i = 0; sameItems && i < items.size(); ++i) {
+        sameItems = items[i].label == items_[i].label && items[i].icon == items_[i].icon;
+    }
+    items_ = std::move(items);
+    current_ = currentIndex;
+    visited_ = std::move(visited);
+
+    while (QLayoutItem* it = bannerColumn_->takeAt(0)) {
+        if (it->widget()) it->widget()->deleteLater();
+        delete it;
+    }
+    for (QWidget* b : banners) bannerColumn_->addWidget(b);
+    bannerBox_->setVisible(!banners.empty());
+
+    if (sameItems) {
+        sidebar_->setCurrent(current_);
+    } else {
+        rebuildSidebar();
+        rebuildShortcuts();
+    }
+    rebuildPanes();
+}
+
+void DesktopShell::rebuildSidebar() {
+    QPointer<DesktopShell> self(this);
+    sidebar_->rebuild(items_, current_, compact_, [self](int i) {
+        if (self) self->select(i);
+    });
+}
+
+void DesktopShell::rebuildShortcuts() {
+    for (QShortcut* s : digitShortcuts_) delete s;
+    digitShortcuts_.clear();
+    const int count = qMin(static_cast<int>(items_.size()), 9);
+    for (int i = 0; i < count; ++i) {
+        auto* s = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, i] {
+            if (!shortcutsBlocked()) select(i);
+        });
+        digitShortcuts_.push_back(s);
+    }
+}
+
+bool DesktopShell::shortcutsBlocked() const {
+    // A dialog or sheet over the window or over the current pane owns the keyboard.
+    if (Navigator* root = notifications::appNavigator(); root && root->hasOverlay()) return true;
+    if (Navigator* nav = currentNavigator(); nav && nav->hasOverlay()) return true;
+    return false;
+}
+
+void DesktopShell::rebuildPanes() {
+    // Navigators go with their label, so a destination that moves keeps its pages; one
+    // that left the list is dropped and starts afresh if it comes back.
+    std::set<QString> labels;
+    for (const auto& item : items_) labels.insert(item.label);
+    for (auto it = navigators_.begin(); it != navigators_.end();) {
+        if (!labels.count(it->first)) {
+            if (it->second) it->second->deleteLater();
+            it = navigators_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (stack_->count() > 0) stack_->removeWidget(stack_->widget(0));
+    for (auto& empty : emptyPanes_) {
+        if (empty) empty->deleteLater();
+    }
+    emptyPanes_.clear();
+
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+        const shell::NavItem& item = items_[static_cast<size_t>(i)];
+        if (!visited_.count(i)) {
+            auto* empty = new QWidget;
+            emptyPanes_.push_back(empty);
+            stack_->addWidget(empty);
+            continue;
+        }
+        QPointer<Navigator>& nav = navigators_[item.label];
+        if (!nav) {
+            nav = new Navigator;
+            nav->setObjectName(QStringLiteral("tabNavigator_") + item.screen);
+            nav->setProperty("destination", item.label);
+            nav->setTransition(Navigator::Transition::PaneRise);
+            nav->setBackground(kPaneFill);
+            nav->setPageMaxWidth(980);
+            QWidget* first = item.screenArgs.isEmpty() ? screens::create(item.screen)
+                                                       : screens::createWith(item.screen, item.screenArgs);
+            first->setProperty("routeName", item.fullWidth ? QStringLiteral("/full") : QStringLiteral("/"));
+            if (item.fullWidth) first->setProperty("fullWidth", true);
+            async::spawn(nav->push(first));
+        }
+        stack_->addWidget(nav);
+    }
+    if (current_ >= 0 && current_ < stack_->count()) stack_->setCurrentIndex(current_);
+}
+
+Navigator* DesktopShell::navigatorFor(const QString& label) const {
+    const auto it = navigators_.find(label);
+    return it == navigators_.end() ? nullptr : it->second.data();
+}
+
+Navigator* DesktopShell::currentNavigator() const {
+    if (current_ < 0 || current_ >= static_cast<int>(items_.size())) return nullptr;
+    return navigatorFor(items_[static_cast<size_t>(current_)].label);
+}
+
+QWidget* DesktopShell::tile(int index) const { return sidebar_->tile(index); }
+QWidget* DesktopShell::sidebar() const { return sidebar_; }
+
+void DesktopShell::select(int index) {
+    if (index < 0 || index >= static_cast<int>(items_.size())) return;
+    if (index == current_) {
+        if (Navigator* nav = currentNavigator()) nav->popUntilFirst();
+        return;
+    }
+    if (onSelect) onSelect(index);
+}
+
+void DesktopShell::openPalette() {
+    QPointer<DesktopShell> self(this);
+    auto* palette = new CommandPalette(items_);
+    async::run([self, palette]() -> QCoro::Task<> {
+        const app_sheet::Result result = co_await app_sheet::showAppDialog(self, palette);
+        if (!self || !result) co_return;
+        self->select(result->toInt());
+    });
+}
+
+void DesktopShell::updateCompact() {
+    const int width = window() ? window()->width() : this->width();
+    const bool compact = width < kCompactBelow;
+    if (compact == compact_ && sidebar_->width() == (compact ? 56 : 240)) return;
+    compact_ = compact;
+    rebuildSidebar();
+}
+
+void DesktopShell::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::ControlModifier && !shortcutsBlocked()) {
+        const int key = event->key();
+        if (key == Qt::Key_K) {
+            openPalette();
+            event->accept();
+            return;
+        }
+        const int count = qMin(static_cast<int>(items_.size()), 9);
+        if (key >= Qt::Key_1 && key < Qt::Key_1 + count) {
+            select(key - Qt::Key_1);
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DesktopShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateCompact();
+}
+
+void DesktopShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateCompact();
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}

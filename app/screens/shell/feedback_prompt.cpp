@@ -1,0 +1,204 @@
+#include "screens/shell/feedback_prompt.h"
+
+#include <QCoroTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/app_sheet.h"
+#include "core/async.h"
+#include "core/snack.h"
+#include "core/theme.h"
+#include "services/feedback_service.h"
+#include "widgets/app_icon.h"
+#include "widgets/mascot.h"
+
+namespace {
+
+bool& askedThisRun() {
+    static bool asked = false;
+    return asked;
+}
+
+const QColor kStarOn = QColor::fromRgba(0xFFF5A524);
+const QColor kStarOff = QColor::fromRgba(0xFFCFCBE3);
+
+// The testimonial form; closes with "sent" after a successful send.
+class TestimonialSheet : public QWidget {
+public:
+    TestimonialSheet() {
+        setObjectName(QStringLiteral("testimonialSheet"));
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(20, 16, 20, 16);
+        col->setSpacing(10);
+        col->addWidget(new Mascot(QStringLiteral("assets/mascot/mascot_hello_loop.json"), 120, true), 0,
+                       Qt::AlignHCenter);
+        auto* title = new QLabel(QStringLiteral("شو رأيك بكافريل؟"));
+        title->setFont(AppTheme::font(18, 800));
+        title->setAlignment(Qt::AlignCenter);
+        auto* line = new QLabel(QStringLiteral("كلمتين منك بيساعدوا تجّار متلك يبلّشوا 💜"));
+        line->setAlignment(Qt::AlignCenter);
+        line->setProperty("kind", "muted");
+        col->addWidget(title);
+        col->addWidget(line);
+
+        auto* stars = new QHBoxLayout;
+        stars->addStretch();
+        for (int i = 1; i <= 5; ++i) {
+            auto* star = new QToolButton;
+            star->setObjectName(QStringLiteral("star_%1").arg(i));
+            star->setToolTip(QString::number(i) + QStringLiteral(" من 5"));
+            star->setAutoRaise(true);
+            star->setIconSize(QSize(30, 30));
+            connect(star, &QToolButton::clicked, this, [this, i] {
+                rating_ = i;
+                refresh();
+            });
+            stars_.push_back(star);
+            stars->addWidget(star);
+        }
+        stars->addStretch();
+        col->addLayout(stars);
+
+        body_ = new QPlainTextEdit;
+        body_->setObjectName(QStringLiteral("testimonialBody"));
+        body_->setPlaceholderText(QStringLiteral("شو عجبك؟ شو تغيّر بشغلك من وقت ما فتحت متجرك؟"));
+        body_->setFixedHeight(110);
+        connect(body_, &QPlainTextEdit::textChanged, this, [this] {
+            if (body_->toPlainText().size() > 1000) {
+                QString t = body_->toPlainText().left(1000);
+                body_->setPlainText(t);
+            }
+            refresh();
+        });
+        col->addWidget(body_);
+
+        auto* nameLabel = new QLabel(QStringLiteral("الاسم اللي بيظهر"));
+        name_ = new QLineEdit(ApiClient::userName.value_or(QString()));
+        name_->setObjectName(QStringLiteral("testimonialName"));
+        name_->setMaxLength(80);
+        col->addWidget(nameLabel);
+        col->addWidget(name_);
+
+        const QString store = ApiClient::storeName.value_or(QString()).trimmed();
+        auto* note = new QLabel(QStringLiteral("رح يظهر كلامك مع اسمك واسم متجرك «") +
+                                (store.isEmpty() ? QStringLiteral("متجرك") : store) +
+                                QStringLiteral("» على موقع كافريل، بعد ما نراجعه."));
+        note->setObjectName(QStringLiteral("testimonialNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setProperty("kind", "muted");
+        col->addWidget(note);
+
+        error_ = new QLabel;
+        error_->setObjectName(QStringLiteral("testimonialError"));
+        error_->setTextFormat(Qt::PlainText);
+        error_->setWordWrap(true);
+        error_->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::danger)));
+        error_->hide();
+        col->addWidget(error_);
+
+        send_ = new QPushButton(QStringLiteral("ابعت رأيي"));
+        send_->setObjectName(QStringLiteral("testimonialSend"));
+        send_->setProperty("kind", "filled");
+        send_->setMinimumHeight(44);
+        connect(send_, &QPushButton::clicked, this, [this] { startSend(); });
+        later_ = new QPushButton(QStringLiteral("مو هلّق"));
+        later_->setObjectName(QStringLiteral("testimonialLater"));
+        later_->setFlat(true);
+        connect(later_, &QPushButton::clicked, this, [this] { app_sheet::close(this, QStringLiteral("later")); });
+        col->addWidget(send_);
+        col->addWidget(later_);
+        refresh();
+    }
+
+private:
+    void refresh() {
+        for (int i = 0; i < static_cast<int>(stars_.size()); ++i) {
+            const bool on = i + 1 <= rating_;
+            stars_[static_cast<size_t>(i)]->setIcon(
+                app_icon::icon(on ? QStringLiteral("star:filled") : QStringLiteral("star"), on ? kStarOn : kStarOff, 30));
+            stars_[static_cast<size_t>(i)]->setIconSize(on ? QSize(32, 32) : QSize(30, 30));
+        }
+        send_->setText(sending_ ? QStringLiteral("عم نبعت…") : QStringLiteral("ابعت رأيي"));
+        send_->setEnabled(rating_ > 0 && body_->toPlainText().trimmed().size() >= 8 && !sending_);
+        later_->setEnabled(!sending_);
+    }
+
+    void startSend() {
+        QPointer<TestimonialSheet> self(this);
+        sending_ = true;
+        error_->hide();
+        refresh();
+        const QString name = name_->text();
+        const QString body = body_->toPlainText().trimmed();
+        const int rating = rating_;
+        async::run([self, name, body, rating]() -> QCoro::Task<> {
+            try {
+                const QString message = co_await FeedbackService::submit(name, body, rating);
+                if (!self) co_return;
+                QWidget* context = self->parentWidget();
+                app_sheet::close(self, QStringLiteral("sent"));
+                common::showAppSnack(context, message);
+            } catch (const ApiException& e) {
+                if (self) {
+                    self->error_->setText(e.message);
+                    self->error_->show();
+                }
+            }
+            if (self) {
+                self->sending_ = false;
+                self->refresh();
+            }
+        });
+    }
+
+    int rating_ = 0;
+    bool sending_ = false;
+    std::vector<QToolButton*> stars_;
+    QPlainTextEdit* body_;
+    QLineEdit* name_;
+    QLabel* error_;
+    QPushButton* send_;
+    QPushButton* later_;
+};
+
+}  // namespace
+
+void FeedbackPrompt::resetForTest() {
+    askedThisRun() = false;
+    delay = std::chrono::milliseconds(1400);
+}
+
+QCoro::Task<> FeedbackPrompt::maybeShow(QWidget* context) {
+    if (askedThisRun()) co_return;
+    askedThisRun() = true;
+    QPointer<QWidget> ctx(context);
+    try {
+        const FeedbackState state = co_await FeedbackService::state();
+        if (!ctx || !state.testimonialDue) co_return;
+        const std::chrono::milliseconds wait = delay;
+        co_await QCoro::sleepFor(wait);
+        if (!ctx) co_return;
+        co_await ask(ctx);
+    } catch (...) {
+        // No prompt this run.
+    }
+}
+
+QCoro::Task<> FeedbackPrompt::ask(QWidget* context) {
+    auto* sheet = new TestimonialSheet;
+    const app_sheet::Result result = co_await app_sheet::showAppSheet(context, sheet);
+    if (result && result->toString() == QStringLiteral("sent")) co_return;
+    try {
+        co_await FeedbackService::later();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,350 @@
+#include "screens/shell/global_search_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "core/api_client.h"
+#include "core/app_sheet.h"
+#include "core/async.h"
+#include "core/formatters.h"
+#include "core/navigator.h"
+#include "core/platform_env.h"
+#include "core/snack.h"
+#include "core/theme.h"
+#include "core/wa_phone.h"
+#include "models/customer_records.h"
+#include "models/order.h"
+#include "models/product.h"
+#include "platform/platform.h"
+#include "screens/screen_registry.h"
+#include "services/customers_service.h"
+#include "services/orders_service.h"
+#include "services/products_service.h"
+#include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
+#include "widgets/empty_state.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/status_chip.h"
+
+namespace {
+
+const QColor kCustomerBlue = QColor::fromRgba(0xFF0369A1);
+
+class HitTile : public CardFrame {
+public:
+    HitTile(const QString& objectName, const QString& icon, const QColor& color, const QString& title,
+            const QString& subtitle, std::function<void()> action)
+        : action_(std::move(action)) {
+        setObjectName(objectName);
+        setProperty("title", title);
+        setProperty("subtitle", subtitle);
+        setProperty("tappable", bool(action_));
+        if (action_) setCursor(Qt::PointingHandCursor);
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(14, 10, 14, 10);
+        h->setSpacing(12);
+        auto* i = new QLabel;
+        i->setPixmap(app_icon::pixmap(icon, 22, color));
+        h->addWidget(i);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(2);
+        auto* t = new QLabel(title);
+        t->setTextFormat(Qt::PlainText);
+        t->setFont(AppTheme::font(14, 700));
+        auto* s = new QLabel(subtitle);
+        s->setTextFormat(Qt::PlainText);
+        s->setFont(AppTheme::font(12.5));
+        s->setProperty("kind", "muted");
+        col->addWidget(t);
+        col->addWidget(s);
+        h->addLayout(col, 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (action_ && rect().contains(e->position().toPoint())) action_();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+QLabel* head(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setFont(AppTheme::font(12.5, 800));
+    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::muted)));
+    l->setContentsMargins(4, 14, 4, 6);
+    return l;
+}
+
+// Call, message or copy a customer's number.
+QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
+    QString number;
+    for (QChar c : phone) {
+        if (c.isDigit() || c == QLatin1Char('+')) number += c;
+    }
+    auto* menu = new SheetMenu;
+    auto* shown = new QLabel(number);
+    shown->setLayoutDirection(Qt::LeftToRight);
+    shown->setAlignment(Qt::AlignCenter);
+    shown->setFont(AppTheme::font(16, 700));
+    menu->addWidget(shown);
+    menu->addAction(QStringLiteral("phone"), QStringLiteral("اتصل"), QStringLiteral("call"));
+    menu->addAction(QStringLiteral("chat"), QStringLiteral("راسله على واتساب"), QStringLiteral("whatsapp"));
+    menu->addAction(QStringLiteral("copy"), QStringLiteral("انسخ الرقم"), QStringLiteral("copy"));
+    QPointer<QWidget> ctx(context);
+    const app_sheet::Result choice = co_await app_sheet::showAppSheet(context, menu);
+    if (!choice) co_return;
+    const QString key = choice->toString();
+    if (key == QStringLiteral("call")) {
+        const QUrl tel(QStringLiteral("tel:") + number);
+        (void)co_await platform::urlLauncher().open(tel);
+    } else if (key == QStringLiteral("whatsapp")) {
+        QString digits = number;
+        digits.remove(QLatin1Char('+'));
+        const std::optional<QString> link = wa_phone::waLink(digits);
+        (void)co_await platform_env::launchExternalSafe(link);
+    } else if (key == QStringLiteral("copy")) {
+        platform::clipboard().setText(number);
+        if (ctx) common::showAppSnack(ctx, QStringLiteral("تم النسخ ✓"));
+    }
+}
+
+template <typename T>
+QCoro::Task<std::vector<T>> guarded(QCoro::Task<std::vector<T>> task) {
+    try {
+        auto items = co_await std::move(task);
+        co_return items;
+    } catch (...) {
+        co_return std::vector<T>{};
+    }
+}
+
+QCoro::Task<std::vector<OrderSummary>> searchOrders(QString q) {
+    const OrdersPage page = co_await OrdersService::list(q);
+    co_return page.items;
+}
+QCoro::Task<std::vector<Product>> searchProducts(QString q) {
+    const auto page = co_await ProductsService::list(q, std::nullopt, std::nullopt, 1);
+    co_return page.items;
+}
+QCoro::Task<std::vector<Customer>> searchCustomers(QString q) {
+    const auto page = co_await CustomersService::list(q);
+    co_return page.items;
+}
+
+template <typename T>
+std::vector<T> firstOf(std::vector<T> items) {
+    if (items.size() > static_cast<size_t>(GlobalSearchScreen::kHitsPerGroup))
+        items.resize(static_cast<size_t>(GlobalSearchScreen::kHitsPerGroup));
+    return items;
+}
+
+}  // namespace
+
+struct GlobalSearchScreen::State {
+    QLineEdit* query = nullptr;
+    QTimer* debounce = nullptr;
+    int runSeq = 0;
+    bool loading = false;
+    std::vector<OrderSummary> orders;
+    std::vector<Product> products;
+    std::vector<Customer> customers;
+    QVBoxLayout* bodyColumn = nullptr;
+    QWidget* body = nullptr;
+};
+
+GlobalSearchScreen::GlobalSearchScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("globalSearchScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setFixedHeight(60);
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(8, 0, 16, 0);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("searchBack"));
+    back->setAutoRaise(true);
+    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), AppTheme::ink, 20));
+    QPointer<GlobalSearchScreen> self(this);
+    connect(back, &QToolButton::clicked, this, [self] {
+        if (!self) return;
+        if (Navigator* nav = Navigator::of(self)) async::spawn(nav->maybePop());
+    });
+    d->query = new QLineEdit;
+    d->query->setObjectName(QStringLiteral("searchField"));
+    d->query->setFrame(false);
+    d->query->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;font-size:16px;}"));
+    d->query->setPlaceholderText(QStringLiteral("رقم طلب، اسم منتج، زبون، رقم موبايل…"));
+    h->addWidget(back);
+    h->addWidget(d->query, 1);
+    outer->addWidget(bar);
+    d->bodyColumn = new QVBoxLayout;
+    d->bodyColumn->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(d->bodyColumn, 1);
+
+    d->debounce = new QTimer(this);
+    d->debounce->setSingleShot(true);
+    connect(d->debounce, &QTimer::timeout, this, [this] { run(); });
+    connect(d->query, &QLineEdit::textChanged, this, [this] { changed(); });
+    connect(d->query, &QLineEdit::returnPressed, this, [this] { run(); });
+    QTimer::singleShot(0, d->query, [q = QPointer<QLineEdit>(d->query)] {
+        if (q) q->setFocus();
+    });
+    rebuildBody();
+}
+
+GlobalSearchScreen::~GlobalSearchScreen() = default;
+
+void GlobalSearchScreen::changed() {
+    d->debounce->stop();
+    d->debounce->start(debounce);
+}
+
+void GlobalSearchScreen::run() {
+    const QString q = d->query->text().trimmed();
+    const int seq = ++d->runSeq;
+    if (q.size() < 2) {
+        d->loading = false;
+        d->orders.clear();
+        d->products.clear();
+        d->customers.clear();
+        rebuildBody();
+        return;
+    }
+    d->loading = true;
+    rebuildBody();
+    QPointer<GlobalSearchScreen> self(this);
+    async::run([self, q, seq]() -> QCoro::Task<> {
+        // The three requests are outstanding together.
+        auto orders = guarded(searchOrders(q));
+        auto products = guarded(searchProducts(q));
+        auto customers = guarded(searchCustomers(q));
+        std::vector<OrderSummary> o = co_await std::move(orders);
+        std::vector<Product> p = co_await std::move(products);
+        std::vector<Customer> c = co_await std::move(customers);
+        // Only the newest search reaches the screen.
+        if (!self || self->d->runSeq != seq) co_return;
+        self->d->loading = false;
+        self->d->orders = firstOf(std::move(o));
+        self->d->products = firstOf(std::move(p));
+        self->d->customers = firstOf(std::move(c));
+        self->rebuildBody();
+    });
+}
+
+void GlobalSearchScreen::rebuildBody() {
+    if (d->body) {
+        d->bodyColumn->removeWidget(d->body);
+        d->body->deleteLater();
+    }
+    const QString q = d->query->text().trimmed();
+    const bool noHits = d->orders.empty() && d->products.empty() && d->customers.empty();
+    QWidget* body = nullptr;
+    if (d->loading && noHits) {
+        ListSkeleton::Options options;
+        options.count = 6;
+        options.thumbnail = 46;
+        options.trailing = true;
+        body = new ListSkeleton(options);
+        body->setObjectName(QStringLiteral("searchSkeleton"));
+    } else if (q.size() < 2) {
+        auto* hint = new QLabel(QStringLiteral("اكتب حرفين أو أكتر — منبحث بالطلبات والمنتجات والزبائن سوا."));
+        hint->setObjectName(QStringLiteral("searchHint"));
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setFont(AppTheme::font(13.5));
+        hint->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::muted)));
+        hint->setContentsMargins(28, 28, 28, 28);
+        auto* holder = new QWidget;
+        auto* col = new QVBoxLayout(holder);
+        col->addWidget(hint);
+        col->addStretch();
+        body = holder;
+    } else if (noHits) {
+        EmptyState::Options options;
+        options.icon = QStringLiteral("search");
+        body = new EmptyState(QStringLiteral("ما لقينا شي لـ«") + q + QStringLiteral("»"), options);
+        body->setObjectName(QStringLiteral("searchEmpty"));
+    } else {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("searchResults"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* inner = new QWidget;
+        auto* col = new QVBoxLayout(inner);
+        col->setContentsMargins(14, 6, 14, 24);
+        col->setSpacing(6);
+        QPointer<GlobalSearchScreen> self(this);
+        auto push = [self](QWidget* page) {
+            if (!self) return;
+            if (Navigator* nav = Navigator::of(self)) async::spawn(nav->push(page));
+        };
+        if (!d->orders.empty()) {
+            col->addWidget(head(QStringLiteral("الطلبات")));
+            for (const OrderSummary& o : d->orders) {
+                const QString title =
+                    o.number + QStringLiteral(" · ") + (o.customer.isEmpty() ? QStringLiteral("—") : o.customer);
+                col->addWidget(new HitTile(QStringLiteral("hit_order"), QStringLiteral("document_text"),
+                                           common::orderStatusColor(o.status), title,
+                                           Fmt::money(o.total, ApiClient::currency), [push, id = o.id] {
+                                               push(screens::createWith(QStringLiteral("OrderDetailScreen"), {id}));
+                                           }));
+            }
+        }
+        if (!d->products.empty()) {
+            col->addWidget(head(QStringLiteral("المنتجات")));
+            for (const Product& p : d->products) {
+                const bool active = p.status == QStringLiteral("active");
+                QStringList parts{Fmt::money(p.effectivePrice, ApiClient::currency)};
+                if (p.trackInventory) parts << QStringLiteral("المخزون ") + Fmt::number(p.totalStock);
+                if (!active) parts << QStringLiteral("مخفي");
+                col->addWidget(new HitTile(QStringLiteral("hit_product"), QStringLiteral("box"),
+                                           active ? AppTheme::primary : AppTheme::muted, p.name,
+                                           parts.join(QStringLiteral(" · ")), [push, id = p.id] {
+                                               push(screens::createWith(QStringLiteral("EditProductScreen"),
+                                                                        {id, false, false}));
+                                           }));
+            }
+        }
+        if (!d->customers.empty()) {
+            col->addWidget(head(QStringLiteral("الزبائن")));
+            for (const Customer& c : d->customers) {
+                const QString phone = c.phone.value_or(QString());
+                const QString title = !c.name.isEmpty() ? c.name : (!phone.isEmpty() ? phone : QStringLiteral("—"));
+                QStringList parts;
+                if (!phone.isEmpty()) parts << phone;
+                parts << Fmt::number(c.ordersCount) + QStringLiteral(" طلب");
+                std::function<void()> action;
+                if (!phone.isEmpty()) {
+                    action = [self, phone] {
+                        if (self) async::spawn(showPhoneActions(self, phone));
+                    };
+                }
+                col->addWidget(new HitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), kCustomerBlue,
+                                           title, parts.join(QStringLiteral(" · ")), action));
+            }
+        }
+        col->addStretch();
+        scroll->setWidget(inner);
+        body = scroll;
+    }
+    d->body = body;
+    d->bodyColumn->addWidget(body, 1);
+}
+
+namespace {
+const bool kRegistered = [] {
+    screens::registerScreen(QStringLiteral("GlobalSearchScreen"), [] { return new GlobalSearchScreen; });
+    return true;
+}();
+}  // namespace

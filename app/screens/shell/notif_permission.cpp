@@ -1,0 +1,84 @@
+#include "screens/shell/notif_permission.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/app_sheet.h"
+#include "core/clock.h"
+#include "core/prefs.h"
+#include "core/theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+
+namespace {
+std::optional<bool>& answerOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+}  // namespace
+
+void NotifPermission::setAnswerForTest(std::optional<bool> granted) { answerOverride() = granted; }
+
+QCoro::Task<bool> NotifPermission::isGranted() { co_return answerOverride().value_or(true); }
+
+QCoro::Task<bool> NotifPermission::request() { co_return answerOverride().value_or(true); }
+
+QCoro::Task<> NotifPermission::maybeAskInContext(QWidget* context) {
+    QPointer<QWidget> ctx(context);
+    const bool granted = co_await isGranted();
+    if (granted) co_return;
+    auto& prefs = Prefs::instance();
+    co_await prefs.load();
+    const qint64 count = prefs.getInt(QStringLiteral("notif_ask_count")).value_or(0);
+    const qint64 last = prefs.getInt(QStringLiteral("notif_ask_at")).value_or(0);
+    const qint64 now = app_clock::nowMs();
+    if (count >= kMaxReminders || now - last < kReminderGapMs) co_return;
+    // Counted as soon as it falls due, even if the screen goes before the dialog opens.
+    const QString countKey = QStringLiteral("notif_ask_count");
+    const QString atKey = QStringLiteral("notif_ask_at");
+    (void)co_await prefs.setInt(countKey, count + 1);
+    (void)co_await prefs.setInt(atKey, now);
+    if (!ctx) co_return;
+    (void)co_await promptEnable(ctx);
+}
+
+QCoro::Task<bool> NotifPermission::promptEnable(QWidget* context) {
+    auto* dialog = new AlertDialog(QString(), QStringLiteral(
+        "الإشعارات مُغلقة الآن — لن يصلك تنبيه عند وصول طلب جديد، وقد تفوتك طلبات! فعّل الإشعارات حتى يصلك كل طلب فور وصوله."));
+    dialog->setObjectName(QStringLiteral("notifPromptDialog"));
+    auto* head = new QWidget;
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* tile = new QLabel;
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(AppTheme::css(AppTheme::tileBg(AppTheme::danger))));
+    tile->setPixmap(app_icon::pixmap(QStringLiteral("alert:filled"), 22, AppTheme::danger));
+    auto* title = new QLabel(QStringLiteral("فعّل إشعارات الطلبات"));
+    title->setFont(AppTheme::font(16, 800));
+    row->addWidget(tile);
+    row->addWidget(title, 1);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(head);
+    auto* text = new QLabel(dialog->messageLabel()->text());
+    text->setWordWrap(true);
+    col->addWidget(text);
+    dialog->setContent(body);
+    dialog->titleLabel()->hide();
+    dialog->addAction(QStringLiteral("لاحقاً"), QStringLiteral("later"), AlertDialog::ActionKind::Text)
+        ->setObjectName(QStringLiteral("notifLater"));
+    QPushButton* enable = dialog->addAction(QStringLiteral("فعّل الإشعارات"), QStringLiteral("enable"),
+                                            AlertDialog::ActionKind::Filled);
+    enable->setObjectName(QStringLiteral("notifEnable"));
+    enable->setIcon(app_icon::icon(QStringLiteral("alert"), AppTheme::surface, 18));
+    const app_sheet::Result result = co_await app_sheet::showAppDialog(context, dialog);
+    if (!result || result->toString() != QStringLiteral("enable")) co_return false;
+    const bool granted = co_await request();
+    co_return granted;
+}

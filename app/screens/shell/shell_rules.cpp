@@ -1,0 +1,249 @@
+#include "screens/shell/shell_rules.h"
+
+#include "core/api_client.h"
+
+namespace services {
+ChangeCounter& startTutorialTick() {
+    static ChangeCounter tick;
+    return tick;
+}
+}  // namespace services
+
+namespace shell {
+
+namespace {
+
+const QString kMoreTourTail = QStringLiteral(" ويمكنك إعادة هذه الجولة في أي وقت من: المزيد ← جولة تفاعلية.");
+
+bool isPosAccount() { return ApiClient::accountKind == QStringLiteral("pos"); }
+bool isOwner() { return !ApiClient::permissions.has_value(); }
+bool can(const char* area) { return ApiClient::canView(QString::fromLatin1(area)); }
+bool addon(const char* key) { return ApiClient::addonOn(QString::fromLatin1(key)); }
+
+NavItem item(const char* icon, const char* activeIcon, const QString& label, const QString& tour,
+             const char* screen, bool fullWidth = false, QVariantList args = {}) {
+    NavItem n;
+    n.icon = QString::fromLatin1(icon);
+    n.activeIcon = QString::fromLatin1(activeIcon);
+    n.label = label;
+    n.tourText = tour;
+    n.screen = QString::fromLatin1(screen);
+    n.screenArgs = std::move(args);
+    n.fullWidth = fullWidth;
+    return n;
+}
+
+HubRow row(const char* id, const char* icon, const QString& title, const QString& subtitle,
+           const char* screen, QVariantList args = {}) {
+    return HubRow{QString::fromLatin1(id), QString::fromLatin1(icon), title, subtitle,
+                  QString::fromLatin1(screen), std::move(args)};
+}
+
+}  // namespace
+
+bool counterOn() { return !ApiClient::isDigitalOrService() && addon("pos"); }
+
+std::vector<NavItem> navItems() {
+    std::vector<NavItem> items;
+    if (isPosAccount()) {
+        if (can("pos")) {
+            items.push_back(item("barcode_scanner", "barcode_scanner", QStringLiteral("البيع"),
+                                 QStringLiteral("شاشة الكاشير: امسح الباركود وبِع بسرعة — وتعمل حتى دون إنترنت."),
+                                 "PosScreen", true));
+            items.push_back(item("document_text", "document_text:filled", QStringLiteral("الفواتير"),
+                                 QStringLiteral("كل بيعة تمّت في المحل — افتحها واطبعها من جديد على طابعة الكاشير."),
+                                 "PosInvoicesScreen", true));
+        }
+        if (can("products")) {
+            items.push_back(item("cube", "cube:filled", QStringLiteral("المنتجات"),
+                                 QStringLiteral("أصناف محلّك وأسعارها وباركوداتها ومتغيّراتها."), "ProductsScreen",
+                                 false, {QString()}));
+        }
+        items.push_back(item("grid", "grid:filled", QStringLiteral("المزيد"),
+                             QStringLiteral("من هنا تصل إلى المستودع، المحاسبة، العملاء، والإعدادات.") + kMoreTourTail,
+                             "MoreScreen"));
+        return items;
+    }
+    if (can("reports")) {
+        items.push_back(item("home", "home:filled", QStringLiteral("الرئيسية"),
+                             QStringLiteral("لوحة متجرك: مبيعات اليوم، عدد الطلبات، وأحدث النشاط في لمحة واحدة."),
+                             "DashboardScreen"));
+    }
+    // Order matters: a digital store never has a counter, whatever its add-ons say.
+    if (!ApiClient::isDigitalOrService() && addon("pos") && can("pos")) {
+        items.push_back(item("barcode_scanner", "barcode_scanner", QStringLiteral("البيع"),
+                             QStringLiteral("نقطة البيع: افتح شفتاً، امسح الباركود وبِع بسرعة — وتعمل حتى دون إنترنت."),
+                             "PosScreen", true));
+    }
+    if (can("orders")) {
+        items.push_back(item("shopping_bag", "shopping_bag:filled", QStringLiteral("الطلبات"),
+                             QStringLiteral("كل طلبات متجرك الإلكتروني هنا — تابع حالتها، وأكّدها، وراجع تفاصيلها."),
+                             "OrdersScreen", false, {QString()}));
+    }
+    if (can("products")) {
+        items.push_back(item("cube", "cube:filled", QStringLiteral("المنتجات"),
+                             QStringLiteral("أضِف وعدّل منتجاتك وأسعارها وصورها ومتغيّراتها من هنا."), "ProductsScreen",
+                             false, {QString()}));
+    }
+    const QString middle =
+        ApiClient::isDigitalOrService() ? QStringLiteral("المحفظة") : QStringLiteral("المستودع");
+    items.push_back(item("grid", "grid:filled", QStringLiteral("المزيد"),
+                         QStringLiteral("من هنا تدير العملاء، الكوبونات، ") + middle +
+                             QStringLiteral("، الإعدادات، ومركز المساعدة.") + kMoreTourTail,
+                         "MoreScreen"));
+    return items;
+}
+
+QString homeForRole() {
+    return ApiClient::role == QStringLiteral("cashier") ? QStringLiteral("PosScreen")
+                                                        : QStringLiteral("ShellScreen");
+}
+
+MoreHubPlan moreHubPlan(bool journeyActive) {
+    MoreHubPlan plan;
+    const bool store = !isPosAccount();
+    const bool digital = ApiClient::isDigitalOrService();
+
+    if (can("products")) {
+        plan.manage.push_back(row("categories", "grid:filled", QStringLiteral("الفئات"),
+                                  QStringLiteral("إضافة وتعديل الفئات واختيار ما يظهر في الرئيسية"),
+                                  "CategoriesScreen", {false}));
+    }
+    if (can("customers")) {
+        plan.manage.push_back(row("customers", "people", QStringLiteral("العملاء"),
+                                  QStringLiteral("قائمة العملاء وإنفاقهم وطلباتهم، ومشتركو النشرة"),
+                                  "CustomersScreen"));
+    }
+    if (store && addon("abandoned_carts") && can("orders")) {
+        plan.manage.push_back(row("abandoned_carts", "cart", QStringLiteral("السلات المتروكة"),
+                                  QStringLiteral("زبائن ملؤوا سلّتهم ولم يُكملوا — ذكّرهم بضغطة"),
+                                  "AbandonedCartsScreen"));
+    }
+    if (store && ApiClient::walletEnabled && can("finance")) {
+        plan.manage.push_back(row("wallet", "payment", QStringLiteral("رصيد الزبائن"),
+                                  QStringLiteral("راجع طلبات شحن رصيد الزبائن ووافق عليها"), "WalletTopupsScreen"));
+    }
+    if (store && (digital || addon("loyalty")) && (digital ? can("products") : can("customers"))) {
+        if (digital) {
+            plan.manage.push_back(row("digital_hub", "sparkle", QStringLiteral("الرقمي والنقاط"),
+                                      QStringLiteral("التسليمات، تأكيد الدفع، العضويات، النقاط، والربط البرمجي"),
+                                      "DigitalHubScreen"));
+        } else {
+            plan.manage.push_back(row("digital_hub", "tag", QStringLiteral("نقاط الولاء"),
+                                      QStringLiteral("نقاط لزبائنك الراجعين، وتأكيد دفعات شام كاش تلقائياً"),
+                                      "DigitalHubScreen"));
+        }
+    }
+    if (store && addon("reviews") && can("customers")) {
+        plan.manage.push_back(row("reviews", "chat", QStringLiteral("تقييمات الزبائن"),
+                                  QStringLiteral("اطّلع على آراء زبائنك وردّ عليها"), "ReviewsScreen"));
+    }
+    if (store && can("marketing")) {
+        plan.manage.push_back(row("coupons", "tag", QStringLiteral("الكوبونات"),
+                                  QStringLiteral("أنشئ كوبونات خصم لمتجرك"), "CouponsScreen"));
+    }
+    if (store && addon("popup") && can("settings")) {
+        plan.manage.push_back(row("popup", "apps", QStringLiteral("النافذة المنبثقة"),
+                                  QStringLiteral("عرض أو كود خصم يظهر لزوّار متجرك"), "StorePopupScreen"));
+    }
+    if (store && can("reports")) {
+        plan.manage.push_back(row("analytics", "data_bar_vertical", QStringLiteral("التقارير والتحليلات"),
+                                  QStringLiteral("الإيرادات والاتجاهات، ونصائح وإنجازات متجرك"), "AnalyticsScreen"));
+    }
+    if (store && journeyActive) {
+        plan.manage.push_back(row("journey", "send", QStringLiteral("رحلة أول زبون"),
+                                  QStringLiteral("مهمّة كل يوم — في نهاية الرحلة يكون متجرك يبيع، لا مجرد موجود"),
+                                  "JourneyScreen"));
+    }
+
+    plan.addons = ApiClient::addonsMode != QStringLiteral("off") && store && isOwner();
+    plan.settings = can("settings");
+    plan.settingsSubtitle = isPosAccount()
+                                ? QStringLiteral("بيانات المحل، الضريبة، والفريق")
+                                : QStringLiteral("عام، تصميم المتجر، النطاق، طرق الدفع، التكاملات، والفريق");
+    plan.warehouse = !digital && addon("inventory") && can("inventory");
+    plan.accounting = addon("accounting") && can("accounting");
+    plan.counter = counterOn() && can("pos");
+    plan.storePreview = store;
+    return plan;
+}
+
+std::vector<HubSection> settingsHubSections() {
+    const bool pos = isPosAccount();
+    const bool store = !pos;
+    const bool owner = isOwner();
+    const bool digital = ApiClient::isDigitalOrService();
+    std::vector<HubSection> sections;
+
+    HubSection shop{QStringLiteral("shop"), pos ? QStringLiteral("المحل") : QStringLiteral("المتجر"), {}};
+    shop.rows.push_back(row("store_info", "info", pos ? QStringLiteral("معلومات المحل") : QStringLiteral("معلومات المتجر"),
+                            pos ? QStringLiteral("الاسم والشعار")
+                                : QStringLiteral("الاسم والشعار ورابط المتجر والظهور بجوجل"),
+                            "SettingsScreen", {QStringLiteral("store")}));
+    shop.rows.push_back(row("contact", "phone", QStringLiteral("التواصل"),
+                            pos ? QStringLiteral("الرقم والبريد والعنوان")
+                                : QStringLiteral("الرقم وواتساب والبريد، حساباتك على السوشال، والعنوان"),
+                            "SettingsScreen", {QStringLiteral("contact")}));
+    if (store) {
+        shop.rows.push_back(row("design", "paint_brush", QStringLiteral("تصميم المتجر"),
+                                QStringLiteral("الثيم والألوان والهيدر وأقسام الصفحات"), "StoreDesignScreen"));
+        shop.rows.push_back(row("domain", "globe", QStringLiteral("النطاق الخاص"),
+                                QStringLiteral("اعرض متجرك على نطاقك الخاص بدلًا من الرابط الفرعي"), "DomainScreen"));
+    }
+    sections.push_back(shop);
+
+    HubSection selling{QStringLiteral("selling"), QStringLiteral("البيع"), {}};
+    selling.rows.push_back(row("pricing", "money", QStringLiteral("العملة والأسعار"),
+                               QStringLiteral("عملة متجرك، التسعير من سعر الشراء، والضريبة"), "SettingsScreen",
+                               {QStringLiteral("pricing")}));
+    if (store) {
+        selling.rows.push_back(row("payments", "payment", QStringLiteral("طرق الدفع"),
+                                   digital ? QStringLiteral("شام/سيرياتيل/MTN كاش والحوالات")
+                                           : QStringLiteral("الدفع عند الاستلام والعربون، شام/سيرياتيل/MTN كاش، والحوالات"),
+                                   "PaymentMethodsScreen"));
+        if (!digital) {
+            selling.rows.push_back(row("shipping", "box", QStringLiteral("الشحن"),
+                                       QStringLiteral("مناطق التوصيل وأسعارها، شركات الشحن، والاستلام من المحل"),
+                                       "SettingsScreen", {QStringLiteral("shipping")}));
+        }
+        selling.rows.push_back(row("orders", "shopping_bag", QStringLiteral("الطلبات والزبائن"),
+                                   QStringLiteral("إشعار الطلبات، سياسة الإرجاع، حسابات الزبائن، وصفحة الدفع"),
+                                   "SettingsScreen", {QStringLiteral("orders")}));
+    }
+    sections.push_back(selling);
+
+    if (store) {
+        HubSection tools{QStringLiteral("tools"), QStringLiteral("أدوات"), {}};
+        tools.rows.push_back(row("assistant", "chat", QStringLiteral("مساعد الزبائن"),
+                                 QStringLiteral("المساعد الذكي بمتجرك والأسئلة الشائعة"), "SettingsScreen",
+                                 {QStringLiteral("assistant")}));
+        if (owner) {
+            tools.rows.push_back(row("integrations", "apps", QStringLiteral("التكاملات"),
+                                     QStringLiteral("Meta Pixel وإشعارات واتساب"), "IntegrationsScreen"));
+            tools.rows.push_back(row("ai_connect", "sparkle", QStringLiteral("ربط الذكاء الاصطناعي"),
+                                     QStringLiteral("اسأل عن متجرك من Claude أو ChatGPT"), "AiConnectScreen"));
+        }
+        sections.push_back(tools);
+    }
+
+    HubSection app{QStringLiteral("app"), QStringLiteral("التطبيق"), {}};
+    app.rows.push_back(row("notifications", "alert", QStringLiteral("إشعارات التطبيق"),
+                           QStringLiteral("اختار شو بيوصلك — الطلبات الجديدة دايماً"), "NotificationPrefsScreen"));
+    sections.push_back(app);
+
+    if (owner) {
+        HubSection team{QStringLiteral("team"), QStringLiteral("الفريق"), {}};
+        team.rows.push_back(row("team", "people", QStringLiteral("الفريق"), QStringLiteral("إدارة الموظفين والكاشير"),
+                                "TeamScreen"));
+        sections.push_back(team);
+    }
+    if (can("reports")) {
+        HubSection data{QStringLiteral("data"), QStringLiteral("بياناتك"), {}};
+        data.rows.push_back(row("export", "arrow_sync", QStringLiteral("نسخة كاملة من بياناتك"),
+                                QStringLiteral("ملف Excel: الطلبات، الزبائن، المنتجات، العضويات والنقاط"), ""));
+        sections.push_back(data);
+    }
+    return sections;
+}
+
+}  // namespace shell

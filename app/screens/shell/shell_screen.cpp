@@ -1,0 +1,397 @@
+#include "screens/shell/shell_screen.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <set>
+
+#include "core/api_client.h"
+#include "core/api_client_notifier.h"
+#include "core/async.h"
+#include "core/back_handlers.h"
+#include "core/clock.h"
+#include "core/prefs.h"
+#include "core/theme.h"
+#include "platform/platform.h"
+#include "screens/auth/setup_assistant.h"
+#include "screens/screen_registry.h"
+#include "screens/shell/announcements.h"
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/notif_permission.h"
+#include "screens/shell/shell_rules.h"
+#include "services/addons_service.h"
+#include "services/auth_service.h"
+#include "widgets/app_icon.h"
+
+namespace {
+
+const QString kLastTab = QStringLiteral("shell_last_tab");
+const QString kLastTabAt = QStringLiteral("shell_last_tab_at");
+const QString kTutorialDone = QStringLiteral("tutorial_done_v1");
+
+struct TourStop {
+    QRect rect;  // in the shell's coordinates
+    QString title;
+    QString text;
+};
+
+// The strip that asks to switch notifications on (never shown where they are always on).
+QWidget* notifBanner(std::function<void()> enable) {
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("notifBanner"));
+    strip->setAutoFillBackground(true);
+    strip->setStyleSheet(QStringLiteral("#notifBanner{background:%1;}").arg(AppTheme::css(AppTheme::tileBg(AppTheme::warning))));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(14, 4, 8, 4);
+    auto* icon = new QLabel;
+    icon->setPixmap(app_icon::pixmap(QStringLiteral("alert"), 18, AppTheme::warning));
+    auto* text = new QLabel(QStringLiteral("الإشعارات مغلقة — قد تفوتك طلبات."));
+    text->setFont(AppTheme::font(12.5, 600));
+    auto* button = new QPushButton(QStringLiteral("فعّل"));
+    button->setObjectName(QStringLiteral("notifBannerEnable"));
+    button->setFlat(true);
+    button->setMinimumSize(56, 44);
+    button->setFont(AppTheme::font(12.5, 800));
+    QObject::connect(button, &QPushButton::clicked, strip, std::move(enable));
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(button);
+    return strip;
+}
+
+// The spotlight over one sidebar tile with a card that explains it.
+class TourOverlay : public QWidget {
+public:
+    TourOverlay(QWidget* parent, TourStop stop, int index, int count, std::function<void()> next,
+                std::function<void()> done)
+        : QWidget(parent), stop_(std::move(stop)) {
+        setObjectName(QStringLiteral("tourOverlay"));
+        next_ = next;
+        setGeometry(parent->rect());
+        auto* card = new QWidget(this);
+        card->setObjectName(QStringLiteral("tourCard"));
+        card->setStyleSheet(QStringLiteral("#tourCard{background:white;border-radius:18px;}"));
+        auto* col = new QVBoxLayout(card);
+        col->setContentsMargins(16, 14, 16, 14);
+        auto* title = new QLabel(stop_.title);
+        title->setFont(AppTheme::font(16, 800));
+        auto* text = new QLabel(stop_.text);
+        text->setWordWrap(true);
+        text->setProperty("kind", "muted");
+        auto* row = new QHBoxLayout;
+        auto* skip = new QPushButton(QStringLiteral("تخطّي"));
+        skip->setObjectName(QStringLiteral("tourSkip"));
+        skip->setFlat(true);
+        auto* go = new QPushButton(index + 1 >= count ? QStringLiteral("تم") : QStringLiteral("التالي"));
+        go->setObjectName(QStringLiteral("tourNext"));
+        go->setProperty("kind", "filled");
+        QObject::connect(skip, &QPushButton::clicked, this, std::move(done));
+        QObject::connect(go, &QPushButton::clicked, this, next);
+        row->addWidget(skip);
+        row->addStretch();
+        row->addWidget(go);
+        col->addWidget(title);
+        col->addWidget(text);
+        col->addLayout(row);
+        const int width = qMin(420, parent->width() - 32);
+        card->setFixedWidth(width);
+        card->adjustSize();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int x = rtl ? qMax(16, stop_.rect.left() - width - 18) : qMin(parent->width() - width - 16, stop_.rect.right() + 18);
+        card->move(x, qBound(16, stop_.rect.top(), qMax(16, parent->height() - card->height() - 16)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath all;
+        all.addRect(QRectF(rect()));
+        QPainterPath hole;
+        hole.addRoundedRect(QRectF(stop_.rect.adjusted(-6, -6, 6, 6)), 16, 16);
+        p.fillPath(all.subtracted(hole), QColor(0, 0, 0, 189));
+        p.setPen(QPen(QColor(255, 255, 255, 242), 2.5));
+        p.drawPath(hole);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (next_) next_();
+    }
+
+private:
+    TourStop stop_;
+    std::function<void()> next_;
+};
+
+}  // namespace
+
+struct ShellScreen::State {
+    DesktopShell* shell = nullptr;
+    int current = 0;
+    std::set<int> visited{0};
+    QStringList labels;
+    bool touring = false;
+    std::vector<TourStop> stops;
+    int tourIndex = 0;
+    QPointer<QWidget> tourOverlay;
+    bool checksRun = false;
+    bool checksDone = false;
+    bool bannerShown = false;
+    QPointer<QWidget> watchedWindow;
+};
+
+ShellScreen::ShellScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("shellScreen"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    d->shell = new DesktopShell;
+    col->addWidget(d->shell);
+    QPointer<ShellScreen> self(this);
+
+    auto rebuild = [self] {
+        if (self) self->rebuildNow();
+    };
+    d->shell->onSelect = [self](int index) {
+        if (!self) return;
+        self->d->current = index;
+        self->d->visited.insert(index);
+        self->rebuildNow();
+    };
+
+    // 1. The tour starts when asked to.
+    connect(&services::startTutorialTick(), &services::ChangeCounter::changed, this, [this] { startTour(); });
+    // 2. The remembered tab, without waiting.
+    async::run([self]() -> QCoro::Task<> {
+        if (self) co_await self->restoreTab();
+    });
+    // 3. Hiding the application saves the tab memory.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (self && (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended))
+            async::spawn(self->saveTab());
+    });
+    // 4. Add-ons and rights decide the destinations.
+    connect(&ApiClient::notifier(), &ApiClientNotifier::featuresTickChanged, this, rebuild);
+    // 5.
+    async::spawn(AddonsService::refresh());
+    // 6.
+    async::run([self]() -> QCoro::Task<> {
+        try {
+            co_await AuthService::refreshMe();
+            if (self) self->rebuildNow();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: ") + QString::fromUtf8(e.what()) +
+                                      QStringLiteral("\n");
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: unknown\n");
+        }
+        if (self) co_await self->runStartupChecks();
+    });
+    rebuildNow();
+}
+
+ShellScreen::~ShellScreen() = default;
+
+DesktopShell* ShellScreen::desktopShell() const { return d->shell; }
+int ShellScreen::currentIndex() const { return d->current; }
+bool ShellScreen::startupChecksDone() const { return d->checksDone; }
+
+void ShellScreen::reconcileTabs(const QStringList& labels) {
+    if (d->labels.isEmpty() || d->labels == labels) {
+        d->labels = labels;
+        return;
+    }
+    const QString currentLabel = d->current >= 0 && d->current < d->labels.size() ? d->labels[d->current] : QString();
+    QStringList visitedLabels;
+    for (int i : d->visited) {
+        if (i >= 0 && i < d->labels.size()) visitedLabels << d->labels[i];
+    }
+    d->labels = labels;
+    const int at = currentLabel.isEmpty() ? -1 : labels.indexOf(currentLabel);
+    d->current = at < 0 ? 0 : at;
+    d->visited.clear();
+    for (int i = 0; i < labels.size(); ++i) {
+        if (visitedLabels.contains(labels[i])) d->visited.insert(i);
+    }
+    d->visited.insert(d->current);
+}
+
+void ShellScreen::rebuildNow() {
+    std::vector<shell::NavItem> items = shell::navItems();
+    QStringList labels;
+    for (const auto& item : items) labels << item.label;
+    reconcileTabs(labels);
+    const int clamped = qBound(0, d->current, static_cast<int>(items.size()) - 1);
+    std::vector<QWidget*> banners;
+    if (d->bannerShown) {
+        QPointer<ShellScreen> self(this);
+        banners.push_back(notifBanner([self] {
+            async::run([self]() -> QCoro::Task<> {
+                const bool granted = co_await NotifPermission::request();
+                if (!self) co_return;
+                self->d->bannerShown = !granted;
+                self->rebuildNow();
+            });
+        }));
+    }
+    d->shell->setState(std::move(items), clamped, d->visited, banners);
+
+    if (d->tourOverlay) d->tourOverlay->deleteLater();
+    if (d->touring && !d->stops.empty()) {
+        const int i = qBound(0, d->tourIndex, static_cast<int>(d->stops.size()) - 1);
+        QPointer<ShellScreen> self(this);
+        auto* overlay = new TourOverlay(
+            this, d->stops[static_cast<size_t>(i)], i, static_cast<int>(d->stops.size()),
+            [self] {
+                if (self) self->tourNext();
+            },
+            [self] {
+                if (self) self->finishTour();
+            });
+        overlay->show();
+        overlay->raise();
+        d->tourOverlay = overlay;
+    }
+}
+
+QCoro::Task<> ShellScreen::saveTab() {
+    try {
+        if (d->current < 0 || d->current >= d->labels.size()) co_return;
+        const QString label = d->labels[d->current];
+        const qint64 now = app_clock::nowMs();
+        auto& prefs = Prefs::instance();
+        co_await prefs.load();
+        (void)co_await prefs.setString(kLastTab, label);
+        (void)co_await prefs.setInt(kLastTabAt, now);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ShellScreen::restoreTab() {
+    QPointer<ShellScreen> self(this);
+    try {
+        auto& prefs = Prefs::instance();
+        co_await prefs.load();
+        if (!self) co_return;
+        const std::optional<QString> label = prefs.getString(kLastTab);
+        const qint64 at = prefs.getInt(kLastTabAt).value_or(0);
+        if (!label || app_clock::nowMs() - at > kTabMemoryMs || !self) co_return;
+        // After the next frame, so a tab the user already chose wins.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || self->d->current != 0) co_return;
+        const int index = self->d->labels.indexOf(*label);
+        if (index < 0) co_return;
+        self->d->current = index;
+        self->d->visited.insert(index);
+        self->rebuildNow();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ShellScreen::runStartupChecks() {
+    QPointer<ShellScreen> self(this);
+    const bool granted = co_await NotifPermission::isGranted();
+    if (!self || d->checksRun) co_return;
+    d->checksRun = true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
+    co_await announcements::showPendingAnnouncements(self);
+    if (self && !granted) {
+        self->d->bannerShown = true;
+        self->rebuildNow();
+    }
+    if (self) co_await setup_assistant::maybeOfferSetupAssistant(self);
+    if (self) self->d->checksDone = true;
+}
+
+QCoro::Task<bool> ShellScreen::mayPop() {
+    if (BackHandlers::handle()) co_return false;
+    if (d->current != 0) {
+        d->current = 0;
+        d->visited.insert(0);
+        rebuildNow();
+        co_return false;
+    }
+    try {
+        co_await platform::windowManager().close();
+    } catch (...) {
+    }
+    co_return false;
+}
+
+void ShellScreen::startTour() {
+    if (!isVisible()) return;
+    const auto& items = d->shell->items();
+    std::vector<TourStop> stops;
+    for (int i = 0; i < static_cast<int>(items.size()) && i < 8; ++i) {
+        QWidget* tile = d->shell->tile(i);
+        if (!tile || !tile->isVisible() || tile->width() <= 0) return;
+        const QPoint topLeft = tile->mapTo(this, QPoint(0, 0));
+        stops.push_back(TourStop{QRect(topLeft, tile->size()), items[static_cast<size_t>(i)].label,
+                                 items[static_cast<size_t>(i)].tourText});
+    }
+    if (stops.empty()) return;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) d->visited.insert(i);
+    d->stops = std::move(stops);
+    d->tourIndex = 0;
+    d->current = 0;
+    d->touring = true;
+    rebuildNow();
+}
+
+void ShellScreen::tourNext() {
+    if (d->tourIndex < static_cast<int>(d->stops.size()) - 1) {
+        ++d->tourIndex;
+        d->current = d->tourIndex;
+        rebuildNow();
+        return;
+    }
+    finishTour();
+}
+
+void ShellScreen::finishTour() {
+    d->touring = false;
+    d->current = 0;
+    rebuildNow();
+    async::run([]() -> QCoro::Task<> {
+        auto& prefs = Prefs::instance();
+        co_await prefs.load();
+        (void)co_await prefs.setBool(kTutorialDone, true);
+    });
+}
+
+void ShellScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWidget* w = window(); w && w != d->watchedWindow) {
+        if (d->watchedWindow) d->watchedWindow->removeEventFilter(this);
+        d->watchedWindow = w;
+        w->installEventFilter(this);
+    }
+}
+
+bool ShellScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A minimised window counts as hidden: the tab memory is saved.
+    if (watched == d->watchedWindow && event->type() == QEvent::WindowStateChange && d->watchedWindow->isMinimized())
+        async::spawn(saveTab());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShellScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (d->tourOverlay) d->tourOverlay->setGeometry(rect());
+}
+
+namespace {
+// The shell and the start screens it leads to are made through the screen registry.
+const bool kRegistered = [] {
+    screens::registerScreen(QStringLiteral("ShellScreen"), [] { return new ShellScreen; });
+    return true;
+}();
+}  // namespace

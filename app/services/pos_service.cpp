@@ -1,0 +1,602 @@
+#include "services/pos_service.h"
+
+#include <QStringMatcher>
+#include <algorithm>
+#include <cmath>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/clock.h"
+#include "core/formatters.h"
+#include "core/offline_store.h"
+#include "models/decode_error.h"
+#include "services/pos_scan_code.h"
+#include "services/service_common.h"
+
+namespace {
+
+const QString kSessions = QStringLiteral("/dashboard/pos/sessions");
+const QString kCurrent = QStringLiteral("/dashboard/pos/sessions/current");
+const QString kCatalogPath = QStringLiteral("/dashboard/pos/products/catalog");
+const QString kSearchPath = QStringLiteral("/dashboard/pos/products/search");
+const QString kQuickPath = QStringLiteral("/dashboard/pos/products/quick");
+const QString kCurrencyPath = QStringLiteral("/dashboard/pos/currency");
+const QString kStatsPath = QStringLiteral("/dashboard/pos/stats");
+const QString kReportPath = QStringLiteral("/dashboard/pos/reports/sales");
+const QString kTransactions = QStringLiteral("/dashboard/pos/transactions");
+
+constexpr int kLocalResults = 20;
+
+bool noNetwork(const ApiException& e) { return !e.statusCode.has_value(); }
+
+// Written with exactly two decimals, halves away from zero, and read back.
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+const Json& objectOrNull(const Json& answer) {
+    static const Json kNull;
+    const Json& data = json::field(answer, "data");
+    return data.is_object() ? data : kNull;
+}
+
+QString transactionPath(const QString& id) { return kTransactions + QLatin1Char('/') + ApiClient::pathSegment(id); }
+
+std::optional<PosSessionInfo> sessionOf(const std::optional<Json>& raw) {
+    if (!raw) return std::nullopt;
+    return PosSessionInfo::fromJson(*raw);
+}
+
+PendingOp shiftOp(const QString& type, Json payload, const QString& label) {
+    PendingOp op;
+    op.type = type;
+    op.ref = offline_store::generateUuidV4();
+    op.payload = std::move(payload);
+    op.createdAt = PosService::soldAtNow();
+    op.meta = Json::object();
+    op.meta["label"] = s(label);
+    return op;
+}
+
+// Derived values of one sale, computed once per call.
+struct SaleFigures {
+    double credit = 0;
+    bool twoCurrency = false;
+    std::vector<TenderedAmount> kept;
+    double paidInBase = 0;
+    double change = 0;
+    std::optional<QString> changeCurrency;
+};
+
+SaleFigures figuresOf(const QString& method, double paid, double total, const PosSaleOptions& o) {
+    SaleFigures f;
+    if (o.onAccount && total > paid + 0.005) f.credit = round2(total - paid);
+    f.twoCurrency = !o.onAccount && o.fx && o.fx->enabled && o.fx->rate.value_or(0) > 0 && !o.tendered.empty();
+    if (f.twoCurrency) {
+        for (const TenderedAmount& t : o.tendered) {
+            if (t.amount > 0) f.kept.push_back(t);
+        }
+        f.paidInBase = 0;
+        for (const TenderedAmount& t : f.kept) f.paidInBase += o.fx->toBase(t.currency, t.amount);
+        f.changeCurrency = o.changeCurrency.value_or(o.fx->base);
+    } else {
+        f.paidInBase = paid;
+    }
+    if (method == QLatin1String("cash") && f.paidInBase > total) f.change = round2(f.paidInBase - total);
+    return f;
+}
+
+PosReceipt completeReceipt(const PosReceipt& r, const QString& method, double paid, double total,
+                           const PosSaleOptions& o, const SaleFigures& f, std::optional<double> balance) {
+    PosReceipt::Payment p;
+    p.method = method;
+    p.paid = o.onAccount ? std::min(paid, total) : f.paidInBase;
+    p.change = o.onAccount ? 0 : f.change;
+    p.customerName = o.onAccount ? std::optional<QString>(o.onAccount->name) : o.customerName;
+    if (o.fx) p.currency = o.fx->base;
+    if (f.twoCurrency) {
+        p.fxCurrency = o.fx->alt;
+        p.fxRate = o.fx->rate;
+    }
+    if (p.change > 0) {
+        p.changeCurrency = f.changeCurrency;
+        if (f.twoCurrency && f.changeCurrency) p.changeTendered = o.fx->fromBase(*f.changeCurrency, p.change);
+    }
+    p.creditAmount = f.credit;
+    p.tenders = f.kept;
+    p.balance = balance;
+    return r.withPayment(p);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ small functions
+
+QString PosService::soldAtNow() {
+    return app_clock::now().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QCoro::Task<std::optional<QString>> PosService::shelf() {
+    auto cached = co_await OfflineStore::cachedSessionRaw();
+    if (!cached) co_return std::nullopt;
+    const QString id = formatters::asString(json::field(*cached, "warehouse_id"));
+    if (id.isEmpty()) co_return std::nullopt;
+    co_return id;
+}
+
+// ------------------------------------------------------------------ shifts
+
+QCoro::Task<PosSessionResult> PosService::currentSessionSmart() {
+    bool offline = false;
+    Json answer;
+    try {
+        answer = co_await ApiClient::get(kCurrent);
+    } catch (const ApiException& e) {
+        if (!noNetwork(e)) throw;
+        offline = true;
+    }
+    if (offline) {
+        auto cached = co_await OfflineStore::cachedSessionRaw();
+        co_return PosSessionResult{true, sessionOf(cached)};
+    }
+    const Json& data = objectOrNull(answer);
+    std::optional<Json> session;
+    if (data.is_object()) session = data;
+    co_await OfflineStore::cacheSession(session);
+    co_return PosSessionResult{false, sessionOf(session)};
+}
+
+QCoro::Task<PosSessionResult> PosService::openSessionSmart(double openingBalance, std::optional<QString> warehouseId,
+                                                          std::optional<double> altOpening) {
+    Json body = Json::object();
+    body["opening_balance"] = openingBalance;
+    if (warehouseId) body["warehouse_id"] = s(*warehouseId);
+    if (altOpening && *altOpening > 0) body["alt_opening"] = *altOpening;
+
+    bool offline = false;
+    Json answer;
+    try {
+        answer = co_await ApiClient::post(kSessions, body);
+    } catch (const ApiException& e) {
+        if (!noNetwork(e)) throw;
+        offline = true;
+    }
+    if (!offline) {
+        const Json data = services::dataObject(answer);
+        co_await OfflineStore::cacheSession(data);
+        co_return PosSessionResult{false, PosSessionInfo::fromJson(data)};
+    }
+
+    Json local = Json::object();
+    local["id"] = s(kOfflineSession);
+    local["session_number"] = "شفت محلّي";
+    local["status"] = "open";
+    local["opening_balance"] = openingBalance;
+    local["opened_at"] = s(app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+    if (warehouseId) local["warehouse_id"] = s(*warehouseId);
+    co_await OfflineStore::cacheSession(local);
+
+    PendingOp op = shiftOp(QStringLiteral("open_session"), body, QStringLiteral("فتح شفت"));
+    const bool kept = co_await OfflineStore::enqueue(op);
+    if (!kept) throw ApiException(kNotSavedLocally);
+    co_return PosSessionResult{true, PosSessionInfo::fromJson(local)};
+}
+
+QCoro::Task<> PosService::closeSession(QString sessionId, double actualClosing, std::optional<double> altActual,
+                                       QString notes) {
+    Json body = Json::object();
+    body["actual_closing"] = actualClosing;
+    if (altActual) body["alt_actual"] = *altActual;
+    if (!notes.isEmpty()) body["notes"] = s(notes);
+    const QString path = kSessions + QLatin1Char('/') + ApiClient::pathSegment(sessionId) + QStringLiteral("/close");
+    (void)co_await ApiClient::post(path, body);
+}
+
+QCoro::Task<PosOfflineResult> PosService::closeSessionSmart(QString sessionId, double actualClosing,
+                                                           std::optional<double> altActual, QString notes) {
+    if (sessionId != kOfflineSession) {
+        bool offline = false;
+        try {
+            co_await closeSession(sessionId, actualClosing, altActual, notes);
+        } catch (const ApiException& e) {
+            if (!noNetwork(e)) throw;
+            offline = true;
+        }
+        if (!offline) {
+            co_await OfflineStore::cacheSession(std::nullopt);
+            co_return PosOfflineResult{false};
+        }
+    }
+    Json payload = Json::object();
+    payload["pos_session_id"] = s(sessionId);
+    payload["actual_closing"] = actualClosing;
+    if (altActual) payload["alt_actual"] = *altActual;
+    if (!notes.isEmpty()) payload["notes"] = s(notes);
+    PendingOp op = shiftOp(QStringLiteral("close_session"), payload, QStringLiteral("إغلاق شفت"));
+    const bool kept = co_await OfflineStore::enqueue(op);
+    if (!kept) throw ApiException(kNotSavedLocally);
+    co_await OfflineStore::cacheSession(std::nullopt);
+    co_return PosOfflineResult{true};
+}
+
+QCoro::Task<std::optional<PosShiftSummary>> PosService::shiftSummary() {
+    const Json answer = co_await ApiClient::get(kCurrent);
+    const Json& data = objectOrNull(answer);
+    const Json& summary = json::field(data, "summary");
+    if (!data.is_object() || !summary.is_object()) co_return std::nullopt;
+    auto num = [](const Json& o, const char* key) { return formatters::asDouble(json::field(o, key)); };
+    PosShiftSummary out;
+    out.opening = num(data, "opening_balance");
+    out.expected = num(summary, "expected_closing");
+    out.cashIn = num(summary, "cash_in");
+    out.refunds = num(summary, "cash_refunds");
+    out.sales = num(summary, "sales");
+    out.debtIn = num(summary, "debt_cash_in");
+    out.expensesOut = num(summary, "expenses_out");
+    const Json& alt = json::field(summary, "alt");
+    if (alt.is_object()) {
+        out.alt = PosShiftSummary::Alt{formatters::asString(json::field(alt, "currency")), num(alt, "opening"),
+                                       num(alt, "cash_in"), num(alt, "expected")};
+    }
+    co_return out;
+}
+
+// ------------------------------------------------------------------ catalogue and search
+
+QCoro::Task<int> PosService::refreshCatalog() {
+    const auto warehouse = co_await shelf();
+    std::vector<Json> rows;
+    for (int page = 1;; ++page) {
+        TextFields query;
+        query.set(QStringLiteral("page"), QString::number(page));
+        if (warehouse) query.set(QStringLiteral("warehouse_id"), *warehouse);
+        const Json answer = co_await ApiClient::get(kCatalogPath, query);
+        const Json& data = json::field(answer, "data");
+        if (data.is_array()) {
+            for (const Json& row : data) {
+                if (row.is_object()) rows.push_back(row);
+            }
+        }
+        const int64_t lastPage = formatters::asInt(json::field(answer, "last_page"));
+        if (page >= lastPage) break;
+    }
+    const int count = static_cast<int>(rows.size());
+    co_await OfflineStore::saveCatalog(std::move(rows));
+    co_return count;
+}
+
+QCoro::Task<std::vector<PosProduct>> PosService::search(QString query) {
+    const auto warehouse = co_await shelf();
+    TextFields q;
+    q.set(QStringLiteral("q"), query);
+    if (warehouse) q.set(QStringLiteral("warehouse_id"), *warehouse);
+    const Json answer = co_await ApiClient::get(kSearchPath, q);
+    std::vector<PosProduct> out;
+    const Json& data = json::field(answer, "data");
+    if (data.is_array()) {
+        for (const Json& row : data) {
+            if (row.is_object()) out.push_back(PosProduct::fromJson(row));
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<PosSearchResult> PosService::searchSmart(QString query) {
+    bool offline = false;
+    std::vector<PosProduct> results;
+    try {
+        results = co_await search(query);
+    } catch (const ApiException& e) {
+        if (!noNetwork(e)) throw;
+        offline = true;
+    }
+    if (offline) {
+        auto local = co_await searchLocal(query);
+        co_return PosSearchResult{true, std::move(local)};
+    }
+    co_return PosSearchResult{false, std::move(results)};
+}
+
+QCoro::Task<std::vector<PosProduct>> PosService::searchLocal(QString query) {
+    const QString n = normalizeScanCode(query);
+    const QString l = n.toLower();
+    const auto snap = co_await OfflineStore::catalogSnapshot();
+
+    // Code matches first, then names (and, unless the query is a long run of digits that
+    // can only be a barcode, SKU and barcode substrings), in snapshot order.
+    const std::vector<int> byCode = snap->rowsForCode(n);
+    std::vector<PosProduct> out;
+    for (int row : byCode) {
+        if (static_cast<int>(out.size()) == kLocalResults) co_return out;
+        out.push_back(snap->products[static_cast<size_t>(row)]);
+    }
+    const bool longDigits = n.size() >= 8 && std::all_of(n.begin(), n.end(), [](QChar c) {
+                                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                            });
+    // One skip table for the whole scan instead of a plain search per field.
+    const QStringMatcher matcher(l);
+    auto has = [&matcher](const QString& field) { return matcher.indexIn(field) >= 0; };
+    const int rows = static_cast<int>(snap->products.size());
+    for (int i = 0; i < rows && static_cast<int>(out.size()) < kLocalResults; ++i) {
+        if (std::binary_search(byCode.begin(), byCode.end(), i)) continue;
+        const size_t k = static_cast<size_t>(i);
+        bool hit;
+        if (longDigits) {
+            hit = snap->nameDigitRun[k] >= static_cast<int>(n.size()) && has(snap->nameLower[k]);
+        } else {
+            hit = has(snap->nameLower[k]) || has(snap->skuLower[k]) || has(snap->barcodeLower[k]);
+        }
+        if (hit) out.push_back(snap->products[k]);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<PosCurrencyConfig>> PosService::currencySmart() {
+    bool offline = false;
+    bool refused = false;
+    Json answer;
+    try {
+        answer = co_await ApiClient::get(kCurrencyPath);
+    } catch (const ApiException& e) {
+        (noNetwork(e) ? offline : refused) = true;
+    }
+    if (refused) co_return std::nullopt;
+    if (offline) {
+        auto cached = co_await OfflineStore::cachedFxRaw();
+        if (!cached) co_return std::nullopt;
+        co_return PosCurrencyConfig::fromJson(*cached);
+    }
+    const Json& data = objectOrNull(answer);
+    if (!data.is_object()) co_return std::nullopt;
+    const Json config = data;
+    co_await OfflineStore::cacheFx(config);
+    co_return PosCurrencyConfig::fromJson(config);
+}
+
+QCoro::Task<PosCurrencyConfig> PosService::updateCurrency(std::optional<QString> alt, bool enabled,
+                                                         std::optional<double> rate) {
+    Json body = Json::object();
+    body["enabled"] = enabled;
+    body["rate"] = rate ? Json(*rate) : Json(nullptr);
+    if (alt) body["alt"] = s(*alt);
+    const Json answer = co_await ApiClient::put(kCurrencyPath, body);
+    const Json data = services::dataObject(answer);
+    co_await OfflineStore::cacheFx(data);
+    co_return PosCurrencyConfig::fromJson(data);
+}
+
+QCoro::Task<PosProduct> PosService::quickProduct(QString name, double price, std::optional<QString> barcode,
+                                                std::optional<double> cost, std::optional<int64_t> quantity) {
+    Json body = Json::object();
+    body["name"] = s(name);
+    body["price"] = price;
+    if (barcode && !barcode->trimmed().isEmpty()) body["barcode"] = s(barcode->trimmed());
+    if (cost && *cost > 0) body["cost"] = *cost;
+    if (quantity) body["quantity"] = *quantity;
+    const Json answer = co_await ApiClient::post(kQuickPath, body);
+    const Json data = services::dataObject(answer);
+    co_await OfflineStore::addToCatalog(data);
+    co_return PosProduct::fromJson(data);
+}
+
+// ------------------------------------------------------------------ reports and invoices
+
+QCoro::Task<PosToday> PosService::today() {
+    const Json answer = co_await ApiClient::get(kStatsPath);
+    co_return PosToday::fromJson(services::dataObject(answer));
+}
+
+QCoro::Task<SalesReport> PosService::salesReport(QDateTime from, QDateTime to) {
+    TextFields q;
+    q.set(QStringLiteral("from"), Fmt::ymd(from));
+    q.set(QStringLiteral("to"), Fmt::ymd(to));
+    const Json answer = co_await ApiClient::get(kReportPath, q);
+    co_return SalesReport::fromJson(services::dataObjectOrEmpty(answer));
+}
+
+QCoro::Task<PosInvoicePage> PosService::invoices(int page, bool today) {
+    TextFields q;
+    q.set(QStringLiteral("page"), QString::number(page));
+    if (today) q.set(QStringLiteral("today"), QStringLiteral("1"));
+    const Json answer = co_await ApiClient::get(kTransactions, q);
+    PosInvoicePage out;
+    const Json& data = json::field(answer, "data");
+    if (data.is_array()) {
+        for (const Json& row : data) {
+            if (row.is_object()) out.items.push_back(row);
+        }
+    }
+    auto pageOr = [&](const char* key) {
+        const Json& v = json::field(answer, key);
+        return v.is_null() ? int64_t(page) : formatters::asInt(v);
+    };
+    out.hasMore = pageOr("current_page") < pageOr("last_page");
+    co_return out;
+}
+
+QCoro::Task<Json> PosService::invoice(QString transactionId) {
+    const Json answer = co_await ApiClient::get(transactionPath(transactionId));
+    co_return services::dataObjectOrEmpty(answer);
+}
+
+QCoro::Task<Json> PosService::voidInvoice(QString transactionId, QString reason) {
+    Json body = Json::object();
+    if (!reason.isEmpty()) body["reason"] = s(reason);
+    const Json answer = co_await ApiClient::post(transactionPath(transactionId) + QStringLiteral("/void"), body);
+    co_return answer;
+}
+
+QCoro::Task<double> PosService::returnInvoice(QString transactionId, std::vector<PosReturnLine> lines,
+                                             QString refundMethod) {
+    Json body = Json::object();
+    body["refund_method"] = s(refundMethod);
+    Json items = Json::array();
+    for (const PosReturnLine& line : lines) {
+        Json item = Json::object();
+        item["transaction_item_id"] = s(line.itemId);
+        item["quantity"] = line.quantity;
+        item["restock"] = line.restock;
+        items.push_back(std::move(item));
+    }
+    body["items"] = std::move(items);
+    const Json answer = co_await ApiClient::post(transactionPath(transactionId) + QStringLiteral("/return"), body);
+    co_return formatters::asDouble(json::field(json::field(answer, "data"), "total"));
+}
+
+// ------------------------------------------------------------------ sale
+
+Json PosService::saleBody(const std::vector<PosSaleLine>& lines, const QString& method, const QString& sessionId,
+                          double discount, double paid, double total, const PosSaleOptions& o,
+                          const QString& clientReference, const QString& soldAt) {
+    const SaleFigures f = figuresOf(method, paid, total, o);
+    Json body = Json::object();
+    body["pos_session_id"] = s(sessionId);
+    if (o.onAccount) {
+        Json debtor = Json::object();
+        if (o.onAccount->customerId) debtor["customer_id"] = s(*o.onAccount->customerId);
+        debtor["name"] = s(o.onAccount->name);
+        if (o.onAccount->phone && !o.onAccount->phone->trimmed().isEmpty())
+            debtor["phone"] = s(o.onAccount->phone->trimmed());
+        body["on_account"] = std::move(debtor);
+    } else if (o.customerName && !o.customerName->isEmpty()) {
+        body["customer_name"] = s(*o.customerName);
+    }
+    if (discount > 0) body["discount_amount"] = discount;
+    Json items = Json::array();
+    for (const PosSaleLine& line : lines) {
+        Json item = Json::object();
+        item["variant_id"] = s(line.product.variantId);
+        item["quantity"] = line.quantity;
+        item["unit_price"] = line.product.price;
+        items.push_back(std::move(item));
+    }
+    body["items"] = std::move(items);
+
+    Json payments = Json::array();
+    if (o.onAccount) {
+        if (paid > 0) {
+            Json p = Json::object();
+            p["method"] = s(method);
+            p["amount"] = std::min(paid, total);
+            payments.push_back(std::move(p));
+        }
+    } else if (f.twoCurrency) {
+        for (const TenderedAmount& t : f.kept) {
+            Json p = Json::object();
+            p["method"] = s(method);
+            p["amount"] = o.fx->toBase(t.currency, t.amount);
+            p["currency"] = s(t.currency);
+            if (t.currency != o.fx->base) p["tendered_amount"] = t.amount;
+            payments.push_back(std::move(p));
+        }
+    } else {
+        Json p = Json::object();
+        p["method"] = s(method);
+        p["amount"] = paid;
+        if (f.change > 0) p["change_amount"] = f.change;
+        payments.push_back(std::move(p));
+    }
+    body["payments"] = std::move(payments);
+    if (f.twoCurrency) {
+        body["fx_currency"] = s(o.fx->alt);
+        body["fx_rate"] = *o.fx->rate;
+        body["change_currency"] = s(*f.changeCurrency);
+    }
+    body["client_reference"] = s(clientReference);
+    body["sold_at"] = s(soldAt);
+    return body;
+}
+
+QString PosService::saleLabel(const std::vector<PosSaleLine>& lines, double paid, double total,
+                              const PosSaleOptions& o) {
+    int64_t pieces = 0;
+    for (const PosSaleLine& line : lines) pieces += line.quantity;
+    const QString count = Fmt::count(pieces, QStringLiteral("قطعة واحدة"), QStringLiteral("قطعتان"),
+                                     QStringLiteral("قطع"), QStringLiteral("قطعة"));
+    const double credit = o.onAccount && total > paid + 0.005 ? round2(total - paid) : 0;
+    if (o.onAccount && credit > 0)
+        return QStringLiteral("بيع على الحساب (") + o.onAccount->name + QStringLiteral(") — ") + count;
+    return QStringLiteral("بيع — ") + count;
+}
+
+QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines, QString method, QString sessionId,
+                                                double discount, double paid, double subtotal, double tax,
+                                                double total, PosSaleOptions options) {
+    const QString reference = offline_store::generateUuidV4();
+    const SaleFigures figures = figuresOf(method, paid, total, options);
+    const Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
+
+    bool offline = false;
+    Json answer;
+    try {
+        answer = co_await ApiClient::post(kTransactions, body);
+    } catch (const ApiException& e) {
+        if (!noNetwork(e)) throw;
+        offline = true;
+    }
+
+    if (!offline) {
+        const PosReceipt receipt = PosReceipt::fromJson(services::dataObject(answer));
+        std::optional<double> balance;
+        const Json& b = json::field(answer, "customer_balance");
+        if (!b.is_null()) balance = formatters::asDouble(b);
+        co_return PosSaleResult{false, completeReceipt(receipt, method, paid, total, options, figures, balance)};
+    }
+
+    // Kept on the device: the queued request is the one that just failed, unchanged.
+    PendingOp op;
+    op.type = QStringLiteral("sale");
+    op.ref = reference;
+    op.payload = body;
+    op.createdAt = soldAtNow();
+    op.meta = Json::object();
+    op.meta["label"] = s(saleLabel(lines, paid, total, options));
+    op.meta["total"] = total;
+    Json metaItems = Json::array();
+    std::vector<std::pair<QString, int64_t>> stock;
+    for (const PosSaleLine& line : lines) {
+        Json item = Json::object();
+        item["variant_id"] = s(line.product.variantId);
+        item["quantity"] = line.quantity;
+        metaItems.push_back(std::move(item));
+        stock.emplace_back(line.product.variantId, -line.quantity);
+    }
+    op.meta["items"] = std::move(metaItems);
+    const bool kept = co_await OfflineStore::enqueue(op);
+    if (!kept) throw ApiException(kNotSavedLocally);
+    co_await OfflineStore::adjustCachedStockMany(std::move(stock));
+
+    PosReceipt local;
+    local.id = reference;
+    local.transactionNumber = QStringLiteral("OFF-") + app_clock::now().toLocalTime().toString(QStringLiteral("HHmmss"));
+    local.subtotal = subtotal;
+    local.discountAmount = discount;
+    local.taxAmount = tax;
+    local.total = total;
+    for (const PosSaleLine& line : lines) {
+        local.items.push_back(PosReceiptItem{line.product.displayName(), line.quantity,
+                                             line.product.price * static_cast<double>(line.quantity)});
+    }
+    local.offline = true;
+    co_return PosSaleResult{true, completeReceipt(local, method, paid, total, options, figures, std::nullopt)};
+}
+
+// ------------------------------------------------------------------ queue
+
+QCoro::Task<> PosService::deletePendingOp(QString ref) {
+    const std::vector<PendingOp> ops = co_await OfflineStore::queue();
+    const auto it = std::find_if(ops.begin(), ops.end(), [&](const PendingOp& o) { return o.ref == ref; });
+    if (it == ops.end()) co_return;
+    const PendingOp op = *it;
+    const Json& items = json::field(op.meta, "items");
+    if (items.is_array()) {
+        std::vector<std::pair<QString, int64_t>> back;
+        for (const Json& item : items) {
+            if (!item.is_object()) continue;
+            back.emplace_back(formatters::asString(json::field(item, "variant_id")),
+                              formatters::asInt(json::field(item, "quantity")));
+        }
+        co_await OfflineStore::adjustCachedStockMany(std::move(back));
+    }
+    (void)co_await OfflineStore::removeOp(op);
+}

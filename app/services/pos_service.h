@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "models/currency_config.h"
+#include "models/pos_records.h"
+
+// (offline, session) of the shift operations; the session may be absent for the current one.
+struct PosSessionResult {
+    bool offline = false;
+    std::optional<PosSessionInfo> session;
+};
+
+struct PosOfflineResult {
+    bool offline = false;
+};
+
+struct PosSearchResult {
+    bool offline = false;
+    std::vector<PosProduct> results;
+};
+
+struct PosInvoicePage {
+    bool hasMore = false;
+    std::vector<Json> items;
+};
+
+struct PosShiftSummary {
+    struct Alt {
+        QString currency;
+        double opening = 0;
+        double cashIn = 0;
+        double expected = 0;
+    };
+    double opening = 0;
+    double expected = 0;
+    double cashIn = 0;
+    double refunds = 0;
+    double sales = 0;
+    double debtIn = 0;
+    double expensesOut = 0;
+    std::optional<Alt> alt;
+};
+
+struct PosReturnLine {
+    QString itemId;
+    int64_t quantity = 0;
+    bool restock = false;
+};
+
+// One cart line of a sale.
+struct PosSaleLine {
+    PosProduct product;
+    int64_t quantity = 0;
+};
+
+// The customer who owes the rest of a sale on account.
+struct PosDebtor {
+    std::optional<QString> customerId;  // an existing customer
+    QString name;
+    std::optional<QString> phone;
+};
+
+// The named inputs of sellSmart, given with designated initializers.
+struct PosSaleOptions {
+    std::optional<QString> changeCurrency{};
+    std::optional<QString> customerName{};
+    std::optional<PosCurrencyConfig> fx{};
+    std::optional<PosDebtor> onAccount{};
+    std::vector<TenderedAmount> tendered{};
+};
+
+struct PosSaleResult {
+    bool offline = false;
+    PosReceipt receipt;
+};
+
+// The counter's calls to the store API. The "smart" ones try the server first and, only
+// when it cannot be reached (an ApiException without a status code), answer from the
+// offline store or queue the operation, saying which road was taken.
+class PosService {
+public:
+    static inline const QString kOfflineSession = QStringLiteral("@offline");
+    // The operation could not be kept on this device: nothing was recorded.
+    static inline const QString kNotSavedLocally =
+        QStringLiteral("تعذّر حفظ العملية على الجهاز ولم تُسجَّل — تحقق من مساحة القرص وحاول مجدداً.");
+
+    // ---- shifts
+    static QCoro::Task<PosSessionResult> currentSessionSmart();
+    static QCoro::Task<PosSessionResult> openSessionSmart(double openingBalance,
+                                                          std::optional<QString> warehouseId = std::nullopt,
+                                                          std::optional<double> altOpening = std::nullopt);
+    static QCoro::Task<> closeSession(QString sessionId, double actualClosing, std::optional<double> altActual,
+                                      QString notes);
+    static QCoro::Task<PosOfflineResult> closeSessionSmart(QString sessionId, double actualClosing,
+                                                           std::optional<double> altActual, QString notes);
+    static QCoro::Task<std::optional<PosShiftSummary>> shiftSummary();
+
+    // ---- catalogue, search, currency
+    static QCoro::Task<int> refreshCatalog();
+    static QCoro::Task<std::vector<PosProduct>> search(QString query);
+    static QCoro::Task<PosSearchResult> searchSmart(QString query);
+    static QCoro::Task<std::vector<PosProduct>> searchLocal(QString query);
+    static QCoro::Task<std::optional<PosCurrencyConfig>> currencySmart();
+    static QCoro::Task<PosCurrencyConfig> updateCurrency(std::optional<QString> alt, bool enabled,
+                                                         std::optional<double> rate);
+    static QCoro::Task<PosProduct> quickProduct(QString name, double price,
+                                                std::optional<QString> barcode = std::nullopt,
+                                                std::optional<double> cost = std::nullopt,
+                                                std::optional<int64_t> quantity = std::nullopt);
+
+    // ---- reports and invoices
+    static QCoro::Task<PosToday> today();
+    static QCoro::Task<SalesReport> salesReport(QDateTime from, QDateTime to);
+    static QCoro::Task<PosInvoicePage> invoices(int page, bool today);
+    static QCoro::Task<Json> invoice(QString transactionId);
+    static QCoro::Task<Json> voidInvoice(QString transactionId, QString reason);
+    static QCoro::Task<double> returnInvoice(QString transactionId, std::vector<PosReturnLine> lines,
+                                             QString refundMethod);
+
+    // ---- sale
+    static QCoro::Task<PosSaleResult> sellSmart(std::vector<PosSaleLine> lines, QString method, QString sessionId,
+                                                double discount, double paid, double subtotal, double tax,
+                                                double total, PosSaleOptions options = {});
+
+    // ---- queue
+    // Deletes a queued operation and gives a deleted sale's pieces back to the cached stock.
+    static QCoro::Task<> deletePendingOp(QString ref);
+
+    // Now in UTC, ISO-8601 with milliseconds and "Z": "sold_at" and "created_at".
+    static QString soldAtNow();
+    // The cached shift's warehouse, when there is one.
+    static QCoro::Task<std::optional<QString>> shelf();
+
+    // The sale body as sellSmart sends and queues it, with the attempt's own reference and time.
+    static Json saleBody(const std::vector<PosSaleLine>& lines, const QString& method, const QString& sessionId,
+                         double discount, double paid, double total, const PosSaleOptions& options,
+                         const QString& clientReference, const QString& soldAt);
+    // "بيع — 3 قطع" and the like.
+    static QString saleLabel(const std::vector<PosSaleLine>& lines, double paid, double total,
+                             const PosSaleOptions& options);
+};

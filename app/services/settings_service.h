@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+// The store settings record (read whole, written in parts; see StoreSettings and
+// StoreSettingsPatch), the store's images and its subdomain.
+class SettingsService {
+public:
+    // The record ("data"), without write-only secrets; {} for any other answer shape.
+    static QCoro::Task<Json> fetch();
+    // Sends the map unchanged: keys left out keep their stored values, null clears one.
+    static QCoro::Task<> update(Json map);
+    // Each gives the new address, or none when the answer names none.
+    static QCoro::Task<std::optional<QString>> uploadLogo(QString path);
+    static QCoro::Task<> removeLogo();
+    static QCoro::Task<std::optional<QString>> uploadFavicon(QString path);
+    static QCoro::Task<> removeFavicon();
+    static QCoro::Task<std::optional<QString>> uploadSectionImage(QString path);
+    // "data" of the answer (with "subdomain" and "storefront_url"), {} otherwise.
+    static QCoro::Task<Json> changeSubdomain(QString subdomain);
+};

@@ -1,0 +1,196 @@
+#include "services/sync_service.h"
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/formatters.h"
+#include "core/offline_store.h"
+#include "services/pos_service.h"
+#include "services/service_common.h"
+
+namespace {
+
+bool running = false;
+
+const QString kSessions = QStringLiteral("/dashboard/pos/sessions");
+const QString kCurrent = QStringLiteral("/dashboard/pos/sessions/current");
+const QString kTransactions = QStringLiteral("/dashboard/pos/transactions");
+
+// A number as is, a text parsed, anything else 0.
+double leniently(const Json& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed().toDouble();
+    return 0;
+}
+
+bool isLocalShift(const QString& id) { return id.isEmpty() || id == PosService::kOfflineSession; }
+
+// No answer, or an answer that says "not now": the run stops and keeps the operation.
+bool stopsTheRun(const ApiException& e) {
+    if (!e.statusCode) return true;
+    const int status = *e.statusCode;
+    return status == 401 || status == 429 || status >= 500;
+}
+
+struct RunFlag {
+    RunFlag() { running = true; }
+    ~RunFlag() { running = false; }
+};
+
+}  // namespace
+
+bool SyncService::isRunning() { return running; }
+
+QCoro::Task<SyncOutcome> SyncService::syncPending() {
+    if (running) {
+        const int pending = co_await OfflineStore::pendingCount();
+        co_return SyncOutcome{0, 0, pending};
+    }
+    RunFlag flag;
+    auto outcome = co_await run();
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> SyncService::resolveSession(bool create, double openingBalance,
+                                                                std::optional<QString> warehouseId,
+                                                                std::optional<double> altOpening) {
+    {
+        const Json answer = co_await ApiClient::get(kCurrent);
+        const Json& data = json::field(answer, "data");
+        if (data.is_object()) {
+            co_await OfflineStore::cacheSession(data);
+            co_return formatters::asString(json::field(data, "id"));
+        }
+    }
+    if (!create) co_return std::nullopt;
+
+    Json body = Json::object();
+    body["opening_balance"] = openingBalance;
+    if (warehouseId) body["warehouse_id"] = warehouseId->toStdString();
+    // Typed by the cashier and accepted when the shift was opened offline.
+    if (altOpening && *altOpening > 0) body["alt_opening"] = *altOpening;
+
+    std::optional<ApiException> refused;
+    Json answer;
+    try {
+        answer = co_await ApiClient::post(kSessions, body);
+    } catch (const ApiException& e) {
+        if (e.statusCode != 422) throw;
+        refused = e;
+    }
+    if (refused) {
+        // Someone opened a shift meanwhile: use it.
+        const Json again = co_await ApiClient::get(kCurrent);
+        const Json& data = json::field(again, "data");
+        if (!data.is_object()) throw *refused;
+        co_await OfflineStore::cacheSession(data);
+        co_return formatters::asString(json::field(data, "id"));
+    }
+    const Json data = services::dataObject(answer);
+    co_await OfflineStore::cacheSession(data);
+    co_return formatters::asString(json::field(data, "id"));
+}
+
+QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString>& shiftId) {
+    const Json& p = op.payload;
+    if (op.type == QLatin1String("open_session")) {
+        std::optional<QString> warehouse;
+        const QString w = formatters::asString(json::field(p, "warehouse_id"));
+        if (!w.isEmpty()) warehouse = w;
+        std::optional<double> alt;
+        if (!json::field(p, "alt_opening").is_null()) alt = leniently(json::field(p, "alt_opening"));
+        shiftId = co_await resolveSession(true, leniently(json::field(p, "opening_balance")), warehouse, alt);
+        co_return true;
+    }
+
+    if (op.type == QLatin1String("sale")) {
+        QString sessionId = formatters::asString(json::field(p, "pos_session_id"));
+        if (isLocalShift(sessionId)) {
+            if (!shiftId) shiftId = co_await resolveSession(true);
+            sessionId = shiftId.value_or(QString());
+        }
+        Json body = p;
+        body["pos_session_id"] = sessionId.toStdString();
+        bool closedShift = false;
+        try {
+            (void)co_await ApiClient::post(kTransactions, body);
+        } catch (const ApiException& e) {
+            if (e.statusCode != 422 || !e.message.contains(QStringLiteral("مغلقة"))) throw;
+            closedShift = true;
+        }
+        if (closedShift) {
+            // The shift was closed on the server meanwhile: once more, into the open one.
+            shiftId = co_await resolveSession(true);
+            body["pos_session_id"] = shiftId.value_or(QString()).toStdString();
+            (void)co_await ApiClient::post(kTransactions, body);
+        }
+        co_return true;
+    }
+
+    if (op.type == QLatin1String("close_session")) {
+        QString sessionId = formatters::asString(json::field(p, "pos_session_id"));
+        if (isLocalShift(sessionId)) {
+            if (shiftId) {
+                sessionId = *shiftId;
+            } else {
+                const auto found = co_await resolveSession(false);
+                sessionId = found.value_or(QString());
+            }
+        }
+        if (!sessionId.isEmpty()) {
+            Json body = Json::object();
+            body["actual_closing"] = json::field(p, "actual_closing");
+            // Typed by the cashier and accepted when the shift was closed offline.
+            if (!json::field(p, "alt_actual").is_null()) body["alt_actual"] = json::field(p, "alt_actual");
+            const QString notes = formatters::asString(json::field(p, "notes"));
+            if (!notes.isEmpty()) body["notes"] = notes.toStdString();
+            const QString path =
+                kSessions + QLatin1Char('/') + ApiClient::pathSegment(sessionId) + QStringLiteral("/close");
+            try {
+                (void)co_await ApiClient::post(path, body);
+            } catch (const ApiException& e) {
+                if (e.statusCode != 422) throw;
+            }
+        }
+        shiftId.reset();
+        co_return true;
+    }
+
+    co_return false;
+}
+
+QCoro::Task<SyncOutcome> SyncService::run() {
+    const std::vector<PendingOp> ops = co_await OfflineStore::queue();
+    if (ops.empty()) co_return SyncOutcome{};
+
+    std::optional<QString> shiftId;
+    int synced = 0;
+    int rejected = 0;
+    for (const PendingOp& op : ops) {
+        // Deleted by the cashier since the run read the queue: not sent.
+        const bool stillQueued = co_await OfflineStore::contains(op);
+        if (!stillQueued) continue;
+
+        std::optional<ApiException> failure;
+        bool counted = false;
+        try {
+            counted = co_await replay(op, shiftId);
+        } catch (const ApiException& e) {
+            failure = e;
+        }
+        if (failure && stopsTheRun(*failure)) {
+            const int pending = co_await OfflineStore::pendingCount();
+            co_return SyncOutcome{synced, rejected, pending};
+        }
+        if (failure) {
+            (void)co_await OfflineStore::setOpError(op, failure->message);
+            ++rejected;
+            continue;
+        }
+        // Each change is made on the queue as stored now, so operations queued or
+        // deleted during the run are kept as they are.
+        (void)co_await OfflineStore::removeOp(op);
+        if (counted) ++synced;
+    }
+    const int pending = co_await OfflineStore::pendingCount();
+    co_return SyncOutcome{synced, rejected, pending};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+struct PendingOp;
+
+// How far one replay of the offline queue got.
+struct SyncOutcome {
+    int synced = 0;    // accepted (or needing no request) and gone from the queue
+    int rejected = 0;  // refused by the server, kept with the server's message
+    int pending = 0;   // operations in the queue when the run ended
+    bool operator==(const SyncOutcome&) const = default;
+};
+
+// Sends the counter's queued operations to the store API, oldest first, one at a time:
+// the local shift becomes a real one, queued sales go into it, and it is closed. Stops at
+// the first sign that the server cannot take requests now.
+class SyncService {
+public:
+    // One run at a time: a call during a run returns (0, 0, pending count) at once.
+    static QCoro::Task<SyncOutcome> syncPending();
+    static bool isRunning();
+
+private:
+    static QCoro::Task<SyncOutcome> run();
+    // Handles one operation; false when it leaves the queue without being counted.
+    static QCoro::Task<bool> replay(const PendingOp& op, std::optional<QString>& shiftId);
+    static QCoro::Task<std::optional<QString>> resolveSession(bool create, double openingBalance = 0,
+                                                              std::optional<QString> warehouseId = std::nullopt,
+                                                              std::optional<double> altOpening = std::nullopt);
+};

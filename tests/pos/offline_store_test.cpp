@@ -1,0 +1,302 @@
+// The offline store: owner guard, clearing, queued operations, catalogue edits, references,
+// and the interleavings of changes that must not lose each other.
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/desktop_log.h"
+#include "core/safe_prefs_store.h"
+#include "pos_fixture.h"
+
+namespace pos_test {
+namespace {
+
+using OS = OfflineStore;
+
+class OfflineStoreTest : public PosTest {
+protected:
+    static PendingOp sale(const QString& ref) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = ref;
+        op.payload = Json{{"client_reference", ref.toStdString()}};
+        op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+        op.meta = Json{{"label", "بيع — قطعة واحدة"}};
+        return op;
+    }
+    static std::vector<QString> refs(const std::vector<PendingOp>& ops) {
+        std::vector<QString> out;
+        for (const auto& op : ops) out.push_back(op.ref);
+        return out;
+    }
+    void fillAll() {
+        ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("a")))));
+        runTask(OS::saveCatalog({row("v1", "شاي")}));
+        runTask(OS::cacheSession(Json{{"id", "s1"}}));
+        runTask(OS::cacheFx(Json{{"enabled", true}, {"rate", 13000}}));
+    }
+};
+
+TEST_F(OfflineStoreTest, OwnerGuardReadsOnlyTheCurrentStoresData) {
+    fillAll();
+    EXPECT_EQ(get(OS::kOwner), QStringLiteral("demo"));
+
+    struct Case {
+        const char* name;
+        std::optional<QString> signedInAs;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"same store", QStringLiteral("demo"), true},
+        {"other store", QStringLiteral("beta"), false},
+        {"nobody signed in", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiClient::subdomain = c.signedInAs;
+        EXPECT_EQ(runTask(OS::queue()).size(), c.visible ? 1u : 0u);
+        EXPECT_EQ(runTask(OS::pendingCount()), c.visible ? 1 : 0);
+        EXPECT_EQ(runTask(OS::catalogRaw()).size(), c.visible ? 1u : 0u);
+        EXPECT_EQ(runTask(OS::cachedSessionRaw()).has_value(), c.visible);
+        EXPECT_EQ(runTask(OS::cachedFxRaw()).has_value(), c.visible);
+    }
+
+    // Data written before any stamp existed counts as the current store's.
+    runTask(prefs().remove(OS::kOwner));
+    runTask(prefs().remove(OS::kQueueOwner));
+    asStore(QStringLiteral("beta"));
+    EXPECT_EQ(runTask(OS::queue()).size(), 1u);
+    EXPECT_EQ(runTask(OS::catalogRaw()).size(), 1u);
+}
+
+TEST_F(OfflineStoreTest, ClearAllWithAndWithoutKeepingTheQueue) {
+    struct Case {
+        bool keepQueue;
+        std::vector<QString> left;
+    };
+    const Case cases[] = {
+        {false, {OS::kFxConfig}},
+        {true, {OS::kQueue, OS::kQueueOwner, OS::kFxConfig}},
+    };
+    const QString all[] = {OS::kQueue, OS::kQueueOwner, OS::kCatalog, OS::kCatalogAt,
+                           OS::kSessionCache, OS::kFxConfig, OS::kOwner};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keepQueue);
+        asStore(QStringLiteral("demo"));
+        fillAll();
+        runTask(OS::clearAll(c.keepQueue));
+        for (const QString& key : all) {
+            const bool expected = std::find(c.left.begin(), c.left.end(), key) != c.left.end();
+            EXPECT_EQ(prefs().contains(key), expected) << key.toStdString();
+        }
+        // The configuration has no stamp left: it reads for whichever store signs in.
+        asStore(QStringLiteral("beta"));
+        EXPECT_TRUE(runTask(OS::cachedFxRaw()).has_value());
+        runTask(OS::clearAll(false));
+    }
+}
+
+TEST_F(OfflineStoreTest, AQueueKeptAfterALostSessionStaysWithItsStore) {
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("demo-sale")))));
+    // A queue written before the queue had its own stamp: clearing pins the data owner on it.
+    runTask(prefs().remove(OS::kQueueOwner));
+    runTask(OS::clearAll(/*keepQueue=*/true));
+    EXPECT_FALSE(prefs().contains(OS::kOwner));
+
+    // Another store signs in next and works: it never sees the first store's queue.
+    asStore(QStringLiteral("beta"));
+    EXPECT_TRUE(runTask(OS::queue()).empty());
+    runTask(OS::cacheSession(Json{{"id", "beta-shift"}}));
+    runTask(OS::saveCatalog({row("b1", "قهوة")}));
+    EXPECT_TRUE(runTask(OS::queue()).empty());
+
+    // The owner signs in again: the queue is there to replay.
+    asStore(QStringLiteral("demo"));
+    EXPECT_EQ(refs(runTask(OS::queue())), std::vector<QString>{QStringLiteral("demo-sale")});
+}
+
+TEST_F(OfflineStoreTest, ForeignOrUnreadableTextIsMovedAsideBeforeItIsReplaced) {
+    QDir().mkpath(supportDir() + QStringLiteral("/logs"));
+    runTask(DesktopLog::init());
+    struct Case {
+        const char* name;
+        QString key;
+        QString oldText;
+        std::optional<QString> oldOwner;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"unreadable queue", OS::kQueue, QStringLiteral("[{\"type\":\"sale\""), std::nullopt,
+         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }},
+        {"queue of another store", OS::kQueue, QStringLiteral("[{\"type\":\"sale\",\"ref\":\"x\"}]"),
+         QStringLiteral("alpha"),
+         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }},
+        {"unreadable catalogue", OS::kCatalog, QStringLiteral("{\"not\":\"a list\"}"), std::nullopt,
+         [] { runTask(OS::saveCatalog({row("v1", "شاي")})); }},
+        {"catalogue of another store", OS::kCatalog, QStringLiteral("[{\"variant_id\":\"z\"}]"),
+         QStringLiteral("alpha"), [] { runTask(OS::addToCatalog(row("v1", "شاي"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(OS::clearAll(false));
+        put(c.key, c.oldText);
+        if (c.oldOwner) put(OS::kOwner, *c.oldOwner);
+        c.save();
+
+        QStringList aside;
+        const Json all = runTask(Prefs::store()->getAll());
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QString k = QString::fromStdString(it.key()).mid(SafePrefsStore::kKeyPrefix.size());
+            if (k.startsWith(c.key + QStringLiteral("_aside_"))) aside << k;
+        }
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(aside[0].contains(QRegularExpression(QStringLiteral("_aside_\\d{8}T\\d{9}Z"))));
+        EXPECT_EQ(get(aside[0]), c.oldText);
+        EXPECT_EQ(stored(c.key).size(), 1u);  // the current store's own value
+        QFile log(DesktopLog::filePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(aside[0]));
+        runTask(prefs().remove(aside[0]));
+    }
+}
+
+TEST_F(OfflineStoreTest, PendingOpReadingAndWriting) {
+    // Entries are read one by one; anything that makes one entry unreadable empties the queue.
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<QString> refs;
+    };
+    const Case cases[] = {
+        {"not JSON", "[{", {}},
+        {"not a list", "{\"type\":\"sale\"}", {}},
+        {"a ref that is a number", "[{\"type\":\"sale\",\"ref\":\"a\"},{\"type\":\"sale\",\"ref\":7}]", {}},
+        {"an error that is an object", "[{\"type\":\"sale\",\"ref\":\"a\",\"error\":{}}]", {}},
+        {"non-objects skipped", "[1,{\"type\":\"sale\",\"ref\":\"a\"},\"x\",{\"ref\":\"b\",\"type\":null}]",
+         {QStringLiteral("a"), QStringLiteral("b")}},
+        {"blank", "  ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(OS::kQueue, text(c.text));
+        EXPECT_EQ(refs(runTask(OS::queue())), c.refs);
+    }
+
+    const PendingOp bare = PendingOp::fromJson(Json{{"type", "sale"}, {"ref", "r"}, {"payload", 5}});
+    EXPECT_EQ(bare.payload, Json::object());
+    EXPECT_EQ(bare.meta, Json::object());
+    EXPECT_FALSE(bare.error.has_value());
+    EXPECT_EQ(bare.createdAt, QString());
+    // Written back in the fixed key order, without "error" unless it is set.
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"type":"sale","ref":"r","payload":{},"created_at":"","meta":{}})");
+    PendingOp refused = bare;
+    refused.error = QStringLiteral("مرفوض");
+    EXPECT_EQ(PendingOp::fromJson(refused.toJson()).error, refused.error);
+    EXPECT_EQ(refused.toJson().back(), "مرفوض");
+}
+
+TEST_F(OfflineStoreTest, AdjustCachedStock) {
+    struct Case {
+        const char* name;
+        std::vector<Json> rows;
+        std::string id;
+        int64_t delta;
+        std::vector<Json> stocks;  // "stock_quantity" of each row afterwards
+    };
+    const Case cases[] = {
+        {"lowers the matching row", {row("v1", "a"), row("v2", "b")}, "v2", -3, {10, 7}},
+        {"missing stock counts as 0", {Json{{"variant_id", "v1"}}}, "v1", -2, {-2}},
+        {"a fraction is cut off", {row("v1", "a", "", "", 4.9)}, "v1", 1, {5}},
+        {"a text counts as 0", {row("v1", "a", "", "", "8")}, "v1", 1, {1}},
+        {"only the first of two rows", {row("v1", "a"), row("v1", "b")}, "v1", 5, {15, 10}},
+        {"a numeric id matches its text", {Json{{"variant_id", 42}, {"stock_quantity", 1}}}, "42", 1, {2}},
+        {"unknown variant writes nothing", {row("v1", "a")}, "v9", 1, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(OS::saveCatalog(c.rows));
+        runTask(OS::adjustCachedStock(QString::fromStdString(c.id), c.delta));
+        const Json after = stored(OS::kCatalog);
+        ASSERT_EQ(after.size(), c.stocks.size());
+        for (size_t i = 0; i < c.stocks.size(); ++i) EXPECT_EQ(after[i]["stock_quantity"], c.stocks[i]) << i;
+        // The decoded copy follows the written text.
+        EXPECT_EQ(runTask(OS::catalog())[0].stockQuantity, after[0]["stock_quantity"].get<int64_t>());
+    }
+}
+
+TEST_F(OfflineStoreTest, AddToCatalogKeepsOneRowPerVariantAtTheEnd) {
+    runTask(OS::saveCatalog({row("v1", "a"), row("v2", "b"), row("v1", "c")}));
+    runTask(OS::addToCatalog(row("v1", "new", "123")));
+    const Json after = stored(OS::kCatalog);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]["variant_id"], "v2");
+    EXPECT_EQ(after[1]["product_name"], "new");
+    // The index follows the new row.
+    EXPECT_EQ(runTask(OS::catalogSnapshot())->rowsForCode(QStringLiteral("123")), std::vector<int>{1});
+}
+
+TEST_F(OfflineStoreTest, GenerateUuidV4) {
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 500; ++i) {
+        const QString id = offline_store::generateUuidV4();
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 500);
+}
+
+TEST_F(OfflineStoreTest, InterleavedChangesDoNotLoseEachOther) {
+    // Started together, as a sale, a deletion and the replay would be: each one reads,
+    // changes and writes the stored value, and all changes survive.
+    runTask(OS::saveCatalog({row("v1", "a"), row("v2", "b")}));
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("a")))));
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("b")))));
+
+    auto t1 = OS::enqueue(sale(QStringLiteral("c")));
+    auto t2 = OS::removeOp(sale(QStringLiteral("a")));
+    auto t3 = OS::adjustCachedStock(QStringLiteral("v1"), -1);
+    auto t4 = OS::addToCatalog(row("v3", "c"));
+    auto t5 = OS::adjustCachedStock(QStringLiteral("v2"), -2);
+    auto t6 = OS::setOpError(sale(QStringLiteral("b")), QStringLiteral("مرفوض"));
+    EXPECT_TRUE(runTask(std::move(t1)));
+    EXPECT_TRUE(runTask(std::move(t2)));
+    runTask(std::move(t3));
+    runTask(std::move(t4));
+    runTask(std::move(t5));
+    EXPECT_TRUE(runTask(std::move(t6)));
+
+    const auto ops = runTask(OS::queue());
+    EXPECT_EQ(refs(ops), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(ops[0].error, QStringLiteral("مرفوض"));
+    const Json cat = stored(OS::kCatalog);
+    ASSERT_EQ(cat.size(), 3u);
+    EXPECT_EQ(cat[0]["stock_quantity"], 9);
+    EXPECT_EQ(cat[1]["stock_quantity"], 8);
+
+    // And the file holds what memory holds.
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    OS::dropCachesForTest();
+    EXPECT_EQ(refs(runTask(OS::queue())), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(runTask(OS::catalogRaw()).size(), 3u);
+}
+
+TEST_F(OfflineStoreTest, EnqueueReportsAWriteThatDidNotReachTheFile) {
+    // The preferences folder becomes a file: every later write fails.
+    const QString file = Prefs::store()->path();
+    const QString dir = QFileInfo(file).absolutePath();
+    Prefs::install(std::make_shared<SafePrefsStore>(dir + QStringLiteral("/blocked/prefs.json")));
+    runTask(prefs().load());
+    QFile blocker(dir + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(runTask(OS::enqueue(sale(QStringLiteral("lost")))));
+    // Not left in memory either, where the next successful write would have saved it.
+    EXPECT_TRUE(runTask(OS::queue()).empty());
+}
+
+}  // namespace
+}  // namespace pos_test

@@ -1,0 +1,251 @@
+// Posting a sale: the request body, the receipt, and the offline road.
+
+#include <QRegularExpression>
+
+#include "core/clock.h"
+#include "pos_fixture.h"
+#include "services/pos_service.h"
+
+namespace pos_test {
+namespace {
+
+PosProduct product(const char* id, const char* name, double price, const char* variant = "Default") {
+    PosProduct p;
+    p.variantId = QString::fromUtf8(id);
+    p.productName = QString::fromUtf8(name);
+    p.variantName = QString::fromUtf8(variant);
+    p.price = price;
+    return p;
+}
+
+PosCurrencyConfig usd(bool enabled, std::optional<double> rate) {
+    PosCurrencyConfig fx;
+    fx.enabled = enabled;
+    fx.base = QStringLiteral("SYP");
+    fx.alt = QStringLiteral("USD");
+    fx.local = QStringLiteral("SYP");
+    fx.rate = rate;
+    return fx;
+}
+
+class SaleBodyTest : public PosTest {
+protected:
+    void SetUp() override {
+        PosTest::SetUp();
+        server.on("POST", api("/dashboard/pos/transactions"), [](const fakestore::Request&) {
+            return fakestore::Response::json(
+                {{"data", {{"id", "tx-1"}, {"transaction_number", "POS-000001"}, {"total", 90}}},
+                 {"customer_balance", 30}},
+                201);
+        });
+    }
+    Json sentBody() {
+        const auto sent = requestsTo("/dashboard/pos/transactions");
+        EXPECT_EQ(sent.size(), 1u);
+        server.clearRequests();
+        return sent.empty() ? Json() : sent.back().json();
+    }
+    PosSaleResult sell(QString method, double paid, double total, PosSaleOptions o = {}) {
+        std::vector<PosSaleLine> lines{{product("v1", "شاي", 45), 2}};
+        return runTask(PosService::sellSmart(lines, method, QStringLiteral("sess-1"), 0, paid, total, 0, total,
+                                             std::move(o)));
+    }
+};
+
+TEST_F(SaleBodyTest, OneCurrencyPayments) {
+    struct Case {
+        const char* name;
+        const char* method;
+        double paid;
+        Json payments;
+        double receiptChange;
+    };
+    const Case cases[] = {
+        {"cash with change", "cash", 100, Json::parse(R"([{"method":"cash","amount":100,"change_amount":10}])"), 10},
+        {"cash exact", "cash", 90, Json::parse(R"([{"method":"cash","amount":90}])"), 0},
+        {"card paid above the total", "card", 120, Json::parse(R"([{"method":"card","amount":120}])"), 0},
+    };
+    const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PosSaleResult r = sell(QString::fromUtf8(c.method), c.paid, 90);
+        const Json body = sentBody();
+        EXPECT_EQ(body["payments"], c.payments);
+        EXPECT_EQ(body["pos_session_id"], "sess-1");
+        EXPECT_EQ(body["items"], Json::parse(R"([{"variant_id":"v1","quantity":2,"unit_price":45.0}])"));
+        EXPECT_TRUE(v4.match(QString::fromStdString(body["client_reference"].get<std::string>())).hasMatch());
+        EXPECT_TRUE(QString::fromStdString(body["sold_at"].get<std::string>())
+                        .contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))));
+        for (const char* absent : {"tax", "tax_amount", "total", "subtotal", "credit", "discount_amount",
+                                   "fx_currency", "fx_rate", "change_currency", "on_account", "customer_name"})
+            EXPECT_FALSE(body.contains(absent)) << absent;
+        EXPECT_FALSE(r.offline);
+        EXPECT_EQ(r.receipt.transactionNumber, QStringLiteral("POS-000001"));
+        EXPECT_EQ(r.receipt.paid, c.paid);
+        EXPECT_EQ(r.receipt.change, c.receiptChange);
+        EXPECT_EQ(r.receipt.method, QString::fromUtf8(c.method));
+    }
+}
+
+TEST_F(SaleBodyTest, OnAccount) {
+    struct Case {
+        double paid;
+        Json payments;
+        double credit;
+        double receiptPaid;
+    };
+    const Case cases[] = {
+        {20, Json::parse(R"([{"method":"cash","amount":20.0}])"), 30, 20},
+        {0, Json::array(), 50, 0},
+        {60, Json::parse(R"([{"method":"cash","amount":50.0}])"), 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paid);
+        PosSaleOptions o{.customerName = QStringLiteral("ignored"),
+                         .onAccount = PosDebtor{QStringLiteral("c-7"), QStringLiteral("أبو سمير"), QStringLiteral(" 0933 ")}};
+        const PosSaleResult r = sell(QStringLiteral("cash"), c.paid, 50, o);
+        const Json body = sentBody();
+        EXPECT_EQ(body["on_account"], Json::parse(R"({"customer_id":"c-7","name":"أبو سمير","phone":"0933"})"));
+        EXPECT_FALSE(body.contains("customer_name"));
+        EXPECT_EQ(body["payments"], c.payments);
+        EXPECT_EQ(r.receipt.creditAmount, c.credit);
+        EXPECT_EQ(r.receipt.paid, c.receiptPaid);
+        EXPECT_EQ(r.receipt.change, 0);
+        EXPECT_EQ(r.receipt.customerName, QStringLiteral("أبو سمير"));
+        EXPECT_EQ(r.receipt.balance, 30);  // the answer's "customer_balance"
+    }
+}
+
+TEST_F(SaleBodyTest, TwoCurrencies) {
+    struct Case {
+        const char* name;
+        std::optional<PosCurrencyConfig> fx;
+        std::vector<TenderedAmount> tendered;
+        std::optional<QString> changeCurrency;
+        Json payments;
+        bool twoCurrencyKeys;
+    };
+    const Case cases[] = {
+        {"alternate only", usd(true, 13000), {{0, QStringLiteral("SYP")}, {20, QStringLiteral("USD")}}, std::nullopt,
+         Json::parse(R"([{"method":"cash","amount":260000.0,"currency":"USD","tendered_amount":20.0}])"), true},
+        {"both currencies", usd(true, 13000), {{10000, QStringLiteral("SYP")}, {20, QStringLiteral("USD")}},
+         QStringLiteral("USD"),
+         Json::parse(R"([{"method":"cash","amount":10000.0,"currency":"SYP"},)"
+                     R"({"method":"cash","amount":260000.0,"currency":"USD","tendered_amount":20.0}])"),
+         true},
+        {"nothing handed over", usd(true, 13000), {{0, QStringLiteral("SYP")}, {0, QStringLiteral("USD")}}, std::nullopt,
+         Json::array(), true},
+        {"disabled", usd(false, 13000), {{20, QStringLiteral("USD")}}, std::nullopt,
+         Json::parse(R"([{"method":"cash","amount":250000.0}])"), false},
+        {"no rate", usd(true, 0), {{20, QStringLiteral("USD")}}, std::nullopt,
+         Json::parse(R"([{"method":"cash","amount":250000.0}])"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PosSaleOptions o{.changeCurrency = c.changeCurrency, .fx = c.fx, .tendered = c.tendered};
+        (void)sell(QStringLiteral("cash"), 250000, 250000, o);
+        const Json body = sentBody();
+        EXPECT_EQ(body["payments"], c.payments);
+        EXPECT_EQ(body.contains("fx_currency"), c.twoCurrencyKeys);
+        EXPECT_EQ(body.contains("fx_rate"), c.twoCurrencyKeys);
+        EXPECT_EQ(body.contains("change_currency"), c.twoCurrencyKeys);
+        if (c.twoCurrencyKeys) {
+            EXPECT_EQ(body["fx_currency"], "USD");
+            EXPECT_EQ(body["fx_rate"], 13000.0);
+            EXPECT_EQ(body["change_currency"], c.changeCurrency.value_or(QStringLiteral("SYP")).toStdString());
+        }
+    }
+}
+
+class OfflineSaleTest : public SeededPosTest {};
+
+TEST_F(OfflineSaleTest, WithoutNetworkTheSaleIsQueuedWithALocalReceipt) {
+    const int refreshed = runTask(PosService::refreshCatalog());
+    ASSERT_GT(refreshed, 2);
+    const auto catalog = runTask(OfflineStore::catalog());
+    const PosProduct water = catalog[0];
+    const PosProduct small = catalog[1];
+    network(false);
+    app_clock::setNowForTest([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7), Qt::LocalTime); });
+
+    std::vector<PosSaleLine> lines{{water, 2}, {small, 1}};
+    const PosSaleResult r = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("@offline"),
+                                                          0, 10000, 6200, 0, 6200));
+    EXPECT_TRUE(r.offline);
+    EXPECT_EQ(r.receipt.transactionNumber, QStringLiteral("OFF-090507"));
+    EXPECT_TRUE(r.receipt.offline);
+    EXPECT_EQ(r.receipt.change, 3800);
+    ASSERT_EQ(r.receipt.items.size(), 2u);
+    EXPECT_EQ(r.receipt.items[0].name, water.displayName());
+    EXPECT_EQ(r.receipt.items[0].total, water.price * 2);
+
+    const auto ops = runTask(OfflineStore::queue());
+    ASSERT_EQ(ops.size(), 1u);
+    const PendingOp& op = ops[0];
+    EXPECT_EQ(op.type, QStringLiteral("sale"));
+    EXPECT_EQ(op.ref, r.receipt.id);
+    EXPECT_EQ(op.payload["client_reference"], r.receipt.id.toStdString());
+    const QDateTime at(QDate(2026, 12, 14), QTime(9, 5, 7), Qt::LocalTime);
+    EXPECT_EQ(op.payload["sold_at"], at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")).toStdString());
+    EXPECT_EQ(op.meta["label"], "بيع — 3 قطع");
+    EXPECT_EQ(op.meta["total"], 6200.0);
+    EXPECT_EQ(op.meta["items"], Json::parse(R"([{"variant_id":"v1","quantity":2},{"variant_id":"v2","quantity":1}])"));
+    EXPECT_TRUE(op.createdAt.endsWith(QLatin1Char('Z')));
+    // The body queued is the one that was sent and failed.
+    EXPECT_EQ(op.payload["pos_session_id"], "@offline");
+
+    const auto after = runTask(OfflineStore::catalog());
+    EXPECT_EQ(after[0].stockQuantity, water.stockQuantity - 2);
+    EXPECT_EQ(after[1].stockQuantity, small.stockQuantity - 1);
+}
+
+TEST_F(OfflineSaleTest, SameSecondSalesShareTheNumberButNotTheId) {
+    runTask(PosService::refreshCatalog());
+    const PosProduct p = runTask(OfflineStore::catalog())[0];
+    network(false);
+    app_clock::setNowForTest([] { return QDateTime(QDate(2026, 12, 14), QTime(23, 59, 1), Qt::LocalTime); });
+    std::vector<PosSaleLine> lines{{p, 1}};
+    const auto a = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("s"), 0, 0, 1, 0, 1));
+    const auto b = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("s"), 0, 0, 1, 0, 1));
+    EXPECT_EQ(a.receipt.transactionNumber, b.receipt.transactionNumber);
+    EXPECT_NE(a.receipt.id, b.receipt.id);
+    EXPECT_EQ(runTask(OfflineStore::queue())[0].meta["label"], "بيع — قطعة واحدة");
+}
+
+TEST_F(OfflineSaleTest, ARefusedSaleIsNeitherQueuedNorTakenFromStock) {
+    runTask(PosService::refreshCatalog());
+    const PosProduct p = runTask(OfflineStore::catalog())[0];
+    std::vector<PosSaleLine> lines{{p, 1}};
+    // No shift is open on the server: 422.
+    const ApiException e = api_test::apiFailure(
+        PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("sess-unknown"), 0, 0, 1, 0, 1));
+    EXPECT_EQ(e.statusCode, 422);
+    EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+    EXPECT_EQ(runTask(OfflineStore::catalog())[0].stockQuantity, p.stockQuantity);
+}
+
+TEST_F(OfflineSaleTest, LabelsOfQueuedSales) {
+    struct Case {
+        int64_t pieces;
+        double paid;
+        bool onAccount;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, 10, false, "بيع — قطعة واحدة"},
+        {2, 10, false, "بيع — قطعتان"},
+        {3, 10, false, "بيع — 3 قطع"},
+        {11, 10, false, "بيع — 11 قطعة"},
+        {2, 4, true, "بيع على الحساب (ليلى) — قطعتان"},
+        {2, 9.996, true, "بيع — قطعتان"},  // covered within 0.005: no credit
+    };
+    for (const Case& c : cases) {
+        PosSaleOptions o;
+        if (c.onAccount) o.onAccount = PosDebtor{std::nullopt, QStringLiteral("ليلى"), std::nullopt};
+        std::vector<PosSaleLine> lines{{product("v1", "x", 5), c.pieces}};
+        EXPECT_EQ(PosService::saleLabel(lines, c.paid, 10, o), text(c.label));
+    }
+}
+
+}  // namespace
+}  // namespace pos_test

@@ -1,0 +1,184 @@
+// Sign-out with the unsent-sales warning, and account deletion.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/offline_store.h"
+#include "screens/shell/account_actions.h"
+#include "widgets/alert_dialog.h"
+#include "shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class AccountActionsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        page_ = show(new QWidget);
+        page_->setObjectName(QStringLiteral("morePage"));
+    }
+    void queueSales(int n) {
+        Json queue = Json::array();
+        for (int i = 0; i < n; ++i) queue.push_back({{"client_reference", "ref-" + std::to_string(i)}});
+        harness::runTask(Prefs::instance().setString(OfflineStore::kQueue, QString::fromStdString(queue.dump())));
+        harness::runTask(Prefs::instance().setString(OfflineStore::kOwner, QStringLiteral("demo")));
+    }
+    OverlayRoute* dialogNamed(const QString& name) {
+        OverlayRoute* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                found = qobject_cast<OverlayRoute*>(root_->currentPage());
+                return found && findIn<QWidget>(found, name);
+            },
+            3000);
+        return found && findIn<QWidget>(found, name) ? found : nullptr;
+    }
+    bool onlySignInLeft() const {
+        QWidget* top = root_->currentPage();
+        return root_->depth() == 1 && top &&
+               (top->objectName() == QStringLiteral("loginScreen") ||
+                top->objectName() == QStringLiteral("placeholder_LoginScreen"));
+    }
+    QWidget* page_ = nullptr;
+};
+
+TEST_F(AccountActionsTest, SignOutWithQueuedSalesKeepsEverythingWhenTheUserWantsToSync) {
+    queueSales(3);
+    Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await account_actions::confirmLogout(ctx);
+        co_return true;
+    }(page_));
+    OverlayRoute* first = dialogNamed(QStringLiteral("logoutConfirm"));
+    ASSERT_NE(first, nullptr);
+    click(first, QStringLiteral("logoutConfirm"));
+    OverlayRoute* warning = dialogNamed(QStringLiteral("unsyncedKeep"));
+    ASSERT_NE(warning, nullptr);
+    auto* text = qobject_cast<AlertDialog*>(findIn<QWidget>(warning, QStringLiteral("unsyncedDialog")));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->titleLabel()->text(), QStringLiteral("هناك عمليات لم تتزامن"));
+    EXPECT_EQ(text->messageLabel()->text(),
+              QStringLiteral("لديك 3 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
+    EXPECT_EQ(findIn<QPushButton>(warning, QStringLiteral("unsyncedKeep"))->text(), QStringLiteral("تراجع — أريد مزامنتها"));
+    click(warning, QStringLiteral("unsyncedKeep"));
+    flow.wait();
+    EXPECT_TRUE(ApiClient::isSignedIn());
+    EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 3);
+    EXPECT_EQ(root_->currentPage(), page_);
+}
+
+TEST_F(AccountActionsTest, SignOutWithQueuedSalesDiscardsThemWhenConfirmed) {
+    queueSales(3);
+    Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await account_actions::confirmLogout(ctx);
+        co_return true;
+    }(page_));
+    click(dialogNamed(QStringLiteral("logoutConfirm")), QStringLiteral("logoutConfirm"));
+    OverlayRoute* warning = dialogNamed(QStringLiteral("unsyncedDiscard"));
+    ASSERT_NE(warning, nullptr);
+    click(warning, QStringLiteral("unsyncedDiscard"));
+    flow.wait();
+    waitUntil([&] { return onlySignInLeft(); });
+    EXPECT_FALSE(ApiClient::isSignedIn());
+    EXPECT_FALSE(Prefs::instance().getString(OfflineStore::kQueue).has_value());
+}
+
+TEST_F(AccountActionsTest, SignOutWithAnEmptyQueueAsksOnce) {
+    Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await account_actions::confirmLogout(ctx);
+        co_return true;
+    }(page_));
+    click(dialogNamed(QStringLiteral("logoutConfirm")), QStringLiteral("logoutConfirm"));
+    flow.wait();
+    waitUntil([&] { return onlySignInLeft(); });
+    EXPECT_FALSE(ApiClient::isSignedIn());
+}
+
+class DeleteAccountTest : public AccountActionsTest {
+protected:
+    // Runs the flow up to the password and confirms it.
+    Pending<bool> deleteWith(const QString& password) {
+        Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+            co_await account_actions::confirmDeleteAccount(ctx);
+            co_return true;
+        }(page_));
+        OverlayRoute* ask = dialogNamed(QStringLiteral("deleteAccountContinue"));
+        EXPECT_NE(ask, nullptr);
+        auto* dialog = qobject_cast<AlertDialog*>(findIn<QWidget>(ask, QStringLiteral("deleteAccountDialog")));
+        EXPECT_EQ(dialog->messageLabel()->text(),
+                  QStringLiteral("سيُحذف حسابك ويُغلق متجرك نهائيًا، ولن يعود متاحًا لزبائنك. هذا الإجراء لا يمكن التراجع عنه."));
+        click(ask, QStringLiteral("deleteAccountContinue"));
+        OverlayRoute* survey = dialogNamed(QStringLiteral("reasonContinue"));
+        EXPECT_NE(survey, nullptr);
+        auto* go = findIn<QPushButton>(survey, QStringLiteral("reasonContinue"));
+        EXPECT_FALSE(go->isEnabled());
+        findIn<QRadioButton>(survey, QStringLiteral("reason_other"))->setChecked(true);
+        findIn<QPlainTextEdit>(survey, QStringLiteral("reasonDetails"))->setPlainText(QStringLiteral("  اب  "));
+        EXPECT_FALSE(go->isEnabled());
+        findIn<QPlainTextEdit>(survey, QStringLiteral("reasonDetails"))->setPlainText(QStringLiteral(" ابت "));
+        EXPECT_TRUE(go->isEnabled());
+        go->click();
+        OverlayRoute* proof = dialogNamed(QStringLiteral("deleteProofConfirm"));
+        EXPECT_NE(proof, nullptr);
+        auto* confirm = findIn<QPushButton>(proof, QStringLiteral("deleteProofConfirm"));
+        EXPECT_FALSE(confirm->isEnabled());
+        findIn<QLineEdit>(proof, QStringLiteral("deletePassword"))->setText(password);
+        EXPECT_TRUE(confirm->isEnabled());
+        confirm->click();
+        return flow;
+    }
+};
+
+TEST_F(DeleteAccountTest, RefusedDeletionKeepsEverything) {
+    queueSales(2);
+    server.on("DELETE", api("/dashboard/account"),
+              [](const Request&) { return Response::json({{"message", "كلمة المرور غير صحيحة."}}, 422); });
+    Pending<bool> flow = deleteWith(QStringLiteral("wrong"));
+    flow.wait();
+    waitUntil([] { return common::currentSnackText() == QStringLiteral("كلمة المرور غير صحيحة."); });
+    EXPECT_TRUE(ApiClient::isSignedIn());
+    EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 2);
+    EXPECT_EQ(root_->currentPage(), page_);
+    const auto sent = requestsTo("/dashboard/account");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json(), j(R"({"password": "wrong", "reason": "other", "reason_details": "ابت"})"));
+}
+
+TEST_F(DeleteAccountTest, SuccessfulDeletionEndsAloneOnTheSignInPage) {
+    queueSales(2);
+    server.on("DELETE", api("/dashboard/account"),
+              [](const Request&) { return Response::json({{"message", "وداعاً."}}); });
+    Pending<bool> flow = deleteWith(QStringLiteral(" pw "));
+    flow.wait();
+    waitUntil([&] { return onlySignInLeft(); });
+    EXPECT_FALSE(ApiClient::isSignedIn());
+    EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 0);
+    EXPECT_EQ(requestsTo("/dashboard/account")[0].json()["password"], " pw ");
+}
+
+TEST_F(DeleteAccountTest, SurveyFallsBackToBuiltInReasonsWhenTheServerIsSlow) {
+    delete_reason_sheet::reasonsLimit = std::chrono::milliseconds(100);
+    server.on("GET", api("/dashboard/feedback"), [](const Request&) {
+        Response r = Response::json({{"deletion_reasons", {{{"key", "late"}, {"label", "متأخر"}}}}});
+        r.delayMs = 800;
+        return r;
+    });
+    Pending<std::optional<std::pair<QString, QString>>> survey(delete_reason_sheet::showDeleteReasonSheet(page_));
+    OverlayRoute* sheet = dialogNamed(QStringLiteral("reasonContinue"));
+    delete_reason_sheet::reasonsLimit = std::chrono::milliseconds(6000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChildren<QRadioButton*>().size(), 8);
+    EXPECT_EQ(findIn<QWidget>(sheet, QStringLiteral("reason_late")), nullptr);
+    findIn<QRadioButton>(sheet, QStringLiteral("reason_price"))->setChecked(true);
+    click(sheet, QStringLiteral("reasonContinue"));
+    const auto result = survey.wait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->second, QStringLiteral("price"));
+    EXPECT_EQ(result->first, QString());
+}
+
+}  // namespace
+}  // namespace shell_test

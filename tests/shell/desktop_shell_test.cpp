@@ -1,0 +1,234 @@
+// The sidebar shell: widths, shortcuts, the palette, tab navigators and the tab memory.
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "screens/screen_registry.h"
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/shell_screen.h"
+#include "shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class DesktopShellTest : public ShellTest {
+protected:
+    // The shell screen of an owner with the seeded add-ons (five destinations).
+    ShellScreen* openShell() {
+        ApiClient::addonsMode = QStringLiteral("simple");
+        auto* page = show(new ShellScreen);
+        harness::drainEvents(20);
+        return page;
+    }
+    // A shell with exactly three destinations: a staff member with orders and products.
+    ShellScreen* openThreeTabShell() {
+        ApiClient::permissions = QStringList{QStringLiteral("orders.view"), QStringLiteral("products.view")};
+        return openShell();
+    }
+    static void pressCtrl(QWidget* target, Qt::Key key) {
+        QTest::keyClick(target, key, Qt::ControlModifier);
+        harness::drainEvents(10);
+    }
+    static QWidget* currentFirstPage(DesktopShell* shell) {
+        Navigator* nav = shell->currentNavigator();
+        return nav && !nav->pages().isEmpty() ? nav->pages().first() : nullptr;
+    }
+};
+
+TEST_F(DesktopShellTest, SidebarFoldsToIconsBelow1180Pixels) {
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+
+    resizeWindow(1179, 800);
+    EXPECT_TRUE(shell->isCompact());
+    EXPECT_EQ(shell->sidebar()->width(), 56);
+    EXPECT_EQ(shell->tile(2)->toolTip(), QStringLiteral("الطلبات  (Ctrl+3)"));
+
+    resizeWindow(1180, 800);
+    EXPECT_FALSE(shell->isCompact());
+    EXPECT_EQ(shell->sidebar()->width(), 240);
+    EXPECT_TRUE(shell->tile(2)->toolTip().isEmpty());
+    auto* name = findIn<QLabel>(shell->sidebar(), QStringLiteral("sidebarStoreName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("متجر التجربة"));
+}
+
+TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) {
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    // Matching alone, as a table.
+    struct Case {
+        QString query;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral(" الطلبات "), {2}},
+        {QStringLiteral("الطل"), {2}},
+        {QStringLiteral(""), {0, 1, 2, 3, 4}},
+        {QStringLiteral("الطلبأت"), {}},  // another form of alef: exact matching finds nothing
+        {QStringLiteral("orders"), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopShell::paletteMatches(shell->items(), c.query), c.expected) << c.query.toStdString();
+
+    // Through the keyboard: Ctrl+K, type, Enter.
+    pressCtrl(shell, Qt::Key_K);
+    OverlayRoute* palette = topOverlay(root_);
+    ASSERT_NE(palette, nullptr);
+    auto* query = findIn<QLineEdit>(palette, QStringLiteral("paletteQuery"));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->placeholderText(), QStringLiteral("روح لـ… (اكتب اسم الشاشة)"));
+    query->setText(QStringLiteral("شي غريب"));
+    harness::drainEvents(10);
+    auto* none = findIn<QLabel>(palette, QStringLiteral("paletteNoMatch"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), QStringLiteral("ما في شاشة بهالاسم"));
+    QTest::keyClick(query, Qt::Key_Return);  // nothing to choose: the palette stays
+    harness::drainEvents(10);
+    EXPECT_EQ(root_->currentPage(), palette);
+
+    query->setText(QStringLiteral(" الطلبات "));
+    harness::drainEvents(10);
+    QTest::keyClick(query, Qt::Key_Up);  // already on the first match
+    QTest::keyClick(query, Qt::Key_Return);
+    waitUntil([&] { return root_->currentPage() == screen; });
+    waitUntil([&] { return screen->currentIndex() == 2; });
+    QWidget* first = currentFirstPage(shell);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), QStringLiteral("placeholder_OrdersScreen"));
+}
+
+TEST_F(DesktopShellTest, DigitShortcutsSelectOnlyExistingDestinations) {
+    ShellScreen* screen = openThreeTabShell();
+    DesktopShell* shell = screen->desktopShell();
+    ASSERT_EQ(shell->items().size(), 3u);
+
+    pressCtrl(shell, Qt::Key_4);
+    EXPECT_EQ(screen->currentIndex(), 0);
+    pressCtrl(shell, Qt::Key_3);
+    EXPECT_EQ(screen->currentIndex(), 2);
+    EXPECT_EQ(shell->items()[2].label, QStringLiteral("المزيد"));
+}
+
+TEST_F(DesktopShellTest, ShortcutsDoNotFireUnderADialog) {
+    ShellScreen* screen = openThreeTabShell();
+    DesktopShell* shell = screen->desktopShell();
+    auto* dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("someDialog"));
+    dialog->setFocusPolicy(Qt::StrongFocus);
+    async::spawn(root_->pushOverlay(dialog));
+    waitUntil([&] { return root_->hasOverlay(); });
+    // Even with the keyboard focus left inside the shell.
+    shell->setFocus();
+    pressCtrl(shell, Qt::Key_2);
+    pressCtrl(shell, Qt::Key_K);
+    EXPECT_EQ(screen->currentIndex(), 0);
+    EXPECT_EQ(root_->currentPage(), dialog);
+}
+
+TEST_F(DesktopShellTest, SelectingTheCurrentDestinationReturnsToItsFirstPage) {
+    ShellScreen* screen = openThreeTabShell();
+    DesktopShell* shell = screen->desktopShell();
+    // A destination that was never current has no pages yet.
+    EXPECT_EQ(shell->navigatorFor(QStringLiteral("المنتجات")), nullptr);
+    pressCtrl(shell, Qt::Key_2);
+    Navigator* nav = shell->navigatorFor(QStringLiteral("المنتجات"));
+    ASSERT_NE(nav, nullptr);
+    for (int i = 0; i < 3; ++i) async::spawn(nav->push(new QWidget));
+    waitUntil([&] { return nav->depth() == 4; });
+    pressCtrl(shell, Qt::Key_2);
+    waitUntil([&] { return nav->depth() == 1; });
+    EXPECT_EQ(nav->pages().first()->objectName(), QStringLiteral("placeholder_ProductsScreen"));
+    // The first destination kept its own stack meanwhile.
+    pressCtrl(shell, Qt::Key_1);
+    EXPECT_EQ(screen->currentIndex(), 0);
+    EXPECT_EQ(shell->navigatorFor(QStringLiteral("الطلبات"))->depth(), 1);
+}
+
+TEST_F(DesktopShellTest, FullWidthOnlyForTheCounterFirstPage) {
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    pressCtrl(shell, Qt::Key_2);
+    Navigator* nav = shell->navigatorFor(QStringLiteral("البيع"));
+    ASSERT_NE(nav, nullptr);
+    QWidget* first = nav->pages().first();
+    EXPECT_EQ(first->property("routeName").toString(), QStringLiteral("/full"));
+    waitUntil([&] { return first->width() > 980; });
+    auto* pushed = new QWidget;
+    async::spawn(nav->push(pushed));
+    waitUntil([&] { return nav->currentPage() == pushed; });
+    harness::drainEvents(400);
+    EXPECT_LE(pushed->width(), 980);
+}
+
+TEST_F(DesktopShellTest, RemovedDestinationSendsTheUserToTheFirstAndKeepsOtherStacks) {
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    pressCtrl(shell, Qt::Key_3);  // orders
+    Navigator* orders = shell->navigatorFor(QStringLiteral("الطلبات"));
+    ASSERT_NE(orders, nullptr);
+    async::spawn(orders->push(new QWidget));
+    waitUntil([&] { return orders->depth() == 2; });
+    pressCtrl(shell, Qt::Key_2);  // the counter
+    ASSERT_EQ(shell->items()[static_cast<size_t>(screen->currentIndex())].label, QStringLiteral("البيع"));
+
+    ApiClient::addonsOff = QStringList{QStringLiteral("pos")};
+    ApiClient::notifyFeaturesChanged();
+    harness::drainEvents(10);
+    EXPECT_EQ(screen->currentIndex(), 0);
+    EXPECT_EQ(shell->items().size(), 4u);
+    EXPECT_EQ(shell->navigatorFor(QStringLiteral("الطلبات")), orders);
+    EXPECT_EQ(orders->depth(), 2);
+}
+
+TEST_F(DesktopShellTest, RemembersTheLastTabForSixHoursExactly) {
+    const qint64 saved = 1'800'000'000'000;
+    struct Case {
+        qint64 age;
+        int expectedIndex;
+    };
+    for (const Case& c : {Case{ShellScreen::kTabMemoryMs, 2}, Case{ShellScreen::kTabMemoryMs + 1, 0}}) {
+        auto& prefs = Prefs::instance();
+        harness::runTask(prefs.setString(QStringLiteral("shell_last_tab"), QStringLiteral("الطلبات")));
+        harness::runTask(prefs.setInt(QStringLiteral("shell_last_tab_at"), saved));
+        app_clock::setNowForTest([now = saved + c.age] { return QDateTime::fromMSecsSinceEpoch(now); });
+        ShellScreen* screen = openShell();
+        harness::drainEvents(30);
+        EXPECT_EQ(screen->currentIndex(), c.expectedIndex) << c.age;
+        root_->pop();
+        harness::drainEvents(10);
+    }
+}
+
+TEST_F(DesktopShellTest, TabMemoryGivesWayAndIsSavedWithTheCurrentLabel) {
+    const qint64 now = 1'800'000'000'000;
+    app_clock::setNowForTest([now] { return QDateTime::fromMSecsSinceEpoch(now); });
+    auto& prefs = Prefs::instance();
+    // A label no longer offered changes nothing.
+    harness::runTask(prefs.setString(QStringLiteral("shell_last_tab"), QStringLiteral("التقارير")));
+    harness::runTask(prefs.setInt(QStringLiteral("shell_last_tab_at"), now));
+    ShellScreen* screen = openShell();
+    harness::drainEvents(30);
+    EXPECT_EQ(screen->currentIndex(), 0);
+
+    QTest::keyClick(screen->desktopShell(), Qt::Key_4, Qt::ControlModifier);
+    harness::runTask(screen->saveTab());
+    EXPECT_EQ(prefs.getString(QStringLiteral("shell_last_tab")), QStringLiteral("المنتجات"));
+    EXPECT_EQ(prefs.getInt(QStringLiteral("shell_last_tab_at")), now);
+}
+
+TEST_F(DesktopShellTest, BackRequestGoesToTheFirstDestinationThenClosesTheApp) {
+    ShellScreen* screen = openThreeTabShell();
+    QTest::keyClick(screen->desktopShell(), Qt::Key_2, Qt::ControlModifier);
+    harness::drainEvents(10);
+    ASSERT_EQ(screen->currentIndex(), 1);
+    EXPECT_FALSE(harness::runTask(screen->mayPop()));
+    EXPECT_EQ(screen->currentIndex(), 0);
+    EXPECT_TRUE(fakes().windowManager->calls.isEmpty());
+    EXPECT_FALSE(harness::runTask(screen->mayPop()));
+    EXPECT_TRUE(fakes().windowManager->calls.contains(QStringLiteral("close")));
+    EXPECT_EQ(root_->currentPage(), screen);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,96 @@
+// The More hub on screen: the counter figures, the add-ons chip and the links.
+
+#include <QLabel>
+
+#include "core/snack.h"
+#include "screens/shell/more_screen.h"
+#include "widgets/status_chip.h"
+#include "shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class MoreScreenTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ApiClient::addonsMode = QStringLiteral("simple");
+        ApiClient::storefrontUrl = QStringLiteral("https://demo.kavrel.app");
+    }
+    static QString labelText(QWidget* root, const QString& name) {
+        auto* l = findIn<QLabel>(root, name);
+        return l ? l->text() : QString();
+    }
+    static bool hasText(QWidget* root, const QString& text) {
+        for (QLabel* l : root->findChildren<QLabel*>()) {
+            if (l->text() == text) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(MoreScreenTest, CounterFiguresFailFirstThenShowAndAFailedRefreshKeepsThem) {
+    int calls = 0;
+    server.on("GET", api("/dashboard/pos/stats"), [&calls](const Request&) {
+        ++calls;
+        if (calls == 2)
+            return Response::json({{"data", {{"today_sales", 125000}, {"today_tx_count", 12}, {"today_items", 40},
+                                             {"open_session", {{"id", 1}}}}}});
+        return Response::json({{"message", "x"}}, 500);
+    });
+    auto* screen = show(new MoreScreen);
+    waitUntil([&] { return hasText(screen, QStringLiteral("تعذّر جلب بيانات نقطة البيع")); });
+    harness::runTask(screen->refresh());
+    waitUntil([&] { return findIn<StatusChip>(screen, QStringLiteral("posShiftChip")) != nullptr; });
+    EXPECT_EQ(findIn<StatusChip>(screen, QStringLiteral("posShiftChip"))->label(), QStringLiteral("شفت مفتوح"));
+    EXPECT_TRUE(hasText(screen, QStringLiteral("12")));
+    harness::runTask(screen->refresh());
+    harness::drainEvents(20);
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(hasText(screen, QStringLiteral("12")));
+    EXPECT_TRUE(hasText(screen, QStringLiteral("4.3.23 (177)")));
+}
+
+TEST_F(MoreScreenTest, SuggestedAddonsChipAndStorePreviewAddress) {
+    ApiClient::addonsSuggested = 1;
+    auto* screen = show(new MoreScreen);
+    harness::drainEvents(20);
+    auto* chip = findIn<StatusChip>(screen, QStringLiteral("addonsSuggestedChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->label(), QStringLiteral("1 مقترحة"));
+    QWidget* preview = findIn<QWidget>(screen, QStringLiteral("more_store_preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->property("subtitle").toString(), QStringLiteral("demo.") + ApiClient::serviceDomain());
+}
+
+TEST_F(MoreScreenTest, LinksOpenOnlySafelyAndSayWhenThereIsNone) {
+    server.on("POST", api("/dashboard/web-handoff"), [](const Request&) { return Response::json({{"message", "x"}}, 500); });
+    auto* screen = show(new MoreScreen);
+    harness::drainEvents(20);
+    click(screen, QStringLiteral("more_web_dashboard"));
+    waitUntil([] { return common::currentSnackText() == QStringLiteral("الرابط غير متوفّر."); });
+    common::hideCurrentSnack();
+
+    // A storefront link of another scheme is never handed to the launcher.
+    ApiClient::storefrontUrl = QStringLiteral("file:///etc/passwd");
+    click(screen, QStringLiteral("more_store_preview"));
+    waitUntil([] { return common::currentSnackText() == QStringLiteral("تعذّر فتح الرابط."); });
+    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+
+    ApiClient::storefrontUrl = QStringLiteral("https://demo.kavrel.app");
+    click(screen, QStringLiteral("more_store_preview"));
+    waitUntil([&] { return fakes().urlLauncher->opened.size() == 1; });
+}
+
+TEST_F(MoreScreenTest, RowsOpenTheirScreensOnTheSameNavigator) {
+    auto* screen = show(new MoreScreen);
+    harness::drainEvents(20);
+    click(screen, QStringLiteral("more_categories"));
+    waitUntil([&] { return root_->depth() == 2; });
+    EXPECT_EQ(root_->currentPage()->objectName(), QStringLiteral("placeholder_CategoriesScreen"));
+    EXPECT_EQ(root_->currentPage()->property("screenArgs").toList(), QVariantList{false});
+    EXPECT_TRUE(hasText(root_->currentPage(), QStringLiteral("الفئات")));
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,75 @@
+// The signed-in frame against the seeded store, saved as pictures to look at.
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "fakestore/seeded_store.h"
+#include "screens/shell/desktop_shell.h"
+#include "screens/shell/shell_screen.h"
+#include "services/auth_service.h"
+#include "shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class ShellScreenshotTest : public ShellTest {};
+
+TEST_F(ShellScreenshotTest, OwnerShellMoreHubAndSettingsHub) {
+    fakestore::SeededStore store(server);
+    ApiClient::resetForTest();
+    harness::runTask(AuthService::login(QString::fromUtf8(fakestore::SeededStore::kOwnerEmail),
+                                        QString::fromUtf8(fakestore::SeededStore::kPassword)));
+    ASSERT_TRUE(ApiClient::isSignedIn());
+    resizeWindow(1280, 800);
+    auto* screen = show(new ShellScreen);
+
+    // The seeded announcement comes first; it is marked read once closed.
+    OverlayRoute* note = topOverlay(root_, 8000);
+    ASSERT_NE(note, nullptr);
+    harness::drainEvents(400);
+    harness::saveScreenshot(window_.get(), QStringLiteral("shell_announcement"));
+    click(note, QStringLiteral("announcementClose"));
+    waitUntil([&] { return server.requestCount("POST", api("/dashboard/announcements/101/read")) == 1; }, 8000);
+    // The setup assistant's offer may follow for a store that is not set up yet.
+    harness::drainEvents(500);
+    if (OverlayRoute* offer = qobject_cast<OverlayRoute*>(root_->currentPage())) {
+        harness::saveScreenshot(window_.get(), QStringLiteral("shell_setup_offer"));
+        offer->close();
+    }
+
+    DesktopShell* shell = screen->desktopShell();
+    QStringList labels;
+    for (const auto& item : shell->items()) labels << item.label;
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("الرئيسية"), QStringLiteral("البيع"), QStringLiteral("الطلبات"),
+                                   QStringLiteral("المنتجات"), QStringLiteral("المزيد")}));
+    harness::drainEvents(400);
+    harness::saveScreenshot(window_.get(), QStringLiteral("shell_home"));
+
+    QTest::keyClick(shell, Qt::Key_5, Qt::ControlModifier);
+    waitUntil([&] { return screen->currentIndex() == 4; });
+    Navigator* more = shell->currentNavigator();
+    ASSERT_NE(more, nullptr);
+    waitUntil([&] { return findIn<QWidget>(more, QStringLiteral("more_settings")) != nullptr; });
+    harness::drainEvents(600);
+    harness::saveScreenshot(window_.get(), QStringLiteral("shell_more"));
+
+    click(more, QStringLiteral("more_settings"));
+    waitUntil([&] { return more->depth() == 2; });
+    harness::drainEvents(600);
+    EXPECT_EQ(more->currentPage()->objectName(), QStringLiteral("settingsHubScreen"));
+    harness::saveScreenshot(window_.get(), QStringLiteral("shell_settings_hub"));
+
+    // The export row downloads the store's workbook and shares it.
+    click(more->currentPage(), QStringLiteral("hub_export"));
+    waitUntil([&] { return fakes().share->files.size() == 1; });
+    EXPECT_TRUE(fakes().share->files[0].endsWith(QStringLiteral("demo-data.xlsx")));
+
+    // Narrow window: icons only.
+    resizeWindow(1100, 760);
+    harness::drainEvents(300);
+    harness::saveScreenshot(window_.get(), QStringLiteral("shell_compact"));
+    EXPECT_TRUE(shell->isCompact());
+}
+
+}  // namespace
+}  // namespace shell_test

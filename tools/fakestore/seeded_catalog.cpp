@@ -1,0 +1,284 @@
+// Store API: products and categories, with paging, search and filters.
+
+#include "fakestore/seeded_state.h"
+
+#include <algorithm>
+
+namespace fakestore {
+
+Json pagedAnswer(const std::vector<Json>& rows, const Request& req, int defaultPerPage, bool topLevel) {
+  int perPage = defaultPerPage;
+  int page = 1;
+  try {
+    if (!req.param("per_page").empty()) perPage = std::clamp(std::stoi(req.param("per_page")), 1, 100);
+    if (!req.param("page").empty()) page = std::max(1, std::stoi(req.param("page")));
+  } catch (...) {
+    // A malformed number keeps the defaults, as a lenient server would.
+  }
+  const int total = static_cast<int>(rows.size());
+  const int lastPage = std::max(1, (total + perPage - 1) / perPage);
+  Json data = Json::array();
+  for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i) data.push_back(rows[i]);
+  Json answer = {{"data", data}};
+  if (topLevel) {
+    answer["current_page"] = page;
+    answer["last_page"] = lastPage;
+    answer["total"] = total;
+  } else {
+    answer["meta"] = {{"current_page", page}, {"last_page", lastPage}, {"per_page", perPage}, {"total", total}};
+  }
+  return answer;
+}
+
+bool containsFolded(const std::string& haystack, const std::string& needle) {
+  std::string h = haystack, n = needle;
+  std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+  return h.find(n) != std::string::npos;
+}
+
+namespace {
+
+struct Catalog {
+  bool seeded = false;
+  std::vector<Json> products;    // newest first
+  std::vector<Json> categories;  // {id, name, parent_id, is_featured, image_url}
+};
+
+struct CatalogBook {
+  std::map<int, Catalog> stores;
+};
+using BookPtr = std::shared_ptr<CatalogBook>;
+
+Json productRow(SeededState& st, const std::string& name, double price, int stock, const std::string& status,
+                const Json& category) {
+  const int id = st.newId();
+  return {{"id", id},
+          {"name", name},
+          {"slug", "p-" + std::to_string(id)},
+          {"base_price", price},
+          {"status", status},
+          {"total_stock", stock},
+          {"track_inventory", true},
+          {"category", category},
+          {"images", Json::array()},
+          {"variants", Json::array({{{"id", st.newId()}, {"name", "افتراضي"}, {"price", price}, {"stock_quantity", stock}}})}};
+}
+
+Catalog& catalogOf(SeededState& st, const BookPtr& book, int storeId) {
+  Catalog& c = book->stores[storeId];
+  if (c.seeded) return c;
+  c.seeded = true;
+  const Json clothes = {{"id", st.newId()}, {"name", "ملابس"}};
+  const Json shoes = {{"id", st.newId()}, {"name", "أحذية"}};
+  for (const Json& cat : {clothes, shoes})
+    c.categories.push_back({{"id", cat["id"]}, {"name", cat["name"]}, {"parent_id", nullptr}, {"is_featured", false},
+                            {"products_count", 0}});
+  const char* names[] = {"قميص قطن", "بنطال جينز", "حذاء رياضي", "جاكيت شتوي", "وشاح صوف"};
+  for (int i = 0; i < 25; ++i) {
+    const Json& cat = (i % 3 == 2) ? shoes : clothes;
+    const std::string name = std::string(names[i % 5]) + " " + std::to_string(i + 1);
+    c.products.push_back(productRow(st, name, 1000.0 * (i + 1), i % 7, i % 4 == 3 ? "draft" : "active", cat));
+  }
+  return c;
+}
+
+Json* findById(std::vector<Json>& rows, const std::string& id) {
+  for (Json& row : rows)
+    if (textOf(row["id"]) == id) return &row;
+  return nullptr;
+}
+
+std::string lastSegment(const std::string& path, int fromEnd = 0) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts.size() > static_cast<size_t>(fromEnd) ? parts[parts.size() - 1 - fromEnd] : std::string();
+}
+
+Json categoryRef(const Catalog& c, const std::string& id) {
+  for (const Json& cat : c.categories)
+    if (textOf(cat["id"]) == id) return {{"id", cat["id"]}, {"name", cat["name"]}};
+  return nullptr;
+}
+
+// The JSON body, or an empty object for a form upload (read field by field by its caller).
+Json bodyOf(const Request& req) {
+  Json body = req.json();
+  if (body.is_object()) return body;
+  return Json::object();
+}
+
+Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const std::string search = req.param("search");
+  const std::string status = req.param("status");
+  const std::string category = req.param("category_id");
+  std::vector<Json> rows;
+  for (const Json& p : c.products) {
+    if (!search.empty() && !containsFolded(textOf(p["name"]), search)) continue;
+    if (!status.empty() && textOf(p["status"]) != status) continue;
+    if (!category.empty() && (!p["category"].is_object() || textOf(p["category"]["id"]) != category)) continue;
+    rows.push_back(p);
+  }
+  return Response::json(pagedAnswer(rows, req, 20, false));
+}
+
+Response createProduct(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const bool multipart = req.header("Content-Type").rfind("multipart/", 0) == 0;
+  Json body = bodyOf(req);
+  std::string name = textField(body, "name");
+  if (multipart) {
+    // Only the fields that matter to the list are read back from a form upload.
+    const std::string marker = "name=\"name\"\r\n\r\n";
+    const size_t at = req.body.find(marker);
+    if (at != std::string::npos) {
+      const size_t end = req.body.find("\r\n", at + marker.size());
+      name = req.body.substr(at + marker.size(), end - at - marker.size());
+    }
+  }
+  if (trimmed(name).empty()) return validationError("name", "اسم المنتج مطلوب.");
+  const Json category = categoryRef(c, textField(body, "category_id"));
+  Json row = productRow(st, name, member(body, "base_price").is_number() ? body["base_price"].get<double>() : 0.0, 0,
+                        textField(body, "status").empty() ? "draft" : textField(body, "status"), category);
+  c.products.insert(c.products.begin(), row);
+  return Response::json({{"data", row}}, 201);
+}
+
+Response productById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const std::string id = lastSegment(req.path);
+  Json* p = findById(c.products, id);
+  if (!p) return validationError("id", "المنتج غير موجود.", 404);
+  if (req.method == "GET") return Response::json({{"data", *p}});
+  if (req.method == "DELETE") {
+    std::erase_if(c.products, [&](const Json& row) { return textOf(row["id"]) == id; });
+    return Response::json({{"message", "حُذف المنتج."}});
+  }
+  // PUT
+  const Json body = bodyOf(req);
+  if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم المنتج مطلوب.");
+  for (const char* key : {"name", "base_price", "status", "description", "track_inventory", "compare_at_price"})
+    if (body.contains(key)) (*p)[key] = body[key];
+  if (body.contains("category_id")) (*p)["category"] = categoryRef(c, textField(body, "category_id"));
+  return Response::json({{"data", *p}});
+}
+
+Response productAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const std::string action = lastSegment(req.path);
+  const std::string id = lastSegment(req.path, 1);
+  Json* p = findById(c.products, id);
+  if (!p) return validationError("id", "المنتج غير موجود.", 404);
+  if (action == "status") {
+    const std::string status = textField(req.json(), "status");
+    if (status != "active" && status != "draft") return validationError("status", "حالة غير معروفة.");
+    (*p)["status"] = status;
+    return Response::json({{"data", *p}});
+  }
+  if (action == "duplicate") {
+    Json copy = *p;
+    copy["id"] = st.newId();
+    copy["name"] = textOf((*p)["name"]) + " (نسخة)";
+    copy["status"] = "draft";
+    c.products.insert(c.products.begin(), copy);
+    return Response::json({{"data", {{"id", copy["id"]}}}}, 201);
+  }
+  // images
+  return Response::json({{"data", *p}});
+}
+
+Response bulk(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const Json body = req.json();
+  const std::string action = textField(body, "action");
+  const Json& ids = member(body, "product_ids");
+  if (!ids.is_array() || ids.empty()) return validationError("product_ids", "اختر منتجًا واحدًا على الأقل.");
+  int affected = 0;
+  for (const Json& idValue : ids) {
+    const std::string id = textOf(idValue);
+    Json* p = findById(c.products, id);
+    if (!p) continue;
+    ++affected;
+    if (action == "set_status") (*p)["status"] = textField(body, "status");
+    else if (action == "move_category") (*p)["category"] = categoryRef(c, textField(body, "category_id"));
+    else if (action == "set_brand") (*p)["brand"] = textField(body, "value");
+    else if (action == "set_supplier") (*p)["supplier"] = textField(body, "value");
+    else if (action == "delete") std::erase_if(c.products, [&](const Json& row) { return textOf(row["id"]) == id; });
+    else return validationError("action", "إجراء غير معروف.");
+  }
+  return Response::json({{"affected", affected}});
+}
+
+Response categories(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  if (req.method == "GET") {
+    std::vector<Json> rows;
+    for (Json cat : c.categories) {
+      int count = 0;
+      for (const Json& p : c.products)
+        if (p["category"].is_object() && p["category"]["id"] == cat["id"]) ++count;
+      cat["products_count"] = count;
+      rows.push_back(cat);
+    }
+    return Response::json({{"data", rows}});
+  }
+  const Json body = req.json();
+  if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم التصنيف مطلوب.");
+  const Json cat = {{"id", st.newId()}, {"name", trimmed(textField(body, "name"))},
+                    {"parent_id", member(body, "parent_id")}, {"is_featured", false}, {"products_count", 0}};
+  c.categories.push_back(cat);
+  return Response::json({{"data", cat}}, 201);
+}
+
+Response categoryById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const bool action = req.path.ends_with("/image") || req.path.ends_with("/featured");
+  const std::string id = lastSegment(req.path, action ? 1 : 0);
+  Json* cat = findById(c.categories, id);
+  if (!cat) return validationError("id", "التصنيف غير موجود.", 404);
+  if (req.path.ends_with("/image")) {
+    (*cat)["image_url"] = st.origin() + "/images/category-" + id + ".jpg";
+    return Response::json({{"data", *cat}});
+  }
+  if (req.path.ends_with("/featured")) {
+    (*cat)["is_featured"] = member(req.json(), "is_featured") == Json(true);
+    return Response::json({{"data", *cat}});
+  }
+  if (req.method == "DELETE") {
+    std::erase_if(c.categories, [&](const Json& row) { return textOf(row["id"]) == id; });
+    return Response::json({{"message", "حُذف التصنيف."}});
+  }
+  const Json body = req.json();
+  if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم التصنيف مطلوب.");
+  (*cat)["name"] = trimmed(textField(body, "name"));
+  (*cat)["parent_id"] = member(body, "parent_id");
+  return Response::json({{"data", *cat}});
+}
+
+}  // namespace
+
+void registerCatalogRoutes(Server& server, const StatePtr& state) {
+  auto book = std::make_shared<CatalogBook>();
+  auto bind = [book](auto fn) {
+    return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
+  };
+  onStore(server, state, "GET", "/dashboard/products", bind(listProducts));
+  onStore(server, state, "POST", "/dashboard/products", bind(createProduct));
+  onStore(server, state, "*", "/dashboard/products/[^/]+", bind(productById));
+  // Later registrations win, so the fixed path comes after the pattern it also matches.
+  onStore(server, state, "POST", "/dashboard/products/bulk", bind(bulk));
+  onStore(server, state, "*", "/dashboard/products/[^/]+/(status|duplicate|images)", bind(productAction));
+  onStore(server, state, "DELETE", "/dashboard/products/[^/]+/images/[^/]+",
+          [](SeededState&, const Caller&, const Request&) { return Response::json({{"message", "حُذفت الصورة."}}); });
+  onStore(server, state, "*", "/dashboard/categories-manage", bind(categories));
+  onStore(server, state, "*", "/dashboard/categories-manage/[^/]+(/image|/featured)?", bind(categoryById));
+}
+
+}  // namespace fakestore

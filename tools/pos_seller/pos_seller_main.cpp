@@ -1,0 +1,69 @@
+// pos_seller: records offline sales in a loop, as the counter does without a network, and
+// prints "recorded <client reference>" after each sale it was told is kept. The crash test
+// kills it at random moments and checks that every printed sale survived.
+//
+// usage: pos_seller <application-support folder> <origin where nothing listens>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/safe_prefs_store.h"
+#include "services/pos_service.h"
+
+namespace {
+
+QCoro::Task<> sellForever() {
+    auto& prefs = Prefs::instance();
+    co_await prefs.load();
+    auto snapshot = co_await OfflineStore::catalogSnapshot();
+    if (snapshot->rows.empty()) {
+        std::vector<Json> rows;
+        for (int i = 1; i <= 200; ++i) {
+            rows.push_back(Json{{"variant_id", "v" + std::to_string(i)}, {"product_name", "منتج " + std::to_string(i)},
+                                {"price", 100}, {"stock_quantity", 1000}});
+        }
+        co_await OfflineStore::saveCatalog(std::move(rows));
+        snapshot = co_await OfflineStore::catalogSnapshot();
+    }
+    for (int n = 0;; ++n) {
+        std::vector<PosSaleLine> lines;
+        lines.push_back(PosSaleLine{snapshot->products[static_cast<size_t>(n % 200)], 1 + n % 3});
+        const double total = 100.0 * static_cast<double>(lines[0].quantity);
+        auto result = co_await PosService::sellSmart(std::move(lines), QStringLiteral("cash"),
+                                                     QStringLiteral("@offline"), 0, total, total, 0, total);
+        if (!result.offline) {
+            std::fprintf(stderr, "unexpected online sale\n");
+            QCoreApplication::exit(3);
+            co_return;
+        }
+        std::printf("recorded %s\n", result.receipt.id.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin>\n");
+        return 2;
+    }
+    paths::setAppSupportDir(QString::fromLocal8Bit(argv[1]));
+    qputenv("KAVREL_API_ORIGIN", argv[2]);
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    ApiClient::token = QStringLiteral("offline-token");
+    ApiClient::subdomain = QStringLiteral("demo");
+    async::setUncaughtHandler([](const QString& error, const QString&) {
+        std::fprintf(stderr, "failed: %s\n", error.toUtf8().constData());
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(0, [] { async::spawn(sellForever()); });
+    return app.exec();
+}
