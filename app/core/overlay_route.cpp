@@ -99,8 +99,12 @@ void OverlayRoute::relayout() {
         panelSize = sheetSize(area, window, contentHeightFor(width));
     } else {
         const int maxWidth = qMax(0, area.width() - 2 * kSideGap);
-        const int hint = content_ ? qMin(content_->sizeHint().width(), content_->maximumWidth())
-                                  : kDialogMinWidth;
+        // A content with a minimum (or fixed) width gets at least that much room; its size
+        // hint alone may be narrower and would clip it.
+        const int hint =
+            content_ ? qMin(qMax(content_->sizeHint().width(), content_->minimumWidth()),
+                            content_->maximumWidth())
+                     : kDialogMinWidth;
         const int width = qMin(qMax(kDialogMinWidth, hint), maxWidth);
         const int maxHeight = qMax(0, area.height() - 2 * kDialogTopGap);
         panelSize = QSize(width, qBound(0, contentHeightFor(width), maxHeight));

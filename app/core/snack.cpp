@@ -225,7 +225,8 @@ QCoro::Task<bool> undoWindow(QWidget*, const QString& message) {
     snack.onAction = [undone] { *undone = true; };
     snack.onClosed = [undone, closed]() mutable { closed.complete(!*undone); };
     Queue::get().enqueue(std::move(snack));
-    co_return co_await closed.wait();
+    const bool kept = co_await closed.wait();
+    co_return kept;
 }
 
 QCoro::Task<std::optional<bool>> confirmDelete(QWidget* context, const QString& message,

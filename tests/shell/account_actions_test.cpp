@@ -138,7 +138,7 @@ TEST_F(DeleteAccountTest, RefusedDeletionKeepsEverything) {
               [](const Request&) { return Response::json({{"message", "كلمة المرور غير صحيحة."}}, 422); });
     Pending<bool> flow = deleteWith(QStringLiteral("wrong"));
     flow.wait();
-    waitUntil([] { return common::currentSnackText() == QStringLiteral("كلمة المرور غير صحيحة."); });
+    waitForSnack(QStringLiteral("كلمة المرور غير صحيحة."));
     EXPECT_TRUE(ApiClient::isSignedIn());
     EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 2);
     EXPECT_EQ(root_->currentPage(), page_);

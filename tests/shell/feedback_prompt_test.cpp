@@ -84,7 +84,7 @@ TEST_F(FeedbackPromptTest, RejectedSendKeepsTheSheetWithTheMessage) {
     EXPECT_EQ(error->text(), QStringLiteral("النص قصير جداً."));
     send->click();
     run.wait();
-    waitUntil([] { return common::currentSnackText() == QStringLiteral("شكراً لك!"); });
+    waitForSnack(QStringLiteral("شكراً لك!"));
     EXPECT_EQ(server.requestCount("POST", api("/dashboard/feedback/testimonial/later")), 0u);
 }
 

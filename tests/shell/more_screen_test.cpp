@@ -68,13 +68,13 @@ TEST_F(MoreScreenTest, LinksOpenOnlySafelyAndSayWhenThereIsNone) {
     auto* screen = show(new MoreScreen);
     harness::drainEvents(20);
     click(screen, QStringLiteral("more_web_dashboard"));
-    waitUntil([] { return common::currentSnackText() == QStringLiteral("الرابط غير متوفّر."); });
+    waitForSnack(QStringLiteral("الرابط غير متوفّر."));
     common::hideCurrentSnack();
 
     // A storefront link of another scheme is never handed to the launcher.
     ApiClient::storefrontUrl = QStringLiteral("file:///etc/passwd");
     click(screen, QStringLiteral("more_store_preview"));
-    waitUntil([] { return common::currentSnackText() == QStringLiteral("تعذّر فتح الرابط."); });
+    waitForSnack(QStringLiteral("تعذّر فتح الرابط."));
     EXPECT_TRUE(fakes().urlLauncher->opened.empty());
 
     ApiClient::storefrontUrl = QStringLiteral("https://demo.kavrel.app");

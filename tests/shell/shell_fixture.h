@@ -48,12 +48,18 @@ protected:
         notifications::setAppNavigator(root_);
         notifications::setAppMessenger(root_);
         SnackMessenger::instance().setTimeScale(0.01);
+        // Snacks last a few milliseconds at this time scale: record every one shown rather
+        // than polling for the one on screen, which a busy machine can miss.
+        shownSnacks_.clear();
+        snackWatch_ = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
+                                       [this](const QString& text) { shownSnacks_ << text; });
         window_->show();
         window_->activateWindow();
         (void)QTest::qWaitForWindowActive(window_.get(), 1000);
     }
 
     void TearDown() override {
+        QObject::disconnect(snackWatch_);
         notifications::setAppNavigator(nullptr);
         notifications::setAppMessenger(nullptr);
         window_.reset();
@@ -108,7 +114,15 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
 
+    // Waits until a snack with this text has been shown during the test.
+    void waitForSnack(const QString& text) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownSnacks_.contains(text); }, 5000))
+            << text.toStdString() << " not shown; shown: " << shownSnacks_.join(QStringLiteral(" | ")).toStdString();
+    }
+
     std::unique_ptr<QWidget> window_;
+    QStringList shownSnacks_;
+    QMetaObject::Connection snackWatch_;
     Navigator* root_ = nullptr;
 };
 
