@@ -85,7 +85,9 @@ QPushButton[kind="filled"]:disabled { background: #A5A1E3; color: white; }
 QPushButton[kind="text"] { background: transparent; border: none; color: %2; }
 QPushButton[kind="text"]:hover { background: rgba(0,0,0,0.04); }
 QPushButton[kind="danger"] { background: #DC2626; color: white; border: none; }
-QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px; }
+QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.5px solid #9CA3AF; background: white; }
+QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(:/assets/icons/checkmark_20_white.svg); }
+QCheckBox::indicator:disabled { background: #F3F4F6; border-color: #D1D5DB; }
 QMenu { background: white; border: 1px solid %6; border-radius: 8px; padding: 4px; }
 QMenu::item { padding: 6px 16px; border-radius: 4px; }
 QMenu::item:selected { background: rgba(0,0,0,0.04); color: %1; }
