@@ -76,7 +76,11 @@ QWidget* navTile(const QString& objectName, const QString& icon, const QString& 
     const QColor tint = featureTint ? AppTheme::tileBg(AppTheme::primary)
                                     : QColor(AppTheme::primary.red(), AppTheme::primary.green(), AppTheme::primary.blue(), 26);
     box->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(AppTheme::css(tint)));
-    box->setPixmap(app_icon::pixmap(icon, 21, AppTheme::primary, box->devicePixelRatioF()));
+    // The glyph is its own fixed-size label centred in the tinted box: a pixmap set on the
+    // box itself came out at half size in a real window.
+    auto* glyphRow = new QHBoxLayout(box);
+    glyphRow->setContentsMargins(0, 0, 0, 0);
+    glyphRow->addWidget(iconLabel(icon, 21, AppTheme::primary), 0, Qt::AlignCenter);
     h->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
