@@ -2,13 +2,15 @@
 // 1 MB) served by the fake store on 127.0.0.1, fetched and decoded through ApiClient::get.
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "core/api_client.h"
 #include "fakestore/server.h"
 
 namespace {
+
+using bench_support::runToEnd;
 
 fakestore::Json productPage(int count) {
     fakestore::Json page = fakestore::Json::object();
@@ -43,24 +45,6 @@ fakestore::Json productPage(int count) {
     return page;
 }
 
-template <typename T>
-T runToEnd(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto driver = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = driver();
-    if (!result && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 void BM_DecodeProductPage(benchmark::State& state) {
     fakestore::Server server;

@@ -3,10 +3,10 @@
 // 500 queued sales against the seeded store (the store devstore serves) on 127.0.0.1.
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "core/api_client.h"
 #include "core/offline_store.h"
 #include "core/paths.h"
@@ -19,32 +19,8 @@
 
 namespace {
 
-template <typename T>
-T runToEnd(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto driver = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = driver();
-    if (!result && !error) loop.exec();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
+using bench_support::runToEnd;
 
-void runToEnd(QCoro::Task<> task) {
-    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<int> {
-        co_await std::move(t);
-        co_return 0;
-    };
-    (void)runToEnd(wrapped(std::move(task)));
-}
 
 // A fresh preferences file in its own folder for one benchmark.
 struct FreshPrefs {
