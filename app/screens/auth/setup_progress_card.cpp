@@ -106,6 +106,16 @@ private:
     bool done_;
 };
 
+// The rounded box of one step, green once the step is done.
+TapCard* stepBox(const QString& objectName, bool done) {
+    auto* box = new TapCard;
+    box->setObjectName(objectName);
+    box->setRadius(12);
+    box->setFill(done ? kGreenTint : QColor(Qt::white));
+    box->setBorder(done ? kGreenLine : AppTheme::lightDivider);
+    return box;
+}
+
 }  // namespace
 
 struct SetupProgressCard::Impl {
@@ -279,11 +289,7 @@ QWidget* SetupProgressCard::Impl::progress(int completed, int total) {
 QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
     const Meta* meta = findMeta(kSetupMeta, std::size(kSetupMeta), step.key);
     if (!meta) return nullptr;
-    auto* box = new TapCard;
-    box->setObjectName(QStringLiteral("stepRow_") + step.key);
-    box->setRadius(12);
-    box->setFill(step.done ? kGreenTint : QColor(Qt::white));
-    box->setBorder(step.done ? kGreenLine : AppTheme::lightDivider);
+    auto* box = stepBox(QStringLiteral("stepRow_") + step.key, step.done);
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(10, 8, 10, 8);
     auto* row = new QHBoxLayout;
@@ -344,11 +350,7 @@ QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
 QWidget* SetupProgressCard::Impl::launchRow(const SetupStep& step) {
     const Meta* meta = findMeta(kLaunchMeta, std::size(kLaunchMeta), step.key);
     if (!meta) return nullptr;
-    auto* box = new TapCard;
-    box->setObjectName(QStringLiteral("launchRow_") + step.key);
-    box->setRadius(12);
-    box->setFill(step.done ? kGreenTint : QColor(Qt::white));
-    box->setBorder(step.done ? kGreenLine : AppTheme::lightDivider);
+    auto* box = stepBox(QStringLiteral("launchRow_") + step.key, step.done);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
