@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/app_appearance.h"
-#include "core/navigator.h"
-#include "core/notifications.h"
+#include "ui/app_appearance.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
 #include "screens/auth/intro_screen.h"
 #include "widgets/window_title_bar.h"
 

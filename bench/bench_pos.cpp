@@ -8,7 +8,7 @@
 
 #include "bench_support.h"
 #include "core/api_client.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libxkbcommon-dev
   xvfb xauth x11-utils xdotool imagemagick
+  libsqlitecpp-dev libsqlite3-dev
   g++-mingw-w64-x86-64 wine64 openssl
 )
 

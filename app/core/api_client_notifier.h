@@ -14,4 +14,6 @@ Q_SIGNALS:
     // The new logo URL; empty when the store has none.
     void storeLogoChanged(const QString& url);
     void featuresTickChanged(int tick);
+    // The session was cleared (sign-out, lost session): caches of its data must empty.
+    void sessionCleared();
 };

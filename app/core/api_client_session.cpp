@@ -13,7 +13,6 @@
 #include "core/prefs.h"
 #include "core/swr_cache.h"
 #include "platform/platform.h"
-#include "widgets/capped_network_image.h"
 
 namespace {
 
@@ -230,8 +229,9 @@ QCoro::Task<> ApiClient::saveSession(QString storeName_, QString subdomain_, QSt
 
 QCoro::Task<> ApiClient::clearSession() {
     SwrCache::clear();
-    // Pictures fetched with this token must not outlive the session.
-    image_cache::clear();
+    // Pictures fetched with this token must not outlive the session; the picture cache
+    // (in the ui layer) empties itself on this signal.
+    Q_EMIT notifier().sessionCleared();
     token.reset();
     subdomain.reset();
     storeName.reset();

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <map>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace screens {
 

@@ -8,9 +8,9 @@
 #include "core/api_exception.h"
 #include "core/clock.h"
 #include "core/formatters.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "models/decode_error.h"
-#include "services/pos_scan_code.h"
+#include "models/pos_scan_code.h"
 #include "services/service_common.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/formatters.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/service_common.h"
 

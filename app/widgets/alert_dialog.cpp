@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/app_sheet.h"
-#include "core/theme.h"
+#include "ui/app_sheet.h"
+#include "ui/theme.h"
 
 AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent) {

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "core/motion.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
 #include "widgets/soft_shadow.h"
-#include "widgets/ui_tokens.h"
+#include "ui/ui_tokens.h"
 
 namespace {
 constexpr double kTrackW = 51, kTrackH = 31, kThumb = 27, kInset = 2;

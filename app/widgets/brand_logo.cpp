@@ -6,7 +6,7 @@
 #include <QRadialGradient>
 #include <array>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace brand_logo {
 

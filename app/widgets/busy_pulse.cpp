@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/motion.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
 
 BusyPulse::BusyPulse(std::optional<QColor> color, std::optional<double> progress, QWidget* parent)
     : QWidget(parent), color_(color.value_or(AppTheme::primary)), progress_(progress) {

@@ -13,8 +13,9 @@
 #include <list>
 
 #include "core/api_client.h"
-#include "core/navigator.h"
-#include "core/notifications.h"
+#include "core/api_client_notifier.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
 
 int CappedNetworkImage::capFor(std::optional<double> width, std::optional<double> height,
                                double pixelRatio, double shortestPhysicalSide) {
@@ -132,6 +133,13 @@ struct Cache {
 
 Cache& cache() {
     static Cache c;
+    // Pictures fetched with one session's token must not outlive it.
+    static const bool listening = [] {
+        QObject::connect(&ApiClient::notifier(), &ApiClientNotifier::sessionCleared,
+                         &ApiClient::notifier(), [] { clear(); });
+        return true;
+    }();
+    (void)listening;
     return c;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 CardFrame::CardFrame(QWidget* parent)
     : QWidget(parent),

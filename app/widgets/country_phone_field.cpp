@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/phone_length.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/country_table.h"
 

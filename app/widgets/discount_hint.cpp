@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <cmath>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace common {
 

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QWidget(parent), text_(text), color_(AppTheme::ink) {

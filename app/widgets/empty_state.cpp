@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/mascot.h"
 

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "core/motion.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/help_tip.h"
-#include "widgets/ui_tokens.h"
+#include "ui/ui_tokens.h"
 
 namespace form_group {
 QFont titleFont() { return AppTheme::font(15, 800); }

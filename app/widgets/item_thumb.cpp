@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/fade_image.h"
-#include "widgets/ui_tokens.h"
+#include "ui/ui_tokens.h"
 
 ItemThumb::ItemThumb(std::optional<QString> url, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("itemThumb"));

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/shimmer.h"
 

@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 
 PullToPreview::PullToPreview(QAbstractScrollArea* list, std::function<void()> onPreview,

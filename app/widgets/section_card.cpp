@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 SectionCard::SectionCard(const QString& title, QWidget* content, QWidget* trailing, QWidget* parent)
     : CardFrame(parent), content_(content) {

@@ -5,8 +5,8 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "core/motion.h"
-#include "widgets/ui_tokens.h"
+#include "ui/motion.h"
+#include "ui/ui_tokens.h"
 
 Shimmer::Shimmer(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
     setObjectName(QStringLiteral("shimmer"));

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 void paintSoftShadow(QPainter& painter, const QRectF& box, double radius, const QColor& color,
                      double blur, QPointF offset, double spread) {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace {
 constexpr int kPadX = 9;

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 StickyActionBar::StickyActionBar(QWidget* primary, QWidget* secondary, QWidget* parent)
     : QWidget(parent) {

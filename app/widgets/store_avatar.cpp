@@ -5,7 +5,7 @@
 
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/fade_image.h"
 #include "widgets/soft_shadow.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace {
 

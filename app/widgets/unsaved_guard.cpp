@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "widgets/alert_dialog.h"
 
 UnsavedGuard::UnsavedGuard(std::function<bool()> isDirty, QWidget* child, QWidget* parent)

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 // Wraps an editing page's content so that leaving the page with unsaved changes asks
 // first. The navigator asks it on every back request (Navigator::maybePop).

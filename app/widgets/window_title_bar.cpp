@@ -9,7 +9,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The authentication service and the conventions every service shares.
 
 #include "api_fixture.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "core/prefs.h"
 #include "services/auth_service.h"
 #include "services/service_common.h"

@@ -2,7 +2,7 @@
 // and the password reset, driven against the seeded fake store.
 
 #include "auth_fixture.h"
-#include "core/motion.h"
+#include "ui/motion.h"
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/forgot_password_screen.h"
 #include "screens/auth/intro_screen.h"

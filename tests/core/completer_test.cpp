@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/completer.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "support/harness.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api_client.h"
-#include "core/back_handlers.h"
+#include "ui/back_handlers.h"
 #include "core/clock.h"
 #include "core/desktop_log.h"
 #include "core/platform_env.h"

@@ -3,12 +3,12 @@
 
 #include "core/api_client.h"
 #include "core/desktop_log.h"
-#include "core/navigator.h"
-#include "core/notifications.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
 #include "core/safe_prefs_store.h"
-#include "core/snack.h"
+#include "ui/snack.h"
 #include "core/async.h"
-#include "core/startup.h"
+#include "startup.h"
 #include "support/harness.h"
 
 namespace {

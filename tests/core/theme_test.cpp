@@ -3,7 +3,7 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api_client.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "support/harness.h"
 #include "widgets/window_title_bar.h"
 

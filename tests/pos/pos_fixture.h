@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api/api_fixture.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "core/prefs.h"
 #include "fakestore/seeded_pos.h"
 #include "fakestore/seeded_state.h"

@@ -1,7 +1,7 @@
 // Scan-code rules and the local search over the catalogue snapshot.
 
 #include "pos_fixture.h"
-#include "services/pos_scan_code.h"
+#include "models/pos_scan_code.h"
 #include "services/pos_service.h"
 
 namespace pos_test {

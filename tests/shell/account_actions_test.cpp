@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "screens/shell/account_actions.h"
 #include "widgets/alert_dialog.h"
 #include "shell_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "core/snack.h"
+#include "ui/snack.h"
 #include "screens/shell/more_screen.h"
 #include "widgets/status_chip.h"
 #include "shell_fixture.h"

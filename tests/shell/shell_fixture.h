@@ -14,12 +14,12 @@
 #include "widgets/ui_fixture.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/navigator.h"
-#include "core/notifications.h"
-#include "core/overlay_route.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/overlay_route.h"
 #include "core/prefs.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "screens/shell/notif_permission.h"
 
 namespace shell_test {

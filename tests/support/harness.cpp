@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "core/async.h"
-#include "core/back_handlers.h"
+#include "ui/back_handlers.h"
 #include "core/clock.h"
 #include "core/desktop_log.h"
 #include "core/paths.h"

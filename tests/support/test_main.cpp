@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "support/harness.h"
 
 // Sanitizer settings live in the program, not in CTest's environment list: a list value

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/motion.h"
+#include "ui/motion.h"
 #include "ui_fixture.h"
 #include "widgets/adaptive_rows.h"
 #include "widgets/app_switch.h"

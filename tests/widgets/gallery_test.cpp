@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "core/api_client.h"
-#include "core/app_sheet.h"
-#include "core/motion.h"
-#include "core/snack.h"
+#include "ui/app_sheet.h"
+#include "ui/motion.h"
+#include "ui/snack.h"
 #include "ui_fixture.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_switch.h"

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/app_sheet.h"
-#include "core/snack.h"
+#include "ui/app_sheet.h"
+#include "ui/snack.h"
 #include "ui_fixture.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/unsaved_guard.h"

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "core/navigator.h"
-#include "core/notifications.h"
-#include "core/overlay_route.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/overlay_route.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "support/harness.h"
 
 // A window like the app's: a root navigator that hosts dialogs and snacks. Snack times

@@ -10,7 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"

@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "core/motion.h"
-#include "core/navigator.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "screens/auth/auth_ui.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"

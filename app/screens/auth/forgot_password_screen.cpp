@@ -12,9 +12,9 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
-#include "core/navigator.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "screens/auth/auth_ui.h"
 #include "services/auth_service.h"
 #include "widgets/app_icon.h"

@@ -11,9 +11,9 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
-#include "core/motion.h"
-#include "core/navigator.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/auth_ui.h"
 

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "core/api_client.h"
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/prefs.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "screens/auth/auth_ui.h"
 #include "screens/screen_registry.h"
 #include "services/onboarding_service.h"

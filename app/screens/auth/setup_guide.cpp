@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "core/motion.h"
+#include "ui/motion.h"
 #include "core/platform_env.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "screens/auth/auth_ui.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"

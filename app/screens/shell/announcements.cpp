@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/platform_env.h"
 #include "core/prefs.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "services/announcement_service.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"

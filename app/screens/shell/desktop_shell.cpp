@@ -17,11 +17,11 @@
 #include <QVariantAnimation>
 
 #include "core/api_client.h"
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
-#include "core/navigator.h"
-#include "core/notifications.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/theme.h"
 #include "screens/screen_registry.h"
 #include "widgets/app_icon.h"
 

@@ -12,10 +12,10 @@
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "services/feedback_service.h"
 #include "widgets/app_icon.h"
 #include "widgets/mascot.h"

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/api_client.h"
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/formatters.h"
-#include "core/navigator.h"
+#include "ui/navigator.h"
 #include "core/platform_env.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "core/wa_phone.h"
 #include "models/customer_records.h"
 #include "models/order.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/clock.h"
 #include "core/prefs.h"
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
-#include "core/navigator.h"
-#include "core/snack.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/hub_rows.h"
 #include "screens/shell/shell_rules.h"

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 class DesktopShell;
 

@@ -1,4 +1,4 @@
-#include "core/offline_store.h"
+#include "services/offline_store.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "core/formatters.h"
 #include "core/prefs.h"
 #include "models/decode_error.h"
-#include "services/pos_scan_code.h"
+#include "models/pos_scan_code.h"
 
 // ------------------------------------------------------------------ PendingOp
 

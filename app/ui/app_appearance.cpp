@@ -1,4 +1,4 @@
-#include "core/app_appearance.h"
+#include "ui/app_appearance.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "core/theme.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "core/snack.h"
+#include "ui/snack.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,11 +11,11 @@
 #include <deque>
 #include <memory>
 
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "core/completer.h"
-#include "core/motion.h"
-#include "core/notifications.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/notifications.h"
+#include "ui/theme.h"
 #include "widgets/alert_dialog.h"
 
 SnackMessenger& SnackMessenger::instance() {

@@ -1,6 +1,6 @@
-#include "core/notifications.h"
+#include "ui/notifications.h"
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 namespace notifications {
 

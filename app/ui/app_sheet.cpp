@@ -1,4 +1,4 @@
-#include "core/app_sheet.h"
+#include "ui/app_sheet.h"
 #include "widgets/tap_surface.h"
 
 #include <QHBoxLayout>
@@ -8,10 +8,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/navigator.h"
-#include "core/notifications.h"
-#include "core/overlay_route.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/overlay_route.h"
+#include "ui/theme.h"
 #include "widgets/app_icon.h"
 
 namespace app_sheet {

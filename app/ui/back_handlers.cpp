@@ -1,4 +1,4 @@
-#include "core/back_handlers.h"
+#include "ui/back_handlers.h"
 
 #include <algorithm>
 

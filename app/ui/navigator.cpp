@@ -1,12 +1,12 @@
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
-#include "core/motion.h"
-#include "core/theme.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/overlay_route.h"
+#include "ui/overlay_route.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "widgets/soft_shadow.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/pos_scan_code.h"
+#include "models/pos_scan_code.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/motion.h"
+#include "ui/motion.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>

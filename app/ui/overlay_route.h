@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "core/navigator.h"
+#include "ui/navigator.h"
 
 // A sheet or a dialog on a navigator: a scrim over the navigator's area and a centred,
 // rounded panel that holds the content. A tap on the scrim or Esc closes it with none
