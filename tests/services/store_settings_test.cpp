@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "services/store_settings.h"
+#include "services/text_util.h"
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 struct WriterCase {
     const char* name;
