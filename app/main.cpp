@@ -21,6 +21,7 @@
 #include "core/safe_prefs_store.h"
 #include "ui/snack.h"
 #include "startup.h"
+#include "ui/kavrel_application.h"
 #include "ui/theme.h"
 #include "kavrel_app.h"
 #include "platform/platform.h"
@@ -48,14 +49,20 @@ QString startLogLine() {
 }
 
 void installErrorHooks() {
+    // Installed once: a second install would hand the hook itself as the one to chain to,
+    // and the first critical message would recurse until the stack ran out.
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-            if (type == QtCriticalMsg || type == QtFatalMsg) {
-                DesktopLog::write(QStringLiteral("Framework error: ") + msg);
-            }
-            if (previous) previous(type, ctx, msg);
-        });
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+                if (type == QtCriticalMsg || type == QtFatalMsg) {
+                    DesktopLog::write(QStringLiteral("Framework error: ") + msg);
+                }
+                if (previous) previous(type, ctx, msg);
+            });
+    }
     async::setUncaughtHandler([](const QString& error, const QString& stack) {
         qDebug().noquote() << QStringLiteral("Unhandled zone error أثناء الإقلاع: ") + error;
         DesktopLog::write(QStringLiteral("Unhandled: ") + error + QStringLiteral(" · ") + stack);
@@ -68,6 +75,11 @@ QCoro::Task<> onUnauthorized() {
     if (Navigator* nav = notifications::appNavigator()) {
         async::spawn(nav->pushAndRemoveAll(screens::open(routes::Login{})));
     }
+}
+
+void installApiHooks() {
+    ApiClient::onUnauthorized = [] { async::spawn(onUnauthorized()); };
+    ApiClient::onTasksCompleted = &onTasksCompleted;
 }
 
 void onTasksCompleted(const std::vector<Json>& tasks) {
@@ -127,8 +139,7 @@ QCoro::Task<> run(kavrel::HostBridge host) {
     DesktopLog::write(startLogLine());
     Coach::install();
     Coach::onPlay = [](QWidget*, const Json& lesson) { page_help::playTutorial(lesson); };
-    ApiClient::onUnauthorized = [] { async::spawn(onUnauthorized()); };
-    ApiClient::onTasksCompleted = &onTasksCompleted;
+    installApiHooks();
     co_await AppAppearance::load();
     co_await InstagramFollow::countOpen();
 
@@ -160,6 +171,7 @@ void appMain(HostBridge& host) {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::applyTo(*app);
     }
+    app_locale::installArabic();
     async::spawn(startup::run(host));
 }
 

@@ -25,6 +25,8 @@ QString startLogLine();
 void installErrorHooks();
 QCoro::Task<> setUpWindow();
 QCoro::Task<> onUnauthorized();
+// The API client's two hooks: the lost session (first 401) and completed journey tasks.
+void installApiHooks();
 void onTasksCompleted(const std::vector<Json>& tasks);
 QCoro::Task<> run(kavrel::HostBridge host);
 

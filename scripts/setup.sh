@@ -13,6 +13,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   xvfb xauth x11-utils xdotool imagemagick
   libsqlitecpp-dev libsqlite3-dev
+  qt6-translations-l10n
   g++-mingw-w64-x86-64 wine64 openssl
 )
 

@@ -4,8 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -70,11 +74,44 @@ QList<const Country*> searchCountries(const QString& query) {
     return out;
 }
 
+QPixmap flagPixmap(const QString& iso, QSize size, double dpr) {
+    const Country* c = countryByIso(iso);
+    if (!c) return {};
+    // The picker redraws its whole list on every key of the search: draw each flag once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1/%2x%3@%4").arg(c->iso).arg(size.width()).arg(size.height()).arg(dpr);
+    if (const auto it = drawn.constFind(key); it != drawn.constEnd()) return *it;
+    QSvgRenderer renderer(c->flagFile);
+    if (!renderer.isValid()) return {};
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    QPainterPath clip;
+    clip.addRoundedRect(area, 2, 2);
+    painter.setClipPath(clip);
+    renderer.render(&painter, area);
+    painter.setClipping(false);
+    painter.setPen(QPen(AppTheme::outline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter.end();
+    drawn.insert(key, pixmap);
+    return pixmap;
+}
+
 }  // namespace country_phone_field
 
 using country_phone_field::Country;
 
 namespace {
+
+constexpr QSize kFlagSize(24, 18);
+constexpr QSize kButtonFlagSize(20, 15);
+constexpr int kChevronSize = 16;
+constexpr int kChevronGap = 6;
 
 // The picker: a search field over the sorted list; a chosen row closes it with the ISO code.
 class CountryPicker : public QWidget {
@@ -98,6 +135,7 @@ public:
         list_->setFrameShape(QFrame::NoFrame);
         list_->setMinimumHeight(380);
         list_->setUniformItemSizes(true);
+        list_->setIconSize(kFlagSize);
         list_->setStyleSheet(
             QStringLiteral("QListWidget { background: transparent; font-size: 14px; }"
                            " QListWidget::item { padding: 8px 6px; border-radius: 4px; }"
@@ -119,7 +157,8 @@ private:
         list_->clear();
         for (const Country* c : country_phone_field::searchCountries(query)) {
             auto* item = new QListWidgetItem(
-                QStringLiteral("%1  %2  \u2066+%3\u2069").arg(c->flag, c->name, c->code));
+                QStringLiteral("%1  \u2066+%2\u2069").arg(c->name, c->code));
+            item->setIcon(QIcon(country_phone_field::flagPixmap(c->iso, kFlagSize, devicePixelRatioF())));
             item->setData(Qt::UserRole, c->iso);
             list_->addItem(item);
         }
@@ -181,7 +220,6 @@ CountryPhoneField::CountryPhoneField(std::function<void(const QString&)> onChang
     button_ = new QPushButton;
     button_->setObjectName(QStringLiteral("countryButton"));
     button_->setCursor(Qt::PointingHandCursor);
-    button_->setIcon(app_icon::icon(QStringLiteral("chevron_down"), AppTheme::muted, 16));
     button_->setFont(AppTheme::font(14, 600));
     button_->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(button_);
@@ -214,9 +252,26 @@ CountryPhoneField::CountryPhoneField(std::function<void(const QString&)> onChang
 
 void CountryPhoneField::refreshButton() {
     const Country* c = country_phone_field::countryByIso(iso_);
-    // Isolated left to right: the arrow, the flag, then "+" and the code.
-    button_->setText(QStringLiteral("\u2066%1\u2069")
-                         .arg(c ? QStringLiteral("%1 +%2").arg(c->flag, c->code) : dial_));
+    // Left to right: the arrow, the flag, then "+" and the code. The arrow and the flag
+    // make one picture, the button's icon.
+    const double dpr = devicePixelRatioF();
+    const int height = std::max(kChevronSize, kButtonFlagSize.height());
+    const QSize iconSize(kChevronSize + kChevronGap + kButtonFlagSize.width(), height);
+    QPixmap icon(iconSize * dpr);
+    icon.setDevicePixelRatio(dpr);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.drawPixmap(QPoint(0, (height - kChevronSize) / 2),
+                           app_icon::pixmap(QStringLiteral("chevron_down"), kChevronSize, AppTheme::muted, dpr));
+        if (c) {
+            painter.drawPixmap(QPoint(kChevronSize + kChevronGap, (height - kButtonFlagSize.height()) / 2),
+                               country_phone_field::flagPixmap(c->iso, kButtonFlagSize, dpr));
+        }
+    }
+    button_->setIconSize(iconSize);
+    button_->setIcon(QIcon(icon));
+    button_->setText(QStringLiteral("\u2066%1\u2069").arg(c ? QStringLiteral("+") + c->code : dial_));
 }
 
 void CountryPhoneField::selectCountry(const QString& iso) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -31,6 +32,10 @@ QString internationalPhone(const QString& code, const QString& national);
 // The picker's list for a query, sorted by Arabic name: digits match calling codes,
 // anything else the Arabic or English name (ignoring case); empty shows all.
 QList<const Country*> searchCountries(const QString& query);
+
+// The country's flag drawn at `size` logical pixels (4:3), with a hairline edge so white
+// flags stand out; an empty pixmap for an unknown country.
+QPixmap flagPixmap(const QString& iso, QSize size, double dpr = 1.0);
 
 }  // namespace country_phone_field
 

@@ -260,13 +260,10 @@ constexpr Row kRows[] = {
     {"ZW", "263", "زيمبابوي"},
 };
 
-QString flagOf(const QString& iso) {
-    QString flag;
-    for (QChar c : iso) {
-        const char32_t indicator = 0x1F1E6 + (c.unicode() - 'A');
-        flag += QString::fromUcs4(&indicator, 1);
-    }
-    return flag;
+// The flags are pictures (assets/flags, from flag-icons): the regional-indicator emoji
+// show as empty boxes where the system has no colour emoji font.
+QString flagFileOf(const QString& iso) {
+    return QStringLiteral(":/assets/flags/%1.svg").arg(iso.toLower());
 }
 
 }  // namespace
@@ -280,7 +277,7 @@ const QList<Country>& countries() {
             c.iso = QString::fromLatin1(r.iso);
             c.code = QString::fromLatin1(r.code);
             c.name = QString::fromUtf8(r.name);
-            c.flag = flagOf(c.iso);
+            c.flagFile = flagFileOf(c.iso);
             const QLocale::Territory territory = QLocale::codeToTerritory(c.iso);
             if (territory != QLocale::AnyTerritory)
                 c.englishName = QLocale::territoryToString(territory);

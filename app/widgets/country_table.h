@@ -10,7 +10,7 @@ struct Country {
     QString code;         // calling code, digits only
     QString name;         // Arabic name shown in the picker
     QString englishName;  // also matched by the picker's search
-    QString flag;         // the two regional-indicator symbols
+    QString flagFile;     // the flag picture (SVG, 4:3) in the resources
 };
 
 // The 243 countries in their fixed order.

@@ -10,6 +10,7 @@
 #include "app_entry.h"
 #include "platform/desktop_platform.h"
 #include "single_instance.h"
+#include "ui/kavrel_application.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ private:
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
-    QApplication app(argc, argv);
+    KavrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavrel"));
     QApplication::setOrganizationName(QStringLiteral("Kavrel"));
 

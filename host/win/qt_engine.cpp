@@ -27,6 +27,7 @@
 #include "engine_facade.h"
 #include "platform/desktop_platform.h"
 #include "platform/platform.h"
+#include "ui/kavrel_application.h"
 
 namespace kavrel::host {
 
@@ -238,7 +239,7 @@ class QtEngine final : public EngineFacade {
         // folder; the path must be known before the application object loads them.
         QCoreApplication::addLibraryPath(ResolveAgainstExecutable(project.assetsPath));
         if (QCoreApplication::instance() == nullptr) {
-            application_ = std::make_unique<QApplication>(argc_, argv_.data());
+            application_ = std::make_unique<KavrelApplication>(argc_, argv_.data());
         }
         QApplication::setApplicationName(QStringLiteral("Kavrel"));
         QApplication::setOrganizationName(QStringLiteral("Kavrel"));

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #include "auth_fixture.h"
+#include "screens/auth/auth_choice_screen.h"
+#include "screens/auth/forgot_password_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 
@@ -44,6 +46,13 @@ TEST_F(ScreenshotTest, SignInAndRegistrationPages) {
     type(QStringLiteral("addressField"), QStringLiteral("anaqa"));
     click(QStringLiteral("heard_friend"));
     expectSaved(QStringLiteral("register_store"));
+}
+
+TEST_F(ScreenshotTest, ChoiceAndPasswordResetPages) {
+    show(new AuthChoiceScreen);
+    expectSaved(QStringLiteral("auth_choice"));
+    show(new ForgotPasswordScreen(QStringLiteral("owner@demo.test")));
+    expectSaved(QStringLiteral("reset_identify"));
 }
 
 }  // namespace

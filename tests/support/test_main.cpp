@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "ui/kavrel_application.h"
 #include "ui/theme.h"
 #include "support/harness.h"
 
@@ -15,9 +16,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "*.debug=false;qt.qpa.*=false");
-    QApplication app(argc, argv);
+    KavrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KavrelTests"));
     AppTheme::applyTo(app);
+    app_locale::installArabic();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new harness::Environment);
     return RUN_ALL_TESTS();

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -138,4 +139,40 @@ TEST_F(UiTest, PhoneFieldPickerChoosesACountry) {
     CountryPhoneField saudi({}, fallback);
     EXPECT_EQ(saudi.countryIso(), QStringLiteral("SA"));
     EXPECT_EQ(saudi.dial(), QStringLiteral("+966"));
+}
+
+// Flags are pictures bundled with the program: every country of the table has one that
+// draws, and neither the button nor the picker falls back to emoji that show as boxes.
+TEST_F(UiTest, EveryCountryHasABundledFlagPicture) {
+    QStringList broken;
+    for (const auto& c : country_phone_field::countries()) {
+        const QImage flag = country_phone_field::flagPixmap(c.iso, QSize(24, 18)).toImage();
+        if (!QFile::exists(c.flagFile) || flag.isNull() || qAlpha(flag.pixel(12, 9)) == 0)
+            broken << c.iso;
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(country_phone_field::flagPixmap(QStringLiteral("XX"), QSize(24, 18)).isNull());
+
+    auto hasEmoji = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isSurrogate(); });
+    };
+    CountryPhoneField field({}, {}, window_.get());
+    field.show();
+    EXPECT_FALSE(field.countryButton()->icon().isNull());
+    EXPECT_FALSE(hasEmoji(field.countryButton()->text()));
+    EXPECT_TRUE(field.countryButton()->text().contains(QStringLiteral("+963")));
+
+    QTest::mouseClick(field.countryButton(), Qt::LeftButton);
+    OverlayRoute* picker = topOverlay(root_);
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<QListWidget*>(QStringLiteral("countryList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), country_phone_field::countries().size());
+    for (int i = 0; i < list->count(); ++i) {
+        ASSERT_FALSE(list->item(i)->icon().isNull()) << i;
+        ASSERT_FALSE(hasEmoji(list->item(i)->text())) << i;
+    }
+    list->scrollToItem(list->item(0));
+    harness::drainEvents(400);  // the picker's fade-in
+    harness::saveScreenshot(window_.get(), QStringLiteral("country_picker"));
 }
