@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   libsqlitecpp-dev libsqlite3-dev
   g++-mingw-w64-x86-64 wine64 openssl
+  cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 
 missing=()
