@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlitecpp-dev libsqlite3-dev
   qt6-translations-l10n
   g++-mingw-w64-x86-64 wine64 openssl
+  cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev
 )
 
 missing=()
