@@ -180,8 +180,10 @@ private:
             basePaid_.caption->setText(account ? QStringLiteral("مدفوع الآن (اختياري)") : QStringLiteral("المبلغ المدفوع"));
         }
 
+        // The rows go at once (none of them is the sender: the change chips redraw later),
+        // so the summary never holds two generations of rows.
         while (QLayoutItem* item = summaryRows_->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            delete item->widget();
             delete item;
         }
         const QString cur = storeCurrency();
