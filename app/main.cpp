@@ -66,8 +66,7 @@ QCoro::Task<> onUnauthorized() {
     co_await OfflineStore::clearAll(/*keepQueue=*/true);
     co_await ApiClient::clearSession();
     if (Navigator* nav = notifications::appNavigator()) {
-        async::spawn(nav->pushAndRemoveAll(screens::create(QString::fromUtf8("LoginScreen"),
-                                                           QString::fromUtf8("تسجيل الدخول"))));
+        async::spawn(nav->pushAndRemoveAll(screens::open(routes::Login{})));
     }
 }
 

@@ -1,110 +1,146 @@
 #include "screens/screen_registry.h"
 
-#include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
-#include <QWidget>
+#include <array>
 #include <map>
 
-#include "ui/theme.h"
+#include "core/async.h"
+#include "screens/shell/account_actions.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/page.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+
+namespace routes {
+
+namespace {
+// In the order of the Route variant.
+constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
+    "IntroScreen", "AuthChoiceScreen", "LoginScreen", "RegisterScreen", "ForgotPasswordScreen", "AssistantScreen",
+    "ShellScreen", "MoreScreen", "SettingsHubScreen", "GlobalSearchScreen", "DashboardScreen", "PosScreen",
+    "PosInvoicesScreen", "DebtsScreen", "PrinterSettingsScreen", "ProductsScreen", "CategoriesScreen",
+    "AddProductScreen", "EditProductScreen", "OrdersScreen", "OrderDetailScreen", "CustomersScreen",
+    "AbandonedCartsScreen", "WalletTopupsScreen", "ReviewsScreen", "CouponsScreen", "AnalyticsScreen", "JourneyScreen",
+    "InventoryHubScreen", "AccountingScreen", "AddonsScreen", "DigitalHubScreen", "SettingsScreen",
+    "NotificationPrefsScreen", "StoreDesignScreen", "StorePopupScreen", "DomainScreen", "PaymentMethodsScreen",
+    "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen"};
+}  // namespace
+
+QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
+
+}  // namespace routes
 
 namespace screens {
 
 namespace {
-std::map<QString, Factory>& table() {
-    static std::map<QString, Factory> t;
+
+std::map<size_t, RouteFactory>& table() {
+    static std::map<size_t, RouteFactory> t;
     return t;
 }
 
-std::map<QString, ArgsFactory>& argsTable() {
-    static std::map<QString, ArgsFactory> t;
-    return t;
-}
-
-// Titles of the screens other parts of the app open, shown by their placeholders until
-// each screen is built.
-const std::map<QString, QString>& titles() {
-    static const std::map<QString, QString> t = {
-        {QStringLiteral("LoginScreen"), QStringLiteral("تسجيل الدخول")},
-        {QStringLiteral("PosScreen"), QStringLiteral("البيع")},
-        {QStringLiteral("PosInvoicesScreen"), QStringLiteral("فواتير نقطة البيع")},
-        {QStringLiteral("DebtsScreen"), QStringLiteral("دفتر الدين")},
-        {QStringLiteral("PrinterSettingsScreen"), QStringLiteral("الطابعة")},
-        {QStringLiteral("ProductsScreen"), QStringLiteral("المنتجات")},
-        {QStringLiteral("CategoriesScreen"), QStringLiteral("الفئات")},
-        {QStringLiteral("EditProductScreen"), QStringLiteral("تعديل المنتج")},
-        {QStringLiteral("OrdersScreen"), QStringLiteral("الطلبات")},
-        {QStringLiteral("OrderDetailScreen"), QStringLiteral("تفاصيل الطلب")},
-        {QStringLiteral("CustomersScreen"), QStringLiteral("العملاء")},
-        {QStringLiteral("AbandonedCartsScreen"), QStringLiteral("السلات المتروكة")},
-        {QStringLiteral("WalletTopupsScreen"), QStringLiteral("رصيد الزبائن")},
-        {QStringLiteral("ReviewsScreen"), QStringLiteral("تقييمات الزبائن")},
-        {QStringLiteral("CouponsScreen"), QStringLiteral("الكوبونات")},
-        {QStringLiteral("DashboardScreen"), QStringLiteral("الرئيسية")},
-        {QStringLiteral("AnalyticsScreen"), QStringLiteral("التقارير والتحليلات")},
-        {QStringLiteral("InventoryHubScreen"), QStringLiteral("المستودع")},
-        {QStringLiteral("AccountingScreen"), QStringLiteral("المحاسبة")},
-        {QStringLiteral("AddonsScreen"), QStringLiteral("الإضافات")},
-        {QStringLiteral("SettingsScreen"), QStringLiteral("إعدادات المتجر")},
-        {QStringLiteral("NotificationPrefsScreen"), QStringLiteral("إشعارات التطبيق")},
-        {QStringLiteral("StoreDesignScreen"), QStringLiteral("تصميم المتجر")},
-        {QStringLiteral("StorePopupScreen"), QStringLiteral("النافذة المنبثقة")},
-        {QStringLiteral("DomainScreen"), QStringLiteral("النطاق الخاص")},
-        {QStringLiteral("PaymentMethodsScreen"), QStringLiteral("طرق الدفع")},
-        {QStringLiteral("IntegrationsScreen"), QStringLiteral("التكاملات")},
-        {QStringLiteral("TeamScreen"), QStringLiteral("الفريق")},
-        {QStringLiteral("DigitalHubScreen"), QStringLiteral("الرقمي والنقاط")},
-        {QStringLiteral("AiConnectScreen"), QStringLiteral("ربط الذكاء الاصطناعي")},
-        {QStringLiteral("JourneyScreen"), QStringLiteral("رحلة أول زبون")},
-        {QStringLiteral("LessonsScreen"), QStringLiteral("دروس الفيديو")},
-        {QStringLiteral("HelpCenterScreen"), QStringLiteral("مركز المساعدة")},
+// Titles of the screens other areas open, shown by their placeholders until each is built.
+QString titleAt(size_t index) {
+    using namespace routes;
+    static const std::map<size_t, QString> t = {
+        {detail::indexOf<Login>, QStringLiteral("تسجيل الدخول")},
+        {detail::indexOf<Pos>, QStringLiteral("البيع")},
+        {detail::indexOf<PosInvoices>, QStringLiteral("فواتير نقطة البيع")},
+        {detail::indexOf<Debts>, QStringLiteral("دفتر الدين")},
+        {detail::indexOf<PrinterSettings>, QStringLiteral("الطابعة")},
+        {detail::indexOf<Products>, QStringLiteral("المنتجات")},
+        {detail::indexOf<Categories>, QStringLiteral("الفئات")},
+        {detail::indexOf<EditProduct>, QStringLiteral("تعديل المنتج")},
+        {detail::indexOf<Orders>, QStringLiteral("الطلبات")},
+        {detail::indexOf<OrderDetail>, QStringLiteral("تفاصيل الطلب")},
+        {detail::indexOf<Customers>, QStringLiteral("العملاء")},
+        {detail::indexOf<AbandonedCarts>, QStringLiteral("السلات المتروكة")},
+        {detail::indexOf<WalletTopups>, QStringLiteral("رصيد الزبائن")},
+        {detail::indexOf<Reviews>, QStringLiteral("تقييمات الزبائن")},
+        {detail::indexOf<Coupons>, QStringLiteral("الكوبونات")},
+        {detail::indexOf<Dashboard>, QStringLiteral("الرئيسية")},
+        {detail::indexOf<Analytics>, QStringLiteral("التقارير والتحليلات")},
+        {detail::indexOf<InventoryHub>, QStringLiteral("المستودع")},
+        {detail::indexOf<Accounting>, QStringLiteral("المحاسبة")},
+        {detail::indexOf<Addons>, QStringLiteral("الإضافات")},
+        {detail::indexOf<Settings>, QStringLiteral("إعدادات المتجر")},
+        {detail::indexOf<NotificationPrefs>, QStringLiteral("إشعارات التطبيق")},
+        {detail::indexOf<StoreDesign>, QStringLiteral("تصميم المتجر")},
+        {detail::indexOf<StorePopup>, QStringLiteral("النافذة المنبثقة")},
+        {detail::indexOf<Domain>, QStringLiteral("النطاق الخاص")},
+        {detail::indexOf<PaymentMethods>, QStringLiteral("طرق الدفع")},
+        {detail::indexOf<Integrations>, QStringLiteral("التكاملات")},
+        {detail::indexOf<Team>, QStringLiteral("الفريق")},
+        {detail::indexOf<DigitalHub>, QStringLiteral("الرقمي والنقاط")},
+        {detail::indexOf<AiConnect>, QStringLiteral("ربط الذكاء الاصطناعي")},
+        {detail::indexOf<Journey>, QStringLiteral("رحلة أول زبون")},
+        {detail::indexOf<Lessons>, QStringLiteral("دروس الفيديو")},
+        {detail::indexOf<HelpCenter>, QStringLiteral("مركز المساعدة")},
     };
-    return t;
+    const auto it = t.find(index);
+    return it == t.end() ? QString() : it->second;
 }
 
-QWidget* placeholder(const QString& name, const QString& title) {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("placeholder_") + name);
-    auto* col = new QVBoxLayout(page);
-    col->addStretch();
-    const QString known = title.isEmpty() ? titleOf(name) : title;
-    auto* head = new QLabel(known.isEmpty() ? name : known);
-    head->setTextFormat(Qt::PlainText);
-    head->setFont(AppTheme::font(20, 700));
-    head->setAlignment(Qt::AlignCenter);
-    auto* note = new QLabel(QStringLiteral("هذه الشاشة قيد التجهيز"));
-    note->setTextFormat(Qt::PlainText);
-    note->setProperty("kind", "muted");
-    note->setAlignment(Qt::AlignCenter);
-    col->addWidget(head);
-    col->addWidget(note);
-    col->addStretch();
-    return page;
-}
+// The page of a screen that is not built yet. It is never a trap: it has the back control
+// of every page, and when it is the only page of the window (a cashier's or an owner's
+// first page) it offers to sign out.
+class PlaceholderPage : public kit::Page {
+public:
+    explicit PlaceholderPage(const routes::Route& route) : kit::Page(titleOf(route)), route_(route) {
+        setObjectName(QStringLiteral("placeholder_") + routes::nameOf(route));
+        setCentredVertically(true);
+        kit::Label* head = kit::label(title(), kit::TextRole::Title);
+        head->setLogicalAlignment(Qt::AlignCenter);
+        kit::Label* note = kit::label(QStringLiteral("هذه الشاشة قيد التجهيز"), kit::TextRole::Body, kit::Tone::Muted);
+        note->setLogicalAlignment(Qt::AlignCenter);
+        column()->addWidget(head);
+        column()->addWidget(note);
+        signOut_ = kit::link(QStringLiteral("تسجيل الخروج"), QStringLiteral("placeholderSignOut"));
+        signOut_->hide();
+        QPointer<PlaceholderPage> self(this);
+        connect(signOut_, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(account_actions::confirmLogout(self));
+        });
+        column()->addWidget(signOut_, 0, Qt::AlignHCenter);
+    }
+    const routes::Route& route() const { return route_; }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        kit::Page::showEvent(event);
+        // Alone in the window's own navigator: nothing else leads anywhere.
+        const Navigator* nav = Navigator::of(this);
+        signOut_->setVisible(!canGoBack() && nav && nav == notifications::appNavigator());
+    }
+
+private:
+    routes::Route route_;
+    QPushButton* signOut_;
+};
+
 }  // namespace
 
-void registerScreen(const QString& name, Factory factory) { table()[name] = std::move(factory); }
+namespace detail {
+void registerIndex(size_t index, RouteFactory factory) { table()[index] = std::move(factory); }
+}  // namespace detail
 
-bool isRegistered(const QString& name) { return table().count(name) != 0; }
+bool isRegistered(const routes::Route& route) { return table().count(route.index()) != 0; }
 
-QWidget* create(const QString& name, const QString& title) {
-    auto it = table().find(name);
-    if (it != table().end() && it->second) return it->second();
-    return placeholder(name, title);
+QWidget* open(const routes::Route& route) {
+    const auto it = table().find(route.index());
+    if (it != table().end() && it->second) return it->second(route);
+    return new PlaceholderPage(route);
 }
 
-void registerScreenArgs(const QString& name, ArgsFactory factory) { argsTable()[name] = std::move(factory); }
-
-QWidget* createWith(const QString& name, const QVariantList& args, const QString& title) {
-    auto it = argsTable().find(name);
-    if (it != argsTable().end() && it->second) return it->second(args);
-    QWidget* page = create(name, title);
-    page->setProperty("screenArgs", args);
-    return page;
+QString titleOf(const routes::Route& route) {
+    const QString known = titleAt(route.index());
+    return known.isEmpty() ? routes::nameOf(route) : known;
 }
 
-QString titleOf(const QString& name) {
-    const auto it = titles().find(name);
-    return it == titles().end() ? QString() : it->second;
+const routes::Route* placeholderRoute(const QWidget* page) {
+    const auto* p = dynamic_cast<const PlaceholderPage*>(page);
+    return p ? &p->route() : nullptr;
 }
 
 }  // namespace screens

@@ -1,29 +1,47 @@
 #pragma once
 
 #include <QString>
-#include <QVariantList>
 #include <functional>
+#include <type_traits>
+#include <variant>
+
+#include "screens/routes.h"
 
 class QWidget;
 
-// Screens that other subsystems open are made through here, by name, so a subsystem
-// that is not built yet shows a placeholder page instead.
+// Screens that other areas open are made through here, by typed route, so an area that is
+// not built yet shows a placeholder page (its Arabic title, a back control, never a trap).
 namespace screens {
 
-using Factory = std::function<QWidget*()>;
+using RouteFactory = std::function<QWidget*(const routes::Route&)>;
 
-void registerScreen(const QString& name, Factory factory);
-bool isRegistered(const QString& name);
-// A new page for the screen, or a placeholder page titled `title` when none is registered.
-QWidget* create(const QString& name, const QString& title = {});
+namespace detail {
+void registerIndex(size_t index, RouteFactory factory);
+template <typename T, typename... Ts>
+constexpr size_t indexIn(const std::variant<Ts...>*) {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (size_t i = 0; i < sizeof...(Ts); ++i)
+        if (same[i]) return i;
+    return sizeof...(Ts);
+}
+template <typename R>
+constexpr size_t indexOf = indexIn<R>(static_cast<const routes::Route*>(nullptr));
+}  // namespace detail
 
-// Screens built with constructor arguments (a tab, an id, a flag), in the order the
-// screen's constructor takes them.
-using ArgsFactory = std::function<QWidget*(const QVariantList& args)>;
-void registerScreenArgs(const QString& name, ArgsFactory factory);
-// As create(); a placeholder keeps the arguments in its property "screenArgs".
-QWidget* createWith(const QString& name, const QVariantList& args, const QString& title = {});
-// The Arabic title of a known screen ("" when none is known); placeholders use it.
-QString titleOf(const QString& name);
+// Registers the factory of one route.
+template <typename R>
+void registerRoute(std::function<QWidget*(const R&)> factory) {
+    static_assert(detail::indexOf<R> < std::variant_size_v<routes::Route>, "not a route");
+    detail::registerIndex(detail::indexOf<R>, [factory](const routes::Route& r) { return factory(std::get<R>(r)); });
+}
+
+bool isRegistered(const routes::Route& route);
+// A new page for the route, or its placeholder page.
+QWidget* open(const routes::Route& route);
+// The Arabic title of the route's screen ("" when none is known); placeholders use it.
+QString titleOf(const routes::Route& route);
+
+// The route a placeholder page stands for (tests read what was opened).
+const routes::Route* placeholderRoute(const QWidget* page);
 
 }  // namespace screens

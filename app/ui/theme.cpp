@@ -24,7 +24,45 @@ QFont font(double pixelSize, int weight) {
     return f;
 }
 
-QFont largeTitleFont() { return font(26, 800); }
+QFont font(TextRole role) {
+    switch (role) {
+        case TextRole::Display: return font(26, 800);
+        case TextRole::Title: return font(18, 800);
+        case TextRole::Headline: return font(15, 800);
+        case TextRole::Figure: return font(14, 800);
+        case TextRole::BodyStrong: return font(14, 700);
+        case TextRole::Body: return font(14, 400);
+        case TextRole::Label: return font(13.5, 400);
+        case TextRole::LabelStrong: return font(13.5, 700);
+        case TextRole::Meta: return font(12.5, 400);
+        case TextRole::MetaStrong: return font(12.5, 600);
+        case TextRole::Caption: return font(12, 400);
+        case TextRole::CaptionStrong: return font(12, 700);
+        case TextRole::Error: return font(12, 500);
+        case TextRole::Search: return font(16, 400);
+        case TextRole::Heading: return font(16, 800);
+        case TextRole::BodyMedium: return font(14, 600);
+        case TextRole::MetaHeavy: return font(12.5, 800);
+        case TextRole::Shortcut: return font(11, 400);
+    }
+    return font(14, 400);
+}
+
+QColor color(Tone tone) {
+    switch (tone) {
+        case Tone::Ink: return ink;
+        case Tone::Muted: return muted;
+        case Tone::Hint: return hint;
+        case Tone::Primary: return primary;
+        case Tone::Danger: return danger;
+        case Tone::Success: return success;
+        case Tone::Warning: return warning;
+        case Tone::OnPrimary: return onPrimary;
+    }
+    return ink;
+}
+
+QFont largeTitleFont() { return font(TextRole::Display); }
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -74,17 +112,25 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QComboBox:focus { border: 1.6px solid %2; }
 QLineEdit[placeholderText] { color: %1; }
+QLineEdit[kind="bare"] { border: none; background: transparent; }
+QLineEdit[kind="search"] { border: none; background: transparent; font-size: 16px; }
 QPushButton { border-radius: 4px; font-size: 14px; font-weight: 600; min-height: 38px;
               padding: 0 16px; background: white; color: %1; border: 1px solid %5; }
 QPushButton:hover { background: #F7F7F8; }
 QPushButton:pressed { background: #F0F0F1; }
-QPushButton:disabled { color: %4; }
+QPushButton:disabled { color: %4; background: #FAFAFA; border-color: %6; }
 QPushButton[kind="filled"] { background: %2; color: white; border: none; }
-QPushButton[kind="filled"]:hover { background: #3B31B8; }
-QPushButton[kind="filled"]:disabled { background: #A5A1E3; color: white; }
+QPushButton[kind="filled"]:hover { background: %7; }
+QPushButton[kind="filled"]:disabled { background: %8; color: white; }
 QPushButton[kind="text"] { background: transparent; border: none; color: %2; }
 QPushButton[kind="text"]:hover { background: rgba(0,0,0,0.04); }
-QPushButton[kind="danger"] { background: #DC2626; color: white; border: none; }
+QPushButton[kind="text"]:disabled { background: transparent; color: %4; }
+QPushButton[kind="danger"] { background: %9; color: white; border: none; }
+QPushButton[kind="danger"]:hover { background: %10; }
+QPushButton[kind="danger"]:disabled { background: %11; color: white; }
+QPushButton[kind="info"] { background: %12; color: white; border: none; font-weight: 700; }
+QPushButton[kind="whatsapp"] { background: %13; color: white; border: none; font-weight: 700; }
+QPushButton[kind="info"]:disabled, QPushButton[kind="whatsapp"]:disabled { background: %14; color: white; }
 QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.5px solid #9CA3AF; background: white; }
 QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(:/assets/icons/checkmark_20_white.svg); }
 QCheckBox::indicator:disabled { background: #F3F4F6; border-color: #D1D5DB; }
@@ -102,7 +148,8 @@ QFrame[kind="card"] { background: white; border: 1px solid %6; border-radius: 8p
 QFrame[kind="divider"] { background: %6; max-height: 1px; min-height: 1px; border: none; }
 QLabel[kind="muted"] { color: %3; }
 )")
-        .arg(i, p, m, h, o, hl);
+        .arg(i, p, m, h, o, hl, css(primaryHover), css(primaryDisabled), css(danger))
+        .arg(css(dangerPressed), css(dangerDisabled), css(orderBlue), css(whatsapp), css(hint));
 }
 
 void applyTo(QApplication& app) {

@@ -93,11 +93,11 @@ protected:
             w->setObjectName(QString::fromLatin1(name));
             return w;
         };
-        screens::registerScreen(QStringLiteral("ShellScreen"), [page] { return page("testShell"); });
-        screens::registerScreen(QStringLiteral("PosScreen"), [page] { return page("testPos"); });
-        screens::registerScreenArgs(QStringLiteral("AssistantScreen"), [page](const QVariantList& args) {
+        screens::registerRoute<routes::Shell>([page](const routes::Shell&) { return page("testShell"); });
+        screens::registerRoute<routes::Pos>([page](const routes::Pos&) { return page("testPos"); });
+        screens::registerRoute<routes::Assistant>([page](const routes::Assistant& r) {
             QWidget* w = page("testAssistant");
-            w->setProperty("setupMode", args.value(0).toBool());
+            w->setProperty("setupMode", r.setupMode);
             return w;
         });
     }

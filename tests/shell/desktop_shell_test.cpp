@@ -6,6 +6,7 @@
 #include "screens/screen_registry.h"
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_screen.h"
+#include "widgets/elided_label.h"
 #include "shell_fixture.h"
 
 namespace shell_test {
@@ -48,9 +49,20 @@ TEST_F(DesktopShellTest, SidebarFoldsToIconsBelow1180Pixels) {
     EXPECT_FALSE(shell->isCompact());
     EXPECT_EQ(shell->sidebar()->width(), 240);
     EXPECT_TRUE(shell->tile(2)->toolTip().isEmpty());
-    auto* name = findIn<QLabel>(shell->sidebar(), QStringLiteral("sidebarStoreName"));
+    auto* name = findIn<ElidedLabel>(shell->sidebar(), QStringLiteral("sidebarStoreName"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QStringLiteral("متجر التجربة"));
+    EXPECT_EQ(name->shownText(), name->text());
+
+    // A long store name ends with an ellipsis inside the sidebar.
+    ApiClient::storeName = QStringLiteral("متجر الأدوات المنزلية والكهربائية ولوازم المطبخ الحديثة");
+    resizeWindow(1179, 800);
+    resizeWindow(1180, 800);
+    name = findIn<ElidedLabel>(shell->sidebar(), QStringLiteral("sidebarStoreName"));
+    ASSERT_NE(name, nullptr);
+    waitUntil([&] { return name->isVisible() && name->width() > 0; });
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    EXPECT_EQ(shell->sidebar()->width(), 240);
 }
 
 TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) {

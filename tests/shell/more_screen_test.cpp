@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "ui/snack.h"
+#include "screens/screen_registry.h"
 #include "screens/shell/more_screen.h"
 #include "widgets/status_chip.h"
 #include "shell_fixture.h"
@@ -88,7 +89,9 @@ TEST_F(MoreScreenTest, RowsOpenTheirScreensOnTheSameNavigator) {
     click(screen, QStringLiteral("more_categories"));
     waitUntil([&] { return root_->depth() == 2; });
     EXPECT_EQ(root_->currentPage()->objectName(), QStringLiteral("placeholder_CategoriesScreen"));
-    EXPECT_EQ(root_->currentPage()->property("screenArgs").toList(), QVariantList{false});
+    const routes::Route* opened = screens::placeholderRoute(root_->currentPage());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(std::get<routes::Categories>(*opened).returnChoice);
     EXPECT_TRUE(hasText(root_->currentPage(), QStringLiteral("الفئات")));
 }
 

@@ -101,13 +101,13 @@ TEST_F(ShellRules, FirstPagesAndWidthsOfDestinations) {
     apply(Session{});
     const auto items = shell::navItems();
     ASSERT_EQ(items.size(), 5u);
-    EXPECT_EQ(items[0].screen, QStringLiteral("DashboardScreen"));
-    EXPECT_EQ(items[1].screen, QStringLiteral("PosScreen"));
+    EXPECT_EQ(routes::nameOf(items[0].route), QStringLiteral("DashboardScreen"));
+    EXPECT_EQ(routes::nameOf(items[1].route), QStringLiteral("PosScreen"));
     EXPECT_TRUE(items[1].fullWidth);
-    EXPECT_EQ(items[2].screen, QStringLiteral("OrdersScreen"));
-    EXPECT_EQ(items[2].screenArgs, QVariantList{QString()});
+    EXPECT_EQ(routes::nameOf(items[2].route), QStringLiteral("OrdersScreen"));
+    EXPECT_EQ(std::get<routes::Orders>(items[2].route).status, QString());
     EXPECT_FALSE(items[2].fullWidth);
-    EXPECT_EQ(items[4].screen, QStringLiteral("MoreScreen"));
+    EXPECT_EQ(routes::nameOf(items[4].route), QStringLiteral("MoreScreen"));
     EXPECT_TRUE(items[4].tourText.contains(QStringLiteral("المستودع")));
 
     Session digital;
@@ -121,16 +121,16 @@ TEST_F(ShellRules, FirstPagesAndWidthsOfDestinations) {
     const auto posItems = shell::navItems();
     EXPECT_TRUE(posItems[0].fullWidth);
     EXPECT_TRUE(posItems[1].fullWidth);
-    EXPECT_EQ(posItems[1].screen, QStringLiteral("PosInvoicesScreen"));
+    EXPECT_EQ(routes::nameOf(posItems[1].route), QStringLiteral("PosInvoicesScreen"));
 }
 
 TEST_F(ShellRules, HomeForRole) {
     Session cashier;
     cashier.role = QStringLiteral("cashier");
     apply(cashier);
-    EXPECT_EQ(shell::homeForRole(), QStringLiteral("PosScreen"));
+    EXPECT_EQ(routes::nameOf(shell::homeForRole()), QStringLiteral("PosScreen"));
     apply(Session{});
-    EXPECT_EQ(shell::homeForRole(), QStringLiteral("ShellScreen"));
+    EXPECT_EQ(routes::nameOf(shell::homeForRole()), QStringLiteral("ShellScreen"));
 }
 
 QStringList manageIds(const shell::MoreHubPlan& plan) {
@@ -286,7 +286,7 @@ TEST_F(ShellRules, SettingsHubSectionsByAccount) {
     EXPECT_EQ(sections[0].rows[1].subtitle, QStringLiteral("الرقم والبريد والعنوان"));
     apply(digital);
     EXPECT_EQ(shell::settingsHubSections()[1].rows[1].subtitle, QStringLiteral("شام/سيرياتيل/MTN كاش والحوالات"));
-    EXPECT_EQ(shell::settingsHubSections()[1].rows[0].screenArgs, QVariantList{QStringLiteral("pricing")});
+    EXPECT_EQ(std::get<routes::Settings>(*shell::settingsHubSections()[1].rows[0].route).tab, QStringLiteral("pricing"));
 }
 
 }  // namespace

@@ -13,13 +13,12 @@
 namespace {
 
 const bool registered = [] {
-    screens::registerScreen(QStringLiteral("IntroScreen"), [] { return new IntroScreen; });
-    screens::registerScreen(QStringLiteral("AuthChoiceScreen"), [] { return new AuthChoiceScreen; });
-    screens::registerScreen(QStringLiteral("LoginScreen"), [] { return new LoginScreen; });
-    screens::registerScreen(QStringLiteral("RegisterScreen"), [] { return new RegisterScreen; });
-    screens::registerScreenArgs(QStringLiteral("ForgotPasswordScreen"), [](const QVariantList& args) {
-        return new ForgotPasswordScreen(args.value(0).toString());
-    });
+    screens::registerRoute<routes::Intro>([](const routes::Intro&) { return new IntroScreen; });
+    screens::registerRoute<routes::AuthChoice>([](const routes::AuthChoice&) { return new AuthChoiceScreen; });
+    screens::registerRoute<routes::Login>([](const routes::Login&) { return new LoginScreen; });
+    screens::registerRoute<routes::Register>([](const routes::Register&) { return new RegisterScreen; });
+    screens::registerRoute<routes::ForgotPassword>(
+        [](const routes::ForgotPassword& r) { return new ForgotPasswordScreen(r.identifier); });
     return true;
 }();
 

@@ -151,8 +151,8 @@ QWidget* centredScroll(QWidget* content, int maxWidth) {
 QString generalFailure() { return QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى."); }
 
 QWidget* homeForRole() {
-    if (ApiClient::isCashier()) return screens::create(QStringLiteral("PosScreen"));
-    return screens::create(QStringLiteral("ShellScreen"));
+    if (ApiClient::isCashier()) return screens::open(routes::Pos{});
+    return screens::open(routes::Shell{});
 }
 
 }  // namespace auth_ui

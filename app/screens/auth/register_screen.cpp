@@ -1010,7 +1010,7 @@ QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
     // Signed up: the shell alone on the stack, and for online stores the assistant over it.
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
-    QPointer<QWidget> shell(screens::create(QStringLiteral("ShellScreen")));
+    QPointer<QWidget> shell(screens::open(routes::Shell{}));
     async::spawn(nav->pushAndRemoveAll(shell));
     if (self) {
         self->d->submitting = false;

@@ -116,9 +116,7 @@ QCoro::Task<> openSetupAssistant(QWidget* context) {
     }(key));
     Navigator* nav = context ? Navigator::of(context) : nullptr;
     if (nav) {
-        QVariantList args;
-        args << true;  // setup mode
-        QWidget* page = screens::createWith(QStringLiteral("AssistantScreen"), args);
+        QWidget* page = screens::open(routes::Assistant{.setupMode = true});
         (void)co_await nav->push(page);
     }
     setupAssistantClosed().bump();

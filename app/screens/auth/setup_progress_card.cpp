@@ -140,7 +140,7 @@ struct SetupProgressCard::Impl {
     QString paymentsSubtitle() const;
 
     static QCoro::Task<> load(QPointer<SetupProgressCard> self, bool first);
-    static QCoro::Task<> push(QPointer<SetupProgressCard> self, QString screen, QVariantList args, QString key);
+    static QCoro::Task<> push(QPointer<SetupProgressCard> self, routes::Route route, QString key);
     static void open(QPointer<SetupProgressCard> self, const QString& key);
     static QCoro::Task<> share(QPointer<SetupProgressCard> self, QString text);
     static QCoro::Task<> run(QPointer<SetupProgressCard> self, QString key, std::function<QCoro::Task<SetupState>()> action);
@@ -470,30 +470,28 @@ QCoro::Task<> SetupProgressCard::Impl::load(QPointer<SetupProgressCard> self, bo
     }
 }
 
-QCoro::Task<> SetupProgressCard::Impl::push(QPointer<SetupProgressCard> self, QString screen, QVariantList args,
-                                            QString key) {
+QCoro::Task<> SetupProgressCard::Impl::push(QPointer<SetupProgressCard> self, routes::Route route, QString key) {
     if (!self) co_return;
     Json p = Json::object();
     p["step"] = key.toStdString();
     VozurozOrozuv::track(QStringLiteral("setup_step_tap"), p);
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
-    QWidget* page = screens::createWith(screen, args);
+    QWidget* page = screens::open(route);
     (void)co_await nav->push(page);
     co_await load(self, false);
 }
 
 void SetupProgressCard::Impl::open(QPointer<SetupProgressCard> self, const QString& key) {
-    const QString settings = QStringLiteral("SettingsScreen");
-    if (key == QStringLiteral("store_info")) async::spawn(push(self, settings, QVariantList{QStringLiteral("contact")}, key));
-    else if (key == QStringLiteral("logo")) async::spawn(push(self, settings, QVariantList{QStringLiteral("logo")}, key));
-    else if (key == QStringLiteral("shipping")) async::spawn(push(self, settings, QVariantList{QStringLiteral("shipping")}, key));
+    if (key == QStringLiteral("store_info")) async::spawn(push(self, routes::Settings{QStringLiteral("contact")}, key));
+    else if (key == QStringLiteral("logo")) async::spawn(push(self, routes::Settings{QStringLiteral("logo")}, key));
+    else if (key == QStringLiteral("shipping")) async::spawn(push(self, routes::Settings{QStringLiteral("shipping")}, key));
     else if (key == QStringLiteral("design"))
-        async::spawn(push(self, QStringLiteral("StoreDesignScreen"), QVariantList{QStringLiteral("colors")}, key));
+        async::spawn(push(self, routes::StoreDesign{QStringLiteral("colors")}, key));
     else if (key == QStringLiteral("product") || key == QStringLiteral("five_products"))
-        async::spawn(push(self, QStringLiteral("AddProductScreen"), QVariantList{}, key));
+        async::spawn(push(self, routes::AddProduct{}, key));
     else if (key == QStringLiteral("payments"))
-        async::spawn(push(self, QStringLiteral("PaymentMethodsScreen"), QVariantList{}, key));
+        async::spawn(push(self, routes::PaymentMethods{}, key));
     else if (key == QStringLiteral("share"))
         async::spawn(share(self, QStringLiteral("تفضّلوا بزيارة كافريل واطلبوا منه 🛍️")));
 }

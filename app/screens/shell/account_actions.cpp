@@ -13,6 +13,7 @@
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
+#include "ui/kit/controls.h"
 #include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/completer.h"
@@ -50,7 +51,7 @@ bool saidYes(const app_sheet::Result& result) {
 // The sign-in page as the only page of the root navigator.
 void landOnSignIn() {
     if (Navigator* root = notifications::appNavigator())
-        async::spawn(root->pushAndRemoveAll(screens::create(QStringLiteral("LoginScreen"))));
+        async::spawn(root->pushAndRemoveAll(screens::open(routes::Login{})));
 }
 
 // The survey of why the merchant leaves.
@@ -61,11 +62,9 @@ public:
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(20, 16, 20, 16);
         col->setSpacing(8);
-        auto* title = new QLabel(QStringLiteral("ليش بدّك تحذف حسابك؟"));
-        title->setFont(AppTheme::font(18, 800));
-        auto* line = new QLabel(QStringLiteral("جوابك بيوصل لصاحب المنصّة مباشرة، وبيساعدنا نصلّح اللي ناقص."));
-        line->setWordWrap(true);
-        line->setProperty("kind", "muted");
+        QLabel* title = kit::label(QStringLiteral("ليش بدّك تحذف حسابك؟"), kit::TextRole::Title);
+        QLabel* line = kit::paragraph(QStringLiteral("جوابك بيوصل لصاحب المنصّة مباشرة، وبيساعدنا نصلّح اللي ناقص."),
+                                      kit::TextRole::Body, kit::Tone::Muted);
         col->addWidget(title);
         col->addWidget(line);
         auto* group = new QButtonGroup(this);
@@ -162,10 +161,9 @@ QCoro::Task<std::optional<DeleteAccountProof>> showDeleteAccountProof(QWidget* c
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(QStringLiteral(
+    QLabel* text = kit::paragraph(QStringLiteral(
         "الحذف نهائي، لذا نتأكّد للمرة الأخيرة أنك صاحب الحساب. أكّد بالطريقة نفسها التي تسجّل بها دخولك."));
-    text->setWordWrap(true);
-    auto* label = new QLabel(QStringLiteral("كلمة المرور"));
+    QLabel* label = kit::label(QStringLiteral("كلمة المرور"));
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("deletePassword"));
     field->setEchoMode(QLineEdit::Password);

@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "services/announcement_service.h"
 #include "widgets/alert_dialog.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
 #include "widgets/fade_image.h"
 
@@ -20,8 +21,8 @@ namespace announcements {
 
 namespace {
 
-const QColor kUpdateAccent = QColor::fromRgba(0xFF0369A1);
-const QColor kWhatsappGreen = QColor::fromRgba(0xFF25D366);
+const QColor kUpdateAccent = AppTheme::orderBlue;
+const QColor kWhatsappGreen = AppTheme::whatsapp;
 
 QList<qint64> versionNumbers(const QString& version) {
     QList<qint64> out;
@@ -37,32 +38,20 @@ QList<qint64> versionNumbers(const QString& version) {
 }
 
 QWidget* iconTile(const QString& icon, const QColor& accent, int size) {
-    auto* tile = new QLabel;
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
-                            .arg(AppTheme::css(AppTheme::tileBg(accent)))
-                            .arg(size / 4));
-    tile->setPixmap(app_icon::pixmap(icon, size / 2, accent));
-    return tile;
+    return kit::iconBox(icon, size / 2, accent, AppTheme::tileBg(accent), size, size / 4);
 }
 
-QLabel* plain(const QString& text, QFont font, const QColor& color = AppTheme::ink) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(color)));
-    return label;
+QLabel* plain(const QString& text, kit::TextRole role, kit::Tone tone = kit::Tone::Ink) {
+    return kit::paragraph(text, role, tone);
 }
 
-QPushButton* filledButton(const QString& text, const QColor& color, const QString& icon) {
+// `kind`: the theme's button style of the accent ("info" for updates, "whatsapp").
+QPushButton* filledButton(const QString& text, const char* kind, const QString& icon) {
     auto* b = new QPushButton(text);
     b->setMinimumHeight(44);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:4px;font-weight:700;}")
-                         .arg(AppTheme::css(color)));
-    if (!icon.isEmpty()) b->setIcon(app_icon::icon(icon, Qt::white, 18));
+    b->setProperty("kind", kind);
+    if (!icon.isEmpty()) b->setIcon(app_icon::icon(icon, AppTheme::onPrimary, AppTheme::size::iconSm));
     return b;
 }
 
@@ -87,11 +76,11 @@ QCoro::Task<> showUpdateSheet(QWidget* context, QString latestVersion, QString u
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
     col->addWidget(iconTile(QStringLiteral("arrow_sync:filled"), kUpdateAccent, 52), 0, Qt::AlignHCenter);
-    col->addWidget(plain(QStringLiteral("تحديث جديد متوفّر"), AppTheme::font(18, 800)));
+    col->addWidget(plain(QStringLiteral("تحديث جديد متوفّر"), kit::TextRole::Title));
     col->addWidget(plain(QStringLiteral("صدرت نسخة أحدث من البرنامج (") + latestVersion +
                              QStringLiteral("). نزّل المثبّت الجديد وشغّلو فوق النسخة الحالية — بيسكّر البرنامج لحالو وبتضل بياناتك وإعداداتك كما هي."),
-                         AppTheme::font(14), AppTheme::muted));
-    auto* button = filledButton(QStringLiteral("نزّل التحديث"), kUpdateAccent, QStringLiteral("arrow_sync:filled"));
+                         kit::TextRole::Body, kit::Tone::Muted));
+    auto* button = filledButton(QStringLiteral("نزّل التحديث"), "info", QStringLiteral("arrow_sync:filled"));
     button->setObjectName(QStringLiteral("updateDownload"));
     col->addWidget(button);
     QPointer<QWidget> sheet(content);
@@ -135,11 +124,11 @@ QCoro::Task<> showOne(QWidget* context, Announcement a) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(iconTile(icon, accent, 38));
-    auto* title = plain(a.title, AppTheme::font(16, 800));
+    auto* title = plain(a.title, kit::TextRole::Heading);
     title->setObjectName(QStringLiteral("announcementTitle"));
     row->addWidget(title, 1);
     col->addWidget(head);
-    auto* text = plain(a.body, AppTheme::font(14), AppTheme::muted);
+    auto* text = plain(a.body, kit::TextRole::Body, kit::Tone::Muted);
     text->setObjectName(QStringLiteral("announcementBody"));
     col->addWidget(text);
     dialog->setContent(body);
@@ -165,10 +154,10 @@ QCoro::Task<> showCommunity(QWidget* context, QString communityUrl) {
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
     col->addWidget(iconTile(QStringLiteral("people"), kWhatsappGreen, 52), 0, Qt::AlignHCenter);
-    col->addWidget(plain(QStringLiteral("انضمّ لمجتمع تجّار كافريل"), AppTheme::font(18, 800)));
+    col->addWidget(plain(QStringLiteral("انضمّ لمجتمع تجّار كافريل"), kit::TextRole::Title));
     col->addWidget(plain(QStringLiteral("مجتمع على واتساب لتجّار المنصّة: نصايح بيع، أخبار الميزات الجديدة أوّل بأوّل، وتسأل وتستفيد من تجارب غيرك."),
-                         AppTheme::font(14), AppTheme::muted));
-    auto* join = filledButton(QStringLiteral("انضمّ للمجتمع"), kWhatsappGreen, QStringLiteral("chat"));
+                         kit::TextRole::Body, kit::Tone::Muted));
+    auto* join = filledButton(QStringLiteral("انضمّ للمجتمع"), "whatsapp", QStringLiteral("chat"));
     join->setObjectName(QStringLiteral("communityJoin"));
     auto* notNow = new QPushButton(QStringLiteral("مو هلق"));
     notNow->setObjectName(QStringLiteral("communityNotNow"));

@@ -23,12 +23,11 @@
 #include "ui/notifications.h"
 #include "ui/theme.h"
 #include "screens/screen_registry.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
+#include "widgets/elided_label.h"
 
 namespace {
-
-const QColor kPaneFill = QColor::fromRgba(0xFFF9F9F9);
-const QColor kSelectedFill = QColor::fromRgba(0x0F000000);
 
 QString shortcutHint(int index) {
     return index < 9 ? QStringLiteral("Ctrl+%1").arg(index + 1) : QString();
@@ -129,7 +128,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
         QPainterPath shape;
         shape.addRoundedRect(box, AppTheme::radiusSm, AppTheme::radiusSm);
-        if (selected_) p.fillPath(shape, kSelectedFill);
+        if (selected_) p.fillPath(shape, AppTheme::selectedFill);
         if (underMouse()) p.fillPath(shape, pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
 
         const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -153,14 +152,14 @@ protected:
         p.drawPixmap(iconRect.topLeft(), icon);
         double hintWidth = 0;
         if (!hint_.isEmpty()) {
-            QFont hf = AppTheme::font(11, 400);
+            QFont hf = AppTheme::font(AppTheme::TextRole::Shortcut);
             p.setFont(hf);
             hintWidth = QFontMetricsF(hf).horizontalAdvance(hint_);
             QRectF hr(rtl ? box.left() + endPad : box.right() - endPad - hintWidth, box.top(), hintWidth, box.height());
             p.setPen(AppTheme::muted);
             p.drawText(hr, Qt::AlignVCenter | Qt::AlignLeft, hint_);
         }
-        QFont lf = AppTheme::font(14, selected_ ? 600 : 400);
+        QFont lf = AppTheme::font(selected_ ? AppTheme::TextRole::BodyMedium : AppTheme::TextRole::Body);
         p.setFont(lf);
         p.setPen(AppTheme::ink);
         const double labelStart = startPad + 20 + 14;
@@ -210,7 +209,7 @@ protected:
             path.lineTo(r.right(), r.bottom());
         }
         path.closeSubpath();
-        p.fillPath(path, kPaneFill);
+        p.fillPath(path, AppTheme::paneFill);
         p.setPen(QPen(AppTheme::hairline, 1));
         p.drawPath(path);
     }
@@ -236,31 +235,31 @@ public:
         query_ = new QLineEdit;
         query_->setObjectName(QStringLiteral("paletteQuery"));
         query_->setFrame(false);
-        query_->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
+        query_->setProperty("kind", "bare");
         query_->setPlaceholderText(QStringLiteral("روح لـ… (اكتب اسم الشاشة)"));
         query_->installEventFilter(this);
-        auto* esc = new QLabel(QStringLiteral("Esc"));
-        esc->setProperty("kind", "muted");
+        QLabel* esc = kit::label(QStringLiteral("Esc"), kit::TextRole::Body, kit::Tone::Muted);
         fr->addWidget(searchIcon);
         fr->addWidget(query_, 1);
         fr->addWidget(esc);
         col->addWidget(fieldRow);
 
-        auto* divider = new QWidget;
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background:") + AppTheme::css(AppTheme::lightDivider));
-        col->addWidget(divider);
+        col->addWidget(kit::divider(AppTheme::lightDivider));
 
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMaximumHeight(360);
+        // The list sits on the dialog's white card and is as tall as its matches, up to 360.
+        scroll_ = new QScrollArea;
+        scroll_->setObjectName(QStringLiteral("paletteList"));
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
         list_ = new QWidget;
+        list_->setAutoFillBackground(false);
         listColumn_ = new QVBoxLayout(list_);
         listColumn_->setContentsMargins(6, 6, 6, 6);
         listColumn_->setSpacing(0);
-        scroll->setWidget(list_);
-        col->addWidget(scroll);
+        scroll_->setWidget(list_);
+        col->addWidget(scroll_);
 
         connect(query_, &QLineEdit::textChanged, this, [this] {
             highlight_ = 0;
@@ -310,12 +309,10 @@ private:
             delete it;
         }
         if (matches_.empty()) {
-            auto* none = new QLabel(QStringLiteral("ما في شاشة بهالاسم"));
+            QLabel* none = kit::label(QStringLiteral("ما في شاشة بهالاسم"), kit::TextRole::Body, kit::Tone::Muted);
             none->setObjectName(QStringLiteral("paletteNoMatch"));
-            none->setProperty("kind", "muted");
             none->setContentsMargins(16, 16, 16, 16);
             listColumn_->addWidget(none);
-            return;
         }
         for (int pos = 0; pos < count; ++pos) {
             const int index = matches_[static_cast<size_t>(pos)];
@@ -323,7 +320,12 @@ private:
             auto* row = new PaletteRow(item, index, pos == highlight_, [this, index] { app_sheet::close(this, index); });
             listColumn_->addWidget(row);
         }
+        listColumn_->activate();
+        // The dialog lays itself out again when this layout asks for it.
+        scroll_->setFixedHeight(qMin(kListMax, list_->sizeHint().height()));
     }
+
+    static constexpr int kListMax = 360;
 
     class PaletteRow : public QWidget {
     public:
@@ -336,17 +338,11 @@ private:
             auto* r = new QHBoxLayout(this);
             r->setContentsMargins(12, 8, 12, 8);
             r->setSpacing(12);
-            auto* icon = new QLabel;
-            icon->setPixmap(app_icon::pixmap(item.icon, 18, AppTheme::ink, devicePixelRatioF()));
-            auto* label = new QLabel(item.label);
-            label->setTextFormat(Qt::PlainText);
-            r->addWidget(icon);
-            r->addWidget(label, 1);
+            r->addWidget(kit::icon(item.icon, AppTheme::size::iconSm, AppTheme::ink));
+            r->addWidget(kit::label(item.label), 1);
             const QString hint = shortcutHint(index);
             if (!hint.isEmpty()) {
-                auto* h = new QLabel(hint);
-                h->setFont(AppTheme::font(11));
-                h->setProperty("kind", "muted");
+                QLabel* h = kit::label(hint, kit::TextRole::Shortcut, kit::Tone::Muted);
                 h->setLayoutDirection(Qt::LeftToRight);
                 r->addWidget(h);
             }
@@ -359,7 +355,7 @@ private:
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 4, 4);
-            p.fillPath(path, kSelectedFill);
+            p.fillPath(path, AppTheme::selectedFill);
         }
         void mouseReleaseEvent(QMouseEvent* e) override {
             if (rect().contains(e->position().toPoint()) && tap_) tap_();
@@ -374,6 +370,7 @@ private:
     std::vector<int> matches_;
     int highlight_ = 0;
     QLineEdit* query_;
+    QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listColumn_;
 };
@@ -417,13 +414,13 @@ public:
             h->addWidget(new InitialAvatar(40));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            auto* title = new QLabel(name.isEmpty() ? QStringLiteral("كافريل") : name);
+            // A long name ends with an ellipsis instead of widening the sidebar.
+            auto* title = new ElidedLabel(name.isEmpty() ? QStringLiteral("كافريل") : name);
             title->setObjectName(QStringLiteral("sidebarStoreName"));
-            title->setTextFormat(Qt::PlainText);
-            title->setFont(AppTheme::font(14, 700));
-            auto* sign = new QLabel(storeSign());
-            sign->setFont(AppTheme::font(12));
-            sign->setProperty("kind", "muted");
+            title->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
+            title->setColor(AppTheme::ink);
+            title->setToolTip(name);
+            QLabel* sign = kit::label(storeSign(), kit::TextRole::Caption, kit::Tone::Muted);
             texts->addWidget(title);
             texts->addWidget(sign);
             h->addLayout(texts, 1);
@@ -584,13 +581,12 @@ void DesktopShell::rebuildPanes() {
         QPointer<Navigator>& nav = navigators_[item.label];
         if (!nav) {
             nav = new Navigator;
-            nav->setObjectName(QStringLiteral("tabNavigator_") + item.screen);
+            nav->setObjectName(QStringLiteral("tabNavigator_") + routes::nameOf(item.route));
             nav->setProperty("destination", item.label);
             nav->setTransition(Navigator::Transition::PaneRise);
-            nav->setBackground(kPaneFill);
+            nav->setBackground(AppTheme::paneFill);
             nav->setPageMaxWidth(980);
-            QWidget* first = item.screenArgs.isEmpty() ? screens::create(item.screen)
-                                                       : screens::createWith(item.screen, item.screenArgs);
+            QWidget* first = screens::open(item.route);
             first->setProperty("routeName", item.fullWidth ? QStringLiteral("/full") : QStringLiteral("/"));
             if (item.fullWidth) first->setProperty("fullWidth", true);
             async::spawn(nav->push(first));

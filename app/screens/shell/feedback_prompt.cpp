@@ -17,6 +17,8 @@
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "services/feedback_service.h"
+#include "core/attempt.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
 #include "widgets/mascot.h"
 
@@ -27,8 +29,8 @@ bool& askedThisRun() {
     return asked;
 }
 
-const QColor kStarOn = QColor::fromRgba(0xFFF5A524);
-const QColor kStarOff = QColor::fromRgba(0xFFCFCBE3);
+const QColor kStarOn = AppTheme::starOn;
+const QColor kStarOff = AppTheme::starOff;
 
 // The testimonial form; closes with "sent" after a successful send.
 class TestimonialSheet : public QWidget {
@@ -40,12 +42,11 @@ public:
         col->setSpacing(10);
         col->addWidget(new Mascot(QStringLiteral("assets/mascot/mascot_hello_loop.json"), 120, true), 0,
                        Qt::AlignHCenter);
-        auto* title = new QLabel(QStringLiteral("شو رأيك بكافريل؟"));
-        title->setFont(AppTheme::font(18, 800));
-        title->setAlignment(Qt::AlignCenter);
-        auto* line = new QLabel(QStringLiteral("كلمتين منك بيساعدوا تجّار متلك يبلّشوا 💜"));
-        line->setAlignment(Qt::AlignCenter);
-        line->setProperty("kind", "muted");
+        kit::Label* title = kit::label(QStringLiteral("شو رأيك بكافريل؟"), kit::TextRole::Title);
+        title->setLogicalAlignment(Qt::AlignCenter);
+        kit::Label* line = kit::label(QStringLiteral("كلمتين منك بيساعدوا تجّار متلك يبلّشوا 💜"), kit::TextRole::Body,
+                                      kit::Tone::Muted);
+        line->setLogicalAlignment(Qt::AlignCenter);
         col->addWidget(title);
         col->addWidget(line);
 
@@ -80,7 +81,7 @@ public:
         });
         col->addWidget(body_);
 
-        auto* nameLabel = new QLabel(QStringLiteral("الاسم اللي بيظهر"));
+        QLabel* nameLabel = kit::label(QStringLiteral("الاسم اللي بيظهر"));
         name_ = new QLineEdit(ApiClient::userName.value_or(QString()));
         name_->setObjectName(QStringLiteral("testimonialName"));
         name_->setMaxLength(80);
@@ -88,21 +89,15 @@ public:
         col->addWidget(name_);
 
         const QString store = ApiClient::storeName.value_or(QString()).trimmed();
-        auto* note = new QLabel(QStringLiteral("رح يظهر كلامك مع اسمك واسم متجرك «") +
-                                (store.isEmpty() ? QStringLiteral("متجرك") : store) +
-                                QStringLiteral("» على موقع كافريل، بعد ما نراجعه."));
+        QLabel* note = kit::paragraph(QStringLiteral("رح يظهر كلامك مع اسمك واسم متجرك «") +
+                                          (store.isEmpty() ? QStringLiteral("متجرك") : store) +
+                                          QStringLiteral("» على موقع كافريل، بعد ما نراجعه."),
+                                      kit::TextRole::Body, kit::Tone::Muted);
         note->setObjectName(QStringLiteral("testimonialNote"));
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
-        note->setProperty("kind", "muted");
         col->addWidget(note);
 
-        error_ = new QLabel;
-        error_->setObjectName(QStringLiteral("testimonialError"));
-        error_->setTextFormat(Qt::PlainText);
-        error_->setWordWrap(true);
-        error_->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::danger)));
-        error_->hide();
+        error_ = kit::errorLine(QStringLiteral("testimonialError"));
+        error_->setRole(kit::TextRole::Body);
         col->addWidget(error_);
 
         send_ = new QPushButton(QStringLiteral("ابعت رأيي"));
@@ -141,17 +136,15 @@ private:
         const QString body = body_->toPlainText().trimmed();
         const int rating = rating_;
         async::run([self, name, body, rating]() -> QCoro::Task<> {
-            try {
-                const QString message = co_await FeedbackService::submit(name, body, rating);
-                if (!self) co_return;
+            // The form says what went wrong under its fields, where the user is looking.
+            auto message = co_await async::attempt(FeedbackService::submit(name, body, rating));
+            if (!self) co_return;
+            if (message) {
                 QWidget* context = self->parentWidget();
                 app_sheet::close(self, QStringLiteral("sent"));
-                common::showAppSnack(context, message);
-            } catch (const ApiException& e) {
-                if (self) {
-                    self->error_->setText(e.message);
-                    self->error_->show();
-                }
+                common::showAppSnack(context, *message);
+            } else {
+                kit::setError(self->error_, message.error());
             }
             if (self) {
                 self->sending_ = false;
@@ -165,7 +158,7 @@ private:
     std::vector<QToolButton*> stars_;
     QPlainTextEdit* body_;
     QLineEdit* name_;
-    QLabel* error_;
+    kit::Label* error_;
     QPushButton* send_;
     QPushButton* later_;
 };

@@ -28,6 +28,7 @@
 #include "services/customers_service.h"
 #include "services/orders_service.h"
 #include "services/products_service.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/empty_state.h"
@@ -36,51 +37,38 @@
 
 namespace {
 
-const QColor kCustomerBlue = QColor::fromRgba(0xFF0369A1);
-
-class HitTile : public CardFrame {
-public:
-    HitTile(const QString& objectName, const QString& icon, const QColor& color, const QString& title,
-            const QString& subtitle, std::function<void()> action)
-        : action_(std::move(action)) {
-        setObjectName(objectName);
-        setProperty("title", title);
-        setProperty("subtitle", subtitle);
-        setProperty("tappable", bool(action_));
-        if (action_) setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(14, 10, 14, 10);
-        h->setSpacing(12);
-        auto* i = new QLabel;
-        i->setPixmap(app_icon::pixmap(icon, 22, color));
-        h->addWidget(i);
-        auto* col = new QVBoxLayout;
-        col->setSpacing(2);
-        auto* t = new QLabel(title);
-        t->setTextFormat(Qt::PlainText);
-        t->setFont(AppTheme::font(14, 700));
-        auto* s = new QLabel(subtitle);
-        s->setTextFormat(Qt::PlainText);
-        s->setFont(AppTheme::font(12.5));
-        s->setProperty("kind", "muted");
-        col->addWidget(t);
-        col->addWidget(s);
-        h->addLayout(col, 1);
+// A hit: a card that is one tap surface (hover, keyboard focus), or a plain card when the
+// hit leads nowhere.
+QWidget* hitTile(const QString& objectName, const QString& icon, const QColor& color, const QString& title,
+                 const QString& subtitle, std::function<void()> action) {
+    auto* tile = new kit::TapCard;
+    if (action) {
+        QObject::connect(tile, &kit::TapCard::tapped, tile, [action] {
+            auto run = action;
+            run();
+        });
+    } else {
+        tile->setCursor(Qt::ArrowCursor);
+        tile->setFocusPolicy(Qt::NoFocus);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (action_ && rect().contains(e->position().toPoint())) action_();
-    }
-
-private:
-    std::function<void()> action_;
-};
+    tile->setObjectName(objectName);
+    tile->setProperty("title", title);
+    tile->setProperty("subtitle", subtitle);
+    tile->setProperty("tappable", bool(action));
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(AppTheme::space::gutter, 10, AppTheme::space::gutter, 10);
+    h->setSpacing(AppTheme::space::md);
+    h->addWidget(kit::icon(icon, 22, color));
+    auto* col = new QVBoxLayout;
+    col->setSpacing(AppTheme::space::xxs);
+    col->addWidget(kit::label(title, kit::TextRole::BodyStrong));
+    col->addWidget(kit::label(subtitle, kit::TextRole::Meta, kit::Tone::Muted));
+    h->addLayout(col, 1);
+    return tile;
+}
 
 QLabel* head(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::font(12.5, 800));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::muted)));
+    QLabel* l = kit::label(text, kit::TextRole::MetaHeavy, kit::Tone::Muted);
     l->setContentsMargins(4, 14, 4, 6);
     return l;
 }
@@ -92,10 +80,9 @@ QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
         if (c.isDigit() || c == QLatin1Char('+')) number += c;
     }
     auto* menu = new SheetMenu;
-    auto* shown = new QLabel(number);
+    kit::Label* shown = kit::label(number, kit::TextRole::Heading);
     shown->setLayoutDirection(Qt::LeftToRight);
-    shown->setAlignment(Qt::AlignCenter);
-    shown->setFont(AppTheme::font(16, 700));
+    shown->setLogicalAlignment(Qt::AlignCenter);
     menu->addWidget(shown);
     menu->addAction(QStringLiteral("phone"), QStringLiteral("اتصل"), QStringLiteral("call"));
     menu->addAction(QStringLiteral("chat"), QStringLiteral("راسله على واتساب"), QStringLiteral("whatsapp"));
@@ -162,35 +149,19 @@ struct GlobalSearchScreen::State {
     QWidget* body = nullptr;
 };
 
-GlobalSearchScreen::GlobalSearchScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<State>()) {
+GlobalSearchScreen::GlobalSearchScreen(QWidget* parent)
+    : kit::Page(QString(), Body::Fill, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("globalSearchScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setFixedHeight(60);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(8, 0, 16, 0);
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("searchBack"));
-    back->setAutoRaise(true);
-    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), AppTheme::ink, 20));
-    QPointer<GlobalSearchScreen> self(this);
-    connect(back, &QToolButton::clicked, this, [self] {
-        if (!self) return;
-        if (Navigator* nav = Navigator::of(self)) async::spawn(nav->maybePop());
-    });
     d->query = new QLineEdit;
     d->query->setObjectName(QStringLiteral("searchField"));
     d->query->setFrame(false);
-    d->query->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;font-size:16px;}"));
+    d->query->setProperty("kind", "search");
     d->query->setPlaceholderText(QStringLiteral("رقم طلب، اسم منتج، زبون، رقم موبايل…"));
-    h->addWidget(back);
-    h->addWidget(d->query, 1);
-    outer->addWidget(bar);
-    d->bodyColumn = new QVBoxLayout;
+    setTitleWidget(d->query);
+    auto* body = new QWidget;
+    d->bodyColumn = new QVBoxLayout(body);
     d->bodyColumn->setContentsMargins(0, 0, 0, 0);
-    outer->addLayout(d->bodyColumn, 1);
+    setBody(body);
 
     d->debounce = new QTimer(this);
     d->debounce->setSingleShot(true);
@@ -258,12 +229,10 @@ void GlobalSearchScreen::rebuildBody() {
         body = new ListSkeleton(options);
         body->setObjectName(QStringLiteral("searchSkeleton"));
     } else if (q.size() < 2) {
-        auto* hint = new QLabel(QStringLiteral("اكتب حرفين أو أكتر — منبحث بالطلبات والمنتجات والزبائن سوا."));
+        kit::Label* hint = kit::paragraph(QStringLiteral("اكتب حرفين أو أكتر — منبحث بالطلبات والمنتجات والزبائن سوا."),
+                                          kit::TextRole::Label, kit::Tone::Muted);
         hint->setObjectName(QStringLiteral("searchHint"));
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setWordWrap(true);
-        hint->setFont(AppTheme::font(13.5));
-        hint->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::muted)));
+        hint->setLogicalAlignment(Qt::AlignCenter);
         hint->setContentsMargins(28, 28, 28, 28);
         auto* holder = new QWidget;
         auto* col = new QVBoxLayout(holder);
@@ -282,7 +251,7 @@ void GlobalSearchScreen::rebuildBody() {
         scroll->setFrameShape(QFrame::NoFrame);
         auto* inner = new QWidget;
         auto* col = new QVBoxLayout(inner);
-        col->setContentsMargins(14, 6, 14, 24);
+        col->setContentsMargins(AppTheme::space::gutter, 6, AppTheme::space::gutter, AppTheme::space::xl);
         col->setSpacing(6);
         QPointer<GlobalSearchScreen> self(this);
         auto push = [self](QWidget* page) {
@@ -294,10 +263,10 @@ void GlobalSearchScreen::rebuildBody() {
             for (const OrderSummary& o : d->orders) {
                 const QString title =
                     o.number + QStringLiteral(" · ") + (o.customer.isEmpty() ? QStringLiteral("—") : o.customer);
-                col->addWidget(new HitTile(QStringLiteral("hit_order"), QStringLiteral("document_text"),
+                col->addWidget(hitTile(QStringLiteral("hit_order"), QStringLiteral("document_text"),
                                            common::orderStatusColor(o.status), title,
                                            Fmt::money(o.total, ApiClient::currency), [push, id = o.id] {
-                                               push(screens::createWith(QStringLiteral("OrderDetailScreen"), {id}));
+                                               push(screens::open(routes::OrderDetail{id}));
                                            }));
             }
         }
@@ -308,11 +277,10 @@ void GlobalSearchScreen::rebuildBody() {
                 QStringList parts{Fmt::money(p.effectivePrice, ApiClient::currency)};
                 if (p.trackInventory) parts << QStringLiteral("المخزون ") + Fmt::number(p.totalStock);
                 if (!active) parts << QStringLiteral("مخفي");
-                col->addWidget(new HitTile(QStringLiteral("hit_product"), QStringLiteral("box"),
+                col->addWidget(hitTile(QStringLiteral("hit_product"), QStringLiteral("box"),
                                            active ? AppTheme::primary : AppTheme::muted, p.name,
                                            parts.join(QStringLiteral(" · ")), [push, id = p.id] {
-                                               push(screens::createWith(QStringLiteral("EditProductScreen"),
-                                                                        {id, false, false}));
+                                               push(screens::open(routes::EditProduct{id, false, false}));
                                            }));
             }
         }
@@ -330,7 +298,7 @@ void GlobalSearchScreen::rebuildBody() {
                         if (self) async::spawn(showPhoneActions(self, phone));
                     };
                 }
-                col->addWidget(new HitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), kCustomerBlue,
+                col->addWidget(hitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), AppTheme::orderBlue,
                                            title, parts.join(QStringLiteral(" · ")), action));
             }
         }
@@ -344,7 +312,7 @@ void GlobalSearchScreen::rebuildBody() {
 
 namespace {
 const bool kRegistered = [] {
-    screens::registerScreen(QStringLiteral("GlobalSearchScreen"), [] { return new GlobalSearchScreen; });
+    screens::registerRoute<routes::GlobalSearch>([](const routes::GlobalSearch&) { return new GlobalSearchScreen; });
     return true;
 }();
 }  // namespace

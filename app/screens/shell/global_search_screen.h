@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QWidget>
+
+#include "ui/kit/page.h"
 #include <chrono>
 #include <memory>
 
 // Searches orders, products and customers at once from one field: 400 ms after the last
 // keystroke (or at once on Enter), three requests in parallel, at most eight hits of each
 // kind; answers of older searches are dropped.
-class GlobalSearchScreen : public QWidget {
+class GlobalSearchScreen : public kit::Page {
     Q_OBJECT
 public:
     static inline std::chrono::milliseconds debounce{400};

@@ -16,12 +16,13 @@
 #include "ui/navigator.h"
 #include "core/platform_env.h"
 #include "ui/snack.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
 #include "ui/theme.h"
 #include "models/pos_records.h"
 #include "platform/platform.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/account_actions.h"
-#include "screens/shell/hub_rows.h"
 #include "screens/shell/shell_rules.h"
 #include "services/addons_service.h"
 #include "services/auth_service.h"
@@ -37,97 +38,61 @@
 
 struct MoreScreen::State {
     std::optional<PosToday> today;
-    bool posLoading = true;
     bool posShown = false;
     QString versionLabel;
     bool journeyActive = false;
     QVBoxLayout* column = nullptr;
+    // The counter figures keep their load view across rebuilds of the page.
+    QPointer<kit::LoadView> posView;
+    QList<QLabel*> posValues;
 };
 
 namespace {
 
-QLabel* label(const QString& text, double size, int weight, const QColor& color) {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(AppTheme::font(size, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(color)));
-    return l;
-}
-
-QWidget* factTile(const QString& objectName, const QString& icon, const QString& title, const QString& value) {
-    auto* row = new QWidget;
-    row->setObjectName(objectName);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 12, 14, 12);
-    h->setSpacing(12);
-    auto* i = new QLabel;
-    i->setPixmap(app_icon::pixmap(icon, 21, AppTheme::muted));
-    h->addWidget(i);
-    h->addWidget(label(title, 13.5, 400, AppTheme::ink), 1);
-    QLabel* v = label(value, 12.5, 600, AppTheme::muted);
-    v->setObjectName(objectName + QStringLiteral("Value"));
-    h->addWidget(v);
-    return row;
-}
-
-QWidget* posCell(const QString& title, const QString& value) {
+QWidget* posCell(const QString& title, QLabel** valueOut) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    col->addWidget(label(title, 12, 400, AppTheme::muted));
-    QLabel* v = label(value, 14, 800, AppTheme::ink);
+    col->setSpacing(AppTheme::space::xxs);
+    col->addWidget(kit::label(title, kit::TextRole::Caption, kit::Tone::Muted));
+    kit::Label* v = kit::label(QString(), kit::TextRole::Figure);
     v->setObjectName(QStringLiteral("posCellValue"));
     col->addWidget(v);
+    *valueOut = v;
     return w;
-}
-
-QWidget* dangerRow(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
-                   std::function<void()> action) {
-    QWidget* row = hub_rows::linkRow(objectName, icon, title, subtitle, std::move(action));
-    // Red icon and title; the generic row draws them in the primary colour and ink.
-    const auto labels = row->findChildren<QLabel*>();
-    for (QLabel* l : labels) {
-        if (l->text() == title) {
-            l->setFont(AppTheme::font(14, 700));
-            l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(AppTheme::danger)));
-        } else if (!l->pixmap().isNull() && l != labels.last()) {
-            l->setPixmap(app_icon::pixmap(icon, 22, AppTheme::danger, 2.0));
-            l->setFixedSize(22, 22);
-        }
-    }
-    return row;
 }
 
 }  // namespace
 
-MoreScreen::MoreScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<State>()) {
+MoreScreen::MoreScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المزيد"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("moreScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(hub_rows::appBar(QStringLiteral("المزيد"), true));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("moreContent"));
-    d->column = new QVBoxLayout(inner);
-    d->column->setContentsMargins(14, 14, 14, 14);
-    d->column->setSpacing(12);
-    // At most 720 wide, centred; the row keeps the column's full height for scrolling.
-    inner->setMaximumWidth(720);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch();
-    centre->addWidget(inner, 100);
-    centre->addStretch();
-    scroll->setWidget(holder);
-    scroll->viewport()->setAutoFillBackground(false);
-    holder->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
+    setLargeTitle(true);
+    column()->parentWidget()->setObjectName(QStringLiteral("moreContent"));
+    d->column = column();
+
+    // The counter's figures: a pulse while the first load runs, a line with a retry when it
+    // failed, earlier figures kept when a refresh fails.
+    auto* figures = new QWidget;
+    auto* h = new QHBoxLayout(figures);
+    h->setContentsMargins(0, 0, 0, 0);
+    const QStringList names{QStringLiteral("المبيعات"), QStringLiteral("الفواتير"), QStringLiteral("القطع المباعة")};
+    for (const QString& name : names) {
+        QLabel* value = nullptr;
+        h->addWidget(posCell(name, &value), 1);
+        d->posValues << value;
+    }
+    auto* pulseBox = new QWidget;
+    auto* ph = new QHBoxLayout(pulseBox);
+    ph->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    auto* pulse = new BusyPulse;
+    pulse->setFixedSize(24, 24);
+    ph->addWidget(pulse, 0, Qt::AlignCenter);
+    d->posView = new kit::LoadView(figures, pulseBox);
+    d->posView->setErrorLook(kit::LoadView::ErrorLook::Compact);
+    d->posView->setErrorText(QStringLiteral("تعذّر جلب بيانات نقطة البيع"));
+    d->posView->setParent(this);
+    d->posView->hide();
 
     // The desktop stand-in for pull-to-refresh.
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -148,23 +113,27 @@ MoreScreen::MoreScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<St
 
 MoreScreen::~MoreScreen() = default;
 
-void MoreScreen::open(const QString& screen, const QVariantList& args) {
+void MoreScreen::open(const routes::Route& route) {
     Navigator* nav = Navigator::of(this);
     if (!nav) return;
-    QWidget* page = args.isEmpty() ? screens::create(screen) : screens::createWith(screen, args);
-    async::spawn(nav->push(page));
+    async::spawn(nav->push(screens::open(route)));
 }
 
 void MoreScreen::rebuild() {
+    // The load view outlives the cards it sits in.
+    if (d->posView) {
+        d->posView->hide();
+        d->posView->setParent(this);
+    }
     while (QLayoutItem* it = d->column->takeAt(0)) {
         if (it->widget()) it->widget()->deleteLater();
         delete it;
     }
     const shell::MoreHubPlan plan = shell::moreHubPlan(d->journeyActive);
     QPointer<MoreScreen> self(this);
-    auto opener = [self](QString screen, QVariantList args) {
-        return [self, screen, args] {
-            if (self) self->open(screen, args);
+    auto opener = [self](routes::Route route) {
+        return [self, route] {
+            if (self) self->open(route);
         };
     };
 
@@ -173,15 +142,16 @@ void MoreScreen::rebuild() {
         auto* frame = new CardFrame;
         frame->setObjectName(QStringLiteral("accountCard"));
         auto* h = new QHBoxLayout(frame);
-        h->setContentsMargins(14, 14, 14, 14);
-        h->setSpacing(12);
+        const int g = AppTheme::space::gutter;
+        h->setContentsMargins(g, g, g, g);
+        h->setSpacing(AppTheme::space::md);
         h->addWidget(new StoreAvatar(50));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* store = label(ApiClient::storeName.value_or(QStringLiteral("كافريل")), 15, 800, AppTheme::ink);
+        texts->setSpacing(AppTheme::space::xxs);
+        QLabel* store = kit::label(ApiClient::storeName.value_or(QStringLiteral("كافريل")), kit::TextRole::Headline);
         store->setObjectName(QStringLiteral("accountStoreName"));
         texts->addWidget(store);
-        texts->addWidget(label(ApiClient::userName.value_or(QString()), 12, 400, AppTheme::muted));
+        texts->addWidget(kit::label(ApiClient::userName.value_or(QString()), kit::TextRole::Caption, kit::Tone::Muted));
         h->addLayout(texts, 1);
         d->column->addWidget(frame);
     }
@@ -189,9 +159,9 @@ void MoreScreen::rebuild() {
     if (!plan.manage.empty()) {
         QList<QWidget*> rows;
         for (const shell::HubRow& r : plan.manage)
-            rows << hub_rows::navTile(QStringLiteral("more_") + r.id, r.icon, r.title, r.subtitle,
-                                      opener(r.screen, r.screenArgs));
-        QWidget* c = hub_rows::card(rows);
+            rows << kit::navTile(QStringLiteral("more_") + r.id, r.icon, r.title, r.subtitle,
+                                      opener(*r.route));
+        QWidget* c = kit::card(rows);
         c->setObjectName(QStringLiteral("manageCard"));
         d->column->addWidget(c);
     }
@@ -204,29 +174,29 @@ void MoreScreen::rebuild() {
             chip->setObjectName(QStringLiteral("addonsSuggestedChip"));
             trailing = chip;
         }
-        d->column->addWidget(hub_rows::card({hub_rows::navTile(
+        d->column->addWidget(kit::card({kit::navTile(
             QStringLiteral("more_addons"), QStringLiteral("apps"), QStringLiteral("الإضافات"),
             QStringLiteral("نقطة البيع، والمخزون، والمحاسبة، والنقاط… أضِفها حين تحتاجها"),
-            opener(QStringLiteral("AddonsScreen"), {QStringLiteral("merchant")}), trailing, true)}));
+            opener(routes::Addons{QStringLiteral("merchant")}), trailing, true)}));
     }
     // 4. Settings.
     if (plan.settings) {
-        d->column->addWidget(hub_rows::card({hub_rows::navTile(QStringLiteral("more_settings"), QStringLiteral("options"),
+        d->column->addWidget(kit::card({kit::navTile(QStringLiteral("more_settings"), QStringLiteral("options"),
                                                                QStringLiteral("الإعدادات"), plan.settingsSubtitle,
-                                                               opener(QStringLiteral("SettingsHubScreen"), {}))}));
+                                                               opener(routes::SettingsHub{}))}));
     }
     // 5. Warehouse.
     if (plan.warehouse) {
-        d->column->addWidget(hub_rows::card({hub_rows::navTile(
+        d->column->addWidget(kit::card({kit::navTile(
             QStringLiteral("more_warehouse"), QStringLiteral("box"), QStringLiteral("المستودع"),
             QStringLiteral("المخزون، الموردون، المستودعات، أوامر الشراء، والحركات"),
-            opener(QStringLiteral("InventoryHubScreen"), {}), nullptr, true)}));
+            opener(routes::InventoryHub{}), nullptr, true)}));
     }
     // 6. Accounting.
     if (plan.accounting) {
-        d->column->addWidget(hub_rows::card({hub_rows::navTile(
+        d->column->addWidget(kit::card({kit::navTile(
             QStringLiteral("more_accounting"), QStringLiteral("money"), QStringLiteral("المحاسبة"),
-            QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), opener(QStringLiteral("AccountingScreen"), {}),
+            QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), opener(routes::Accounting{}),
             nullptr, true)}));
     }
     // 7. The counter today, then its rows.
@@ -237,24 +207,13 @@ void MoreScreen::rebuild() {
                                             : new StatusChip(QStringLiteral("لا يوجد شفت"), AppTheme::muted);
             chip->setObjectName(QStringLiteral("posShiftChip"));
         }
-        QWidget* body = nullptr;
-        if (d->posLoading) {
-            body = new QWidget;
-            auto* h = new QHBoxLayout(body);
-            h->setContentsMargins(12, 12, 12, 12);
-            auto* pulse = new BusyPulse;
-            pulse->setFixedSize(24, 24);
-            h->addWidget(pulse, 0, Qt::AlignCenter);
-        } else if (!d->today) {
-            body = new EmptyState(QStringLiteral("تعذّر جلب بيانات نقطة البيع"));
-        } else {
-            body = new QWidget;
-            auto* h = new QHBoxLayout(body);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(posCell(QStringLiteral("المبيعات"), Fmt::money(d->today->todaySales, ApiClient::currency)), 1);
-            h->addWidget(posCell(QStringLiteral("الفواتير"), Fmt::number(d->today->todayTxCount)), 1);
-            h->addWidget(posCell(QStringLiteral("القطع المباعة"), Fmt::number(d->today->todayItems)), 1);
+        if (d->today) {
+            d->posValues[0]->setText(Fmt::money(d->today->todaySales, ApiClient::currency));
+            d->posValues[1]->setText(Fmt::number(d->today->todayTxCount));
+            d->posValues[2]->setText(Fmt::number(d->today->todayItems));
         }
+        QWidget* body = d->posView;
+        body->show();
         auto* section = new SectionCard(QStringLiteral("نقطة البيع — اليوم"), body, chip);
         section->setObjectName(QStringLiteral("posTodayCard"));
         auto* pair = new QWidget;
@@ -262,86 +221,80 @@ void MoreScreen::rebuild() {
         pcol->setContentsMargins(0, 0, 0, 0);
         pcol->setSpacing(8);
         pcol->addWidget(section);
-        pcol->addWidget(hub_rows::card(
-            {hub_rows::linkRow(QStringLiteral("more_pos_invoices"), QStringLiteral("document_text"),
+        pcol->addWidget(kit::card(
+            {kit::linkRow(QStringLiteral("more_pos_invoices"), QStringLiteral("document_text"),
                                QStringLiteral("فواتير نقطة البيع"),
                                QStringLiteral("كل بيعة تمّت في المحل — ومنها تطبعها من جديد"),
-                               opener(QStringLiteral("PosInvoicesScreen"), {})),
-             hub_rows::linkRow(QStringLiteral("more_debts"), QStringLiteral("book"), QStringLiteral("دفتر الدين"),
+                               opener(routes::PosInvoices{})),
+             kit::linkRow(QStringLiteral("more_debts"), QStringLiteral("book"), QStringLiteral("دفتر الدين"),
                                QStringLiteral("مَن عليه، وكم، واستلام دفعة وتذكير على واتساب"),
-                               opener(QStringLiteral("DebtsScreen"), {})),
-             hub_rows::linkRow(QStringLiteral("more_printer"), QStringLiteral("print"), QStringLiteral("الطابعة"),
+                               opener(routes::Debts{})),
+             kit::linkRow(QStringLiteral("more_printer"), QStringLiteral("print"), QStringLiteral("الطابعة"),
                                QStringLiteral("اختر الطابعة وعرض الورق، والطباعة التلقائية بعد كل بيعة"),
-                               opener(QStringLiteral("PrinterSettingsScreen"), {}))}));
+                               opener(routes::PrinterSettings{}))}));
         d->column->addWidget(pair);
     }
     // 8. Web.
     {
         QList<QWidget*> rows;
-        rows << hub_rows::linkRow(QStringLiteral("more_web_dashboard"), QStringLiteral("grid"),
+        rows << kit::linkRow(QStringLiteral("more_web_dashboard"), QStringLiteral("grid"),
                                   QStringLiteral("لوحة تحكم الويب"), QStringLiteral("افتح لوحة متجرك الكاملة في المتصفح"),
                                   [self] {
                                       if (self) async::spawn(self->openWebDashboard());
                                   },
-                                  true);
+                                  {.external = true});
         if (plan.storePreview) {
-            rows << hub_rows::linkRow(QStringLiteral("more_store_preview"), QStringLiteral("building_shop"),
+            rows << kit::linkRow(QStringLiteral("more_store_preview"), QStringLiteral("building_shop"),
                                       QStringLiteral("معاينة المتجر"),
                                       AuthServiceInfo::subdomainOf() + QStringLiteral(".") + ApiClient::serviceDomain(),
                                       [self] {
                                           if (self) async::spawn(self->openUrl(ApiClient::storefrontUrl));
                                       },
-                                      true, true);
+                                      {.external = true, .subtitleLtr = true});
         }
-        d->column->addWidget(hub_rows::card(rows));
+        d->column->addWidget(kit::card(rows));
     }
     // 9-10. Lessons and help.
-    d->column->addWidget(hub_rows::card({hub_rows::linkRow(
+    d->column->addWidget(kit::card({kit::linkRow(
         QStringLiteral("more_lessons"), QStringLiteral("play"), QStringLiteral("دروس الفيديو"),
-        QStringLiteral("شروحات قصيرة بالفيديو لكل مهمة في التطبيق"), opener(QStringLiteral("LessonsScreen"), {0}))}));
-    d->column->addWidget(hub_rows::card({hub_rows::linkRow(
+        QStringLiteral("شروحات قصيرة بالفيديو لكل مهمة في التطبيق"), opener(routes::Lessons{0}))}));
+    d->column->addWidget(kit::card({kit::linkRow(
         QStringLiteral("more_help"), QStringLiteral("question_circle"), QStringLiteral("مركز المساعدة"),
-        QStringLiteral("أدلة الاستخدام وأسئلة شائعة وخطوات البدء"), opener(QStringLiteral("HelpCenterScreen"), {}))}));
+        QStringLiteral("أدلة الاستخدام وأسئلة شائعة وخطوات البدء"), opener(routes::HelpCenter{}))}));
     // 11. Facts.
-    d->column->addWidget(hub_rows::card(
-        {factTile(QStringLiteral("more_currency"), QStringLiteral("money"), QStringLiteral("عملة المتجر"),
+    d->column->addWidget(kit::card(
+        {kit::factRow(QStringLiteral("more_currency"), QStringLiteral("money"), QStringLiteral("عملة المتجر"),
                   Fmt::currencySymbol(ApiClient::currency)),
-         factTile(QStringLiteral("more_version"), QStringLiteral("info"), QStringLiteral("إصدار التطبيق"),
+         kit::factRow(QStringLiteral("more_version"), QStringLiteral("info"), QStringLiteral("إصدار التطبيق"),
                   d->versionLabel.isEmpty() ? QStringLiteral("…") : d->versionLabel)}));
     // 12-13. Sign-out and deletion.
-    d->column->addWidget(hub_rows::card({dangerRow(QStringLiteral("more_logout"), QStringLiteral("sign_out"),
-                                                   QStringLiteral("تسجيل الخروج"), QString(), [self] {
-                                                       if (self) async::spawn(account_actions::confirmLogout(self));
-                                                   })}));
-    d->column->addWidget(hub_rows::card({dangerRow(QStringLiteral("more_delete_account"), QStringLiteral("delete"),
-                                                   QStringLiteral("حذف الحساب نهائياً"),
-                                                   QStringLiteral("حذف نهائي لا يمكن التراجع عنه"), [self] {
-                                                       if (self) async::spawn(account_actions::confirmDeleteAccount(self));
-                                                   })}));
+    d->column->addWidget(kit::card({kit::linkRow(QStringLiteral("more_logout"), QStringLiteral("sign_out"),
+                                                 QStringLiteral("تسجيل الخروج"), QString(),
+                                                 [self] {
+                                                     if (self) async::spawn(account_actions::confirmLogout(self));
+                                                 },
+                                                 {.tone = kit::Tone::Danger})}));
+    d->column->addWidget(kit::card({kit::linkRow(
+        QStringLiteral("more_delete_account"), QStringLiteral("delete"), QStringLiteral("حذف الحساب نهائياً"),
+        QStringLiteral("حذف نهائي لا يمكن التراجع عنه"),
+        [self] {
+            if (self) async::spawn(account_actions::confirmDeleteAccount(self));
+        },
+        {.tone = kit::Tone::Danger})}));
     d->column->addStretch();
 }
 
 QCoro::Task<> MoreScreen::loadPos() {
-    QPointer<MoreScreen> self(this);
     d->posShown = shell::counterOn();
-    if (!d->posShown) {
-        d->posLoading = false;
-        co_return;
-    }
-    d->posLoading = true;
-    rebuild();
-    try {
-        const PosToday today = co_await PosService::today();
-        if (!self) co_return;
-        d->today = today;
-        d->posLoading = false;
-        rebuild();
-    } catch (const ApiException&) {
-        // Earlier figures stay on screen.
-        if (!self) co_return;
-        d->posLoading = false;
-        rebuild();
-    }
+    if (!d->posShown || !d->posView) co_return;
+    QPointer<MoreScreen> self(this);
+    co_await d->posView->run([] { return PosService::today(); },
+                             [self](const PosToday& today) {
+                                 if (!self) return false;
+                                 self->d->today = today;
+                                 self->rebuild();
+                                 return true;
+                             });
 }
 
 QCoro::Task<> MoreScreen::loadVersion() {
@@ -403,7 +356,7 @@ QCoro::Task<> MoreScreen::openWebDashboard() {
 
 namespace {
 const bool kRegistered = [] {
-    screens::registerScreen(QStringLiteral("MoreScreen"), [] { return new MoreScreen; });
+    screens::registerRoute<routes::More>([](const routes::More&) { return new MoreScreen; });
     return true;
 }();
 }  // namespace

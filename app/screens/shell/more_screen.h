@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QWidget>
+
+#include "ui/kit/page.h"
 #include <memory>
+
+#include "screens/routes.h"
 
 // The last destination of the shell: one page of cards that reaches every feature without
 // a sidebar destination, plus today's counter figures, sign-out and account deletion.
 // What it shows is read from the session each time it is built.
-class MoreScreen : public QWidget {
+class MoreScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit MoreScreen(QWidget* parent = nullptr);
@@ -24,7 +27,7 @@ private:
     QCoro::Task<> loadVersion();
     QCoro::Task<> loadJourneyFlag();
     void onAddonsChanged();
-    void open(const QString& screen, const QVariantList& args);
+    void open(const routes::Route& route);
     QCoro::Task<> openUrl(std::optional<QString> url);
     QCoro::Task<> openWebDashboard();
 };

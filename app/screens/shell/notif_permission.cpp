@@ -11,6 +11,7 @@
 #include "core/prefs.h"
 #include "ui/theme.h"
 #include "widgets/alert_dialog.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
 
 namespace {
@@ -53,21 +54,16 @@ QCoro::Task<bool> NotifPermission::promptEnable(QWidget* context) {
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto* tile = new QLabel;
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(AppTheme::css(AppTheme::tileBg(AppTheme::danger))));
-    tile->setPixmap(app_icon::pixmap(QStringLiteral("alert:filled"), 22, AppTheme::danger));
-    auto* title = new QLabel(QStringLiteral("فعّل إشعارات الطلبات"));
-    title->setFont(AppTheme::font(16, 800));
+    QWidget* tile = kit::iconBox(QStringLiteral("alert:filled"), 22, AppTheme::danger, AppTheme::tileBg(AppTheme::danger),
+                                 AppTheme::size::tileBox, AppTheme::radiusCard);
+    QLabel* title = kit::label(QStringLiteral("فعّل إشعارات الطلبات"), kit::TextRole::Heading);
     row->addWidget(tile);
     row->addWidget(title, 1);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(head);
-    auto* text = new QLabel(dialog->messageLabel()->text());
-    text->setWordWrap(true);
+    QLabel* text = kit::paragraph(dialog->messageLabel()->text());
     col->addWidget(text);
     dialog->setContent(body);
     dialog->titleLabel()->hide();

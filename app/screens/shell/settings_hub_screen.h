@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/kit/page.h"
 
 // Every place where the merchant configures the store or the app, in titled sections.
 // Stateless: what it shows is read from the session when it is built.
-class SettingsHubScreen : public QWidget {
+class SettingsHubScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit SettingsHubScreen(QWidget* parent = nullptr);

@@ -21,22 +21,20 @@ bool can(const char* area) { return ApiClient::canView(QString::fromLatin1(area)
 bool addon(const char* key) { return ApiClient::addonOn(QString::fromLatin1(key)); }
 
 NavItem item(const char* icon, const char* activeIcon, const QString& label, const QString& tour,
-             const char* screen, bool fullWidth = false, QVariantList args = {}) {
+             routes::Route route, bool fullWidth = false) {
     NavItem n;
     n.icon = QString::fromLatin1(icon);
     n.activeIcon = QString::fromLatin1(activeIcon);
     n.label = label;
     n.tourText = tour;
-    n.screen = QString::fromLatin1(screen);
-    n.screenArgs = std::move(args);
+    n.route = std::move(route);
     n.fullWidth = fullWidth;
     return n;
 }
 
 HubRow row(const char* id, const char* icon, const QString& title, const QString& subtitle,
-           const char* screen, QVariantList args = {}) {
-    return HubRow{QString::fromLatin1(id), QString::fromLatin1(icon), title, subtitle,
-                  QString::fromLatin1(screen), std::move(args)};
+           std::optional<routes::Route> route) {
+    return HubRow{QString::fromLatin1(id), QString::fromLatin1(icon), title, subtitle, std::move(route)};
 }
 
 }  // namespace
@@ -49,54 +47,52 @@ std::vector<NavItem> navItems() {
         if (can("pos")) {
             items.push_back(item("barcode_scanner", "barcode_scanner", QStringLiteral("البيع"),
                                  QStringLiteral("شاشة الكاشير: امسح الباركود وبِع بسرعة — وتعمل حتى دون إنترنت."),
-                                 "PosScreen", true));
+                                 routes::Pos{}, true));
             items.push_back(item("document_text", "document_text:filled", QStringLiteral("الفواتير"),
                                  QStringLiteral("كل بيعة تمّت في المحل — افتحها واطبعها من جديد على طابعة الكاشير."),
-                                 "PosInvoicesScreen", true));
+                                 routes::PosInvoices{}, true));
         }
         if (can("products")) {
             items.push_back(item("cube", "cube:filled", QStringLiteral("المنتجات"),
-                                 QStringLiteral("أصناف محلّك وأسعارها وباركوداتها ومتغيّراتها."), "ProductsScreen",
-                                 false, {QString()}));
+                                 QStringLiteral("أصناف محلّك وأسعارها وباركوداتها ومتغيّراتها."), routes::Products{}));
         }
         items.push_back(item("grid", "grid:filled", QStringLiteral("المزيد"),
                              QStringLiteral("من هنا تصل إلى المستودع، المحاسبة، العملاء، والإعدادات.") + kMoreTourTail,
-                             "MoreScreen"));
+                             routes::More{}));
         return items;
     }
     if (can("reports")) {
         items.push_back(item("home", "home:filled", QStringLiteral("الرئيسية"),
                              QStringLiteral("لوحة متجرك: مبيعات اليوم، عدد الطلبات، وأحدث النشاط في لمحة واحدة."),
-                             "DashboardScreen"));
+                             routes::Dashboard{}));
     }
     // Order matters: a digital store never has a counter, whatever its add-ons say.
     if (!ApiClient::isDigitalOrService() && addon("pos") && can("pos")) {
         items.push_back(item("barcode_scanner", "barcode_scanner", QStringLiteral("البيع"),
                              QStringLiteral("نقطة البيع: افتح شفتاً، امسح الباركود وبِع بسرعة — وتعمل حتى دون إنترنت."),
-                             "PosScreen", true));
+                             routes::Pos{}, true));
     }
     if (can("orders")) {
         items.push_back(item("shopping_bag", "shopping_bag:filled", QStringLiteral("الطلبات"),
                              QStringLiteral("كل طلبات متجرك الإلكتروني هنا — تابع حالتها، وأكّدها، وراجع تفاصيلها."),
-                             "OrdersScreen", false, {QString()}));
+                             routes::Orders{}));
     }
     if (can("products")) {
         items.push_back(item("cube", "cube:filled", QStringLiteral("المنتجات"),
-                             QStringLiteral("أضِف وعدّل منتجاتك وأسعارها وصورها ومتغيّراتها من هنا."), "ProductsScreen",
-                             false, {QString()}));
+                             QStringLiteral("أضِف وعدّل منتجاتك وأسعارها وصورها ومتغيّراتها من هنا."), routes::Products{}));
     }
     const QString middle =
         ApiClient::isDigitalOrService() ? QStringLiteral("المحفظة") : QStringLiteral("المستودع");
     items.push_back(item("grid", "grid:filled", QStringLiteral("المزيد"),
                          QStringLiteral("من هنا تدير العملاء، الكوبونات، ") + middle +
                              QStringLiteral("، الإعدادات، ومركز المساعدة.") + kMoreTourTail,
-                         "MoreScreen"));
+                         routes::More{}));
     return items;
 }
 
-QString homeForRole() {
-    return ApiClient::role == QStringLiteral("cashier") ? QStringLiteral("PosScreen")
-                                                        : QStringLiteral("ShellScreen");
+routes::Route homeForRole() {
+    if (ApiClient::role == QStringLiteral("cashier")) return routes::Pos{};
+    return routes::Shell{};
 }
 
 MoreHubPlan moreHubPlan(bool journeyActive) {
@@ -107,53 +103,53 @@ MoreHubPlan moreHubPlan(bool journeyActive) {
     if (can("products")) {
         plan.manage.push_back(row("categories", "grid:filled", QStringLiteral("الفئات"),
                                   QStringLiteral("إضافة وتعديل الفئات واختيار ما يظهر في الرئيسية"),
-                                  "CategoriesScreen", {false}));
+                                  routes::Categories{false}));
     }
     if (can("customers")) {
         plan.manage.push_back(row("customers", "people", QStringLiteral("العملاء"),
                                   QStringLiteral("قائمة العملاء وإنفاقهم وطلباتهم، ومشتركو النشرة"),
-                                  "CustomersScreen"));
+                                  routes::Customers{}));
     }
     if (store && addon("abandoned_carts") && can("orders")) {
         plan.manage.push_back(row("abandoned_carts", "cart", QStringLiteral("السلات المتروكة"),
                                   QStringLiteral("زبائن ملؤوا سلّتهم ولم يُكملوا — ذكّرهم بضغطة"),
-                                  "AbandonedCartsScreen"));
+                                  routes::AbandonedCarts{}));
     }
     if (store && ApiClient::walletEnabled && can("finance")) {
         plan.manage.push_back(row("wallet", "payment", QStringLiteral("رصيد الزبائن"),
-                                  QStringLiteral("راجع طلبات شحن رصيد الزبائن ووافق عليها"), "WalletTopupsScreen"));
+                                  QStringLiteral("راجع طلبات شحن رصيد الزبائن ووافق عليها"), routes::WalletTopups{}));
     }
     if (store && (digital || addon("loyalty")) && (digital ? can("products") : can("customers"))) {
         if (digital) {
             plan.manage.push_back(row("digital_hub", "sparkle", QStringLiteral("الرقمي والنقاط"),
                                       QStringLiteral("التسليمات، تأكيد الدفع، العضويات، النقاط، والربط البرمجي"),
-                                      "DigitalHubScreen"));
+                                      routes::DigitalHub{}));
         } else {
             plan.manage.push_back(row("digital_hub", "tag", QStringLiteral("نقاط الولاء"),
                                       QStringLiteral("نقاط لزبائنك الراجعين، وتأكيد دفعات شام كاش تلقائياً"),
-                                      "DigitalHubScreen"));
+                                      routes::DigitalHub{}));
         }
     }
     if (store && addon("reviews") && can("customers")) {
         plan.manage.push_back(row("reviews", "chat", QStringLiteral("تقييمات الزبائن"),
-                                  QStringLiteral("اطّلع على آراء زبائنك وردّ عليها"), "ReviewsScreen"));
+                                  QStringLiteral("اطّلع على آراء زبائنك وردّ عليها"), routes::Reviews{}));
     }
     if (store && can("marketing")) {
         plan.manage.push_back(row("coupons", "tag", QStringLiteral("الكوبونات"),
-                                  QStringLiteral("أنشئ كوبونات خصم لمتجرك"), "CouponsScreen"));
+                                  QStringLiteral("أنشئ كوبونات خصم لمتجرك"), routes::Coupons{}));
     }
     if (store && addon("popup") && can("settings")) {
         plan.manage.push_back(row("popup", "apps", QStringLiteral("النافذة المنبثقة"),
-                                  QStringLiteral("عرض أو كود خصم يظهر لزوّار متجرك"), "StorePopupScreen"));
+                                  QStringLiteral("عرض أو كود خصم يظهر لزوّار متجرك"), routes::StorePopup{}));
     }
     if (store && can("reports")) {
         plan.manage.push_back(row("analytics", "data_bar_vertical", QStringLiteral("التقارير والتحليلات"),
-                                  QStringLiteral("الإيرادات والاتجاهات، ونصائح وإنجازات متجرك"), "AnalyticsScreen"));
+                                  QStringLiteral("الإيرادات والاتجاهات، ونصائح وإنجازات متجرك"), routes::Analytics{}));
     }
     if (store && journeyActive) {
         plan.manage.push_back(row("journey", "send", QStringLiteral("رحلة أول زبون"),
                                   QStringLiteral("مهمّة كل يوم — في نهاية الرحلة يكون متجرك يبيع، لا مجرد موجود"),
-                                  "JourneyScreen"));
+                                  routes::Journey{}));
     }
 
     plan.addons = ApiClient::addonsMode != QStringLiteral("off") && store && isOwner();
@@ -179,68 +175,66 @@ std::vector<HubSection> settingsHubSections() {
     shop.rows.push_back(row("store_info", "info", pos ? QStringLiteral("معلومات المحل") : QStringLiteral("معلومات المتجر"),
                             pos ? QStringLiteral("الاسم والشعار")
                                 : QStringLiteral("الاسم والشعار ورابط المتجر والظهور بجوجل"),
-                            "SettingsScreen", {QStringLiteral("store")}));
+                            routes::Settings{QStringLiteral("store")}));
     shop.rows.push_back(row("contact", "phone", QStringLiteral("التواصل"),
                             pos ? QStringLiteral("الرقم والبريد والعنوان")
                                 : QStringLiteral("الرقم وواتساب والبريد، حساباتك على السوشال، والعنوان"),
-                            "SettingsScreen", {QStringLiteral("contact")}));
+                            routes::Settings{QStringLiteral("contact")}));
     if (store) {
         shop.rows.push_back(row("design", "paint_brush", QStringLiteral("تصميم المتجر"),
-                                QStringLiteral("الثيم والألوان والهيدر وأقسام الصفحات"), "StoreDesignScreen"));
+                                QStringLiteral("الثيم والألوان والهيدر وأقسام الصفحات"), routes::StoreDesign{}));
         shop.rows.push_back(row("domain", "globe", QStringLiteral("النطاق الخاص"),
-                                QStringLiteral("اعرض متجرك على نطاقك الخاص بدلًا من الرابط الفرعي"), "DomainScreen"));
+                                QStringLiteral("اعرض متجرك على نطاقك الخاص بدلًا من الرابط الفرعي"), routes::Domain{}));
     }
     sections.push_back(shop);
 
     HubSection selling{QStringLiteral("selling"), QStringLiteral("البيع"), {}};
     selling.rows.push_back(row("pricing", "money", QStringLiteral("العملة والأسعار"),
-                               QStringLiteral("عملة متجرك، التسعير من سعر الشراء، والضريبة"), "SettingsScreen",
-                               {QStringLiteral("pricing")}));
+                               QStringLiteral("عملة متجرك، التسعير من سعر الشراء، والضريبة"), routes::Settings{QStringLiteral("pricing")}));
     if (store) {
         selling.rows.push_back(row("payments", "payment", QStringLiteral("طرق الدفع"),
                                    digital ? QStringLiteral("شام/سيرياتيل/MTN كاش والحوالات")
                                            : QStringLiteral("الدفع عند الاستلام والعربون، شام/سيرياتيل/MTN كاش، والحوالات"),
-                                   "PaymentMethodsScreen"));
+                                   routes::PaymentMethods{}));
         if (!digital) {
             selling.rows.push_back(row("shipping", "box", QStringLiteral("الشحن"),
                                        QStringLiteral("مناطق التوصيل وأسعارها، شركات الشحن، والاستلام من المحل"),
-                                       "SettingsScreen", {QStringLiteral("shipping")}));
+                                       routes::Settings{QStringLiteral("shipping")}));
         }
         selling.rows.push_back(row("orders", "shopping_bag", QStringLiteral("الطلبات والزبائن"),
                                    QStringLiteral("إشعار الطلبات، سياسة الإرجاع، حسابات الزبائن، وصفحة الدفع"),
-                                   "SettingsScreen", {QStringLiteral("orders")}));
+                                   routes::Settings{QStringLiteral("orders")}));
     }
     sections.push_back(selling);
 
     if (store) {
         HubSection tools{QStringLiteral("tools"), QStringLiteral("أدوات"), {}};
         tools.rows.push_back(row("assistant", "chat", QStringLiteral("مساعد الزبائن"),
-                                 QStringLiteral("المساعد الذكي بمتجرك والأسئلة الشائعة"), "SettingsScreen",
-                                 {QStringLiteral("assistant")}));
+                                 QStringLiteral("المساعد الذكي بمتجرك والأسئلة الشائعة"), routes::Settings{QStringLiteral("assistant")}));
         if (owner) {
             tools.rows.push_back(row("integrations", "apps", QStringLiteral("التكاملات"),
-                                     QStringLiteral("Meta Pixel وإشعارات واتساب"), "IntegrationsScreen"));
+                                     QStringLiteral("Meta Pixel وإشعارات واتساب"), routes::Integrations{}));
             tools.rows.push_back(row("ai_connect", "sparkle", QStringLiteral("ربط الذكاء الاصطناعي"),
-                                     QStringLiteral("اسأل عن متجرك من Claude أو ChatGPT"), "AiConnectScreen"));
+                                     QStringLiteral("اسأل عن متجرك من Claude أو ChatGPT"), routes::AiConnect{}));
         }
         sections.push_back(tools);
     }
 
     HubSection app{QStringLiteral("app"), QStringLiteral("التطبيق"), {}};
     app.rows.push_back(row("notifications", "alert", QStringLiteral("إشعارات التطبيق"),
-                           QStringLiteral("اختار شو بيوصلك — الطلبات الجديدة دايماً"), "NotificationPrefsScreen"));
+                           QStringLiteral("اختار شو بيوصلك — الطلبات الجديدة دايماً"), routes::NotificationPrefs{}));
     sections.push_back(app);
 
     if (owner) {
         HubSection team{QStringLiteral("team"), QStringLiteral("الفريق"), {}};
         team.rows.push_back(row("team", "people", QStringLiteral("الفريق"), QStringLiteral("إدارة الموظفين والكاشير"),
-                                "TeamScreen"));
+                                routes::Team{}));
         sections.push_back(team);
     }
     if (can("reports")) {
         HubSection data{QStringLiteral("data"), QStringLiteral("بياناتك"), {}};
         data.rows.push_back(row("export", "arrow_sync", QStringLiteral("نسخة كاملة من بياناتك"),
-                                QStringLiteral("ملف Excel: الطلبات، الزبائن، المنتجات، العضويات والنقاط"), ""));
+                                QStringLiteral("ملف Excel: الطلبات، الزبائن، المنتجات، العضويات والنقاط"), std::nullopt));
         sections.push_back(data);
     }
     return sections;

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
+#include <optional>
+
+#include "screens/routes.h"
 #include <vector>
 
 // What the signed-in frame offers, decided from the session in ApiClient. Kept apart from
@@ -17,16 +19,15 @@ struct NavItem {
     QString activeIcon;  // when current
     QString label;       // also the destination's identity (tab memory, navigator)
     QString tourText;
-    QString screen;  // registry name of the first page
-    QVariantList screenArgs;
+    routes::Route route;  // the first page
     bool fullWidth = false;  // the sales counter and its invoices fill the pane
 };
 
 // The destinations in sidebar order; "المزيد" is always last.
 std::vector<NavItem> navItems();
 
-// The start screen's registry name for the signed-in role.
-QString homeForRole();
+// The start screen of the signed-in role.
+routes::Route homeForRole();
 
 // One doorway row of the More hub or the settings hub.
 struct HubRow {
@@ -34,8 +35,7 @@ struct HubRow {
     QString icon;
     QString title;
     QString subtitle;
-    QString screen;  // registry name; empty for rows with their own action
-    QVariantList screenArgs;
+    std::optional<routes::Route> route;  // none for rows with their own action
 };
 
 // The More hub's decisions.

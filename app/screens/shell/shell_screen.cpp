@@ -30,7 +30,8 @@
 #include "screens/shell/shell_rules.h"
 #include "services/addons_service.h"
 #include "services/auth_service.h"
-#include "widgets/app_icon.h"
+#include "ui/kit/controls.h"
+#include "widgets/card_frame.h"
 
 namespace {
 
@@ -46,21 +47,20 @@ struct TourStop {
 
 // The strip that asks to switch notifications on (never shown where they are always on).
 QWidget* notifBanner(std::function<void()> enable) {
-    auto* strip = new QWidget;
+    auto* strip = new CardFrame;
     strip->setObjectName(QStringLiteral("notifBanner"));
-    strip->setAutoFillBackground(true);
-    strip->setStyleSheet(QStringLiteral("#notifBanner{background:%1;}").arg(AppTheme::css(AppTheme::tileBg(AppTheme::warning))));
+    strip->setFill(AppTheme::tileBg(AppTheme::warning));
+    strip->setBorder(QColor());
+    strip->setRadius(0);
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 4, 8, 4);
-    auto* icon = new QLabel;
-    icon->setPixmap(app_icon::pixmap(QStringLiteral("alert"), 18, AppTheme::warning));
-    auto* text = new QLabel(QStringLiteral("الإشعارات مغلقة — قد تفوتك طلبات."));
-    text->setFont(AppTheme::font(12.5, 600));
+    row->setContentsMargins(AppTheme::space::gutter, AppTheme::space::xs, AppTheme::space::sm, AppTheme::space::xs);
+    QLabel* icon = kit::icon(QStringLiteral("alert"), AppTheme::size::iconSm, AppTheme::warning);
+    QLabel* text = kit::label(QStringLiteral("الإشعارات مغلقة — قد تفوتك طلبات."), kit::TextRole::MetaStrong);
     auto* button = new QPushButton(QStringLiteral("فعّل"));
     button->setObjectName(QStringLiteral("notifBannerEnable"));
     button->setFlat(true);
     button->setMinimumSize(56, 44);
-    button->setFont(AppTheme::font(12.5, 800));
+    button->setFont(AppTheme::font(kit::TextRole::MetaHeavy));
     QObject::connect(button, &QPushButton::clicked, strip, std::move(enable));
     row->addWidget(icon);
     row->addWidget(text, 1);
@@ -77,16 +77,14 @@ public:
         setObjectName(QStringLiteral("tourOverlay"));
         next_ = next;
         setGeometry(parent->rect());
-        auto* card = new QWidget(this);
+        auto* card = new CardFrame(this);
         card->setObjectName(QStringLiteral("tourCard"));
-        card->setStyleSheet(QStringLiteral("#tourCard{background:white;border-radius:18px;}"));
+        card->setBorder(QColor());
+        card->setRadius(18);
         auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(16, 14, 16, 14);
-        auto* title = new QLabel(stop_.title);
-        title->setFont(AppTheme::font(16, 800));
-        auto* text = new QLabel(stop_.text);
-        text->setWordWrap(true);
-        text->setProperty("kind", "muted");
+        col->setContentsMargins(AppTheme::space::lg, AppTheme::space::gutter, AppTheme::space::lg, AppTheme::space::gutter);
+        QLabel* title = kit::label(stop_.title, kit::TextRole::Heading);
+        QLabel* text = kit::paragraph(stop_.text, kit::TextRole::Body, kit::Tone::Muted);
         auto* row = new QHBoxLayout;
         auto* skip = new QPushButton(QStringLiteral("تخطّي"));
         skip->setObjectName(QStringLiteral("tourSkip"));
@@ -118,8 +116,8 @@ protected:
         all.addRect(QRectF(rect()));
         QPainterPath hole;
         hole.addRoundedRect(QRectF(stop_.rect.adjusted(-6, -6, 6, 6)), 16, 16);
-        p.fillPath(all.subtracted(hole), QColor(0, 0, 0, 189));
-        p.setPen(QPen(QColor(255, 255, 255, 242), 2.5));
+        p.fillPath(all.subtracted(hole), AppTheme::tourScrim);
+        p.setPen(QPen(AppTheme::tourRing, 2.5));
         p.drawPath(hole);
     }
     void mouseReleaseEvent(QMouseEvent*) override {
@@ -154,6 +152,9 @@ ShellScreen::ShellScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<
     col->setContentsMargins(0, 0, 0, 0);
     d->shell = new DesktopShell;
     col->addWidget(d->shell);
+    // The navigator focuses the page it shows: the keyboard goes on to the frame, so its
+    // shortcuts (Ctrl+K, Ctrl+1..9, F5) work right after sign-in without a click.
+    setFocusProxy(d->shell);
     QPointer<ShellScreen> self(this);
 
     auto rebuild = [self] {
@@ -391,7 +392,7 @@ void ShellScreen::resizeEvent(QResizeEvent* event) {
 namespace {
 // The shell and the start screens it leads to are made through the screen registry.
 const bool kRegistered = [] {
-    screens::registerScreen(QStringLiteral("ShellScreen"), [] { return new ShellScreen; });
+    screens::registerRoute<routes::Shell>([](const routes::Shell&) { return new ShellScreen; });
     return true;
 }();
 }  // namespace

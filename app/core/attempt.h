@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/api_exception.h"
+
+// Turns an awaited task into a value or a failure, so a screen writes one `if` instead of a
+// ladder of catch blocks:
+//
+//     auto answer = co_await async::attempt(OrdersService::list(page));
+//     if (!self) co_return;
+//     if (!answer) co_return showError(answer.error());
+//     use(*answer);
+namespace async {
+
+// The text shown for a failure that is not a server's answer.
+inline const QString kGeneralFailure = QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى.");
+
+// What failed: the text to show (the server's message for an ApiException, the general
+// failure text for anything else), the HTTP status when an answer came, and the exception.
+struct Failure {
+    QString message;
+    std::optional<int> status;
+    std::exception_ptr error;
+    bool fromServer = false;  // an ApiException: its message is the one to show
+
+    // The failure of the exception being handled now.
+    static Failure current() {
+        Failure f;
+        f.error = std::current_exception();
+        try {
+            std::rethrow_exception(f.error);
+        } catch (const ApiException& e) {
+            f.message = e.message;
+            f.status = e.statusCode;
+            f.fromServer = true;
+        } catch (...) {
+            f.message = kGeneralFailure;
+        }
+        return f;
+    }
+};
+
+template <typename T>
+class [[nodiscard]] Attempt {
+public:
+    Attempt(T value) : value_(std::move(value)) {}
+    Attempt(Failure failure) : failure_(std::move(failure)) {}
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    T& value() { return *value_; }
+    // The message to show; empty when it succeeded.
+    const QString& error() const { return failure_.message; }
+    const Failure& failure() const { return failure_; }
+
+private:
+    std::optional<T> value_;
+    Failure failure_;
+};
+
+template <>
+class [[nodiscard]] Attempt<void> {
+public:
+    Attempt() = default;
+    Attempt(Failure failure) : failed_(true), failure_(std::move(failure)) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const QString& error() const { return failure_.message; }
+    const Failure& failure() const { return failure_; }
+
+private:
+    bool failed_ = false;
+    Failure failure_;
+};
+
+// Awaits `task`; its value, or the failure it ended with.
+template <typename T>
+QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> task) {
+    Failure failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            co_return Attempt<void>();
+        } else {
+            co_return Attempt<T>(co_await std::move(task));
+        }
+    } catch (...) {
+        failure = Failure::current();
+    }
+    co_return Attempt<T>(std::move(failure));
+}
+
+}  // namespace async

@@ -1,0 +1,342 @@
+#include "ui/kit/controls.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "widgets/app_icon.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/card_frame.h"
+
+namespace kit {
+
+// ------------------------------------------------------------------ Label
+
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setRole(TextRole::Body);
+    setTone(Tone::Ink);
+    applyAlignment();
+}
+
+void Label::setRole(TextRole role) { setFont(AppTheme::font(role)); }
+
+void Label::setTone(Tone tone) { setToneColor(AppTheme::color(tone)); }
+
+void Label::setToneColor(const QColor& color) {
+    // The application's style sheet sets every widget's text colour, so a palette would be
+    // overridden: the label carries its own one-rule sheet.
+    setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(color)));
+}
+
+void Label::setLogicalAlignment(Qt::Alignment alignment) {
+    logical_ = alignment;
+    applyAlignment();
+}
+
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) applyAlignment();
+}
+
+void Label::applyAlignment() {
+    const int h = int(logical_ & Qt::AlignHorizontal_Mask);
+    const int v = int(logical_ & ~Qt::AlignHorizontal_Mask);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int out = h;
+    if (!(h & Qt::AlignAbsolute)) {
+        if (h == Qt::AlignLeading || h == 0) out = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+        else if (h == Qt::AlignTrailing) out = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
+    }
+    setAlignment(Qt::Alignment(out | v));
+}
+
+Label* label(const QString& text, TextRole role, Tone tone) {
+    auto* l = new Label(text);
+    l->setRole(role);
+    l->setTone(tone);
+    return l;
+}
+
+Label* paragraph(const QString& text, TextRole role, Tone tone) {
+    Label* l = label(text, role, tone);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel* icon(const QString& name, int px, const QColor& color) {
+    auto* l = new QLabel;
+    l->setPixmap(app_icon::pixmap(name, px, color, 2.0));
+    l->setFixedSize(px, px);
+    l->setScaledContents(true);
+    return l;
+}
+
+QWidget* iconBox(const QString& name, int iconPx, const QColor& iconColor, const QColor& fill, int box,
+                 double radius) {
+    auto* frame = new CardFrame;
+    frame->setFill(fill);
+    frame->setBorder(QColor());
+    frame->setRadius(radius);
+    frame->setFixedSize(box, box);
+    // The glyph is its own fixed-size label centred in the box: a pixmap set on the box
+    // itself came out at half size in a real window.
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(icon(name, iconPx, iconColor), 0, Qt::AlignCenter);
+    return frame;
+}
+
+QWidget* divider(const QColor& color) {
+    auto* line = new CardFrame;
+    line->setFill(color);
+    line->setBorder(QColor());
+    line->setRadius(0);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QPushButton* link(const QString& text, const QString& objectName) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setProperty("kind", "text");
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    return b;
+}
+
+QLineEdit* ltrField(const QString& objectName, const QString& hint, const QString& iconName) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    field->setMinimumHeight(AppTheme::size::fieldHeight);
+    if (!iconName.isEmpty())
+        field->addAction(app_icon::icon(iconName, AppTheme::muted, AppTheme::size::iconSm), QLineEdit::LeadingPosition);
+    return field;
+}
+
+void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled) {
+    alsoToggled.prepend(field);
+    for (QLineEdit* f : alsoToggled) f->setEchoMode(QLineEdit::Password);
+    const int px = AppTheme::size::iconSm;
+    auto* eye = field->addAction(app_icon::icon(QStringLiteral("eye"), AppTheme::muted, px), QLineEdit::TrailingPosition);
+    eye->setObjectName(QStringLiteral("togglePassword"));
+    eye->setToolTip(QStringLiteral("إظهار كلمة السر"));
+    QObject::connect(eye, &QAction::triggered, field, [eye, alsoToggled, px] {
+        const bool hidden = alsoToggled.first()->echoMode() == QLineEdit::Password;
+        for (QLineEdit* f : alsoToggled) f->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setToolTip(hidden ? QStringLiteral("إخفاء كلمة السر") : QStringLiteral("إظهار كلمة السر"));
+        eye->setIcon(app_icon::icon(hidden ? QStringLiteral("eye_off") : QStringLiteral("eye"), AppTheme::muted, px));
+    });
+}
+
+Label* errorLine(const QString& objectName) {
+    Label* line = paragraph(QString(), TextRole::Error, Tone::Danger);
+    line->setObjectName(objectName);
+    line->hide();
+    return line;
+}
+
+void setError(QLabel* line, const std::optional<QString>& message) {
+    line->setText(message.value_or(QString()));
+    line->setVisible(message.has_value());
+}
+
+// ------------------------------------------------------------------ rows and cards
+
+namespace {
+
+TapSurface* tapRow(const QString& objectName, const QString& title, const QString& subtitle,
+                   std::function<void()> action) {
+    const bool acts = static_cast<bool>(action);
+    auto* row = new TapSurface(std::move(action));
+    if (!acts) {
+        row->setCursor(Qt::ArrowCursor);
+        row->setFocusPolicy(Qt::NoFocus);
+        row->setAttribute(Qt::WA_Hover, false);
+    }
+    row->setObjectName(objectName);
+    row->setProperty("title", title);
+    row->setProperty("subtitle", subtitle);
+    row->setAccessibleName(title);
+    return row;
+}
+
+QWidget* chevron() {
+    // Forward in a right-to-left layout points to the left.
+    return icon(QStringLiteral("chevron_left"), AppTheme::size::iconXs, AppTheme::muted);
+}
+
+QHBoxLayout* rowLayout(QWidget* row) {
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(AppTheme::space::gutter, 10, AppTheme::space::gutter, 10);
+    h->setSpacing(AppTheme::space::md);
+    return h;
+}
+
+}  // namespace
+
+QWidget* navTile(const QString& objectName, const QString& iconName, const QString& title, const QString& subtitle,
+                 std::function<void()> action, QWidget* trailing, bool featureTint) {
+    TapSurface* row = tapRow(objectName, title, subtitle, std::move(action));
+    QHBoxLayout* h = rowLayout(row);
+    QColor tint = AppTheme::primary;
+    tint.setAlpha(26);
+    h->addWidget(iconBox(iconName, AppTheme::size::icon, AppTheme::primary,
+                         featureTint ? AppTheme::tileBg(AppTheme::primary) : tint, AppTheme::size::tileBox, 12));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppTheme::space::xxs);
+    texts->addWidget(paragraph(title, TextRole::BodyStrong));
+    if (!subtitle.isEmpty()) texts->addWidget(paragraph(subtitle, TextRole::Meta, Tone::Muted));
+    h->addLayout(texts, 1);
+    h->addWidget(trailing ? trailing : chevron());
+    return row;
+}
+
+QWidget* linkRow(const QString& objectName, const QString& iconName, const QString& title, const QString& subtitle,
+                 std::function<void()> action, LinkRowOptions options) {
+    TapSurface* row = tapRow(objectName, title, subtitle, std::move(action));
+    QHBoxLayout* h = rowLayout(row);
+    const bool danger = options.tone == Tone::Danger;
+    h->addWidget(danger ? icon(iconName, 22, AppTheme::danger) : icon(iconName, AppTheme::size::icon, AppTheme::primary));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppTheme::space::xxs);
+    Label* head = paragraph(title, danger ? TextRole::BodyStrong : TextRole::LabelStrong, options.tone);
+    head->setObjectName(objectName + QStringLiteral("Title"));
+    texts->addWidget(head);
+    if (!subtitle.isEmpty()) {
+        Label* sub = paragraph(subtitle, TextRole::Caption, Tone::Muted);
+        if (options.subtitleLtr) sub->setLayoutDirection(Qt::LeftToRight);
+        // An address keeps the row's side: it sits where the Arabic around it starts.
+        sub->setLogicalAlignment((options.subtitleLtr ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading) |
+                                 Qt::AlignVCenter);
+        texts->addWidget(sub);
+    }
+    h->addLayout(texts, 1);
+    h->addWidget(options.external ? icon(QStringLiteral("link"), 17, AppTheme::muted) : chevron());
+    return row;
+}
+
+QWidget* factRow(const QString& objectName, const QString& iconName, const QString& title, const QString& value) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::md);
+    h->setSpacing(AppTheme::space::md);
+    h->addWidget(icon(iconName, AppTheme::size::icon, AppTheme::muted));
+    h->addWidget(label(title, TextRole::Label), 1);
+    Label* v = label(value, TextRole::MetaStrong, Tone::Muted);
+    v->setObjectName(objectName + QStringLiteral("Value"));
+    h->addWidget(v);
+    return row;
+}
+
+QWidget* card(const QList<QWidget*>& rows) {
+    auto* frame = new CardFrame;
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(0, AppTheme::space::xxs, 0, AppTheme::space::xxs);
+    col->setSpacing(0);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            auto* holder = new QWidget;
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(AppTheme::space::gutter, 0, AppTheme::space::gutter, 0);
+            h->addWidget(divider());
+            col->addWidget(holder);
+        }
+        col->addWidget(rows[i]);
+    }
+    return frame;
+}
+
+Label* sectionTitle(const QString& objectName, const QString& text) {
+    Label* title = label(text, TextRole::CaptionStrong, Tone::Muted);
+    title->setObjectName(objectName);
+    title->setContentsMargins(6, 0, 6, 6);
+    return title;
+}
+
+// ------------------------------------------------------------------ BusyButton
+
+BusyButton::BusyButton(const QString& text, const QString& objectName, QWidget* parent)
+    : QPushButton(text, parent), label_(text) {
+    setObjectName(objectName);
+    setProperty("kind", "filled");
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(AppTheme::size::buttonHeight);
+    pulse_ = new BusyPulse(AppTheme::onPrimary, std::nullopt, this);
+    pulse_->setObjectName(objectName + QStringLiteral("Busy"));
+    pulse_->hide();
+}
+
+void BusyButton::setBusy(bool busy) {
+    busy_ = busy;
+    QPushButton::setText(busy ? QString() : label_);
+    pulse_->setVisible(busy);
+    placePulse();
+}
+
+void BusyButton::setLabel(const QString& text) {
+    label_ = text;
+    if (!busy_) QPushButton::setText(text);
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    placePulse();
+}
+
+void BusyButton::placePulse() {
+    const int s = AppTheme::size::busy;
+    pulse_->setGeometry((width() - s) / 2, (height() - s) / 2, s, s);
+}
+
+// ------------------------------------------------------------------ TapCard
+
+TapCard::TapCard(QWidget* parent)
+    : TapSurface({}, parent), fill_(AppTheme::surface), border_(AppTheme::hairline), radius_(AppTheme::radiusCard) {
+    setOnTap([this] { Q_EMIT tapped(); });
+}
+
+void TapCard::setFill(const QColor& fill) {
+    fill_ = fill;
+    update();
+}
+
+void TapCard::setBorder(const QColor& border) {
+    border_ = border;
+    update();
+}
+
+void TapCard::setRadius(double radius) {
+    radius_ = radius;
+    update();
+}
+
+void TapCard::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(fill_);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (border_.isValid() && border_.alpha() > 0) p.setPen(QPen(border_, 1.0));
+        else p.setPen(Qt::NoPen);
+        p.drawRoundedRect(box, radius_, radius_);
+    }
+    TapSurface::paintEvent(event);
+}
+
+void TapCard::paintOverlay(QPainter& painter, const QColor& overlay) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+    painter.fillPath(clip, overlay);
+}
+
+}  // namespace kit

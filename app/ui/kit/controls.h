@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "ui/theme.h"
+#include "widgets/tap_surface.h"
+
+class BusyPulse;
+class QLineEdit;
+
+// The screen kit's controls: every text, link, field, tile and card of a screen is made
+// here, from the theme's tokens, so screens carry no fonts, colours or style sheets.
+namespace kit {
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+
+// A plain-text label whose leading/trailing alignment follows the layout direction of the
+// row it sits in, not the direction of its own text: an e-mail or a number in a
+// right-to-left row starts at the right like the Arabic around it.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(const QString& text = {}, QWidget* parent = nullptr);
+    void setRole(TextRole role);
+    void setTone(Tone tone);
+    void setToneColor(const QColor& color);
+    // Leading and trailing are read against the layout direction; others pass through.
+    void setLogicalAlignment(Qt::Alignment alignment);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyAlignment();
+    Qt::Alignment logical_ = Qt::AlignLeading | Qt::AlignVCenter;
+};
+
+// The one label factory.
+Label* label(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink);
+// The same, wrapping its text over several lines.
+Label* paragraph(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink);
+// An icon of the app's set, `px` square.
+QLabel* icon(const QString& name, int px, const QColor& color);
+// A rounded box filled with `fill` holding an icon at its centre.
+QWidget* iconBox(const QString& name, int iconPx, const QColor& iconColor, const QColor& fill, int box,
+                 double radius);
+// A hairline across its parent.
+QWidget* divider(const QColor& color = AppTheme::hairline);
+
+// A flat link-like text button.
+QPushButton* link(const QString& text, const QString& objectName);
+// A line edit written left to right (identifiers, e-mail, codes, passwords).
+QLineEdit* ltrField(const QString& objectName, const QString& hint, const QString& icon = {});
+// Adds the eye button that shows or hides the password of `field` (and of `alsoToggled`).
+void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled = {});
+// A red line for a field's message, hidden while empty.
+Label* errorLine(const QString& objectName);
+void setError(QLabel* line, const std::optional<QString>& message);
+
+// A tappable row: a tinted icon box, title and subtitle, and a trailing chevron (or
+// `trailing`). Keyboard focus, hover, Return and Space come from the tap surface.
+QWidget* navTile(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
+                 std::function<void()> action, QWidget* trailing = nullptr, bool featureTint = false);
+struct LinkRowOptions {
+    bool external = false;     // the arrow-out mark of rows that open a browser
+    bool subtitleLtr = false;  // the subtitle is an address or a code
+    Tone tone = Tone::Ink;     // Danger: a red icon and title (sign-out, deletion)
+};
+// A row with a bare icon.
+QWidget* linkRow(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
+                 std::function<void()> action, LinkRowOptions options = {});
+// A row that only tells: an icon, a name and a value (objectName + "Value").
+QWidget* factRow(const QString& objectName, const QString& icon, const QString& title, const QString& value);
+// A card stacking rows with hairline dividers between them.
+QWidget* card(const QList<QWidget*>& rows);
+// The muted heading over a group of cards.
+Label* sectionTitle(const QString& objectName, const QString& text);
+
+// A filled button that shows the small white busy pulse instead of its label.
+class BusyButton : public QPushButton {
+    Q_OBJECT
+public:
+    BusyButton(const QString& text, const QString& objectName, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    void setLabel(const QString& text);
+    QString label() const { return label_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placePulse();
+    QString label_;
+    BusyPulse* pulse_;
+    bool busy_ = false;
+};
+
+// A card (white, rounded, hairline border) that is one tap surface.
+class TapCard : public TapSurface {
+    Q_OBJECT
+public:
+    explicit TapCard(QWidget* parent = nullptr);
+    void setFill(const QColor& fill);
+    void setBorder(const QColor& border);  // invalid colour: none
+    void setRadius(double radius);
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void paintOverlay(QPainter& painter, const QColor& overlay) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+    double radius_;
+};
+
+}  // namespace kit

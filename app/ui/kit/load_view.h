@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStackedWidget>
+#include <functional>
+#include <utility>
+
+#include "core/async.h"
+#include "core/attempt.h"
+
+class QLabel;
+class QPushButton;
+
+namespace kit {
+
+// One place that loads: a skeleton while the first load runs, the content when it came, an
+// empty state when it came with nothing, the failure with a retry when it failed. Loads are
+// numbered: the answer of an older load, or of a view that is gone, is dropped.
+//
+//     view->load([] { return OrdersService::list(); },
+//                [this](const OrdersPage& p) { fill(p); return !p.items.empty(); });
+class LoadView : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Content, Empty, Error };
+    enum class ErrorLook {
+        Full,     // the offline mascot, the message and a filled retry button
+        Compact,  // one line and a retry link, for a card inside a page
+    };
+
+    // `content` shows the data; `skeleton` (a ListSkeleton, a pulse) stands in while the
+    // first load runs.
+    LoadView(QWidget* content, QWidget* skeleton, QWidget* parent = nullptr);
+
+    // What shows when a load came back with nothing.
+    void setEmpty(QWidget* empty);
+    void setEmptyMessage(const QString& message);
+    void setErrorLook(ErrorLook look);
+    // A fixed text for the error state instead of the failure's own message.
+    void setErrorText(const QString& text) { fixedError_ = text; }
+
+    // Starts a load: `fetch()` gives the task, `apply(value)` puts the answer on screen and
+    // says whether there was anything to show. A newer load replaces this one.
+    template <typename Fetch, typename Apply>
+    void load(Fetch fetch, Apply apply) {
+        async::spawn(run(std::move(fetch), std::move(apply)));
+    }
+    // The same, awaited (a refresh that waits for its answer).
+    template <typename Fetch, typename Apply>
+    QCoro::Task<> run(Fetch fetch, Apply apply) {
+        reload_ = [this, fetch, apply] { load(fetch, apply); };
+        const int ticket = begin();
+        QPointer<LoadView> self(this);
+        auto answer = co_await async::attempt(fetch());
+        if (!self || ticket != self->seq_) co_return;
+        if (!answer) {
+            self->fail(answer.error());
+            co_return;
+        }
+        self->finish(apply(*answer));
+    }
+    // Runs the last load again (the retry button, F5).
+    void reload();
+
+    State state() const { return state_; }
+    int loadsStarted() const { return seq_; }
+    QString errorText() const;
+    QPushButton* retryButton() const { return retry_; }
+    QWidget* content() const { return content_; }
+
+Q_SIGNALS:
+    void stateChanged(kit::LoadView::State state);
+
+private:
+    int begin();
+    void fail(const QString& message);
+    void finish(bool hasContent);
+    void enter(State state);
+    void buildError();
+
+    QWidget* content_;
+    QWidget* skeleton_;
+    QWidget* empty_ = nullptr;
+    QWidget* error_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    ErrorLook errorLook_ = ErrorLook::Full;
+    QString fixedError_;
+    State state_ = State::Loading;
+    bool shownOnce_ = false;
+    int seq_ = 0;
+    std::function<void()> reload_;
+};
+
+}  // namespace kit

@@ -1,0 +1,318 @@
+// The screen kit: attempt, the load view's numbered loads, the submit helper, the form
+// binder, the page scaffold's back handling, the label factory and the placeholder pages.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "core/attempt.h"
+#include "core/completer.h"
+#include "screens/screen_registry.h"
+#include "shell/shell_fixture.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/form_binder.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/page.h"
+#include "ui/kit/submit.h"
+#include "widgets/unsaved_guard.h"
+
+namespace kit_test {
+namespace {
+
+using shell_test::ShellTest;
+
+QCoro::Task<int> throwing(std::exception_ptr e) {
+    std::rethrow_exception(e);
+    co_return 0;
+}
+
+TEST(Attempt, GivesTheValueOrTheTextToShow) {
+    auto ok = harness::runTask(async::attempt([]() -> QCoro::Task<int> { co_return 7; }()));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, 7);
+
+    struct Case {
+        std::exception_ptr error;
+        QString shown;
+        bool fromServer;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(ApiException(QStringLiteral("الكود مستخدم"), 422)), QStringLiteral("الكود مستخدم"), true},
+        {std::make_exception_ptr(ApiException(ApiException::kNoConnection)), ApiException::kNoConnection, true},
+        {std::make_exception_ptr(std::runtime_error("decode")), async::kGeneralFailure, false},
+        {std::make_exception_ptr(42), async::kGeneralFailure, false},
+    };
+    for (const Case& c : cases) {
+        auto failed = harness::runTask(async::attempt(throwing(c.error)));
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(failed.error(), c.shown);
+        EXPECT_EQ(failed.failure().fromServer, c.fromServer);
+    }
+    auto status = harness::runTask(async::attempt(throwing(std::make_exception_ptr(ApiException(QStringLiteral("x"), 404)))));
+    EXPECT_EQ(status.failure().status, 404);
+}
+
+class KitTest : public ShellTest {};
+
+// A load whose answer the test gives when it likes.
+struct Gate {
+    async::Completer<int> answer;
+    std::exception_ptr error;
+    QCoro::Task<int> wait() {
+        const int v = co_await answer.wait();
+        if (error) std::rethrow_exception(error);
+        co_return v;
+    }
+};
+
+TEST_F(KitTest, LoadViewAppliesOnlyTheNewestAnswer) {
+    auto* content = new QWidget;
+    auto* view = new kit::LoadView(content, new QWidget, window_.get());
+    view->setEmptyMessage(QStringLiteral("لا شيء"));
+    QList<int> applied;
+    auto first = std::make_shared<Gate>();
+    auto second = std::make_shared<Gate>();
+    view->load([first] { return first->wait(); }, [&applied](int v) { applied << v; return v > 0; });
+    EXPECT_EQ(view->state(), kit::LoadView::State::Loading);
+    view->load([second] { return second->wait(); }, [&applied](int v) { applied << v; return v > 0; });
+    second->answer.complete(2);
+    waitUntil([&] { return view->state() == kit::LoadView::State::Content; });
+    first->answer.complete(1);
+    harness::drainEvents(20);
+    EXPECT_EQ(applied, QList<int>{2});
+    EXPECT_EQ(view->currentWidget(), content);
+    EXPECT_EQ(view->loadsStarted(), 2);
+}
+
+TEST_F(KitTest, LoadViewShowsEmptyThenErrorWithARetryThatLoadsAgain) {
+    auto* view = new kit::LoadView(new QWidget, new QWidget, window_.get());
+    view->setEmptyMessage(QStringLiteral("لا شيء"));
+    int calls = 0;
+    auto fetch = [&calls]() -> QCoro::Task<int> {
+        ++calls;
+        if (calls == 1) throw ApiException(QStringLiteral("الخادم مشغول"), 503);
+        co_return calls == 2 ? 0 : 5;
+    };
+    view->load(fetch, [](int v) { return v > 0; });
+    waitUntil([&] { return view->state() == kit::LoadView::State::Error; });
+    EXPECT_EQ(view->errorText(), QStringLiteral("الخادم مشغول"));
+    ASSERT_NE(view->retryButton(), nullptr);
+    view->retryButton()->click();
+    waitUntil([&] { return view->state() == kit::LoadView::State::Empty; });
+    view->reload();
+    waitUntil([&] { return view->state() == kit::LoadView::State::Content; });
+    EXPECT_EQ(calls, 3);
+}
+
+TEST_F(KitTest, LoadViewThatIsGoneDropsItsAnswerAndAFailedReloadKeepsTheContent) {
+    auto gate = std::make_shared<Gate>();
+    bool applied = false;
+    auto* view = new kit::LoadView(new QWidget, new QWidget, window_.get());
+    view->load([gate] { return gate->wait(); }, [&applied](int) { return applied = true; });
+    delete view;
+    gate->answer.complete(1);
+    harness::drainEvents(20);
+    EXPECT_FALSE(applied);
+
+    auto* kept = new kit::LoadView(new QWidget, new QWidget, window_.get());
+    int calls = 0;
+    auto fetch = [&calls]() -> QCoro::Task<int> {
+        if (++calls == 2) throw ApiException(QStringLiteral("تعذّر التحديث"), 500);
+        co_return 1;
+    };
+    kept->load(fetch, [](int) { return true; });
+    waitUntil([&] { return kept->state() == kit::LoadView::State::Content; });
+    kept->reload();
+    waitForSnack(QStringLiteral("تعذّر التحديث"));
+    EXPECT_EQ(kept->state(), kit::LoadView::State::Content);
+}
+
+TEST_F(KitTest, SubmitIsBusyIgnoresASecondPressAndRestoresTheButtonInEveryOutcome) {
+    auto* button = new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("save"), window_.get());
+    button->show();
+    int runs = 0;
+    std::shared_ptr<Gate> gate;
+    kit::submit(button, [&runs, &gate]() -> QCoro::Task<> {
+        ++runs;
+        (void)co_await gate->wait();
+    });
+
+    struct Case {
+        std::exception_ptr error;
+        QString snack;  // empty: none
+    };
+    const Case cases[] = {
+        {nullptr, QString()},
+        {std::make_exception_ptr(ApiException(QStringLiteral("الاسم مطلوب"), 422)), QStringLiteral("الاسم مطلوب")},
+        {std::make_exception_ptr(std::logic_error("bug")), async::kGeneralFailure},
+    };
+    int expectedRuns = 0;
+    for (const Case& c : cases) {
+        gate = std::make_shared<Gate>();
+        gate->error = c.error;
+        button->click();
+        EXPECT_TRUE(button->isBusy());
+        EXPECT_FALSE(button->isEnabled());
+        // Disabled buttons take no clicks; a press that gets through anyway is ignored too.
+        button->setEnabled(true);
+        button->click();
+        EXPECT_EQ(runs, ++expectedRuns);
+        gate->answer.complete(0);
+        waitUntil([&] { return !button->isBusy(); });
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("حفظ"));
+        if (!c.snack.isEmpty()) waitForSnack(c.snack);
+    }
+}
+
+TEST_F(KitTest, SubmitUsesTheScreensOwnFailureTextForFailuresThatAreNotTheServers) {
+    auto* button = new QPushButton(window_.get());
+    const bool ok = harness::runTask(kit::runSubmit(
+        button, []() -> QCoro::Task<> { throw std::runtime_error("disk"); co_return; },
+        {QStringLiteral("لم يُنزَّل الملف.")}));
+    EXPECT_FALSE(ok);
+    waitForSnack(QStringLiteral("لم يُنزَّل الملف."));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(KitTest, FormBinderTracksDirtyAndSavesOnlyTheChangedKeys) {
+    auto* form = new QWidget(window_.get());
+    auto* name = new QLineEdit(form);
+    auto* phone = new QLineEdit(form);
+    auto* open = new QCheckBox(form);
+    auto* save = new QPushButton(form);
+    kit::FormBinder binder;
+    binder.bind(QStringLiteral("name"), name);
+    binder.bind(QStringLiteral("phone"), phone);
+    binder.bind(QStringLiteral("open"), open);
+    QList<bool> dirtiness;
+    QObject::connect(&binder, &kit::FormBinder::dirtyChanged, [&](bool d) { dirtiness << d; });
+    UnsavedGuard* guard = binder.guard(new QWidget);
+
+    binder.load(Json::parse(R"({"name":"متجر","phone":"0999","open":true,"other":1})"));
+    EXPECT_EQ(name->text(), QStringLiteral("متجر"));
+    EXPECT_TRUE(open->isChecked());
+    EXPECT_FALSE(binder.isDirty());
+    EXPECT_TRUE(dirtiness.isEmpty());
+
+    phone->setText(QStringLiteral("0988"));
+    open->setChecked(false);
+    EXPECT_TRUE(guard->isDirty());
+    EXPECT_EQ(binder.changes(), Json::parse(R"({"phone":"0988","open":false})"));
+    phone->setText(QStringLiteral("0999"));
+    EXPECT_EQ(binder.changes(), Json::parse(R"({"open":false})"));
+
+    // A failed save keeps the form dirty; a good one sends just the change and cleans it.
+    std::vector<Json> sent;
+    bool fail = true;
+    auto send = [&](Json changes) -> QCoro::Task<> {
+        sent.push_back(changes);
+        if (fail) throw ApiException(QStringLiteral("لم يُحفظ"), 500);
+        co_return;
+    };
+    EXPECT_FALSE(harness::runTask(binder.save(save, send)));
+    EXPECT_TRUE(binder.isDirty());
+    fail = false;
+    EXPECT_TRUE(harness::runTask(binder.save(save, send)));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], Json::parse(R"({"open":false})"));
+    EXPECT_FALSE(guard->isDirty());
+    EXPECT_EQ(dirtiness, (QList<bool>{true, false}));
+    // Nothing changed: nothing is sent.
+    EXPECT_TRUE(harness::runTask(binder.save(save, send)));
+    EXPECT_EQ(sent.size(), 2u);
+    delete guard;
+}
+
+TEST_F(KitTest, PagesAboveTheFirstHaveABackControlAndEscAltLeftAndTheMouseGoBack) {
+    auto* first = show(new kit::Page(QStringLiteral("الأولى")));
+    EXPECT_FALSE(findIn<QPushButton>(first, QStringLiteral("appBarBack"))->isVisible());
+    EXPECT_FALSE(first->goBack());
+
+    enum class Way { BackButton, Esc, AltLeft, MouseBack };
+    for (Way way : {Way::BackButton, Way::Esc, Way::AltLeft, Way::MouseBack}) {
+        auto* second = show(new kit::Page(QStringLiteral("الثانية")));
+        auto* back = findIn<QPushButton>(second, QStringLiteral("appBarBack"));
+        ASSERT_TRUE(back->isVisible());
+        second->activateWindow();
+        second->setFocus();
+        switch (way) {
+            case Way::BackButton: back->click(); break;
+            case Way::Esc: QTest::keyClick(second, Qt::Key_Escape); break;
+            case Way::AltLeft: QTest::keyClick(second, Qt::Key_Left, Qt::AltModifier); break;
+            case Way::MouseBack: {
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 80), second->mapToGlobal(QPointF(5, 80)),
+                                  Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+                QApplication::sendEvent(second, &press);
+                break;
+            }
+        }
+        waitUntil([&] { return root_->depth() == 1; });
+    }
+
+    // A page with its own way back shows the control even as the only page.
+    bool asked = false;
+    first->setOnBack([&] { asked = true; });
+    EXPECT_TRUE(findIn<QPushButton>(first, QStringLiteral("appBarBack"))->isVisible());
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(KitTest, LabelsAlignByTheRowsDirectionNotByTheirText) {
+    struct Case {
+        QString text;
+        Qt::LayoutDirection row;
+        Qt::Alignment expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("owner@example.com"), Qt::RightToLeft, Qt::AlignRight},
+        {QStringLiteral("0999 123 456"), Qt::RightToLeft, Qt::AlignRight},
+        {QStringLiteral("متجر"), Qt::RightToLeft, Qt::AlignRight},
+        {QStringLiteral("متجر"), Qt::LeftToRight, Qt::AlignLeft},
+    };
+    for (const Case& c : cases) {
+        QWidget row;
+        row.setLayoutDirection(c.row);
+        kit::Label* l = kit::label(c.text, kit::TextRole::Body);
+        l->setParent(&row);
+        EXPECT_EQ(l->alignment() & Qt::AlignHorizontal_Mask, c.expected | Qt::AlignAbsolute) << c.text.toStdString();
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
+    for (const char* kind : {"", "filled", "text", "danger", "info", "whatsapp"}) {
+        QPushButton on(QStringLiteral("حفظ"), window_.get());
+        QPushButton off(QStringLiteral("حفظ"), window_.get());
+        for (QPushButton* b : {&on, &off}) {
+            if (*kind) b->setProperty("kind", kind);
+            b->setGeometry(0, 0, 120, 44);
+            b->show();
+        }
+        off.setEnabled(false);
+        harness::drainEvents(5);
+        EXPECT_NE(on.grab().toImage(), off.grab().toImage()) << "kind: " << kind;
+    }
+}
+
+TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
+    // The only page of the window (a cashier's counter before it is built): sign-out.
+    QWidget* only = screens::open(routes::Pos{});
+    async::spawn(root_->pushAndRemoveAll(only));
+    waitUntil([&] { return root_->currentPage() == only; });
+    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_PosScreen"));
+    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("البيع"));
+    EXPECT_TRUE(findIn<QPushButton>(only, QStringLiteral("placeholderSignOut"))->isVisible());
+
+    // Pushed above it: the back control, no sign-out.
+    QWidget* pushed = screens::open(routes::Orders{});
+    show(pushed);
+    EXPECT_TRUE(findIn<QPushButton>(pushed, QStringLiteral("appBarBack"))->isVisible());
+    EXPECT_FALSE(findIn<QPushButton>(pushed, QStringLiteral("placeholderSignOut"))->isVisible());
+    ASSERT_NE(screens::placeholderRoute(pushed), nullptr);
+    EXPECT_EQ(routes::nameOf(*screens::placeholderRoute(pushed)), QStringLiteral("OrdersScreen"));
+}
+
+}  // namespace
+}  // namespace kit_test
