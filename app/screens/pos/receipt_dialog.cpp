@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +108,12 @@ public:
         actions->addWidget(next, 1);
         col->addLayout(actions);
         next_ = next;
+        // Enter starts the next sale wherever the focus is inside the dialog.
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* enter = new QShortcut(QKeySequence(key), this);
+            enter->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(enter, &QShortcut::activated, this, [this] { app_sheet::close(this); });
+        }
     }
 
     void focusNewSale() {
