@@ -24,6 +24,7 @@
 #include "ui/notifications.h"
 #include "ui/snack.h"
 #include "widgets/receipt_printer.h"
+#include "printing/text_util.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ using harness::runTask;
 const QString kQueue = QStringLiteral("KavrelPDF");
 const QString kPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 struct Run {
     int code = -1;

@@ -6,13 +6,13 @@
 #include "api/api_fixture.h"
 #include "core/prefs.h"
 #include "services/printer_prefs.h"
+#include "printing/text_util.h"
 
 namespace {
 
 using api_test::api;
 using harness::runTask;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 class PrinterPrefsTest : public api_test::ApiTest {
 protected:

@@ -17,12 +17,12 @@
 #include "ui/notifications.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
+#include "printing/text_util.h"
 
 namespace {
 
 using harness::runTask;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 class PrinterSettingsTest : public harness::AppTest {
 protected:

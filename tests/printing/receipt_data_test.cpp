@@ -8,10 +8,10 @@
 #include "core/formatters.h"
 #include "services/receipt_data.h"
 #include "support/harness.h"
+#include "printing/text_util.h"
 
 namespace {
 
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 class ReceiptDataTest : public harness::AppTest {
 protected:

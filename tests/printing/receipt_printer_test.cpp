@@ -10,12 +10,12 @@
 #include "services/printer_prefs.h"
 #include "support/harness.h"
 #include "widgets/receipt_printer.h"
+#include "printing/text_util.h"
 
 namespace {
 
 using harness::runTask;
 
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 ReceiptData receipt(int lines) {
     ReceiptData d;

@@ -1,5 +1,5 @@
 // The counter's printing pages in the screen registry, so the More hub and the invoice
-// list open them by name.
+// list open them by route.
 
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
@@ -7,7 +7,7 @@
 namespace {
 
 const bool registered = [] {
-    screens::registerScreen(QStringLiteral("PrinterSettingsScreen"), [] { return new PrinterSettingsScreen; });
+    screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
     return true;
 }();
 
