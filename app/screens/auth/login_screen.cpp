@@ -126,7 +126,7 @@ void LoginScreen::Impl::build() {
     savedCard = new TapCard;
     savedCard->setObjectName(QStringLiteral("savedLoginCard"));
     savedCard->setFill(kIndigoTint);
-    savedCard->setBorder(QColor());
+    savedCard->setBorderless();
     savedCard->setRadius(12);
     auto* savedRow = new QHBoxLayout(savedCard);
     savedRow->setContentsMargins(12, 8, 8, 8);

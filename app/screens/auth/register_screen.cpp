@@ -439,7 +439,7 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     auto* box = new CardFrame;
     box->setObjectName(QStringLiteral("otpBox"));
     box->setFill(kIndigoTint);
-    box->setBorder(QColor());
+    box->setBorderless();
     box->setRadius(14);
     otpBox = box;
     auto* boxCol = new QVBoxLayout(box);
@@ -499,7 +499,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* summary = new CardFrame;
     summary->setObjectName(QStringLiteral("kindSummary"));
     summary->setFill(kIndigoTint);
-    summary->setBorder(QColor());
+    summary->setBorderless();
     summary->setRadius(12);
     auto* sumRow = new QHBoxLayout(summary);
     sumRow->setContentsMargins(12, 6, 8, 6);

@@ -38,7 +38,7 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
     auto* header = new TapCard;
     header->setObjectName(QStringLiteral("setupGuideHeader"));
     header->setFill(Qt::transparent);
-    header->setBorder(QColor());
+    header->setBorderless();
     auto* headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(0, 4, 0, 4);
     auto* listIcon = new QLabel;
