@@ -6,7 +6,7 @@
 
 using namespace counter_test;
 
-namespace {
+namespace counter_test {
 
 class CheckoutTest : public CounterTest {
 protected:
@@ -50,7 +50,7 @@ PosCurrencyConfig dollars() {
     return c;
 }
 
-}  // namespace
+}  // namespace counter_test
 
 TEST_F(CheckoutTest, CashSaleWithChangeIsPostedOnceHoweverFastTheButtonIsPressed) {
     Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));

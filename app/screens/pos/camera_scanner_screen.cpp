@@ -116,7 +116,8 @@ struct ScannerScreen::State {
         QPointer<ScannerScreen> alive(self);
         std::optional<QString> text;
         try {
-            text = co_await onScan(code);
+            auto scanning = onScan(code);
+            text = co_await std::move(scanning);
         } catch (...) {
             text = QStringLiteral("!تعذّر تنفيذ المسح");
         }

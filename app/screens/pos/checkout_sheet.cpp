@@ -261,8 +261,9 @@ private:
         setBusy(true);
         QPointer<CheckoutSheet> alive(this);
         try {
-            PosSaleResult r = co_await PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid,
-                                                             f.subtotal, f.tax, f.total, options);
+            auto selling = PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid, f.subtotal,
+                                                 f.tax, f.total, options);
+            PosSaleResult r = co_await std::move(selling);
             if (!alive) co_return;
             *out_ = std::move(r.receipt);
             app_sheet::close(this, QVariant(true));
@@ -312,7 +313,9 @@ QCoro::Task<std::optional<PosReceipt>> show(QWidget* context, CheckoutArgs args)
     app_sheet::SheetOptions options;
     options.backgroundColor = AppTheme::surface;
     options.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new CheckoutSheet(std::move(args), out), options);
+    auto* sheet = new CheckoutSheet(std::move(args), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, options);
+    co_await std::move(showing);
     co_return *out;
 }
 

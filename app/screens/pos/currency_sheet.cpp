@@ -53,7 +53,8 @@ public:
             });
             col->addWidget(other);
         }
-        rate_ = counter_ui::field(QStringLiteral("rate"), QString());
+        // The caption names the currency the rate is counted in; redraw() keeps it current.
+        rate_ = counter_ui::field(QStringLiteral("rate"), QStringLiteral("سعر الدولار"));
         rate_.edit->setAlignment(Qt::AlignCenter);
         if (config_.manualRate) rate_.edit->setText(Fmt::trimNum(*config_.manualRate));
         col->addWidget(rate_.box);
@@ -99,7 +100,8 @@ private:
         try {
             const std::optional<QString> alt =
                 config_.base == QLatin1String("USD") ? std::optional<QString>(other_) : std::nullopt;
-            const PosCurrencyConfig saved = co_await PosService::updateCurrency(alt, enabled_, rate);
+            auto saving = PosService::updateCurrency(alt, enabled_, rate);
+            const PosCurrencyConfig saved = co_await std::move(saving);
             if (!alive) co_return;
             if (saved.enabled && !(saved.rate.value_or(0) > 0))
                 common::showAppSnack(this, QStringLiteral("حُفظ — لكن يجب أن تكتب سعر الصرف ليعمل"), true);
@@ -138,7 +140,9 @@ QCoro::Task<std::optional<PosCurrencyConfig>> show(QWidget* context, PosCurrency
     app_sheet::SheetOptions o;
     o.backgroundColor = AppTheme::surface;
     o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new CurrencySheet(std::move(config), out), o);
+    auto* sheet = new CurrencySheet(std::move(config), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, o);
+    co_await std::move(showing);
     co_return *out;
 }
 

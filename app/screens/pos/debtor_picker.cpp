@@ -105,7 +105,8 @@ struct DebtCustomerPicker::State {
         std::vector<DebtCustomer> found;
         std::optional<bool> offline;
         try {
-            found = co_await DebtService::pick(text);
+            auto picking = DebtService::pick(text);
+            found = co_await std::move(picking);
             offline = false;
         } catch (const ApiException& e) {
             offline = !e.statusCode.has_value();

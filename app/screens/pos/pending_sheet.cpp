@@ -105,7 +105,8 @@ private:
         QPointer<PendingSheet> alive(this);
         std::vector<PendingOp> ops;
         try {
-            ops = co_await OfflineStore::queue();
+            auto reading = OfflineStore::queue();
+            ops = co_await std::move(reading);
         } catch (...) {
             ops.clear();  // an unreadable queue shows as empty
         }
@@ -145,15 +146,18 @@ private:
             ->setObjectName(QStringLiteral("deleteOpCancel"));
         dialog->addAction(QStringLiteral("حذف"), true, AlertDialog::ActionKind::Danger)
             ->setObjectName(QStringLiteral("deleteOpConfirm"));
-        const app_sheet::Result answer = co_await app_sheet::showAppDialog(this, dialog);
+        auto asking = app_sheet::showAppDialog(this, dialog);
+        const app_sheet::Result answer = co_await std::move(asking);
         if (!alive || !answer || !answer->toBool()) co_return;
         try {
-            co_await PosService::deletePendingOp(op.ref);
+            auto deleting = PosService::deletePendingOp(op.ref);
+            co_await std::move(deleting);
         } catch (...) {
             // the reload below shows what the queue holds now
         }
         if (!alive) co_return;
-        co_await load();
+        auto reloading = load();
+        co_await std::move(reloading);
     }
 
     QCoro::Task<> syncNow() {
@@ -162,14 +166,18 @@ private:
         syncButton_->setEnabled(false);
         QPointer<PendingSheet> alive(this);
         try {
-            if (sync_) co_await sync_();
+            if (sync_) {
+                auto syncing = sync_();
+                co_await std::move(syncing);
+            }
         } catch (...) {
             // the terminal's sync reports its own outcome
         }
         if (!alive) co_return;
         syncing_ = false;
         syncButton_->setEnabled(true);
-        co_await load();
+        auto reloading = load();
+        co_await std::move(reloading);
     }
 
     std::function<QCoro::Task<>()> sync_;
@@ -186,7 +194,9 @@ QCoro::Task<> show(QWidget* context, std::function<QCoro::Task<>()> syncNow) {
     app_sheet::SheetOptions o;
     o.backgroundColor = AppTheme::surface;
     o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new PendingSheet(std::move(syncNow)), o);
+    auto* sheet = new PendingSheet(std::move(syncNow));
+    auto showing = app_sheet::showAppSheet(context, sheet, o);
+    co_await std::move(showing);
 }
 
 }  // namespace pending_sheet

@@ -105,8 +105,9 @@ private:
         save_->setBusy(true, QStringLiteral("يُحفظ…"));
         QPointer<QuickAddSheet> alive(this);
         try {
-            PosProduct p = co_await PosService::quickProduct(
-                name, *price, barcode_.isEmpty() ? std::nullopt : std::optional<QString>(barcode_), cost, quantity);
+            const std::optional<QString> barcode = barcode_.isEmpty() ? std::nullopt : std::optional<QString>(barcode_);
+            auto adding = PosService::quickProduct(name, *price, barcode, cost, quantity);
+            PosProduct p = co_await std::move(adding);
             if (!alive) co_return;
             *out_ = std::move(p);
             app_sheet::close(this, QVariant(true));
@@ -143,7 +144,9 @@ QCoro::Task<std::optional<PosProduct>> show(QWidget* context, std::optional<QStr
     app_sheet::SheetOptions o;
     o.backgroundColor = AppTheme::surface;
     o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new QuickAddSheet(std::move(barcode), std::move(name), out), o);
+    auto* sheet = new QuickAddSheet(std::move(barcode), std::move(name), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, o);
+    co_await std::move(showing);
     co_return *out;
 }
 

@@ -13,9 +13,12 @@
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "services/printer_prefs.h"
+#include "services/receipt_data.h"
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
+#include "widgets/receipt_printer.h"
 
 namespace receipt_print {
 
@@ -28,10 +31,30 @@ Printer& installed() {
 
 void setPrinter(Printer printer) { installed() = std::move(printer); }
 
+QCoro::Task<Result> printOnReceiptPrinter(PosReceipt receipt) {
+    // The header is the saved copy when there is one, so receipts print offline too.
+    auto loading = StoreHeader::load();
+    const StoreHeader header = co_await std::move(loading);
+    ReceiptData data = ReceiptData::fromPosReceipt(receipt, header);
+    // Not silent: without a chosen printer the system print dialog asks for one.
+    auto printing = ReceiptPrinter::print(std::move(data), false);
+    const PrintResult printed = co_await std::move(printing);
+    switch (printed.outcome) {
+    case PrintResult::Outcome::sent: co_return Result{Outcome::Sent, {}};
+    case PrintResult::Outcome::cancelled: co_return Result{Outcome::Cancelled, {}};
+    case PrintResult::Outcome::failed: break;
+    }
+    co_return Result{Outcome::Failed, printed.error};
+}
+
 QCoro::Task<Result> print(PosReceipt receipt) {
-    if (!installed()) co_return Result{Outcome::Failed, QStringLiteral("لم تُضبط طابعة الإيصالات بعد.")};
     try {
-        co_return co_await installed()(std::move(receipt));
+        if (installed()) {
+            auto replaced = installed()(std::move(receipt));
+            co_return co_await std::move(replaced);
+        }
+        auto printing = printOnReceiptPrinter(std::move(receipt));
+        co_return co_await std::move(printing);
     } catch (const std::exception&) {
         co_return Result{Outcome::Failed, QStringLiteral("تعذّرت الطباعة — حاول مجدداً.")};
     }
@@ -124,7 +147,8 @@ private:
     QCoro::Task<> print() {
         // The snack goes through the application's messenger, so it shows even when the
         // dialog was closed while printing.
-        const receipt_print::Result r = co_await receipt_print::print(receipt_);
+        auto printing = receipt_print::print(receipt_);
+        const receipt_print::Result r = co_await std::move(printing);
         switch (r.outcome) {
         case receipt_print::Outcome::Sent: {
             common::SnackOptions o;
@@ -151,7 +175,9 @@ QCoro::Task<> show(QWidget* context, PosReceipt receipt) {
     QTimer::singleShot(0, dialog, [d] {
         if (d) d->focusNewSale();
     });
-    co_await app_sheet::showAppDialog(context, app_sheet::sheetAware(context, dialog));
+    QWidget* shown = app_sheet::sheetAware(context, dialog);
+    auto showing = app_sheet::showAppDialog(context, shown);
+    co_await std::move(showing);
 }
 
 }  // namespace receipt_dialog

@@ -85,7 +85,8 @@ private:
         QPointer<OpenShiftSheet> alive(this);
         std::vector<Warehouse> list;
         try {
-            list = co_await InventoryAdminService::warehouses();
+            auto listing = InventoryAdminService::warehouses();
+            list = co_await std::move(listing);
         } catch (...) {
             co_return;  // no choice of warehouse: the server uses the store's default
         }
@@ -117,8 +118,12 @@ private:
         setBusy(true);
         QPointer<OpenShiftSheet> alive(this);
         try {
-            const PosSessionResult r = co_await PosService::openSessionSmart(*amount, warehouseId, altOpening);
-            if (warehouseId) (void)co_await Prefs::instance().setString(shift_sheets::kLastWarehouseKey, *warehouseId);
+            auto opening = PosService::openSessionSmart(*amount, warehouseId, altOpening);
+            const PosSessionResult r = co_await std::move(opening);
+            if (warehouseId) {
+                auto remembering = Prefs::instance().setString(shift_sheets::kLastWarehouseKey, *warehouseId);
+                (void)co_await std::move(remembering);
+            }
             if (!alive) co_return;
             common::showAppSnack(this, r.offline ? QStringLiteral("فُتح الشفت محلياً (دون اتصال) — سيُزامَن تلقائياً")
                                                  : QStringLiteral("فُتح الشفت — بيعًا موفقًا!"));
@@ -202,7 +207,8 @@ private:
         QPointer<CloseShiftSheet> alive(this);
         std::optional<PosShiftSummary> s;
         try {
-            s = co_await PosService::shiftSummary();
+            auto summing = PosService::shiftSummary();
+            s = co_await std::move(summing);
         } catch (...) {
             co_return;  // no summary: the cashier still closes with the count
         }
@@ -259,8 +265,9 @@ private:
         setBusy(true);
         QPointer<CloseShiftSheet> alive(this);
         try {
-            const PosOfflineResult r =
-                co_await PosService::closeSessionSmart(shift_.id, *counted, alt, notes_->text().trimmed());
+            const QString notes = notes_->text().trimmed();
+            auto closing = PosService::closeSessionSmart(shift_.id, *counted, alt, notes);
+            const PosOfflineResult r = co_await std::move(closing);
             if (!alive) co_return;
             common::showAppSnack(this, r.offline ? QStringLiteral("سُجّل الإغلاق محلياً — سيُغلق على السيرفر بعد مزامنة المبيعات")
                                                  : QStringLiteral("تم إغلاق الشفت"));
@@ -306,12 +313,18 @@ std::optional<bool> asFlag(const app_sheet::Result& r) {
 namespace shift_sheets {
 
 QCoro::Task<std::optional<bool>> openShift(QWidget* context, std::optional<PosCurrencyConfig> fx) {
-    co_return asFlag(co_await app_sheet::showAppSheet(context, new OpenShiftSheet(std::move(fx)), whiteSheet()));
+    auto* sheet = new OpenShiftSheet(std::move(fx));
+    auto showing = app_sheet::showAppSheet(context, sheet, whiteSheet());
+    const app_sheet::Result r = co_await std::move(showing);
+    co_return asFlag(r);
 }
 
 QCoro::Task<std::optional<bool>> closeShift(QWidget* context, PosSessionInfo shift, std::optional<PosCurrencyConfig>) {
     // The two-currency part of the close comes from the shift summary alone.
-    co_return asFlag(co_await app_sheet::showAppSheet(context, new CloseShiftSheet(std::move(shift)), whiteSheet()));
+    auto* sheet = new CloseShiftSheet(std::move(shift));
+    auto showing = app_sheet::showAppSheet(context, sheet, whiteSheet());
+    const app_sheet::Result r = co_await std::move(showing);
+    co_return asFlag(r);
 }
 
 }  // namespace shift_sheets
