@@ -96,7 +96,7 @@ TEST_F(ScannerTest, WithoutACameraTheScreenSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
     EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), "noCamera");
     harness::saveScreenshot(window.get(), "scanner_no_camera");
-    click(in(screen, "scannerBack"));
+    click(in(screen, "appBarBack"));
     EXPECT_FALSE(read.wait());
 }
 

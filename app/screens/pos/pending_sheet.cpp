@@ -10,6 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
@@ -30,22 +31,19 @@ class PendingSheet : public QWidget {
 public:
     explicit PendingSheet(std::function<QCoro::Task<>()> sync) : sync_(std::move(sync)) {
         setObjectName(QStringLiteral("pendingSheet"));
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        (new QVBoxLayout(this))->addWidget(body);
-        layout()->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
         auto* header = new QHBoxLayout;
-        header->addWidget(counter_ui::label(QStringLiteral("بانتظار المزامنة"), pos_style::title(), AppTheme::ink), 1);
+        header->addWidget(kit::label(QStringLiteral("بانتظار المزامنة"), kit::TextRole::Title), 1);
         syncButton_ = new QPushButton(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, 18),
                                       QStringLiteral("مزامنة الآن"));
         syncButton_->setObjectName(QStringLiteral("syncNow"));
         syncButton_->setProperty("kind", QStringLiteral("text"));
-        connect(syncButton_, &QPushButton::clicked, this, [this] { async::spawn(syncNow()); });
+        kit::submit(syncButton_, [this] { return syncNow(); }, kit::SubmitOptions{counter_ui::kFailureText});
         header->addWidget(syncButton_);
         col->addLayout(header);
-        col->addWidget(counter_ui::label(
+        col->addWidget(kit::paragraph(
             QStringLiteral("تُرسل بالترتيب تلقائياً عند توفر الإنترنت. العمليات المرفوضة من السيرفر تبقى هنا للمراجعة."),
-            pos_style::small(), AppTheme::muted));
+            kit::TextRole::Caption, kit::Tone::Muted));
         content_ = new QVBoxLayout;
         col->addLayout(content_);
         content_->addWidget(new ListSkeleton);
@@ -76,14 +74,15 @@ private:
         QString title = label.isEmpty() ? op.type : label;
         const double total = formatters::asDouble(json::field(op.meta, "total"));
         if (total > 0) title += QStringLiteral(" — ") + Fmt::money(total, ApiClient::currency);
-        auto* t = counter_ui::label(title, pos_style::body(700), AppTheme::ink);
+        auto* t = kit::paragraph(title, kit::TextRole::BodyStrong);
         t->setObjectName(QStringLiteral("opTitle"));
         texts->addWidget(t);
-        auto* time = counter_ui::label(counter_lines::queueTimeLabel(op.createdAt), pos_style::small(), AppTheme::muted);
+        auto* time = kit::label(counter_lines::queueTimeLabel(op.createdAt), kit::TextRole::Caption, kit::Tone::Muted);
         time->setObjectName(QStringLiteral("opTime"));
         texts->addWidget(time);
         if (refused) {
-            auto* why = counter_ui::label(QStringLiteral("رفضها السيرفر: ") + *op.error, pos_style::small(600), AppTheme::danger);
+            auto* why = kit::paragraph(QStringLiteral("رفضها السيرفر: ") + *op.error, kit::TextRole::CaptionStrong,
+                                       kit::Tone::Danger);
             why->setObjectName(QStringLiteral("opError"));
             texts->addWidget(why);
         }
@@ -103,18 +102,16 @@ private:
 
     QCoro::Task<> load() {
         QPointer<PendingSheet> alive(this);
-        std::vector<PendingOp> ops;
-        try {
-            auto reading = OfflineStore::queue();
-            ops = co_await std::move(reading);
-        } catch (...) {
-            ops.clear();  // an unreadable queue shows as empty
-        }
+        auto call = OfflineStore::queue();
+        auto reading = async::attempt(std::move(call));
+        auto answer = co_await std::move(reading);
         if (!alive) co_return;
+        // An unreadable queue shows as empty.
+        const std::vector<PendingOp> ops = answer ? *answer : std::vector<PendingOp>{};
         clearContent();
         if (ops.empty()) {
-            auto* done = counter_ui::label(QStringLiteral("لا عمليات معلّقة — كل شيء متزامن ✓"), pos_style::body(700),
-                                           AppTheme::success);
+            auto* done = kit::label(QStringLiteral("لا عمليات معلّقة — كل شيء متزامن ✓"), kit::TextRole::BodyStrong,
+                                    kit::Tone::Success);
             done->setObjectName(QStringLiteral("queueEmpty"));
             done->setAlignment(Qt::AlignCenter);
             content_->addWidget(done);
@@ -149,33 +146,24 @@ private:
         auto asking = app_sheet::showAppDialog(this, dialog);
         const app_sheet::Result answer = co_await std::move(asking);
         if (!alive || !answer || !answer->toBool()) co_return;
-        try {
-            auto deleting = PosService::deletePendingOp(op.ref);
-            co_await std::move(deleting);
-        } catch (...) {
-            // the reload below shows what the queue holds now
-        }
+        // Whatever the outcome, the reload below shows what the queue holds now.
+        auto call = PosService::deletePendingOp(op.ref);
+        auto deleting = async::attempt(std::move(call));
+        (void)co_await std::move(deleting);
         if (!alive) co_return;
         auto reloading = load();
         co_await std::move(reloading);
     }
 
     QCoro::Task<> syncNow() {
-        if (syncing_) co_return;
-        syncing_ = true;
-        syncButton_->setEnabled(false);
         QPointer<PendingSheet> alive(this);
-        try {
-            if (sync_) {
-                auto syncing = sync_();
-                co_await std::move(syncing);
-            }
-        } catch (...) {
-            // the terminal's sync reports its own outcome
+        if (sync_) {
+            // The terminal's sync reports its own outcome; the list shows what is left.
+            auto call = sync_();
+            auto syncing = async::attempt(std::move(call));
+            (void)co_await std::move(syncing);
         }
         if (!alive) co_return;
-        syncing_ = false;
-        syncButton_->setEnabled(true);
         auto reloading = load();
         co_await std::move(reloading);
     }
@@ -183,7 +171,6 @@ private:
     std::function<QCoro::Task<>()> sync_;
     QPushButton* syncButton_ = nullptr;
     QVBoxLayout* content_ = nullptr;
-    bool syncing_ = false;
 };
 
 }  // namespace
@@ -191,11 +178,8 @@ private:
 namespace pending_sheet {
 
 QCoro::Task<> show(QWidget* context, std::function<QCoro::Task<>()> syncNow) {
-    app_sheet::SheetOptions o;
-    o.backgroundColor = AppTheme::surface;
-    o.isScrollControlled = true;
     auto* sheet = new PendingSheet(std::move(syncNow));
-    auto showing = app_sheet::showAppSheet(context, sheet, o);
+    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
     co_await std::move(showing);
 }
 

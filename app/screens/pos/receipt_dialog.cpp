@@ -68,11 +68,7 @@ class ReceiptDialog : public QWidget {
 public:
     explicit ReceiptDialog(PosReceipt receipt) : receipt_(std::move(receipt)) {
         setObjectName(QStringLiteral("receiptDialog"));
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(body);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
 
         const bool offline = receipt_.offline;
         auto* icon = new QLabel;
@@ -82,21 +78,20 @@ public:
                                          offline ? AppTheme::warning : AppTheme::success, 2.0));
         icon->setAlignment(Qt::AlignCenter);
         col->addWidget(icon);
-        auto* headline = counter_ui::label(offline ? QStringLiteral("تم تسجيل البيع — دون اتصال")
-                                                   : QStringLiteral("تمت عملية البيع"),
-                                           pos_style::title(), AppTheme::ink);
+        auto* headline = kit::label(offline ? QStringLiteral("تم تسجيل البيع — دون اتصال") : QStringLiteral("تمت عملية البيع"),
+                                    kit::TextRole::Title);
         headline->setObjectName(QStringLiteral("receiptHeadline"));
-        headline->setAlignment(Qt::AlignCenter);
+        headline->setLogicalAlignment(Qt::AlignCenter);
         col->addWidget(headline);
-        auto* number = counter_ui::label(receipt_.transactionNumber, pos_style::small(), AppTheme::muted);
+        auto* number = kit::label(receipt_.transactionNumber, kit::TextRole::Caption, kit::Tone::Muted);
         number->setObjectName(QStringLiteral("receiptNumber"));
-        number->setAlignment(Qt::AlignCenter);
+        number->setLogicalAlignment(Qt::AlignCenter);
         col->addWidget(number);
         if (offline) {
-            auto* note = counter_ui::label(QStringLiteral("ستُرفع للسيرفر تلقائياً عند توفر الإنترنت"), pos_style::small(600),
-                                           AppTheme::warning);
+            auto* note = kit::paragraph(QStringLiteral("ستُرفع للسيرفر تلقائياً عند توفر الإنترنت"),
+                                        kit::TextRole::CaptionStrong, kit::Tone::Warning);
             note->setObjectName(QStringLiteral("uploadNote"));
-            note->setAlignment(Qt::AlignCenter);
+            note->setLogicalAlignment(Qt::AlignCenter);
             col->addWidget(note);
         }
 
@@ -106,21 +101,20 @@ public:
         rowsCol->setContentsMargins(0, 0, 0, 0);
         for (const counter_lines::Row& r : counter_lines::receiptRows(receipt_, ApiClient::currency)) {
             if (r.dividerBefore) {
-                auto* divider = new QFrame;
-                divider->setProperty("kind", QStringLiteral("divider"));
-                rowsCol->addWidget(divider);
+                rowsCol->addWidget(kit::divider());
             }
             rowsCol->addWidget(counter_ui::line(r.label, r.value, r.tone));
         }
         col->addWidget(rows);
 
         auto* actions = new QHBoxLayout;
-        auto* printButton = new QPushButton(app_icon::icon(QStringLiteral("print"), AppTheme::primary, 18),
+        auto* printButton = new QPushButton(app_icon::icon(QStringLiteral("print"), AppTheme::primary, AppTheme::size::iconSm),
                                             QStringLiteral("طباعة"));
         printButton->setObjectName(QStringLiteral("printReceipt"));
         printButton->setProperty("kind", QStringLiteral("outlined"));
         printButton->setMinimumHeight(pos_style::kButtonHeight);
-        connect(printButton, &QPushButton::clicked, this, [this] { async::spawn(print()); });
+        // One print at a time: a second press while the first runs is ignored.
+        kit::submit(printButton, [this] { return print(); });
         auto* next = new QPushButton(QStringLiteral("بيع جديد"));
         next->setObjectName(QStringLiteral("newSale"));
         next->setProperty("kind", QStringLiteral("filled"));
