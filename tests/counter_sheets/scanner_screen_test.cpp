@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "counter_fixture.h"
 #include "screens/pos/camera_scanner_screen.h"
+#include "screens/screen_registry.h"
 
 using barcode_frames::Symbology;
 using namespace counter_test;
@@ -46,10 +47,12 @@ protected:
 
 }  // namespace counter_test
 
-TEST_F(ScannerTest, SingleModeAnswersTheFirstCodeRead) {
-    auto* screen = new ScannerScreen(QStringLiteral("امسح الباركود"));
+TEST_F(ScannerTest, SingleModeByRouteAnswersTheFirstCodeRead) {
+    QWidget* screen = screens::open(routes::Scanner{});
+    ASSERT_NE(qobject_cast<ScannerScreen*>(screen), nullptr);
     Pending<Navigator::Result> read(root->push(screen));
     harness::drainEvents(10);
+    EXPECT_EQ(in<QLabel>(screen, "scannerTitle")->text(), "امسح الباركود");
     ASSERT_TRUE(frames->started);
     EXPECT_EQ(message(screen), "وجّه الكاميرا نحو الباركود");
     frames->show(barcode_frames::blankFrame());
@@ -63,10 +66,14 @@ TEST_F(ScannerTest, SingleModeAnswersTheFirstCodeRead) {
 
 TEST_F(ScannerTest, ContinuousModeHandsEveryCodeOnceInTwoSeconds) {
     QStringList handled;
-    auto* screen = new ScannerScreen(QStringLiteral("مسح متتابع"), [&](QString code) -> QCoro::Task<std::optional<QString>> {
+    routes::Scanner route;
+    route.title = QStringLiteral("مسح متتابع");
+    route.onScan = [&](QString code) -> QCoro::Task<std::optional<QString>> {
         handled << code;
         co_return code == QLatin1String("KAV-9") ? QStringLiteral("!غير موجود") : QStringLiteral("أُضيف ") + code;
-    });
+    };
+    QWidget* screen = screens::open(route);
+    EXPECT_EQ(in<QLabel>(screen, "scannerTitle")->text(), "مسح متتابع");
     Pending<Navigator::Result> open(root->push(screen));
     harness::drainEvents(10);
     EXPECT_EQ(message(screen), "امسح المنتجات تباعاً — كل مسحة تُضاف للسلة");
@@ -96,7 +103,7 @@ TEST_F(ScannerTest, WithoutACameraTheScreenSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
     EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), "noCamera");
     harness::saveScreenshot(window.get(), "scanner_no_camera");
-    click(in(screen, "appBarBack"));
+    click(in(screen, "scannerBack"));
     EXPECT_FALSE(read.wait());
 }
 

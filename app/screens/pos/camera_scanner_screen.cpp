@@ -130,20 +130,43 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     d->self = this;
     d->onScan = std::move(onScan);
     setObjectName(QStringLiteral("scannerScreen"));
+    // The camera's page is black, its own bar too, whatever the theme: the kit's bar gives
+    // way to a dark one with the same back behaviour (arrow, Esc, Alt+Left).
+    setAppBarVisible(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, pos_style::scannerBackdrop);
+    page->setPalette(pal);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("scannerBar"));
+    bar->setFixedHeight(AppTheme::size::appBar);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(AppTheme::space::xs, 0, AppTheme::space::xs, 0);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("scannerBack"));
+    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), pos_style::onDark, AppTheme::size::icon));
+    back->setToolTip(QStringLiteral("رجوع"));
+    back->setAutoRaise(true);
+    back->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    connect(back, &QToolButton::clicked, this, [this] { goBack(); });
+    barRow->addWidget(back);
+    auto* heading = kit::label(title, kit::TextRole::Title, kit::Tone::OnPrimary);
+    heading->setObjectName(QStringLiteral("scannerTitle"));
+    barRow->addWidget(heading, 1);
     d->torch = new QToolButton;
     d->torch->setObjectName(QStringLiteral("torch"));
-    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), AppTheme::ink, AppTheme::size::icon));
+    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, AppTheme::size::icon));
     d->torch->setToolTip(QStringLiteral("الفلاش"));
     d->torch->setAutoRaise(true);
     d->torch->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-    addAction(d->torch);
+    barRow->addWidget(d->torch);
+    col->addWidget(bar);
 
-    // The camera's picture is on black whatever the theme.
     auto* stackHost = new QWidget;
-    stackHost->setAutoFillBackground(true);
-    QPalette pal = stackHost->palette();
-    pal.setColor(QPalette::Window, pos_style::scannerBackdrop);
-    stackHost->setPalette(pal);
     auto* stack = new QStackedLayout(stackHost);
     stack->setStackingMode(QStackedLayout::StackAll);
 
@@ -200,7 +223,8 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     stack->addWidget(overlay);
     stack->addWidget(d->errorView);
     stack->addWidget(d->view);
-    setBody(stackHost);
+    col->addWidget(stackHost, 1);
+    setBody(page);
 
     d->showMessage(std::nullopt);
     d->messageTimer.setSingleShot(true);
