@@ -300,3 +300,49 @@ TEST_F(CounterTest, QuickProductValidatesThenJoinsTheCatalogue) {
     for (const auto& q : runTask(OfflineStore::catalog())) inCatalogue |= q.variantId == product->variantId;
     EXPECT_TRUE(inCatalogue);
 }
+
+// However fast the cashier presses (or presses Enter), each sending sheet posts once.
+TEST_F(CounterTest, EverySendingSheetPostsOnceHoweverFastItIsPressed) {
+    Pending<std::optional<bool>> opening(shift_sheets::openShift(page, std::nullopt));
+    QWidget* sheet = top("openShiftSheet");
+    ASSERT_NE(sheet, nullptr);
+    type(in<QLineEdit>(sheet, "openingCash"), "500");
+    click(in(sheet, "openShift"));
+    QTest::keyClick(in<QLineEdit>(sheet, "openingCash"), Qt::Key_Return);
+    click(in(sheet, "openShift"));
+    EXPECT_EQ(opening.wait(), std::optional<bool>(true));
+    EXPECT_EQ(bodies("POST", "/dashboard/pos/sessions").size(), 1u);
+    ASSERT_EQ(shifts().size(), 1u);
+
+    const auto current = runTask(PosService::currentSessionSmart());
+    ASSERT_TRUE(current.session);
+    Pending<std::optional<bool>> closing(shift_sheets::closeShift(page, *current.session, std::nullopt));
+    sheet = top("closeShiftSheet");
+    type(in<QLineEdit>(sheet, "countedCash"), "500");
+    click(in(sheet, "closeShift"));
+    click(in(sheet, "closeShift"));
+    EXPECT_EQ(closing.wait(), std::optional<bool>(true));
+    EXPECT_EQ(bodies("POST", "/dashboard/pos/sessions/" + current.session->id.toStdString() + "/close").size(), 1u);
+
+    PosCurrencyConfig c;
+    c.base = "SYP";
+    Pending<std::optional<PosCurrencyConfig>> saving(currency_sheet::show(page, c));
+    sheet = top("currencySheet");
+    type(in<QLineEdit>(sheet, "rate"), "13000");
+    click(in(sheet, "saveCurrency"));
+    click(in(sheet, "saveCurrency"));
+    ASSERT_TRUE(saving.wait());
+    EXPECT_EQ(bodies("PUT", "/dashboard/pos/currency").size(), 1u);
+
+    Pending<std::optional<PosProduct>> adding(PosQuickAddSheet::show(page, std::nullopt, QString("شاي")));
+    sheet = top("quickAddSheet");
+    type(in<QLineEdit>(sheet, "quickPrice"), "٥٫٥");
+    click(in(sheet, "quickSave"));
+    EXPECT_EQ(in<QPushButton>(sheet, "quickSave")->text(), "يُحفظ…");
+    click(in(sheet, "quickSave"));
+    const auto product = adding.wait();
+    ASSERT_TRUE(product);
+    const auto posts = bodies("POST", "/dashboard/pos/products/quick");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0]["price"], 5.5);
+}
