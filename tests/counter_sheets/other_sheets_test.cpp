@@ -53,6 +53,7 @@ TEST_F(ReceiptDialogTest, OfflineReceiptSaysSoAndEnterStartsANewSale) {
     EXPECT_NE(in(dialog, "uploadNote"), nullptr);
     EXPECT_NE(in(dialog, "offlineIcon"), nullptr);
     EXPECT_THAT(labels(dialog, "lineLabel"), testing::ElementsAre("كولا ×2", "الإجمالي", "على حساب سامر"));
+    harness::drainEvents(50);
     harness::saveScreenshot(dialog, "receipt_offline");
     harness::drainEvents(20);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
@@ -79,6 +80,7 @@ TEST_F(ReceiptDialogTest, OnlineTwoCurrencyReceiptPrintsThroughTheDialogOrTheCho
     EXPECT_EQ(in(dialog, "uploadNote"), nullptr);
     EXPECT_THAT(labels(dialog, "lineLabel"),
                 testing::ElementsAre("خبز ×1", "الإجمالي", "بـ$ (1$ = 13000)", "المدفوع $", "الباقي للزبون"));
+    harness::drainEvents(50);
     harness::saveScreenshot(dialog, "receipt_two_currencies");
 
     // No printer chosen: the system print dialog asks, and a cancelled one sent nothing.
@@ -121,6 +123,8 @@ TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {
     Pending<std::optional<bool>> opening(shift_sheets::openShift(page, std::nullopt));
     QWidget* sheet = top("openShiftSheet");
     ASSERT_NE(sheet, nullptr);
+    harness::drainEvents(50);
+    harness::saveScreenshot(sheet, "open_shift");
     type(in<QLineEdit>(sheet, "openingCash"), "-5");
     click(in(sheet, "openShift"));
     EXPECT_TRUE(sawSnack("أدخل مبلغاً صحيحاً"));
@@ -144,6 +148,7 @@ TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {
     EXPECT_EQ(diff->text(), "زيادة 200 ل.س");
     type(in<QLineEdit>(sheet, "countedCash"), "990");
     EXPECT_EQ(diff->text(), "عجز 10 ل.س");
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "close_shift");
     type(in<QLineEdit>(sheet, "closeNotes"), "نقص فكّة");
     click(in(sheet, "closeShift"));
@@ -189,6 +194,8 @@ TEST_F(CounterTest, CurrencySheetSavesARateAndTheMarketRate) {
     click(in(sheet, "saveCurrency"));
     EXPECT_TRUE(sawSnack("اكتب سعر صرف صحيح"));
     type(in<QLineEdit>(sheet, "rate"), "13000.5");
+    harness::drainEvents(50);
+    harness::saveScreenshot(sheet, "currency");
     click(in(sheet, "saveCurrency"));
     ASSERT_TRUE(saving.wait());
     auto puts = bodies("PUT", "/dashboard/pos/currency");
@@ -233,6 +240,7 @@ TEST_F(CounterTest, PendingSheetDeletesARefusedSaleAfterConfirmationAndSyncs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(sheet, "pendingList") != nullptr; }, 3000));
     EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("deleteOp")).size(), 1);
     EXPECT_THAT(labels(sheet, "opError"), testing::ElementsAre("رفضها السيرفر: الصنف محذوف"));
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "pending");
 
     click(in(sheet, "deleteOp"));
@@ -288,6 +296,7 @@ TEST_F(CounterTest, QuickProductValidatesThenJoinsTheCatalogue) {
     EXPECT_TRUE(bodies("POST", "/dashboard/pos/products/quick").empty());
     type(in<QLineEdit>(sheet, "quickQuantity"), "0");
     type(in<QLineEdit>(sheet, "quickCost"), "0");
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "quick_product");
     click(in(sheet, "quickSave"));
     const auto product = adding.wait();

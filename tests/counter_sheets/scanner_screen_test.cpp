@@ -102,6 +102,7 @@ TEST_F(ScannerTest, WithoutACameraTheScreenSaysSo) {
     Pending<Navigator::Result> read(root->push(screen));
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
     EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), "noCamera");
+    harness::drainEvents(50);
     harness::saveScreenshot(window.get(), "scanner_no_camera");
     click(in(screen, "scannerBack"));
     EXPECT_FALSE(read.wait());
@@ -113,5 +114,6 @@ TEST_F(CounterTest, RealCameraSourceWithoutACameraShowsTheErrorView) {
     Pending<Navigator::Result> read(root->push(screen));
     if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "this machine has a camera";
     ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 3000));
+    harness::drainEvents(50);
     harness::saveScreenshot(window.get(), "scanner_real_no_camera");
 }

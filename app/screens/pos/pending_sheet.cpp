@@ -53,7 +53,11 @@ public:
 private:
     void clearContent() {
         while (QLayoutItem* item = content_->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            // Hidden at once: until it is deleted it would still paint where it stood.
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
     }
