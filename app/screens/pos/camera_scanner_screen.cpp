@@ -201,10 +201,7 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     d->errorView->setObjectName(QStringLiteral("cameraError"));
     auto* errCol = new QVBoxLayout(d->errorView);
     errCol->addStretch(1);
-    auto* camIcon = new QLabel;
-    camIcon->setPixmap(app_icon::pixmap(QStringLiteral("camera"), pos_style::kCameraIconPx, pos_style::onDark, 2.0));
-    camIcon->setAlignment(Qt::AlignCenter);
-    errCol->addWidget(camIcon);
+    errCol->addWidget(kit::icon(QStringLiteral("camera"), pos_style::kCameraIconPx, pos_style::onDark), 0, Qt::AlignHCenter);
     auto* errText = kit::paragraph(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
                                    kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
     errText->setObjectName(QStringLiteral("cameraErrorText"));

@@ -143,7 +143,7 @@ PosCurrencyToggle::PosCurrencyToggle(const PosCurrencyConfig& config, bool altSh
     if (onRate) {
         auto* rate = new QToolButton;
         rate->setObjectName(QStringLiteral("rateButton"));
-        rate->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, 18));
+        rate->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, AppTheme::size::iconSm));
         rate->setToolTip(QStringLiteral("سعر الصرف — ") + rateLabel_);
         rate->setAutoRaise(true);
         connect(rate, &QToolButton::clicked, this, [onRate] { onRate(); });
@@ -156,9 +156,7 @@ PosCurrencyStrip::PosCurrencyStrip(const PosCurrencyConfig& config, PosCurrencyT
     setObjectName(QStringLiteral("currencyStrip"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(pos_style::kSheetGap, 0, pos_style::kSheetGap, 0);
-    auto* icon = new QLabel;
-    icon->setPixmap(app_icon::pixmap(QStringLiteral("money"), 18, AppTheme::muted, devicePixelRatioF()));
-    row->addWidget(icon);
+    row->addWidget(kit::icon(QStringLiteral("money"), AppTheme::size::iconSm, AppTheme::muted));
     auto* rate = kit::label(config.rateLabel(), kit::TextRole::Caption, kit::Tone::Muted);
     rate->setObjectName(QStringLiteral("stripRate"));
     rate->setMinimumWidth(0);

@@ -34,7 +34,7 @@ public:
         QVBoxLayout* col = counter_ui::sheetColumn(this);
         auto* header = new QHBoxLayout;
         header->addWidget(kit::label(QStringLiteral("بانتظار المزامنة"), kit::TextRole::Title), 1);
-        syncButton_ = new QPushButton(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, 18),
+        syncButton_ = new QPushButton(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, AppTheme::size::iconSm),
                                       QStringLiteral("مزامنة الآن"));
         syncButton_->setObjectName(QStringLiteral("syncNow"));
         syncButton_->setProperty("kind", QStringLiteral("text"));
@@ -70,9 +70,7 @@ private:
         const QString iconName = op.type == QLatin1String("sale")           ? QStringLiteral("barcode_scanner")
                                  : op.type == QLatin1String("open_session") ? QStringLiteral("play")
                                                                             : QStringLiteral("lock_closed");
-        auto* icon = new QLabel;
-        icon->setPixmap(app_icon::pixmap(iconName, 22, refused ? AppTheme::danger : AppTheme::primary, devicePixelRatioF()));
-        row->addWidget(icon);
+        row->addWidget(kit::icon(iconName, AppTheme::size::icon, refused ? AppTheme::danger : AppTheme::primary));
         auto* texts = new QVBoxLayout;
         const QString label = formatters::asString(json::field(op.meta, "label"));
         QString title = label.isEmpty() ? op.type : label;
@@ -94,7 +92,7 @@ private:
         if (refused) {
             auto* del = new QToolButton;
             del->setObjectName(QStringLiteral("deleteOp"));
-            del->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, 20));
+            del->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::icon));
             del->setToolTip(QStringLiteral("حذف"));
             del->setAutoRaise(true);
             const PendingOp copy = op;

@@ -71,13 +71,10 @@ public:
         QVBoxLayout* col = counter_ui::sheetColumn(this);
 
         const bool offline = receipt_.offline;
-        auto* icon = new QLabel;
+        QLabel* icon = kit::icon(offline ? QStringLiteral("wifi_off") : QStringLiteral("checkmark_circle"),
+                                 static_cast<int>(pos_style::kHeadlineIconPx), offline ? AppTheme::warning : AppTheme::success);
         icon->setObjectName(offline ? QStringLiteral("offlineIcon") : QStringLiteral("doneIcon"));
-        icon->setPixmap(app_icon::pixmap(offline ? QStringLiteral("wifi_off") : QStringLiteral("checkmark_circle"),
-                                         static_cast<int>(pos_style::kHeadlineIconPx),
-                                         offline ? AppTheme::warning : AppTheme::success, 2.0));
-        icon->setAlignment(Qt::AlignCenter);
-        col->addWidget(icon);
+        col->addWidget(icon, 0, Qt::AlignHCenter);
         auto* headline = kit::label(offline ? QStringLiteral("تم تسجيل البيع — دون اتصال") : QStringLiteral("تمت عملية البيع"),
                                     kit::TextRole::Title);
         headline->setObjectName(QStringLiteral("receiptHeadline"));
