@@ -1,6 +1,7 @@
-// The counter's printing pages in the screen registry, so the More hub and the invoice
-// list open them by route.
+// The counter's pages in the screen registry, so the More hub, the invoice list and the
+// counter open them by route.
 
+#include "screens/pos/camera_scanner_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
 
@@ -8,6 +9,10 @@ namespace {
 
 const bool registered = [] {
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
+    screens::registerRoute<routes::Scanner>([](const routes::Scanner& r) {
+        const QString title = r.title.isEmpty() ? screens::titleOf(r) : r.title;
+        return new ScannerScreen(title, r.onScan, r.lessonKey);
+    });
     return true;
 }();
 
