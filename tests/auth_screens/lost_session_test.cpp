@@ -45,7 +45,7 @@ TEST_F(LostSessionTest, ManyRefusedRequestsLeaveOneSignInPageAndTheQueue) {
     ASSERT_EQ(harness::runTask(OfflineStore::catalogRaw()).size(), 1u);
 
     startup::installApiHooks();
-    show(screens::create(QStringLiteral("ShellScreen")));
+    show(screens::open(routes::Shell{}));
     show(new QWidget);
     ASSERT_EQ(root->depth(), 2);
 
