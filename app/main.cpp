@@ -158,6 +158,8 @@ QCoro::Task<> run(kavrel::HostBridge host) {
     auto firstFrame = host.onFirstFrame;
     QTimer::singleShot(0, [firstFrame] {
         if (firstFrame) firstFrame();
+        // The first write of the preferences file comes after the first frame.
+        async::spawn(InstagramFollow::saveOpens());
     });
     async::spawn(initNonCriticalServices());
 }

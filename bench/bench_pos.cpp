@@ -1,13 +1,18 @@
-// The counter's offline road: scanning and searching a 50,000-row catalogue snapshot, an
-// offline sale with a 10,000-row snapshot until its queue entry is on disk, and replaying
-// 500 queued sales against the seeded store (the store devstore serves) on 127.0.0.1.
+// The counter's offline road: an offline sale until it is committed, at catalogue sizes from
+// 1,000 to 200,000 rows and with 0 or 10,000 operations already queued; scanning and
+// searching the catalogue; and replaying 2,000 queued sales against the seeded store (the
+// store devstore serves) on 127.0.0.1.
+
+#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 #include "bench_support.h"
 #include "core/api_client.h"
+#include "core/formatters.h"
 #include "services/offline_store.h"
 #include "core/paths.h"
 #include "core/prefs.h"
@@ -60,22 +65,113 @@ std::vector<Json> catalogRows(int count) {
     return rows;
 }
 
-void BM_ScanLookup50k(benchmark::State& state) {
+// A catalogue of `rows` rows and a queue of `queued` operations in a fresh folder.
+void fill(int rows, int queued) {
+    runToEnd(OfflineStore::saveCatalog(catalogRows(rows)));
+    if (queued == 0) return;
+    std::vector<PendingOp> ops;
+    ops.reserve(static_cast<size_t>(queued));
+    for (int i = 0; i < queued; ++i) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"pos_session_id", "@offline"},
+                          {"items", Json::parse(R"([{"variant_id":"v1","quantity":1,"unit_price":2500}])")},
+                          {"client_reference", op.ref.toStdString()},
+                          {"sold_at", "2026-12-14T09:00:00.000Z"}};
+        op.meta = Json{{"label", "بيع — قطعة واحدة"}, {"total", 2500}};
+        ops.push_back(std::move(op));
+    }
+    runToEnd(OfflineStore::saveQueue(std::move(ops)));
+}
+
+std::string closedOrigin() {
+    fakestore::Server probe;
+    (void)probe.start();
+    const std::string origin = probe.origin();
+    probe.stop();
+    return origin;
+}
+
+std::vector<PosSaleLine> threeLines(const std::vector<PosProduct>& products, int i) {
+    std::vector<PosSaleLine> lines;
+    for (int k = 0; k < 3; ++k)
+        lines.push_back(PosSaleLine{products[static_cast<size_t>((i * 31 + k * 977) % products.size())], 1});
+    return lines;
+}
+
+// The whole offline sale, as the checkout calls it: the refused connection to the store,
+// the queued operation and the lowered stock committed together.
+void BM_OfflineSale(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int queued = static_cast<int>(state.range(1));
     FreshPrefs prefs;
-    runToEnd(OfflineStore::saveCatalog(catalogRows(50000)));
+    qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(closedOrigin()));
+    fill(rows, queued);
+    // A few products are enough to sell; reading all of them is not part of a sale.
+    std::vector<PosProduct> products;
+    for (int k = 0; k < 50; ++k) {
+        char code[16];
+        std::snprintf(code, sizeof code, "62%011d", (k * 3989) % rows + 1);
+        products.push_back(runToEnd(PosService::searchLocal(QString::fromLatin1(code))).at(0));
+    }
+    int i = 0;
+    for (auto _ : state) {
+        auto sold = runToEnd(PosService::sellSmart(threeLines(products, i), QStringLiteral("cash"),
+                                                   QStringLiteral("@offline"), 0, 5000, 3750, 0, 3750));
+        if (!sold.offline) state.SkipWithError("the sale went online");
+        ++i;
+    }
+    qunsetenv("KAVREL_API_ORIGIN");
+}
+BENCHMARK(BM_OfflineSale)
+    ->ArgsProduct({{1000, 10000, 50000, 200000}, {0, 10000}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+// The durable part alone: from the call to the commit of the operation and its stock.
+void BM_SaleCommit(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int queued = static_cast<int>(state.range(1));
+    FreshPrefs prefs;
+    fill(rows, queued);
+    int i = 0;
+    for (auto _ : state) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"client_reference", op.ref.toStdString()}};
+        op.createdAt = PosService::soldAtNow();
+        std::vector<std::pair<QString, int64_t>> stock;
+        for (int k = 0; k < 3; ++k) stock.emplace_back(QStringLiteral("v%1").arg((i * 31 + k * 977) % rows + 1), -1);
+        if (!runToEnd(OfflineStore::enqueueWithStock(std::move(op), std::move(stock))))
+            state.SkipWithError("not committed");
+        ++i;
+    }
+}
+BENCHMARK(BM_SaleCommit)
+    ->ArgsProduct({{1000, 10000, 50000, 200000}, {0, 10000}})
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLookup(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    FreshPrefs prefs;
+    fill(rows, 0);
     int i = 0;
     for (auto _ : state) {
         char code[16];
-        std::snprintf(code, sizeof code, "62%011d", (i++ * 7919) % 50000 + 1);
+        std::snprintf(code, sizeof code, "62%011d", (i++ * 7919) % rows + 1);
         auto found = runToEnd(PosService::searchLocal(QString::fromLatin1(code)));
+        if (found.empty()) state.SkipWithError("not found");
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_ScanLookup50k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanLookup)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchLocal50k(benchmark::State& state) {
     FreshPrefs prefs;
-    runToEnd(OfflineStore::saveCatalog(catalogRows(50000)));
+    fill(50000, 0);
     const QString queries[] = {QStringLiteral("رقم 4999"), QStringLiteral("sku-123"), QStringLiteral("لا شيء يطابق"),
                                QStringLiteral("منتج")};
     const QString query = queries[state.range(0)];
@@ -88,39 +184,29 @@ void BM_SearchLocal50k(benchmark::State& state) {
 // 0: a name found late, 1: SKU letters, 2: no match (every row looked at), 3: many matches.
 BENCHMARK(BM_SearchLocal50k)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-std::string closedOrigin() {
-    fakestore::Server probe;
-    (void)probe.start();
-    const std::string origin = probe.origin();
-    probe.stop();
-    return origin;
-}
-
-void BM_OfflineSale10k(benchmark::State& state) {
-    FreshPrefs prefs;
-    qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(closedOrigin()));
-    runToEnd(OfflineStore::saveCatalog(catalogRows(10000)));
-    const auto products = runToEnd(OfflineStore::catalog());
-    int i = 0;
-    for (auto _ : state) {
-        if (i % 50 == 49) {
-            state.PauseTiming();
-            runToEnd(OfflineStore::saveQueue({}));
-            state.ResumeTiming();
-        }
-        std::vector<PosSaleLine> lines;
-        for (int k = 0; k < 3; ++k) lines.push_back(PosSaleLine{products[static_cast<size_t>((i * 31 + k * 977) % 10000)], 1});
-        auto sold = runToEnd(PosService::sellSmart(std::move(lines), QStringLiteral("cash"), QStringLiteral("@offline"),
-                                                   0, 5000, 3750, 0, 3750));
-        if (!sold.offline) state.SkipWithError("the sale went online");
-        ++i;
+std::vector<PendingOp> queuedSales(int count) {
+    std::vector<PendingOp> ops;
+    for (int i = 0; i < count; ++i) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"pos_session_id", "@offline"},
+                          {"items", Json::parse(R"([{"variant_id":"v1","quantity":1,"unit_price":2500}])")},
+                          {"payments", Json::parse(R"([{"method":"cash","amount":2500}])")},
+                          {"client_reference", op.ref.toStdString()},
+                          {"sold_at", "2026-12-14T09:00:00.000Z"}};
+        ops.push_back(std::move(op));
     }
-    qunsetenv("KAVREL_API_ORIGIN");
+    return ops;
 }
-BENCHMARK(BM_OfflineSale10k)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-void BM_Replay500(benchmark::State& state) {
+// The queue replayed against the seeded store (the one devstore serves), in wall-clock
+// time, with a 10,000-row catalogue on the device; next to it the store's own rate for
+// the same requests sent by a plain client, one at a time.
+void BM_Replay2000(benchmark::State& state) {
+    constexpr int kSales = 2000;
     FreshPrefs prefs;
+    fill(10000, 0);
     fakestore::Server server;
     fakestore::SeededStore store(server);
     if (!server.start()) {
@@ -128,33 +214,41 @@ void BM_Replay500(benchmark::State& state) {
         return;
     }
     qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(server.origin()));
-    ApiClient::token = QString::fromStdString(store.signIn(fakestore::SeededStore::kOwnerEmail, "demo"));
+    const std::string token = store.signIn(fakestore::SeededStore::kOwnerEmail, "demo");
+    ApiClient::token = QString::fromStdString(token);
     int64_t sent = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<PendingOp> ops;
-        for (int i = 0; i < 500; ++i) {
-            PendingOp op;
-            op.type = QStringLiteral("sale");
-            op.ref = offline_store::generateUuidV4();
-            op.payload = Json{{"pos_session_id", "@offline"},
-                              {"items", Json::parse(R"([{"variant_id":"v1","quantity":1,"unit_price":2500}])")},
-                              {"payments", Json::parse(R"([{"method":"cash","amount":2500}])")},
-                              {"client_reference", op.ref.toStdString()},
-                              {"sold_at", "2026-12-14T09:00:00.000Z"}};
-            ops.push_back(std::move(op));
-        }
-        runToEnd(OfflineStore::saveQueue(std::move(ops)));
+        runToEnd(OfflineStore::saveQueue(queuedSales(kSales)));
         state.ResumeTiming();
         const SyncOutcome outcome = runToEnd(SyncService::syncPending());
-        if (outcome.synced != 500 || outcome.pending != 0) state.SkipWithError("replay incomplete");
+        if (outcome.synced != kSales || outcome.pending != 0) state.SkipWithError("replay incomplete");
         sent += outcome.synced;
     }
     state.counters["sales_per_s"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
+
+    // The store alone: the same sales posted straight, into one open shift.
+    httplib::Client plain(server.origin());
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}, {"X-Tenant-Subdomain", "demo"},
+                                   {"Accept", "application/json"}};
+    auto current = plain.Get("/api/v1/dashboard/pos/sessions/current", headers);
+    std::string shift;
+    if (current && current->status == 200) shift = formatters::asString(json::field(json::field(Json::parse(current->body), "data"), "id")).toStdString();
+    const auto t0 = std::chrono::steady_clock::now();
+    int ok = 0;
+    for (const PendingOp& op : queuedSales(kSales)) {
+        Json body = op.payload;
+        body["pos_session_id"] = shift;
+        auto res = plain.Post("/api/v1/dashboard/pos/transactions", headers, body.dump(), "application/json");
+        if (res && res->status < 300) ++ok;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["store_alone_per_s"] = ok / secs;
+    state.counters["store_alone_ok"] = ok;
     server.stop();
     qunsetenv("KAVREL_API_ORIGIN");
 }
-BENCHMARK(BM_Replay500)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

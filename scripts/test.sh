@@ -7,6 +7,16 @@ ROOT=$(pwd)
 
 bash scripts/setup.sh
 
+# The printing tests print to a CUPS-PDF queue: start the scheduler and add the queue when
+# they are missing. Where this cannot be done, those tests skip and say why.
+if command -v cupsd >/dev/null && command -v lpstat >/dev/null; then
+  lpstat -r 2>/dev/null | grep -q "is running" || cupsd >/dev/null 2>&1 || true
+  for _ in 1 2 3 4 5 6 7 8 9 10; do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.5; done
+  if ! lpstat -p KavrelPDF >/dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
+    lpadmin -p KavrelPDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 || true
+  fi
+fi
+
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_NOHASHDIR=1

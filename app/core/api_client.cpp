@@ -1,6 +1,7 @@
 // Requests to the store API and the central API, and the response envelope.
 #include "core/api_client.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -217,8 +219,11 @@ void fireUnauthorized() {
     }
 }
 
-Json decode(const Answer& answer) {
-    Json result = envelope(answer.body);
+// Answers above this size are parsed on a worker, so a large catalogue page does not
+// hold up the user interface.
+constexpr qsizetype kParseOnWorkerAbove = 256 * 1024;
+
+Json decodeEnvelope(const Answer& answer, Json result) {
     if (answer.status >= 200 && answer.status < 300) {
         announceJourney(answer);
         return result;
@@ -226,6 +231,8 @@ Json decode(const Answer& answer) {
     if (answer.status == 401) fireUnauthorized();
     throw ApiException::forAnswer(answer.status, result);
 }
+
+Json decode(const Answer& answer) { return decodeEnvelope(answer, envelope(answer.body)); }
 
 // Store-API exchanges: the response observer sees every answer before it is decoded.
 QCoro::Task<Json> send(Outgoing out) {
@@ -237,6 +244,11 @@ QCoro::Task<Json> send(Outgoing out) {
             ApiClient::onResponse(method, path, answer.status);
         } catch (...) {
         }
+    }
+    if (answer.body.size() > kParseOnWorkerAbove) {
+        QFuture<Json> parsing = QtConcurrent::run([body = answer.body] { return envelope(body); });
+        Json parsed = co_await parsing;
+        co_return decodeEnvelope(answer, std::move(parsed));
     }
     co_return decode(answer);
 }
@@ -465,7 +477,10 @@ QCoro::Task<Json> ApiClient::postMultipart(QString path, TextFields fields, QStr
 QCoro::Task<ByteDownload> ApiClient::getBytes(QString path, std::optional<TextFields> query) {
     Outgoing out = jsonRequest("GET", path, std::nullopt, limits.download, query);
     const Answer answer = co_await transfer(std::move(out));
-    if (answer.status >= 400) (void)decode(answer);  // throws the envelope's error
+    // Anything but a success is an error, a redirect included: its body is no file.
+    if (answer.status < 200 || answer.status >= 300) {
+        (void)decode(answer);  // throws the envelope's error for every status outside 200-299
+    }
 
     ByteDownload download;
     download.bytes = answer.body;

@@ -101,7 +101,8 @@ QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs) {
             co_await platform::secureStore().write(kAuthToken, *plain);
         } catch (...) {
         }
-        co_await prefs.remove(kAuthToken);
+        // Out of the backup copy too, or the token would stay in clear there.
+        co_await prefs.removeEverywhere(kAuthToken);
         co_return plain;
     }
     try {

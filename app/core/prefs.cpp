@@ -118,6 +118,14 @@ QCoro::Task<bool> Prefs::setStringList(QString key, QStringList value) {
     return set(QStringLiteral("StringList"), std::move(key), std::move(arr));
 }
 
+QCoro::Task<bool> Prefs::removeEverywhere(QString key) {
+    const std::string k = fullKey(key);
+    memory_.erase(k);
+    touch(k);
+    auto result = co_await store()->removeEverywhere(QString::fromStdString(k));
+    co_return result;
+}
+
 QCoro::Task<bool> Prefs::remove(QString key) {
     const std::string k = fullKey(key);
     memory_.erase(k);

@@ -43,6 +43,8 @@ public:
     QCoro::Task<bool> setDouble(QString key, double value);
     QCoro::Task<bool> setStringList(QString key, QStringList value);
     QCoro::Task<bool> remove(QString key);
+    // Removes the key from the file and from its backup copy: for secrets moved elsewhere.
+    QCoro::Task<bool> removeEverywhere(QString key);
 
 private:
     QCoro::Task<bool> set(QString type, QString key, Json value);

@@ -14,6 +14,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -44,7 +45,7 @@ ParseResult parseFile(const QString& path) {
     const QByteArray bytes = f.readAll();
     if (bytes.trimmed().isEmpty()) return Missing{};
     try {
-        Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        Json j = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (!j.is_object()) return Failed{QStringLiteral("not a JSON object")};
         return j;
     } catch (const std::exception& e) {
@@ -60,8 +61,24 @@ std::filesystem::path fsPath(const QString& p) {
 #endif
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The renames are only durable once the folder that holds the names is on the disk too.
+void syncFolder(const QString& dir) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + dir.toStdString());
+    const int synced = ::fsync(fd);
+    ::close(fd);
+    if (synced != 0) throw std::runtime_error("folder fsync failed");
+#else
+    Q_UNUSED(dir);
+#endif
+}
+
 // One write job: the snapshot goes to ".tmp", flushed to the disk, the main file
-// becomes ".bak" and ".tmp" becomes the main file.
+// becomes ".bak", ".tmp" becomes the main file and the folder is flushed. Every file is
+// readable by the user only: the preferences hold the user's data.
 bool writeSnapshot(const QString& path, const QByteArray& snapshot) {
     try {
         const QString dir = QFileInfo(path).absolutePath();
@@ -71,6 +88,7 @@ bool writeSnapshot(const QString& path, const QByteArray& snapshot) {
             QFile f(tmp);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw std::runtime_error(f.errorString().toStdString());
+            f.setPermissions(kOwnerOnly);
             if (f.write(snapshot) != snapshot.size())
                 throw std::runtime_error(f.errorString().toStdString());
             if (!f.flush()) throw std::runtime_error(f.errorString().toStdString());
@@ -81,10 +99,14 @@ bool writeSnapshot(const QString& path, const QByteArray& snapshot) {
 #endif
             f.close();
         }
+        const QString bak = path + QStringLiteral(".bak");
         if (QFileInfo::exists(path)) {
-            std::filesystem::rename(fsPath(path), fsPath(path + QStringLiteral(".bak")));
+            std::filesystem::rename(fsPath(path), fsPath(bak));
+            // A file written by an earlier version may be readable by others.
+            QFile::setPermissions(bak, kOwnerOnly);
         }
         std::filesystem::rename(fsPath(tmp), fsPath(path));
+        syncFolder(dir);
         return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "preferences save failed:" << e.what();
@@ -198,4 +220,14 @@ QCoro::Task<bool> SafePrefsStore::remove(QString fullKey) {
     loaded_.erase(fullKey.toStdString());
     auto result = co_await persist();
     co_return result;
+}
+
+QCoro::Task<bool> SafePrefsStore::removeEverywhere(QString fullKey) {
+    co_await load();
+    loaded_.erase(fullKey.toStdString());
+    // The first write leaves the value in the backup (the old main file); the second one
+    // makes the backup a copy without it.
+    const bool first = co_await persist();
+    const bool second = co_await persist();
+    co_return first && second;
 }

@@ -10,8 +10,9 @@
 class QThreadPool;
 
 // The preferences file: one JSON object, replaced whole on every change through a
-// ".tmp" file renamed into place, with the previous version kept as ".bak" and used
-// when the main file is found damaged.
+// ".tmp" file renamed into place (the folder flushed after the rename), with the previous
+// version kept as ".bak" and used when the main file is found damaged. The files are
+// readable by the user only.
 class SafePrefsStore {
 public:
     // The fixed text put before every preference key in the file.
@@ -33,6 +34,9 @@ public:
     QCoro::Task<bool> setValue(QString valueType, QString fullKey, Json value);
     // Removes an entry and writes the file; true when the write succeeded.
     QCoro::Task<bool> remove(QString fullKey);
+    // Removes an entry from the file and from its backup copy (a secret must not be left
+    // in either); true when both writes succeeded.
+    QCoro::Task<bool> removeEverywhere(QString fullKey);
 
     // Set when the last load had to recover; read by the start log line.
     static std::optional<QString> recoveryNote();

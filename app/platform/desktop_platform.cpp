@@ -15,7 +15,12 @@
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QPointer>
+#include <QApplication>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
@@ -23,6 +28,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <qt6keychain/keychain.h>
+
+#if KAVREL_HAVE_CUPS
+#include <cups/cups.h>
+#endif
 
 #include "core/async.h"
 #include "core/paths.h"
@@ -266,18 +275,104 @@ private:
     std::vector<std::function<QCoro::Task<>()>> pending_;
 };
 
+// The page of a job: the format's whole sheet, the drawing keeps its own margins.
+void applyFormat(QPrinter& printer, const PageFormat& format) {
+    printer.setPageSize(QPageSize(QSizeF(format.width, format.height), QPageSize::Point,
+                                  QString(), QPageSize::ExactMatch));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+#if KAVREL_HAVE_CUPS
+// The job goes to CUPS as a PDF of the drawing, so that a printer that is stopped, does
+// not take jobs or refuses this one is told apart from an accepted job (Qt's own CUPS
+// engine drops the answer of the print system).
+bool submitToCups(const QString& printer, const QString& jobName, const PageFormat& format,
+                  const Printers::Paint& paint) {
+    const QByteArray name = printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!dest) return false;
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool ready = !(state && qstrcmp(state, "5") == 0) && !(accepting && qstrcmp(accepting, "false") == 0);
+    cupsFreeDests(1, dest);
+    if (!ready) return false;
+
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kavrel-job-XXXXXX.pdf"));
+    if (!file.open()) throw Unavailable(file.errorString().toStdString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setTitle(jobName);
+        writer.setPageSize(QPageSize(QSizeF(format.width, format.height), QPageSize::Point,
+                                     QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        paint(writer);
+    }
+    file.flush();
+
+    int count = 0;
+    cups_option_t* options = nullptr;
+    const QByteArray media = QStringLiteral("Custom.%1x%2mm")
+                                 .arg(format.width * 25.4 / 72.0, 0, 'f', 2)
+                                 .arg(format.height * 25.4 / 72.0, 0, 'f', 2)
+                                 .toLatin1();
+    count = cupsAddOption("media", media.constData(), count, &options);
+    count = cupsAddOption("fit-to-page", "false", count, &options);
+    count = cupsAddOption("print-scaling", "none", count, &options);
+    const int job = cupsPrintFile(name.constData(), QFile::encodeName(file.fileName()).constData(),
+                                  jobName.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    return job > 0;
+}
+#endif
+
 class DesktopPrinters final : public Printers {
 public:
-    QStringList printerNames() override { return QPrinterInfo::availablePrinterNames(); }
-    QString defaultPrinter() override { return QPrinterInfo::defaultPrinterName(); }
-    QCoro::Task<> print(QString printerName, QString jobName,
-                        std::function<void(QPagedPaintDevice&)> paint) override {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-        if (info.isNull()) throw Unavailable("printer not found");
-        QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(jobName);
-        paint(printer);
-        co_return;
+    QCoro::Task<std::vector<PrinterInfo>> list() override {
+        std::vector<PrinterInfo> out;
+        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+            PrinterInfo p;
+            p.url = info.printerName();
+            p.name = info.description().trimmed().isEmpty() ? info.printerName() : info.description();
+            p.isDefault = info.isDefault();
+            p.available = info.state() == QPrinter::Idle || info.state() == QPrinter::Active;
+            out.push_back(p);
+        }
+        co_return out;
+    }
+
+    QCoro::Task<bool> printDirect(PrinterInfo printer, QString jobName, PageFormat format,
+                                  Paint paint) override {
+#if KAVREL_HAVE_CUPS
+        co_return submitToCups(printer.url, jobName, format, paint);
+#else
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.url);
+        if (info.isNull()) co_return false;
+        if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted) co_return false;
+        QPrinter device(info, QPrinter::HighResolution);
+        device.setDocName(jobName);
+        applyFormat(device, format);
+        paint(device);
+        co_return device.printerState() != QPrinter::Error &&
+            device.printerState() != QPrinter::Aborted;
+#endif
+    }
+
+    QCoro::Task<bool> printWithDialog(QString jobName, PageFormat format, Paint paint) override {
+        auto device = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        device->setDocName(jobName);
+        applyFormat(*device, format);
+        QPointer<QPrintDialog> dialog = new QPrintDialog(device.get(), QApplication::activeWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (result != QDialog::Accepted) co_return false;
+        applyFormat(*device, format);
+        paint(*device);
+        co_return device->printerState() != QPrinter::Error &&
+            device->printerState() != QPrinter::Aborted;
     }
 };
 

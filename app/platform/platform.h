@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -105,14 +106,40 @@ Q_SIGNALS:
     void unfocused();
 };
 
+// An installed printer as the print system lists it.
+struct PrinterInfo {
+    QString url;           // what identifies the printer to the print system
+    QString name;          // shown to the user
+    bool isDefault = false;
+    bool available = true;  // neither stopped nor in error now
+};
+
+// A page in points (1/72 inch) with its margins. A height of 0 is unbounded: the page
+// takes the height of its content.
+struct PageFormat {
+    double width = 0;
+    double height = 0;
+    double marginTop = 0;
+    double marginBottom = 0;
+    double marginLeft = 0;
+    double marginRight = 0;
+};
+
+// The print system. Pages are drawn by `paint` on whatever device the job uses, so a
+// printed job and a saved PDF come from one drawing; the device's page is the format's
+// whole page and the drawing keeps the margins itself.
 class Printers {
 public:
+    using Paint = std::function<void(QPagedPaintDevice&)>;
     virtual ~Printers() = default;
-    virtual QStringList printerNames() = 0;
-    virtual QString defaultPrinter() = 0;
-    // Prints on the named printer: `paint` draws the pages on the printer's device.
-    virtual QCoro::Task<> print(QString printerName, QString jobName,
-                                std::function<void(QPagedPaintDevice&)> paint) = 0;
+    virtual QCoro::Task<std::vector<PrinterInfo>> list() = 0;
+    // Sends one job to the printer; false when the printer is missing, stopped or does
+    // not take the job.
+    virtual QCoro::Task<bool> printDirect(PrinterInfo printer, QString jobName, PageFormat format,
+                                          Paint paint) = 0;
+    // Opens the system print dialog without blocking; true when the user printed, false
+    // when the dialog was cancelled.
+    virtual QCoro::Task<bool> printWithDialog(QString jobName, PageFormat format, Paint paint) = 0;
 };
 
 class AudioRecorder {

@@ -1,12 +1,28 @@
 #include "services/offline_store.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <sqlite3.h>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core/api_client.h"
 #include "core/clock.h"
 #include "core/desktop_log.h"
 #include "core/formatters.h"
+#include "core/paths.h"
 #include "core/prefs.h"
 #include "models/decode_error.h"
 #include "models/pos_scan_code.h"
@@ -50,30 +66,12 @@ Json PendingOp::toJson() const {
     return j;
 }
 
+OfflineSaveError::OfflineSaveError() : message(kMessage), what_(kMessage.toStdString()) {}
+
 // ------------------------------------------------------------------ CatalogSnapshot
-
-namespace {
-
-int longestDigitRun(const QString& s) {
-    int best = 0, run = 0;
-    for (const QChar c : s) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            best = std::max(best, ++run);
-        } else {
-            run = 0;
-        }
-    }
-    return best;
-}
-
-}  // namespace
 
 void CatalogSnapshot::index(int row) {
     const PosProduct& p = products[static_cast<size_t>(row)];
-    nameLower.push_back(p.productName.toLower());
-    skuLower.push_back(p.sku.toLower());
-    barcodeLower.push_back(p.barcode.toLower());
-    nameDigitRun.push_back(longestDigitRun(nameLower.back()));
     for (const QString* code : {&p.barcode, &p.sku}) {
         if (code->trimmed().isEmpty()) continue;
         std::vector<int>& list = byCode[normalizeScanCode(*code)];
@@ -92,115 +90,361 @@ std::vector<int> CatalogSnapshot::rowsForCode(const QString& scanned) const {
     return found;
 }
 
-// ------------------------------------------------------------------ decoded copies
+// ------------------------------------------------------------------ the database
 
 namespace {
 
-enum class Shape { Missing, Readable, Unreadable };
+const QString kDbName = QStringLiteral("pos_offline.db");
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+// Names of values of the database that were never preference keys.
+const char* const kMigratedQueue = "migrated:pos_queue_json";
+const char* const kMigratedCatalog = "migrated:pos_catalog_json";
 
-struct QueueCache {
-    bool valid = false;
-    quint64 rev = 0;
-    Shape shape = Shape::Missing;
-    std::shared_ptr<const std::vector<PendingOp>> ops = std::make_shared<std::vector<PendingOp>>();
-};
+std::string s(const QString& text) { return text.toStdString(); }
 
-struct CatalogCache {
-    bool valid = false;
-    quint64 rev = 0;
-    Shape shape = Shape::Missing;
-    std::shared_ptr<CatalogSnapshot> snap = std::make_shared<CatalogSnapshot>();
-};
+QString dumpText(const Json& j) { return QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+std::string dumpStd(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-QueueCache& queueCache() {
-    static QueueCache c;
-    return c;
+QString stampNow() { return app_clock::now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")); }
+
+// Created readable by the user only before SQLite opens it; SQLite gives its journal
+// files the mode of the database.
+void createPrivateFile(const QString& path) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+#else
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) f.close();
+#endif
 }
 
-CatalogCache& catalogCache() {
-    static CatalogCache c;
-    return c;
+const char* const kSchemaV1 = R"sql(
+CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE queue(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  ref TEXT NOT NULL,
+  type TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  error TEXT,
+  payload TEXT NOT NULL,
+  meta TEXT NOT NULL);
+CREATE INDEX queue_ref ON queue(ref, seq);
+CREATE TABLE catalog(pos INTEGER PRIMARY KEY, variant_id TEXT NOT NULL, row TEXT NOT NULL);
+CREATE INDEX catalog_variant ON catalog(variant_id, pos);
+CREATE TABLE catalog_code(code TEXT NOT NULL, pos INTEGER NOT NULL REFERENCES catalog(pos) ON DELETE CASCADE,
+  PRIMARY KEY(code, pos)) WITHOUT ROWID;
+CREATE INDEX catalog_code_pos ON catalog_code(pos);
+CREATE TABLE catalog_text(pos INTEGER PRIMARY KEY REFERENCES catalog(pos) ON DELETE CASCADE,
+  name TEXT NOT NULL, codes TEXT NOT NULL);
+CREATE TABLE aside(id INTEGER PRIMARY KEY, name TEXT NOT NULL, text TEXT NOT NULL);
+)sql";
+
+class Db {
+public:
+    explicit Db(const QString& path) : path_(path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        createPrivateFile(path);
+        db_ = std::make_unique<SQLite::Database>(s(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_->setBusyTimeout(kBusyTimeoutMs);
+        db_->exec("PRAGMA journal_mode=WAL");
+        db_->exec("PRAGMA synchronous=FULL");
+        db_->exec("PRAGMA foreign_keys=ON");
+        db_->exec("PRAGMA cache_size=-16384");
+        const std::string check = db_->execAndGet("PRAGMA quick_check").getString();
+        if (check != "ok") throw std::runtime_error("integrity check: " + check);
+        migrateSchema();
+    }
+    ~Db() {
+        statements_.clear();
+        db_.reset();
+    }
+
+    const QString& path() const { return path_; }
+    SQLite::Database& raw() { return *db_; }
+
+    // A prepared statement kept for the life of the connection, reset for a new use.
+    SQLite::Statement& st(const char* sql) {
+        auto& slot = statements_[sql];
+        if (!slot) slot = std::make_unique<SQLite::Statement>(*db_, sql);
+        slot->reset();
+        slot->clearBindings();
+        return *slot;
+    }
+
+    std::optional<QString> value(const char* key) {
+        auto& q = st("SELECT value FROM kv WHERE key=?");
+        q.bind(1, key);
+        if (!q.executeStep()) return std::nullopt;
+        QString out = QString::fromStdString(q.getColumn(0).getString());
+        q.reset();
+        return out;
+    }
+    std::optional<QString> value(const QString& key) { return value(s(key).c_str()); }
+    void setValue(const QString& key, const QString& text) {
+        auto& q = st("INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+        q.bind(1, s(key));
+        q.bind(2, s(text));
+        q.exec();
+    }
+    void removeValue(const QString& key) {
+        auto& q = st("DELETE FROM kv WHERE key=?");
+        q.bind(1, s(key));
+        q.exec();
+    }
+    bool queueHasRows() { return count("SELECT EXISTS(SELECT 1 FROM queue)") != 0; }
+    bool catalogHasRows() { return count("SELECT EXISTS(SELECT 1 FROM catalog)") != 0; }
+    // The one number a query gives; the statement is reset at once, so no read stays open
+    // and keeps the write-ahead log from being folded back.
+    int64_t count(const char* sql) {
+        auto& q = st(sql);
+        q.executeStep();
+        const int64_t n = q.getColumn(0).getInt64();
+        q.reset();
+        return n;
+    }
+
+private:
+    void migrateSchema() {
+        const int version = db_->execAndGet("PRAGMA user_version").getInt();
+        if (version >= kSchemaVersion) return;
+        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        if (version < 1) db_->exec(kSchemaV1);
+        db_->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        tx.commit();
+    }
+
+    QString path_;
+    std::unique_ptr<SQLite::Database> db_;
+    std::map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
+std::unique_ptr<Db>& dbSlot() {
+    static std::unique_ptr<Db> db;
+    return db;
+}
+
+PendingOp opOfRow(SQLite::Statement& q, int first) {
+    PendingOp op;
+    op.ref = q.getColumn(first).getText();
+    op.type = q.getColumn(first + 1).getText();
+    op.createdAt = q.getColumn(first + 2).getText();
+    if (!q.getColumn(first + 3).isNull()) op.error = QString::fromStdString(q.getColumn(first + 3).getString());
+    auto payload = json::tryParse(q.getColumn(first + 4).getString());
+    if (payload && payload->is_object()) op.payload = std::move(*payload);
+    auto meta = json::tryParse(q.getColumn(first + 5).getString());
+    if (meta && meta->is_object()) op.meta = std::move(*meta);
+    return op;
+}
+
+constexpr const char* kOpColumns = "ref, type, created_at, error, payload, meta";
+
+std::vector<PendingOp> readQueueRows(SQLite::Database& db) {
+    std::vector<PendingOp> ops;
+    SQLite::Statement q(db, std::string("SELECT ") + kOpColumns + " FROM queue ORDER BY seq");
+    while (q.executeStep()) ops.push_back(opOfRow(q, 0));
+    return ops;
+}
+
+void insertOp(Db& db, const PendingOp& op) {
+    auto& q = db.st("INSERT INTO queue(ref, type, created_at, error, payload, meta) VALUES(?, ?, ?, ?, ?, ?)");
+    q.bind(1, s(op.ref));
+    q.bind(2, s(op.type));
+    q.bind(3, s(op.createdAt));
+    if (op.error) {
+        q.bind(4, s(*op.error));
+    } else {
+        q.bind(4);
+    }
+    q.bind(5, dumpStd(op.payload.is_object() ? op.payload : Json::object()));
+    q.bind(6, dumpStd(op.meta.is_object() ? op.meta : Json::object()));
+    q.exec();
+}
+
+// A damaged file is moved aside with the time in its name, after the queue rows that can
+// still be read were taken out of it; a fresh database gets them back.
+std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
+    std::vector<PendingOp> salvaged;
+    std::optional<QString> queueOwner;
+    try {
+        SQLite::Database old(s(path), SQLite::OPEN_READONLY);
+        SQLite::Statement q(old, std::string("SELECT ") + kOpColumns + " FROM queue ORDER BY seq");
+        while (true) {
+            try {
+                if (!q.executeStep()) break;
+                salvaged.push_back(opOfRow(q, 0));
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+        try {
+            SQLite::Statement owner(old, "SELECT value FROM kv WHERE key=?");
+            owner.bind(1, s(OfflineStore::kQueueOwner));
+            if (owner.executeStep()) queueOwner = QString::fromStdString(owner.getColumn(0).getString());
+            if (!queueOwner) {
+                SQLite::Statement data(old, "SELECT value FROM kv WHERE key=?");
+                data.bind(1, s(OfflineStore::kOwner));
+                if (data.executeStep()) queueOwner = QString::fromStdString(data.getColumn(0).getString());
+            }
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception&) {
+    }
+    const QString aside = path + QStringLiteral(".corrupt-") + stampNow();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, aside + suffix);
+    }
+    DesktopLog::write(QStringLiteral("pos: offline database damaged (%1), moved aside to %2, %3 queued operations kept")
+                          .arg(why, aside)
+                          .arg(salvaged.size()));
+    auto db = std::make_unique<Db>(path);
+    if (!salvaged.empty()) {
+        SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        for (const PendingOp& op : salvaged) insertOp(*db, op);
+        if (queueOwner) db->setValue(OfflineStore::kQueueOwner, *queueOwner);
+        tx.commit();
+    }
+    return db;
+}
+
+std::unique_ptr<Db> openAt(const QString& path) {
+    try {
+        return std::make_unique<Db>(path);
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xff;
+        // Only a file that SQLite calls damaged is moved aside; a full disk or a folder
+        // that cannot be written is not a damaged database.
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
+        return openFresh(path, QString::fromUtf8(e.what()));
+    } catch (const std::runtime_error& e) {
+        return openFresh(path, QString::fromUtf8(e.what()));
+    }
 }
 
 Prefs& prefs() { return Prefs::instance(); }
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
-std::shared_ptr<CatalogSnapshot> buildSnapshot(std::vector<Json> rows) {
-    auto snap = std::make_shared<CatalogSnapshot>();
-    snap->rows.reserve(rows.size());
-    for (Json& row : rows) {
-        if (row.is_object()) snap->rows.push_back(std::move(row));
+// ---- the rows of the catalogue
+
+struct RowFields {
+    QString variantId;
+    QString name;   // lower case
+    QString codes;  // lower-case SKU and barcode
+    std::vector<QString> scanCodes;
+};
+
+RowFields fieldsOf(const Json& row) {
+    const PosProduct p = PosProduct::fromJson(row);
+    RowFields f;
+    f.variantId = formatters::asString(json::field(row, "variant_id"));
+    f.name = p.productName.toLower();
+    // Kept apart by a character no typed query holds, so no match runs across the two.
+    f.codes = p.sku.toLower() + QChar(0x1) + p.barcode.toLower();
+    for (const QString* code : {&p.barcode, &p.sku}) {
+        if (code->trimmed().isEmpty()) continue;
+        const QString n = normalizeScanCode(*code);
+        if (std::find(f.scanCodes.begin(), f.scanCodes.end(), n) == f.scanCodes.end()) f.scanCodes.push_back(n);
     }
-    snap->products.reserve(snap->rows.size());
-    for (const Json& row : snap->rows) snap->products.push_back(PosProduct::fromJson(row));
-    for (int i = 0; i < static_cast<int>(snap->rows.size()); ++i) snap->index(i);
-    return snap;
+    return f;
 }
 
-// The stored queue as it is now; decoded again only when the stored text changed.
-const QueueCache& readQueue() {
-    QueueCache& c = queueCache();
-    const quint64 rev = prefs().revision(OfflineStore::kQueue);
-    if (c.valid && c.rev == rev) return c;
-    c.valid = true;
-    c.rev = rev;
-    auto ops = std::make_shared<std::vector<PendingOp>>();
-    const auto raw = prefs().getString(OfflineStore::kQueue);
-    if (blank(raw)) {
-        c.shape = Shape::Missing;
-    } else {
-        const auto parsed = json::tryParse(raw->toStdString());
-        c.shape = Shape::Unreadable;
-        if (parsed && parsed->is_array()) {
-            try {
-                for (const Json& item : *parsed) {
-                    if (item.is_object()) ops->push_back(PendingOp::fromJson(item));
-                }
-                c.shape = Shape::Readable;
-            } catch (const std::exception&) {
-                ops->clear();
-            }
+void insertRow(Db& db, int64_t pos, const Json& row) {
+    const RowFields f = fieldsOf(row);
+    auto& c = db.st("INSERT INTO catalog(pos, variant_id, row) VALUES(?, ?, ?)");
+    c.bind(1, static_cast<int64_t>(pos));
+    c.bind(2, s(f.variantId));
+    c.bind(3, dumpStd(row));
+    c.exec();
+    auto& t = db.st("INSERT INTO catalog_text(pos, name, codes) VALUES(?, ?, ?)");
+    t.bind(1, static_cast<int64_t>(pos));
+    t.bind(2, s(f.name));
+    t.bind(3, s(f.codes));
+    t.exec();
+    for (const QString& code : f.scanCodes) {
+        auto& k = db.st("INSERT OR IGNORE INTO catalog_code(code, pos) VALUES(?, ?)");
+        k.bind(1, s(code));
+        k.bind(2, static_cast<int64_t>(pos));
+        k.exec();
+    }
+}
+
+void clearCatalogRows(Db& db) {
+    db.raw().exec("DELETE FROM catalog_code; DELETE FROM catalog_text; DELETE FROM catalog;");
+}
+
+void deleteRow(Db& db, int64_t pos) {
+    for (const char* sql : {"DELETE FROM catalog_code WHERE pos=?", "DELETE FROM catalog_text WHERE pos=?",
+                            "DELETE FROM catalog WHERE pos=?"}) {
+        auto& d = db.st(sql);
+        d.bind(1, static_cast<int64_t>(pos));
+        d.exec();
+    }
+}
+
+std::vector<Json> readCatalogRows(Db& db) {
+    std::vector<Json> rows;
+    auto& q = db.st("SELECT row FROM catalog ORDER BY pos");
+    while (q.executeStep()) {
+        auto row = json::tryParse(q.getColumn(0).getString());
+        if (row && row->is_object()) rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+// The stock of the first row of each variant changes by its delta; rows of other
+// variants and unknown variants stay as they are.
+void applyStock(Db& db, const std::vector<std::pair<QString, int64_t>>& changes) {
+    for (const auto& [variantId, delta] : changes) {
+        auto& find = db.st("SELECT pos, row FROM catalog WHERE variant_id=? ORDER BY pos LIMIT 1");
+        find.bind(1, s(variantId));
+        if (!find.executeStep()) continue;
+        const int64_t pos = find.getColumn(0).getInt64();
+        auto row = json::tryParse(find.getColumn(1).getString());
+        find.reset();
+        if (!row || !row->is_object()) continue;
+        const Json& stock = json::field(*row, "stock_quantity");
+        int64_t now = 0;
+        if (stock.is_number_integer()) {
+            now = stock.get<int64_t>();
+        } else if (stock.is_number_float()) {
+            const double d = stock.get<double>();
+            // A fraction is cut off; a figure beyond the integer range cannot be a stock.
+            if (std::isfinite(d) && std::fabs(d) < 9.0e18) now = static_cast<int64_t>(d);
         }
+        int64_t next = 0;
+        if (__builtin_add_overflow(now, delta, &next)) next = delta < 0 ? INT64_MIN : INT64_MAX;
+        (*row)["stock_quantity"] = next;
+        auto& upd = db.st("UPDATE catalog SET row=? WHERE pos=?");
+        upd.bind(1, dumpStd(*row));
+        upd.bind(2, static_cast<int64_t>(pos));
+        upd.exec();
     }
-    c.ops = std::move(ops);
-    return c;
 }
 
-// The stored catalogue as it is now; decoded again only when the stored text changed.
-CatalogCache& readCatalog() {
-    CatalogCache& c = catalogCache();
-    const quint64 rev = prefs().revision(OfflineStore::kCatalog);
-    if (c.valid && c.rev == rev) return c;
-    c.valid = true;
-    c.rev = rev;
-    const auto raw = prefs().getString(OfflineStore::kCatalog);
-    if (blank(raw)) {
-        c.shape = Shape::Missing;
-        c.snap = std::make_shared<CatalogSnapshot>();
-        return c;
-    }
-    const auto parsed = json::tryParse(raw->toStdString());
-    if (!parsed || !parsed->is_array()) {
-        c.shape = Shape::Unreadable;
-        c.snap = std::make_shared<CatalogSnapshot>();
-        return c;
-    }
-    c.shape = Shape::Readable;
-    c.snap = buildSnapshot(parsed->get<std::vector<Json>>());
-    return c;
-}
+// ---- kept aside
 
-std::optional<Json> readObject(const QString& key) {
-    const auto raw = prefs().getString(key);
-    if (blank(raw)) return std::nullopt;
-    auto parsed = json::tryParse(raw->toStdString());
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    return std::move(*parsed);
-}
-
-QString dumpText(const Json& j) {
-    return QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
+void putAside(Db& db, const QString& key, const QString& text, const QString& why) {
+    const QString base = key + QStringLiteral("_aside_") + stampNow();
+    QString name = base;
+    for (int n = 2;; ++n) {
+        auto& q = db.st("SELECT EXISTS(SELECT 1 FROM aside WHERE name=?)");
+        q.bind(1, s(name));
+        q.executeStep();
+        const bool taken = q.getColumn(0).getInt() != 0;
+        q.reset();
+        if (!taken) break;
+        name = base + QLatin1Char('_') + QString::number(n);
+    }
+    auto& ins = db.st("INSERT INTO aside(name, text) VALUES(?, ?)");
+    ins.bind(1, s(name));
+    ins.bind(2, s(text));
+    ins.exec();
+    DesktopLog::write(QStringLiteral("pos: %1 moved aside to %2 (%3)").arg(key, name, why));
 }
 
 QString queueText(const std::vector<PendingOp>& ops) {
@@ -209,258 +453,505 @@ QString queueText(const std::vector<PendingOp>& ops) {
     return dumpText(arr);
 }
 
-QString catalogText(const CatalogSnapshot& snap) {
-    std::string out = "[";
-    for (size_t i = 0; i < snap.rows.size(); ++i) {
-        if (i) out += ',';
-        out += snap.rows[i].dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    out += ']';
-    return QString::fromStdString(out);
-}
-
-using Writes = std::vector<QCoro::Task<bool>>;
-
-// A stored text that cannot be read, or that belongs to another store, is kept under a
-// side key before the current store's value replaces it, and the move is logged.
-void moveAsideIfNeeded(const QString& key, const QString& ownerKey, bool unreadable, bool foreign,
-                       Writes& writes) {
-    if (!unreadable && !foreign) return;
-    const auto raw = prefs().getString(key);
-    if (blank(raw)) return;
-    const QString base = key + QStringLiteral("_aside_") +
-                         app_clock::now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
-    QString asideKey = base;
-    for (int n = 2; prefs().contains(asideKey); ++n) asideKey = base + QLatin1Char('_') + QString::number(n);
-    writes.push_back(prefs().setString(asideKey, *raw));
-    const QString why = unreadable ? QStringLiteral("unreadable")
-                                   : QStringLiteral("owner ") + prefs().getString(ownerKey).value_or(QString());
-    DesktopLog::write(QStringLiteral("pos: %1 moved aside to %2 (%3)").arg(key, asideKey, why));
-}
-
-// Stamps the data owner after a write; a kept queue that has no stamp of its own takes
-// the old owner first, so it does not change hands with the stamp.
-void stampOwner(Writes& writes) {
-    const QString cur = OfflineStore::current();
-    if (cur.isEmpty()) return;
-    const auto old = prefs().getString(OfflineStore::kOwner);
-    if (old == cur) return;
-    if (old && !blank(prefs().getString(OfflineStore::kQueue)) &&
-        !prefs().contains(OfflineStore::kQueueOwner)) {
-        writes.push_back(prefs().setString(OfflineStore::kQueueOwner, *old));
-    }
-    writes.push_back(prefs().setString(OfflineStore::kOwner, cur));
-}
-
-void stampQueueOwner(Writes& writes) {
-    const QString cur = OfflineStore::current();
-    if (cur.isEmpty()) return;
-    if (prefs().getString(OfflineStore::kQueueOwner) != cur)
-        writes.push_back(prefs().setString(OfflineStore::kQueueOwner, cur));
-    stampOwner(writes);
-}
-
-QCoro::Task<> awaitAll(Writes writes) {
-    for (auto& w : writes) (void)co_await w;
-}
-
-// Issues the queue write now (memory first) with the asides and stamps it needs.
-QCoro::Task<bool> writeQueue(const std::vector<PendingOp>& ops, bool unreadable, bool foreign, Writes& writes) {
-    moveAsideIfNeeded(OfflineStore::kQueue, OfflineStore::kQueueOwner, unreadable, foreign, writes);
-    auto value = prefs().setString(OfflineStore::kQueue, queueText(ops));
-    // The written list is the decoded copy of the new text.
-    QueueCache& c = queueCache();
-    c.valid = true;
-    c.rev = prefs().revision(OfflineStore::kQueue);
-    c.shape = Shape::Readable;
-    c.ops = std::make_shared<const std::vector<PendingOp>>(ops);
-    stampQueueOwner(writes);
-    return value;
-}
-
-// Issues the catalogue write now and keeps `snap` as its decoded copy.
-QCoro::Task<bool> writeCatalog(std::shared_ptr<CatalogSnapshot> snap) {
-    auto value = prefs().setString(OfflineStore::kCatalog, catalogText(*snap));
-    CatalogCache& c = catalogCache();
-    c.valid = true;
-    c.rev = prefs().revision(OfflineStore::kCatalog);
-    c.shape = Shape::Readable;
-    c.snap = std::move(snap);
-    return value;
-}
-
-const std::shared_ptr<const CatalogSnapshot>& emptySnapshot() {
-    static const std::shared_ptr<const CatalogSnapshot> empty = std::make_shared<CatalogSnapshot>();
-    return empty;
+QString catalogText(const std::vector<Json>& rows) {
+    Json arr = Json::array();
+    for (const Json& row : rows) arr.push_back(row);
+    return dumpText(arr);
 }
 
 }  // namespace
 
 // ------------------------------------------------------------------ owner
 
+namespace {
+
+Db& db();
+
+bool owned(Db& d) {
+    const auto owner = d.value(OfflineStore::kOwner);
+    return !owner || *owner == OfflineStore::current();
+}
+
+bool queueOwned(Db& d) {
+    const auto owner = d.value(OfflineStore::kQueueOwner);
+    if (owner) return *owner == OfflineStore::current();
+    return owned(d);
+}
+
+// Stamps the data owner after a write; a kept queue that has no stamp of its own takes
+// the old owner first, so it does not change hands with the stamp.
+void stampOwner(Db& d) {
+    const QString cur = OfflineStore::current();
+    if (cur.isEmpty()) return;
+    const auto old = d.value(OfflineStore::kOwner);
+    if (old == cur) return;
+    if (old && d.queueHasRows() && !d.value(OfflineStore::kQueueOwner)) d.setValue(OfflineStore::kQueueOwner, *old);
+    d.setValue(OfflineStore::kOwner, cur);
+}
+
+void stampQueueOwner(Db& d) {
+    const QString cur = OfflineStore::current();
+    if (cur.isEmpty()) return;
+    if (d.value(OfflineStore::kQueueOwner) != cur) d.setValue(OfflineStore::kQueueOwner, cur);
+    stampOwner(d);
+}
+
+// Another store's queue is kept aside before this store's first operation replaces it.
+void asideForeignQueue(Db& d) {
+    if (queueOwned(d) || !d.queueHasRows()) return;
+    const QString who = QStringLiteral("owner ") + d.value(OfflineStore::kQueueOwner)
+                                                       .value_or(d.value(OfflineStore::kOwner).value_or(QString()));
+    putAside(d, OfflineStore::kQueue, queueText(readQueueRows(d.raw())), who);
+    d.raw().exec("DELETE FROM queue");
+}
+
+void asideForeignCatalog(Db& d) {
+    if (owned(d) || !d.catalogHasRows()) return;
+    putAside(d, OfflineStore::kCatalog, catalogText(readCatalogRows(d)),
+             QStringLiteral("owner ") + d.value(OfflineStore::kOwner).value_or(QString()));
+    clearCatalogRows(d);
+}
+
+// ---- moving the values of an earlier version out of the preferences
+
+std::optional<std::vector<PendingOp>> legacyQueue(const QString& text) {
+    const auto parsed = json::tryParse(s(text));
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    std::vector<PendingOp> ops;
+    try {
+        for (const Json& item : *parsed) {
+            if (item.is_object()) ops.push_back(PendingOp::fromJson(item));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return ops;
+}
+
+QString digest(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+const QString* legacyKeys() {
+    static const QString keys[] = {OfflineStore::kQueue,        OfflineStore::kQueueOwner, OfflineStore::kCatalog,
+                                   OfflineStore::kCatalogAt,    OfflineStore::kSessionCache, OfflineStore::kFxConfig,
+                                   OfflineStore::kOwner};
+    return keys;
+}
+constexpr int kLegacyKeyCount = 7;
+
+bool hasLegacyValues() {
+    if (!prefs().isLoaded()) return false;
+    for (int i = 0; i < kLegacyKeyCount; ++i) {
+        if (prefs().contains(legacyKeys()[i])) return true;
+    }
+    return false;
+}
+
+// Everything in one transaction; the preferences lose the values only after the commit. A
+// queue or catalogue whose text was already moved (a crash came before the preferences
+// were written) is recognised by its digest and not moved twice.
+bool migrateFromPrefs(Db& d) {
+    SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+    for (const QString& key : {OfflineStore::kOwner, OfflineStore::kQueueOwner, OfflineStore::kCatalogAt}) {
+        const auto v = prefs().getString(key);
+        if (v) d.setValue(key, *v);
+    }
+    if (const auto text = prefs().getString(OfflineStore::kQueue); !blank(text)) {
+        const QString sum = digest(*text);
+        if (d.value(kMigratedQueue) != sum) {
+            if (const auto ops = legacyQueue(*text)) {
+                for (const PendingOp& op : *ops) insertOp(d, op);
+            } else {
+                putAside(d, OfflineStore::kQueue, *text, QStringLiteral("unreadable"));
+            }
+            d.setValue(QString::fromLatin1(kMigratedQueue), sum);
+        }
+    }
+    if (const auto text = prefs().getString(OfflineStore::kCatalog); !blank(text)) {
+        const QString sum = digest(*text);
+        if (d.value(kMigratedCatalog) != sum) {
+            const auto parsed = json::tryParse(s(*text));
+            if (parsed && parsed->is_array()) {
+                clearCatalogRows(d);
+                int64_t pos = 0;
+                for (const Json& row : *parsed) {
+                    if (row.is_object()) insertRow(d, pos++, row);
+                }
+            } else {
+                putAside(d, OfflineStore::kCatalog, *text, QStringLiteral("unreadable"));
+            }
+            d.setValue(QString::fromLatin1(kMigratedCatalog), sum);
+        }
+    }
+    for (const QString& key : {OfflineStore::kSessionCache, OfflineStore::kFxConfig}) {
+        const auto text = prefs().getString(key);
+        if (blank(text)) continue;
+        const auto parsed = json::tryParse(s(*text));
+        if (parsed && parsed->is_object()) {
+            d.setValue(key, dumpText(*parsed));
+        } else {
+            putAside(d, key, *text, QStringLiteral("unreadable"));
+        }
+    }
+    tx.commit();
+    return true;
+}
+
+// Opens the database of the current folder (again when the folder changed).
+Db& db() {
+    auto& slot = dbSlot();
+    const QString path = OfflineStore::databasePath();
+    if (!slot || slot->path() != path) {
+        slot.reset();
+        slot = openAt(path);
+    }
+    return *slot;
+}
+
+// The database, with anything an earlier version left in the preferences moved in.
+QCoro::Task<Db*> ready() {
+    co_await prefs().load();
+    Db& d = db();
+    if (hasLegacyValues()) {
+        migrateFromPrefs(d);
+        DesktopLog::write(QStringLiteral("pos: offline data moved from the preferences into the database"));
+        std::vector<QCoro::Task<bool>> removals;
+        for (int i = 0; i < kLegacyKeyCount; ++i) {
+            if (prefs().contains(legacyKeys()[i])) removals.push_back(prefs().remove(legacyKeys()[i]));
+        }
+        for (auto& r : removals) (void)co_await r;
+    }
+    co_return &d;
+}
+
+void logFailure(const char* what, const std::exception& e) {
+    DesktopLog::write(QStringLiteral("pos: %1 failed: %2").arg(QString::fromLatin1(what), QString::fromUtf8(e.what())));
+}
+
+}  // namespace
+
 QString OfflineStore::current() { return ApiClient::subdomain.value_or(QString()); }
 
-bool OfflineStore::ownedByCurrentStore() {
-    const auto owner = prefs().getString(kOwner);
-    return !owner || *owner == current();
+QString OfflineStore::databasePath() { return paths::join(paths::appSupportDir(), kDbName); }
+
+bool OfflineStore::ownedByCurrentStore() { return owned(db()); }
+
+bool OfflineStore::queueOwnedByCurrentStore() { return queueOwned(db()); }
+
+void OfflineStore::dropCachesForTest() { dbSlot().reset(); }
+
+void OfflineStore::execForTest(const QString& sql) { db().raw().exec(s(sql)); }
+
+QStringList OfflineStore::storedForTest() {
+    Db& d = db();
+    QStringList out;
+    if (d.queueHasRows()) out << kQueue;
+    if (d.catalogHasRows()) out << kCatalog;
+    SQLite::Statement q(d.raw(), "SELECT key FROM kv WHERE key NOT LIKE 'migrated:%' ORDER BY key");
+    while (q.executeStep()) out << QString::fromStdString(q.getColumn(0).getString());
+    return out;
 }
 
-bool OfflineStore::queueOwnedByCurrentStore() {
-    const auto owner = prefs().getString(kQueueOwner);
-    if (owner) return *owner == current();
-    return ownedByCurrentStore();
-}
-
-void OfflineStore::dropCachesForTest() {
-    queueCache() = QueueCache{};
-    catalogCache() = CatalogCache{};
+std::vector<std::pair<QString, QString>> OfflineStore::takeAsideForTest() {
+    Db& d = db();
+    std::vector<std::pair<QString, QString>> out;
+    SQLite::Statement q(d.raw(), "SELECT name, text FROM aside ORDER BY id");
+    while (q.executeStep()) out.emplace_back(q.getColumn(0).getText(), q.getColumn(1).getText());
+    d.raw().exec("DELETE FROM aside");
+    return out;
 }
 
 // ------------------------------------------------------------------ queue
 
 QCoro::Task<std::vector<PendingOp>> OfflineStore::queue() {
-    co_await prefs().load();
-    if (!queueOwnedByCurrentStore()) co_return std::vector<PendingOp>{};
-    std::vector<PendingOp> ops = *readQueue().ops;
-    co_return ops;
+    try {
+        Db& d = *co_await ready();
+        if (!queueOwned(d)) co_return std::vector<PendingOp>{};
+        co_return readQueueRows(d.raw());
+    } catch (const std::exception& e) {
+        logFailure("reading the queue", e);
+    }
+    co_return std::vector<PendingOp>{};
 }
 
 QCoro::Task<int> OfflineStore::pendingCount() {
-    co_await prefs().load();
-    if (!queueOwnedByCurrentStore()) co_return 0;
-    co_return static_cast<int>(readQueue().ops->size());
+    try {
+        Db& d = *co_await ready();
+        if (!queueOwned(d)) co_return 0;
+        co_return static_cast<int>(d.count("SELECT count(*) FROM queue"));
+    } catch (const std::exception& e) {
+        logFailure("counting the queue", e);
+    }
+    co_return 0;
 }
 
 QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
-    co_await prefs().load();
-    // Read, change and write without waiting in between.
-    const bool owned = queueOwnedByCurrentStore();
-    const QueueCache& q = readQueue();
-    std::vector<PendingOp> ops;
-    if (owned) ops = *q.ops;
-    ops.push_back(op);
-    Writes writes;
-    auto value = writeQueue(ops, q.shape == Shape::Unreadable, !owned, writes);
-    const bool ok = co_await value;
-    co_await awaitAll(std::move(writes));
-    if (!ok) {
-        // The caller is told the operation was not kept: it must not surface later with
-        // the next successful write.
-        DesktopLog::write(QStringLiteral("pos: queue write failed, operation %1 dropped").arg(op.ref));
-        (void)co_await removeOp(op);
+    auto kept = co_await enqueueWithStock(std::move(op), {});
+    co_return kept;
+}
+
+QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
+    try {
+        Db& d = *co_await ready();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        asideForeignQueue(d);
+        insertOp(d, op);
+        stampQueueOwner(d);
+        if (!stock.empty() && owned(d)) applyStock(d, stock);
+        tx.commit();
+        co_return true;
+    } catch (const std::exception& e) {
+        DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(op.ref, QString::fromUtf8(e.what())));
     }
-    co_return ok;
+    co_return false;
 }
 
 QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
-    co_await prefs().load();
-    const bool owned = queueOwnedByCurrentStore();
-    const bool unreadable = readQueue().shape == Shape::Unreadable;
-    Writes writes;
-    auto value = writeQueue(ops, unreadable, !owned, writes);
-    const bool ok = co_await value;
-    co_await awaitAll(std::move(writes));
-    co_return ok;
+    try {
+        Db& d = *co_await ready();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        asideForeignQueue(d);
+        d.raw().exec("DELETE FROM queue");
+        for (const PendingOp& op : ops) insertOp(d, op);
+        stampQueueOwner(d);
+        tx.commit();
+        co_return true;
+    } catch (const std::exception& e) {
+        logFailure("saving the queue", e);
+    }
+    co_return false;
 }
 
 namespace {
 
-bool sameOp(const PendingOp& a, const PendingOp& b) {
-    return a.ref == b.ref && a.type == b.type && a.createdAt == b.createdAt && a.payload == b.payload;
+// The oldest stored operation with this reference.
+std::optional<int64_t> seqOf(Db& d, const QString& ref) {
+    auto& q = d.st("SELECT seq FROM queue WHERE ref=? ORDER BY seq LIMIT 1");
+    q.bind(1, s(ref));
+    if (!q.executeStep()) return std::nullopt;
+    const int64_t seq = q.getColumn(0).getInt64();
+    q.reset();
+    return seq;
+}
+
+bool deleteSeq(Db& d, int64_t seq) {
+    auto& del = d.st("DELETE FROM queue WHERE seq=?");
+    del.bind(1, static_cast<int64_t>(seq));
+    return del.exec() == 1;
 }
 
 }  // namespace
 
 QCoro::Task<bool> OfflineStore::removeOp(PendingOp op) {
-    co_await prefs().load();
-    if (!queueOwnedByCurrentStore()) co_return false;
-    const QueueCache& q = readQueue();
-    if (q.shape != Shape::Readable) co_return false;
-    std::vector<PendingOp> ops = *q.ops;
-    const auto it = std::find_if(ops.begin(), ops.end(), [&](const PendingOp& o) { return sameOp(o, op); });
-    if (it == ops.end()) co_return false;
-    ops.erase(it);
-    Writes writes;
-    auto value = writeQueue(ops, false, false, writes);
-    (void)co_await value;
-    co_await awaitAll(std::move(writes));
-    co_return true;
+    auto removed = co_await removeOpWithStock(op.ref, {});
+    co_return removed;
+}
+
+QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock) {
+    try {
+        Db& d = *co_await ready();
+        if (!queueOwned(d)) co_return false;
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        const auto seq = seqOf(d, ref);
+        if (!seq || !deleteSeq(d, *seq)) co_return false;
+        if (!stock.empty() && owned(d)) applyStock(d, stock);
+        tx.commit();
+        co_return true;
+    } catch (const std::exception& e) {
+        logFailure("removing an operation", e);
+    }
+    co_return false;
 }
 
 QCoro::Task<bool> OfflineStore::setOpError(PendingOp op, QString error) {
-    co_await prefs().load();
-    if (!queueOwnedByCurrentStore()) co_return false;
-    const QueueCache& q = readQueue();
-    if (q.shape != Shape::Readable) co_return false;
-    std::vector<PendingOp> ops = *q.ops;
-    const auto it = std::find_if(ops.begin(), ops.end(), [&](const PendingOp& o) { return sameOp(o, op); });
-    if (it == ops.end()) co_return false;
-    it->error = error;
-    Writes writes;
-    auto value = writeQueue(ops, false, false, writes);
-    (void)co_await value;
-    co_await awaitAll(std::move(writes));
-    co_return true;
+    try {
+        Db& d = *co_await ready();
+        if (!queueOwned(d)) co_return false;
+        const auto seq = seqOf(d, op.ref);
+        if (!seq) co_return false;
+        auto& upd = d.st("UPDATE queue SET error=? WHERE seq=?");
+        upd.bind(1, s(error));
+        upd.bind(2, static_cast<int64_t>(*seq));
+        co_return upd.exec() == 1;
+    } catch (const std::exception& e) {
+        logFailure("marking an operation", e);
+    }
+    co_return false;
 }
 
 QCoro::Task<bool> OfflineStore::contains(PendingOp op) {
-    co_await prefs().load();
-    if (!queueOwnedByCurrentStore()) co_return false;
-    const auto& ops = *readQueue().ops;
-    co_return std::any_of(ops.begin(), ops.end(), [&](const PendingOp& o) { return sameOp(o, op); });
+    try {
+        Db& d = *co_await ready();
+        if (!queueOwned(d)) co_return false;
+        co_return seqOf(d, op.ref).has_value();
+    } catch (const std::exception& e) {
+        logFailure("looking up an operation", e);
+    }
+    co_return false;
 }
 
-// ------------------------------------------------------------------ open shift
+// ------------------------------------------------------------------ named values
+
+namespace {
+
+QCoro::Task<std::optional<Json>> guardedObject(QString key) {
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d)) co_return std::nullopt;
+        const auto text = d.value(key);
+        if (blank(text)) co_return std::nullopt;
+        auto parsed = json::tryParse(s(*text));
+        if (!parsed || !parsed->is_object()) co_return std::nullopt;
+        co_return std::move(*parsed);
+    } catch (const std::exception& e) {
+        logFailure("reading a value", e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> storeObject(QString key, Json value) {
+    try {
+        Db& d = *co_await ready();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        d.setValue(key, dumpText(value));
+        stampOwner(d);
+        tx.commit();
+    } catch (const std::exception& e) {
+        logFailure("storing a value", e);
+    }
+}
+
+}  // namespace
 
 QCoro::Task<std::optional<Json>> OfflineStore::cachedSessionRaw() {
-    co_await prefs().load();
-    if (!ownedByCurrentStore()) co_return std::nullopt;
-    co_return readObject(kSessionCache);
+    auto session = co_await guardedObject(kSessionCache);
+    co_return session;
 }
 
 QCoro::Task<> OfflineStore::cacheSession(std::optional<Json> session) {
-    co_await prefs().load();
-    if (!session) {
-        (void)co_await prefs().remove(kSessionCache);
+    if (session) {
+        co_await storeObject(kSessionCache, std::move(*session));
         co_return;
     }
-    Writes writes;
-    writes.push_back(prefs().setString(kSessionCache, dumpText(*session)));
-    stampOwner(writes);
-    co_await awaitAll(std::move(writes));
+    try {
+        Db& d = *co_await ready();
+        d.removeValue(kSessionCache);
+    } catch (const std::exception& e) {
+        logFailure("removing the cached shift", e);
+    }
 }
+
+QCoro::Task<std::optional<Json>> OfflineStore::cachedFxRaw() {
+    auto fx = co_await guardedObject(kFxConfig);
+    co_return fx;
+}
+
+QCoro::Task<> OfflineStore::cacheFx(Json config) { co_await storeObject(kFxConfig, std::move(config)); }
 
 // ------------------------------------------------------------------ catalogue
 
-QCoro::Task<std::shared_ptr<const CatalogSnapshot>> OfflineStore::catalogSnapshot() {
-    co_await prefs().load();
-    if (!ownedByCurrentStore()) co_return emptySnapshot();
-    std::shared_ptr<const CatalogSnapshot> snap = readCatalog().snap;
-    co_return snap;
-}
-
 QCoro::Task<std::vector<Json>> OfflineStore::catalogRaw() {
-    auto snap = co_await catalogSnapshot();
-    co_return snap->rows;
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d)) co_return std::vector<Json>{};
+        co_return readCatalogRows(d);
+    } catch (const std::exception& e) {
+        logFailure("reading the catalogue", e);
+    }
+    co_return std::vector<Json>{};
 }
 
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
-    auto snap = co_await catalogSnapshot();
-    co_return snap->products;
+    const std::vector<Json> rows = co_await catalogRaw();
+    std::vector<PosProduct> out;
+    out.reserve(rows.size());
+    for (const Json& row : rows) out.push_back(PosProduct::fromJson(row));
+    co_return out;
+}
+
+QCoro::Task<std::shared_ptr<const CatalogSnapshot>> OfflineStore::catalogSnapshot() {
+    auto snap = std::make_shared<CatalogSnapshot>();
+    snap->rows = co_await catalogRaw();
+    snap->products.reserve(snap->rows.size());
+    for (const Json& row : snap->rows) snap->products.push_back(PosProduct::fromJson(row));
+    for (int i = 0; i < static_cast<int>(snap->rows.size()); ++i) snap->index(i);
+    co_return std::shared_ptr<const CatalogSnapshot>(std::move(snap));
+}
+
+namespace {
+
+std::vector<CatalogHit> hitsOf(SQLite::Statement& q, int limit, const std::vector<int64_t>& skip) {
+    std::vector<CatalogHit> out;
+    while (static_cast<int>(out.size()) < limit && q.executeStep()) {
+        const int64_t pos = q.getColumn(0).getInt64();
+        if (std::find(skip.begin(), skip.end(), pos) != skip.end()) continue;
+        const auto row = json::tryParse(q.getColumn(1).getString());
+        if (!row || !row->is_object()) continue;
+        out.push_back(CatalogHit{pos, PosProduct::fromJson(*row)});
+    }
+    q.reset();
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<CatalogHit>> OfflineStore::rowsForCode(QString scanned, int limit) {
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d)) co_return std::vector<CatalogHit>{};
+        const QSet<QString> twins = scanCodeTwins(scanned);
+        QStringList codes(twins.begin(), twins.end());
+        if (codes.size() == 1) codes << codes[0];
+        auto& q = d.st(
+            "SELECT pos, row FROM catalog WHERE pos IN "
+            "(SELECT pos FROM catalog_code WHERE code IN (?, ?)) ORDER BY pos");
+        q.bind(1, s(codes[0]));
+        q.bind(2, s(codes[1]));
+        co_return hitsOf(q, limit, {});
+    } catch (const std::exception& e) {
+        logFailure("looking up a code", e);
+    }
+    co_return std::vector<CatalogHit>{};
+}
+
+QCoro::Task<std::vector<CatalogHit>> OfflineStore::rowsContaining(QString lowerText, bool nameOnly, int limit,
+                                                                  std::vector<int64_t> skip) {
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d) || limit <= 0) co_return std::vector<CatalogHit>{};
+        // The codes column joins SKU and barcode with U+0001: a query holding it could
+        // match across the two, so it is looked for in the name only.
+        const bool namesOnly = nameOnly || lowerText.contains(QChar(0x1));
+        auto& q = d.st(
+            "SELECT c.pos, c.row FROM catalog_text t JOIN catalog c ON c.pos = t.pos "
+            "WHERE instr(t.name, ?1) > 0 OR (?2 = 0 AND instr(t.codes, ?1) > 0) ORDER BY t.pos");
+        q.bind(1, s(lowerText));
+        q.bind(2, namesOnly ? 1 : 0);
+        co_return hitsOf(q, limit, skip);
+    } catch (const std::exception& e) {
+        logFailure("searching the catalogue", e);
+    }
+    co_return std::vector<CatalogHit>{};
 }
 
 QCoro::Task<> OfflineStore::saveCatalog(std::vector<Json> rows) {
-    co_await prefs().load();
-    auto snap = buildSnapshot(std::move(rows));
-    const bool owned = ownedByCurrentStore();
-    const bool unreadable = readCatalog().shape == Shape::Unreadable;
-    Writes writes;
-    moveAsideIfNeeded(kCatalog, kOwner, unreadable, !owned, writes);
-    writes.push_back(writeCatalog(std::move(snap)));
-    const QString at = app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-    writes.push_back(prefs().setString(kCatalogAt, at));
-    stampOwner(writes);
-    co_await awaitAll(std::move(writes));
+    try {
+        Db& d = *co_await ready();
+        // All rows or none: the old catalogue stays until the new one is committed whole.
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        asideForeignCatalog(d);
+        clearCatalogRows(d);
+        int64_t pos = 0;
+        for (const Json& row : rows) {
+            if (row.is_object()) insertRow(d, pos++, row);
+        }
+        d.setValue(kCatalogAt, app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+        stampOwner(d);
+        tx.commit();
+    } catch (const std::exception& e) {
+        logFailure("saving the catalogue", e);
+    }
 }
 
 QCoro::Task<> OfflineStore::adjustCachedStock(QString variantId, int64_t delta) {
@@ -470,91 +961,60 @@ QCoro::Task<> OfflineStore::adjustCachedStock(QString variantId, int64_t delta) 
 }
 
 QCoro::Task<> OfflineStore::adjustCachedStockMany(std::vector<std::pair<QString, int64_t>> changes) {
-    co_await prefs().load();
-    if (!ownedByCurrentStore()) co_return;
-    CatalogCache& c = readCatalog();
-    if (c.shape != Shape::Readable) co_return;
-    // Change the decoded copy in place when nobody else holds it.
-    std::shared_ptr<CatalogSnapshot> snap =
-        c.snap.use_count() == 1 ? c.snap : std::make_shared<CatalogSnapshot>(*c.snap);
-    bool changed = false;
-    for (const auto& [variantId, delta] : changes) {
-        const auto it = std::find_if(snap->products.begin(), snap->products.end(),
-                                     [&](const PosProduct& p) { return p.variantId == variantId; });
-        if (it == snap->products.end()) continue;
-        const size_t i = static_cast<size_t>(it - snap->products.begin());
-        Json& row = snap->rows[i];
-        const Json& stock = json::field(row, "stock_quantity");
-        int64_t now = 0;
-        if (stock.is_number_integer()) {
-            now = stock.get<int64_t>();
-        } else if (stock.is_number()) {
-            now = static_cast<int64_t>(stock.get<double>());
-        }
-        row["stock_quantity"] = now + delta;
-        it->stockQuantity = now + delta;
-        changed = true;
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d)) co_return;
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        applyStock(d, changes);
+        tx.commit();
+    } catch (const std::exception& e) {
+        logFailure("changing the cached stock", e);
     }
-    if (!changed) co_return;
-    auto value = writeCatalog(std::move(snap));
-    (void)co_await value;
 }
 
 QCoro::Task<> OfflineStore::addToCatalog(Json row) {
-    co_await prefs().load();
-    const bool owned = ownedByCurrentStore();
-    const CatalogCache& c = readCatalog();
-    const bool unreadable = c.shape == Shape::Unreadable;
-    const QString id = formatters::asString(json::field(row, "variant_id"));
-    std::vector<Json> rows;
-    if (owned) {
-        rows.reserve(c.snap->rows.size() + 1);
-        for (size_t i = 0; i < c.snap->rows.size(); ++i) {
-            if (c.snap->products[i].variantId != id) rows.push_back(c.snap->rows[i]);
+    try {
+        Db& d = *co_await ready();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        asideForeignCatalog(d);
+        const QString id = formatters::asString(json::field(row, "variant_id"));
+        std::vector<int64_t> same;
+        {
+            auto& q = d.st("SELECT pos FROM catalog WHERE variant_id=?");
+            q.bind(1, s(id));
+            while (q.executeStep()) same.push_back(q.getColumn(0).getInt64());
         }
+        for (int64_t pos : same) deleteRow(d, pos);
+        const int64_t next = d.count("SELECT coalesce(max(pos), -1) FROM catalog") + 1;
+        if (row.is_object()) insertRow(d, next, row);
+        stampOwner(d);
+        tx.commit();
+    } catch (const std::exception& e) {
+        logFailure("adding to the catalogue", e);
     }
-    rows.push_back(std::move(row));
-    Writes writes;
-    moveAsideIfNeeded(kCatalog, kOwner, unreadable, !owned, writes);
-    writes.push_back(writeCatalog(buildSnapshot(std::move(rows))));
-    stampOwner(writes);
-    co_await awaitAll(std::move(writes));
-}
-
-// ------------------------------------------------------------------ currency
-
-QCoro::Task<std::optional<Json>> OfflineStore::cachedFxRaw() {
-    co_await prefs().load();
-    if (!ownedByCurrentStore()) co_return std::nullopt;
-    co_return readObject(kFxConfig);
-}
-
-QCoro::Task<> OfflineStore::cacheFx(Json config) {
-    co_await prefs().load();
-    Writes writes;
-    writes.push_back(prefs().setString(kFxConfig, dumpText(config)));
-    stampOwner(writes);
-    co_await awaitAll(std::move(writes));
 }
 
 // ------------------------------------------------------------------ clearing
 
 QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
-    auto& p = prefs();
-    co_await p.load();
-    Writes writes;
-    if (keepQueue) {
-        // The kept queue keeps its owner: the stamp below goes with the rest.
-        const auto owner = p.getString(kOwner);
-        if (owner && !blank(p.getString(kQueue)) && !p.contains(kQueueOwner))
-            writes.push_back(p.setString(kQueueOwner, *owner));
+    try {
+        Db& d = *co_await ready();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        if (keepQueue) {
+            // The kept queue keeps its owner: the stamp below goes with the rest.
+            const auto owner = d.value(kOwner);
+            if (owner && d.queueHasRows() && !d.value(kQueueOwner)) d.setValue(kQueueOwner, *owner);
+        }
+        clearCatalogRows(d);
+        for (const QString& key : {kCatalogAt, kSessionCache, kOwner}) d.removeValue(key);
+        if (!keepQueue) {
+            d.raw().exec("DELETE FROM queue");
+            d.removeValue(kQueueOwner);
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        logFailure("clearing the offline data", e);
     }
-    for (const QString& key : {kCatalog, kCatalogAt, kSessionCache, kOwner}) writes.push_back(p.remove(key));
-    if (!keepQueue) {
-        writes.push_back(p.remove(kQueue));
-        writes.push_back(p.remove(kQueueOwner));
-    }
-    co_await awaitAll(std::move(writes));
 }
 
 // ------------------------------------------------------------------ references

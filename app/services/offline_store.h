@@ -3,6 +3,9 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <exception>
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,7 +16,7 @@
 #include "models/pos_records.h"
 
 // One operation of the counter that did not reach the server: an opened shift, a sale or a
-// closed shift, kept in "pos_queue_json" until the replay sends it.
+// closed shift, kept in the queue until the replay sends it. Found by its "ref".
 struct PendingOp {
     QString type;  // "open_session", "sale" or "close_session"
     QString ref;   // a v4 UUID; for a sale its "client_reference"
@@ -28,15 +31,17 @@ struct PendingOp {
     [[nodiscard]] Json toJson() const;
 };
 
-// The catalogue snapshot decoded once per stored text, with what searching and scanning
-// need precomputed. Rows stay exactly as the server sent them.
+// One catalogue row found by a lookup: its place in the catalogue and the row read.
+struct CatalogHit {
+    int64_t pos = 0;
+    PosProduct product;
+};
+
+// The whole catalogue decoded in memory, for callers that want every row at once. Rows
+// stay exactly as the server sent them.
 struct CatalogSnapshot {
     std::vector<Json> rows;
     std::vector<PosProduct> products;
-    std::vector<QString> nameLower, skuLower, barcodeLower;
-    // Longest run of ASCII digits in the lower-case name: a name can only contain a digit
-    // query that is no longer than this.
-    std::vector<int> nameDigitRun;
     // Row numbers by normalised barcode and SKU, in snapshot order.
     QHash<QString, std::vector<int>> byCode;
 
@@ -45,13 +50,17 @@ struct CatalogSnapshot {
     void index(int row);
 };
 
-// The counter's local data in the preferences, one JSON text per key, so it keeps selling
-// without a network. Data carries the subdomain of the store that wrote it and reads as
-// empty for any other store. Every change is a read-change-write of the in-memory
-// preferences done without waiting in between, so two changes never lose each other; the
-// file writes then follow in the order of the changes.
+// The counter's local data, so it keeps selling without a network: one SQLite database
+// ("pos_offline.db" in the application-support folder; WAL, full sync) with the queue,
+// the catalogue snapshot and its scan-code index as rows, and the cached shift, the
+// two-currency configuration and the owner stamps as named values. Data carries the
+// subdomain of the store that wrote it and reads as empty for any other store. Every
+// change is one transaction, so changes started together never lose each other and a
+// crash keeps either all of a change or none of it. Values that an earlier version kept
+// in the preferences file are moved in once, at the first use after the upgrade.
 class OfflineStore {
 public:
+    // The names of the stored values; also the preference keys an earlier version used.
     static inline const QString kQueue = QStringLiteral("pos_queue_json");
     static inline const QString kCatalog = QStringLiteral("pos_catalog_json");
     static inline const QString kCatalogAt = QStringLiteral("pos_catalog_at");
@@ -65,14 +74,20 @@ public:
     // ---- queue
     static QCoro::Task<std::vector<PendingOp>> queue();
     static QCoro::Task<int> pendingCount();
-    // Appends the operation; true only when the queue reached the preferences file. When it
-    // did not, the operation is taken out of the in-memory queue again.
+    // Appends the operation; true only when it was committed to the disk.
     [[nodiscard]] static QCoro::Task<bool> enqueue(PendingOp op);
+    // Appends the operation and adds the deltas to the cached stock in one transaction: both
+    // are kept or neither is. True only when committed.
+    [[nodiscard]] static QCoro::Task<bool> enqueueWithStock(PendingOp op,
+                                                           std::vector<std::pair<QString, int64_t>> stock);
     static QCoro::Task<bool> saveQueue(std::vector<PendingOp> ops);
-    // Changes of one stored operation, found as it is stored now (same "ref", type, time and
-    // payload), so that operations queued or deleted meanwhile stay as they are. False when
-    // it is no longer there.
+    // Changes of one stored operation, found by its "ref" (the oldest one with it), so that
+    // operations queued or deleted meanwhile stay as they are. False when it is no longer
+    // there.
     static QCoro::Task<bool> removeOp(PendingOp op);
+    // Removes the operation with this "ref" and, only when it was still there, adds the
+    // deltas to the cached stock, in one transaction. False when it was already gone.
+    static QCoro::Task<bool> removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock);
     static QCoro::Task<bool> setOpError(PendingOp op, QString error);
     static QCoro::Task<bool> contains(PendingOp op);
 
@@ -83,8 +98,15 @@ public:
     // ---- catalogue
     static QCoro::Task<std::vector<Json>> catalogRaw();
     static QCoro::Task<std::vector<PosProduct>> catalog();
-    // The decoded snapshot without copying it; empty for another store's data.
+    // The whole catalogue decoded with its code index; empty for another store's data.
     static QCoro::Task<std::shared_ptr<const CatalogSnapshot>> catalogSnapshot();
+    // Rows whose normalised barcode or SKU is the same scan code as `scanned`, in catalogue
+    // order, at most `limit`: one indexed lookup.
+    static QCoro::Task<std::vector<CatalogHit>> rowsForCode(QString scanned, int limit);
+    // Rows whose lower-case name (or, unless `nameOnly`, SKU or barcode) contains
+    // `lowerText`, in catalogue order, leaving out `skip`, at most `limit`.
+    static QCoro::Task<std::vector<CatalogHit>> rowsContaining(QString lowerText, bool nameOnly, int limit,
+                                                               std::vector<int64_t> skip);
     static QCoro::Task<> saveCatalog(std::vector<Json> rows);
     static QCoro::Task<> adjustCachedStock(QString variantId, int64_t delta);
     // Several changes in one write, applied in order as adjustCachedStock would.
@@ -95,19 +117,43 @@ public:
     static QCoro::Task<std::optional<Json>> cachedFxRaw();
     static QCoro::Task<> cacheFx(Json config);
 
-    // Removes the offline data one key at a time; the queue (with its owner) stays when
+    // Removes the offline data in one transaction; the queue (with its owner) stays when
     // keepQueue is set. The two-currency configuration always stays.
     static QCoro::Task<> clearAll(bool keepQueue = false);
 
     // The signed-in store's subdomain, or "".
     static QString current();
 
-    // Forgets the decoded copies (tests that swap preference files).
+    // The database file of the current application-support folder.
+    static QString databasePath();
+    // Closes the database; the next call opens it again (tests that swap folders or files).
     static void dropCachesForTest();
+    // Runs SQL on the open database (tests that inject faults or inspect rows).
+    static void execForTest(const QString& sql);
+    // The names of the values that are stored now: the queue and the catalogue when they
+    // hold rows, and the named values.
+    static QStringList storedForTest();
+    // Data kept aside (unreadable, or another store's when it was replaced): name and text.
+    static std::vector<std::pair<QString, QString>> takeAsideForTest();
 
 private:
     static bool ownedByCurrentStore();
     static bool queueOwnedByCurrentStore();
+};
+
+// The operation could not be kept on this device: nothing was recorded. Not an
+// ApiException, so it is never read as "no network".
+class OfflineSaveError : public std::exception {
+public:
+    OfflineSaveError();
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    static inline const QString kMessage =
+        QStringLiteral("تعذّر حفظ العملية على الجهاز ولم تُسجَّل — تحقق من مساحة القرص وحاول مجدداً.");
+    QString message;
+
+private:
+    std::string what_;
 };
 
 namespace offline_store {

@@ -1,6 +1,5 @@
 #include "services/pos_service.h"
 
-#include <QStringMatcher>
 #include <algorithm>
 #include <cmath>
 
@@ -108,7 +107,21 @@ PosReceipt completeReceipt(const PosReceipt& r, const QString& method, double pa
     return r.withPayment(p);
 }
 
+// Every figure of a sale must be a finite amount, never below zero, before anything is
+// sent or queued.
+void checkFigures(const std::vector<PosSaleLine>& lines, double discount, double paid, double subtotal, double tax,
+                  double total, const PosSaleOptions& o) {
+    auto bad = [](double v) { return !std::isfinite(v) || v < 0; };
+    bool wrong = bad(discount) || bad(paid) || bad(subtotal) || bad(tax) || bad(total);
+    for (const PosSaleLine& line : lines) wrong = wrong || bad(line.product.price) || line.quantity < 0;
+    if (o.fx && o.fx->rate) wrong = wrong || bad(*o.fx->rate);
+    for (const TenderedAmount& t : o.tendered) wrong = wrong || bad(t.amount);
+    if (wrong) throw SaleFiguresError();
+}
+
 }  // namespace
+
+SaleFiguresError::SaleFiguresError() : message(kMessage), what_(kMessage.toStdString()) {}
 
 // ------------------------------------------------------------------ small functions
 
@@ -174,11 +187,12 @@ QCoro::Task<PosSessionResult> PosService::openSessionSmart(double openingBalance
     local["opening_balance"] = openingBalance;
     local["opened_at"] = s(app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
     if (warehouseId) local["warehouse_id"] = s(*warehouseId);
-    co_await OfflineStore::cacheSession(local);
 
+    // The local shift is shown open only once its open operation is kept.
     PendingOp op = shiftOp(QStringLiteral("open_session"), body, QStringLiteral("فتح شفت"));
     const bool kept = co_await OfflineStore::enqueue(op);
-    if (!kept) throw ApiException(kNotSavedLocally);
+    if (!kept) throw OfflineSaveError();
+    co_await OfflineStore::cacheSession(local);
     co_return PosSessionResult{true, PosSessionInfo::fromJson(local)};
 }
 
@@ -214,7 +228,7 @@ QCoro::Task<PosOfflineResult> PosService::closeSessionSmart(QString sessionId, d
     if (!notes.isEmpty()) payload["notes"] = s(notes);
     PendingOp op = shiftOp(QStringLiteral("close_session"), payload, QStringLiteral("إغلاق شفت"));
     const bool kept = co_await OfflineStore::enqueue(op);
-    if (!kept) throw ApiException(kNotSavedLocally);
+    if (!kept) throw OfflineSaveError();
     co_await OfflineStore::cacheSession(std::nullopt);
     co_return PosOfflineResult{true};
 }
@@ -300,34 +314,23 @@ QCoro::Task<PosSearchResult> PosService::searchSmart(QString query) {
 QCoro::Task<std::vector<PosProduct>> PosService::searchLocal(QString query) {
     const QString n = normalizeScanCode(query);
     const QString l = n.toLower();
-    const auto snap = co_await OfflineStore::catalogSnapshot();
 
     // Code matches first, then names (and, unless the query is a long run of digits that
-    // can only be a barcode, SKU and barcode substrings), in snapshot order.
-    const std::vector<int> byCode = snap->rowsForCode(n);
+    // can only be a barcode, SKU and barcode substrings), in catalogue order.
+    const std::vector<CatalogHit> byCode = co_await OfflineStore::rowsForCode(n, kLocalResults);
     std::vector<PosProduct> out;
-    for (int row : byCode) {
-        if (static_cast<int>(out.size()) == kLocalResults) co_return out;
-        out.push_back(snap->products[static_cast<size_t>(row)]);
+    std::vector<int64_t> seen;
+    for (const CatalogHit& hit : byCode) {
+        out.push_back(hit.product);
+        seen.push_back(hit.pos);
     }
+    if (static_cast<int>(out.size()) >= kLocalResults) co_return out;
     const bool longDigits = n.size() >= 8 && std::all_of(n.begin(), n.end(), [](QChar c) {
                                 return c >= QLatin1Char('0') && c <= QLatin1Char('9');
                             });
-    // One skip table for the whole scan instead of a plain search per field.
-    const QStringMatcher matcher(l);
-    auto has = [&matcher](const QString& field) { return matcher.indexIn(field) >= 0; };
-    const int rows = static_cast<int>(snap->products.size());
-    for (int i = 0; i < rows && static_cast<int>(out.size()) < kLocalResults; ++i) {
-        if (std::binary_search(byCode.begin(), byCode.end(), i)) continue;
-        const size_t k = static_cast<size_t>(i);
-        bool hit;
-        if (longDigits) {
-            hit = snap->nameDigitRun[k] >= static_cast<int>(n.size()) && has(snap->nameLower[k]);
-        } else {
-            hit = has(snap->nameLower[k]) || has(snap->skuLower[k]) || has(snap->barcodeLower[k]);
-        }
-        if (hit) out.push_back(snap->products[k]);
-    }
+    const auto more = co_await OfflineStore::rowsContaining(l, longDigits, kLocalResults - static_cast<int>(out.size()),
+                                                            std::move(seen));
+    for (const CatalogHit& hit : more) out.push_back(hit.product);
     co_return out;
 }
 
@@ -522,6 +525,7 @@ QString PosService::saleLabel(const std::vector<PosSaleLine>& lines, double paid
 QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines, QString method, QString sessionId,
                                                 double discount, double paid, double subtotal, double tax,
                                                 double total, PosSaleOptions options) {
+    checkFigures(lines, discount, paid, subtotal, tax, total, options);
     const QString reference = offline_store::generateUuidV4();
     const SaleFigures figures = figuresOf(method, paid, total, options);
     const Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
@@ -562,9 +566,9 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines,
         stock.emplace_back(line.product.variantId, -line.quantity);
     }
     op.meta["items"] = std::move(metaItems);
-    const bool kept = co_await OfflineStore::enqueue(op);
-    if (!kept) throw ApiException(kNotSavedLocally);
-    co_await OfflineStore::adjustCachedStockMany(std::move(stock));
+    // The operation and the lowered stock are kept together or not at all.
+    const bool kept = co_await OfflineStore::enqueueWithStock(op, std::move(stock));
+    if (!kept) throw OfflineSaveError();
 
     PosReceipt local;
     local.id = reference;
@@ -587,16 +591,16 @@ QCoro::Task<> PosService::deletePendingOp(QString ref) {
     const std::vector<PendingOp> ops = co_await OfflineStore::queue();
     const auto it = std::find_if(ops.begin(), ops.end(), [&](const PendingOp& o) { return o.ref == ref; });
     if (it == ops.end()) co_return;
-    const PendingOp op = *it;
-    const Json& items = json::field(op.meta, "items");
+    std::vector<std::pair<QString, int64_t>> back;
+    const Json& items = json::field(it->meta, "items");
     if (items.is_array()) {
-        std::vector<std::pair<QString, int64_t>> back;
         for (const Json& item : items) {
             if (!item.is_object()) continue;
             back.emplace_back(formatters::asString(json::field(item, "variant_id")),
                               formatters::asInt(json::field(item, "quantity")));
         }
-        co_await OfflineStore::adjustCachedStockMany(std::move(back));
     }
-    (void)co_await OfflineStore::removeOp(op);
+    // The pieces go back only when this removal took the operation out of the queue: a
+    // sale the replay sent meanwhile was sold.
+    (void)co_await OfflineStore::removeOpWithStock(ref, std::move(back));
 }

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -81,15 +83,28 @@ struct PosSaleResult {
     PosReceipt receipt;
 };
 
+// A sale whose figures cannot be right (an amount that is not finite, or anything below
+// zero): refused before anything is sent or queued. Not an ApiException,
+// so it is never read as "no network".
+class SaleFiguresError : public std::exception {
+public:
+    SaleFiguresError();
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    static inline const QString kMessage =
+        QStringLiteral("أرقام البيع غير صالحة — راجع الأسعار والكميات والمبالغ وحاول مجدداً.");
+    QString message;
+
+private:
+    std::string what_;
+};
+
 // The counter's calls to the store API. The "smart" ones try the server first and, only
 // when it cannot be reached (an ApiException without a status code), answer from the
 // offline store or queue the operation, saying which road was taken.
 class PosService {
 public:
     static inline const QString kOfflineSession = QStringLiteral("@offline");
-    // The operation could not be kept on this device: nothing was recorded.
-    static inline const QString kNotSavedLocally =
-        QStringLiteral("تعذّر حفظ العملية على الجهاز ولم تُسجَّل — تحقق من مساحة القرص وحاول مجدداً.");
 
     // ---- shifts
     static QCoro::Task<PosSessionResult> currentSessionSmart();

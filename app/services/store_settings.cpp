@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "core/formatters.h"
 
@@ -239,7 +240,10 @@ StoreSettingsPatch& StoreSettingsPatch::flag(const char* key, bool value) {
 }
 
 StoreSettingsPatch& StoreSettingsPatch::typedNumber(const char* key, const QString& typed) {
-    body_[key] = formatters::parseTypedNumber(typed).value_or(0.0);
+    const std::optional<double> n = formatters::parseTypedNumber(typed);
+    // Sending 0 for text that is no number would overwrite the stored value unasked.
+    if (!n) throw TypedNumberError(QString::fromLatin1(key));
+    body_[key] = *n;
     return *this;
 }
 
@@ -269,6 +273,9 @@ StoreSettingsPatch& StoreSettingsPatch::removeLocation() {
     return *this;
 }
 
+TypedNumberError::TypedNumberError(QString key_)
+    : message(kMessage), key(std::move(key_)), what_(kMessage.toStdString()) {}
+
 QString StoreSettingsPatch::verificationToken(const QString& typed) {
     QString text = typed.trimmed();
     static const QRegularExpression content(QStringLiteral("content\\s*=\\s*[\"']([^\"']*)[\"']"),
@@ -293,10 +300,12 @@ StoreSettingsPatch& StoreSettingsPatch::siteVerification(const char* key, const 
 
 StoreSettingsPatch& StoreSettingsPatch::returnDays(const QString& typed) {
     const std::optional<double> n = formatters::parseTypedNumber(typed);
-    if (!n || *n != static_cast<double>(static_cast<int64_t>(*n))) {
+    if (!n || std::trunc(*n) != *n) {
         body_["return_days"] = nullptr;
     } else {
-        body_["return_days"] = std::clamp<int64_t>(static_cast<int64_t>(*n), 0, 365);
+        // Clamped as a real number first: a typed figure beyond the integer range has no
+        // integer to cast to.
+        body_["return_days"] = static_cast<int64_t>(std::clamp(*n, 0.0, 365.0));
     }
     return *this;
 }

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/json.h"
@@ -97,6 +99,20 @@ private:
     bool tokenSet_ = false;
 };
 
+// A typed text that is no number: shown to the user, nothing is sent.
+class TypedNumberError : public std::exception {
+public:
+    explicit TypedNumberError(QString key);
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    static inline const QString kMessage = QStringLiteral("أدخل رقمًا صالحًا — النص المكتوب ليس رقمًا.");
+    QString message;
+    QString key;  // the field
+
+private:
+    std::string what_;
+};
+
 class StoreSettingsPatch {
 public:
     const Json& body() const { return body_; }
@@ -107,7 +123,7 @@ public:
     // Trimmed; null when blank.
     StoreSettingsPatch& textOrNull(const char* key, const QString& value);
     StoreSettingsPatch& flag(const char* key, bool value);
-    // A typed number; 0 when it cannot be read.
+    // A typed number; throws TypedNumberError when the text cannot be read as one.
     StoreSettingsPatch& typedNumber(const char* key, const QString& typed);
     StoreSettingsPatch& raw(const char* key, const Json& value);
 

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <list>
@@ -192,6 +193,11 @@ std::optional<QImage> lookup(const Key& key) {
     return (*it)->image;
 }
 
+static bool isWebUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
 Load* load(const Key& key, const QMap<QString, QString>& headers) {
     Cache& c = cache();
     const QString k = keyText(key);
@@ -204,6 +210,14 @@ Load* load(const Key& key, const QMap<QString, QString>& headers) {
     c.runningAuth.insert(k, auth);
 
     const QUrl url(key.url);
+    if (!isWebUrl(url)) {
+        // Pictures come from the web only: a "file:" or other address would read local
+        // files or reach other handlers. Failed after the caller has connected.
+        c.running.remove(k);
+        c.runningAuth.remove(k);
+        QTimer::singleShot(0, job, [job] { Q_EMIT job->failed(QStringLiteral("unsupported address")); });
+        return job;
+    }
     QNetworkRequest request(url);
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -211,7 +225,7 @@ Load* load(const Key& key, const QMap<QString, QString>& headers) {
     reply->setParent(job);
     const bool carriesToken = !auth.isEmpty();
     QObject::connect(reply, &QNetworkReply::redirected, job, [reply, carriesToken](const QUrl& to) {
-        if (!carriesToken || ApiClient::isApiUrl(to))
+        if (isWebUrl(to) && (!carriesToken || ApiClient::isApiUrl(to)))
             Q_EMIT reply->redirectAllowed();
         else
             reply->abort();

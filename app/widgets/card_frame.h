@@ -12,6 +12,7 @@ public:
 
     void setFill(const QColor& fill);
     void setBorder(const QColor& border);  // invalid colour: none
+    void setBorderless() { setBorder(QColor()); }
     void setRadius(double radius);
     // The theme's card shadow: a 1-pixel hairline ring just outside the edge.
     void setCardShadow(bool on);

@@ -1,5 +1,6 @@
 // The session: restore, save, clear, account details, rights and add-ons.
 
+#include <QFile>
 #include <QCoroTimer>
 #include <QSignalSpy>
 
@@ -214,6 +215,10 @@ TEST_F(Session, MovesAPlainTokenIntoTheSecureStore) {
     reloadPrefs();
     harness::runTask(prefs().load());
     EXPECT_FALSE(prefs().contains(QStringLiteral("auth_token")));  // gone from the file too
+    // ... and from its backup copy, which a damaged main file would be restored from.
+    QFile bak(Prefs::store()->path() + QStringLiteral(".bak"));
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(bak.readAll().contains("plain-tok"));
 }
 
 TEST_F(Session, APlainTokenIsUsedButNotKeptInClearWhenTheSecureStoreFails) {

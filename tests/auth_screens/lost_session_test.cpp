@@ -62,8 +62,7 @@ TEST_F(LostSessionTest, ManyRefusedRequestsLeaveOneSignInPageAndTheQueue) {
     EXPECT_FALSE(ApiClient::token.has_value());
     // The rest of the counter's data of the store that lost its session goes; the queue
     // stays with its owner, so the same store signing in again sends it.
-    EXPECT_FALSE(Prefs::instance().getString(OfflineStore::kCatalog).has_value());
-    EXPECT_TRUE(Prefs::instance().getString(OfflineStore::kQueue).has_value());
+    EXPECT_TRUE(harness::runTask(OfflineStore::catalogRaw()).empty());
     ApiClient::token = QStringLiteral("fresh-token");
     ApiClient::subdomain = QStringLiteral("demo");
     const auto queue = harness::runTask(OfflineStore::queue());

@@ -198,4 +198,27 @@ TEST_F(SafePrefsStoreTest, PrefsReadFromMemoryAndWriteThrough) {
     EXPECT_FALSE(Prefs::instance().contains("name"));
 }
 
+TEST_F(SafePrefsStoreTest, FilesAreTheUsersOnlyAndTooDeepATextIsDamage) {
+    auto& prefs = Prefs::instance();
+    harness::runTask(prefs.load());
+    ASSERT_TRUE(harness::runTask(prefs.setString("a", "1")));
+    ASSERT_TRUE(harness::runTask(prefs.setString("b", "2")));
+#ifndef Q_OS_WIN
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const QString& path : {mainPath(), mainPath() + ".bak"}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QFile::permissions(path) & others, 0);
+    }
+#endif
+
+    // Nesting that would overflow the stack when used: the file counts as damaged and the
+    // backup is used.
+    writeFile(mainPath(), "{\"kavrel.k\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    harness::runTask(Prefs::instance().load());
+    EXPECT_EQ(Prefs::instance().getString("a").value_or(QString()), "1");
+    EXPECT_EQ(corruptFiles().size(), 1);
+}
+
 }  // namespace

@@ -24,7 +24,9 @@ SampleListScreen::SampleListScreen(QWidget* parent)
     auto* pause = new kit::BusyButton(QStringLiteral("إيقاف الكل"), QStringLiteral("pauseAll"));
     QPointer<SampleListScreen> self(this);
     kit::submit(pause, [self]() -> QCoro::Task<> {
-        co_await ApiClient::post(QStringLiteral("/coupons/pause"), Json::object());
+        const QString path = QStringLiteral("/coupons/pause");
+        const Json body = Json::object();
+        (void)co_await ApiClient::post(path, body);
         if (self) self->refresh();
     });
     setStickyBar(new StickyActionBar(pause));

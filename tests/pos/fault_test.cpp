@@ -11,6 +11,12 @@
 #include <QRegularExpression>
 #include <set>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <map>
+
+#include "core/desktop_log.h"
+#include "core/paths.h"
 #include "core/safe_prefs_store.h"
 #include "pos_fixture.h"
 #include "services/auth_service.h"
@@ -20,68 +26,201 @@
 namespace pos_test {
 namespace {
 
-class CrashTest : public PosTest {};
+class CrashTest : public PosTest {
+protected:
+    // Opens the seller's folder as a restarted counter would.
+    void openAsRestarted(const QString& dir) {
+        paths::setAppSupportDir(dir);
+        SafePrefsStore::clearRecoveryNoteForTest();
+        Prefs::install(std::make_shared<SafePrefsStore>(dir + QLatin1Char('/') + SafePrefsStore::kFileName));
+        OfflineStore::dropCachesForTest();
+    }
+    void backToOwnFolder() {
+        OfflineStore::dropCachesForTest();
+        paths::setAppSupportDir(supportDir());
+        Prefs::install(std::make_shared<SafePrefsStore>());
+    }
+    static std::string integrity(const QString& db) {
+        SQLite::Database check(db.toStdString(), SQLite::OPEN_READONLY);
+        return check.execAndGet("PRAGMA integrity_check").getString();
+    }
+    // Runs the seller until it printed `lines` lines (0: not waited for), then waits a random
+    // moment and kills it; gives back what it printed.
+    QByteArray runAndKill(const QStringList& args, int lines, int maxDelayMs, QRandomGenerator& rng) {
+        QProcess seller;
+        seller.start(QStringLiteral(KAVREL_POS_SELLER_PATH), args);
+        EXPECT_TRUE(seller.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (lines > 0 && out.count('\n') < lines && waited.elapsed() < 10000 &&
+               seller.state() == QProcess::Running) {
+            seller.waitForReadyRead(20);
+            out += seller.readAllStandardOutput();
+        }
+        QThread::msleep(rng.bounded(0, maxDelayMs));
+        seller.kill();  // SIGKILL
+        seller.waitForFinished(5000);
+        out += seller.readAllStandardOutput();
+        EXPECT_TRUE(seller.readAllStandardError().isEmpty());
+        return out;
+    }
+};
 
 TEST_F(CrashTest, EverySalePrintedAsRecordedSurvivesSigkill) {
     const QString dir = supportPath(QStringLiteral("seller"));
     QDir().mkpath(dir);
-    const std::string closed = closedOrigin();
+    const QString closed = QString::fromStdString(closedOrigin());
     std::set<std::string> printed;
     QRandomGenerator rng(20261214);
-    constexpr int kRounds = 8;
+    constexpr int kRounds = 10;
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        QProcess seller;
-        seller.start(QStringLiteral(KAVREL_POS_SELLER_PATH), {dir, QString::fromStdString(closed)});
-        ASSERT_TRUE(seller.waitForStarted(5000));
-        // Let it get into its loop, then kill it at a random moment of a sale.
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains("recorded ") && waited.elapsed() < 10000 && seller.state() == QProcess::Running) {
-            seller.waitForReadyRead(50);
-            out += seller.readAllStandardOutput();
-        }
-        QThread::msleep(rng.bounded(5, 120));
-        seller.kill();  // SIGKILL
-        ASSERT_TRUE(seller.waitForFinished(5000));
-        out += seller.readAllStandardOutput();
-        ASSERT_EQ(seller.exitStatus(), QProcess::CrashExit) << seller.readAllStandardError().toStdString();
-
-        int lines = 0;
+        // The first rounds are killed from the start on, while the database is created and
+        // the first catalogue written; the others in the middle of selling, some of them
+        // while the catalogue is being replaced.
+        const bool early = round < 3;
+        const QByteArray out = runAndKill({dir, closed}, early ? 0 : 1, early ? 150 : 200, rng);
         for (const QByteArray& line : out.split('\n')) {
-            if (!line.startsWith("recorded ")) continue;
-            printed.insert(line.mid(9).trimmed().toStdString());
-            ++lines;
+            if (line.startsWith("recorded ")) printed.insert(line.mid(9).trimmed().toStdString());
         }
-        EXPECT_GT(lines, 0);
 
-        // The preferences load cleanly and hold every sale ever printed.
-        SafePrefsStore::clearRecoveryNoteForTest();
-        Prefs::install(std::make_shared<SafePrefsStore>(dir + QLatin1Char('/') + SafePrefsStore::kFileName));
-        OfflineStore::dropCachesForTest();
+        openAsRestarted(dir);
         const auto queue = runTask(OfflineStore::queue());
-        // A damaged file would have been set aside as ".corrupt-…"; an interrupted write may
-        // only be finished from its ".tmp".
+        const auto catalog = runTask(OfflineStore::catalog());
+        // The database opened cleanly: nothing was set aside as damaged.
         EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*.corrupt-*")}).isEmpty());
-        const auto text = prefs().getString(OfflineStore::kQueue);
-        ASSERT_TRUE(text.has_value());
-        const auto parsed = json::tryParse(text->toStdString());
-        ASSERT_TRUE(parsed && parsed->is_array());
-        EXPECT_EQ(parsed->size(), queue.size());
+        EXPECT_EQ(integrity(OfflineStore::databasePath()), "ok");
+
         std::set<std::string> queued;
+        std::map<QString, int64_t> sold;
         for (const PendingOp& op : queue) {
             EXPECT_EQ(op.type, QStringLiteral("sale"));
             queued.insert(op.ref.toStdString());
+            for (const Json& item : op.meta["items"]) {
+                sold[QString::fromStdString(item["variant_id"].get<std::string>())] += item["quantity"].get<int64_t>();
+            }
         }
         EXPECT_EQ(queued.size(), queue.size()) << "a sale queued twice";
         for (const std::string& ref : printed) EXPECT_TRUE(queued.count(ref)) << "lost " << ref;
-        // The cached stock went down with the sales that were kept.
-        EXPECT_FALSE(runTask(OfflineStore::catalogRaw()).empty());
-        Prefs::install(std::make_shared<SafePrefsStore>());
+        // The cached stock went down by exactly the sales that were kept.
+        if (!queue.empty()) ASSERT_EQ(catalog.size(), 200u);
+        for (const PosProduct& p : catalog) EXPECT_EQ(p.stockQuantity, 1000 - sold[p.variantId]) << p.variantId.toStdString();
+        backToOwnFolder();
     }
     EXPECT_GT(printed.size(), static_cast<size_t>(kRounds));
+}
+
+TEST_F(CrashTest, AMoveOutOfThePreferencesKilledAnywhereLosesAndDoublesNothing) {
+    const QString closed = QString::fromStdString(closedOrigin());
+    QRandomGenerator rng(1412);
+    constexpr int kOps = 300;
+    constexpr int kRows = 3000;
+    Json legacyQueue = Json::array();
+    std::set<std::string> refs;
+    for (int i = 0; i < kOps; ++i) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"client_reference", op.ref.toStdString()}, {"note", std::string(200, 'x')}};
+        op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+        legacyQueue.push_back(op.toJson());
+        refs.insert(op.ref.toStdString());
+    }
+    Json legacyCatalog = Json::array();
+    for (int i = 0; i < kRows; ++i)
+        legacyCatalog.push_back(row("v" + std::to_string(i), "منتج " + std::to_string(i), std::to_string(100000 + i)));
+
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString dir = supportPath(QStringLiteral("migrate-%1").arg(round));
+        QDir().mkpath(dir);
+        // What an earlier version left: everything in the preferences file.
+        openAsRestarted(dir);
+        runTask(prefs().load());
+        put(OfflineStore::kQueue, QString::fromStdString(legacyQueue.dump()));
+        put(OfflineStore::kCatalog, QString::fromStdString(legacyCatalog.dump()));
+        put(OfflineStore::kOwner, QStringLiteral("demo"));
+        put(OfflineStore::kSessionCache, QStringLiteral("{\"id\":\"s1\"}"));
+        backToOwnFolder();
+
+        // Killed once or twice at a random point of the move.
+        for (int kill = 0; kill <= round % 2; ++kill)
+            (void)runAndKill({dir, closed, QStringLiteral("--migrate")}, 0, 250, rng);
+
+        openAsRestarted(dir);
+        runTask(prefs().load());
+        const auto queue = runTask(OfflineStore::queue());
+        std::multiset<std::string> queued;
+        for (const PendingOp& op : queue) queued.insert(op.ref.toStdString());
+        EXPECT_EQ(queued.size(), static_cast<size_t>(kOps));
+        for (const std::string& ref : refs) EXPECT_EQ(queued.count(ref), 1u) << ref;
+        EXPECT_EQ(runTask(OfflineStore::catalogRaw()).size(), static_cast<size_t>(kRows));
+        EXPECT_EQ(runTask(OfflineStore::cachedSessionRaw()).value()["id"], "s1");
+        for (const QString& key : {OfflineStore::kQueue, OfflineStore::kCatalog, OfflineStore::kOwner})
+            EXPECT_FALSE(prefs().contains(key)) << key.toStdString();
+        EXPECT_EQ(integrity(OfflineStore::databasePath()), "ok");
+        backToOwnFolder();
+    }
+}
+
+TEST_F(CrashTest, ADamagedDatabaseIsSetAsideKeepingTheQueueRowsItCanStillRead) {
+    QDir().mkpath(supportDir() + QStringLiteral("/logs"));
+    runTask(DesktopLog::init());
+    for (const char* ref : {"a", "b"}) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = QString::fromLatin1(ref);
+        ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+    }
+    runTask(OfflineStore::saveCatalog({row("v1", "شاي")}));
+    const QString db = OfflineStore::databasePath();
+
+    // Index pages overwritten: the file opens but fails its check.
+    OfflineStore::dropCachesForTest();
+    {
+        SQLite::Database raw(db.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const int page = raw.execAndGet("SELECT rootpage FROM sqlite_master WHERE name='catalog_variant'").getInt();
+        const int size = raw.execAndGet("PRAGMA page_size").getInt();
+        raw.exec("PRAGMA journal_mode=DELETE");
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(static_cast<qint64>(page - 1) * size);
+        f.write(QByteArray(size, '\x5a'));
+    }
+    EXPECT_EQ(runTask(OfflineStore::pendingCount()), 2);
+    // The database file (with its journal files beside it) under a name with the time.
+    const auto setAside = [this] {
+        return QDir(supportDir())
+            .entryList({QStringLiteral("pos_offline.db.corrupt-*")})
+            .filter(QRegularExpression(QStringLiteral("corrupt-\\d{8}T\\d{9}Z$")));
+    };
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 1);
+    QFile log(DesktopLog::filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(aside[0]));
+
+    // Not a database at all: a fresh one, with nothing to carry over.
+    OfflineStore::dropCachesForTest();
+    for (const QString& extra : {QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(db + extra);
+    QFile junk(db);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write(QByteArray(8192, 'j'));
+    junk.close();
+    EXPECT_EQ(runTask(OfflineStore::pendingCount()), 0);
+    PendingOp later;
+    later.type = QStringLiteral("sale");
+    later.ref = QStringLiteral("c");
+    ASSERT_TRUE(runTask(OfflineStore::enqueue(later)));
+    EXPECT_EQ(setAside().size(), 2);
+#ifndef Q_OS_WIN
+    // Readable by the user only.
+    EXPECT_EQ(QFileInfo(db).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+#endif
 }
 
 // devstore as its own process, as the demo runs it.

@@ -1,5 +1,6 @@
 // The offline store: owner guard, clearing, queued operations, catalogue edits, references,
-// and the interleavings of changes that must not lose each other.
+// and the interleavings of changes that must not lose each other. Texts put into the
+// preferences are what an earlier version left there: the store moves them in first.
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,11 @@ protected:
         for (const auto& op : ops) out.push_back(op.ref);
         return out;
     }
+    static void forgetOwners() {
+        OS::execForTest(QStringLiteral("DELETE FROM kv WHERE key IN ('pos_data_owner', 'pos_queue_owner')"));
+    }
+    static bool isStored(const QString& key) { return OS::storedForTest().contains(key); }
+    static Json catalogNow() { return Json(runTask(OS::catalogRaw())); }
     void fillAll() {
         ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("a")))));
         runTask(OS::saveCatalog({row("v1", "شاي")}));
@@ -40,7 +46,7 @@ protected:
 
 TEST_F(OfflineStoreTest, OwnerGuardReadsOnlyTheCurrentStoresData) {
     fillAll();
-    EXPECT_EQ(get(OS::kOwner), QStringLiteral("demo"));
+    EXPECT_TRUE(isStored(OS::kOwner));
 
     struct Case {
         const char* name;
@@ -63,8 +69,7 @@ TEST_F(OfflineStoreTest, OwnerGuardReadsOnlyTheCurrentStoresData) {
     }
 
     // Data written before any stamp existed counts as the current store's.
-    runTask(prefs().remove(OS::kOwner));
-    runTask(prefs().remove(OS::kQueueOwner));
+    forgetOwners();
     asStore(QStringLiteral("beta"));
     EXPECT_EQ(runTask(OS::queue()).size(), 1u);
     EXPECT_EQ(runTask(OS::catalogRaw()).size(), 1u);
@@ -88,7 +93,7 @@ TEST_F(OfflineStoreTest, ClearAllWithAndWithoutKeepingTheQueue) {
         runTask(OS::clearAll(c.keepQueue));
         for (const QString& key : all) {
             const bool expected = std::find(c.left.begin(), c.left.end(), key) != c.left.end();
-            EXPECT_EQ(prefs().contains(key), expected) << key.toStdString();
+            EXPECT_EQ(isStored(key), expected) << key.toStdString();
         }
         // The configuration has no stamp left: it reads for whichever store signs in.
         asStore(QStringLiteral("beta"));
@@ -100,9 +105,9 @@ TEST_F(OfflineStoreTest, ClearAllWithAndWithoutKeepingTheQueue) {
 TEST_F(OfflineStoreTest, AQueueKeptAfterALostSessionStaysWithItsStore) {
     ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("demo-sale")))));
     // A queue written before the queue had its own stamp: clearing pins the data owner on it.
-    runTask(prefs().remove(OS::kQueueOwner));
+    OS::execForTest(QStringLiteral("DELETE FROM kv WHERE key = 'pos_queue_owner'"));
     runTask(OS::clearAll(/*keepQueue=*/true));
-    EXPECT_FALSE(prefs().contains(OS::kOwner));
+    EXPECT_FALSE(isStored(OS::kOwner));
 
     // Another store signs in next and works: it never sees the first store's queue.
     asStore(QStringLiteral("beta"));
@@ -125,39 +130,48 @@ TEST_F(OfflineStoreTest, ForeignOrUnreadableTextIsMovedAsideBeforeItIsReplaced) 
         QString oldText;
         std::optional<QString> oldOwner;
         std::function<void()> save;
+        std::function<size_t()> count;  // entries of the current store's own value afterwards
     };
+    const auto queueSize = [] { return runTask(OS::queue()).size(); };
+    const auto catalogSize = [] { return runTask(OS::catalogRaw()).size(); };
     const Case cases[] = {
         {"unreadable queue", OS::kQueue, QStringLiteral("[{\"type\":\"sale\""), std::nullopt,
-         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }},
+         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }, queueSize},
         {"queue of another store", OS::kQueue, QStringLiteral("[{\"type\":\"sale\",\"ref\":\"x\"}]"),
          QStringLiteral("alpha"),
-         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }},
+         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }, queueSize},
         {"unreadable catalogue", OS::kCatalog, QStringLiteral("{\"not\":\"a list\"}"), std::nullopt,
-         [] { runTask(OS::saveCatalog({row("v1", "شاي")})); }},
+         [] { runTask(OS::saveCatalog({row("v1", "شاي")})); }, catalogSize},
         {"catalogue of another store", OS::kCatalog, QStringLiteral("[{\"variant_id\":\"z\"}]"),
-         QStringLiteral("alpha"), [] { runTask(OS::addToCatalog(row("v1", "شاي"))); }},
+         QStringLiteral("alpha"), [] { runTask(OS::addToCatalog(row("v1", "شاي"))); }, catalogSize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runTask(OS::clearAll(false));
+        (void)OS::takeAsideForTest();
         put(c.key, c.oldText);
         if (c.oldOwner) put(OS::kOwner, *c.oldOwner);
         c.save();
 
-        QStringList aside;
-        const Json all = runTask(Prefs::store()->getAll());
-        for (auto it = all.begin(); it != all.end(); ++it) {
-            const QString k = QString::fromStdString(it.key()).mid(SafePrefsStore::kKeyPrefix.size());
-            if (k.startsWith(c.key + QStringLiteral("_aside_"))) aside << k;
+        const auto aside = OS::takeAsideForTest();
+        ASSERT_EQ(aside.size(), 1u);
+        const QString& name = aside[0].first;
+        EXPECT_TRUE(name.startsWith(c.key + QStringLiteral("_aside_")));
+        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("_aside_\\d{8}T\\d{9}Z"))));
+        if (c.oldOwner) {
+            // Another store's rows, kept whole.
+            const auto kept = json::tryParse(aside[0].second.toStdString());
+            ASSERT_TRUE(kept && kept->is_array() && kept->size() == 1u);
+            const Json old = Json::parse(c.oldText.toStdString())[0];
+            for (auto it = old.begin(); it != old.end(); ++it) EXPECT_EQ((*kept)[0][it.key()], it.value()) << it.key();
+        } else {
+            EXPECT_EQ(aside[0].second, c.oldText);
         }
-        ASSERT_EQ(aside.size(), 1);
-        EXPECT_TRUE(aside[0].contains(QRegularExpression(QStringLiteral("_aside_\\d{8}T\\d{9}Z"))));
-        EXPECT_EQ(get(aside[0]), c.oldText);
-        EXPECT_EQ(stored(c.key).size(), 1u);  // the current store's own value
+        EXPECT_EQ(c.count(), 1u);  // the current store's own value
+        EXPECT_FALSE(prefs().contains(c.key));  // moved out of the preferences
         QFile log(DesktopLog::filePath());
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(aside[0]));
-        runTask(prefs().remove(aside[0]));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(name));
     }
 }
 
@@ -179,6 +193,7 @@ TEST_F(OfflineStoreTest, PendingOpReadingAndWriting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        runTask(OS::clearAll(false));
         put(OS::kQueue, text(c.text));
         EXPECT_EQ(refs(runTask(OS::queue())), c.refs);
     }
@@ -218,7 +233,7 @@ TEST_F(OfflineStoreTest, AdjustCachedStock) {
         SCOPED_TRACE(c.name);
         runTask(OS::saveCatalog(c.rows));
         runTask(OS::adjustCachedStock(QString::fromStdString(c.id), c.delta));
-        const Json after = stored(OS::kCatalog);
+        const Json after = catalogNow();
         ASSERT_EQ(after.size(), c.stocks.size());
         for (size_t i = 0; i < c.stocks.size(); ++i) EXPECT_EQ(after[i]["stock_quantity"], c.stocks[i]) << i;
         // The decoded copy follows the written text.
@@ -229,7 +244,7 @@ TEST_F(OfflineStoreTest, AdjustCachedStock) {
 TEST_F(OfflineStoreTest, AddToCatalogKeepsOneRowPerVariantAtTheEnd) {
     runTask(OS::saveCatalog({row("v1", "a"), row("v2", "b"), row("v1", "c")}));
     runTask(OS::addToCatalog(row("v1", "new", "123")));
-    const Json after = stored(OS::kCatalog);
+    const Json after = catalogNow();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0]["variant_id"], "v2");
     EXPECT_EQ(after[1]["product_name"], "new");
@@ -271,31 +286,37 @@ TEST_F(OfflineStoreTest, InterleavedChangesDoNotLoseEachOther) {
     const auto ops = runTask(OS::queue());
     EXPECT_EQ(refs(ops), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(ops[0].error, QStringLiteral("مرفوض"));
-    const Json cat = stored(OS::kCatalog);
+    const Json cat = catalogNow();
     ASSERT_EQ(cat.size(), 3u);
     EXPECT_EQ(cat[0]["stock_quantity"], 9);
     EXPECT_EQ(cat[1]["stock_quantity"], 8);
 
-    // And the file holds what memory holds.
-    Prefs::install(std::make_shared<SafePrefsStore>());
+    // And the file holds it: a new connection reads the same.
     OS::dropCachesForTest();
     EXPECT_EQ(refs(runTask(OS::queue())), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(runTask(OS::catalogRaw()).size(), 3u);
 }
 
 TEST_F(OfflineStoreTest, EnqueueReportsAWriteThatDidNotReachTheFile) {
-    // The preferences folder becomes a file: every later write fails.
-    const QString file = Prefs::store()->path();
-    const QString dir = QFileInfo(file).absolutePath();
-    Prefs::install(std::make_shared<SafePrefsStore>(dir + QStringLiteral("/blocked/prefs.json")));
-    runTask(prefs().load());
-    QFile blocker(dir + QStringLiteral("/blocked"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    runTask(OS::saveCatalog({row("v1", "a")}));
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("kept")))));
+    // The disk refuses the next queued row.
+    OS::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON queue BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
 
     EXPECT_FALSE(runTask(OS::enqueue(sale(QStringLiteral("lost")))));
-    // Not left in memory either, where the next successful write would have saved it.
-    EXPECT_TRUE(runTask(OS::queue()).empty());
+    // A sale's stock change goes with its operation: neither is kept.
+    EXPECT_FALSE(runTask(OS::enqueueWithStock(sale(QStringLiteral("lost2")), {{QStringLiteral("v1"), -4}})));
+    EXPECT_EQ(refs(runTask(OS::queue())), std::vector<QString>{QStringLiteral("kept")});
+    EXPECT_EQ(runTask(OS::catalog())[0].stockQuantity, 10);
+
+    OS::execForTest(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_TRUE(runTask(OS::enqueueWithStock(sale(QStringLiteral("now")), {{QStringLiteral("v1"), -4}})));
+    EXPECT_EQ(runTask(OS::catalog())[0].stockQuantity, 6);
+    // Removing gives stock back only once, and only for an operation that was there.
+    EXPECT_TRUE(runTask(OS::removeOpWithStock(QStringLiteral("now"), {{QStringLiteral("v1"), 4}})));
+    EXPECT_FALSE(runTask(OS::removeOpWithStock(QStringLiteral("now"), {{QStringLiteral("v1"), 4}})));
+    EXPECT_EQ(runTask(OS::catalog())[0].stockQuantity, 10);
 }
 
 }  // namespace

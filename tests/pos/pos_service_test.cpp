@@ -47,7 +47,7 @@ TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
             EXPECT_EQ(api_test::apiFailure(PosService::refreshCatalog()).statusCode, 500);
         } else {
             EXPECT_EQ(runTask(PosService::refreshCatalog()), c.saved);
-            EXPECT_TRUE(get(OfflineStore::kCatalogAt).has_value());
+            EXPECT_TRUE(OfflineStore::storedForTest().contains(OfflineStore::kCatalogAt));
         }
         const auto sent = requestsTo("/dashboard/pos/products/catalog");
         ASSERT_EQ(sent.size(), c.requests);

@@ -1,5 +1,6 @@
 // Posting a sale: the request body, the receipt, and the offline road.
 
+#include <limits>
 #include <QRegularExpression>
 
 #include "core/clock.h"
@@ -221,6 +222,78 @@ TEST_F(OfflineSaleTest, ARefusedSaleIsNeitherQueuedNorTakenFromStock) {
         PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("sess-unknown"), 0, 0, 1, 0, 1));
     EXPECT_EQ(e.statusCode, 422);
     EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+    EXPECT_EQ(runTask(OfflineStore::catalog())[0].stockQuantity, p.stockQuantity);
+}
+
+TEST_F(OfflineSaleTest, ASaleTheDeviceCannotKeepIsAnErrorAndChangesNothing) {
+    runTask(PosService::refreshCatalog());
+    const PosProduct p = runTask(OfflineStore::catalog())[0];
+    network(false);
+    OfflineStore::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON queue BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    std::vector<PosSaleLine> lines{{p, 2}};
+    std::optional<OfflineSaveError> failure;
+    try {
+        (void)runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("@offline"), 0, 0,
+                                            p.price * 2, 0, p.price * 2));
+    } catch (const OfflineSaveError& e) {
+        failure = e;
+    }
+    // Its own error with its own text, never a receipt "OFF-…" nor an error read as "no network".
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, OfflineSaveError::kMessage);
+    EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+    EXPECT_EQ(runTask(OfflineStore::catalog())[0].stockQuantity, p.stockQuantity);
+
+    // Opening a shift offline that cannot be queued shows no shift open.
+    runTask(OfflineStore::cacheSession(std::nullopt));
+    EXPECT_THROW((void)runTask(PosService::openSessionSmart(100)), OfflineSaveError);
+    EXPECT_FALSE(runTask(OfflineStore::cachedSessionRaw()).has_value());
+}
+
+TEST_F(OfflineSaleTest, FiguresThatCannotBeRightAreRefusedBeforeAnythingIsSent) {
+    runTask(PosService::refreshCatalog());
+    const PosProduct p = runTask(OfflineStore::catalog())[0];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double price, discount, paid, subtotal, tax, total;
+        int64_t quantity;
+        std::optional<double> rate;
+    };
+    const Case cases[] = {
+        {"price NaN", nan, 0, 10, 10, 0, 10, 1, std::nullopt},
+        {"negative price", -5, 0, 10, 10, 0, 10, 1, std::nullopt},
+        {"negative quantity", 5, 0, 10, 10, 0, 10, -2, std::nullopt},
+        {"paid infinite", 5, 0, inf, 5, 0, 5, 1, std::nullopt},
+        {"negative discount", 5, -1, 5, 5, 0, 5, 1, std::nullopt},
+        {"total NaN", 5, 0, 5, 5, 0, nan, 1, std::nullopt},
+        {"tax negative", 5, 0, 5, 5, -1, 5, 1, std::nullopt},
+        {"rate NaN", 5, 0, 5, 5, 0, 5, 1, nan},
+    };
+    for (const bool online : {true, false}) {
+        network(online);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (online ? " online" : " offline"));
+            PosProduct product = p;
+            product.price = c.price;
+            PosSaleOptions o;
+            if (c.rate) {
+                PosCurrencyConfig fx;
+                fx.enabled = true;
+                fx.rate = c.rate;
+                o.fx = fx;
+            }
+            const size_t before = sales().size();
+            EXPECT_THROW((void)runTask(PosService::sellSmart({{product, c.quantity}}, QStringLiteral("cash"),
+                                                             QStringLiteral("@offline"), c.discount, c.paid,
+                                                             c.subtotal, c.tax, c.total, o)),
+                         SaleFiguresError);
+            EXPECT_EQ(sales().size(), before);
+            EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+        }
+    }
     EXPECT_EQ(runTask(OfflineStore::catalog())[0].stockQuantity, p.stockQuantity);
 }
 

@@ -18,12 +18,11 @@
 #include "services/settings_service.h"
 #include "services/shipping_service.h"
 #include "shape_table.h"
+#include "services/text_util.h"
 
 using namespace services_test;
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 Json variantsOf(const char* name, int stock) {
     return Json::array({{{"name", name}, {"initial_stock", stock}, {"is_active", true}}});

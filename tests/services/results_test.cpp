@@ -12,13 +12,12 @@
 #include "services/products_service.h"
 #include "services/shipping_service.h"
 #include "shape_table.h"
+#include "services/text_util.h"
 
 using namespace services_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 TEST(ServiceRecords, OrdersPageAndStockPageFollowTheirPagingRules) {
     struct Case {

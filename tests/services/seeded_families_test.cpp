@@ -13,13 +13,12 @@
 #include "services/settings_service.h"
 #include "services/shipping_service.h"
 #include "services/store_settings.h"
+#include "services/text_util.h"
 
 using namespace api_test;
 using fakestore::SeededStore;
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 class SeededFamilies : public ApiTest {
 protected:

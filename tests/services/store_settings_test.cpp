@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "services/store_settings.h"
+#include "services/text_util.h"
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 struct WriterCase {
     const char* name;
@@ -58,6 +57,10 @@ TEST(StoreSettingsPatchRules, EachWriterSendsOnlyItsKeysInTheirStoredForm) {
         {"return days bounded; a fraction is null",
          [](auto& p) { p.returnDays(s("400")); }, R"({"return_days":365})"},
         {"return days not a whole number", [](auto& p) { p.returnDays(s("2.5")); }, R"({"return_days":null})"},
+        {"return days far beyond the integer range",
+         [](auto& p) { p.returnDays(s("99999999999999999999999")); }, R"({"return_days":365})"},
+        {"a typed number, Arabic digits and separator", [](auto& p) { p.typedNumber("min_order", s("١٢٫٥")); },
+         R"({"min_order":12.5})"},
         {"verification token from a pasted meta tag, markup stripped",
          [](auto& p) {
              p.siteVerification("google_site_verification",
@@ -89,6 +92,14 @@ TEST(StoreSettingsPatchRules, EachWriterSendsOnlyItsKeysInTheirStoredForm) {
         StoreSettingsPatch patch;
         c.write(patch);
         EXPECT_EQ(patch.body().dump(), c.body);
+    }
+
+    // Text that is no number is an error for the user, never a silent 0 sent to the store.
+    for (const char* typed : {"abc", "", "1,5", "١٢ kg"}) {
+        SCOPED_TRACE(typed);
+        StoreSettingsPatch patch;
+        EXPECT_THROW(patch.typedNumber("min_order", s(typed)), TypedNumberError);
+        EXPECT_TRUE(patch.isEmpty());
     }
 }
 

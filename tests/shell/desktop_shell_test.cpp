@@ -90,6 +90,15 @@ TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) 
     auto* query = findIn<QLineEdit>(palette, QStringLiteral("paletteQuery"));
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(query->placeholderText(), QStringLiteral("روح لـ… (اكتب اسم الشاشة)"));
+    // The list is as tall as its matches: all five, then one.
+    auto* list = findIn<QWidget>(palette, QStringLiteral("paletteList"));
+    ASSERT_NE(list, nullptr);
+    const int allRows = list->height();
+    query->setText(QStringLiteral("الطل"));
+    harness::drainEvents(10);
+    EXPECT_LT(list->height() * 3, allRows);
+    EXPECT_LE(palette->panelRect().height(), query->height() + list->height() + 80);
+
     query->setText(QStringLiteral("شي غريب"));
     harness::drainEvents(10);
     auto* none = findIn<QLabel>(palette, QStringLiteral("paletteNoMatch"));
@@ -108,6 +117,27 @@ TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) 
     QWidget* first = currentFirstPage(shell);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->objectName(), QStringLiteral("placeholder_OrdersScreen"));
+}
+
+TEST_F(DesktopShellTest, AfterSignInTheKeyboardGoesToTheShell) {
+    // The sign-in page had the focus in its field when it replaced itself by the shell.
+    auto* signIn = new QWidget;
+    auto* field = new QLineEdit(signIn);
+    show(signIn);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    ApiClient::addonsMode = QStringLiteral("simple");
+    auto* screen = new ShellScreen;
+    async::spawn(root_->pushAndRemoveAll(screen));
+    waitUntil([&] { return root_->currentPage() == screen; });
+    harness::drainEvents(20);
+    DesktopShell* shell = screen->desktopShell();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == shell || shell->isAncestorOf(focus)) << focus->metaObject()->className();
+    // Ctrl+3 reaches the frame without a click.
+    QTest::keyClick(focus, Qt::Key_3, Qt::ControlModifier);
+    waitUntil([&] { return screen->currentIndex() == 2; });
 }
 
 TEST_F(DesktopShellTest, DigitShortcutsSelectOnlyExistingDestinations) {

@@ -1,6 +1,7 @@
 // The More hub on screen: the counter figures, the add-ons chip and the links.
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "ui/snack.h"
 #include "screens/screen_registry.h"
@@ -41,6 +42,10 @@ TEST_F(MoreScreenTest, CounterFiguresFailFirstThenShowAndAFailedRefreshKeepsThem
     });
     auto* screen = show(new MoreScreen);
     waitUntil([&] { return hasText(screen, QStringLiteral("تعذّر جلب بيانات نقطة البيع")); });
+    // The failure offers its retry on the card itself.
+    auto* retry = findIn<QPushButton>(screen, QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
     harness::runTask(screen->refresh());
     waitUntil([&] { return findIn<StatusChip>(screen, QStringLiteral("posShiftChip")) != nullptr; });
     EXPECT_EQ(findIn<StatusChip>(screen, QStringLiteral("posShiftChip"))->label(), QStringLiteral("شفت مفتوح"));

@@ -113,10 +113,21 @@ QCoro::Task<> FakeWindowManager::startDragging() {
     co_return;
 }
 
-QCoro::Task<> FakePrinters::print(QString printerName, QString jobName,
-                                  std::function<void(QPagedPaintDevice&)>) {
-    printed << printerName + QStringLiteral(": ") + jobName;
-    co_return;
+QCoro::Task<std::vector<platform::PrinterInfo>> FakePrinters::list() {
+    if (listFails) throw platform::Unavailable("print system not running");
+    co_return std::vector<platform::PrinterInfo>(installed);  // a copy: co_return moves
+}
+
+QCoro::Task<bool> FakePrinters::printDirect(platform::PrinterInfo printer, QString jobName,
+                                            platform::PageFormat format, Paint) {
+    jobs.push_back(Job{printer.url, jobName, format});
+    co_return int(jobs.size()) <= acceptJobs;
+}
+
+QCoro::Task<bool> FakePrinters::printWithDialog(QString jobName, platform::PageFormat format, Paint) {
+    ++dialogs;
+    if (dialogPrints) jobs.push_back(Job{QStringLiteral("dialog"), jobName, format});
+    co_return dialogPrints;
 }
 
 QCoro::Task<QString> FakeAppVersion::version() {

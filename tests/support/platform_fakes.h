@@ -85,12 +85,24 @@ private:
 
 class FakePrinters : public platform::Printers {
 public:
-    QStringList names;
-    QStringList printed;
-    QStringList printerNames() override { return names; }
-    QString defaultPrinter() override { return names.value(0); }
-    QCoro::Task<> print(QString printerName, QString jobName,
-                        std::function<void(QPagedPaintDevice&)> paint) override;
+    struct Job {
+        QString printer;  // the printer's url; "dialog" for the system dialog
+        QString name;
+        platform::PageFormat format;
+    };
+    std::vector<platform::PrinterInfo> installed;
+    bool listFails = false;
+    // Jobs are accepted until this many were sent; the next one is refused.
+    int acceptJobs = 1000;
+    bool dialogPrints = true;  // the user presses print in the system dialog
+    std::vector<Job> jobs;     // every job offered, accepted or not
+    int dialogs = 0;
+
+    QCoro::Task<std::vector<platform::PrinterInfo>> list() override;
+    QCoro::Task<bool> printDirect(platform::PrinterInfo printer, QString jobName,
+                                  platform::PageFormat format, Paint paint) override;
+    QCoro::Task<bool> printWithDialog(QString jobName, platform::PageFormat format,
+                                      Paint paint) override;
 };
 
 class FakeAppVersion : public platform::AppVersion {

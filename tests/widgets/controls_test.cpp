@@ -26,8 +26,6 @@
 #include "widgets/tabular_text.h"
 
 namespace {
-void clickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
 // A widget inside the test window, laid out at a given size.
 template <typename T>
 T* place(QWidget* window, T* widget, QSize size) {

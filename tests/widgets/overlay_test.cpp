@@ -36,8 +36,6 @@ Shell makeShell(Navigator* root, int sidebarWidth) {
     return Shell{page, tab, tabPage};
 }
 
-void clickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
 void clickScrim(OverlayRoute* route) {
     const QPoint corner(3, 3);
     ASSERT_FALSE(route->panelRect().contains(corner));

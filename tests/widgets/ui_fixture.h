@@ -14,6 +14,9 @@
 #include "ui/theme.h"
 #include "support/harness.h"
 
+// A left click in the middle of a widget.
+inline void clickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
 // A window like the app's: a root navigator that hosts dialogs and snacks. Snack times
 // run a hundred times faster.
 class UiTest : public harness::AppTest {

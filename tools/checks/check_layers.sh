@@ -7,38 +7,29 @@ set -uo pipefail
 APP="${1:-$(cd "$(dirname "$0")/../../app" && pwd)}"
 cd "$APP" || exit 2
 
-rank_of_file() {
-  case "$1" in
-    platform/desktop_platform.*) echo 3 ;;
-    platform/*|core/*) echo 0 ;;
-    models/*) echo 1 ;;
-    services/*) echo 2 ;;
-    ui/*|widgets/*) echo 3 ;;
-    screens/*) echo 4 ;;
-    *) echo 5 ;;
-  esac
+find . \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 grep -HnE '^#include [<"]' |
+awk -v gui='^#include <(QtGui|QtWidgets|QtSvg|QtPrintSupport|QtMultimedia)/|^#include <Q(Widget|Application|GuiApplication|Color|Font|Pixmap|Image|Icon|Painter|Palette|Screen|Clipboard|KeyEvent|MouseEvent|Label|PushButton|Layout|VBoxLayout|HBoxLayout|DesktopServices)>' '
+function rank(path) {
+  sub(/^\.\//, "", path)
+  if (path ~ /^platform\/desktop_platform\./) return 3
+  if (path ~ /^(platform|core)\//) return 0
+  if (path ~ /^models\//) return 1
+  if (path ~ /^services\//) return 2
+  if (path ~ /^(ui|widgets)\//) return 3
+  if (path ~ /^screens\//) return 4
+  return 5
 }
-
-status=0
-while IFS= read -r file; do
-  file="${file#./}"
-  own=$(rank_of_file "$file")
-  while IFS= read -r line; do
-    inc=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"$line")
-    [ -e "$inc" ] || continue
-    theirs=$(rank_of_file "$inc")
-    if [ "$theirs" -gt "$own" ]; then
-      echo "layer: $file includes $inc (a higher layer)"
-      status=1
-    fi
-  done < <(grep -nE '^#include "' "$file")
-  if [ "$own" -eq 0 ]; then
-    if grep -nE '^#include <(QtGui|QtWidgets|QtSvg|QtPrintSupport|QtMultimedia)/|^#include <Q(Widget|Application|GuiApplication|Color|Font|Pixmap|Image|Icon|Painter|Palette|Screen|Clipboard|KeyEvent|MouseEvent|Label|PushButton|Layout|VBoxLayout|HBoxLayout|DesktopServices)>' "$file"; then
-      echo "layer: $file (core) includes a GUI header"
-      status=1
-    fi
-  fi
-done < <(find . -name '*.h' -o -name '*.cpp' | sort)
-
-[ $status -eq 0 ] && echo "layers: every include points down"
-exit $status
+{
+  file = $0; sub(/:.*/, "", file)
+  line = $0; sub(/^[^:]*:[0-9]+:/, "", line)
+  own = rank(file)
+  if (line ~ /^#include "/) {
+    inc = line; sub(/^#include "/, "", inc); sub(/".*/, "", inc)
+    if (inc ~ /^(core|models|services|ui|widgets|screens|platform)\// && rank(inc) > own) {
+      printf "layer: %s includes %s (a higher layer)\n", substr(file, 3), inc; bad = 1
+    }
+  } else if (own == 0 && line ~ gui) {
+    printf "layer: %s (core) includes a GUI header: %s\n", substr(file, 3), line; bad = 1
+  }
+}
+END { if (!bad) print "layers: every include points down"; exit bad }'

@@ -1,12 +1,16 @@
 // pos_seller: records offline sales in a loop, as the counter does without a network, and
-// prints "recorded <client reference>" after each sale it was told is kept. The crash test
+// prints "recorded <client reference>" after each sale it was told is kept; every 20 sales
+// it replaces the catalogue with the rows it holds, as a download would. The crash test
 // kills it at random moments and checks that every printed sale survived.
+// With "--migrate" it only opens the offline store, which moves what an earlier version
+// left in the preferences into the database, prints "migrated <count>" and ends.
 //
-// usage: pos_seller <application-support folder> <origin where nothing listens>
+// usage: pos_seller <application-support folder> <origin where nothing listens> [--migrate]
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "core/api_client.h"
 #include "core/async.h"
@@ -32,6 +36,10 @@ QCoro::Task<> sellForever() {
         snapshot = co_await OfflineStore::catalogSnapshot();
     }
     for (int n = 0;; ++n) {
+        if (n % 20 == 19) {
+            // A catalogue replaced whole, with the stock as it stands now.
+            co_await OfflineStore::saveCatalog(co_await OfflineStore::catalogRaw());
+        }
         std::vector<PosSaleLine> lines;
         lines.push_back(PosSaleLine{snapshot->products[static_cast<size_t>(n % 200)], 1 + n % 3});
         const double total = 100.0 * static_cast<double>(lines[0].quantity);
@@ -47,12 +55,21 @@ QCoro::Task<> sellForever() {
     }
 }
 
+QCoro::Task<> migrateOnly() {
+    co_await Prefs::instance().load();
+    const int pending = co_await OfflineStore::pendingCount();
+    std::printf("migrated %d\n", pending);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin>\n");
+    const bool migrate = argc == 4 && std::string(argv[3]) == "--migrate";
+    if (argc != 3 && !migrate) {
+        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin> [--migrate]\n");
         return 2;
     }
     paths::setAppSupportDir(QString::fromLocal8Bit(argv[1]));
@@ -64,6 +81,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed: %s\n", error.toUtf8().constData());
         QCoreApplication::exit(1);
     });
-    QTimer::singleShot(0, [] { async::spawn(sellForever()); });
+    QTimer::singleShot(0, [migrate] { async::spawn(migrate ? migrateOnly() : sellForever()); });
     return app.exec();
 }

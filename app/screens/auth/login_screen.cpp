@@ -144,7 +144,7 @@ void LoginScreen::Impl::build() {
     savedCard = new kit::TapCard;
     savedCard->setObjectName(QStringLiteral("savedLoginCard"));
     savedCard->setFill(AppTheme::indigoTint);
-    savedCard->setBorder(QColor());
+    savedCard->setBorderless();
     savedCard->setRadius(auth_style::tintedCardRadius);
     auto* savedRow = new QHBoxLayout(savedCard);
     savedRow->setContentsMargins(space::md, space::sm, space::sm, space::sm);

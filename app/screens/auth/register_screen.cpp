@@ -109,7 +109,7 @@ public:
         row->setContentsMargins(space::md, space::sm + 2, space::md, space::sm + 2);
         row->setSpacing(space::md);
         iconBox_ = new CardFrame;
-        iconBox_->setBorder(QColor());
+        iconBox_->setBorderless();
         iconBox_->setRadius(auth_style::typeIconRadius);
         iconBox_->setFixedSize(AppTheme::size::tileBox, AppTheme::size::tileBox);
         auto* boxRow = new QHBoxLayout(iconBox_);
@@ -446,7 +446,7 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     auto* box = new CardFrame;
     box->setObjectName(QStringLiteral("otpBox"));
     box->setFill(kIndigoTint);
-    box->setBorder(QColor());
+    box->setBorderless();
     box->setRadius(auth_style::typeCardRadius);
     otpBox = box;
     auto* boxCol = new QVBoxLayout(box);
@@ -506,7 +506,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* summary = new CardFrame;
     summary->setObjectName(QStringLiteral("kindSummary"));
     summary->setFill(kIndigoTint);
-    summary->setBorder(QColor());
+    summary->setBorderless();
     summary->setRadius(auth_style::tintedCardRadius);
     auto* sumRow = new QHBoxLayout(summary);
     sumRow->setContentsMargins(space::md, space::xs + 2, space::sm, space::xs + 2);

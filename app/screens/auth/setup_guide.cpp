@@ -46,7 +46,7 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
     QColor clear = AppTheme::surface;
     clear.setAlpha(0);
     header->setFill(clear);
-    header->setBorder(QColor());
+    header->setBorderless();
     auto* headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(0, space::xs, 0, space::xs);
     QLabel* listIcon = kit::icon(QStringLiteral("list"), AppTheme::size::iconSm, kSkyInk);

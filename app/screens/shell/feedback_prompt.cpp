@@ -137,7 +137,8 @@ private:
         const int rating = rating_;
         async::run([self, name, body, rating]() -> QCoro::Task<> {
             // The form says what went wrong under its fields, where the user is looking.
-            auto message = co_await async::attempt(FeedbackService::submit(name, body, rating));
+            auto sending = async::attempt(FeedbackService::submit(name, body, rating));
+            auto message = co_await std::move(sending);
             if (!self) co_return;
             if (message) {
                 QWidget* context = self->parentWidget();

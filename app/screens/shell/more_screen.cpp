@@ -288,13 +288,14 @@ QCoro::Task<> MoreScreen::loadPos() {
     d->posShown = shell::counterOn();
     if (!d->posShown || !d->posView) co_return;
     QPointer<MoreScreen> self(this);
-    co_await d->posView->run([] { return PosService::today(); },
-                             [self](const PosToday& today) {
-                                 if (!self) return false;
-                                 self->d->today = today;
-                                 self->rebuild();
-                                 return true;
-                             });
+    auto loading = d->posView->run([] { return PosService::today(); },
+                                   [self](const PosToday& today) {
+                                       if (!self) return false;
+                                       self->d->today = today;
+                                       self->rebuild();
+                                       return true;
+                                   });
+    co_await std::move(loading);
 }
 
 QCoro::Task<> MoreScreen::loadVersion() {

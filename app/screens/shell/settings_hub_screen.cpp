@@ -16,7 +16,8 @@
 namespace {
 
 QCoro::Task<> runExport(QPointer<QWidget> page) {
-    auto done = co_await async::attempt(DigitalHubService::exportAll());
+    auto exporting = async::attempt(DigitalHubService::exportAll());
+    auto done = co_await std::move(exporting);
     if (!done && page)
         common::showAppSnack(page, done.failure().fromServer ? done.error() : QStringLiteral("لم يُنزَّل الملف."), true);
 }

@@ -50,7 +50,7 @@ QWidget* notifBanner(std::function<void()> enable) {
     auto* strip = new CardFrame;
     strip->setObjectName(QStringLiteral("notifBanner"));
     strip->setFill(AppTheme::tileBg(AppTheme::warning));
-    strip->setBorder(QColor());
+    strip->setBorderless();
     strip->setRadius(0);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(AppTheme::space::gutter, AppTheme::space::xs, AppTheme::space::sm, AppTheme::space::xs);
@@ -79,7 +79,7 @@ public:
         setGeometry(parent->rect());
         auto* card = new CardFrame(this);
         card->setObjectName(QStringLiteral("tourCard"));
-        card->setBorder(QColor());
+        card->setBorderless();
         card->setRadius(18);
         auto* col = new QVBoxLayout(card);
         col->setContentsMargins(AppTheme::space::lg, AppTheme::space::gutter, AppTheme::space::lg, AppTheme::space::gutter);

@@ -80,7 +80,7 @@ QWidget* iconBox(const QString& name, int iconPx, const QColor& iconColor, const
                  double radius) {
     auto* frame = new CardFrame;
     frame->setFill(fill);
-    frame->setBorder(QColor());
+    frame->setBorderless();
     frame->setRadius(radius);
     frame->setFixedSize(box, box);
     // The glyph is its own fixed-size label centred in the box: a pixmap set on the box
@@ -94,7 +94,7 @@ QWidget* iconBox(const QString& name, int iconPx, const QColor& iconColor, const
 QWidget* divider(const QColor& color) {
     auto* line = new CardFrame;
     line->setFill(color);
-    line->setBorder(QColor());
+    line->setBorderless();
     line->setRadius(0);
     line->setFixedHeight(1);
     return line;

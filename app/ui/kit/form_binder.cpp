@@ -107,8 +107,11 @@ QCoro::Task<bool> FormBinder::save(QAbstractButton* button, Send send, SubmitOpt
     QPointer<FormBinder> self(this);
     const Json delta = changes();
     if (delta.empty()) co_return true;
-    const bool ok = co_await runSubmit(button, [send, delta]() -> QCoro::Task<> { co_await send(delta); },
-                                       std::move(options));
+    // Operands of co_await stay plain names: GCC may destroy temporaries there twice.
+    SubmitWork work = [send, delta]() -> QCoro::Task<> { co_await send(delta); };
+    QPointer<QAbstractButton> target(button);
+    auto sending = runSubmit(target, std::move(work), std::move(options));
+    const bool ok = co_await std::move(sending);
     if (ok && self) {
         // Only what was sent becomes saved: a field edited while the send ran stays dirty.
         for (auto it = delta.begin(); it != delta.end(); ++it) self->saved_[it.key()] = it.value();

@@ -52,7 +52,9 @@ public:
         reload_ = [this, fetch, apply] { load(fetch, apply); };
         const int ticket = begin();
         QPointer<LoadView> self(this);
-        auto answer = co_await async::attempt(fetch());
+        // Operands of co_await stay plain names: GCC may destroy temporaries there twice.
+        auto fetching = async::attempt(fetch());
+        auto answer = co_await std::move(fetching);
         if (!self || ticket != self->seq_) co_return;
         if (!answer) {
             self->fail(answer.error());

@@ -22,7 +22,8 @@ void setRunning(QAbstractButton* button, bool running) {
 QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, SubmitOptions options) {
     if (!button || button->property(kRunning).toBool()) co_return false;
     setRunning(button, true);
-    auto outcome = co_await async::attempt(work());
+    auto running = async::attempt(work());
+    auto outcome = co_await std::move(running);
     if (button) setRunning(button, false);
     if (outcome) co_return true;
     const bool general = !outcome.failure().fromServer;

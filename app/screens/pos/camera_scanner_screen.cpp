@@ -1,0 +1,243 @@
+#include "screens/pos/camera_scanner_screen.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "models/scan_gate.h"
+#include "screens/pos/counter_widgets.h"
+#include "screens/pos/pos_style.h"
+#include "ui/camera_frames.h"
+#include "ui/navigator.h"
+#include "widgets/app_icon.h"
+
+namespace {
+
+int messageMs = pos_style::kScanMessageMs;
+
+// The live picture with the frame that shows where to hold the code.
+class Viewfinder : public QWidget {
+public:
+    void setFrame(const QImage& image) {
+        frame_ = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), pos_style::scannerBackdrop);
+        if (!frame_.isNull()) {
+            const QSize s = frame_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), frame_);
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor edge = pos_style::onDark;
+        edge.setAlphaF(0.8);
+        p.setPen(QPen(edge, 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF box((width() - pos_style::kScanFrameWidth) / 2.0, (height() - pos_style::kScanFrameHeight) / 2.0,
+                         pos_style::kScanFrameWidth, pos_style::kScanFrameHeight);
+        p.drawRoundedRect(box, AppTheme::radiusCard * 2, AppTheme::radiusCard * 2);
+    }
+
+private:
+    QImage frame_;
+};
+
+}  // namespace
+
+struct ScannerScreen::State {
+    ScannerScreen* self = nullptr;
+    ScanAction onScan;
+    std::unique_ptr<CameraBarcodeReader> reader;
+    ScanGate gate;
+    bool busy = false;
+    bool done = false;
+    QTimer messageTimer;
+    Viewfinder* view = nullptr;
+    QWidget* errorView = nullptr;
+    QLabel* errorName = nullptr;
+    QLabel* message = nullptr;
+    QToolButton* torch = nullptr;
+
+    bool continuous() const { return static_cast<bool>(onScan); }
+
+    void showMessage(const std::optional<QString>& text) {
+        const bool failure = text && text->startsWith(QLatin1Char('!'));
+        if (!text) {
+            message->setText(continuous() ? QStringLiteral("امسح المنتجات تباعاً — كل مسحة تُضاف للسلة")
+                                          : QStringLiteral("وجّه الكاميرا نحو الباركود"));
+            message->setProperty("tone", QStringLiteral("neutral"));
+            message->setAutoFillBackground(false);
+        } else {
+            message->setText(failure ? text->mid(1) : *text);
+            message->setProperty("tone", failure ? QStringLiteral("failure") : QStringLiteral("success"));
+            QPalette pal = message->palette();
+            pal.setColor(QPalette::Window, failure ? AppTheme::danger : AppTheme::success);
+            message->setPalette(pal);
+            message->setAutoFillBackground(true);
+        }
+        auto* fade = new QGraphicsOpacityEffect(message);
+        message->setGraphicsEffect(fade);
+        auto* anim = new QPropertyAnimation(fade, "opacity", message);
+        anim->setDuration(pos_style::kScanMessageFadeMs);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    void onDetect(const QStringList& codes) {
+        if (busy || done || codes.isEmpty()) return;
+        const auto code = gate.accept(codes.first(), app_clock::nowMs() * 1000);
+        if (!code) return;
+        // No haptic pulse nor scan sound on the desktop.
+        if (!continuous()) {
+            done = true;
+            reader->stop();
+            if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(*code));
+            return;
+        }
+        async::spawn(handle(*code));
+    }
+
+    QCoro::Task<> handle(QString code) {
+        busy = true;
+        QPointer<ScannerScreen> alive(self);
+        std::optional<QString> text;
+        try {
+            text = co_await onScan(code);
+        } catch (...) {
+            text = QStringLiteral("!تعذّر تنفيذ المسح");
+        }
+        if (!alive) co_return;
+        busy = false;
+        if (text) showMessage(text);
+        messageTimer.start(messageMs);
+    }
+};
+
+ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QString>, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<State>()) {
+    d->self = this;
+    d->onScan = std::move(onScan);
+    setObjectName(QStringLiteral("scannerScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pos_style::scannerBackdrop);
+    setPalette(pal);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("scannerBar"));
+    auto* barRow = new QHBoxLayout(bar);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("scannerBack"));
+    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), pos_style::onDark, 22));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this)) nav->pop();
+    });
+    barRow->addWidget(back);
+    barRow->addWidget(counter_ui::label(title, pos_style::title(), pos_style::onDark, false), 1);
+    d->torch = new QToolButton;
+    d->torch->setObjectName(QStringLiteral("torch"));
+    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, 22));
+    d->torch->setToolTip(QStringLiteral("الفلاش"));
+    d->torch->setAutoRaise(true);
+    barRow->addWidget(d->torch);
+    col->addWidget(bar);
+
+    auto* stackHost = new QWidget;
+    auto* stack = new QStackedLayout(stackHost);
+    stack->setStackingMode(QStackedLayout::StackAll);
+
+    auto* overlay = new QWidget;
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto* overCol = new QVBoxLayout(overlay);
+    overCol->addStretch(1);
+    if (d->continuous()) {
+        auto* doneButton = new QPushButton(app_icon::icon(QStringLiteral("checkmark"), AppTheme::ink, 18),
+                                           QStringLiteral("تم — عرض السلة"));
+        doneButton->setObjectName(QStringLiteral("scannerDone"));
+        doneButton->setProperty("kind", QStringLiteral("outlined"));
+        connect(doneButton, &QPushButton::clicked, this, [this] {
+            if (Navigator* nav = Navigator::of(this)) nav->pop();
+        });
+        overCol->addWidget(doneButton, 0, Qt::AlignHCenter);
+    }
+    d->message = counter_ui::label({}, pos_style::body(700), pos_style::onDark);
+    d->message->setObjectName(QStringLiteral("scanMessage"));
+    d->message->setAlignment(Qt::AlignCenter);
+    d->message->setContentsMargins(pos_style::kSheetGap, pos_style::kRowGap, pos_style::kSheetGap, pos_style::kRowGap);
+    overCol->addWidget(d->message, 0, Qt::AlignHCenter);
+    overCol->addSpacing(pos_style::kSheetPadding);
+
+    d->view = new Viewfinder;
+    d->view->setObjectName(QStringLiteral("viewfinder"));
+
+    d->errorView = new QWidget;
+    d->errorView->setObjectName(QStringLiteral("cameraError"));
+    auto* errCol = new QVBoxLayout(d->errorView);
+    errCol->addStretch(1);
+    auto* camIcon = new QLabel;
+    camIcon->setPixmap(app_icon::pixmap(QStringLiteral("camera"), 48, pos_style::onDark, 2.0));
+    camIcon->setAlignment(Qt::AlignCenter);
+    errCol->addWidget(camIcon);
+    auto* errText = counter_ui::label(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
+                                      pos_style::body(700), pos_style::onDark);
+    errText->setAlignment(Qt::AlignCenter);
+    errCol->addWidget(errText);
+    QColor faint = pos_style::onDark;
+    faint.setAlphaF(0.6);
+    d->errorName = counter_ui::label({}, pos_style::small(), faint);
+    d->errorName->setObjectName(QStringLiteral("cameraErrorName"));
+    d->errorName->setAlignment(Qt::AlignCenter);
+    errCol->addWidget(d->errorName);
+    errCol->addStretch(1);
+    d->errorView->hide();
+
+    stack->addWidget(overlay);
+    stack->addWidget(d->errorView);
+    stack->addWidget(d->view);
+    col->addWidget(stackHost, 1);
+
+    d->showMessage(std::nullopt);
+    d->messageTimer.setSingleShot(true);
+    connect(&d->messageTimer, &QTimer::timeout, this, [this] { d->showMessage(std::nullopt); });
+
+    d->reader = std::make_unique<CameraBarcodeReader>(camera_frames::create());
+    connect(d->reader.get(), &CameraBarcodeReader::preview, this, [this](const QImage& f) { d->view->setFrame(f); });
+    connect(d->reader.get(), &CameraBarcodeReader::detected, this, [this](const QStringList& codes) { d->onDetect(codes); });
+    connect(d->reader.get(), &CameraBarcodeReader::cameraFailed, this, [this, overlay](const QString& name) {
+        d->errorName->setText(name);
+        d->view->hide();
+        overlay->hide();
+        d->torch->setEnabled(false);
+        d->errorView->show();
+    });
+    connect(d->torch, &QToolButton::clicked, this, [this] {
+        FrameSource& s = d->reader->source();
+        s.setTorch(!s.torchOn());
+    });
+    d->reader->start();
+}
+
+ScannerScreen::~ScannerScreen() {
+    d->messageTimer.stop();
+    if (d->reader) d->reader->stop();
+}
+
+void ScannerScreen::setMessageTimeForTest(int ms) { messageMs = ms; }

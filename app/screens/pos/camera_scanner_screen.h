@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Reads barcodes through the camera. Single mode (no scan action): the first code read
+// closes the page and is its answer. Continuous mode: every code goes to the scan action,
+// whose message ("!" first for a failure) is shown over the picture.
+class ScannerScreen : public QWidget {
+    Q_OBJECT
+public:
+    using ScanAction = std::function<QCoro::Task<std::optional<QString>>(QString code)>;
+
+    explicit ScannerScreen(QString title, ScanAction onScan = {}, std::optional<QString> lessonKey = std::nullopt,
+                           QWidget* parent = nullptr);
+    ~ScannerScreen() override;
+
+    // How long a message stays (tests shorten it).
+    static void setMessageTimeForTest(int ms);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

@@ -1,0 +1,205 @@
+#include "screens/pos/debtor_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/formatters.h"
+#include "screens/pos/counter_widgets.h"
+#include "screens/pos/pos_style.h"
+#include "services/debt_service.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/card_frame.h"
+#include "widgets/country_phone_field.h"
+
+namespace {
+int searchDelayMs = pos_style::kDebtorSearchDelayMs;
+}
+
+struct DebtCustomerPicker::State {
+    DebtCustomerPicker* self = nullptr;
+    std::function<void(const DebtorChoice&)> report;
+    QWidget* typing = nullptr;
+    QLineEdit* name = nullptr;
+    BusyPulse* busy = nullptr;
+    QWidget* chips = nullptr;
+    QHBoxLayout* chipRow = nullptr;
+    QLabel* offlineNote = nullptr;
+    CardFrame* pickedBox = nullptr;
+    QLabel* pickedName = nullptr;
+    QLabel* pickedLine = nullptr;
+    QTimer debounce;
+    QString phone;
+    std::vector<DebtCustomer> suggestions;
+    std::optional<DebtCustomer> picked;
+    int searchSeq = 0;
+
+    void emitChoice() {
+        DebtorChoice c;
+        c.customer = picked;
+        if (picked) {
+            c.name = picked->name;
+            c.phone = picked->phone && !picked->phone->isEmpty() ? *picked->phone : phone.trimmed();
+        } else {
+            c.name = name->text().trimmed();
+            c.phone = phone.trimmed();
+        }
+        if (report) report(c);
+    }
+
+    void showSuggestions() {
+        while (QLayoutItem* item = chipRow->takeAt(0)) {
+            if (item->widget()) item->widget()->deleteLater();
+            delete item;
+        }
+        int i = 0;
+        for (const DebtCustomer& c : suggestions) {
+            const bool owes = c.balance > 0;
+            auto* chip = new QPushButton(owes ? c.name + QStringLiteral(" · ") + Fmt::money(c.balance, ApiClient::currency)
+                                              : c.name);
+            chip->setObjectName(QStringLiteral("debtorChip%1").arg(i++));
+            chip->setProperty("kind", QStringLiteral("outlined"));
+            chip->setFont(pos_style::small(600));
+            counter_ui::setColor(chip, owes ? AppTheme::warning : AppTheme::muted);
+            const DebtCustomer picked_ = c;
+            QObject::connect(chip, &QPushButton::clicked, self, [this, picked_] { pick(picked_); });
+            chipRow->addWidget(chip);
+        }
+        chipRow->addStretch(1);
+        chips->setVisible(!suggestions.empty());
+    }
+
+    void pick(const DebtCustomer& c) {
+        picked = c;
+        pickedName->setText(c.name);
+        if (c.balance > 0) {
+            pickedLine->setText(QStringLiteral("عليه الآن ") + Fmt::money(c.balance, ApiClient::currency));
+            counter_ui::setColor(pickedLine, AppTheme::warning);
+        } else {
+            pickedLine->setText(c.phone && !c.phone->isEmpty() ? *c.phone : QStringLiteral("لا شيء عليه"));
+            counter_ui::setColor(pickedLine, AppTheme::muted);
+        }
+        typing->hide();
+        pickedBox->show();
+        emitChoice();
+    }
+
+    void unpick() {
+        picked.reset();
+        pickedBox->hide();
+        typing->show();
+        emitChoice();
+    }
+
+    QCoro::Task<> search(QString text) {
+        const int seq = ++searchSeq;
+        QPointer<DebtCustomerPicker> alive(self);
+        busy->show();
+        std::vector<DebtCustomer> found;
+        std::optional<bool> offline;
+        try {
+            found = co_await DebtService::pick(text);
+            offline = false;
+        } catch (const ApiException& e) {
+            offline = !e.statusCode.has_value();
+        } catch (...) {
+            offline = false;
+        }
+        if (!alive || seq != searchSeq) co_return;
+        busy->hide();
+        if (found.size() > static_cast<size_t>(pos_style::kMaxSuggestions)) found.resize(pos_style::kMaxSuggestions);
+        suggestions = std::move(found);
+        offlineNote->setVisible(*offline);
+        showSuggestions();
+    }
+};
+
+DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> report, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<State>()) {
+    d->self = this;
+    d->report = std::move(report);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    d->typing = new QWidget;
+    auto* col = new QVBoxLayout(d->typing);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(pos_style::kRowGap);
+    col->addWidget(counter_ui::label(QStringLiteral("على حساب مَن؟"), pos_style::small(600), AppTheme::muted));
+    auto* nameRow = new QHBoxLayout;
+    d->name = new QLineEdit;
+    d->name->setObjectName(QStringLiteral("debtorName"));
+    d->name->setPlaceholderText(QStringLiteral("اسم الزبون أو رقمه"));
+    d->name->setFont(pos_style::body());
+    nameRow->addWidget(d->name, 1);
+    d->busy = new BusyPulse(AppTheme::primary);
+    d->busy->setFixedSize(20, 20);
+    d->busy->hide();
+    nameRow->addWidget(d->busy);
+    col->addLayout(nameRow);
+
+    d->chips = new QWidget;
+    d->chipRow = new QHBoxLayout(d->chips);
+    d->chipRow->setContentsMargins(0, 0, 0, 0);
+    d->chips->hide();
+    col->addWidget(d->chips);
+
+    CountryPhoneField::Options phoneOptions;
+    phoneOptions.label = QStringLiteral("رقم هاتفه (اختياري)");
+    phoneOptions.help = QStringLiteral("زبون جديد؟ الاسم يكفي، والرقم لتذكيره عبر واتساب");
+    phoneOptions.defaultCountry = QStringLiteral("SY");
+    auto* phone = new CountryPhoneField(
+        [this](const QString& number) {
+            d->phone = number;
+            d->emitChoice();
+        },
+        phoneOptions);
+    phone->setObjectName(QStringLiteral("debtorPhone"));
+    col->addWidget(phone);
+
+    d->offlineNote = counter_ui::label(
+        QStringLiteral("دون إنترنت: اكتب الاسم (والرقم) — يُحفظ عنده عندما يعود الاتصال."), pos_style::small(600),
+        AppTheme::warning);
+    d->offlineNote->setObjectName(QStringLiteral("debtorOffline"));
+    d->offlineNote->hide();
+    col->addWidget(d->offlineNote);
+    outer->addWidget(d->typing);
+
+    d->pickedBox = new CardFrame;
+    d->pickedBox->setObjectName(QStringLiteral("debtorPicked"));
+    d->pickedBox->setFill(AppTheme::tileBg(AppTheme::primary));
+    auto* box = new QHBoxLayout(d->pickedBox);
+    auto* texts = new QVBoxLayout;
+    d->pickedName = counter_ui::label({}, pos_style::body(800), AppTheme::ink);
+    d->pickedLine = counter_ui::label({}, pos_style::small(), AppTheme::muted);
+    texts->addWidget(d->pickedName);
+    texts->addWidget(d->pickedLine);
+    box->addLayout(texts, 1);
+    auto* change = new QPushButton(QStringLiteral("غيّر"));
+    change->setObjectName(QStringLiteral("debtorUnpick"));
+    change->setProperty("kind", QStringLiteral("text"));
+    connect(change, &QPushButton::clicked, this, [this] { d->unpick(); });
+    box->addWidget(change);
+    d->pickedBox->hide();
+    outer->addWidget(d->pickedBox);
+
+    d->debounce.setSingleShot(true);
+    d->debounce.setInterval(searchDelayMs);
+    connect(&d->debounce, &QTimer::timeout, this, [this] { async::spawn(d->search(d->name->text())); });
+    connect(d->name, &QLineEdit::textEdited, this, [this] {
+        d->emitChoice();
+        d->debounce.start();
+    });
+    async::spawn(d->search(QString()));
+}
+
+DebtCustomerPicker::~DebtCustomerPicker() = default;
+
+void DebtCustomerPicker::setSearchDelayForTest(int ms) { searchDelayMs = ms; }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include "ui/theme.h"
+
+// The counter's own measures and text styles, built from the theme's tokens.
+namespace pos_style {
+
+// The counter's own text sizes beyond the theme's roles (logical pixels).
+inline constexpr double kAmountPx = 22;  // paid fields and the drawer count
+inline constexpr double kToggleLabelPx = 13;
+inline constexpr double kHeadlineIconPx = 56;
+
+inline constexpr int kSheetGap = AppTheme::space::md;
+inline constexpr int kRowGap = AppTheme::space::sm;
+inline constexpr int kSheetPadding = AppTheme::space::lg;
+inline constexpr int kChipHeight = AppTheme::size::iconButton;
+inline constexpr int kButtonHeight = AppTheme::size::buttonHeight;
+inline constexpr int kStripHeight = AppTheme::size::buttonHeight;
+inline constexpr int kScanFrameWidth = 260;
+inline constexpr int kScanFrameHeight = 170;
+inline constexpr int kScanMessageFadeMs = 180;
+inline constexpr int kScanMessageMs = 2000;
+inline constexpr int kDebtorSearchDelayMs = 350;
+inline constexpr int kMaxSuggestions = 6;
+
+inline QFont title() { return AppTheme::font(AppTheme::TextRole::Title); }
+inline QFont body(int weight = 400) {
+    QFont f = AppTheme::font(AppTheme::TextRole::Body);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+inline QFont small(int weight = 400) {
+    QFont f = AppTheme::font(AppTheme::TextRole::Caption);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+inline QFont amount() { return AppTheme::font(kAmountPx, 800); }
+
+// The camera page is black whatever the theme.
+inline const QColor scannerBackdrop = AppTheme::ink;
+inline const QColor onDark = AppTheme::surface;
+
+}  // namespace pos_style

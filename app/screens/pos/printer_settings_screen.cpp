@@ -1,0 +1,426 @@
+#include "screens/pos/printer_settings_screen.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <optional>
+#include <vector>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "platform/platform.h"
+#include "services/printer_prefs.h"
+#include "services/receipt_data.h"
+#include "ui/navigator.h"
+#include "ui/receipt_tokens.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/card_frame.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/receipt_printer.h"
+
+namespace {
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, bool wrap = true) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QWidget* hintBox(const QString& objectName, const QString& text) {
+    auto* card = new CardFrame;
+    card->setObjectName(objectName);
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap);
+    col->addWidget(label(text, receipt_tokens::bodyFont(), AppTheme::ink));
+    return card;
+}
+
+// The fixed receipt of the test print.
+ReceiptData testReceipt(StoreHeader header) {
+    if (header.name.isEmpty()) {
+        StoreHeader h;
+        h.name = ApiClient::storeName.value_or(QString());
+        if (h.name.isEmpty()) h.name = QStringLiteral("محلّي");
+        header = h;
+    }
+    ReceiptData d;
+    d.header = header;
+    d.number = QStringLiteral("تجربة");
+    d.date = app_clock::now();
+    d.lines = {ReceiptLine{QStringLiteral("صنف تجربة"), QString(), 2, 5000, 10000},
+               ReceiptLine{QStringLiteral("صنف آخر"), QStringLiteral("أحمر"), 1, 2500, 2500}};
+    d.subtotal = 12500;
+    d.total = 12500;
+    d.currency = ApiClient::currency;
+    d.cashier = ApiClient::userName.value_or(QString());
+    d.method = QStringLiteral("cash");
+    d.paid = 15000;
+    d.change = 2500;
+    d.status = QStringLiteral("completed");
+    return d;
+}
+
+}  // namespace
+
+struct PrinterSettingsScreen::State {
+    QPointer<PrinterSettingsScreen> q;
+    std::optional<PrinterPrefs> prefs;
+    std::vector<platform::PrinterInfo> printers;
+    bool printersLoading = true;
+    bool testing = false;
+
+    QStackedLayout* body = nullptr;
+    QWidget* printersArea = nullptr;
+    QVBoxLayout* printersColumn = nullptr;
+    QToolButton* refresh = nullptr;
+    QButtonGroup* paperGroup = nullptr;
+    QButtonGroup* printerGroup = nullptr;
+    AppSwitch* autoSwitch = nullptr;
+    QLabel* autoSubtitle = nullptr;
+    QPushButton* minus = nullptr;
+    QPushButton* plus = nullptr;
+    QLabel* copies = nullptr;
+    QLineEdit* footer = nullptr;
+    QPushButton* test = nullptr;
+    BusyPulse* testBusy = nullptr;
+
+    QCoro::Task<> load();
+    QCoro::Task<> refreshPrinters();
+    void choose(size_t index);
+    void save();
+    QCoro::Task<> runTest();
+
+    QWidget* buildForm();
+    void showPrinters();
+    void sync();
+};
+
+PrinterSettingsScreen::PrinterSettingsScreen(QWidget* parent) : QWidget(parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("printerSettingsScreen"));
+    d_->q = this;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("printerAppBar"));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("printerBack"));
+    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), AppTheme::ink, 22));
+    back->setAutoRaise(true);
+    QPointer<PrinterSettingsScreen> self(this);
+    connect(back, &QToolButton::clicked, this, [self] {
+        if (!self) return;
+        if (Navigator* nav = Navigator::of(self); nav && nav->canPop()) nav->pop();
+    });
+    barRow->addWidget(back);
+    barRow->addWidget(label(QStringLiteral("الطابعة"), receipt_tokens::titleFont(), AppTheme::ink, false), 1);
+    outer->addWidget(bar);
+
+    auto* holder = new QWidget;
+    d_->body = new QStackedLayout(holder);
+    d_->body->addWidget(new FormSkeleton(5));
+    outer->addWidget(holder, 1);
+
+    async::spawn(d_->load());
+}
+
+PrinterSettingsScreen::~PrinterSettingsScreen() = default;
+
+QCoro::Task<> PrinterSettingsScreen::State::load() {
+    QPointer<PrinterSettingsScreen> screen = q;
+    printers.clear();
+    printersLoading = true;
+    const PrinterPrefs loaded = co_await PrinterPrefs::load();
+    if (!screen) co_return;
+    prefs = loaded;
+    QWidget* form = buildForm();
+    body->addWidget(form);
+    body->setCurrentWidget(form);
+    sync();
+    co_await refreshPrinters();
+    if (!screen) co_return;
+    // Changes in the store settings reach the receipts; this runs on after the screen closes.
+    async::spawn(StoreHeader::load(true));
+}
+
+QCoro::Task<> PrinterSettingsScreen::State::refreshPrinters() {
+    QPointer<PrinterSettingsScreen> screen = q;
+    printersLoading = true;
+    showPrinters();
+    std::vector<platform::PrinterInfo> found;
+    try {
+        found = co_await platform::printers().list();
+    } catch (...) {
+        found.clear();
+    }
+    if (!screen) co_return;
+    printers = std::move(found);
+    printersLoading = false;
+    showPrinters();
+}
+
+void PrinterSettingsScreen::State::choose(size_t index) {
+    if (!prefs || index >= printers.size()) return;
+    prefs->url = printers[index].url;
+    prefs->name = printers[index].name;
+    save();
+}
+
+void PrinterSettingsScreen::State::save() {
+    if (!prefs) return;
+    prefs->footer = footer ? footer->text().trimmed() : prefs->footer;
+    async::spawn(prefs->save());
+    sync();
+}
+
+QCoro::Task<> PrinterSettingsScreen::State::runTest() {
+    QPointer<PrinterSettingsScreen> screen = q;
+    if (!prefs || testing) co_return;
+    save();
+    testing = true;
+    sync();
+    const StoreHeader header = co_await StoreHeader::load();
+    const PrintResult result = co_await ReceiptPrinter::print(testReceipt(header));
+    if (!screen) co_return;
+    testing = false;
+    sync();
+    if (result.sent()) {
+        common::SnackOptions green;
+        green.background = AppTheme::success;
+        common::showAppSnack(QStringLiteral("أُرسلت ورقة التجربة إلى الطابعة ✓"), green);
+    } else if (result.failed()) {
+        common::showAppSnack(screen, result.error, true);
+    }
+    // A cancelled print dialog says nothing: nothing was sent.
+}
+
+QWidget* PrinterSettingsScreen::State::buildForm() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("printerForm"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    const int pad = receipt_tokens::pagePadding;
+    col->setContentsMargins(pad, pad, pad, pad);
+    col->setSpacing(receipt_tokens::gap);
+    scroll->setWidget(inner);
+    QPointer<PrinterSettingsScreen> screen = q;
+
+    col->addWidget(hintBox(QStringLiteral("printerHint"),
+                           QStringLiteral("وصّل الطابعة وثبّت تعريفها على ويندوز (يأتي معها)، ثم اخترها من هنا. تُطبع "
+                                          "الفاتورة عليها مباشرة — دون نافذة طباعة كل مرة.")));
+
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(label(QStringLiteral("الطابعة"), receipt_tokens::headingFont(), AppTheme::ink, false), 1);
+    refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("printersRefresh"));
+    refresh->setText(QStringLiteral("تحديث"));
+    refresh->setIcon(app_icon::icon(QStringLiteral("arrow_clockwise"), AppTheme::primary, 18));
+    refresh->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    refresh->setAutoRaise(true);
+    QObject::connect(refresh, &QToolButton::clicked, refresh, [this, screen] {
+        if (screen) async::spawn(refreshPrinters());
+    });
+    heading->addWidget(refresh);
+    col->addLayout(heading);
+
+    printersArea = new QWidget;
+    printersColumn = new QVBoxLayout(printersArea);
+    printersColumn->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(printersArea);
+
+    col->addWidget(label(QStringLiteral("عرض الورق"), receipt_tokens::headingFont(), AppTheme::ink, false));
+    auto* paperRow = new QHBoxLayout;
+    paperGroup = new QButtonGroup(inner);
+    paperGroup->setExclusive(true);
+    const std::pair<QString, QString> papers[] = {{QStringLiteral("58"), QStringLiteral("58 مم")},
+                                                  {QStringLiteral("80"), QStringLiteral("80 مم")},
+                                                  {QStringLiteral("a4"), QStringLiteral("A4")}};
+    for (const auto& [key, text] : papers) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(QStringLiteral("paper_") + key);
+        b->setCheckable(true);
+        b->setChecked(prefs->paper == key);
+        paperGroup->addButton(b);
+        paperRow->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, b, [this, screen, key = key] {
+            if (!screen || !prefs) return;
+            prefs->paper = key;
+            save();
+        });
+    }
+    col->addLayout(paperRow);
+    col->addWidget(label(QStringLiteral("الطابعات الحرارية الصغيرة 58 أو 80 مم (مكتوب على الطابعة أو على اللفّة). A4 "
+                                        "للطابعات العادية."),
+                         receipt_tokens::noteFont(), AppTheme::muted));
+
+    auto* autoRow = new QHBoxLayout;
+    auto* autoText = new QVBoxLayout;
+    autoText->addWidget(label(QStringLiteral("اطبع الفاتورة تلقائيًا بعد كل بيعة"), receipt_tokens::nameFont(), AppTheme::ink));
+    autoSubtitle = label(QString(), receipt_tokens::noteFont(), AppTheme::muted);
+    autoSubtitle->setObjectName(QStringLiteral("autoPrintSubtitle"));
+    autoText->addWidget(autoSubtitle);
+    autoRow->addLayout(autoText, 1);
+    autoSwitch = new AppSwitch(prefs->autoPrint);
+    autoSwitch->setObjectName(QStringLiteral("autoPrintSwitch"));
+    autoRow->addWidget(autoSwitch);
+    col->addLayout(autoRow);
+
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->addWidget(label(QStringLiteral("عدد النسخ"), receipt_tokens::nameFont(), AppTheme::ink, false), 1);
+    minus = new QPushButton(QStringLiteral("−"));
+    minus->setObjectName(QStringLiteral("copiesMinus"));
+    copies = label(QString(), receipt_tokens::countFont(), AppTheme::ink, false);
+    copies->setObjectName(QStringLiteral("copiesCount"));
+    copies->setAlignment(Qt::AlignCenter);
+    plus = new QPushButton(QStringLiteral("+"));
+    plus->setObjectName(QStringLiteral("copiesPlus"));
+    // Right to left: plus first, at the start of the row.
+    copiesRow->addWidget(plus);
+    copiesRow->addWidget(copies);
+    copiesRow->addWidget(minus);
+    QObject::connect(minus, &QPushButton::clicked, minus, [this, screen] {
+        if (!screen || !prefs || prefs->copies <= 1) return;
+        --prefs->copies;
+        save();
+    });
+    QObject::connect(plus, &QPushButton::clicked, plus, [this, screen] {
+        if (!screen || !prefs || prefs->copies >= 3) return;
+        ++prefs->copies;
+        save();
+    });
+    col->addLayout(copiesRow);
+
+    col->addWidget(label(QStringLiteral("سطر آخر الفاتورة"), receipt_tokens::nameFont(), AppTheme::ink, false));
+    footer = new QLineEdit(prefs->footer);
+    footer->setObjectName(QStringLiteral("footerField"));
+    footer->setPlaceholderText(PrinterPrefs::kDefaultFooter);
+    footer->setMaxLength(80);
+    QObject::connect(footer, &QLineEdit::textEdited, footer, [this, screen] {
+        if (screen) save();
+    });
+    col->addWidget(footer);
+
+    auto* testRow = new QHBoxLayout;
+    test = new QPushButton(QStringLiteral("اطبع ورقة تجربة"));
+    test->setObjectName(QStringLiteral("testPrint"));
+    test->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, 18));
+    testBusy = new BusyPulse(AppTheme::primary);
+    testBusy->setObjectName(QStringLiteral("testBusy"));
+    testBusy->hide();
+    testRow->addWidget(testBusy);
+    testRow->addWidget(test, 1);
+    QObject::connect(test, &QPushButton::clicked, test, [this, screen] {
+        if (screen) async::spawn(runTest());
+    });
+    col->addLayout(testRow);
+
+    auto* note = label(QStringLiteral("يظهر اسم المحل وهاتفه وعنوانه أعلى الفاتورة من إعدادات المتجر."),
+                       receipt_tokens::noteFont(), AppTheme::muted);
+    note->setAlignment(Qt::AlignCenter);
+    col->addWidget(note);
+    col->addStretch();
+    return scroll;
+}
+
+void PrinterSettingsScreen::State::showPrinters() {
+    if (!printersColumn) return;
+    while (QLayoutItem* item = printersColumn->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    delete printerGroup;
+    printerGroup = nullptr;
+    if (refresh) refresh->setEnabled(!printersLoading);
+    if (printersLoading) {
+        ListSkeleton::Options o;
+        o.count = 2;
+        o.fixed = true;
+        o.padding = QMargins();
+        auto* s = new ListSkeleton(o);
+        s->setObjectName(QStringLiteral("printersLoading"));
+        printersColumn->addWidget(s);
+        return;
+    }
+    if (printers.empty()) {
+        printersColumn->addWidget(hintBox(QStringLiteral("noPrinters"),
+                                          QStringLiteral("لا توجد أي طابعة مثبّتة على هذا الجهاز. ثبّت تعريف الطابعة ثم "
+                                                         "اضغط «تحديث».")));
+        return;
+    }
+    auto* card = new CardFrame;
+    card->setObjectName(QStringLiteral("printersCard"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap);
+    printerGroup = new QButtonGroup(card);
+    printerGroup->setExclusive(true);
+    QPointer<PrinterSettingsScreen> screen = q;
+    for (size_t i = 0; i < printers.size(); ++i) {
+        const platform::PrinterInfo& p = printers[i];
+        auto* radio = new QRadioButton(p.name);
+        radio->setObjectName(QStringLiteral("printer_%1").arg(i));
+        radio->setFont(receipt_tokens::nameFont());
+        radio->setChecked(prefs && prefs->url && *prefs->url == p.url);
+        printerGroup->addButton(radio);
+        col->addWidget(radio);
+        QStringList notes;
+        if (p.isDefault) notes << QStringLiteral("الافتراضية في ويندوز");
+        if (!p.available) notes << QStringLiteral("غير متاحة الآن");
+        if (!notes.isEmpty()) {
+            auto* n = label(notes.join(QStringLiteral(" · ")), receipt_tokens::noteFont(), AppTheme::muted);
+            n->setObjectName(QStringLiteral("printerNote_%1").arg(i));
+            col->addWidget(n);
+        }
+        QObject::connect(radio, &QRadioButton::clicked, radio, [this, screen, i] {
+            if (screen) choose(i);
+        });
+    }
+    printersColumn->addWidget(card);
+}
+
+void PrinterSettingsScreen::State::sync() {
+    if (!prefs || !autoSwitch) return;
+    const bool has = prefs->hasPrinter();
+    autoSubtitle->setText(has ? QStringLiteral("دون أن تضغط «طباعة» — تُطبع فور انتهاء البيعة.")
+                              : QStringLiteral("اختر طابعة أولًا."));
+    QPointer<PrinterSettingsScreen> screen = q;
+    if (has) {
+        autoSwitch->setOnChanged([this, screen](bool on) {
+            if (!screen || !prefs) return;
+            prefs->autoPrint = on;
+            autoSwitch->setValue(on);
+            save();
+        });
+    } else {
+        autoSwitch->setOnChanged({});
+    }
+    autoSwitch->setEnabled(has);
+    autoSwitch->setValue(prefs->autoPrint);
+    copies->setText(QString::number(prefs->copies));
+    minus->setEnabled(prefs->copies >= 2);
+    plus->setEnabled(prefs->copies <= 2);
+    test->setEnabled(!testing);
+    testBusy->setVisible(testing);
+}

@@ -1,0 +1,150 @@
+#include "screens/pos/quick_product_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/formatters.h"
+#include "screens/pos/counter_widgets.h"
+#include "screens/pos/pos_style.h"
+#include "services/pos_service.h"
+#include "ui/app_sheet.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+
+namespace {
+
+class QuickAddSheet : public QWidget {
+public:
+    QuickAddSheet(std::optional<QString> barcode, std::optional<QString> name,
+                  std::shared_ptr<std::optional<PosProduct>> out)
+        : barcode_(barcode.value_or(QString()).trimmed()), out_(std::move(out)) {
+        setObjectName(QStringLiteral("quickAddSheet"));
+        QVBoxLayout* col = nullptr;
+        auto* body = counter_ui::sheetBody(&col);
+        (new QVBoxLayout(this))->addWidget(body);
+        layout()->setContentsMargins(0, 0, 0, 0);
+        auto* header = new QHBoxLayout;
+        auto* tile = new QLabel;
+        tile->setPixmap(app_icon::pixmap(QStringLiteral("add"), 22, AppTheme::primary, devicePixelRatioF()));
+        header->addWidget(tile);
+        header->addWidget(counter_ui::label(QStringLiteral("صنف جديد"), pos_style::title(), AppTheme::ink), 1);
+        col->addLayout(header);
+        const QString tail = QStringLiteral("اكتب اسمه وسعره ويُضاف إلى الأصناف والسلّة.");
+        auto* explain = counter_ui::label(
+            barcode_.isEmpty() ? tail
+                               : QStringLiteral("هذا الباركود غير مسجّل لديك (") + QChar(0x2066) + barcode_ + QChar(0x2069) +
+                                     QStringLiteral("). ") + tail,
+            pos_style::body(), AppTheme::muted);
+        explain->setObjectName(QStringLiteral("quickExplain"));
+        col->addWidget(explain);
+        auto nameField = counter_ui::field(QStringLiteral("quickName"), QStringLiteral("اسم الصنف"));
+        name_ = nameField.edit;
+        const QString given = name.value_or(QString()).trimmed();
+        name_->setText(given);
+        col->addWidget(nameField.box);
+        const QString sym = Fmt::currencySymbol(ApiClient::currency);
+        auto priceField = counter_ui::field(QStringLiteral("quickPrice"), QStringLiteral("سعر البيع"), sym, true);
+        price_ = priceField.edit;
+        col->addWidget(priceField.box);
+        auto* row = new QHBoxLayout;
+        auto costField = counter_ui::field(QStringLiteral("quickCost"), QStringLiteral("سعر الشراء (اختياري)"), sym);
+        costField.edit->setToolTip(QStringLiteral("لتعرف ربحك"));
+        cost_ = costField.edit;
+        auto qtyField = counter_ui::field(QStringLiteral("quickQuantity"), QStringLiteral("الكمية لديك (اختياري)"));
+        qtyField.edit->setToolTip(QStringLiteral("فارغ = دون متابعة مخزون"));
+        qty_ = qtyField.edit;
+        row->addWidget(costField.box, 1);
+        row->addWidget(qtyField.box, 1);
+        col->addLayout(row);
+        save_ = new SubmitButton(QStringLiteral("احفظه وأضفه إلى السلّة"), QStringLiteral("quickSave"));
+        save_->setIcon(app_icon::icon(QStringLiteral("cart"), AppTheme::surface, 18));
+        connect(save_, &QPushButton::clicked, this, [this] { async::spawn(save()); });
+        col->addWidget(save_);
+        connect(name_, &QLineEdit::returnPressed, price_, [this] { price_->setFocus(); });
+        connect(price_, &QLineEdit::returnPressed, cost_, [this] { cost_->setFocus(); });
+        QLineEdit* first = given.isEmpty() ? name_ : price_;
+        QPointer<QLineEdit> f(first);
+        QTimer::singleShot(0, first, [f] {
+            if (f) f->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+private:
+    QCoro::Task<> save() {
+        if (busy_) co_return;
+        const QString name = name_->text().trimmed();
+        if (name.isEmpty()) {
+            common::showAppSnack(this, QStringLiteral("اكتب اسم الصنف"), true);
+            co_return;
+        }
+        const auto price = counter_ui::typedAmount(price_->text().trimmed());
+        if (!price || *price < 0) {
+            common::showAppSnack(this, QStringLiteral("اكتب سعر البيع"), true);
+            co_return;
+        }
+        std::optional<int64_t> quantity;
+        const QString qtyText = qty_->text().trimmed();
+        if (!qtyText.isEmpty()) {
+            const auto q = counter_ui::typedAmount(qtyText);
+            if (!q || *q < 0 || *q != std::floor(*q)) {
+                common::showAppSnack(this, QStringLiteral("يجب أن تكون الكمية رقمًا صحيحًا"), true);
+                co_return;
+            }
+            quantity = static_cast<int64_t>(*q);
+        }
+        const std::optional<double> cost = counter_ui::typedAmount(cost_->text().trimmed());
+        busy_ = true;
+        save_->setBusy(true, QStringLiteral("يُحفظ…"));
+        QPointer<QuickAddSheet> alive(this);
+        try {
+            PosProduct p = co_await PosService::quickProduct(
+                name, *price, barcode_.isEmpty() ? std::nullopt : std::optional<QString>(barcode_), cost, quantity);
+            if (!alive) co_return;
+            *out_ = std::move(p);
+            app_sheet::close(this, QVariant(true));
+        } catch (const ApiException& e) {
+            if (!alive) co_return;
+            busy_ = false;
+            save_->setBusy(false);
+            common::showAppSnack(this, e.message, true);
+        } catch (const std::exception&) {
+            if (!alive) co_return;
+            busy_ = false;
+            save_->setBusy(false);
+            common::showAppSnack(this, QStringLiteral("حدث خطأ غير متوقع — حاول مجدداً."), true);
+        }
+    }
+
+    QString barcode_;
+    std::shared_ptr<std::optional<PosProduct>> out_;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* price_ = nullptr;
+    QLineEdit* cost_ = nullptr;
+    QLineEdit* qty_ = nullptr;
+    SubmitButton* save_ = nullptr;
+    bool busy_ = false;
+};
+
+}  // namespace
+
+namespace PosQuickAddSheet {
+
+QCoro::Task<std::optional<PosProduct>> show(QWidget* context, std::optional<QString> barcode,
+                                            std::optional<QString> name) {
+    auto out = std::make_shared<std::optional<PosProduct>>();
+    app_sheet::SheetOptions o;
+    o.backgroundColor = AppTheme::surface;
+    o.isScrollControlled = true;
+    co_await app_sheet::showAppSheet(context, new QuickAddSheet(std::move(barcode), std::move(name), out), o);
+    co_return *out;
+}
+
+}  // namespace PosQuickAddSheet

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QImage;
+
+// Barcodes in a picture: a camera frame or a rendered label.
+namespace barcode_decoder {
+
+struct Decoded {
+    QString text;
+    QString format;  // "EAN-13", "UPC-A", "Code128", …
+};
+
+// Every symbology, also turned a quarter or upside down. Frames wider or higher than
+// `maxSide` are scaled down first, which keeps a live camera responsive.
+[[nodiscard]] std::vector<Decoded> decode(const QImage& image, int maxSide = 1280);
+
+}  // namespace barcode_decoder

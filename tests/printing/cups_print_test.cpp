@@ -1,0 +1,299 @@
+// Printing for real: the receipt goes through the app's own printing road to a CUPS-PDF
+// queue, and the PDF that comes out is read back with poppler's tools. Skipped, with the
+// reason, where the print system cannot run.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "core/api_client.h"
+#include "core/prefs.h"
+#include "platform/desktop_platform.h"
+#include "screens/pos/printer_settings_screen.h"
+#include "services/printer_prefs.h"
+#include "support/harness.h"
+#include "ui/notifications.h"
+#include "ui/snack.h"
+#include "widgets/receipt_printer.h"
+#include "printing/text_util.h"
+
+namespace {
+
+using harness::runTask;
+
+const QString kQueue = QStringLiteral("KavrelPDF");
+const QString kPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+
+
+struct Run {
+    int code = -1;
+    QString out;
+};
+
+Run run(const QString& program, const QStringList& args, int ms = 30000) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForStarted(ms)) return r;
+    if (!p.waitForFinished(ms)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+bool schedulerRunning() { return run("lpstat", {"-r"}).out.contains("is running"); }
+
+// Starts the CUPS daemon when it is not running and adds the PDF queue; the reason
+// when that cannot be done.
+std::optional<QString> ensureQueue() {
+    if (QStandardPaths::findExecutable("lpstat").isEmpty() || QStandardPaths::findExecutable("cupsd").isEmpty())
+        return QStringLiteral("CUPS is not installed (run scripts/setup.sh)");
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) return QStringLiteral("poppler-utils is not installed");
+    if (!QFileInfo::exists(kPpd)) return QStringLiteral("the CUPS-PDF driver is not installed");
+    if (!schedulerRunning()) {
+        const Run started = run("cupsd", {});
+        if (started.code != 0) return QStringLiteral("cupsd would not start: ") + started.out.trimmed();
+        if (!QTest::qWaitFor(schedulerRunning, 15000)) return QStringLiteral("the CUPS scheduler did not come up");
+    }
+    if (run("lpstat", {"-p", kQueue}).code != 0) {
+        const Run added = run("lpadmin", {"-p", kQueue, "-v", "cups-pdf:/", "-E", "-P", kPpd});
+        if (added.code != 0) return QStringLiteral("the PDF queue could not be added: ") + added.out.trimmed();
+    }
+    run("cupsenable", {kQueue});
+    run("cupsaccept", {kQueue});
+    return std::nullopt;
+}
+
+// Where CUPS-PDF puts its files: its configured folder for the job's user, and the
+// folder of anonymous jobs.
+QStringList outDirs() {
+    QStringList dirs;
+    QFile conf("/etc/cups/cups-pdf.conf");
+    if (conf.open(QIODevice::ReadOnly)) {
+        for (const QString& line : QString::fromUtf8(conf.readAll()).split('\n')) {
+            const QString l = line.trimmed();
+            if (l.startsWith("Out ")) {
+                QString d = l.mid(4).trimmed();
+                d.replace("${HOME}", QDir::homePath());
+                dirs << d;
+            }
+        }
+    }
+    dirs << QDir::homePath() + "/PDF" << "/var/spool/cups-pdf/ANONYMOUS";
+    return dirs;
+}
+
+std::set<QString> pdfsNow() {
+    std::set<QString> found;
+    for (const QString& dir : outDirs()) {
+        QDirIterator it(dir, {"*.pdf"}, QDir::Files);
+        while (it.hasNext()) found.insert(it.next());
+    }
+    return found;
+}
+
+// The first PDF that was not there before and is complete.
+std::optional<QString> waitForNewPdf(const std::set<QString>& before) {
+    std::optional<QString> found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString& f : pdfsNow()) {
+                if (before.count(f)) continue;
+                if (run("pdfinfo", {f}, 5000).code == 0) {
+                    found = f;
+                    return true;
+                }
+            }
+            return false;
+        },
+        90000);
+    return found;
+}
+
+double pageWidth(const QString& pdf, double* height) {
+    const QString info = run("pdfinfo", {pdf}).out;
+    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
+    if (!m.hasMatch()) return -1;
+    if (height) *height = m.captured(2).toDouble();
+    return m.captured(1).toDouble();
+}
+
+// Every font of the file is embedded, and there is at least one.
+bool fontsEmbedded(const QString& pdf, QString* listing) {
+    const QStringList lines = run("pdffonts", {pdf}).out.split('\n', Qt::SkipEmptyParts);
+    *listing = lines.join('\n');
+    int fonts = 0;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        // name type [encoding...] emb sub uni object ID
+        if (cols.size() < 7) return false;
+        if (cols[cols.size() - 5] != "yes") return false;
+        ++fonts;
+    }
+    return fonts > 0;
+}
+
+ReceiptData fixedReceipt(const QString& number) {
+    ReceiptData d;
+    d.header = StoreHeader{t("دكان Samer"), "0944123456", t("دمشق، الميدان"), "TX-77"};
+    d.number = number;
+    d.date = QDateTime(QDate(2026, 3, 5), QTime(15, 7));
+    d.currency = "SYP";
+    d.lines = {ReceiptLine{t("صنف تجربة"), QString(), 2, 5000, 10000},
+               ReceiptLine{t("صنف آخر"), t("أحمر"), 1, 2500, 2500}};
+    d.subtotal = d.total = 12500;
+    d.method = "cash";
+    d.paid = 15000;
+    d.change = 2500;
+    return d;
+}
+
+class CupsPrintTest : public harness::AppTest {
+protected:
+    void SetUp() override {
+        harness::AppTest::SetUp();
+        if (const auto reason = ensureQueue()) GTEST_SKIP() << "print system unavailable: " << reason->toStdString();
+        ApiClient::resetForTest();
+        runTask(Prefs::instance().load());
+        // The real print system behind the platform's printers; the other facilities stay fakes.
+        window = std::make_unique<QWidget>();
+        platform::registerDesktop(window.get());
+        auto real = platform::get().printers;
+        harness::installFakes();
+        platform::get().printers = real;
+    }
+    void TearDown() override {
+        notifications::setAppMessenger(nullptr);
+        common::hideCurrentSnack();
+        screen.reset();
+        harness::drainEvents();
+        window.reset();
+        harness::AppTest::TearDown();
+    }
+    void keep(const QString& pdf, const QString& name) {
+        const QString dir = qEnvironmentVariable("KAVREL_SCREENSHOT_DIR", QDir::tempPath());
+        QDir().mkpath(dir);
+        const QString target = dir + "/" + name + ".pdf";
+        QFile::remove(target);
+        QFile::copy(pdf, target);
+        run("pdftoppm", {"-png", "-r", "200", "-singlefile", target, dir + "/" + name});
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<PrinterSettingsScreen> screen;
+};
+
+TEST_F(CupsPrintTest, TheRealListHasTheQueueAndAMissingPrinterRefusesTheJob) {
+    const auto printers = runTask(platform::printers().list());
+    const auto it = std::find_if(printers.begin(), printers.end(), [](const auto& p) { return p.url == kQueue; });
+    ASSERT_NE(it, printers.end());
+    EXPECT_TRUE(it->available);
+
+    PrinterPrefs prefs;
+    prefs.url = "NoSuchPrinter";
+    prefs.name = t("مفقودة");
+    ASSERT_TRUE(runTask(prefs.save()));
+    const PrintResult r = runTask(ReceiptPrinter::print(fixedReceipt("X-1")));
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(r.error, t("الطابعة «مفقودة» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."));
+}
+
+TEST_F(CupsPrintTest, AQueueThatRejectsJobsRefusesAndSendsNoMoreCopies) {
+    ASSERT_EQ(run("cupsreject", {kQueue}).code, 0);
+    PrinterPrefs prefs;
+    prefs.url = kQueue;
+    prefs.name = kQueue;
+    prefs.copies = 2;
+    ASSERT_TRUE(runTask(prefs.save()));
+    const auto before = pdfsNow();
+    const PrintResult r = runTask(ReceiptPrinter::print(fixedReceipt("X-2")));
+    run("cupsaccept", {kQueue});
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.error.contains(kQueue));
+    EXPECT_EQ(pdfsNow(), before);
+}
+
+TEST_F(CupsPrintTest, EachPaperPrintsAtItsSizeWithTextAndEmbeddedFonts) {
+    struct Case {
+        QString paper;
+        double width;
+        bool roll;
+    };
+    const std::vector<Case> cases = {{"58", 161.57, true}, {"80", 226.77, true}, {"a4", 595.28, false}};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper.toStdString());
+        PrinterPrefs prefs;
+        prefs.url = kQueue;
+        prefs.name = kQueue;
+        prefs.paper = c.paper;
+        ASSERT_TRUE(runTask(prefs.save()));
+        const ReceiptData data = fixedReceipt("R" + c.paper);
+        const ReceiptPdf doc = runTask(ReceiptPrinter::pdf(data, prefs.footer, c.paper));
+        const auto before = pdfsNow();
+        const PrintResult r = runTask(ReceiptPrinter::print(data));
+        ASSERT_TRUE(r.sent()) << r.error.toStdString();
+        const auto pdf = waitForNewPdf(before);
+        ASSERT_TRUE(pdf.has_value()) << "no PDF appeared in " << outDirs().join(", ").toStdString();
+        double height = 0;
+        EXPECT_NEAR(pageWidth(*pdf, &height), c.width, 1.0);
+        EXPECT_NEAR(height, doc.format.height, 1.0);
+        QString fonts;
+        EXPECT_TRUE(fontsEmbedded(*pdf, &fonts)) << fonts.toStdString();
+        // CUPS-PDF distils the job again through Ghostscript, which drops the text mapping
+        // of the embedded font subsets; the words are read from the document that was sent.
+        const QString sent = dir.filePath("sent_" + c.paper + ".pdf");
+        QFile out(sent);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(doc.bytes);
+        out.close();
+        const QString text = run("pdftotext", {"-layout", sent, "-"}).out;
+        EXPECT_TRUE(text.contains("Samer")) << text.toStdString();
+        for (const char* amount : {"12,500", "15,000", "2,500", "10,000"})
+            EXPECT_TRUE(text.contains(amount)) << amount << "\n" << text.toStdString();
+        QString sentFonts;
+        EXPECT_TRUE(fontsEmbedded(sent, &sentFonts)) << sentFonts.toStdString();
+        keep(*pdf, "cups_receipt_" + c.paper);
+    }
+}
+
+TEST_F(CupsPrintTest, TheSettingsScreenTestPrintReachesTheQueue) {
+    ApiClient::storeName = "Samer test shop";
+    screen = std::make_unique<PrinterSettingsScreen>();
+    screen->resize(520, 900);
+    screen->show();
+    notifications::setAppMessenger(screen.get());
+    const auto printers = runTask(platform::printers().list());
+    const auto it = std::find_if(printers.begin(), printers.end(), [](const auto& p) { return p.url == kQueue; });
+    ASSERT_NE(it, printers.end());
+    const QString radioName = QStringLiteral("printer_%1").arg(it - printers.begin());
+    QRadioButton* queue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (queue = screen->findChild<QRadioButton*>(radioName)) != nullptr; }));
+    queue->click();
+    screen->findChild<QPushButton*>("paper_80")->click();
+    const auto before = pdfsNow();
+    screen->findChild<QPushButton*>("testPrint")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return common::pendingSnackCount() > 0; }, 30000));
+    EXPECT_EQ(common::currentSnackText(), t("أُرسلت ورقة التجربة إلى الطابعة ✓"));
+    const auto pdf = waitForNewPdf(before);
+    ASSERT_TRUE(pdf.has_value());
+    double height = 0;
+    EXPECT_NEAR(pageWidth(*pdf, &height), 226.77, 1.0);
+    keep(*pdf, "cups_test_print");
+}
+
+}  // namespace
