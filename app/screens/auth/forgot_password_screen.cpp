@@ -13,6 +13,7 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/auth/auth_style.h"
 #include "screens/auth/resend_countdown.h"
 #include "services/auth_service.h"
@@ -140,7 +141,7 @@ ForgotPasswordScreen::~ForgotPasswordScreen() = default;
 
 void ForgotPasswordScreen::Impl::build(const QString& initial) {
     q->setBodyFill(AppTheme::surface);
-    q->setPageWidth(AppTheme::size::formWidth);
+    q->setPageWidth(auth_style::formPageWidth);
     q->setCentredVertically(true);
     cooldown = new ResendCountdown(q);
 
@@ -293,7 +294,9 @@ QCoro::Task<> ForgotPasswordScreen::Impl::running(QPointer<ForgotPasswordScreen>
     if (!self || self->d->busy) co_return;
     self->d->busy = true;
     self->d->refresh();
-    (void)co_await kit::runSubmit(button, std::move(work));
+    QPointer<QAbstractButton> target(button);
+    auto submitting = kit::runSubmit(target, std::move(work));
+    (void)co_await std::move(submitting);
     if (!self) co_return;
     self->d->busy = false;
     self->d->refresh();
@@ -306,13 +309,18 @@ QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> se
         common::showAppSnack(self, QStringLiteral("اكتب بريدك الإلكتروني أو رقم جوالك"), true);
         co_return;
     }
-    co_await running(self, self->d->sendButton, [self, id]() -> QCoro::Task<> {
+    kit::SubmitWork work = [self, id]() -> QCoro::Task<> {
+        auto call = AuthService::forgotPassword(id);
+        auto asking = async::attempt(std::move(call));
+        auto asked = co_await std::move(asking);
         std::optional<QString> answered;
         std::optional<OtpCooldownException> wait;
-        try {
-            answered = co_await AuthService::forgotPassword(id);
-        } catch (const OtpCooldownException& e) {
-            wait = e;
+        if (asked) {
+            answered = *asked;
+        } else {
+            // A cooldown is no failure: the code sent earlier is still on its way.
+            wait = asked.failure().as<OtpCooldownException>();
+            if (!wait) std::rethrow_exception(asked.failure().error);
         }
         if (!self) co_return;
         Impl& d = *self->d;
@@ -330,7 +338,9 @@ QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> se
             d.goTo(Step::Code);
             d.cooldown->start(wait->retryAfter);
         }
-    });
+    };
+    auto sending = running(self, self->d->sendButton, std::move(work));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> self) {
@@ -341,12 +351,14 @@ QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> 
         co_return;
     }
     const QString id = self->d->identifier;
-    co_await running(self, self->d->verifyButton, [self, id, code]() -> QCoro::Task<> {
+    kit::SubmitWork work = [self, id, code]() -> QCoro::Task<> {
         const QString token = co_await AuthService::verifyResetCode(id, code);
         if (!self) co_return;
         self->d->resetToken = token;
         self->d->goTo(Step::Password);
-    });
+    };
+    auto verifying = running(self, self->d->verifyButton, std::move(work));
+    co_await std::move(verifying);
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> self) {
@@ -363,10 +375,12 @@ QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> se
     const QString token = d->resetToken;
     const QString password = d->newPassword->text().trimmed();
     auto saved = std::make_shared<bool>(false);
-    co_await running(self, d->saveButton, [id, token, password, saved]() -> QCoro::Task<> {
+    kit::SubmitWork work = [id, token, password, saved]() -> QCoro::Task<> {
         co_await AuthService::resetPassword(id, token, password);
         *saved = true;
-    });
+    };
+    auto saving = running(self, d->saveButton, std::move(work));
+    co_await std::move(saving);
     if (!self || !*saved) co_return;
     common::showAppSnack(self, QStringLiteral("تغيّرت كلمة السر ✓"));
     // The page closes with the pair for the sign-in, once the submit helper is done with its button.

@@ -108,7 +108,7 @@ LoginScreen::~LoginScreen() = default;
 
 void LoginScreen::Impl::build() {
     q->setBodyFill(AppTheme::surface);
-    q->setPageWidth(AppTheme::size::formWidth);
+    q->setPageWidth(auth_style::formPageWidth);
     q->setCentredVertically(true);
     // Back leads to the sign-in choice: the page below when there is one, else a new one
     // (after a lost session this page is the only one).
@@ -295,7 +295,10 @@ QCoro::Task<> LoginScreen::Impl::submit(QPointer<LoginScreen> self) {
     // The sign-in button is busy for the whole sign-in, the store choice included; the
     // other controls of the form rest with it.
     self->d->setOthersEnabled(false);
-    (void)co_await kit::runSubmit(self->d->signIn, [self]() { return signInNow(self); });
+    kit::SubmitWork work = [self]() { return signInNow(self); };
+    QPointer<QAbstractButton> button(self->d->signIn);
+    auto signing = kit::runSubmit(button, std::move(work));
+    (void)co_await std::move(signing);
     if (self) self->d->setOthersEnabled(true);
 }
 
@@ -304,17 +307,22 @@ QCoro::Task<> LoginScreen::Impl::signInNow(QPointer<LoginScreen> self) {
     const QString identifier = self->d->identifier->text();
     const QString password = self->d->password->text();
 
-    std::optional<std::vector<StoreOption>> choices;
-    try {
-        co_await AuthService::login(identifier, password);
-    } catch (const ChooseStoreException& e) {
-        choices = e.stores;
-    }
-    if (choices) {
+    auto call = AuthService::login(identifier, password);
+    auto signing = async::attempt(std::move(call));
+    const auto signedIn = co_await std::move(signing);
+    if (!signedIn) {
+        // An identifier shared by several stores is a question, not a failure.
+        const std::optional<ChooseStoreException> choice = signedIn.failure().as<ChooseStoreException>();
+        if (!choice) std::rethrow_exception(signedIn.failure().error);
         if (!self) co_return;
-        const std::optional<StoreOption> chosen = co_await pickStore(self, *choices);
+        std::vector<StoreOption> stores = choice->stores;
+        auto picking = pickStore(self, std::move(stores));
+        const std::optional<StoreOption> chosen = co_await std::move(picking);
         if (!self || !chosen) co_return;  // closing the list leaves the form idle, quietly
-        co_await AuthService::login(self->d->identifier->text(), self->d->password->text(), chosen->subdomain);
+        const QString again = self->d->identifier->text();
+        const QString againPassword = self->d->password->text();
+        auto into = AuthService::login(again, againPassword, chosen->subdomain);
+        co_await std::move(into);
     }
 
     // Signed in.

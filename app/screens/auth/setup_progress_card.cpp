@@ -558,7 +558,9 @@ QCoro::Task<> SetupProgressCard::Impl::confirmPublish(QPointer<SetupProgressCard
         co_await preview(self);
     } else if (choice == QStringLiteral("publish")) {
         const QString key = QStringLiteral("publish");
-        co_await run(self, key, [] { return SetupService::publish(); });
+        std::function<QCoro::Task<SetupState>()> publish = [] { return SetupService::publish(); };
+        auto publishing = run(self, key, std::move(publish));
+        co_await std::move(publishing);
         if (!self || !self->d->state || !self->d->state->published) co_return;
         Json from = Json::object();
         from["from"] = "app";
