@@ -311,7 +311,7 @@ struct RegisterScreen::Impl {
     void closeScreen();
 
     static QCoro::Task<> goNext(QPointer<RegisterScreen> self);
-    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel, QPushButton* button);
+    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel, QPointer<QAbstractButton> button);
     static QCoro::Task<> checkCode(QPointer<RegisterScreen> self);
     static QCoro::Task<> submit(QPointer<RegisterScreen> self);
     static QCoro::Task<> openLegal(QPointer<RegisterScreen> self, QString path);
@@ -483,10 +483,15 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     QPointer<RegisterScreen> self(q);
     QObject::connect(nextButton, &QPushButton::clicked, q, [self] { async::spawn(goNext(self)); });
     QObject::connect(verifyButton, &QPushButton::clicked, q, [self] { async::spawn(checkCode(self)); });
-    QObject::connect(resendButton, &QPushButton::clicked, q,
-                     [this, self] { async::spawn(sendCode(self, channel, resendButton)); });
-    QObject::connect(byEmailButton, &QPushButton::clicked, q,
-                     [this, self] { async::spawn(sendCode(self, QStringLiteral("email"), byEmailButton)); });
+    QObject::connect(resendButton, &QPushButton::clicked, q, [this, self] {
+        QPointer<QAbstractButton> button(resendButton);
+        async::spawn(sendCode(self, channel, button));
+    });
+    QObject::connect(byEmailButton, &QPushButton::clicked, q, [this, self] {
+        const QString byEmail = QStringLiteral("email");
+        QPointer<QAbstractButton> button(byEmailButton);
+        async::spawn(sendCode(self, byEmail, button));
+    });
     QObject::connect(editButton, &QPushButton::clicked, q, [this] {
         codeSent = false;
         code->clear();
@@ -853,10 +858,13 @@ QCoro::Task<> RegisterScreen::Impl::goNext(QPointer<RegisterScreen> self) {
     }
     const bool viaEmail = d.waFailed && !d.email->text().trimmed().isEmpty();
     const QString channel = viaEmail ? QStringLiteral("email") : QStringLiteral("whatsapp");
-    co_await sendCode(self, channel, d.nextButton);
+    QPointer<QAbstractButton> button(d.nextButton);
+    auto sending = sendCode(self, channel, button);
+    co_await std::move(sending);
 }
 
-QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel, QPushButton*) {
+QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel,
+                                             QPointer<QAbstractButton> button) {
     if (!self) co_return;
     Impl* d = self->d.get();
     if (d->sending) co_return;
@@ -865,26 +873,31 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
     d->refresh();
     const bool whatsapp = used == QStringLiteral("whatsapp");
     const QString destination = whatsapp ? d->fullPhone() : d->email->text();
-    bool sent = false;
-    std::optional<OtpCooldownException> wait;
-    std::optional<QString> failure;
-    bool apiFailure = false;
-    try {
-        if (whatsapp) (void)co_await AuthService::sendWhatsappCode(destination);
-        else (void)co_await AuthService::sendEmailCode(destination);
-        sent = true;
-    } catch (const OtpCooldownException& e) {
-        wait = e;
-    } catch (const ApiException& e) {
-        failure = e.message;
-        apiFailure = true;
-    } catch (...) {
-        failure = async::kGeneralFailure;
-    }
+    // A cooldown is no failure to show as one: a code received earlier can still be typed.
+    auto wait = std::make_shared<std::optional<OtpCooldownException>>();
+    auto refusedByServer = std::make_shared<bool>(false);
+    kit::SubmitWork work = [whatsapp, destination, wait, refusedByServer]() -> QCoro::Task<> {
+        auto call = whatsapp ? AuthService::sendWhatsappCode(destination) : AuthService::sendEmailCode(destination);
+        auto sending = async::attempt(std::move(call));
+        const auto sent = co_await std::move(sending);
+        if (sent) co_return;
+        *wait = sent.failure().as<OtpCooldownException>();
+        if (*wait) co_return;
+        *refusedByServer = sent.failure().fromServer;
+        std::rethrow_exception(sent.failure().error);
+    };
+    auto submitting = kit::runSubmit(button, std::move(work));
+    const bool sent = co_await std::move(submitting);
     if (!self) co_return;
     d = self->d.get();
     d->sending = false;
-    if (sent) {
+    if (*wait) {
+        d->channel = used;
+        d->codeSent = true;
+        d->countdown->start((*wait)->retryAfter);
+        d->refresh();
+        common::showAppSnack(self, (*wait)->message, true);
+    } else if (sent) {
         d->channel = used;
         d->code->clear();
         d->codeSent = true;
@@ -893,20 +906,13 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
         QTimer::singleShot(0, d->code, [c = d->code] { c->setFocus(); });
         common::showAppSnack(self, whatsapp ? QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")
                                             : QStringLiteral("أرسلنا لك رمز التحقق على بريدك."));
-    } else if (wait) {
-        // A code received earlier can still be typed.
-        d->channel = used;
-        d->codeSent = true;
-        d->countdown->start(wait->retryAfter);
-        d->refresh();
-        common::showAppSnack(self, wait->message, true);
     } else {
-        if (apiFailure && whatsapp) {
+        // WhatsApp refused the number: the e-mail becomes the way to get a code.
+        if (*refusedByServer && whatsapp) {
             d->waFailed = true;
             d->codeSent = false;
         }
         d->refresh();
-        common::showAppSnack(self, failure.value_or(async::kGeneralFailure), true);
     }
 }
 
@@ -919,20 +925,19 @@ QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
     const bool whatsapp = d->channel == QStringLiteral("whatsapp");
     const QString destination = whatsapp ? d->fullPhone() : d->email->text();
     const QString typed = d->code->text();
-    std::optional<QString> token;
-    std::optional<QString> failure;
-    try {
-        if (whatsapp) token = co_await AuthService::verifyWhatsappCode(destination, typed);
-        else token = co_await AuthService::verifyEmailCode(destination, typed);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = async::kGeneralFailure;
-    }
+    auto token = std::make_shared<QString>();
+    kit::SubmitWork work = [whatsapp, destination, typed, token]() -> QCoro::Task<> {
+        auto call = whatsapp ? AuthService::verifyWhatsappCode(destination, typed)
+                             : AuthService::verifyEmailCode(destination, typed);
+        *token = co_await std::move(call);
+    };
+    QPointer<QAbstractButton> button(d->verifyButton);
+    auto checking = kit::runSubmit(button, std::move(work));
+    const bool verified = co_await std::move(checking);
     if (!self) co_return;
     d = self->d.get();
     d->sending = false;
-    if (token) {
+    if (verified) {
         if (whatsapp) {
             d->phoneToken = *token;
         } else {
@@ -942,11 +947,8 @@ QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
         d->codeSent = false;
         d->step = 1;
         if (QWidget* focused = self->focusWidget()) focused->clearFocus();
-        d->refresh();
-        co_return;
     }
     d->refresh();
-    common::showAppSnack(self, failure.value_or(async::kGeneralFailure), true);
 }
 
 QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
@@ -992,17 +994,15 @@ QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
 
     d->submitting = true;
     d->refresh();
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::registerStore(f);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = async::kGeneralFailure;
-    }
+    kit::SubmitWork work = [f]() -> QCoro::Task<> {
+        auto call = AuthService::registerStore(f);
+        co_await std::move(call);
+    };
+    QPointer<QAbstractButton> button(d->submitButton);
+    auto creating = kit::runSubmit(button, std::move(work));
+    const bool created = co_await std::move(creating);
     if (!self) co_return;  // the session is stored; the screen that asked is gone
-    if (failure) {
-        common::showAppSnack(self, *failure, true);
+    if (!created) {
         self->d->submitting = false;
         self->d->refresh();
         co_return;
@@ -1022,6 +1022,8 @@ QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
 
 QCoro::Task<> RegisterScreen::Impl::openLegal(QPointer<RegisterScreen> self, QString path) {
     const QString url = QStringLiteral("https://") + ApiClient::serviceDomain() + path;
-    const auto opened = co_await async::attempt(platform_env::launchExternalSafe(url));
+    auto launch = platform_env::launchExternalSafe(url);
+    auto launching = async::attempt(std::move(launch));
+    const auto opened = co_await std::move(launching);
     if (!(opened && *opened) && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح الرابط."), true);
 }

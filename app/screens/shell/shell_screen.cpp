@@ -17,6 +17,7 @@
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "ui/back_handlers.h"
 #include "core/clock.h"
 #include "core/prefs.h"
@@ -184,16 +185,16 @@ ShellScreen::ShellScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<
     async::spawn(AddonsService::refresh());
     // 6.
     async::run([self]() -> QCoro::Task<> {
-        try {
-            co_await AuthService::refreshMe();
-            if (self) self->rebuildNow();
-        } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: ") + QString::fromUtf8(e.what()) +
+        auto call = AuthService::refreshMe();
+        auto refreshing = async::attempt(std::move(call));
+        const auto refreshed = co_await std::move(refreshing);
+        if (refreshed && self) self->rebuildNow();
+        if (!refreshed)
+            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: ") + refreshed.failure().detail +
                                       QStringLiteral("\n");
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: unknown\n");
-        }
-        if (self) co_await self->runStartupChecks();
+        if (!self) co_return;
+        auto checks = self->runStartupChecks();
+        co_await std::move(checks);
     });
     rebuildNow();
 }
