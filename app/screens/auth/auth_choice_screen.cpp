@@ -53,7 +53,7 @@ AuthChoiceScreen::AuthChoiceScreen(QWidget* parent) : kit::Page(QString(), Body:
     // nowhere to go back to.
     setAppBarVisible(false);
     setBodyFill(AppTheme::surface);
-    setPageWidth(AppTheme::size::formWidth);
+    setPageWidth(auth_style::formPageWidth);
     setCentredVertically(true);
 
     QVBoxLayout* col = column();

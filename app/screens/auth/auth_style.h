@@ -23,7 +23,9 @@ constexpr int choiceTile = 46;
 constexpr int choiceIcon = 24;
 constexpr int stepIconBox = 64;
 constexpr int stepIcon = 30;
-constexpr int registerWidth = AppTheme::size::formWidth + 40;
+// Page widths: the form's own width plus the page column's gutters on both sides.
+constexpr int formPageWidth = AppTheme::size::formWidth + 2 * AppTheme::space::gutter;
+constexpr int registerWidth = AppTheme::size::formWidth + 40 + 2 * AppTheme::space::gutter;
 constexpr int codeFieldHeight = 56;
 constexpr int stepDot = 20;
 constexpr int typeCardRadius = 14;
