@@ -230,6 +230,32 @@ TEST_F(CustomersScreenTest, AnOlderLoadsAnswerNeverReplacesANewerSelection) {
     EXPECT_EQ(names(), QStringList{u("الجديد")});
 }
 
+TEST_F(CustomersScreenTest, ANextPageThatArrivesAfterAFilterChangeIsDropped) {
+    server.on("GET", api("/dashboard/customers"), [](const fakestore::Request& req) {
+        const bool second = req.param("page") == "2";
+        Json rows = Json::array();
+        for (int i = 0; i < 20; ++i)
+            rows.push_back({{"id", (second ? 100 : 0) + i}, {"name", (second ? "صفحة ثانية " : "زبون ") + std::to_string(i)},
+                            {"orders_count", 1}, {"total_spent", 1}});
+        const bool sorted = !req.param("sort").empty();
+        if (sorted) rows = Json::array({{{"id", 500}, {"name", "مرتب"}, {"orders_count", 1}, {"total_spent", 1}}});
+        fakestore::Response r = fakestore::Response::json(
+            {{"data", rows}, {"meta", {{"total", sorted ? 1 : 40}, {"last_page", sorted ? 1 : 2}}}});
+        if (second) r.delayMs = 400;
+        return r;
+    });
+    screen->reload();
+    ASSERT_TRUE(until([&] { return names().size() == 20 && names().first() == u("زبون 0"); }));
+    auto* list = find<QScrollArea>("customerList");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ASSERT_TRUE(until([&] { return !requests("GET", "/dashboard/customers").empty() &&
+                                   requests("GET", "/dashboard/customers").back().param("page") == "2"; }));
+    click(find("sort_orders_desc"));
+    ASSERT_TRUE(until([&] { return names() == QStringList{u("مرتب")}; }));
+    QTest::qWait(700);
+    EXPECT_EQ(names(), QStringList{u("مرتب")});
+}
+
 TEST_F(CustomersScreenTest, Screenshot) {
     window->resize(900, 760);
     root->setGeometry(window->rect());
