@@ -66,6 +66,7 @@ struct Delivery {
 };
 
 struct PosData;  // the point-of-sale data, seeded_pos.cpp
+struct CustomerData;  // customers, reviews, top-ups and the rest, seeded_customers.cpp
 
 struct SeededState {
   using Clock = std::chrono::steady_clock;
@@ -103,6 +104,7 @@ struct SeededState {
   std::function<void(const Delivery&)> codeSink;
   std::vector<Delivery> outbox;  // delivered once the mutex is released
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
+  std::shared_ptr<CustomerData> customerData;  // set by registerCustomerRoutes
 
   // Timing rules of one-time codes.
   std::chrono::seconds codeCooldown{60};
@@ -178,6 +180,7 @@ void registerSettingsRoutes(Server& server, const StatePtr& state);
 void registerInventoryRoutes(Server& server, const StatePtr& state);
 void registerDebtRoutes(Server& server, const StatePtr& state);
 void registerTeamRoutes(Server& server, const StatePtr& state);
+void registerCustomerRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

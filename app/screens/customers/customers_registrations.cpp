@@ -1,0 +1,20 @@
+// The customer-side pages in the screen registry, so the More hub, the add-on catalogue
+// and the journey open them by route.
+
+#include "screens/customers/abandoned_carts_screen.h"
+#include "screens/customers/customers_screen.h"
+#include "screens/customers/reviews_screen.h"
+#include "screens/customers/wallet_topups_screen.h"
+#include "screens/screen_registry.h"
+
+namespace {
+
+const bool registered = [] {
+    screens::registerRoute<routes::Customers>([](const routes::Customers&) { return new CustomersScreen; });
+    screens::registerRoute<routes::AbandonedCarts>([](const routes::AbandonedCarts&) { return new AbandonedCartsScreen; });
+    screens::registerRoute<routes::WalletTopups>([](const routes::WalletTopups&) { return new WalletTopupsScreen; });
+    screens::registerRoute<routes::Reviews>([](const routes::Reviews&) { return new ReviewsScreen; });
+    return true;
+}();
+
+}  // namespace

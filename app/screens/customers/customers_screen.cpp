@@ -1,0 +1,497 @@
+#include "screens/customers/customers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "platform/platform.h"
+#include "screens/customers/customers_style.h"
+#include "screens/customers/customers_ui.h"
+#include "screens/customers/newsletter_screen.h"
+#include "services/merchant_tools_service.h"
+#include "ui/app_sheet.h"
+#include "ui/filter_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/elided_label.h"
+#include "widgets/empty_state.h"
+#include "widgets/list_skeleton.h"
+
+namespace {
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+
+const QString kNewest = QStringLiteral("newest");
+
+struct SortChip {
+    const char* key;
+    const char* label;
+};
+const SortChip kSorts[] = {{"newest", "الأحدث"},
+                           {"last_order_desc", "آخر طلب"},
+                           {"spent_desc", "الأكثر إنفاقًا"},
+                           {"orders_desc", "الأكثر طلبات"}};
+
+QString orderCount(int64_t n) {
+    return Fmt::count(n, QStringLiteral("طلب واحد"), QStringLiteral("طلبان"), QStringLiteral("طلبات"),
+                      QStringLiteral("طلبًا"));
+}
+
+QString customerCount(int64_t n) {
+    return Fmt::count(n, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"), QStringLiteral("زبائن"),
+                      QStringLiteral("زبونًا"));
+}
+
+// One line of the detail sheet: grey icon, "label: ", the value in bold.
+QWidget* detailRow(const QString& objectName, const QString& icon, const QString& label, const QString& value,
+                   bool ltr = false) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, AppTheme::space::xs, 0, AppTheme::space::xs);
+    h->setSpacing(AppTheme::space::sm);
+    h->addWidget(kit::icon(icon, AppTheme::size::iconSm, AppTheme::muted));
+    h->addWidget(kit::label(label + QStringLiteral(": "), TextRole::Body, Tone::Muted));
+    auto* v = kit::label(value, TextRole::BodyStrong);
+    v->setObjectName(objectName + QStringLiteral("Value"));
+    if (ltr) {
+        v->setLayoutDirection(Qt::LeftToRight);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    h->addWidget(v);
+    h->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+struct CustomersScreen::Impl {
+    CustomersScreen* q;
+    std::vector<Customer> items;
+    QMap<QString, QString> cityOf;
+    int page = 1;
+    int lastPage = 1;
+    int total = 0;
+    bool loading = true;
+    bool loadingMore = false;
+    QString search;
+    CustomerFilters filters;
+    int loadSeq = 0;
+
+    QLineEdit* searchField = nullptr;
+    FilterChip* cityChip = nullptr;
+    FilterChip* repeatChip = nullptr;
+    std::vector<FilterChip*> sortChips;
+    kit::Label* matchLine = nullptr;
+    kit::LoadView* view = nullptr;
+    QScrollArea* scroll = nullptr;
+    QVBoxLayout* rows = nullptr;
+    QWidget* moreRow = nullptr;
+    EmptyState* emptyFiltered = nullptr;
+    EmptyState* emptyNone = nullptr;
+    kit::BusyButton* exportButton = nullptr;
+    kit::BusyButton* importButton = nullptr;
+
+    CustomerFilters request() const {
+        CustomerFilters::Change c;
+        c.search = search;
+        return filters.copyWith(c);
+    }
+
+    void syncChips() {
+        cityChip->setText(filters.city.isEmpty() ? QStringLiteral("كل المدن") : filters.city);
+        cityChip->setSelected(!filters.city.isEmpty());
+        cityChip->updateGeometry();
+        repeatChip->setSelected(filters.ordersMin == 2);
+        for (FilterChip* chip : sortChips) chip->setSelected(chip->property("sort").toString() == filters.sort);
+    }
+
+    void syncMatchLine() {
+        matchLine->setText(QString::number(total) + QStringLiteral(" زبون مطابق"));
+        matchLine->setVisible(filters.active() && !loading);
+    }
+
+    void syncExport() {
+        if (!exportButton->isBusy()) exportButton->setEnabled(!items.empty());
+    }
+
+    void load() {
+        const int seq = ++loadSeq;
+        loadingMore = false;
+        moreRow->hide();
+        loading = true;
+        page = 1;
+        syncChips();
+        syncMatchLine();
+        const CustomerFilters f = request();
+        QPointer<CustomersScreen> self(q);
+        Impl* me = this;
+        auto loading = [](QPointer<CustomersScreen> self, Impl* d, CustomerFilters f, int seq) -> QCoro::Task<> {
+            auto fetch = [f] {
+                const int first = 1;
+                return CustomerToolsService::listForScreen(f, first);
+            };
+            auto apply = [self, d, seq](const CustomerScreenPage& answer) {
+                    if (!self || seq != d->loadSeq) return !d->items.empty();
+                    d->items = answer.items;
+                    d->cityOf = answer.cityOf;
+                    d->total = answer.total;
+                    d->lastPage = answer.lastPage;
+                    d->fill();
+                    return !d->items.empty();
+                };
+            auto running = d->view->run(fetch, apply);
+            co_await std::move(running);
+            if (!self || seq != d->loadSeq) co_return;
+            d->loading = false;
+            d->syncMatchLine();
+            d->syncExport();
+            d->emptyFiltered->setVisible(d->filters.active());
+            d->emptyNone->setVisible(!d->filters.active());
+        };
+        async::spawn(loading(self, me, f, seq));
+    }
+
+    void onScroll() {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        if (bar->value() < bar->maximum() - customers_style::loadMoreEdge) return;
+        if (loadingMore || loading || page >= lastPage) return;
+        loadMore();
+    }
+
+    void loadMore() {
+        const int seq = loadSeq;
+        loadingMore = true;
+        moreRow->show();
+        const int next = page + 1;
+        const CustomerFilters f = request();
+        QPointer<CustomersScreen> self(q);
+        Impl* me = this;
+        auto more = [](QPointer<CustomersScreen> self, Impl* d, CustomerFilters f, int next, int seq) -> QCoro::Task<> {
+            auto call = async::attempt(CustomerToolsService::listForScreen(f, next));
+            auto answer = co_await std::move(call);
+            if (!self || seq != d->loadSeq) co_return;
+            d->loadingMore = false;
+            d->moreRow->hide();
+            if (!answer) co_return;  // scrolling near the end again retries
+            for (const Customer& c : answer->items) d->items.push_back(c);
+            for (auto it = answer->cityOf.cbegin(); it != answer->cityOf.cend(); ++it) d->cityOf.insert(it.key(), it.value());
+            d->page = next;
+            d->lastPage = answer->lastPage;
+            d->fill();
+        };
+        async::spawn(more(self, me, f, next, seq));
+    }
+
+    void fill() {
+        // The busy row and the stretch stay last.
+        while (rows->count() > 2) {
+            QLayoutItem* item = rows->takeAt(0);
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        int at = 0;
+        for (const Customer& c : items) rows->insertWidget(at++, tile(c));
+        syncExport();
+    }
+
+    QWidget* tile(const Customer& c) {
+        auto* card = new kit::TapCard;
+        card->setObjectName(QStringLiteral("customerTile"));
+        card->setProperty("customerId", c.id);
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+        h->setSpacing(AppTheme::space::md);
+        h->addWidget(customers_ui::initialAvatar(c.name, customers_style::avatar));
+        auto* middle = new QVBoxLayout;
+        middle->setSpacing(AppTheme::space::xxs);
+        auto* name = new ElidedLabel(c.name);
+        name->setObjectName(QStringLiteral("customerName"));
+        name->setFont(AppTheme::font(TextRole::BodyStrong));
+        middle->addWidget(name);
+        const QString contact = c.phone ? *c.phone : (c.email ? *c.email : QStringLiteral("—"));
+        auto* contactLabel = kit::label(contact, TextRole::Meta, Tone::Muted);
+        contactLabel->setObjectName(QStringLiteral("customerContact"));
+        contactLabel->setLayoutDirection(Qt::LeftToRight);
+        middle->addWidget(contactLabel);
+        h->addLayout(middle, 1);
+        auto* end = new QVBoxLayout;
+        end->setSpacing(AppTheme::space::xxs);
+        auto* spent = kit::label(Fmt::money(c.totalSpent, ApiClient::currency), TextRole::BodyStrong);
+        spent->setObjectName(QStringLiteral("customerSpent"));
+        spent->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        end->addWidget(spent);
+        auto* count = kit::label(orderCount(c.ordersCount), TextRole::Meta, Tone::Muted);
+        count->setObjectName(QStringLiteral("customerOrders"));
+        count->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        end->addWidget(count);
+        h->addLayout(end);
+        const Customer copy = c;
+        QObject::connect(card, &kit::TapCard::tapped, q, [this, copy] { showDetail(copy); });
+        return card;
+    }
+
+    void showDetail(const Customer& c) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("customerDetail"));
+        auto* col = new QVBoxLayout(sheet);
+        col->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
+        col->setSpacing(AppTheme::space::xs);
+        auto* title = kit::label(c.name, TextRole::Title);
+        title->setObjectName(QStringLiteral("customerDetailName"));
+        col->addWidget(title);
+        col->addSpacing(AppTheme::space::sm);
+        if (c.phone) col->addWidget(detailRow(QStringLiteral("detailPhone"), QStringLiteral("phone"), QStringLiteral("الهاتف"), *c.phone, true));
+        if (c.email) col->addWidget(detailRow(QStringLiteral("detailEmail"), QStringLiteral("mail"), QStringLiteral("البريد"), *c.email, true));
+        if (cityOf.contains(c.id))
+            col->addWidget(detailRow(QStringLiteral("detailCity"), QStringLiteral("location"), QStringLiteral("المدينة"), cityOf.value(c.id)));
+        col->addWidget(detailRow(QStringLiteral("detailOrders"), QStringLiteral("shopping_bag"), QStringLiteral("عدد الطلبات"),
+                                 Fmt::number(c.ordersCount)));
+        col->addWidget(detailRow(QStringLiteral("detailSpent"), QStringLiteral("money"), QStringLiteral("إجمالي الإنفاق"),
+                                 Fmt::money(c.totalSpent, ApiClient::currency)));
+        if (c.lastOrderAt)
+            col->addWidget(detailRow(QStringLiteral("detailLastOrder"), QStringLiteral("calendar"), QStringLiteral("آخر طلب"),
+                                     Fmt::dateTime(*c.lastOrderAt)));
+        auto show = [](QWidget* context, QWidget* content) -> QCoro::Task<> {
+            auto showing = app_sheet::showAppSheet(context, content);
+            (void)co_await std::move(showing);
+        };
+        QWidget* context = q;
+        async::spawn(show(context, sheet));
+    }
+
+    QCoro::Task<> pickCity() {
+        QPointer<CustomersScreen> self(q);
+        auto call = async::attempt(CustomerToolsService::cities());
+        auto cities = co_await std::move(call);
+        if (!self) co_return;
+        if (!cities) {
+            common::showAppSnack(q, cities.error(), true);
+            co_return;
+        }
+        auto* menu = new SheetMenu;
+        menu->setObjectName(QStringLiteral("citySheet"));
+        menu->addAction(QStringLiteral("location"), QStringLiteral("كل المدن"), QString())->setObjectName(QStringLiteral("cityAll"));
+        if (cities->empty()) {
+            auto* none = kit::label(QStringLiteral("لا توجد مدن مسجّلة لزبائنك بعد"), TextRole::Meta, Tone::Muted);
+            none->setObjectName(QStringLiteral("cityNone"));
+            menu->addWidget(none);
+        }
+        for (const CityEntry& e : *cities) {
+            auto* row = new TapSurface;
+            row->setObjectName(QStringLiteral("cityRow"));
+            row->setProperty("city", e.city);
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::md);
+            h->addWidget(kit::label(e.city, TextRole::Body), 1);
+            auto* n = kit::label(customerCount(e.customers), TextRole::Meta, Tone::Muted);
+            n->setObjectName(QStringLiteral("cityCount"));
+            h->addWidget(n);
+            const QString city = e.city;
+            row->setOnTap([row, city] { app_sheet::close(row, QVariant(city)); });
+            menu->addWidget(row);
+        }
+        auto showing = app_sheet::showAppSheet(q, menu);
+        const app_sheet::Result chosen = co_await std::move(showing);
+        if (!self || !chosen) co_return;
+        CustomerFilters::Change c;
+        c.city = chosen->toString();
+        filters = filters.copyWith(c);
+        load();
+    }
+
+    QCoro::Task<> importFile() {
+        QPointer<CustomersScreen> self(q);
+        auto* explain = new QWidget;
+        explain->setObjectName(QStringLiteral("importSheet"));
+        auto* col = new QVBoxLayout(explain);
+        col->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
+        col->setSpacing(AppTheme::space::md);
+        col->addWidget(kit::label(QStringLiteral("استيراد زبائن من ملف"), TextRole::Title));
+        col->addWidget(kit::paragraph(
+            QStringLiteral("ملف CSV (من إكسل: حفظ باسم ← CSV) وأول سطر فيه أسماء العواميد: «الاسم» و«الموبايل»، "
+                           "واختياريًا «الإيميل» و«المدينة». الرقم الموجود عندك ما بينضاف مرّتين — بتنعبّى خاناته الفاضية بس."),
+            TextRole::Body, Tone::Muted));
+        auto* choose = new kit::BusyButton(QStringLiteral("اختر الملف"), QStringLiteral("chooseFile"));
+        QObject::connect(choose, &QPushButton::clicked, choose, [choose] { app_sheet::close(choose, QVariant(true)); });
+        col->addWidget(choose);
+        auto showing = app_sheet::showAppSheet(q, explain);
+        const app_sheet::Result go = co_await std::move(showing);
+        if (!self || !go || !go->toBool()) co_return;
+        const QString title = QStringLiteral("استيراد زبائن");
+        const QStringList filters{QStringLiteral("CSV (*.csv *.txt)")};
+        auto picking = platform::filePicker().pickFiles(title, filters, false);
+        const QStringList files = co_await std::move(picking);
+        if (!self || files.isEmpty() || files.first().isEmpty()) co_return;
+        const QString path = files.first();
+        importButton->setBusy(true);
+        auto call = async::attempt(CustomerToolsService::importCsv(path));
+        auto reply = co_await std::move(call);
+        if (!self) co_return;
+        importButton->setBusy(false);
+        if (!reply) {
+            common::showAppSnack(q, reply.failure().fromServer ? reply.error() : QStringLiteral("لم ينجح الاستيراد"), true);
+            co_return;
+        }
+        const int64_t created = formatters::asInt(json::field(*reply, "created"));
+        const int64_t updated = formatters::asInt(json::field(*reply, "updated"));
+        const int64_t errors = formatters::asInt(json::field(*reply, "error_count"));
+        QString text = QStringLiteral("أُضيف ") + QString::number(created) + QStringLiteral(" زبونًا");
+        if (updated >= 1) text += QStringLiteral(" وتحدّث ") + QString::number(updated);
+        if (errors >= 1) text += QStringLiteral(" — ") + QString::number(errors) + QStringLiteral(" سطر ما انقرا");
+        common::showAppSnack(q, text);
+        load();
+    }
+};
+
+CustomersScreen::CustomersScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("العملاء"), Body::Fill, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("customersScreen"));
+    d->q = this;
+    QPointer<CustomersScreen> self(this);
+
+    // App bar.
+    if (ApiClient::accountKind != QLatin1String("pos") && ApiClient::addonOn(QStringLiteral("newsletter"))) {
+        auto* subscribers = customers_ui::iconButton(QStringLiteral("openNewsletter"), QStringLiteral("mail"),
+                                                     QStringLiteral("مشتركو النشرة"), AppTheme::ink);
+        QObject::connect(subscribers, &QToolButton::clicked, this, [this] {
+            if (Navigator* nav = Navigator::of(this)) (void)nav->push(new NewsletterScreen);
+        });
+        addAction(subscribers);
+    }
+    d->importButton = new kit::BusyButton(QStringLiteral("استيراد زبائن"), QStringLiteral("importCustomers"));
+    QObject::connect(d->importButton, &QPushButton::clicked, this, [this] {
+        if (d->importButton->isBusy()) return;
+        async::spawn(d->importFile());
+    });
+    addAction(d->importButton);
+    d->exportButton = new kit::BusyButton(QStringLiteral("تصدير Excel"), QStringLiteral("exportCustomers"));
+    d->exportButton->setEnabled(false);
+    kit::SubmitOptions exportOptions;
+    exportOptions.failureText = QStringLiteral("تعذّر التصدير");
+    kit::submit(
+        d->exportButton,
+        [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            const CustomerFilters f = self->d->request();
+            auto call = CustomerToolsService::exportSheet(f);
+            co_await std::move(call);
+        },
+        exportOptions);
+    addAction(d->exportButton);
+
+    // Body.
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
+    col->setSpacing(AppTheme::space::sm);
+
+    d->searchField = new QLineEdit;
+    d->searchField->setObjectName(QStringLiteral("customerSearch"));
+    d->searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الهاتف أو البريد"));
+    d->searchField->setClearButtonEnabled(true);
+    d->searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
+                              QLineEdit::LeadingPosition);
+    d->searchField->setMinimumHeight(AppTheme::size::fieldHeight);
+    QObject::connect(d->searchField, &QLineEdit::returnPressed, this, [this] {
+        d->search = d->searchField->text().trimmed();
+        d->load();
+    });
+    col->addWidget(d->searchField);
+
+    QHBoxLayout* chips = nullptr;
+    col->addWidget(customers_ui::chipRow(&chips));
+    d->cityChip = new FilterChip(QStringLiteral("كل المدن"), QStringLiteral("cityChip"));
+    QObject::connect(d->cityChip, &FilterChip::clicked, this, [this] { async::spawn(d->pickCity()); });
+    chips->addWidget(d->cityChip);
+    d->repeatChip = new FilterChip(QStringLiteral("اشتروا مرتين أو أكثر"), QStringLiteral("repeatChip"));
+    QObject::connect(d->repeatChip, &FilterChip::clicked, this, [this] {
+        CustomerFilters::Change c;
+        if (d->filters.ordersMin == 2) c.clearOrdersMin = true;
+        else c.ordersMin = 2;
+        d->filters = d->filters.copyWith(c);
+        d->load();
+    });
+    chips->addWidget(d->repeatChip);
+    for (const SortChip& s : kSorts) {
+        auto* chip = new FilterChip(QString::fromUtf8(s.label), QStringLiteral("sort_") + QLatin1String(s.key));
+        chip->setProperty("sort", QString::fromLatin1(s.key));
+        const QString key = QString::fromLatin1(s.key);
+        QObject::connect(chip, &FilterChip::clicked, this, [this, key] {
+            CustomerFilters::Change c;
+            c.sort = key;
+            d->filters = d->filters.copyWith(c);
+            d->load();
+        });
+        chips->addWidget(chip);
+        d->sortChips.push_back(chip);
+    }
+    chips->addStretch(1);
+
+    d->matchLine = kit::label(QString(), TextRole::Caption, Tone::Muted);
+    d->matchLine->setObjectName(QStringLiteral("matchCount"));
+    d->matchLine->hide();
+    col->addWidget(d->matchLine);
+
+    auto* list = new QWidget;
+    d->rows = new QVBoxLayout(list);
+    d->rows->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    d->rows->setSpacing(customers_style::rowGap);
+    d->moreRow = new BusyPulse;
+    d->moreRow->setObjectName(QStringLiteral("loadingMore"));
+    d->moreRow->hide();
+    d->rows->addWidget(d->moreRow, 0, Qt::AlignHCenter);
+    d->rows->addStretch(1);
+    d->scroll = new QScrollArea;
+    d->scroll->setObjectName(QStringLiteral("customerList"));
+    d->scroll->setWidget(list);
+    d->scroll->setWidgetResizable(true);
+    d->scroll->setFrameShape(QFrame::NoFrame);
+    d->scroll->setAlignment(Qt::AlignTop);
+    QObject::connect(d->scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { d->onScroll(); });
+    QObject::connect(d->scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { d->onScroll(); });
+
+    ListSkeleton::Options sk;
+    sk.count = 7;
+    d->view = new kit::LoadView(d->scroll, new ListSkeleton(sk));
+    auto* empty = new QWidget;
+    auto* emptyCol = new QVBoxLayout(empty);
+    EmptyState::Options filtered;
+    filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
+    d->emptyFiltered = new EmptyState(QStringLiteral("لا يوجد زبائن بهذا الفلتر"), filtered);
+    d->emptyFiltered->setObjectName(QStringLiteral("emptyFiltered"));
+    EmptyState::Options none;
+    none.mascotAsset = QStringLiteral("assets/mascot/mascot_empty.json");
+    none.hint = QStringLiteral("كل زبون بيطلب من متجرك بينحفظ هون مع طلباته ورقمه.");
+    d->emptyNone = new EmptyState(QStringLiteral("زبائنك رح يبيّنوا هون"), none);
+    d->emptyNone->setObjectName(QStringLiteral("emptyNone"));
+    emptyCol->addWidget(d->emptyFiltered);
+    emptyCol->addWidget(d->emptyNone);
+    d->view->setEmpty(empty);
+    col->addWidget(d->view, 1);
+    setBody(body);
+
+    d->load();
+}
+
+CustomersScreen::~CustomersScreen() = default;
+
+void CustomersScreen::reload() { d->load(); }

@@ -1,0 +1,96 @@
+#include "screens/customers/customers_ui.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+
+#include "screens/customers/customers_style.h"
+#include "ui/theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
+
+namespace customers_ui {
+
+namespace {
+
+class Avatar : public QWidget {
+public:
+    Avatar(QString letter, int size) : letter_(std::move(letter)) {
+        setObjectName(QStringLiteral("customerAvatar"));
+        setFixedSize(size, size);
+        setAccessibleName(letter_);
+    }
+    QString letter() const { return letter_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::tileBg(AppTheme::primary));
+        p.drawEllipse(rect());
+        QFont f = AppTheme::font(AppTheme::TextRole::Headline);
+        p.setFont(f);
+        p.setPen(AppTheme::primary);
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+}  // namespace
+
+QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tooltip, const QColor& color) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setIcon(app_icon::icon(icon, color, AppTheme::size::iconSm));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    return b;
+}
+
+QWidget* card(const QString& objectName, const QColor& border) {
+    auto* c = new CardFrame;
+    c->setObjectName(objectName);
+    if (border.isValid()) c->setBorder(border);
+    return c;
+}
+
+QWidget* chipRow(QHBoxLayout** row) {
+    auto* inner = new QWidget;
+    auto* h = new QHBoxLayout(inner);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(AppTheme::space::sm);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("chipScroll"));
+    scroll->setWidget(inner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(customers_style::chipRow);
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    *row = h;
+    return scroll;
+}
+
+QWidget* initialAvatar(const QString& name, int size) {
+    const QString letter = name.trimmed().isEmpty() ? QStringLiteral("؟") : firstGrapheme(name.trimmed());
+    return new Avatar(letter, size);
+}
+
+QString firstGrapheme(const QString& text) {
+    if (text.isEmpty()) return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype next = finder.toNextBoundary();
+    return text.left(next > 0 ? next : 1);
+}
+
+}  // namespace customers_ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class QToolButton;
+class QHBoxLayout;
+class FilterChip;
+
+// Small pieces shared by the customer-side screens.
+namespace customers_ui {
+
+// A flat icon button of the app bar or a card, with its tooltip.
+QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tooltip,
+                        const QColor& color);
+
+// A white rounded card with a hairline border (or `border`).
+QWidget* card(const QString& objectName, const QColor& border = {});
+
+// A horizontal row of chips that scrolls sideways when it is wider than the page.
+QWidget* chipRow(QHBoxLayout** row);
+
+// A round tile with the first letter of `name`, or "؟".
+QWidget* initialAvatar(const QString& name, int size);
+
+// The first character (grapheme) of a text.
+QString firstGrapheme(const QString& text);
+
+}  // namespace customers_ui

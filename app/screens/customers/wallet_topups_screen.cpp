@@ -1,0 +1,346 @@
+#include "screens/customers/wallet_topups_screen.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <map>
+#include <set>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/formatters.h"
+#include "screens/customers/customers_style.h"
+#include "screens/customers/customers_ui.h"
+#include "services/customers_service.h"
+#include "ui/app_sheet.h"
+#include "ui/filter_chip.h"
+#include "ui/danger_link.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
+#include "widgets/empty_state.h"
+#include "widgets/fade_image.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/status_chip.h"
+
+namespace {
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+
+struct StatusTab {
+    const char* status;
+    const char* label;
+};
+const StatusTab kTabs[] = {{"pending", "قيد المراجعة"}, {"approved", "مقبولة"}, {"rejected", "مرفوضة"}};
+
+// The receipt at full resolution: the wheel zooms, dragging or the scroll bars pan.
+class ReceiptViewer : public QScrollArea {
+public:
+    explicit ReceiptViewer(const QString& url) {
+        setObjectName(QStringLiteral("receiptViewer"));
+        setFrameShape(QFrame::NoFrame);
+        setAlignment(Qt::AlignCenter);
+        setWidgetResizable(false);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, AppTheme::ink);
+        setPalette(p);
+        viewport()->setPalette(p);
+        viewport()->setAutoFillBackground(true);
+        FadeImage::Options o;
+        o.full = true;
+        o.headers = ApiClient::imageAuthHeaders(QUrl(url));
+        o.errorBuilder = [] {
+            auto* l = kit::label(QStringLiteral("تعذّر تحميل الإيصال"), TextRole::Body, Tone::OnPrimary);
+            l->setObjectName(QStringLiteral("receiptFailed"));
+            l->setLogicalAlignment(Qt::AlignCenter);
+            return l;
+        };
+        image_ = FadeImage::network(url, o);
+        image_->setObjectName(QStringLiteral("receiptImage"));
+        setWidget(image_);
+        QObject::connect(image_, &FadeImage::loaded, this, [this] { fit(); });
+        QObject::connect(image_, &FadeImage::failed, this, [this] { image_->resize(viewport()->size()); });
+        image_->resize(viewport()->size());
+    }
+    FadeImage* image() const { return image_; }
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (!image_->isLoaded()) return;
+        zoom_ = std::clamp(zoom_ * (e->angleDelta().y() > 0 ? 1.15 : 1 / 1.15), 0.1, 8.0);
+        image_->resize(image_->image().size() * zoom_);
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override { drag_ = e->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint now = e->position().toPoint();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (now - drag_).x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (now - drag_).y());
+        drag_ = now;
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        if (!image_->isLoaded()) image_->resize(viewport()->size());
+    }
+
+private:
+    void fit() {
+        const QSize natural = image_->image().size();
+        if (natural.isEmpty()) return;
+        const QSize room = viewport()->size();
+        zoom_ = std::min(1.0, std::min(double(room.width()) / natural.width(), double(room.height()) / natural.height()));
+        image_->resize(natural * zoom_);
+    }
+
+    FadeImage* image_;
+    double zoom_ = 1.0;
+    QPoint drag_;
+};
+
+}  // namespace
+
+struct WalletTopupsScreen::Impl {
+    WalletTopupsScreen* q;
+    QString status = QStringLiteral("pending");
+    std::vector<WalletTopup> items;
+    int pendingCount = 0;
+    // Requests being approved or rejected: each stays locked until its own answer came,
+    // so a top-up can never be sent for approval twice.
+    std::set<QString> busy;
+
+    std::vector<FilterChip*> chips;
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* cards = nullptr;
+    struct Buttons {
+        QPointer<QPushButton> reject;
+        QPointer<kit::BusyButton> approve;
+    };
+    std::map<QString, Buttons> buttons;
+
+    void syncChips() {
+        for (FilterChip* c : chips) {
+            const QString s = c->property("status").toString();
+            c->setSelected(s == status);
+            if (s == QLatin1String("pending")) {
+                c->setText(pendingCount > 0 ? QStringLiteral("قيد المراجعة (") + QString::number(pendingCount) + QLatin1Char(')')
+                                            : QStringLiteral("قيد المراجعة"));
+                c->updateGeometry();
+            }
+        }
+    }
+
+    void syncButtons(const QString& id) {
+        auto it = buttons.find(id);
+        if (it == buttons.end()) return;
+        const bool locked = busy.count(id) > 0;
+        if (it->second.reject) it->second.reject->setEnabled(!locked);
+        if (it->second.approve) {
+            it->second.approve->setBusy(locked);
+            it->second.approve->setEnabled(!locked);
+        }
+    }
+
+    auto fetcher() const {
+        const QString s = status;
+        return [s] {
+            QString asked = s;
+            return WalletMerchantService::topups(asked);
+        };
+    }
+    auto applier() {
+        Impl* me = this;
+        return [me](const WalletTopups& answer) { return me->fill(answer); };
+    }
+    void load() { view->load(fetcher(), applier()); }
+    QCoro::Task<> loadAndWait() {
+        auto fetch = fetcher();
+        auto apply = applier();
+        auto running = view->run(fetch, apply);
+        co_await std::move(running);
+    }
+
+    bool fill(const WalletTopups& answer) {
+        items = answer.items;
+        pendingCount = answer.pending;
+        syncChips();
+        while (cards->count() > 1) {
+            QLayoutItem* item = cards->takeAt(0);
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        buttons.clear();
+        int at = 0;
+        for (const WalletTopup& t : items) cards->insertWidget(at++, card(t));
+        return !items.empty();
+    }
+
+    QWidget* card(const WalletTopup& t) {
+        auto* c = customers_ui::card(QStringLiteral("topupCard"));
+        c->setProperty("topupId", t.id);
+        auto* col = new QVBoxLayout(c);
+        col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::md);
+        col->setSpacing(AppTheme::space::sm);
+        auto* top = new QHBoxLayout;
+        auto* facts = new QVBoxLayout;
+        facts->setSpacing(AppTheme::space::xxs);
+        facts->addWidget(kit::label(t.customer, TextRole::BodyStrong));
+        if (!t.phone.isEmpty()) {
+            auto* phone = kit::label(t.phone, TextRole::Meta, Tone::Muted);
+            phone->setLayoutDirection(Qt::LeftToRight);
+            facts->addWidget(phone);
+        }
+        QString method = t.methodLabel();
+        if (!t.company.isEmpty()) method += QStringLiteral(" — ") + t.company;
+        if (!t.reference.isEmpty()) method += QStringLiteral(" — ") + t.reference;
+        auto* methodLine = kit::label(method, TextRole::Meta, Tone::Muted);
+        methodLine->setObjectName(QStringLiteral("topupMethod"));
+        facts->addWidget(methodLine);
+        auto* balance = kit::label(QStringLiteral("الرصيد الحالي: ") + Fmt::money(t.balance, ApiClient::currency), TextRole::Meta,
+                                   Tone::Muted);
+        balance->setObjectName(QStringLiteral("topupBalance"));
+        facts->addWidget(balance);
+        top->addLayout(facts, 1);
+        auto* amount = kit::label(Fmt::money(t.amount, ApiClient::currency), TextRole::Heading);
+        amount->setObjectName(QStringLiteral("topupAmount"));
+        top->addWidget(amount, 0, Qt::AlignTop);
+        col->addLayout(top);
+
+        auto* bottom = new QHBoxLayout;
+        bottom->setSpacing(AppTheme::space::sm);
+        const WalletTopup topup = t;
+        if (t.hasReceipt) {
+            auto* receipt = new QPushButton(app_icon::icon(QStringLiteral("image"), AppTheme::primary, AppTheme::size::iconSm),
+                                            QStringLiteral("الإيصال"));
+            receipt->setObjectName(QStringLiteral("viewReceipt"));
+            QObject::connect(receipt, &QPushButton::clicked, q, [this, topup] { async::spawn(viewReceipt(topup)); });
+            bottom->addWidget(receipt);
+        }
+        bottom->addStretch(1);
+        if (t.status == QLatin1String("pending")) {
+            auto* reject = dangerLink(QStringLiteral("رفض"), QStringLiteral("rejectTopup"));
+            auto* approve = new kit::BusyButton(QStringLiteral("موافقة"), QStringLiteral("approveTopup"));
+            QObject::connect(reject, &QPushButton::clicked, q, [this, topup] { async::spawn(act(topup, false)); });
+            QObject::connect(approve, &QPushButton::clicked, q, [this, topup] { async::spawn(act(topup, true)); });
+            bottom->addWidget(reject);
+            bottom->addWidget(approve);
+            buttons[t.id] = Buttons{reject, approve};
+            syncButtons(t.id);
+        } else {
+            const bool approved = t.status == QLatin1String("approved");
+            auto* pill = new StatusChip(approved ? QStringLiteral("مقبولة") : QStringLiteral("مرفوضة"),
+                                        approved ? AppTheme::success : AppTheme::danger);
+            pill->setObjectName(QStringLiteral("topupStatus"));
+            bottom->addWidget(pill);
+        }
+        col->addLayout(bottom);
+        return c;
+    }
+
+    QCoro::Task<> act(WalletTopup t, bool approve) {
+        QPointer<WalletTopupsScreen> self(q);
+        const QString id = t.id;
+        if (busy.count(id)) co_return;
+        if (!approve) {
+            auto* dialog = new AlertDialog(QStringLiteral("رفض الطلب"), QStringLiteral("هل تريد رفض طلب شحن الرصيد هذا؟"));
+            dialog->setObjectName(QStringLiteral("rejectDialog"));
+            dialog->addAction(QStringLiteral("إلغاء"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("cancelReject"));
+            dialog->addAction(QStringLiteral("رفض"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("confirmReject"));
+            auto asking = app_sheet::showAppDialog(q, dialog);
+            const app_sheet::Result yes = co_await std::move(asking);
+            if (!self || !yes || !yes->toBool()) co_return;
+            if (busy.count(id)) co_return;
+        }
+        busy.insert(id);
+        syncButtons(id);
+        auto call = approve ? async::attempt(WalletMerchantService::approve(id)) : async::attempt(WalletMerchantService::reject(id));
+        auto outcome = co_await std::move(call);
+        if (!self) co_return;
+        if (outcome) {
+            common::showAppSnack(q, approve ? QStringLiteral("تمت الموافقة وإضافة الرصيد") : QStringLiteral("تم رفض الطلب"));
+            auto reloading = loadAndWait();
+            co_await std::move(reloading);
+            if (!self) co_return;
+        } else {
+            common::showAppSnack(q, outcome.error(), true);
+        }
+        busy.erase(id);
+        syncButtons(id);
+    }
+
+    QCoro::Task<> viewReceipt(WalletTopup t) {
+        const QString url = ApiClient::baseUrl() + QStringLiteral("/dashboard/wallet/topups/") + ApiClient::pathSegment(t.id) +
+                            QStringLiteral("/receipt");
+        auto* frame = new CardFrame;
+        frame->setObjectName(QStringLiteral("receiptDialog"));
+        frame->setFill(AppTheme::ink);
+        frame->setBorderless();
+        auto* col = new QVBoxLayout(frame);
+        col->setContentsMargins(customers_style::receiptMargin, customers_style::receiptMargin, customers_style::receiptMargin,
+                                customers_style::receiptMargin);
+        col->addWidget(new ReceiptViewer(url));
+        frame->setMinimumSize(customers_style::receiptMin, customers_style::receiptMin);
+        auto showing = app_sheet::showAppDialog(q, frame);
+        (void)co_await std::move(showing);
+    }
+};
+
+WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("رصيد الزبائن"), Body::Fill, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("walletTopupsScreen"));
+    d->q = this;
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
+    col->setSpacing(AppTheme::space::sm);
+    QHBoxLayout* chipRow = nullptr;
+    col->addWidget(customers_ui::chipRow(&chipRow));
+    for (const StatusTab& tab : kTabs) {
+        const QString s = QString::fromLatin1(tab.status);
+        auto* chip = new FilterChip(QString::fromUtf8(tab.label), QStringLiteral("status_") + s);
+        chip->setProperty("status", s);
+        QObject::connect(chip, &FilterChip::clicked, this, [this, s] {
+            d->status = s;
+            d->syncChips();
+            d->load();
+        });
+        chipRow->addWidget(chip);
+        d->chips.push_back(chip);
+    }
+    chipRow->addStretch(1);
+    d->syncChips();
+
+    auto* list = new QWidget;
+    d->cards = new QVBoxLayout(list);
+    d->cards->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    d->cards->setSpacing(customers_style::cardGap);
+    d->cards->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("topupList"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    ListSkeleton::Options sk;
+    sk.count = 5;
+    d->view = new kit::LoadView(scroll, new ListSkeleton(sk));
+    EmptyState::Options empty;
+    empty.icon = QStringLiteral("payment");
+    d->view->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات — ستظهر طلبات شحن الرصيد هنا."), empty));
+    col->addWidget(d->view, 1);
+    setBody(body);
+    reload();
+}
+
+WalletTopupsScreen::~WalletTopupsScreen() = default;
+
+void WalletTopupsScreen::reload() { d->load(); }
