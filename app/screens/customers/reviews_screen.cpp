@@ -33,11 +33,11 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-struct FilterChip {
+struct ReviewFilter {
     const char* key;
     const char* label;
 };
-const FilterChip kFilters[] = {{"low", "تحتاج إلى رد"}, {"all", "الكل"}, {"unanswered", "بلا ردّ"}, {"pending", "مخفية"}};
+const ReviewFilter kFilters[] = {{"low", "تحتاج إلى رد"}, {"all", "الكل"}, {"unanswered", "بلا ردّ"}, {"pending", "مخفية"}};
 
 constexpr int kReplyMax = 1000;
 
@@ -389,7 +389,7 @@ ReviewsScreen::ReviewsScreen(QWidget* parent)
 
     QHBoxLayout* chipRow = nullptr;
     col->addWidget(customers_ui::chipRow(&chipRow));
-    for (const FilterChip& f : kFilters) {
+    for (const ReviewFilter& f : kFilters) {
         const QString key = QString::fromLatin1(f.key);
         auto* chip = new FilterChip(QString::fromUtf8(f.label), QStringLiteral("filter_") + key);
         chip->setProperty("filter", key);
