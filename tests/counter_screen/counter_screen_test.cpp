@@ -3,6 +3,7 @@
 #include "counter_screen_fixture.h"
 #include "services/auth_service.h"
 #include "services/offline_store.h"
+#include "services/printer_prefs.h"
 
 using namespace counter_screen_test;
 
@@ -265,4 +266,109 @@ TEST_F(CounterScreenTest, CashierSignOutWithUnsentSalesWarnsAndBothAnswersWork) 
     signOut("unsyncedDiscard");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ApiClient::token || ApiClient::token->isEmpty(); }, 15000));
     EXPECT_EQ(runTask(OfflineStore::pendingCount()), 0);
+}
+
+// ------------------------------------------------------------------ search answers
+
+// A slow answer to an older query arrives after the newer one: the grid keeps the newer.
+TEST_F(CounterScreenTest, AnOlderSearchAnswerNeverReplacesANewerOne) {
+    openCounter();
+    startShift();
+    server.on("GET", "/api/v1/dashboard/pos/products/search", [](const fakestore::Request& r) {
+        const bool slow = r.param("q") == "قديم";
+        fakestore::Response out = fakestore::Response::json(
+            Json{{"data", Json::array({pos_test::row(slow ? "old" : "new", slow ? "قديم" : "جديد")})}});
+        if (slow) out.delayMs = 400;
+        return out;
+    });
+    auto* field = part<QLineEdit>("posSearch");
+    type(field, QStringLiteral("قديم"));
+    harness::drainEvents(60);  // the old query is on its way
+    type(field, QStringLiteral("جديد"));
+    clickTile(QStringLiteral("new"));
+    harness::drainEvents(700);  // the old answer has come back by now
+    auto* grid = part<ProductGrid>("productGrid");
+    ASSERT_EQ(grid->productModel()->count(), 1);
+    EXPECT_EQ(grid->productModel()->at(0)->variantId, QStringLiteral("new"));
+}
+
+// ------------------------------------------------------------------ automatic printing
+
+struct AutoPrintCase {
+    const char* name;
+    bool autoPrint;
+    bool printer;
+    int acceptJobs;
+    size_t jobs;
+    const char* snack;  // the red message, or "" for none
+};
+
+class AutoPrintTest : public CounterScreenTest, public ::testing::WithParamInterface<AutoPrintCase> {};
+
+// Printing starts with the receipt dialog and never holds up the sale; a refusal is shown
+// over the dialog, which can print again.
+TEST_P(AutoPrintTest, PrintsBesideTheReceiptAndSaysWhenThePrinterRefuses) {
+    const AutoPrintCase& c = GetParam();
+    PrinterPrefs prefs;
+    prefs.autoPrint = c.autoPrint;
+    if (c.printer) {
+        prefs.url = QStringLiteral("ipp://127.0.0.1/printers/roll");
+        prefs.name = QStringLiteral("الكاشير");
+    }
+    ASSERT_TRUE(runTask(prefs.save()));
+    fakes().printers->acceptJobs = c.acceptJobs;
+    openCounter();
+    startShift();
+    scan(barcodeOf(1));
+    ASSERT_TRUE(waitCart({"v1:1"}));
+    snacks.clear();
+    key(part<QLineEdit>("posSearch"), Qt::Key_F9);
+    payCash();
+    QWidget* dialog = top("receiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(cartLines().empty());
+    if (*c.snack) EXPECT_TRUE(sawSnack(QString::fromUtf8(c.snack)));
+    harness::drainEvents(200);
+    EXPECT_EQ(fakes().printers->jobs.size(), c.jobs);
+    if (!*c.snack) {
+        for (const QString& s : snacks) EXPECT_FALSE(s.contains(QStringLiteral("الطابعة"))) << s.toStdString();
+    }
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("receiptDialog")), nullptr);  // still open over it
+    ASSERT_EQ(sales().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counter, AutoPrintTest,
+    ::testing::Values(AutoPrintCase{"printed", true, true, 1000, 1, ""},
+                      AutoPrintCase{"refused", true, true, 0, 1,
+                                    "الطابعة «الكاشير» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."},
+                      AutoPrintCase{"noPrinterChosen", true, false, 1000, 0, ""},
+                      AutoPrintCase{"switchedOff", false, true, 1000, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ how it looks
+
+TEST_F(CounterScreenTest, ScreenshotOfABusyCounter) {
+    const char* names[] = {"حليب المراعي كامل الدسم ١ لتر", "خبز عربي", "زيت زيتون بكر ممتاز", "أرز بسمتي ٥ كغ",
+                           "سكر أبيض", "شاي أحمر فاخر", "قهوة عربية بالهيل", "معكرونة", "جبنة بيضاء", "عصير برتقال",
+                           "مياه معدنية", "تمر مجدول"};
+    std::vector<Json> rows;
+    for (int i = 0; i < 12; ++i) {
+        Json r = pos_test::row("p" + std::to_string(i), names[i], "7000000000" + std::to_string(100 + i), "", i == 3 ? 0 : 24 + i);
+        r["price"] = 1500 + i * 750;
+        if (i == 2) r["tax_rate"] = 5;
+        rows.push_back(r);
+    }
+    runTask(OfflineStore::saveCatalog(rows));
+    network(false);
+    window->resize(1366, 820);
+    root->setGeometry(window->rect());
+    openCounter();
+    startShift();
+    for (const char* id : {"p0", "p0", "p2", "p6", "p9", "p9", "p9"}) clickTile(QString::fromLatin1(id));
+    ASSERT_TRUE(waitCart({"p0:2", "p2:1", "p6:1", "p9:3"}));
+    harness::drainEvents(100);
+    EXPECT_TRUE(visible("totalTax"));
+    const QString path = harness::saveScreenshot(window.get(), QStringLiteral("counter_busy"));
+    EXPECT_FALSE(path.isEmpty());
 }

@@ -29,6 +29,40 @@ QToolButton* iconButton(const QString& objectName, const QString& icon, const QC
     return b;
 }
 
+void tintText(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+// The cart's count: white figures on an indigo pill.
+class Badge : public kit::Label {
+public:
+    Badge() {
+        setRole(AppTheme::TextRole::CaptionStrong);
+        setTone(AppTheme::Tone::OnPrimary);
+        setAlignment(Qt::AlignCenter);
+    }
+    QSize sizeHint() const override {
+        const QSize s = kit::Label::sizeHint();
+        const int h = s.height() + AppTheme::space::xs;
+        return {qMax(h, s.width() + AppTheme::space::md), h};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::primary);
+        const QRectF r(rect());
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.end();
+        kit::Label::paintEvent(e);
+    }
+};
+
 QFrame* card() {
     auto* f = new QFrame;
     f->setProperty("kind", QStringLiteral("card"));
@@ -71,16 +105,9 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     head->setSpacing(AppTheme::space::sm);
     head->addWidget(kit::icon(QStringLiteral("cart"), AppTheme::size::icon, AppTheme::primary));
     head->addWidget(kit::label(QStringLiteral("السلة"), AppTheme::TextRole::Heading));
-    badge_ = kit::label(QString(), AppTheme::TextRole::CaptionStrong, AppTheme::Tone::OnPrimary);
+    badge_ = new Badge;
     badge_->setObjectName(QStringLiteral("cartBadge"));
-    badge_->setAlignment(Qt::AlignCenter);
-    badge_->setAutoFillBackground(true);
-    QPalette bp = badge_->palette();
-    bp.setColor(QPalette::Window, AppTheme::primary);
-    badge_->setPalette(bp);
-    badge_->setMinimumWidth(AppTheme::size::iconSm + AppTheme::space::sm);
-    badge_->setContentsMargins(AppTheme::space::xs, 0, AppTheme::space::xs, 0);
-    head->addWidget(badge_);
+    head->addWidget(badge_, 0, Qt::AlignVCenter);
     head->addStretch(1);
     clear_ = new QToolButton;
     clear_->setObjectName(QStringLiteral("cartClear"));
@@ -90,9 +117,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     clear_->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconXs));
     clear_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     clear_->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
-    QPalette cp = clear_->palette();
-    cp.setColor(QPalette::ButtonText, AppTheme::danger);
-    clear_->setPalette(cp);
+    tintText(clear_, AppTheme::danger);
     connect(clear_, &QToolButton::clicked, this, &CartPanel::clearAll);
     head->addWidget(clear_);
     col->addLayout(head);
@@ -113,6 +138,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     lines_->setSpacing(terminal_style::kLineGap);
     lines_->addStretch(1);
     scroll_->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turned it on: the panel's white shows through
     scroll_->viewport()->setAutoFillBackground(false);
     col->addWidget(scroll_, 1);
 
@@ -169,6 +195,8 @@ CartPanel::LineView* CartPanel::makeLine(const CartLine& line) {
     text->addWidget(v->detail);
     h->addLayout(text, 1);
     v->minus = iconButton(QStringLiteral("lineMinus"), QStringLiteral("delete"), AppTheme::danger, {});
+    v->minus->setFont(AppTheme::font(AppTheme::TextRole::Heading));
+    tintText(v->minus, AppTheme::muted);
     v->qty = kit::label(QString(), AppTheme::TextRole::Figure);
     v->qty->setObjectName(QStringLiteral("lineQty"));
     v->qty->setAlignment(Qt::AlignCenter);
@@ -195,8 +223,10 @@ void CartPanel::fillLine(LineView* v, const CartLine& line, const counter_rules:
     v->qty->setText(Fmt::number(line.qty));
     if ((v->shownQty == 1) != (line.qty == 1) || v->shownQty < 0) {
         const bool one = line.qty == 1;
-        v->minus->setIcon(one ? app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconXs)
-                              : app_icon::icon(QStringLiteral("chevron_down"), AppTheme::muted, AppTheme::size::iconXs));
+        // The set has no minus glyph: a grey minus sign stands for it, the red bin for removal.
+        v->minus->setIcon(one ? app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconXs) : QIcon());
+        v->minus->setText(one ? QString() : QStringLiteral("−"));
+        v->minus->setToolButtonStyle(one ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
         v->minus->setToolTip(one ? QStringLiteral("حذف من السلّة") : QStringLiteral("إنقاص الكمية"));
     }
     v->shownQty = line.qty;
