@@ -159,6 +159,7 @@ void enter(QWidget* target) {
 
 void BM_CounterOpen(benchmark::State& state) {
     Counter counter(false);
+    state.counters["seeded_peak_MB"] = peakMb();
     for (auto _ : state) {
         PosScreen* screen = counter.open();
         if (!screen) {
@@ -168,6 +169,7 @@ void BM_CounterOpen(benchmark::State& state) {
         state.PauseTiming();
         counter.root->pop();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["peak_MB"] = peakMb();
