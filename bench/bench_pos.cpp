@@ -162,7 +162,7 @@ void BM_ScanLookup(benchmark::State& state) {
     for (auto _ : state) {
         char code[16];
         std::snprintf(code, sizeof code, "62%011d", (i++ * 7919) % rows + 1);
-        auto found = runToEnd(PosService::searchLocal(QString::fromLatin1(code)));
+        auto found = runToEnd(PosService::scanLocal(QString::fromLatin1(code)));
         if (found.empty()) state.SkipWithError("not found");
         benchmark::DoNotOptimize(found);
     }

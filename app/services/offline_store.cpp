@@ -155,6 +155,7 @@ public:
         db_->exec("PRAGMA synchronous=FULL");
         db_->exec("PRAGMA foreign_keys=ON");
         db_->exec("PRAGMA cache_size=-16384");
+        db_->exec("PRAGMA mmap_size=268435456");
         const std::string check = db_->execAndGet("PRAGMA quick_check").getString();
         if (check != "ok") throw std::runtime_error("integrity check: " + check);
         migrateSchema();
@@ -196,6 +197,37 @@ public:
         q.bind(1, s(key));
         q.exec();
     }
+    // The lower-case names and codes of the catalogue held in memory for substring search:
+    // one pass of a string search over a few megabytes beats asking SQLite to call instr()
+    // twice for every row. Dropped whenever this connection changes the catalogue, and
+    // reloaded when another connection has committed since it was read.
+    struct SearchText {
+        QString text;               // each row: name U+0001 codes U+0002
+        std::vector<int> start;     // where each row begins in `text`
+        std::vector<int> sep;       // where each row's U+0001 is
+        std::vector<int64_t> pos;   // each row's place in the catalogue
+        int64_t dataVersion = -1;
+    };
+    void catalogChanged() { searchText_.reset(); }
+    const SearchText& searchText() {
+        const int64_t version = count("PRAGMA data_version");
+        if (searchText_ && searchText_->dataVersion == version) return *searchText_;
+        SearchText t;
+        t.dataVersion = version;
+        SQLite::Statement q(*db_, "SELECT pos, name, codes FROM catalog_text ORDER BY pos");
+        while (q.executeStep()) {
+            t.pos.push_back(q.getColumn(0).getInt64());
+            t.start.push_back(static_cast<int>(t.text.size()));
+            t.text += QString::fromUtf8(q.getColumn(1).getText());
+            t.sep.push_back(static_cast<int>(t.text.size()));
+            t.text += QChar(0x1);
+            t.text += QString::fromUtf8(q.getColumn(2).getText());
+            t.text += QChar(0x2);
+        }
+        searchText_ = std::move(t);
+        return *searchText_;
+    }
+
     bool queueHasRows() { return count("SELECT EXISTS(SELECT 1 FROM queue)") != 0; }
     bool catalogHasRows() { return count("SELECT EXISTS(SELECT 1 FROM catalog)") != 0; }
     // The one number a query gives; the statement is reset at once, so no read stays open
@@ -221,6 +253,7 @@ private:
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
     std::map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+    std::optional<SearchText> searchText_;
 };
 
 std::unique_ptr<Db>& dbSlot() {
@@ -354,6 +387,7 @@ RowFields fieldsOf(const Json& row) {
 }
 
 void insertRow(Db& db, int64_t pos, const Json& row) {
+    db.catalogChanged();
     const RowFields f = fieldsOf(row);
     auto& c = db.st("INSERT INTO catalog(pos, variant_id, row) VALUES(?, ?, ?)");
     c.bind(1, static_cast<int64_t>(pos));
@@ -374,10 +408,12 @@ void insertRow(Db& db, int64_t pos, const Json& row) {
 }
 
 void clearCatalogRows(Db& db) {
+    db.catalogChanged();
     db.raw().exec("DELETE FROM catalog_code; DELETE FROM catalog_text; DELETE FROM catalog;");
 }
 
 void deleteRow(Db& db, int64_t pos) {
+    db.catalogChanged();
     for (const char* sql : {"DELETE FROM catalog_code WHERE pos=?", "DELETE FROM catalog_text WHERE pos=?",
                             "DELETE FROM catalog WHERE pos=?"}) {
         auto& d = db.st(sql);
@@ -641,7 +677,10 @@ bool OfflineStore::queueOwnedByCurrentStore() { return queueOwned(db()); }
 
 void OfflineStore::dropCachesForTest() { dbSlot().reset(); }
 
-void OfflineStore::execForTest(const QString& sql) { db().raw().exec(s(sql)); }
+void OfflineStore::execForTest(const QString& sql) {
+    db().catalogChanged();
+    db().raw().exec(s(sql));
+}
 
 QStringList OfflineStore::storedForTest() {
     Db& d = db();
@@ -930,15 +969,40 @@ QCoro::Task<std::vector<CatalogHit>> OfflineStore::rowsContaining(QString lowerT
     try {
         Db& d = *co_await ready();
         if (!owned(d) || limit <= 0) co_return std::vector<CatalogHit>{};
-        // The codes column joins SKU and barcode with U+0001: a query holding it could
-        // match across the two, so it is looked for in the name only.
-        const bool namesOnly = nameOnly || lowerText.contains(QChar(0x1));
-        auto& q = d.st(
-            "SELECT c.pos, c.row FROM catalog_text t JOIN catalog c ON c.pos = t.pos "
-            "WHERE instr(t.name, ?1) > 0 OR (?2 = 0 AND instr(t.codes, ?1) > 0) ORDER BY t.pos");
-        q.bind(1, s(lowerText));
-        q.bind(2, namesOnly ? 1 : 0);
-        co_return hitsOf(q, limit, skip);
+        // The separators of the in-memory text cannot be searched for; such a query (no
+        // one types it) goes to SQLite, where the codes column joins SKU and barcode with
+        // U+0001, so a query holding it is looked for in the name only.
+        if (lowerText.contains(QChar(0x1)) || lowerText.contains(QChar(0x2))) {
+            auto& q = d.st(
+                "SELECT c.pos, c.row FROM catalog_text t JOIN catalog c ON c.pos = t.pos "
+                "WHERE instr(t.name, ?1) > 0 ORDER BY t.pos");
+            q.bind(1, s(lowerText));
+            co_return hitsOf(q, limit, skip);
+        }
+        const Db::SearchText& t = d.searchText();
+        std::vector<int64_t> found;
+        const qsizetype end = t.text.size();
+        qsizetype from = 0;
+        while (static_cast<int>(found.size()) < limit && from < end) {
+            const qsizetype at = t.text.indexOf(lowerText, from);
+            if (at < 0 || at >= end) break;
+            const auto row = static_cast<size_t>(std::upper_bound(t.start.begin(), t.start.end(), at) - t.start.begin() - 1);
+            // The first match of a row lies in its name exactly when the name holds the text.
+            const bool counts = !nameOnly || at < t.sep[row];
+            if (counts && std::find(skip.begin(), skip.end(), t.pos[row]) == skip.end()) found.push_back(t.pos[row]);
+            from = row + 1 < t.start.size() ? t.start[row + 1] : end;
+        }
+        std::vector<CatalogHit> out;
+        auto& q = d.st("SELECT row FROM catalog WHERE pos=?");
+        for (const int64_t pos : found) {
+            q.reset();
+            q.bind(1, pos);
+            if (!q.executeStep()) continue;
+            const auto row = json::tryParse(q.getColumn(0).getString());
+            if (row && row->is_object()) out.push_back(CatalogHit{pos, PosProduct::fromJson(*row)});
+        }
+        q.reset();
+        co_return out;
     } catch (const std::exception& e) {
         logFailure("searching the catalogue", e);
     }

@@ -334,6 +334,37 @@ QCoro::Task<std::vector<PosProduct>> PosService::searchLocal(QString query) {
     co_return out;
 }
 
+QCoro::Task<PosScanResult> PosService::scanSmart(QString code) {
+    const QString normalized = normalizeScanCode(code);
+    if (normalized.isEmpty()) co_return PosScanResult{};
+    bool offline = false;
+    std::vector<PosProduct> results;
+    try {
+        results = co_await search(normalized);
+    } catch (const ApiException& e) {
+        if (!noNetwork(e)) throw;
+        offline = true;
+    }
+    if (offline) {
+        auto local = co_await scanLocal(normalized);
+        co_return PosScanResult{true, std::move(local)};
+    }
+    std::vector<PosProduct> exact;
+    for (PosProduct& p : results) {
+        if (sameScanCode(p.barcode, normalized) || sameScanCode(p.sku, normalized)) exact.push_back(std::move(p));
+    }
+    co_return PosScanResult{false, std::move(exact)};
+}
+
+QCoro::Task<std::vector<PosProduct>> PosService::scanLocal(QString code) {
+    const QString normalized = normalizeScanCode(code);
+    std::vector<PosProduct> out;
+    if (normalized.isEmpty()) co_return out;
+    const std::vector<CatalogHit> hits = co_await OfflineStore::rowsForCode(normalized, kLocalResults);
+    for (const CatalogHit& hit : hits) out.push_back(hit.product);
+    co_return out;
+}
+
 QCoro::Task<std::optional<PosCurrencyConfig>> PosService::currencySmart() {
     bool offline = false;
     bool refused = false;

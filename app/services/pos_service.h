@@ -28,6 +28,12 @@ struct PosSearchResult {
     std::vector<PosProduct> results;
 };
 
+// (offline, matches) of a scanned code: only products whose barcode or SKU is that code.
+struct PosScanResult {
+    bool offline = false;
+    std::vector<PosProduct> matches;
+};
+
 struct PosInvoicePage {
     bool hasMore = false;
     std::vector<Json> items;
@@ -122,6 +128,11 @@ public:
     static QCoro::Task<std::vector<PosProduct>> search(QString query);
     static QCoro::Task<PosSearchResult> searchSmart(QString query);
     static QCoro::Task<std::vector<PosProduct>> searchLocal(QString query);
+    // The products a scanned code names: the server's search kept to exact code matches
+    // (12/13-digit twins included), or, without a network, one indexed lookup in the
+    // local catalogue. A scan never needs the name matches searchSmart would also bring.
+    static QCoro::Task<PosScanResult> scanSmart(QString code);
+    static QCoro::Task<std::vector<PosProduct>> scanLocal(QString code);
     static QCoro::Task<std::optional<PosCurrencyConfig>> currencySmart();
     static QCoro::Task<PosCurrencyConfig> updateCurrency(std::optional<QString> alt, bool enabled,
                                                          std::optional<double> rate);

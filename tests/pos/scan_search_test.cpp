@@ -1,5 +1,7 @@
 // Scan-code rules and the local search over the catalogue snapshot.
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "pos_fixture.h"
 #include "models/pos_scan_code.h"
 #include "services/pos_service.h"
@@ -103,6 +105,81 @@ TEST_F(SearchLocalTest, FollowsTheStoredTextWhenItChanges) {
     asStore(QStringLiteral("beta"));
     put(OfflineStore::kOwner, QStringLiteral("demo"));
     EXPECT_TRUE(runTask(PosService::searchLocal(QString())).empty());
+}
+
+TEST_F(SearchLocalTest, SeesEveryChangeOfTheCatalogue) {
+    runTask(OfflineStore::saveCatalog({row("a", "Tea", "", "T-1"), row("b", "Green tea", "", "T-2")}));
+    EXPECT_EQ(ids(runTask(PosService::searchLocal(QStringLiteral("tea")))), q({"a", "b"}));
+    // Changed by this program.
+    runTask(OfflineStore::addToCatalog(row("c", "Iced tea", "", "T-3")));
+    runTask(OfflineStore::addToCatalog(row("a", "Coffee", "", "C-1")));  // same variant: replaced
+    EXPECT_EQ(ids(runTask(PosService::searchLocal(QStringLiteral("tea")))), q({"b", "c"}));
+    EXPECT_EQ(ids(runTask(PosService::searchLocal(QStringLiteral("c-1")))), q({"a"}));
+    // Changed by another connection (another process selling from the same file).
+    {
+        SQLite::Database other(OfflineStore::databasePath().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE catalog_text SET name='black coffee' WHERE pos=(SELECT pos FROM catalog WHERE variant_id='b')");
+    }
+    EXPECT_EQ(ids(runTask(PosService::searchLocal(QStringLiteral("tea")))), q({"c"}));
+    EXPECT_EQ(ids(runTask(PosService::searchLocal(QStringLiteral("coffee")))), q({"b", "a"}));  // a was re-added last
+    // A query holding the separators of the codes never matches across SKU and barcode.
+    EXPECT_TRUE(runTask(PosService::searchLocal(QStringLiteral("t-2") + QChar(0x1))).empty());
+    runTask(OfflineStore::saveCatalog({}));
+    EXPECT_TRUE(runTask(PosService::searchLocal(QString())).empty());
+}
+
+TEST_F(SearchLocalTest, ScanLocalGivesOnlyTheCodesOwnProducts) {
+    runTask(OfflineStore::saveCatalog({
+        row("a", "123456789012 tea", "", "X1"),        // the digits in a name only
+        row("b", "Coffee", "0123456789012", "COF-1"),
+        row("c", "Water", "", "123456789012"),
+        row("d", "Sugar", "9123456789012", "S-1"),      // the code inside a longer barcode
+    }));
+    struct Case {
+        const char* code;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"123456789012", q({"b", "c"})},
+        {"١٢٣٤٥٦٧٨٩٠١٢", q({"b", "c"})},
+        {" cof-1 ", {}},  // SKUs keep their case
+        {"COF-1", q({"b"})},
+        {"tea", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ids(runTask(PosService::scanLocal(text(c.code)))), c.expected) << c.code;
+    }
+}
+
+class ScanSmartTest : public SeededPosTest {};
+
+TEST_F(ScanSmartTest, KeepsExactCodeMatchesOnlineAndLooksUpLocallyOffline) {
+    ASSERT_GT(runTask(PosService::refreshCatalog()), 0);
+    struct Case {
+        const char* code;
+        const char* sku;  // of the one match; empty for none
+    };
+    const Case cases[] = {
+        {"0012345678905", "WAT-15"},  // the stored 12-digit barcode's 13-digit twin
+        {"٦٢٩١٠٤١٥٠٠٢١٣", "WAT-05"},
+        {"TEA-500", "TEA-500"},
+        {"WAT", ""},   // a piece of two SKUs is no code
+        {"مياه", ""},  // nor is a name
+    };
+    for (const bool up : {true, false}) {
+        network(up);
+        for (const Case& c : cases) {
+            const PosScanResult r = runTask(PosService::scanSmart(text(c.code)));
+            EXPECT_EQ(r.offline, !up) << c.code;
+            if (*c.sku) {
+                ASSERT_EQ(r.matches.size(), 1u) << c.code << (up ? " online" : " offline");
+                EXPECT_EQ(r.matches[0].sku, text(c.sku));
+            } else {
+                EXPECT_TRUE(r.matches.empty()) << c.code << (up ? " online" : " offline");
+            }
+        }
+    }
 }
 
 }  // namespace
