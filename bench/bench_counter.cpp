@@ -216,6 +216,21 @@ void BM_ScanToCart(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToCart)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// The lookup alone, without the screen: what the answer of the store (or of the device)
+// costs of a scan.
+void BM_ScanLookup(benchmark::State& state) {
+    const bool online = state.range(0) != 0;
+    Counter counter(online);
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = codeOf((i * 7919) % kRows + 1);
+        auto found = runToEnd(PosService::scanSmart(code));
+        if (found.matches.size() != 1) state.SkipWithError("no match");
+        ++i;
+    }
+}
+BENCHMARK(BM_ScanLookup)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 // One letter typed into the field until the grid holds the answer and is painted (the
 // 400 ms pause of search as you type is set to nothing here).
 void BM_SearchLetter(benchmark::State& state) {
@@ -231,8 +246,8 @@ void BM_SearchLetter(benchmark::State& state) {
     auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
     int resets = 0;
     QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, grid, [&] { ++resets; });
-    const QString letters[] = {QStringLiteral("م"), QStringLiteral("ن"), QStringLiteral("ت"), QStringLiteral("ج"),
-                               QStringLiteral("ر"), QStringLiteral("ق")};
+    // Letters of every product's name, so that each answer fills the grid anew.
+    const QString letters[] = {QStringLiteral("م"), QStringLiteral("ن"), QStringLiteral("ت"), QStringLiteral("ج")};
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -240,7 +255,7 @@ void BM_SearchLetter(benchmark::State& state) {
         QCoreApplication::processEvents();
         const int before = resets;
         state.ResumeTiming();
-        keys(field, letters[i % 6]);
+        keys(field, letters[i % 4]);
         if (!waitFor([&] { return resets > before && grid->isVisible(); }, 10000)) {
             state.SkipWithError("the grid did not change");
             break;

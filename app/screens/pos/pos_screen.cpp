@@ -784,7 +784,9 @@ QCoro::Task<std::optional<QString>> PosScreen::Terminal::handleScannedCode(QStri
     QPointer<Terminal> self(this);
     const QString code = normalizeScanCode(text);
     if (code.isEmpty()) co_return std::nullopt;
-    auto task = PosService::searchSmart(code);
+    // The exact matches of the code (barcode or SKU, with its 12/13-digit twin): the
+    // server's search filtered to them, or one indexed lookup in the snapshot offline.
+    auto task = PosService::scanSmart(code);
     auto call = async::attempt(std::move(task));
     auto answer = co_await std::move(call);
     if (!self) co_return std::nullopt;
@@ -793,13 +795,7 @@ QCoro::Task<std::optional<QString>> PosScreen::Terminal::handleScannedCode(QStri
         offline_ = answer->offline;
         render();
     }
-    const PosProduct* match = nullptr;
-    for (const PosProduct& p : answer->results) {
-        if (sameScanCode(p.barcode, code) || sameScanCode(p.sku, code)) {
-            match = &p;
-            break;
-        }
-    }
+    const PosProduct* match = answer->matches.empty() ? nullptr : &answer->matches.front();
     if (!match) {
         if (answer->offline) co_return kUnknownOffline;
         // Only text that can be a code becomes the new item's barcode; anything else is its name.
