@@ -372,3 +372,34 @@ TEST_F(CounterScreenTest, ScreenshotOfABusyCounter) {
     const QString path = harness::saveScreenshot(window.get(), QStringLiteral("counter_busy"));
     EXPECT_FALSE(path.isEmpty());
 }
+
+// ------------------------------------------------------------------ two currencies
+
+// Store currency SYP, second currency USD at 13000: the rate row shows the dollars owed
+// rounded up; with dollars shown, the pay button is in dollars to the cent and the row in
+// the store currency.
+TEST_F(CounterScreenTest, TwoCurrencyTotalsFollowTheSwitch) {
+    const std::optional<QString> alt = QStringLiteral("USD");
+    const std::optional<double> rate = 13000;
+    const PosCurrencyConfig saved = runTask(PosService::updateCurrency(alt, true, rate));
+    ASSERT_TRUE(saved.enabled);
+    openCounter();
+    startShift();
+    scan(barcodeOf(2));
+    scan(barcodeOf(2));  // 2500
+    ASSERT_TRUE(waitCart({"v2:2"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("totalAlt"); }, 3000));
+    EXPECT_EQ(part<QLabel>("totalAltValue")->text(), QStringLiteral("= ") + Fmt::money(0.20, "USD"));
+    EXPECT_EQ(part<QPushButton>("payButton")->text(),
+              QStringLiteral("الدفع — ") + Fmt::money(2500.0, "SYP") + QStringLiteral("   (F9)"));
+
+    click(part<QPushButton>("showAlt"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return part<QPushButton>("payButton")->text() ==
+                   QStringLiteral("الدفع — ") + Fmt::money(0.19, "USD") + QStringLiteral("   (F9)");
+        },
+        3000));
+    EXPECT_EQ(part<QLabel>("totalAltValue")->text(), QStringLiteral("= ") + Fmt::money(2500.0, "SYP"));
+    harness::saveScreenshot(window.get(), QStringLiteral("counter_two_currencies"));
+}

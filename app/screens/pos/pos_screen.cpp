@@ -247,11 +247,18 @@ public:
     QToolButton* closeShift_ = nullptr;
     QToolButton* logout_ = nullptr;
     std::optional<std::pair<QString, bool>> toggleFor_;  // the configuration and side the toggle shows
+    bool narrowShown_ = false;                            // the toggle stands in the strip under the bar
 };
 
 PosScreen::PosScreen(QWidget* parent) : kit::Page(QStringLiteral("البيع"), Body::Fill, parent) {
     setObjectName(QStringLiteral("posScreen"));
     t_ = new Terminal(this);
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    kit::Page::resizeEvent(event);
+    // The currency switch moves under the bar in a narrow window, the close action loses its text.
+    if (t_) t_->renderHeader();
 }
 
 PosScreen::~PosScreen() {
@@ -1074,8 +1081,9 @@ void PosScreen::Terminal::renderHeader() {
     const bool narrow = screen_->width() > 0 && screen_->width() < terminal_style::kNarrowCurrency;
     const std::optional<std::pair<QString, bool>> want =
         two ? std::optional(std::pair(QString::fromStdString(fx_->toJson().dump()), showAlt_)) : std::nullopt;
-    if (want != toggleFor_ || (two && stripHolder_->isVisible() != narrow)) {
+    if (want != toggleFor_ || (two && narrowShown_ != narrow)) {
         toggleFor_ = want;
+        narrowShown_ = narrow;
         while (QLayoutItem* item = toggleHolder_->layout()->takeAt(0)) {
             delete item->widget();
             delete item;

@@ -19,6 +19,9 @@ public:
 
     class Terminal;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    Terminal* t_;
+    Terminal* t_ = nullptr;
 };
