@@ -401,5 +401,7 @@ TEST_F(CounterScreenTest, TwoCurrencyTotalsFollowTheSwitch) {
         },
         3000));
     EXPECT_EQ(part<QLabel>("totalAltValue")->text(), QStringLiteral("= ") + Fmt::money(2500.0, "SYP"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(visible("currencyToggle"));
     harness::saveScreenshot(window.get(), QStringLiteral("counter_two_currencies"));
 }
