@@ -37,6 +37,8 @@ protected:
 
     // Opens the counter by its route and waits until the shift is known.
     QWidget* openCounter() {
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window.get(), 2000);  // the keyboard focus needs an active window
         counter = screens::open(routes::Pos{});
         (void)root->push(counter);
         EXPECT_TRUE(QTest::qWaitFor(

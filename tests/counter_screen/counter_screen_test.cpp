@@ -45,6 +45,9 @@ TEST_F(CounterScreenTest, CashierSellsOnlineThenOfflineAndTheQueueEmptiesByItsel
     payCash();
     closeReceipt();
     EXPECT_TRUE(waitCart({}));
+    // Back at the field, ready for the next scan (the window's focus child: offscreen, the
+    // window need not be active any more).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == part("posSearch"); }, 2000));
     ASSERT_EQ(sales().size(), 1u);
     EXPECT_DOUBLE_EQ(sales()[0].total, 3750);
 
@@ -213,7 +216,7 @@ TEST_F(CounterScreenTest, ReaderScansWhereverTheFocusIsOnTheCounter) {
     // F2 takes the focus back to the field; Esc empties it.
     grid->setFocus();
     key(grid, Qt::Key_F2);
-    EXPECT_TRUE(part<QLineEdit>("posSearch")->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), part("posSearch"));
     type(part<QLineEdit>("posSearch"), QStringLiteral("منتج"));
     key(part<QLineEdit>("posSearch"), Qt::Key_Escape);
     EXPECT_TRUE(part<QLineEdit>("posSearch")->text().isEmpty());
