@@ -508,15 +508,6 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     syncTimer_.start();
     qApp->installEventFilter(this);
     wedgeClock_.start();
-    // A sheet or dialog that closes takes its focused control with it: the focus then
-    // comes back to the field, ready for the next scan.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now) return;
-        QPointer<Terminal> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && !QApplication::focusWidget() && self->screen_->isActiveWindow()) self->focusSearch();
-        });
-    });
 
     render();
     async::spawn(loadSession(false));
