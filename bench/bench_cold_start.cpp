@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -75,6 +76,11 @@ QString profileDir(Profile kind) {
         QFile f(inPrefs.path() + QLatin1Char('/') + SafePrefsStore::kFileName);
         if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(all.dump()));
     }
+    // A forked child starts with this process's pages and counts them in its own peak:
+    // the memory that made the profile goes back to the system before any run.
+    rows.clear();
+    rows.shrink_to_fit();
+    malloc_trim(0);
     return kind == Profile::Catalogue ? withDb.path() : kind == Profile::CatalogueInPrefs ? inPrefs.path() : QString();
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <chrono>
 
 #include "bench_support.h"
@@ -158,10 +159,10 @@ void BM_ScanLookup(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     FreshPrefs prefs;
     fill(rows, 0);
-    int i = 0;
+    int64_t i = 0;
     for (auto _ : state) {
-        char code[16];
-        std::snprintf(code, sizeof code, "62%011d", (i++ * 7919) % rows + 1);
+        char code[24];
+        std::snprintf(code, sizeof code, "62%011lld", static_cast<long long>((i++ * 7919) % rows + 1));
         auto found = runToEnd(PosService::scanLocal(QString::fromLatin1(code)));
         if (found.empty()) state.SkipWithError("not found");
         benchmark::DoNotOptimize(found);
@@ -217,15 +218,30 @@ void BM_Replay2000(benchmark::State& state) {
     const std::string token = store.signIn(fakestore::SeededStore::kOwnerEmail, "demo");
     ApiClient::token = QString::fromStdString(token);
     int64_t sent = 0;
+    double userMs = 0;
+    double sysMs = 0;
+    // The client's own cost, split into its user time and the kernel time of its calls
+    // (mostly the durable commit of each removal); the store runs on other threads.
+    const auto threadMs = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
     for (auto _ : state) {
         state.PauseTiming();
         runToEnd(OfflineStore::saveQueue(queuedSales(kSales)));
         state.ResumeTiming();
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
         const SyncOutcome outcome = runToEnd(SyncService::syncPending());
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        userMs += threadMs(after.ru_utime) - threadMs(before.ru_utime);
+        sysMs += threadMs(after.ru_stime) - threadMs(before.ru_stime);
         if (outcome.synced != kSales || outcome.pending != 0) state.SkipWithError("replay incomplete");
         sent += outcome.synced;
     }
     state.counters["sales_per_s"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
+    if (sent > 0) {
+        state.counters["client_user_ms_per_sale"] = userMs / static_cast<double>(sent);
+        state.counters["client_sys_ms_per_sale"] = sysMs / static_cast<double>(sent);
+    }
 
     // The store alone: the same sales posted straight, into one open shift.
     httplib::Client plain(server.origin());

@@ -28,6 +28,21 @@ struct Failure {
     std::optional<int> status;
     std::exception_ptr error;
     bool fromServer = false;  // an ApiException: its message is the one to show
+    QString detail;           // for the log: the exception's what(), or "unknown"
+
+    // The exception as an `E` when it is one: for an outcome that is not a failure to the
+    // screen (a cooldown, say) without a catch block.
+    template <typename E>
+    std::optional<E> as() const {
+        if (!error) return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
 
     // The failure of the exception being handled now.
     static Failure current() {
@@ -39,8 +54,13 @@ struct Failure {
             f.message = e.message;
             f.status = e.statusCode;
             f.fromServer = true;
+            f.detail = QString::fromUtf8(e.what());
+        } catch (const std::exception& e) {
+            f.message = kGeneralFailure;
+            f.detail = QString::fromUtf8(e.what());
         } catch (...) {
             f.message = kGeneralFailure;
+            f.detail = QStringLiteral("unknown");
         }
         return f;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <variant>
 
 // The screens that other areas open, one small struct each with named fields. A screen's
@@ -32,6 +35,13 @@ struct Pos {};
 struct PosInvoices {};
 struct Debts {};
 struct PrinterSettings {};
+// The camera barcode reader. Without a scan action the first code read is the page's answer;
+// with one every code goes to it, and its message ("!" first for a failure) shows over the picture.
+struct Scanner {
+    QString title;
+    std::function<QCoro::Task<std::optional<QString>>(QString code)> onScan;
+    std::optional<QString> lessonKey;
+};
 
 // Catalogue and orders.
 struct Products {
@@ -92,7 +102,7 @@ struct Lessons {
 struct HelpCenter {};
 
 using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, Assistant, Shell, More, SettingsHub,
-                           GlobalSearch, Dashboard, Pos, PosInvoices, Debts, PrinterSettings, Products, Categories,
+                           GlobalSearch, Dashboard, Pos, PosInvoices, Debts, PrinterSettings, Scanner, Products, Categories,
                            AddProduct, EditProduct, Orders, OrderDetail, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,

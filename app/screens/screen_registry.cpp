@@ -19,7 +19,7 @@ namespace {
 constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "IntroScreen", "AuthChoiceScreen", "LoginScreen", "RegisterScreen", "ForgotPasswordScreen", "AssistantScreen",
     "ShellScreen", "MoreScreen", "SettingsHubScreen", "GlobalSearchScreen", "DashboardScreen", "PosScreen",
-    "PosInvoicesScreen", "DebtsScreen", "PrinterSettingsScreen", "ProductsScreen", "CategoriesScreen",
+    "PosInvoicesScreen", "DebtsScreen", "PrinterSettingsScreen", "ScannerScreen", "ProductsScreen", "CategoriesScreen",
     "AddProductScreen", "EditProductScreen", "OrdersScreen", "OrderDetailScreen", "CustomersScreen",
     "AbandonedCartsScreen", "WalletTopupsScreen", "ReviewsScreen", "CouponsScreen", "AnalyticsScreen", "JourneyScreen",
     "InventoryHubScreen", "AccountingScreen", "AddonsScreen", "DigitalHubScreen", "SettingsScreen",
@@ -49,6 +49,7 @@ QString titleAt(size_t index) {
         {detail::indexOf<PosInvoices>, QStringLiteral("فواتير نقطة البيع")},
         {detail::indexOf<Debts>, QStringLiteral("دفتر الدين")},
         {detail::indexOf<PrinterSettings>, QStringLiteral("الطابعة")},
+        {detail::indexOf<Scanner>, QStringLiteral("امسح الباركود")},
         {detail::indexOf<Products>, QStringLiteral("المنتجات")},
         {detail::indexOf<Categories>, QStringLiteral("الفئات")},
         {detail::indexOf<EditProduct>, QStringLiteral("تعديل المنتج")},

@@ -155,7 +155,6 @@ public:
         db_->exec("PRAGMA synchronous=FULL");
         db_->exec("PRAGMA foreign_keys=ON");
         db_->exec("PRAGMA cache_size=-16384");
-        db_->exec("PRAGMA mmap_size=268435456");
         const std::string check = db_->execAndGet("PRAGMA quick_check").getString();
         if (check != "ok") throw std::runtime_error("integrity check: " + check);
         migrateSchema();
@@ -948,15 +947,18 @@ std::vector<CatalogHit> hitsOf(SQLite::Statement& q, int limit, const std::vecto
 QCoro::Task<std::vector<CatalogHit>> OfflineStore::rowsForCode(QString scanned, int limit) {
     try {
         Db& d = *co_await ready();
-        if (!owned(d)) co_return std::vector<CatalogHit>{};
         const QSet<QString> twins = scanCodeTwins(scanned);
         QStringList codes(twins.begin(), twins.end());
         if (codes.size() == 1) codes << codes[0];
+        // The owner test rides in the same statement: a scan is one read of the file.
         auto& q = d.st(
             "SELECT pos, row FROM catalog WHERE pos IN "
-            "(SELECT pos FROM catalog_code WHERE code IN (?, ?)) ORDER BY pos");
+            "(SELECT pos FROM catalog_code WHERE code IN (?1, ?2)) "
+            "AND NOT EXISTS(SELECT 1 FROM kv WHERE key=?3 AND value<>?4) ORDER BY pos");
         q.bind(1, s(codes[0]));
         q.bind(2, s(codes[1]));
+        q.bind(3, s(kOwner));
+        q.bind(4, s(current()));
         co_return hitsOf(q, limit, {});
     } catch (const std::exception& e) {
         logFailure("looking up a code", e);

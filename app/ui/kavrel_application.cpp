@@ -7,13 +7,12 @@
 #include <exception>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "ui/snack.h"
 
 KavrelApplication::KavrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QString KavrelApplication::generalFailureText() {
-    return QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى.");
-}
+QString KavrelApplication::generalFailureText() { return async::kGeneralFailure; }
 
 bool KavrelApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -187,7 +187,6 @@ TEST_F(ApiRequests, TellsTransportFailuresApartWithoutAStatus) {
         r.drop = true;
         return r;
     }());
-    ApiClient::limits.request = 200ms;
     const std::string live = server.origin();
     const std::string closed = closedOrigin();
 
@@ -196,19 +195,25 @@ TEST_F(ApiRequests, TellsTransportFailuresApartWithoutAStatus) {
         std::string origin;
         std::function<QCoro::Task<Json>()> call;
         QString expected;
+        std::chrono::milliseconds limit;  // short only where the time limit is the point
     };
     const std::vector<Case> cases = {
-        {"refused", closed, [] { return ApiClient::get(QStringLiteral("/dashboard/x")); }, ApiException::kNoConnection},
-        {"dropped", live, [] { return ApiClient::get(QStringLiteral("/dashboard/drop")); }, ApiException::kNoConnection},
-        {"too slow", live, [] { return ApiClient::get(QStringLiteral("/dashboard/slow")); }, ApiException::kTimeout},
+        {"refused", closed, [] { return ApiClient::get(QStringLiteral("/dashboard/x")); }, ApiException::kNoConnection,
+         30s},
+        {"dropped", live, [] { return ApiClient::get(QStringLiteral("/dashboard/drop")); }, ApiException::kNoConnection,
+         30s},
+        {"too slow", live, [] { return ApiClient::get(QStringLiteral("/dashboard/slow")); }, ApiException::kTimeout,
+         200ms},
         {"too slow for its own limit", live,
-         [] { return ApiClient::post(QStringLiteral("/dashboard/slow"), Json::object(), 150ms); }, ApiException::kTimeout},
+         [] { return ApiClient::post(QStringLiteral("/dashboard/slow"), Json::object(), 150ms); }, ApiException::kTimeout,
+         30s},
         {"unknown scheme", "nope://127.0.0.1:1", [] { return ApiClient::get(QStringLiteral("/dashboard/x")); },
-         ApiException::kClientFailure},
+         ApiException::kClientFailure, 30s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useOrigin(c.origin);
+        ApiClient::limits.request = c.limit;
         const ApiException e = apiFailure(c.call());
         EXPECT_EQ(e.message, c.expected);
         EXPECT_FALSE(e.statusCode.has_value());

@@ -25,13 +25,16 @@
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "fakestore/fakestore.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/resend_countdown.h"
 #include "screens/auth/setup_assistant.h"
 #include "screens/screen_registry.h"
 #include "services/usage_events.h"
 #include "support/harness.h"
+#include "ui/kit/controls.h"
 
 namespace auth_test {
+
+using kit::TapCard;
 
 using fakestore::Json;
 using fakestore::Request;

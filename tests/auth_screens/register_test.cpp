@@ -51,17 +51,17 @@ protected:
 
 TEST_F(RegisterTest, TheChooserComesFirstAndTheKindSetsTheWording) {
     open(QString());
-    EXPECT_EQ(textOf(QStringLiteral("appBarTitle")), QStringLiteral("حساب جديد"));
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("حساب جديد"));
     EXPECT_TRUE(find<QWidget>(QStringLiteral("kindChooser"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("ownerStep"))->isVisible());
     Q_EMIT find<TapCard>(QStringLiteral("kind_both"))->tapped();
-    EXPECT_EQ(textOf(QStringLiteral("appBarTitle")), QStringLiteral("إنشاء متجر جديد"));
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("إنشاء متجر جديد"));
     EXPECT_TRUE(find<QWidget>(QStringLiteral("ownerStep"))->isVisible());
     EXPECT_EQ(textOf(QStringLiteral("kindSummaryLine")), QStringLiteral("تبيع عبر الإنترنت وفي المحل"));
     find<QPushButton>(QStringLiteral("changeKind"))->click();  // on the store step
     EXPECT_TRUE(find<QWidget>(QStringLiteral("kindChooser"))->isVisible());
     Q_EMIT find<TapCard>(QStringLiteral("kind_pos"))->tapped();
-    EXPECT_EQ(textOf(QStringLiteral("appBarTitle")), QStringLiteral("حساب نقطة بيع جديد"));
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("حساب نقطة بيع جديد"));
     EXPECT_EQ(textOf(QStringLiteral("kindSummaryLine")), QStringLiteral("تبيع في محلّك — حساب نقطة بيع"));
 }
 

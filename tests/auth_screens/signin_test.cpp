@@ -112,6 +112,24 @@ TEST_F(LoginTest, AnIdentifierOfSpacesIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(loginRequests(), 0u);
 }
 
+// The sign-in page never traps: its back control leads to the sign-in choice, whether the
+// choice is below it or the page is alone (after a lost session).
+TEST_F(LoginTest, BackLeadsToTheSignInChoice) {
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "alone" : "over the choice");
+        (void)root->pushAndRemoveAll(alone ? static_cast<QWidget*>(new LoginScreen) : new AuthChoiceScreen);
+        harness::drainEvents(10);
+        if (!alone) open();
+        ASSERT_EQ(top()->objectName(), QStringLiteral("loginScreen"));
+        auto* back = top()->findChild<QPushButton*>(QStringLiteral("appBarBack"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isVisible());
+        back->click();
+        waitUntil([&] { return top()->objectName() == QStringLiteral("authChoiceScreen"); });
+        EXPECT_EQ(root->depth(), 1);
+    }
+}
+
 TEST_F(LoginTest, RememberMatrix) {
     const QString idKey = QStringLiteral("saved_login_identifier"), pwKey = QStringLiteral("saved_login_password");
     struct Case {

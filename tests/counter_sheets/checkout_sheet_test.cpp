@@ -6,7 +6,7 @@
 
 using namespace counter_test;
 
-namespace {
+namespace counter_test {
 
 class CheckoutTest : public CounterTest {
 protected:
@@ -50,7 +50,7 @@ PosCurrencyConfig dollars() {
     return c;
 }
 
-}  // namespace
+}  // namespace counter_test
 
 TEST_F(CheckoutTest, CashSaleWithChangeIsPostedOnceHoweverFastTheButtonIsPressed) {
     Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
@@ -60,6 +60,7 @@ TEST_F(CheckoutTest, CashSaleWithChangeIsPostedOnceHoweverFastTheButtonIsPressed
     EXPECT_EQ(rowValue(sheet, "rowChange"), "");
     type(in<QLineEdit>(sheet, "basePaid"), "٥٠٠٠");  // Arabic-Indic digits are a number too
     EXPECT_EQ(rowValue(sheet, "rowChange"), "1,750 ل.س");
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "checkout_cash");
 
     auto* confirm = in<QPushButton>(sheet, "confirmSale");
@@ -116,6 +117,7 @@ TEST_F(CheckoutTest, OnAccountWithAPickedDebtorKeepsWhatIsPaidNowWhenTheDiscount
     EXPECT_EQ(chip->text(), QString("أبو سمير · 45,000 ل.س"));
     click(chip);
     EXPECT_TRUE(in(sheet, "debtorPicked")->isVisibleTo(sheet));
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "checkout_account");
     click(in(sheet, "confirmSale"));
     ASSERT_TRUE(sale.wait());
@@ -155,6 +157,7 @@ TEST_F(CheckoutTest, TwoCurrencySaleSendsTenderedAmountsAndTheChangeCurrency) {
     click(in(sheet, "changeIn_USD"));
     harness::drainEvents();
     EXPECT_EQ(rowValue(sheet, "rowChange"), "0.75 $");
+    harness::drainEvents(50);
     harness::saveScreenshot(sheet, "checkout_two_currencies");
     click(in(sheet, "confirmSale"));
     const auto receipt = sale.wait();

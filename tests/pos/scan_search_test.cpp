@@ -150,6 +150,9 @@ TEST_F(SearchLocalTest, ScanLocalGivesOnlyTheCodesOwnProducts) {
     for (const Case& c : cases) {
         EXPECT_EQ(ids(runTask(PosService::scanLocal(text(c.code)))), c.expected) << c.code;
     }
+    // Another store's catalogue is never scanned.
+    asStore(QStringLiteral("beta"));
+    EXPECT_TRUE(runTask(PosService::scanLocal(QStringLiteral("COF-1"))).empty());
 }
 
 class ScanSmartTest : public SeededPosTest {};

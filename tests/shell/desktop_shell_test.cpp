@@ -97,7 +97,8 @@ TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) 
     query->setText(QStringLiteral("الطل"));
     harness::drainEvents(10);
     EXPECT_LT(list->height() * 3, allRows);
-    EXPECT_LE(palette->panelRect().height(), query->height() + list->height() + 80);
+    // The panel follows its content on the next turn of the event loop, however busy the machine.
+    waitUntil([&] { return palette->panelRect().height() <= query->height() + list->height() + 80; });
 
     query->setText(QStringLiteral("شي غريب"));
     harness::drainEvents(10);

@@ -1,88 +1,84 @@
 #include "screens/auth/auth_choice_screen.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "ui/motion.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/auth_style.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
-#include "widgets/app_icon.h"
+#include "ui/kit/controls.h"
+#include "ui/motion.h"
+#include "ui/navigator.h"
 #include "widgets/mascot.h"
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
 
 namespace {
 
-// One large tappable card of the choice.
-TapCard* choiceCard(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
-                    bool primary) {
-    auto* card = new TapCard;
+// One large tappable card of the choice; the primary one is filled with the brand colour.
+kit::TapCard* choiceCard(const QString& objectName, const QString& icon, const QString& title,
+                         const QString& subtitle, bool primary) {
+    auto* card = new kit::TapCard;
     card->setObjectName(objectName);
-    card->setRadius(18);
-    card->setFill(primary ? AppTheme::primary : QColor(Qt::white));
+    card->setRadius(auth_style::choiceCardRadius);
+    card->setFill(primary ? AppTheme::primary : AppTheme::surface);
     card->setBorder(primary ? QColor() : AppTheme::lightDivider);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(14);
-    auto* tile = new QLabel;
-    tile->setFixedSize(46, 46);
-    tile->setAlignment(Qt::AlignCenter);
-    QColor tileColor = primary ? QColor(255, 255, 255, 46) : AppTheme::primary;
-    if (!primary) tileColor.setAlphaF(0.08);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(AppTheme::css(tileColor)));
-    tile->setPixmap(app_icon::pixmap(icon, 24, primary ? QColor(Qt::white) : AppTheme::primary, 2.0));
+    row->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+    row->setSpacing(space::gutter);
+    QColor tileFill = primary ? AppTheme::onPrimary : AppTheme::primary;
+    tileFill.setAlphaF(primary ? 0.18 : 0.08);
+    row->addWidget(kit::iconBox(icon, auth_style::choiceIcon, primary ? AppTheme::onPrimary : AppTheme::primary,
+                                tileFill, auth_style::choiceTile, auth_style::tintedCardRadius));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(auth_ui::text(title, 15.5, 800, primary ? QColor(Qt::white) : AppTheme::ink));
-    QColor sub = primary ? QColor(Qt::white) : AppTheme::muted;
-    texts->addWidget(auth_ui::text(subtitle, 12, 400, sub));
-    auto* chevron = new QLabel;
-    QColor chevronColor = primary ? QColor(255, 255, 255, 230) : AppTheme::muted;
-    // Forward is to the left in right-to-left.
-    chevron->setPixmap(app_icon::pixmap(QStringLiteral("chevron_left"), 20, chevronColor, 2.0));
-    row->addWidget(tile);
+    texts->setSpacing(space::xxs);
+    texts->addWidget(kit::paragraph(title, TextRole::Headline, primary ? Tone::OnPrimary : Tone::Ink));
+    texts->addWidget(kit::paragraph(subtitle, TextRole::Caption, primary ? Tone::OnPrimary : Tone::Muted));
     row->addLayout(texts, 1);
-    row->addWidget(chevron);
+    QColor chevron = primary ? AppTheme::onPrimary : AppTheme::muted;
+    if (primary) chevron.setAlphaF(0.9);
+    // Forward is to the left in right-to-left.
+    row->addWidget(kit::icon(QStringLiteral("chevron_left"), AppTheme::size::icon - 1, chevron));
     return card;
 }
 
 }  // namespace
 
-AuthChoiceScreen::AuthChoiceScreen(QWidget* parent) : QWidget(parent) {
+AuthChoiceScreen::AuthChoiceScreen(QWidget* parent) : kit::Page(QString(), Body::Scroll, parent) {
     setObjectName(QStringLiteral("authChoiceScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    // The first page of a signed-out device: its heading is in the body, and there is
+    // nowhere to go back to.
+    setAppBarVisible(false);
+    setBodyFill(AppTheme::surface);
+    setPageWidth(auth_style::formPageWidth);
+    setCentredVertically(true);
 
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setSpacing(12);
+    QVBoxLayout* col = column();
+    col->setSpacing(space::md);
     col->addWidget(new MascotSplash, 0, Qt::AlignHCenter);
-    col->addWidget(auth_ui::text(QStringLiteral("أهلاً بك في كافريل"), 24, 800, AppTheme::ink, Qt::AlignCenter));
-    col->addWidget(auth_ui::text(QStringLiteral("لنبدأ — هل لديك متجر بالفعل، أم تريد إنشاء متجر جديد؟"), 13.5, 400,
-                                 AppTheme::muted, Qt::AlignCenter));
-    col->addSpacing(8);
-    TapCard* signIn = choiceCard(QStringLiteral("choiceSignIn"), QStringLiteral("person"), QStringLiteral("لديّ متجر بالفعل"),
-                                 QStringLiteral("سجّل دخولك لإدارة متجرك ومنتجاتك وطلباتك."), true);
-    TapCard* create = choiceCard(QStringLiteral("choiceRegister"), QStringLiteral("building_shop"),
-                                 QStringLiteral("أنشئ متجراً جديداً"),
-                                 QStringLiteral("ابدأ البيع مجاناً خلال دقائق — بدون أي تكلفة."), false);
+    col->addWidget(kit::label(QStringLiteral("أهلاً بك في كافريل"), TextRole::Display), 0, Qt::AlignHCenter);
+    kit::Label* lead = kit::paragraph(QStringLiteral("لنبدأ — هل لديك متجر بالفعل، أم تريد إنشاء متجر جديد؟"),
+                                      TextRole::Label, Tone::Muted);
+    lead->setLogicalAlignment(Qt::AlignCenter);
+    col->addWidget(lead);
+    col->addSpacing(space::sm);
+    kit::TapCard* signIn = choiceCard(QStringLiteral("choiceSignIn"), QStringLiteral("person"),
+                                      QStringLiteral("لديّ متجر بالفعل"),
+                                      QStringLiteral("سجّل دخولك لإدارة متجرك ومنتجاتك وطلباتك."), true);
+    kit::TapCard* create = choiceCard(QStringLiteral("choiceRegister"), QStringLiteral("building_shop"),
+                                      QStringLiteral("أنشئ متجراً جديداً"),
+                                      QStringLiteral("ابدأ البيع مجاناً خلال دقائق — بدون أي تكلفة."), false);
     col->addWidget(new PressScale(signIn));
     col->addWidget(new PressScale(create));
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(auth_ui::centredScroll(content));
-
     // Pushed over this page, so going back returns here.
-    connect(signIn, &TapCard::tapped, this, [this] {
+    connect(signIn, &kit::TapCard::tapped, this, [this] {
         if (Navigator* nav = Navigator::of(this)) async::spawn(nav->push(new LoginScreen));
     });
-    connect(create, &TapCard::tapped, this, [this] {
+    connect(create, &kit::TapCard::tapped, this, [this] {
         if (Navigator* nav = Navigator::of(this)) async::spawn(nav->push(new RegisterScreen));
     });
 }

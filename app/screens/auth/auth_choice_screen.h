@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/kit/page.h"
 
 // The landing page of a signed-out device: sign in to an existing store, or create one.
-class AuthChoiceScreen : public QWidget {
+class AuthChoiceScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit AuthChoiceScreen(QWidget* parent = nullptr);

@@ -9,15 +9,23 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <memory>
 
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
+#include "screens/auth/auth_style.h"
+#include "screens/auth/resend_countdown.h"
+#include "services/auth_service.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
-#include "services/auth_service.h"
 #include "widgets/app_icon.h"
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
 
 namespace {
 
@@ -91,7 +99,7 @@ struct ForgotPasswordScreen::Impl {
 
     QLabel* icon = nullptr;
     QLabel* title = nullptr;
-    QLabel* explanation = nullptr;
+    kit::Label* explanation = nullptr;
     StepBar* bar = nullptr;
     QWidget* identifyStep = nullptr;
     QWidget* codeStep = nullptr;
@@ -102,25 +110,27 @@ struct ForgotPasswordScreen::Impl {
     QLineEdit* repeat = nullptr;
     QLabel* newPasswordError = nullptr;
     QLabel* repeatError = nullptr;
-    BusyButton* sendButton = nullptr;
-    BusyButton* verifyButton = nullptr;
-    BusyButton* saveButton = nullptr;
+    kit::BusyButton* sendButton = nullptr;
+    kit::BusyButton* verifyButton = nullptr;
+    kit::BusyButton* saveButton = nullptr;
     QPushButton* changeLink = nullptr;
     QPushButton* resendLink = nullptr;
     ResendCountdown* cooldown = nullptr;
 
     void build(const QString& initial);
     void refresh();
-    void setBusy(bool on);
     void goTo(Step s);
 
+    // Runs one step's sending through its button; the step's links rest meanwhile.
+    static QCoro::Task<> running(QPointer<ForgotPasswordScreen> self, kit::BusyButton* button,
+                                 std::function<QCoro::Task<>()> work);
     static QCoro::Task<> send(QPointer<ForgotPasswordScreen> self);
     static QCoro::Task<> verify(QPointer<ForgotPasswordScreen> self);
     static QCoro::Task<> save(QPointer<ForgotPasswordScreen> self);
 };
 
 ForgotPasswordScreen::ForgotPasswordScreen(const QString& initialIdentifier, QWidget* parent)
-    : QWidget(parent), d(std::make_unique<Impl>()) {
+    : kit::Page(QStringLiteral("نسيت كلمة السر"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     d->q = this;
     setObjectName(QStringLiteral("forgotPasswordScreen"));
     d->build(initialIdentifier);
@@ -130,48 +140,38 @@ ForgotPasswordScreen::ForgotPasswordScreen(const QString& initialIdentifier, QWi
 ForgotPasswordScreen::~ForgotPasswordScreen() = default;
 
 void ForgotPasswordScreen::Impl::build(const QString& initial) {
-    q->setAutoFillBackground(true);
-    QPalette pal = q->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    q->setPalette(pal);
+    q->setBodyFill(AppTheme::surface);
+    q->setPageWidth(auth_style::formPageWidth);
+    q->setCentredVertically(true);
     cooldown = new ResendCountdown(q);
 
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setSpacing(10);
+    QVBoxLayout* col = q->column();
+    col->setSpacing(space::sm + 2);
 
-    icon = new QLabel;
-    icon->setObjectName(QStringLiteral("stepIcon"));
-    icon->setFixedSize(64, 64);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(AppTheme::css(AppTheme::tileBg(AppTheme::primary))));
-    auto* iconRow = new QHBoxLayout;
-    iconRow->addStretch();
-    iconRow->addWidget(icon);
-    iconRow->addStretch();
-    col->addLayout(iconRow);
-    title = auth_ui::text(QString(), 20, 800, AppTheme::ink, Qt::AlignCenter);
+    QWidget* iconBox = kit::iconBox(QStringLiteral("lock_closed"), auth_style::stepIcon, AppTheme::primary,
+                                    AppTheme::tileBg(AppTheme::primary), auth_style::stepIconBox, space::lg);
+    iconBox->setObjectName(QStringLiteral("stepIcon"));
+    icon = iconBox->findChild<QLabel*>();
+    col->addWidget(iconBox, 0, Qt::AlignHCenter);
+    title = kit::label(QString(), TextRole::Display);
     title->setObjectName(QStringLiteral("stepTitle"));
-    col->addWidget(title);
-    explanation = new QLabel;
+    col->addWidget(title, 0, Qt::AlignHCenter);
+    explanation = kit::paragraph(QString(), TextRole::Label, Tone::Muted);
     explanation->setObjectName(QStringLiteral("stepExplanation"));
-    explanation->setWordWrap(true);
-    explanation->setAlignment(Qt::AlignCenter);
-    explanation->setFont(AppTheme::font(13, 400));
-    explanation->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::muted)));
+    explanation->setLogicalAlignment(Qt::AlignCenter);
     col->addWidget(explanation);
     bar = new StepBar;
     col->addWidget(bar);
-    col->addSpacing(6);
+    col->addSpacing(space::xs + 2);
 
     // Identify.
     identifyStep = new QWidget;
     auto* idCol = new QVBoxLayout(identifyStep);
     idCol->setContentsMargins(0, 0, 0, 0);
-    idField = auth_ui::ltrField(QStringLiteral("resetIdentifier"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
-                                QStringLiteral("mail"));
+    idField = kit::ltrField(QStringLiteral("resetIdentifier"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
+                            QStringLiteral("mail"));
     idField->setText(initial);
-    sendButton = new BusyButton(QStringLiteral("أرسل لي الرمز"), QStringLiteral("sendCodeButton"));
+    sendButton = new kit::BusyButton(QStringLiteral("أرسل لي الرمز"), QStringLiteral("sendCodeButton"));
     idCol->addWidget(idField);
     idCol->addWidget(sendButton);
     col->addWidget(identifyStep);
@@ -181,16 +181,14 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     codeStep = new QWidget;
     auto* codeCol = new QVBoxLayout(codeStep);
     codeCol->setContentsMargins(0, 0, 0, 0);
-    codeField = auth_ui::ltrField(QStringLiteral("resetCode"), QStringLiteral("••••••"));
+    codeField = kit::ltrField(QStringLiteral("resetCode"), QStringLiteral("••••••"));
     codeField->setAlignment(Qt::AlignCenter);
-    QFont codeFont = AppTheme::font(26, 800);
-    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 10);
-    codeField->setFont(codeFont);
-    codeField->setMinimumHeight(56);
-    verifyButton = new BusyButton(QStringLiteral("تأكيد الرمز"), QStringLiteral("verifyCodeButton"));
+    codeField->setFont(auth_style::codeFont());
+    codeField->setMinimumHeight(auth_style::codeFieldHeight);
+    verifyButton = new kit::BusyButton(QStringLiteral("تأكيد الرمز"), QStringLiteral("verifyCodeButton"));
     auto* links = new QHBoxLayout;
-    changeLink = auth_ui::link(QStringLiteral("غيّر البريد/الرقم"), QStringLiteral("changeIdentifierLink"));
-    resendLink = auth_ui::link(QString(), QStringLiteral("resendLink"));
+    changeLink = kit::link(QStringLiteral("غيّر البريد/الرقم"), QStringLiteral("changeIdentifierLink"));
+    resendLink = kit::link(QString(), QStringLiteral("resendLink"));
     links->addWidget(changeLink);
     links->addStretch();
     links->addWidget(resendLink);
@@ -203,43 +201,29 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     passwordStep = new QWidget;
     auto* pwCol = new QVBoxLayout(passwordStep);
     pwCol->setContentsMargins(0, 0, 0, 0);
-    auto* proven = new QLabel;
-    proven->setText(QStringLiteral("✓ تأكّدنا أنك صاحب الحساب"));
-    proven->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::journeyGreen)));
-    proven->setFont(AppTheme::font(13, 700));
+    kit::Label* proven = kit::label(QStringLiteral("✓ تأكّدنا أنك صاحب الحساب"), TextRole::LabelStrong);
+    proven->setToneColor(AppTheme::journeyGreen);
     pwCol->addWidget(proven);
-    pwCol->addWidget(auth_ui::text(QStringLiteral("كلمة السر الجديدة"), 13, 600, AppTheme::ink));
-    newPassword = auth_ui::ltrField(QStringLiteral("newPassword"), QString(), QStringLiteral("lock_closed"));
+    pwCol->addWidget(kit::label(QStringLiteral("كلمة السر الجديدة"), auth_style::fieldLabel));
+    newPassword = kit::ltrField(QStringLiteral("newPassword"), QString(), QStringLiteral("lock_closed"));
     pwCol->addWidget(newPassword);
-    newPasswordError = auth_ui::errorLine(QStringLiteral("newPasswordError"));
+    newPasswordError = kit::errorLine(QStringLiteral("newPasswordError"));
     pwCol->addWidget(newPasswordError);
-    pwCol->addWidget(auth_ui::text(QStringLiteral("أعد كتابتها"), 13, 600, AppTheme::ink));
-    repeat = auth_ui::ltrField(QStringLiteral("repeatPassword"), QString(), QStringLiteral("lock_closed"));
-    auth_ui::addPasswordToggle(newPassword, {repeat});
+    pwCol->addWidget(kit::label(QStringLiteral("أعد كتابتها"), auth_style::fieldLabel));
+    repeat = kit::ltrField(QStringLiteral("repeatPassword"), QString(), QStringLiteral("lock_closed"));
+    kit::addPasswordToggle(newPassword, {repeat});
     pwCol->addWidget(repeat);
-    repeatError = auth_ui::errorLine(QStringLiteral("repeatError"));
+    repeatError = kit::errorLine(QStringLiteral("repeatError"));
     pwCol->addWidget(repeatError);
-    saveButton = new BusyButton(QStringLiteral("احفظ وادخل"), QStringLiteral("savePasswordButton"));
+    saveButton = new kit::BusyButton(QStringLiteral("احفظ وادخل"), QStringLiteral("savePasswordButton"));
     pwCol->addWidget(saveButton);
     col->addWidget(passwordStep);
 
-    QLabel* barTitle = nullptr;
-    auto* page = new QVBoxLayout(q);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(auth_ui::appBar(q, &barTitle));
-    barTitle->setText(QStringLiteral("نسيت كلمة السر"));
-    page->addWidget(auth_ui::centredScroll(content));
-
     QPointer<ForgotPasswordScreen> self(q);
-    auto sendNow = [this, self] {
-        if (!busy) async::spawn(send(self));
-    };
+    auto sendNow = [self] { async::spawn(send(self)); };
     QObject::connect(sendButton, &QPushButton::clicked, q, sendNow);
     QObject::connect(idField, &QLineEdit::returnPressed, q, sendNow);
-    QObject::connect(verifyButton, &QPushButton::clicked, q, [this, self] {
-        if (!busy) async::spawn(verify(self));
-    });
+    QObject::connect(verifyButton, &QPushButton::clicked, q, [self] { async::spawn(verify(self)); });
     QObject::connect(codeField, &QLineEdit::textChanged, q, [this, self](const QString& text) {
         // Only digits of the three sets stay, six at most, typed or pasted.
         const QString kept = codeChars(text).left(6);
@@ -247,19 +231,15 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
             codeField->setText(kept);
             return;
         }
-        if (kept.size() == 6 && !busy && step == Step::Code) async::spawn(verify(self));
+        if (kept.size() == 6 && step == Step::Code) async::spawn(verify(self));
     });
     QObject::connect(changeLink, &QPushButton::clicked, q, [this] { goTo(Step::Identify); });
     QObject::connect(resendLink, &QPushButton::clicked, q, [this, sendNow] {
         idField->setText(identifier);
         sendNow();
     });
-    QObject::connect(saveButton, &QPushButton::clicked, q, [this, self] {
-        if (!busy) async::spawn(save(self));
-    });
-    QObject::connect(repeat, &QLineEdit::returnPressed, q, [this, self] {
-        if (!busy) async::spawn(save(self));
-    });
+    QObject::connect(saveButton, &QPushButton::clicked, q, [self] { async::spawn(save(self)); });
+    QObject::connect(repeat, &QLineEdit::returnPressed, q, [self] { async::spawn(save(self)); });
     QObject::connect(cooldown, &ResendCountdown::changed, q, [this] { refresh(); });
 }
 
@@ -270,14 +250,11 @@ void ForgotPasswordScreen::Impl::goTo(Step s) {
     if (s == Step::Password) QTimer::singleShot(0, newPassword, [f = newPassword] { f->setFocus(); });
 }
 
-void ForgotPasswordScreen::Impl::setBusy(bool on) {
-    busy = on;
-    refresh();
-}
-
 void ForgotPasswordScreen::Impl::refresh() {
     const bool pw = step == Step::Password;
-    icon->setPixmap(app_icon::pixmap(pw ? QStringLiteral("key") : QStringLiteral("lock_closed"), 30, AppTheme::primary, 2.0));
+    if (icon)
+        icon->setPixmap(app_icon::pixmap(pw ? QStringLiteral("key") : QStringLiteral("lock_closed"), auth_style::stepIcon,
+                                         AppTheme::primary, 2.0));
     switch (step) {
         case Step::Identify:
             title->setText(QStringLiteral("سنرسل لك رمز تحقّق"));
@@ -305,10 +282,6 @@ void ForgotPasswordScreen::Impl::refresh() {
     identifyStep->setVisible(step == Step::Identify);
     codeStep->setVisible(step == Step::Code);
     passwordStep->setVisible(pw);
-    for (BusyButton* b : {sendButton, verifyButton, saveButton}) {
-        b->setBusy(busy);
-        b->setEnabled(!busy);
-    }
     changeLink->setEnabled(!busy);
     const int left = cooldown->secondsLeft();
     resendLink->setText(left < 1 ? QStringLiteral("لم يصلني — أعد الإرسال")
@@ -316,106 +289,100 @@ void ForgotPasswordScreen::Impl::refresh() {
     resendLink->setEnabled(!busy && left <= 0);
 }
 
-QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> self) {
+QCoro::Task<> ForgotPasswordScreen::Impl::running(QPointer<ForgotPasswordScreen> self, kit::BusyButton* button,
+                                                  std::function<QCoro::Task<>()> work) {
+    if (!self || self->d->busy) co_return;
+    self->d->busy = true;
+    self->d->refresh();
+    QPointer<QAbstractButton> target(button);
+    auto submitting = kit::runSubmit(target, std::move(work));
+    (void)co_await std::move(submitting);
     if (!self) co_return;
+    self->d->busy = false;
+    self->d->refresh();
+}
+
+QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> self) {
+    if (!self || self->d->busy) co_return;
     const QString id = self->d->idField->text().trimmed();
     if (id.isEmpty()) {
         common::showAppSnack(self, QStringLiteral("اكتب بريدك الإلكتروني أو رقم جوالك"), true);
         co_return;
     }
-    self->d->setBusy(true);
-    std::optional<QString> answered;
-    std::optional<OtpCooldownException> wait;
-    std::optional<QString> failure;
-    try {
-        answered = co_await AuthService::forgotPassword(id);
-    } catch (const OtpCooldownException& e) {
-        wait = e;
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
-    if (!self) co_return;
-    Impl& d = *self->d;
-    const QString guessed = id.contains(QLatin1Char('@')) ? QStringLiteral("email") : QStringLiteral("whatsapp");
-    if (answered) {
+    kit::SubmitWork work = [self, id]() -> QCoro::Task<> {
+        auto call = AuthService::forgotPassword(id);
+        auto asking = async::attempt(std::move(call));
+        auto asked = co_await std::move(asking);
+        std::optional<QString> answered;
+        std::optional<OtpCooldownException> wait;
+        if (asked) {
+            answered = *asked;
+        } else {
+            // A cooldown is no failure: the code sent earlier is still on its way.
+            wait = asked.failure().as<OtpCooldownException>();
+            if (!wait) std::rethrow_exception(asked.failure().error);
+        }
+        if (!self) co_return;
+        Impl& d = *self->d;
+        const QString guessed = id.contains(QLatin1Char('@')) ? QStringLiteral("email") : QStringLiteral("whatsapp");
         d.identifier = id;
-        d.channel = answered->isEmpty() ? guessed : *answered;
-        d.codeField->clear();
-        d.goTo(Step::Code);
-        d.cooldown->start(60);
-    } else if (wait) {
-        // A code sent earlier may still be typed; the countdown says when to ask again.
-        common::showAppSnack(self, wait->message, true);
-        d.identifier = id;
-        d.channel = guessed;
-        d.goTo(Step::Code);
-        d.cooldown->start(wait->retryAfter);
-    } else if (failure) {
-        common::showAppSnack(self, *failure, true);
-    }
-    d.setBusy(false);
+        if (answered) {
+            d.channel = answered->isEmpty() ? guessed : *answered;
+            d.codeField->clear();
+            d.goTo(Step::Code);
+            d.cooldown->start(60);
+        } else if (wait) {
+            // A code sent earlier may still be typed; the countdown says when to ask again.
+            common::showAppSnack(self, wait->message, true);
+            d.channel = guessed;
+            d.goTo(Step::Code);
+            d.cooldown->start(wait->retryAfter);
+        }
+    };
+    auto sending = running(self, self->d->sendButton, std::move(work));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> self) {
-    if (!self) co_return;
+    if (!self || self->d->busy) co_return;
     const QString code = self->d->codeField->text().trimmed();
     if (code.size() != 6) {
         common::showAppSnack(self, QStringLiteral("الرمز ٦ أرقام"), true);
         co_return;
     }
-    self->d->setBusy(true);
     const QString id = self->d->identifier;
-    std::optional<QString> token;
-    std::optional<QString> failure;
-    try {
-        token = co_await AuthService::verifyResetCode(id, code);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
-    if (!self) co_return;
-    if (token) {
-        self->d->resetToken = *token;
+    kit::SubmitWork work = [self, id, code]() -> QCoro::Task<> {
+        const QString token = co_await AuthService::verifyResetCode(id, code);
+        if (!self) co_return;
+        self->d->resetToken = token;
         self->d->goTo(Step::Password);
-    } else if (failure) {
-        common::showAppSnack(self, *failure, true);
-    }
-    self->d->setBusy(false);
+    };
+    auto verifying = running(self, self->d->verifyButton, std::move(work));
+    co_await std::move(verifying);
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> self) {
-    if (!self) co_return;
+    if (!self || self->d->busy) co_return;
     Impl* d = self->d.get();
     std::optional<QString> shortError, repeatMismatch;
     if (d->newPassword->text().trimmed().size() < 8) shortError = QStringLiteral("يجب أن تكون كلمة السر ٨ أحرف على الأقل");
     if (d->repeat->text() != d->newPassword->text()) repeatMismatch = QStringLiteral("الكلمتان غير متطابقتين");
-    auth_ui::setError(d->newPasswordError, shortError);
-    auth_ui::setError(d->repeatError, repeatMismatch);
+    kit::setError(d->newPasswordError, shortError);
+    kit::setError(d->repeatError, repeatMismatch);
     if (shortError || repeatMismatch) co_return;
 
-    d->setBusy(true);
     const QString id = d->identifier;
     const QString token = d->resetToken;
     const QString password = d->newPassword->text().trimmed();
-    std::optional<QString> failure;
-    try {
+    auto saved = std::make_shared<bool>(false);
+    kit::SubmitWork work = [id, token, password, saved]() -> QCoro::Task<> {
         co_await AuthService::resetPassword(id, token, password);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
-    if (!self) co_return;
-    if (failure) {
-        common::showAppSnack(self, *failure, true);
-        self->d->setBusy(false);
-        co_return;
-    }
+        *saved = true;
+    };
+    auto saving = running(self, d->saveButton, std::move(work));
+    co_await std::move(saving);
+    if (!self || !*saved) co_return;
     common::showAppSnack(self, QStringLiteral("تغيّرت كلمة السر ✓"));
-    // Busy stays set: the screen closes with the pair for the sign-in.
-    Navigator* nav = Navigator::of(self);
-    if (nav) nav->removeRoute(self, QVariant(QStringList{id, password}));
+    // The page closes with the pair for the sign-in, once the submit helper is done with its button.
+    if (Navigator* nav = Navigator::of(self)) nav->removeRoute(self, QVariant(QStringList{id, password}));
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+#include "ui/kit/page.h"
 
 // Password reset in three steps on one page: the account, the one-time code, the new
 // password. Pops with the pair (identifier, new password) as a QStringList when it succeeds.
-class ForgotPasswordScreen : public QWidget {
+class ForgotPasswordScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit ForgotPasswordScreen(const QString& initialIdentifier = {}, QWidget* parent = nullptr);

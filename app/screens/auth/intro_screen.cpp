@@ -13,9 +13,9 @@
 #include "core/async.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
-#include "ui/theme.h"
 #include "screens/auth/auth_choice_screen.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/auth_home.h"
+#include "screens/auth/auth_style.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ IntroScreen::IntroScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("introScreen"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, AppTheme::surface);
     setPalette(pal);
     setCursor(Qt::PointingHandCursor);
     controller_ = new QVariantAnimation(this);
@@ -69,7 +69,7 @@ QString IntroScreen::nextHomeName() {
 
 QWidget* IntroScreen::nextHome() {
     if (nextHomeName() == QStringLiteral("AuthChoiceScreen")) return new AuthChoiceScreen;
-    return auth_ui::homeForRole();
+    return auth_home::homeForRole();
 }
 
 void IntroScreen::showEvent(QShowEvent* event) {
@@ -126,7 +126,7 @@ void IntroScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), AppTheme::surface);
 
     const double t = t_;
     const double L = part(t, QEasingCurve::OutBack, 0.0, 0.42);
@@ -136,8 +136,8 @@ void IntroScreen::paintEvent(QPaintEvent*) {
     const double D = part(t, QEasingCurve::InOutQuad, 0.62, 0.95);
 
     const double S = 0.56 * std::min(width(), height());
-    const QFont nameFont = AppTheme::font(34, 800);
-    const QFont tagFont = AppTheme::font(15, 600);
+    const QFont nameFont = auth_style::splashName();
+    const QFont tagFont = auth_style::splashTagline();
     const double nameH = QFontMetricsF(nameFont).height() * 1.1;
     const double tagH = QFontMetricsF(tagFont).height();
     const double boxH = 1.05 * S;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -11,23 +10,30 @@
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
-#include "ui/app_sheet.h"
 #include "core/async.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
+#include "core/attempt.h"
 #include "core/saved_login.h"
-#include "ui/snack.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/auth_home.h"
+#include "screens/auth/auth_style.h"
 #include "screens/auth/forgot_password_screen.h"
 #include "screens/auth/register_screen.h"
+#include "screens/auth/auth_choice_screen.h"
 #include "services/auth_service.h"
+#include "ui/app_logo.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
 #include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
 #include "widgets/google_sign_in_button.h"
 
-namespace {
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
 
-const QColor kIndigoTint = QColor::fromRgba(0xFFEEF0FF);
+namespace {
 
 // One row of the store list: a building icon, the name and the store's address.
 QPushButton* storeRow(const StoreOption& store, int index) {
@@ -35,18 +41,17 @@ QPushButton* storeRow(const StoreOption& store, int index) {
     row->setObjectName(QStringLiteral("storeOption_%1").arg(index));
     row->setProperty("kind", "text");
     row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(60);
+    row->setMinimumHeight(AppTheme::size::rowHeight);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    auto* icon = new QLabel;
-    icon->setPixmap(app_icon::pixmap(QStringLiteral("building_shop"), 22, AppTheme::primary, 2.0));
+    line->setContentsMargins(space::md, space::xs + 2, space::md, space::xs + 2);
+    QLabel* icon = kit::icon(QStringLiteral("building_shop"), auth_style::rowIcon, AppTheme::primary);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* name = auth_ui::text(store.name, 14, 700, AppTheme::ink, Qt::AlignLeading | Qt::AlignVCenter, false);
-    auto* address = auth_ui::text(store.subdomain + QLatin1Char('.') + ApiClient::serviceDomain(), 12, 400,
-                                  AppTheme::muted, Qt::AlignLeading | Qt::AlignVCenter, false);
-    address->setLayoutDirection(Qt::LeftToRight);
-    address->setText(QStringLiteral("\u202A") + address->text() + QStringLiteral("\u202C"));
+    kit::Label* name = kit::label(store.name, TextRole::BodyStrong);
+    // The address is a host name: it reads left to right and sits where the row starts.
+    kit::Label* address = kit::label(QStringLiteral("\u202A") + store.subdomain + QLatin1Char('.') +
+                                         ApiClient::serviceDomain() + QStringLiteral("\u202C"),
+                                     TextRole::Caption, Tone::Muted);
     texts->addWidget(name);
     texts->addWidget(address);
     line->addWidget(icon);
@@ -67,22 +72,24 @@ struct LoginScreen::Impl {
     QCheckBox* rememberBox = nullptr;
     QPushButton* forgotLink = nullptr;
     QPushButton* registerLink = nullptr;
-    BusyButton* signIn = nullptr;
-    TapCard* savedCard = nullptr;
-    QLabel* savedIdentifier = nullptr;
+    kit::BusyButton* signIn = nullptr;
+    kit::TapCard* savedCard = nullptr;
+    kit::Label* savedIdentifier = nullptr;
     QPushButton* useSaved = nullptr;
     QPushButton* forgetSaved = nullptr;
 
-    bool busy = false;
     std::optional<SavedLogin> saved;
 
     void build();
-    void setBusy(bool on);
+    bool busy() const { return !signIn->isEnabled(); }
+    void setOthersEnabled(bool on);
     void showSaved();
     bool validate();
+    void startSubmit();
 
     static QCoro::Task<> loadSaved(QPointer<LoginScreen> self);
     static QCoro::Task<> submit(QPointer<LoginScreen> self);
+    static QCoro::Task<> signInNow(QPointer<LoginScreen> self);
     static QCoro::Task<std::optional<StoreOption>> pickStore(QPointer<LoginScreen> self, std::vector<StoreOption> stores);
     static QCoro::Task<> rememberIfAsked(bool remember, bool hadSaved, QString identifier, QString password);
     static void goNext(QPointer<LoginScreen> self);
@@ -90,7 +97,7 @@ struct LoginScreen::Impl {
     static QCoro::Task<> forgot(QPointer<LoginScreen> self);
 };
 
-LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+LoginScreen::LoginScreen(QWidget* parent) : kit::Page(QString(), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     d->q = this;
     setObjectName(QStringLiteral("loginScreen"));
     d->build();
@@ -100,116 +107,120 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<
 LoginScreen::~LoginScreen() = default;
 
 void LoginScreen::Impl::build() {
-    q->setAutoFillBackground(true);
-    QPalette pal = q->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    q->setPalette(pal);
+    q->setBodyFill(AppTheme::surface);
+    q->setPageWidth(auth_style::formPageWidth);
+    q->setCentredVertically(true);
+    // Back leads to the sign-in choice: the page below when there is one, else a new one
+    // (after a lost session this page is the only one).
+    QPointer<LoginScreen> page(q);
+    q->setOnBack([page] {
+        if (!page) return;
+        Navigator* nav = Navigator::of(page);
+        if (!nav) return;
+        if (nav->canPop()) async::spawn(nav->maybePop());
+        else async::spawn(nav->replace(new AuthChoiceScreen));
+    });
 
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setCardShadow(true);
-    card->setRadius(16);
+    card->setRadius(auth_style::formCardRadius);
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(28, 28, 28, 24);
-    col->setSpacing(8);
+    col->setContentsMargins(auth_style::formCardPadding, auth_style::formCardPadding, auth_style::formCardPadding,
+                            space::xl);
+    col->setSpacing(space::sm);
 
     auto* logoRow = new QHBoxLayout;
     logoRow->addStretch();
-    logoRow->addWidget(auth_ui::logo(96));
+    logoRow->addWidget(kit::appLogo(auth_style::signInLogo));
     logoRow->addStretch();
     col->addLayout(logoRow);
-    col->addWidget(auth_ui::text(QStringLiteral("كافريل"), 24, 800, AppTheme::ink, Qt::AlignCenter));
-    col->addWidget(auth_ui::text(QStringLiteral("نقطة البيع — تسجيل الدخول"), 13, 400, AppTheme::muted, Qt::AlignCenter));
-    col->addSpacing(10);
+    col->addWidget(kit::label(QStringLiteral("كافريل"), TextRole::Display), 0, Qt::AlignHCenter);
+    col->addWidget(kit::label(QStringLiteral("نقطة البيع — تسجيل الدخول"), TextRole::Label, Tone::Muted), 0,
+                   Qt::AlignHCenter);
+    col->addSpacing(space::sm + 2);
 
     // The remembered sign-in.
-    savedCard = new TapCard;
+    savedCard = new kit::TapCard;
     savedCard->setObjectName(QStringLiteral("savedLoginCard"));
-    savedCard->setFill(kIndigoTint);
+    savedCard->setFill(AppTheme::indigoTint);
     savedCard->setBorderless();
-    savedCard->setRadius(12);
+    savedCard->setRadius(auth_style::tintedCardRadius);
     auto* savedRow = new QHBoxLayout(savedCard);
-    savedRow->setContentsMargins(12, 8, 8, 8);
-    auto* person = new QLabel;
-    person->setPixmap(app_icon::pixmap(QStringLiteral("person"), 22, AppTheme::primary, 2.0));
+    savedRow->setContentsMargins(space::md, space::sm, space::sm, space::sm);
     auto* savedTexts = new QVBoxLayout;
     savedTexts->setSpacing(0);
-    savedTexts->addWidget(auth_ui::text(QStringLiteral("بيانات محفوظة على هذا الجهاز"), 11.5, 400, AppTheme::muted));
-    savedIdentifier = auth_ui::text(QString(), 14, 700, AppTheme::ink, Qt::AlignLeft | Qt::AlignVCenter, false);
+    savedTexts->addWidget(kit::label(QStringLiteral("بيانات محفوظة على هذا الجهاز"), TextRole::Caption, Tone::Muted));
+    savedIdentifier = kit::label(QString(), TextRole::BodyStrong);
     savedIdentifier->setObjectName(QStringLiteral("savedIdentifier"));
-    savedIdentifier->setLayoutDirection(Qt::LeftToRight);
     savedIdentifier->setMinimumWidth(40);
     savedIdentifier->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     savedTexts->addWidget(savedIdentifier);
-    useSaved = auth_ui::link(QStringLiteral("استخدمها"), QStringLiteral("useSavedLogin"));
+    useSaved = kit::link(QStringLiteral("استخدمها"), QStringLiteral("useSavedLogin"));
     forgetSaved = new QPushButton;
     forgetSaved->setObjectName(QStringLiteral("forgetSavedLogin"));
     forgetSaved->setProperty("kind", "text");
     forgetSaved->setToolTip(QStringLiteral("انسَها"));
-    forgetSaved->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, 18));
-    forgetSaved->setFixedSize(36, 36);
-    savedRow->addWidget(person);
+    forgetSaved->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconSm));
+    forgetSaved->setFixedSize(auth_style::smallIconButton, auth_style::smallIconButton);
+    savedRow->addWidget(kit::icon(QStringLiteral("person"), auth_style::rowIcon, AppTheme::primary));
     savedRow->addLayout(savedTexts, 1);
     savedRow->addWidget(useSaved);
     savedRow->addWidget(forgetSaved);
     savedCard->hide();
     col->addWidget(savedCard);
 
-    col->addWidget(auth_ui::text(QStringLiteral("البريد الإلكتروني أو رقم الجوال"), 13, 600, AppTheme::ink));
-    identifier = auth_ui::ltrField(QStringLiteral("identifierField"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
-                                   QStringLiteral("mail"));
+    col->addWidget(kit::label(QStringLiteral("البريد الإلكتروني أو رقم الجوال"), auth_style::fieldLabel));
+    identifier = kit::ltrField(QStringLiteral("identifierField"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
+                               QStringLiteral("mail"));
     identifier->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     col->addWidget(identifier);
-    identifierError = auth_ui::errorLine(QStringLiteral("identifierError"));
+    identifierError = kit::errorLine(QStringLiteral("identifierError"));
     col->addWidget(identifierError);
 
-    col->addWidget(auth_ui::text(QStringLiteral("كلمة المرور"), 13, 600, AppTheme::ink));
-    password = auth_ui::ltrField(QStringLiteral("passwordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
-    auth_ui::addPasswordToggle(password);
+    col->addWidget(kit::label(QStringLiteral("كلمة المرور"), auth_style::fieldLabel));
+    password = kit::ltrField(QStringLiteral("passwordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
+    kit::addPasswordToggle(password);
     col->addWidget(password);
-    passwordError = auth_ui::errorLine(QStringLiteral("passwordError"));
+    passwordError = kit::errorLine(QStringLiteral("passwordError"));
     col->addWidget(passwordError);
 
     auto* optionsRow = new QHBoxLayout;
     rememberBox = new QCheckBox(QStringLiteral("احفظ بيانات الدخول على هذا الجهاز"));
     rememberBox->setObjectName(QStringLiteral("rememberBox"));
-    forgotLink = auth_ui::link(QStringLiteral("نسيت كلمة السر؟"), QStringLiteral("forgotLink"));
+    forgotLink = kit::link(QStringLiteral("نسيت كلمة السر؟"), QStringLiteral("forgotLink"));
     optionsRow->addWidget(rememberBox);
     optionsRow->addStretch();
     optionsRow->addWidget(forgotLink);
     col->addLayout(optionsRow);
 
-    signIn = new BusyButton(QStringLiteral("تسجيل الدخول"), QStringLiteral("signInButton"));
+    signIn = new kit::BusyButton(QStringLiteral("تسجيل الدخول"), QStringLiteral("signInButton"));
     col->addWidget(signIn);
     col->addWidget(new GoogleSignInButton);
-    col->addWidget(auth_ui::text(QStringLiteral("استخدم نفس حساب لوحة التحكم"), 12, 400, AppTheme::muted, Qt::AlignCenter));
+    col->addWidget(kit::label(QStringLiteral("استخدم نفس حساب لوحة التحكم"), TextRole::Caption, Tone::Muted), 0,
+                   Qt::AlignHCenter);
 
     auto* registerRow = new QHBoxLayout;
     registerRow->addStretch();
-    registerRow->addWidget(auth_ui::text(QStringLiteral("ليس لديك متجر؟"), 13, 400, AppTheme::muted,
-                                         Qt::AlignCenter, false));
-    registerLink = auth_ui::link(QStringLiteral("أنشئ متجراً مجاناً"), QStringLiteral("registerLink"));
+    registerRow->addWidget(kit::label(QStringLiteral("ليس لديك متجر؟"), TextRole::Label, Tone::Muted));
+    registerLink = kit::link(QStringLiteral("أنشئ متجراً مجاناً"), QStringLiteral("registerLink"));
     registerRow->addWidget(registerLink);
     registerRow->addStretch();
     col->addLayout(registerRow);
 
-    auto* page = new QVBoxLayout(q);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(auth_ui::centredScroll(card));
+    q->column()->addWidget(card);
 
     QPointer<LoginScreen> self(q);
-    QObject::connect(signIn, &QPushButton::clicked, q, [self] { async::spawn(submit(self)); });
-    QObject::connect(password, &QLineEdit::returnPressed, q, [this, self] {
-        if (!busy) async::spawn(submit(self));
-    });
-    QObject::connect(savedCard, &TapCard::tapped, q, [this, self] {
-        if (!busy && saved) {
+    QObject::connect(signIn, &QPushButton::clicked, q, [this] { startSubmit(); });
+    QObject::connect(password, &QLineEdit::returnPressed, q, [this] { startSubmit(); });
+    QObject::connect(savedCard, &kit::TapCard::tapped, q, [this] {
+        if (!busy() && saved) {
             identifier->setText(saved->identifier);
             password->setText(saved->password);
-            async::spawn(submit(self));
+            startSubmit();
         }
     });
-    QObject::connect(useSaved, &QPushButton::clicked, savedCard, &TapCard::tapped);
+    QObject::connect(useSaved, &QPushButton::clicked, savedCard, &kit::TapCard::tapped);
     QObject::connect(forgetSaved, &QPushButton::clicked, q, [self] { async::spawn(forgetSavedLogin(self)); });
     QObject::connect(forgotLink, &QPushButton::clicked, q, [self] { async::spawn(forgot(self)); });
     QObject::connect(registerLink, &QPushButton::clicked, q, [self] {
@@ -218,16 +229,11 @@ void LoginScreen::Impl::build() {
     });
 }
 
-void LoginScreen::Impl::setBusy(bool on) {
-    busy = on;
-    signIn->setBusy(on);
-    signIn->setEnabled(!on);
-    rememberBox->setEnabled(!on);
-    forgotLink->setEnabled(!on);
-    registerLink->setEnabled(!on);
-    savedCard->setEnabled(!on);
-    useSaved->setEnabled(!on);
-    forgetSaved->setEnabled(!on);
+void LoginScreen::Impl::setOthersEnabled(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(rememberBox), static_cast<QWidget*>(forgotLink),
+                       static_cast<QWidget*>(registerLink), static_cast<QWidget*>(savedCard),
+                       static_cast<QWidget*>(useSaved), static_cast<QWidget*>(forgetSaved)})
+        w->setEnabled(on);
 }
 
 void LoginScreen::Impl::showSaved() {
@@ -244,10 +250,12 @@ bool LoginScreen::Impl::validate() {
     if (identifier->text().trimmed().isEmpty()) idError = QStringLiteral("أدخل البريد الإلكتروني أو رقم الجوال");
     // The password is not trimmed: spaces may belong to it.
     if (password->text().isEmpty()) pwError = QStringLiteral("أدخل كلمة المرور");
-    auth_ui::setError(identifierError, idError);
-    auth_ui::setError(passwordError, pwError);
+    kit::setError(identifierError, idError);
+    kit::setError(passwordError, pwError);
     return !idError && !pwError;
 }
+
+void LoginScreen::Impl::startSubmit() { async::spawn(submit(QPointer<LoginScreen>(q))); }
 
 QCoro::Task<> LoginScreen::Impl::loadSaved(QPointer<LoginScreen> self) {
     const std::optional<SavedLogin> found = co_await SavedLogin::read();
@@ -279,60 +287,45 @@ void LoginScreen::Impl::goNext(QPointer<LoginScreen> self) {
     if (!nav) return;
     async::spawn(NotificationService::instance().registerToken());
     // Nothing stays below the home: back cannot return to the sign-in, the choice or the splash.
-    async::spawn(nav->pushAndRemoveAll(auth_ui::homeForRole()));
+    async::spawn(nav->pushAndRemoveAll(auth_home::homeForRole()));
 }
 
 QCoro::Task<> LoginScreen::Impl::submit(QPointer<LoginScreen> self) {
-    if (!self || self->d->busy) co_return;
-    if (!self->d->validate()) co_return;
-    self->d->setBusy(true);
+    if (!self || self->d->busy() || !self->d->validate()) co_return;
+    // The sign-in button is busy for the whole sign-in, the store choice included; the
+    // other controls of the form rest with it.
+    self->d->setOthersEnabled(false);
+    kit::SubmitWork work = [self]() { return signInNow(self); };
+    QPointer<QAbstractButton> button(self->d->signIn);
+    auto signing = kit::runSubmit(button, std::move(work));
+    (void)co_await std::move(signing);
+    if (self) self->d->setOthersEnabled(true);
+}
+
+// Signs in; a failure is thrown for the submit helper to show.
+QCoro::Task<> LoginScreen::Impl::signInNow(QPointer<LoginScreen> self) {
     const QString identifier = self->d->identifier->text();
     const QString password = self->d->password->text();
 
-    std::optional<std::vector<StoreOption>> choices;
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::login(identifier, password);
-    } catch (const ChooseStoreException& e) {
-        choices = e.stores;
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
-    if (failure) {
+    auto call = AuthService::login(identifier, password);
+    auto signing = async::attempt(std::move(call));
+    const auto signedIn = co_await std::move(signing);
+    if (!signedIn) {
+        // An identifier shared by several stores is a question, not a failure.
+        const std::optional<ChooseStoreException> choice = signedIn.failure().as<ChooseStoreException>();
+        if (!choice) std::rethrow_exception(signedIn.failure().error);
         if (!self) co_return;
-        common::showAppSnack(self, *failure, true);
-        self->d->setBusy(false);
-        co_return;
-    }
-
-    if (choices) {
-        if (!self) co_return;
-        const std::optional<StoreOption> chosen = co_await pickStore(self, *choices);
-        if (!self) co_return;
-        if (!chosen) {
-            self->d->setBusy(false);
-            co_return;
-        }
-        const QString id2 = self->d->identifier->text();
-        const QString pw2 = self->d->password->text();
-        try {
-            co_await AuthService::login(id2, pw2, chosen->subdomain);
-        } catch (const ApiException& e) {
-            failure = e.message;
-        } catch (...) {
-            failure = auth_ui::generalFailure();
-        }
-        if (failure) {
-            if (!self) co_return;
-            common::showAppSnack(self, *failure, true);
-            self->d->setBusy(false);
-            co_return;
-        }
+        std::vector<StoreOption> stores = choice->stores;
+        auto picking = pickStore(self, std::move(stores));
+        const std::optional<StoreOption> chosen = co_await std::move(picking);
+        if (!self || !chosen) co_return;  // closing the list leaves the form idle, quietly
+        const QString again = self->d->identifier->text();
+        const QString againPassword = self->d->password->text();
+        auto into = AuthService::login(again, againPassword, chosen->subdomain);
+        co_await std::move(into);
     }
 
-    // Signed in. Busy stays set: the screen is left.
+    // Signed in.
     if (!self) co_return;
     const bool remember = self->d->rememberBox->isChecked();
     const bool hadSaved = self->d->saved.has_value();
@@ -347,12 +340,12 @@ QCoro::Task<std::optional<StoreOption>> LoginScreen::Impl::pickStore(QPointer<Lo
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("storePicker"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 18, 16, 14);
-    col->setSpacing(4);
-    auto* title = auth_ui::text(QStringLiteral("اختر المتجر"), 16, 800, AppTheme::ink, Qt::AlignCenter);
+    col->setContentsMargins(space::lg, space::lg + 2, space::lg, space::gutter);
+    col->setSpacing(space::xs);
+    kit::Label* title = kit::label(QStringLiteral("اختر المتجر"), TextRole::Heading);
     title->setObjectName(QStringLiteral("storePickerTitle"));
-    col->addWidget(title);
-    col->addSpacing(8);
+    col->addWidget(title, 0, Qt::AlignHCenter);
+    col->addSpacing(space::sm);
     for (int i = 0; i < static_cast<int>(stores.size()); ++i) {
         QPushButton* row = storeRow(stores[i], i);
         QObject::connect(row, &QPushButton::clicked, row, [row, i] { app_sheet::close(row, i); });
@@ -366,7 +359,7 @@ QCoro::Task<std::optional<StoreOption>> LoginScreen::Impl::pickStore(QPointer<Lo
 }
 
 QCoro::Task<> LoginScreen::Impl::forgot(QPointer<LoginScreen> self) {
-    if (!self || self->d->busy) co_return;
+    if (!self || self->d->busy()) co_return;
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
     const QString start = self->d->identifier->text().trimmed();

@@ -23,19 +23,31 @@
 #include "core/phone_length.h"
 #include "core/platform_env.h"
 #include "ui/snack.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
+#include "core/attempt.h"
+#include "screens/auth/auth_style.h"
+#include "screens/auth/resend_countdown.h"
 #include "screens/auth/setup_assistant.h"
 #include "screens/screen_registry.h"
 #include "services/auth_service.h"
+#include "ui/app_logo.h"
+#include "ui/choice_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/tinted_label.h"
+#include "ui/tinted_link.h"
 #include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
 #include "widgets/google_sign_in_button.h"
 #include "widgets/help_tip.h"
 
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
 namespace {
 
-const QColor kIndigoTint = QColor::fromRgba(0xFFEEF0FF);
+const QColor& kIndigoTint = AppTheme::indigoTint;
 
 struct HeardSource {
     const char* key;
@@ -88,41 +100,47 @@ QString digitsOf(const QString& text) {
 }
 
 // A selectable card: icon tile, title over description, a check when selected.
-class TypeCard : public TapCard {
+class TypeCard : public kit::TapCard {
 public:
     TypeCard(const Choice& c, const QString& objectName) {
         setObjectName(objectName);
-        setRadius(14);
+        setRadius(auth_style::typeCardRadius);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(12);
+        row->setContentsMargins(space::md, space::sm + 2, space::md, space::sm + 2);
+        row->setSpacing(space::md);
+        iconBox_ = new CardFrame;
+        iconBox_->setBorderless();
+        iconBox_->setRadius(auth_style::typeIconRadius);
+        iconBox_->setFixedSize(AppTheme::size::tileBox, AppTheme::size::tileBox);
+        auto* boxRow = new QHBoxLayout(iconBox_);
+        boxRow->setContentsMargins(0, 0, 0, 0);
         icon_ = new QLabel;
-        icon_->setFixedSize(40, 40);
-        icon_->setAlignment(Qt::AlignCenter);
+        icon_->setFixedSize(auth_style::rowIcon, auth_style::rowIcon);
+        icon_->setScaledContents(true);
+        boxRow->addWidget(icon_, 0, Qt::AlignCenter);
         iconName_ = u(c.icon);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(auth_ui::text(u(c.title), 13.5, 700, AppTheme::ink));
-        texts->addWidget(auth_ui::text(u(c.description), 12.5, 400, AppTheme::muted));
-        check_ = new QLabel;
-        check_->setPixmap(app_icon::pixmap(QStringLiteral("checkmark_circle:filled"), 22, AppTheme::primary, 2.0));
-        row->addWidget(icon_);
+        texts->setSpacing(space::xxs);
+        texts->addWidget(kit::paragraph(u(c.title), TextRole::LabelStrong));
+        texts->addWidget(kit::paragraph(u(c.description), TextRole::Meta, Tone::Muted));
+        check_ = kit::icon(QStringLiteral("checkmark_circle:filled"), auth_style::rowIcon, AppTheme::primary);
+        row->addWidget(iconBox_);
         row->addLayout(texts, 1);
         row->addWidget(check_);
         setSelected(false);
     }
     void setSelected(bool on) {
         selected_ = on;
-        setFill(on ? kIndigoTint : QColor(Qt::white));
+        setFill(on ? kIndigoTint : AppTheme::surface);
         setBorder(on ? AppTheme::primary : AppTheme::lightDivider);
         check_->setVisible(on);
-        icon_->setPixmap(app_icon::pixmap(iconName_, 22, on ? AppTheme::primary : AppTheme::muted, 2.0));
-        icon_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                 .arg(AppTheme::css(on ? AppTheme::tileBg(AppTheme::primary) : AppTheme::backdrop)));
+        icon_->setPixmap(app_icon::pixmap(iconName_, auth_style::rowIcon, on ? AppTheme::primary : AppTheme::muted, 2.0));
+        iconBox_->setFill(on ? AppTheme::tileBg(AppTheme::primary) : AppTheme::backdrop);
     }
     bool selected() const { return selected_; }
 
 private:
+    CardFrame* iconBox_;
     QLabel* icon_;
     QLabel* check_;
     QString iconName_;
@@ -160,11 +178,11 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(active ? AppTheme::primary : AppTheme::lightDivider);
             p.drawEllipse(dot);
-            p.setPen(active ? QColor(Qt::white) : AppTheme::muted);
-            p.setFont(AppTheme::font(12, 700));
+            p.setPen(active ? AppTheme::onPrimary : AppTheme::muted);
+            p.setFont(AppTheme::font(TextRole::CaptionStrong));
             p.drawText(dot, Qt::AlignCenter, i < step_ ? QStringLiteral("✓") : QString::number(i + 1));
             p.setPen(active ? AppTheme::ink : AppTheme::muted);
-            p.setFont(AppTheme::font(13, 700));
+            p.setFont(AppTheme::font(TextRole::LabelStrong));
             const QRectF label(place(base + 32, 70), 0, 70, height());
             p.drawText(label, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, labels[i]);
         }
@@ -175,20 +193,17 @@ private:
 };
 
 QWidget* fieldLabel(const QString& text, const QString& help = {}) {
-    return new TipLabel(text, help, AppTheme::font(12.5, 700));
+    return new TipLabel(text, help, AppTheme::font(TextRole::MetaHeavy));
 }
 
-QLabel* fieldHint(const QString& text) {
-    auto* l = auth_ui::text(text, 12.5, 400, AppTheme::muted);
-    return l;
-}
+QLabel* fieldHint(const QString& text) { return kit::paragraph(text, TextRole::Meta, Tone::Muted); }
 
 QLineEdit* plainField(const QString& objectName, const QString& hint, const QString& icon) {
     auto* f = new QLineEdit;
     f->setObjectName(objectName);
     f->setPlaceholderText(hint);
-    f->setMinimumHeight(42);
-    if (!icon.isEmpty()) f->addAction(app_icon::icon(icon, AppTheme::muted, 18), QLineEdit::LeadingPosition);
+    f->setMinimumHeight(AppTheme::size::fieldHeight);
+    if (!icon.isEmpty()) f->addAction(app_icon::icon(icon, AppTheme::muted, AppTheme::size::iconSm), QLineEdit::LeadingPosition);
     return f;
 }
 
@@ -222,7 +237,6 @@ struct RegisterScreen::Impl {
     bool legalLinkHit = false;
 
     // Widgets.
-    QLabel* title = nullptr;
     QWidget* chooser = nullptr;
     QWidget* form = nullptr;
     std::vector<TypeCard*> kindCards;
@@ -239,21 +253,21 @@ struct RegisterScreen::Impl {
     QPushButton* nextButton = nullptr;
     QLabel* waHint = nullptr;
     QWidget* otpBox = nullptr;
-    QLabel* otpMessage = nullptr;
+    kit::Label* otpMessage = nullptr;
     QLineEdit* code = nullptr;
     QPushButton* verifyButton = nullptr;
     QPushButton* resendButton = nullptr;
     QPushButton* editButton = nullptr;
     QPushButton* byEmailButton = nullptr;
     QLabel* kindIcon = nullptr;
-    QLabel* kindLine = nullptr;
+    kit::Label* kindLine = nullptr;
     QPushButton* changeKind = nullptr;
     TipLabel* storeNameLabel = nullptr;
     QWidget* storeNameLabelHolder = nullptr;
     QLineEdit* storeName = nullptr;
     QLabel* storeNameError = nullptr;
     QWidget* linkSummary = nullptr;
-    QLabel* linkSummaryText = nullptr;
+    kit::Label* linkSummaryText = nullptr;
     QPushButton* chooseAddress = nullptr;
     QWidget* addressBox = nullptr;
     QWidget* addressLabelHolder = nullptr;
@@ -262,12 +276,12 @@ struct RegisterScreen::Impl {
     QLabel* addressPreview = nullptr;
     QWidget* storeTypeBox = nullptr;
     std::vector<TypeCard*> typeCards;
-    std::vector<QPushButton*> chips;
+    std::vector<ChoiceChip*> chips;
     QLineEdit* heardNote = nullptr;
     QCheckBox* termsBox = nullptr;
     QLabel* termsText = nullptr;
     QPushButton* backButton = nullptr;
-    BusyButton* submitButton = nullptr;
+    kit::BusyButton* submitButton = nullptr;
     std::vector<QPushButton*> loginLinks;
 
     bool isPos() const { return accountKind == QStringLiteral("pos"); }
@@ -297,13 +311,13 @@ struct RegisterScreen::Impl {
     void closeScreen();
 
     static QCoro::Task<> goNext(QPointer<RegisterScreen> self);
-    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel);
+    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel, QPointer<QAbstractButton> button);
     static QCoro::Task<> checkCode(QPointer<RegisterScreen> self);
     static QCoro::Task<> submit(QPointer<RegisterScreen> self);
     static QCoro::Task<> openLegal(QPointer<RegisterScreen> self, QString path);
 };
 
-RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+RegisterScreen::RegisterScreen(QWidget* parent) : kit::Page(QString(), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     d->q = this;
     setObjectName(QStringLiteral("registerScreen"));
     d->build();
@@ -315,26 +329,23 @@ RegisterScreen::~RegisterScreen() = default;
 QString RegisterScreen::fullPhone() const { return d->fullPhone(); }
 
 void RegisterScreen::Impl::build() {
-    q->setAutoFillBackground(true);
-    QPalette pal = q->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    q->setPalette(pal);
+    q->setBodyFill(AppTheme::surface);
+    q->setPageWidth(auth_style::registerWidth);
+    q->setCentredVertically(true);
     countdown = new ResendCountdown(q);
     QObject::connect(countdown, &ResendCountdown::changed, q, [this] { refresh(); });
 
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = q->column();
     chooser = buildChooser();
     col->addWidget(chooser);
 
     form = new QWidget;
     auto* formCol = new QVBoxLayout(form);
     formCol->setContentsMargins(0, 0, 0, 0);
-    formCol->setSpacing(8);
+    formCol->setSpacing(space::sm);
     auto* logoRow = new QHBoxLayout;
     logoRow->addStretch();
-    logoRow->addWidget(auth_ui::logo(76));
+    logoRow->addWidget(kit::appLogo(auth_style::registerLogo));
     logoRow->addStretch();
     formCol->addLayout(logoRow);
     indicator = new StepIndicator;
@@ -343,16 +354,10 @@ void RegisterScreen::Impl::build() {
     storeStep = buildStoreStep();
     formCol->addWidget(ownerStep);
     formCol->addWidget(storeStep);
-    auto* login = auth_ui::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("formLoginLink"));
+    auto* login = kit::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("formLoginLink"));
     loginLinks.push_back(login);
     formCol->addWidget(login);
     col->addWidget(form);
-
-    auto* page = new QVBoxLayout(q);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(auth_ui::appBar(q, &title));
-    page->addWidget(auth_ui::centredScroll(content, 460));
 
     for (QPushButton* l : loginLinks) QObject::connect(l, &QPushButton::clicked, q, [this] { closeScreen(); });
 }
@@ -366,23 +371,25 @@ QWidget* RegisterScreen::Impl::buildChooser() {
     w->setObjectName(QStringLiteral("kindChooser"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    col->setSpacing(space::sm + 2);
     auto* logoRow = new QHBoxLayout;
     logoRow->addStretch();
-    logoRow->addWidget(auth_ui::logo(76));
+    logoRow->addWidget(kit::appLogo(auth_style::registerLogo));
     logoRow->addStretch();
     col->addLayout(logoRow);
-    col->addWidget(auth_ui::text(QStringLiteral("كيف تبيع؟"), 22, 700, AppTheme::ink, Qt::AlignCenter));
-    col->addWidget(auth_ui::text(QStringLiteral("نجهّز لك الحساب المناسب — وتستطيع إضافة الآخر لاحقًا بالحساب نفسه."), 13, 400,
-                                 AppTheme::muted, Qt::AlignCenter));
+    col->addWidget(kit::label(QStringLiteral("كيف تبيع؟"), TextRole::Display), 0, Qt::AlignHCenter);
+    kit::Label* lead = kit::paragraph(QStringLiteral("نجهّز لك الحساب المناسب — وتستطيع إضافة الآخر لاحقًا بالحساب نفسه."),
+                                      TextRole::Label, Tone::Muted);
+    lead->setLogicalAlignment(Qt::AlignCenter);
+    col->addWidget(lead);
     for (const Choice& c : kKinds) {
         auto* card = new TypeCard(c, QStringLiteral("kind_") + u(c.key));
         kindCards.push_back(card);
         const QString key = u(c.key);
-        QObject::connect(card, &TapCard::tapped, q, [this, key] { pickKind(key); });
+        QObject::connect(card, &kit::TapCard::tapped, q, [this, key] { pickKind(key); });
         col->addWidget(wrapPress(card));
     }
-    auto* login = auth_ui::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("chooserLoginLink"));
+    auto* login = kit::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("chooserLoginLink"));
     loginLinks.push_back(login);
     col->addWidget(login);
     return w;
@@ -393,20 +400,20 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     w->setObjectName(QStringLiteral("ownerStep"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    col->setSpacing(space::xs + 2);
     col->addWidget(new GoogleSignInButton);
 
     col->addWidget(fieldLabel(QStringLiteral("اسمك"), QStringLiteral("اسمك كصاحب المتجر — للتواصل معك، ولا يظهر لزبائنك.")));
     ownerName = plainField(QStringLiteral("ownerNameField"), QStringLiteral("مثال: سامر الحلبي"), QStringLiteral("person"));
     col->addWidget(ownerName);
-    ownerNameError = auth_ui::errorLine(QStringLiteral("ownerNameError"));
+    ownerNameError = kit::errorLine(QStringLiteral("ownerNameError"));
     col->addWidget(ownerNameError);
 
     col->addWidget(fieldLabel(QStringLiteral("البريد الإلكتروني (اختياري)"),
                               QStringLiteral("لتسجيل الدخول واستقبال إشعارات الطلبات. يمكنك تركه إن أدخلت رقم الجوال.")));
-    email = auth_ui::ltrField(QStringLiteral("emailField"), QStringLiteral("name@example.com"), QStringLiteral("mail"));
+    email = kit::ltrField(QStringLiteral("emailField"), QStringLiteral("name@example.com"), QStringLiteral("mail"));
     col->addWidget(email);
-    emailError = auth_ui::errorLine(QStringLiteral("emailError"));
+    emailError = kit::errorLine(QStringLiteral("emailError"));
     col->addWidget(emailError);
 
     col->addWidget(fieldLabel(QStringLiteral("رقم الجوال *"),
@@ -420,16 +427,16 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
 
     col->addWidget(fieldLabel(QStringLiteral("كلمة المرور"),
                               QStringLiteral("٨ أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
-    password = auth_ui::ltrField(QStringLiteral("ownerPasswordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
-    auth_ui::addPasswordToggle(password);
+    password = kit::ltrField(QStringLiteral("ownerPasswordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
+    kit::addPasswordToggle(password);
     col->addWidget(password);
-    passwordError = auth_ui::errorLine(QStringLiteral("ownerPasswordError"));
+    passwordError = kit::errorLine(QStringLiteral("ownerPasswordError"));
     col->addWidget(passwordError);
 
     nextButton = new QPushButton(QStringLiteral("التالي"));
     nextButton->setObjectName(QStringLiteral("nextButton"));
     nextButton->setProperty("kind", "filled");
-    nextButton->setMinimumHeight(46);
+    nextButton->setMinimumHeight(AppTheme::size::buttonHeight);
     col->addWidget(nextButton);
     waHint = fieldHint(QStringLiteral("تأكّد أن الرقم هو رقم واتساب الخاص بك، أو اكتب بريدك أعلاه ونرسل لك الرمز عليه."));
     waHint->setObjectName(QStringLiteral("whatsappFailedHint"));
@@ -440,22 +447,20 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     box->setObjectName(QStringLiteral("otpBox"));
     box->setFill(kIndigoTint);
     box->setBorderless();
-    box->setRadius(14);
+    box->setRadius(auth_style::typeCardRadius);
     otpBox = box;
     auto* boxCol = new QVBoxLayout(box);
-    boxCol->setContentsMargins(14, 12, 14, 12);
-    boxCol->setSpacing(8);
-    otpMessage = auth_ui::text(QString(), 12.5, 400, AppTheme::muted);
+    boxCol->setContentsMargins(space::gutter, space::md, space::gutter, space::md);
+    boxCol->setSpacing(space::sm);
+    otpMessage = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
     otpMessage->setObjectName(QStringLiteral("otpMessage"));
     boxCol->addWidget(otpMessage);
-    code = auth_ui::ltrField(QStringLiteral("otpCode"), QStringLiteral("——————"));
+    code = kit::ltrField(QStringLiteral("otpCode"), QStringLiteral("——————"));
     code->setAlignment(Qt::AlignCenter);
     code->setMaxLength(6);
     code->setInputMethodHints(Qt::ImhDigitsOnly);
-    QFont codeFont = AppTheme::font(24, 700);
-    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
-    code->setFont(codeFont);
-    code->setMinimumHeight(52);
+    code->setFont(auth_style::otpFont());
+    code->setMinimumHeight(auth_style::codeFieldHeight - 4);
     boxCol->addWidget(code);
     auto* actions = new QHBoxLayout;
     verifyButton = new QPushButton(QStringLiteral("تأكيد"));
@@ -467,8 +472,8 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     actions->addWidget(resendButton);
     boxCol->addLayout(actions);
     auto* lower = new QHBoxLayout;
-    editButton = auth_ui::link(QString(), QStringLiteral("otpEdit"));
-    byEmailButton = auth_ui::link(QStringLiteral("لم يصلني — أرسله على البريد"), QStringLiteral("otpByEmail"));
+    editButton = kit::link(QString(), QStringLiteral("otpEdit"));
+    byEmailButton = kit::link(QStringLiteral("لم يصلني — أرسله على البريد"), QStringLiteral("otpByEmail"));
     lower->addWidget(editButton);
     lower->addStretch();
     lower->addWidget(byEmailButton);
@@ -478,8 +483,15 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     QPointer<RegisterScreen> self(q);
     QObject::connect(nextButton, &QPushButton::clicked, q, [self] { async::spawn(goNext(self)); });
     QObject::connect(verifyButton, &QPushButton::clicked, q, [self] { async::spawn(checkCode(self)); });
-    QObject::connect(resendButton, &QPushButton::clicked, q, [this, self] { async::spawn(sendCode(self, channel)); });
-    QObject::connect(byEmailButton, &QPushButton::clicked, q, [self] { async::spawn(sendCode(self, QStringLiteral("email"))); });
+    QObject::connect(resendButton, &QPushButton::clicked, q, [this, self] {
+        QPointer<QAbstractButton> button(resendButton);
+        async::spawn(sendCode(self, channel, button));
+    });
+    QObject::connect(byEmailButton, &QPushButton::clicked, q, [this, self] {
+        const QString byEmail = QStringLiteral("email");
+        QPointer<QAbstractButton> button(byEmailButton);
+        async::spawn(sendCode(self, byEmail, button));
+    });
     QObject::connect(editButton, &QPushButton::clicked, q, [this] {
         codeSent = false;
         code->clear();
@@ -494,19 +506,19 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     w->setObjectName(QStringLiteral("storeStep"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    col->setSpacing(space::xs + 2);
 
     auto* summary = new CardFrame;
     summary->setObjectName(QStringLiteral("kindSummary"));
     summary->setFill(kIndigoTint);
     summary->setBorderless();
-    summary->setRadius(12);
+    summary->setRadius(auth_style::tintedCardRadius);
     auto* sumRow = new QHBoxLayout(summary);
-    sumRow->setContentsMargins(12, 6, 8, 6);
+    sumRow->setContentsMargins(space::md, space::xs + 2, space::sm, space::xs + 2);
     kindIcon = new QLabel;
-    kindLine = auth_ui::text(QString(), 13, 600, AppTheme::ink);
+    kindLine = kit::paragraph(QString(), auth_style::fieldLabel);
     kindLine->setObjectName(QStringLiteral("kindSummaryLine"));
-    changeKind = auth_ui::link(QStringLiteral("غيّر"), QStringLiteral("changeKind"));
+    changeKind = kit::link(QStringLiteral("غيّر"), QStringLiteral("changeKind"));
     sumRow->addWidget(kindIcon);
     sumRow->addWidget(kindLine, 1);
     sumRow->addWidget(changeKind);
@@ -518,16 +530,17 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     col->addWidget(storeNameLabelHolder);
     storeName = plainField(QStringLiteral("storeNameField"), QString(), QStringLiteral("building_shop"));
     col->addWidget(storeName);
-    storeNameError = auth_ui::errorLine(QStringLiteral("storeNameError"));
+    storeNameError = kit::errorLine(QStringLiteral("storeNameError"));
     col->addWidget(storeNameError);
 
     linkSummary = new QWidget;
     linkSummary->setObjectName(QStringLiteral("linkSummary"));
     auto* linkRow = new QHBoxLayout(linkSummary);
     linkRow->setContentsMargins(0, 0, 0, 0);
-    linkSummaryText = auth_ui::text(QString(), 12.5, 400, AppTheme::muted);
-    chooseAddress = auth_ui::link(QStringLiteral("أختاره بنفسي"), QStringLiteral("chooseAddress"));
-    chooseAddress->setStyleSheet(QStringLiteral("text-decoration: underline;"));
+    linkSummaryText = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
+    kit::TintedLinkOptions underlined;
+    underlined.underline = true;
+    chooseAddress = kit::tintedLink(QStringLiteral("أختاره بنفسي"), QStringLiteral("chooseAddress"), underlined);
     linkRow->addWidget(linkSummaryText, 1);
     linkRow->addWidget(chooseAddress);
     col->addWidget(linkSummary);
@@ -544,21 +557,24 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     addrLine->setLayoutDirection(Qt::LeftToRight);
     auto* addrRow = new QHBoxLayout(addrLine);
     addrRow->setContentsMargins(0, 0, 0, 0);
-    address = auth_ui::ltrField(QStringLiteral("addressField"), QStringLiteral("kavrel"), QStringLiteral("globe"));
+    address = kit::ltrField(QStringLiteral("addressField"), QStringLiteral("kavrel"), QStringLiteral("globe"));
     address->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    auto* suffix = auth_ui::text(QStringLiteral("\u202A.") + ApiClient::serviceDomain() + QStringLiteral("\u202C"), 14, 600, AppTheme::muted,
-                                 Qt::AlignLeft | Qt::AlignVCenter, false);
+    kit::Label* suffix = kit::label(QStringLiteral("\u202A.") + ApiClient::serviceDomain() + QStringLiteral("\u202C"),
+                                    TextRole::BodyMedium, Tone::Muted);
     suffix->setLayoutDirection(Qt::LeftToRight);
     addrRow->addWidget(address, 1);
     addrRow->addWidget(suffix);
     addrCol->addWidget(addrLine);
-    addressError = auth_ui::errorLine(QStringLiteral("addressError"));
+    addressError = kit::errorLine(QStringLiteral("addressError"));
     addrCol->addWidget(addressError);
-    addressPreview = auth_ui::text(QString(), 13, 700, AppTheme::primary, Qt::AlignLeft | Qt::AlignVCenter, false);
+    kit::TintedLabelOptions previewLook;
+    previewLook.role = TextRole::LabelStrong;
+    previewLook.color = AppTheme::primary;
+    previewLook.fill = kIndigoTint;
+    addressPreview = kit::tintedLabel(QString(), previewLook);
     addressPreview->setObjectName(QStringLiteral("addressPreview"));
     addressPreview->setLayoutDirection(Qt::LeftToRight);
-    addressPreview->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px;")
-                                      .arg(AppTheme::css(AppTheme::primary), AppTheme::css(kIndigoTint)));
+    addressPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addrCol->addWidget(addressPreview);
     col->addWidget(addressBox);
 
@@ -571,7 +587,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
         auto* card = new TypeCard(c, QStringLiteral("storeType_") + u(c.key));
         typeCards.push_back(card);
         const QString key = u(c.key);
-        QObject::connect(card, &TapCard::tapped, q, [this, key] {
+        QObject::connect(card, &kit::TapCard::tapped, q, [this, key] {
             storeType = key;
             refresh();
         });
@@ -583,18 +599,10 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* chipBox = new QWidget;
     auto* grid = new QGridLayout(chipBox);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
+    grid->setSpacing(space::sm);
     int i = 0;
     for (const HeardSource& s : kHeardSources) {
-        auto* chip = new QPushButton(u(s.label));
-        chip->setObjectName(QStringLiteral("heard_") + u(s.key));
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 16px; "
-                                           "min-height: 32px; padding: 0 12px; font-weight: 500; }"
-                                           "QPushButton:checked { background: %2; border-color: %3; color: %3; font-weight: 700; }")
-                                .arg(AppTheme::css(AppTheme::lightDivider), AppTheme::css(kIndigoTint),
-                                     AppTheme::css(AppTheme::primary)));
+        auto* chip = new ChoiceChip(u(s.label), QStringLiteral("heard_") + u(s.key), kIndigoTint);
         const QString key = u(s.key);
         QObject::connect(chip, &QPushButton::clicked, q, [this, key] {
             heardFrom = key;  // a choice can be replaced, not cleared
@@ -612,11 +620,9 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* termsRow = new QHBoxLayout;
     termsBox = new QCheckBox;
     termsBox->setObjectName(QStringLiteral("termsBox"));
-    termsText = new QLabel;
+    termsText = kit::paragraph(QString(), TextRole::Caption, Tone::Muted);
     termsText->setObjectName(QStringLiteral("termsText"));
-    termsText->setWordWrap(true);
     termsText->setTextFormat(Qt::RichText);
-    termsText->setFont(AppTheme::font(12, 400));
     const QString linkStyle = QStringLiteral("style=\"color:%1; font-weight:700; text-decoration:underline;\"").arg(AppTheme::css(AppTheme::primary));
     termsText->setText(QStringLiteral("<span style=\"color:%1\">قرأت ووافقت على <a href=\"/terms\" %2>شروط الاستخدام</a> و"
                                       "<a href=\"/privacy\" %2>سياسة الخصوصية</a>، وأتعهّد بألّا أستخدم المنصة بأي نشاط مخالف للقانون.</span>")
@@ -630,8 +636,8 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* buttons = new QHBoxLayout;
     backButton = new QPushButton(QStringLiteral("رجوع"));
     backButton->setObjectName(QStringLiteral("backToOwner"));
-    backButton->setMinimumHeight(46);
-    submitButton = new BusyButton(QString(), QStringLiteral("submitButton"));
+    backButton->setMinimumHeight(AppTheme::size::buttonHeight);
+    submitButton = new kit::BusyButton(QString(), QStringLiteral("submitButton"));
     buttons->addWidget(backButton);
     buttons->addWidget(submitButton, 1);
     col->addLayout(buttons);
@@ -697,9 +703,9 @@ bool RegisterScreen::Impl::validateOwner() {
     const QString mail = email->text().trimmed();
     if (!mail.isEmpty() && !mail.contains(QLatin1Char('@'))) emailErr = QStringLiteral("بريد غير صالح");
     if (password->text().size() < 8) pwErr = QStringLiteral("8 أحرف على الأقل");
-    auth_ui::setError(ownerNameError, nameErr);
-    auth_ui::setError(emailError, emailErr);
-    auth_ui::setError(passwordError, pwErr);
+    kit::setError(ownerNameError, nameErr);
+    kit::setError(emailError, emailErr);
+    kit::setError(passwordError, pwErr);
     return !nameErr && !emailErr && !pwErr;
 }
 
@@ -713,13 +719,13 @@ bool RegisterScreen::Impl::validateStore() {
         if (!word.isEmpty() && !pattern.match(word).hasMatch())
             addrErr = QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط (3 أحرف فأكثر)");
     }
-    auth_ui::setError(storeNameError, nameErr);
-    auth_ui::setError(addressError, addrErr);
+    kit::setError(storeNameError, nameErr);
+    kit::setError(addressError, addrErr);
     return !nameErr && !addrErr;
 }
 
 void RegisterScreen::Impl::refresh() {
-    title->setText(!kindChosen ? QStringLiteral("حساب جديد")
+    q->setTitle(!kindChosen ? QStringLiteral("حساب جديد")
                    : isPos()   ? QStringLiteral("حساب نقطة بيع جديد")
                                : QStringLiteral("إنشاء متجر جديد"));
     chooser->setVisible(!kindChosen);
@@ -763,7 +769,7 @@ void RegisterScreen::Impl::refresh() {
     kindIcon->setPixmap(app_icon::pixmap(kind == QStringLiteral("pos")    ? QStringLiteral("barcode_scanner")
                                          : kind == QStringLiteral("both") ? QStringLiteral("arrow_sync")
                                                                           : QStringLiteral("globe"),
-                                         20, AppTheme::primary, 2.0));
+                                         AppTheme::size::icon - 1, AppTheme::primary, 2.0));
     kindLine->setText(kind == QStringLiteral("pos")    ? QStringLiteral("تبيع في محلّك — حساب نقطة بيع")
                       : kind == QStringLiteral("both") ? QStringLiteral("تبيع عبر الإنترنت وفي المحل")
                                                        : QStringLiteral("تبيع عبر الإنترنت — متجر إلكتروني"));
@@ -825,7 +831,7 @@ bool RegisterScreen::eventFilter(QObject* watched, QEvent* event) {
             self->d->refresh();
         });
     }
-    return QWidget::eventFilter(watched, event);
+    return kit::Page::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------------ actions
@@ -852,10 +858,13 @@ QCoro::Task<> RegisterScreen::Impl::goNext(QPointer<RegisterScreen> self) {
     }
     const bool viaEmail = d.waFailed && !d.email->text().trimmed().isEmpty();
     const QString channel = viaEmail ? QStringLiteral("email") : QStringLiteral("whatsapp");
-    co_await sendCode(self, channel);
+    QPointer<QAbstractButton> button(d.nextButton);
+    auto sending = sendCode(self, channel, button);
+    co_await std::move(sending);
 }
 
-QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel) {
+QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel,
+                                             QPointer<QAbstractButton> button) {
     if (!self) co_return;
     Impl* d = self->d.get();
     if (d->sending) co_return;
@@ -864,26 +873,31 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
     d->refresh();
     const bool whatsapp = used == QStringLiteral("whatsapp");
     const QString destination = whatsapp ? d->fullPhone() : d->email->text();
-    bool sent = false;
-    std::optional<OtpCooldownException> wait;
-    std::optional<QString> failure;
-    bool apiFailure = false;
-    try {
-        if (whatsapp) (void)co_await AuthService::sendWhatsappCode(destination);
-        else (void)co_await AuthService::sendEmailCode(destination);
-        sent = true;
-    } catch (const OtpCooldownException& e) {
-        wait = e;
-    } catch (const ApiException& e) {
-        failure = e.message;
-        apiFailure = true;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
+    // A cooldown is no failure to show as one: a code received earlier can still be typed.
+    auto wait = std::make_shared<std::optional<OtpCooldownException>>();
+    auto refusedByServer = std::make_shared<bool>(false);
+    kit::SubmitWork work = [whatsapp, destination, wait, refusedByServer]() -> QCoro::Task<> {
+        auto call = whatsapp ? AuthService::sendWhatsappCode(destination) : AuthService::sendEmailCode(destination);
+        auto sending = async::attempt(std::move(call));
+        const auto sent = co_await std::move(sending);
+        if (sent) co_return;
+        *wait = sent.failure().as<OtpCooldownException>();
+        if (*wait) co_return;
+        *refusedByServer = sent.failure().fromServer;
+        std::rethrow_exception(sent.failure().error);
+    };
+    auto submitting = kit::runSubmit(button, std::move(work));
+    const bool sent = co_await std::move(submitting);
     if (!self) co_return;
     d = self->d.get();
     d->sending = false;
-    if (sent) {
+    if (*wait) {
+        d->channel = used;
+        d->codeSent = true;
+        d->countdown->start((*wait)->retryAfter);
+        d->refresh();
+        common::showAppSnack(self, (*wait)->message, true);
+    } else if (sent) {
         d->channel = used;
         d->code->clear();
         d->codeSent = true;
@@ -892,20 +906,13 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
         QTimer::singleShot(0, d->code, [c = d->code] { c->setFocus(); });
         common::showAppSnack(self, whatsapp ? QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")
                                             : QStringLiteral("أرسلنا لك رمز التحقق على بريدك."));
-    } else if (wait) {
-        // A code received earlier can still be typed.
-        d->channel = used;
-        d->codeSent = true;
-        d->countdown->start(wait->retryAfter);
-        d->refresh();
-        common::showAppSnack(self, wait->message, true);
     } else {
-        if (apiFailure && whatsapp) {
+        // WhatsApp refused the number: the e-mail becomes the way to get a code.
+        if (*refusedByServer && whatsapp) {
             d->waFailed = true;
             d->codeSent = false;
         }
         d->refresh();
-        common::showAppSnack(self, failure.value_or(auth_ui::generalFailure()), true);
     }
 }
 
@@ -918,20 +925,19 @@ QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
     const bool whatsapp = d->channel == QStringLiteral("whatsapp");
     const QString destination = whatsapp ? d->fullPhone() : d->email->text();
     const QString typed = d->code->text();
-    std::optional<QString> token;
-    std::optional<QString> failure;
-    try {
-        if (whatsapp) token = co_await AuthService::verifyWhatsappCode(destination, typed);
-        else token = co_await AuthService::verifyEmailCode(destination, typed);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
+    auto token = std::make_shared<QString>();
+    kit::SubmitWork work = [whatsapp, destination, typed, token]() -> QCoro::Task<> {
+        auto call = whatsapp ? AuthService::verifyWhatsappCode(destination, typed)
+                             : AuthService::verifyEmailCode(destination, typed);
+        *token = co_await std::move(call);
+    };
+    QPointer<QAbstractButton> button(d->verifyButton);
+    auto checking = kit::runSubmit(button, std::move(work));
+    const bool verified = co_await std::move(checking);
     if (!self) co_return;
     d = self->d.get();
     d->sending = false;
-    if (token) {
+    if (verified) {
         if (whatsapp) {
             d->phoneToken = *token;
         } else {
@@ -941,11 +947,8 @@ QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
         d->codeSent = false;
         d->step = 1;
         if (QWidget* focused = self->focusWidget()) focused->clearFocus();
-        d->refresh();
-        co_return;
     }
     d->refresh();
-    common::showAppSnack(self, failure.value_or(auth_ui::generalFailure()), true);
 }
 
 QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
@@ -991,17 +994,15 @@ QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
 
     d->submitting = true;
     d->refresh();
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::registerStore(f);
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
+    kit::SubmitWork work = [f]() -> QCoro::Task<> {
+        auto call = AuthService::registerStore(f);
+        co_await std::move(call);
+    };
+    QPointer<QAbstractButton> button(d->submitButton);
+    auto creating = kit::runSubmit(button, std::move(work));
+    const bool created = co_await std::move(creating);
     if (!self) co_return;  // the session is stored; the screen that asked is gone
-    if (failure) {
-        common::showAppSnack(self, *failure, true);
+    if (!created) {
         self->d->submitting = false;
         self->d->refresh();
         co_return;
@@ -1021,11 +1022,8 @@ QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
 
 QCoro::Task<> RegisterScreen::Impl::openLegal(QPointer<RegisterScreen> self, QString path) {
     const QString url = QStringLiteral("https://") + ApiClient::serviceDomain() + path;
-    bool opened = false;
-    try {
-        opened = co_await platform_env::launchExternalSafe(url);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح الرابط."), true);
+    auto launch = platform_env::launchExternalSafe(url);
+    auto launching = async::attempt(std::move(launch));
+    const auto opened = co_await std::move(launching);
+    if (!(opened && *opened) && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح الرابط."), true);
 }

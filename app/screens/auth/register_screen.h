@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+#include "ui/kit/page.h"
 
 // Creates an account and a store: first how the merchant sells, then the owner's data
 // with a verified phone number or e-mail address, then the store's data.
-class RegisterScreen : public QWidget {
+class RegisterScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit RegisterScreen(QWidget* parent = nullptr);

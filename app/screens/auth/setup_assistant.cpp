@@ -12,8 +12,9 @@
 #include "core/clock.h"
 #include "ui/navigator.h"
 #include "core/prefs.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
+#include "core/attempt.h"
+#include "ui/kit/controls.h"
+#include "ui/tinted_link.h"
 #include "screens/screen_registry.h"
 #include "services/onboarding_service.h"
 #include "widgets/mascot.h"
@@ -36,23 +37,28 @@ QWidget* offerContent(int left) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("setupAssistantOffer"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->setSpacing(8);
+    col->setContentsMargins(AppTheme::space::xl, AppTheme::space::lg + 4, AppTheme::space::xl, AppTheme::space::lg);
+    col->setSpacing(AppTheme::space::sm);
     auto* mascot = new MascotHello(132);
     col->addWidget(mascot, 0, Qt::AlignHCenter);
-    col->addWidget(auth_ui::text(QStringLiteral("هل أجهّز متجرك معك؟"), 17, 800, AppTheme::ink, Qt::AlignCenter));
-    auto* body = auth_ui::text(QStringLiteral("بقيت ") + QString::number(left) +
-                                   QStringLiteral(" خطوات لمتجرك. أسألك وتجيبني في المحادثة، وأنا أُنجزها عنك — الشعار واللون والشحن والدفع."),
-                               13, 400, AppTheme::muted, Qt::AlignCenter);
+    kit::Label* heading = kit::paragraph(QStringLiteral("هل أجهّز متجرك معك؟"), AppTheme::TextRole::Heading);
+    heading->setLogicalAlignment(Qt::AlignCenter);
+    col->addWidget(heading);
+    kit::Label* body = kit::paragraph(QStringLiteral("بقيت ") + QString::number(left) +
+                                          QStringLiteral(" خطوات لمتجرك. أسألك وتجيبني في المحادثة، وأنا أُنجزها عنك — الشعار واللون والشحن والدفع."),
+                                      AppTheme::TextRole::Label, AppTheme::Tone::Muted);
+    body->setLogicalAlignment(Qt::AlignCenter);
     body->setObjectName(QStringLiteral("setupOfferText"));
     col->addWidget(body);
     auto* start = new QPushButton(QStringLiteral("لنبدأ"));
     start->setObjectName(QStringLiteral("setupOfferStart"));
     start->setProperty("kind", "filled");
-    start->setMinimumHeight(50);
-    auto* later = auth_ui::link(QStringLiteral("لاحقاً"), QStringLiteral("setupOfferLater"));
-    auto* never = auth_ui::link(QStringLiteral("لا أريد هذا العرض"), QStringLiteral("setupOfferNever"));
-    never->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppTheme::css(AppTheme::muted)));
+    start->setMinimumHeight(AppTheme::size::buttonHeight + 4);
+    auto* later = kit::link(QStringLiteral("لاحقاً"), QStringLiteral("setupOfferLater"));
+    kit::TintedLinkOptions quiet;
+    quiet.color = AppTheme::muted;
+    quiet.role = AppTheme::TextRole::Caption;
+    auto* never = kit::tintedLink(QStringLiteral("لا أريد هذا العرض"), QStringLiteral("setupOfferNever"), quiet);
     col->addWidget(start);
     col->addWidget(later);
     col->addWidget(never);
@@ -87,12 +93,8 @@ QCoro::Task<> maybeOfferSetupAssistant(QWidget* context) {
     const qint64 offeredAt = Prefs::instance().getInt(kOfferedAt).value_or(0);
     if (app_clock::nowMs() - offeredAt < kDayMs) co_return;
 
-    std::optional<OnboardingState> summary;
-    try {
-        summary = co_await OnboardingService::fetch();
-    } catch (...) {
-        co_return;  // the offer can wait for another day
-    }
+    auto summary = co_await async::attempt(OnboardingService::fetch());
+    if (!summary) co_return;  // the offer can wait for another day
     const int done = summary->doneCount();
     if (summary->dismissed || summary->allDone || done >= summary->total) co_return;
     if (openedFlag()) co_return;

@@ -8,42 +8,50 @@
 #include "core/async.h"
 #include "ui/motion.h"
 #include "core/platform_env.h"
-#include "ui/theme.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/auth_style.h"
+#include "ui/kit/controls.h"
+#include "ui/tinted_label.h"
+#include "ui/tinted_link.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
 namespace {
 
-const QColor kSkyFill = QColor::fromRgba(0xFFF0F9FF);
-const QColor kSkyLine = QColor::fromRgba(0xFFBAE6FD);
-const QColor kSkyInk = QColor::fromRgba(0xFF075985);
-const QColor kSkyDot = QColor::fromRgba(0xFF0284C7);
+const QColor& kSkyFill = AppTheme::skyFill;
+const QColor& kSkyLine = AppTheme::skyLine;
+const QColor& kSkyInk = AppTheme::skyInk;
+const QColor& kSkyDot = AppTheme::skyDot;
 
 }  // namespace
 
 SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("setupGuide"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 10, 0, 0);
+    outer->setContentsMargins(0, space::sm + 2, 0, 0);
     auto* panel = new CardFrame;
     panel->setFill(kSkyFill);
     panel->setBorder(kSkyLine);
-    panel->setRadius(12);
+    panel->setRadius(auth_style::tintedCardRadius);
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(12, 6, 12, 10);
-    col->setSpacing(6);
+    col->setContentsMargins(space::md, space::xs + 2, space::md, space::sm + 2);
+    col->setSpacing(space::xs + 2);
 
-    auto* header = new TapCard;
+    auto* header = new kit::TapCard;
     header->setObjectName(QStringLiteral("setupGuideHeader"));
-    header->setFill(Qt::transparent);
+    QColor clear = AppTheme::surface;
+    clear.setAlpha(0);
+    header->setFill(clear);
     header->setBorderless();
     auto* headRow = new QHBoxLayout(header);
-    headRow->setContentsMargins(0, 4, 0, 4);
-    auto* listIcon = new QLabel;
-    listIcon->setPixmap(app_icon::pixmap(QStringLiteral("list"), 18, kSkyInk, 2.0));
-    auto* titleLabel = auth_ui::text(title, 12.5, 800, kSkyInk);
+    headRow->setContentsMargins(0, space::xs, 0, space::xs);
+    QLabel* listIcon = kit::icon(QStringLiteral("list"), AppTheme::size::iconSm, kSkyInk);
+    kit::Label* titleLabel = kit::paragraph(title, TextRole::MetaHeavy);
+    titleLabel->setToneColor(kSkyInk);
     arrow_ = new QLabel;
     headRow->addWidget(listIcon);
     headRow->addWidget(titleLabel, 1);
@@ -53,45 +61,52 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("setupGuideBody"));
     auto* bodyCol = new QVBoxLayout(body_);
-    bodyCol->setContentsMargins(0, 4, 0, 0);
-    bodyCol->setSpacing(8);
+    bodyCol->setContentsMargins(0, space::xs, 0, 0);
+    bodyCol->setSpacing(space::sm);
     int n = 1;
     for (const GuideStep& step : guide.steps) {
         auto* row = new QHBoxLayout;
-        auto* dot = new QLabel(QString::number(n++));
-        dot->setFixedSize(20, 20);
+        kit::TintedLabelOptions dotLook;
+        dotLook.role = TextRole::Shortcut;
+        dotLook.color = AppTheme::onPrimary;
+        dotLook.fill = kSkyDot;
+        dotLook.radius = auth_style::stepDot / 2.0;
+        dotLook.padding = 0;
+        QLabel* dot = kit::tintedLabel(QString::number(n++), dotLook);
+        dot->setFixedSize(auth_style::stepDot, auth_style::stepDot);
         dot->setAlignment(Qt::AlignCenter);
-        dot->setFont(AppTheme::font(10.5, 800));
-        dot->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px;").arg(AppTheme::css(kSkyDot)));
+        QFont dotFont = dot->font();
+        dotFont.setWeight(QFont::ExtraBold);
+        dot->setFont(dotFont);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(auth_ui::text(step.text, 12.5, 400, AppTheme::ink));
+        texts->setSpacing(space::xxs);
+        texts->addWidget(kit::paragraph(step.text, TextRole::Meta));
         if (step.url) {
             const QString url = *step.url;
-            auto* link = new QPushButton(step.label.value_or(url));
-            link->setObjectName(QStringLiteral("setupGuideLink"));
-            link->setProperty("kind", "text");
-            link->setCursor(Qt::PointingHandCursor);
-            link->setIcon(app_icon::icon(QStringLiteral("link"), kSkyDot, 14));
-            link->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; text-decoration: underline; text-align: right;")
-                                    .arg(AppTheme::css(kSkyDot)));
+            kit::TintedLinkOptions look;
+            look.color = kSkyDot;
+            look.role = TextRole::MetaHeavy;
+            look.underline = true;
+            look.alignStart = true;
+            QPushButton* link = kit::tintedLink(step.label.value_or(url), QStringLiteral("setupGuideLink"), look);
+            link->setIcon(app_icon::icon(QStringLiteral("link"), kSkyDot, AppTheme::size::iconXs - 1));
             // Links from the guide leave the app only through the safe launcher.
             connect(link, &QPushButton::clicked, this, [url] { async::spawn(platform_env::launchExternalSafe(url)); });
             texts->addWidget(new PressScale(link), 0, Qt::AlignLeading);
         }
         row->addWidget(dot, 0, Qt::AlignTop);
-        row->addSpacing(10);
+        row->addSpacing(space::sm + 2);
         row->addLayout(texts, 1);
         bodyCol->addLayout(row);
     }
     if (guide.note) {
-        bodyCol->addSpacing(4);
-        auto* note = auth_ui::text(*guide.note, 11.5, 400, AppTheme::muted);
+        bodyCol->addSpacing(space::xs);
+        kit::Label* note = kit::paragraph(*guide.note, TextRole::Caption, Tone::Muted);
         note->setObjectName(QStringLiteral("setupGuideNote"));
         bodyCol->addWidget(note);
     }
     col->addWidget(body_);
-    connect(header, &TapCard::tapped, this, [this] { setExpanded(!isExpanded()); });
+    connect(header, &kit::TapCard::tapped, this, [this] { setExpanded(!isExpanded()); });
     setExpanded(expanded);
 }
 
@@ -99,5 +114,5 @@ bool SetupGuide::isExpanded() const { return !body_->isHidden(); }
 
 void SetupGuide::setExpanded(bool on) {
     body_->setVisible(on);
-    arrow_->setPixmap(app_icon::pixmap(on ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 16, kSkyInk, 2.0));
+    arrow_->setPixmap(app_icon::pixmap(on ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), AppTheme::size::iconXs + 1, kSkyInk, 2.0));
 }

@@ -17,9 +17,13 @@
 #include "ui/navigator.h"
 #include "core/platform_env.h"
 #include "ui/snack.h"
-#include "ui/theme.h"
+#include "core/attempt.h"
 #include "platform/platform.h"
-#include "screens/auth/auth_ui.h"
+#include "screens/auth/auth_style.h"
+#include "ui/choice_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/progress_line.h"
+#include "ui/tinted_link.h"
 #include "screens/auth/setup_assistant.h"
 #include "screens/screen_registry.h"
 #include "services/setup_service.h"
@@ -29,12 +33,23 @@
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
 namespace {
 
-const QColor kGreen = QColor::fromRgba(0xFF059669);
-const QColor kGreenTint = QColor::fromRgba(0xFFECFDF5);
-const QColor kGreenLine = QColor::fromRgba(0xFFA7F3D0);
-const QColor kViolet = QColor::fromRgba(0xFF7C3AED);
+const QColor& kGreen = AppTheme::journeyGreen;
+const QColor& kGreenTint = AppTheme::doneTint;
+const QColor& kGreenLine = AppTheme::doneLine;
+const QColor& kViolet = AppTheme::orderViolet;
+
+// A text in a colour of its own (a finished step's green).
+kit::Label* coloured(const QString& text, TextRole role, const QColor& color) {
+    kit::Label* l = kit::paragraph(text, role);
+    l->setToneColor(color);
+    return l;
+}
 
 struct Meta {
     const char* key;
@@ -92,12 +107,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, done_ ? QColor::fromRgba(0xFF34D399) : kViolet);
+        g.setColorAt(0, done_ ? AppTheme::doneBright : kViolet);
         g.setColorAt(1, done_ ? kGreen : AppTheme::primary);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 11, 11);
-        const QPixmap pm = app_icon::pixmap(done_ ? QStringLiteral("checkmark") : icon_, 20, Qt::white, devicePixelRatioF());
+        const QPixmap pm = app_icon::pixmap(done_ ? QStringLiteral("checkmark") : icon_, 20, AppTheme::onPrimary, devicePixelRatioF());
         p.drawPixmap(QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), pm, QRectF(pm.rect()));
     }
 
@@ -107,11 +122,11 @@ private:
 };
 
 // The rounded box of one step, green once the step is done.
-TapCard* stepBox(const QString& objectName, bool done) {
-    auto* box = new TapCard;
+kit::TapCard* stepBox(const QString& objectName, bool done) {
+    auto* box = new kit::TapCard;
     box->setObjectName(objectName);
-    box->setRadius(12);
-    box->setFill(done ? kGreenTint : QColor(Qt::white));
+    box->setRadius(auth_style::tintedCardRadius);
+    box->setFill(done ? kGreenTint : AppTheme::surface);
     box->setBorder(done ? kGreenLine : AppTheme::lightDivider);
     return box;
 }
@@ -229,24 +244,22 @@ QWidget* SetupProgressCard::Impl::header(bool launch) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    auto* tile = new QLabel;
-    tile->setFixedSize(42, 42);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(AppTheme::css(launch ? kGreen : AppTheme::primary)));
-    tile->setPixmap(app_icon::pixmap(launch ? QStringLiteral("send") : QStringLiteral("building_shop"), 22, Qt::white, 2.0));
+    row->setSpacing(space::md);
+    QWidget* tile = kit::iconBox(launch ? QStringLiteral("send") : QStringLiteral("building_shop"), auth_style::rowIcon,
+                                 AppTheme::onPrimary, launch ? kGreen : AppTheme::primary, AppTheme::size::tileBox + 2,
+                                 auth_style::tintedCardRadius);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     const bool ready = state->ready;
-    auto* title = auth_ui::text(launch ? QStringLiteral("متجرك منشور — انطلاقته")
-                                : ready ? QStringLiteral("متجرك جاهز — انشره")
-                                        : QStringLiteral("جهّز متجرك وانشره"),
-                                16, 800, AppTheme::ink);
+    kit::Label* title = kit::paragraph(launch ? QStringLiteral("متجرك منشور — انطلاقته")
+                                       : ready ? QStringLiteral("متجرك جاهز — انشره")
+                                               : QStringLiteral("جهّز متجرك وانشره"),
+                                       TextRole::Heading);
     title->setObjectName(QStringLiteral("setupTitle"));
-    auto* subtitle = auth_ui::text(launch ? QStringLiteral("هذه الخطوات تجلب لك أول زيارة وأول طلب. لا شيء منها إجباري.")
-                                   : ready ? QStringLiteral("ضغطة واحدة ويصبح منشورًا")
-                                           : QStringLiteral("أنهِ الأساسيات وانشر متجرك"),
-                                   12.5, 400, AppTheme::muted);
+    kit::Label* subtitle = kit::paragraph(launch ? QStringLiteral("هذه الخطوات تجلب لك أول زيارة وأول طلب. لا شيء منها إجباري.")
+                                          : ready ? QStringLiteral("ضغطة واحدة ويصبح منشورًا")
+                                                  : QStringLiteral("أنهِ الأساسيات وانشر متجرك"),
+                                          TextRole::Meta, Tone::Muted);
     subtitle->setObjectName(QStringLiteral("setupSubtitle"));
     texts->addWidget(title);
     texts->addWidget(subtitle);
@@ -269,17 +282,10 @@ QWidget* SetupProgressCard::Impl::progress(int completed, int total) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QWidget;
-    bar->setFixedHeight(9);
     const double share = total > 0 ? std::clamp(double(completed) / total, 0.0, 1.0) : 0.0;
-    bar->setStyleSheet(QStringLiteral("background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 %1, stop:%2 %1, stop:%3 %4, stop:1 %4);"
-                                      " border-radius: 4px;")
-                           .arg(AppTheme::css(AppTheme::primary))
-                           .arg(share)
-                           .arg(std::min(1.0, share + 0.0001))
-                           .arg(AppTheme::css(AppTheme::lightDivider)));
-    auto* count = auth_ui::text(QString::number(completed) + QStringLiteral(" من ") + QString::number(total), 12.5, 700,
-                                AppTheme::muted, Qt::AlignCenter, false);
+    auto* bar = new ProgressLine(share);
+    kit::Label* count = kit::label(QString::number(completed) + QStringLiteral(" من ") + QString::number(total),
+                                   TextRole::MetaStrong, Tone::Muted);
     count->setObjectName(QStringLiteral("setupProgressText"));
     row->addWidget(bar, 1);
     row->addWidget(count);
@@ -297,10 +303,10 @@ QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
     row->addWidget(new StepDot(u(meta->icon), step.done));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(auth_ui::text(u(meta->title), 13.5, 700, step.done ? kGreen : AppTheme::ink));
+    texts->addWidget(coloured(u(meta->title), TextRole::LabelStrong, step.done ? kGreen : AppTheme::ink));
     QString subtitle = meta->subtitle ? u(meta->subtitle) : QString();
     if (step.key == QStringLiteral("payments")) subtitle = paymentsSubtitle();
-    if (!step.done && !subtitle.isEmpty()) texts->addWidget(auth_ui::text(subtitle, 12, 400, AppTheme::muted));
+    if (!step.done && !subtitle.isEmpty()) texts->addWidget(kit::paragraph(subtitle, TextRole::Caption, Tone::Muted));
     row->addLayout(texts, 1);
     const bool tappable = !step.done && step.key != QStringLiteral("account");
     if (tappable) {
@@ -309,7 +315,7 @@ QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
         row->addWidget(chevron);
         QPointer<SetupProgressCard> self(q);
         const QString key = step.key;
-        QObject::connect(box, &TapCard::tapped, q, [self, key] { open(self, key); });
+        QObject::connect(box, &kit::TapCard::tapped, q, [self, key] { open(self, key); });
     } else {
         box->setCursor(Qt::ArrowCursor);
     }
@@ -325,11 +331,9 @@ QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
                 action = new BusyPulse(AppTheme::primary);
                 action->setFixedSize(24, 24);
             } else {
-                auto* b = new QPushButton(u(quick.label));
-                b->setObjectName(QStringLiteral("quick_") + key);
-                b->setProperty("kind", "text");
-                b->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 10px; min-height: 28px;")
-                                     .arg(AppTheme::css(AppTheme::tileBg(AppTheme::primary))));
+                kit::TintedLinkOptions look;
+                look.fill = AppTheme::tileBg(AppTheme::primary);
+                QPushButton* b = kit::tintedLink(u(quick.label), QStringLiteral("quick_") + key, look);
                 b->setEnabled(!running.has_value());
                 QPointer<SetupProgressCard> self(q);
                 QObject::connect(b, &QPushButton::clicked, q, [self, key, value] {
@@ -359,13 +363,13 @@ QWidget* SetupProgressCard::Impl::launchRow(const SetupStep& step) {
     if (!step.done && step.goal)
         label += QStringLiteral(" (") + QString::number(step.current.value_or(0)) + QLatin1Char('/') +
                  QString::number(*step.goal) + QLatin1Char(')');
-    auto* title = auth_ui::text(label, 13.5, 700, step.done ? kGreen : AppTheme::ink);
+    kit::Label* title = coloured(label, TextRole::LabelStrong, step.done ? kGreen : AppTheme::ink);
     title->setObjectName(QStringLiteral("launchLabel_") + step.key);
     row->addWidget(title, 1);
     const bool automatic = step.key == QStringLiteral("first_visit") || step.key == QStringLiteral("first_order");
     if (!step.done) {
         if (automatic) {
-            row->addWidget(auth_ui::text(QStringLiteral("تلقائياً"), 12, 400, AppTheme::muted, Qt::AlignCenter, false));
+            row->addWidget(kit::label(QStringLiteral("تلقائياً"), TextRole::Caption, Tone::Muted));
             box->setCursor(Qt::ArrowCursor);
         } else {
             auto* chevron = new QLabel;
@@ -373,7 +377,7 @@ QWidget* SetupProgressCard::Impl::launchRow(const SetupStep& step) {
             row->addWidget(chevron);
             QPointer<SetupProgressCard> self(q);
             const QString key = step.key;
-            QObject::connect(box, &TapCard::tapped, q, [self, key] { open(self, key); });
+            QObject::connect(box, &kit::TapCard::tapped, q, [self, key] { open(self, key); });
         }
     } else {
         box->setCursor(Qt::ArrowCursor);
@@ -414,11 +418,11 @@ QWidget* SetupProgressCard::Impl::draftCard() {
     for (const SetupStep& s : state->steps)
         if (QWidget* row = stepRow(s)) col->addWidget(row);
 
-    auto* publish = new BusyButton(state->ready ? QStringLiteral("انشر متجرك")
+    auto* publish = new kit::BusyButton(state->ready ? QStringLiteral("انشر متجرك")
                                                 : QStringLiteral("انشر متجرك — بقي ") +
                                                       SetupProgressCard::stepsLeft(state->total - state->completed),
                                    QStringLiteral("publishButton"));
-    publish->setIcon(app_icon::icon(QStringLiteral("send"), Qt::white, 18));
+    publish->setIcon(app_icon::icon(QStringLiteral("send"), AppTheme::onPrimary, AppTheme::size::iconSm));
     publish->setBusy(running == QStringLiteral("publish"));
     publish->setEnabled(state->ready && !running);
     QObject::connect(publish, &QPushButton::clicked, q, [self] { async::spawn(confirmPublish(self)); });
@@ -453,14 +457,9 @@ QWidget* SetupProgressCard::Impl::launchCard() {
 // ------------------------------------------------------------------ actions
 
 QCoro::Task<> SetupProgressCard::Impl::load(QPointer<SetupProgressCard> self, bool first) {
-    std::optional<SetupState> loaded;
-    try {
-        loaded = co_await SetupService::fetch();
-    } catch (...) {
-        co_return;  // the card keeps what it showed
-    }
-    if (!self) co_return;
-    self->d->state = loaded;
+    auto loaded = co_await async::attempt(SetupService::fetch());
+    if (!self || !loaded) co_return;  // on a failure the card keeps what it showed
+    self->d->state = *loaded;
     self->d->redraw();
     if (first) {
         Json p = Json::object();
@@ -483,11 +482,11 @@ QCoro::Task<> SetupProgressCard::Impl::push(QPointer<SetupProgressCard> self, ro
 }
 
 void SetupProgressCard::Impl::open(QPointer<SetupProgressCard> self, const QString& key) {
-    if (key == QStringLiteral("store_info")) async::spawn(push(self, routes::Settings{QStringLiteral("contact")}, key));
-    else if (key == QStringLiteral("logo")) async::spawn(push(self, routes::Settings{QStringLiteral("logo")}, key));
-    else if (key == QStringLiteral("shipping")) async::spawn(push(self, routes::Settings{QStringLiteral("shipping")}, key));
+    if (key == QStringLiteral("store_info")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("contact")}, key));
+    else if (key == QStringLiteral("logo")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("logo")}, key));
+    else if (key == QStringLiteral("shipping")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("shipping")}, key));
     else if (key == QStringLiteral("design"))
-        async::spawn(push(self, routes::StoreDesign{QStringLiteral("colors")}, key));
+        async::spawn(push(self, routes::StoreDesign{.area = QStringLiteral("colors")}, key));
     else if (key == QStringLiteral("product") || key == QStringLiteral("five_products"))
         async::spawn(push(self, routes::AddProduct{}, key));
     else if (key == QStringLiteral("payments"))
@@ -503,11 +502,8 @@ QCoro::Task<> SetupProgressCard::Impl::share(QPointer<SetupProgressCard> self, Q
     VozurozOrozuv::track(QStringLiteral("share_tap"), p);
     const QString message = text + QLatin1Char('\n') + self->d->state->storeUrl + QStringLiteral("?ref=app");
     const QString subject;
-    try {
-        co_await platform::share().shareText(message, subject);
-    } catch (...) {
-        // A share that did not happen changes nothing; the card reloads anyway.
-    }
+    // A share that did not happen changes nothing; the card reloads anyway.
+    (void)co_await async::attempt(platform::share().shareText(message, subject));
     co_await load(self, false);
 }
 
@@ -516,20 +512,12 @@ QCoro::Task<> SetupProgressCard::Impl::run(QPointer<SetupProgressCard> self, QSt
     if (!self || self->d->running) co_return;
     self->d->running = key;
     self->d->redraw();
-    std::optional<SetupState> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await action();
-    } catch (const ApiException& e) {
-        failure = e.message;
-    } catch (...) {
-        failure = auth_ui::generalFailure();
-    }
+    auto result = co_await async::attempt(action());
     if (!self) co_return;
     if (result) {
-        self->d->state = result;
+        self->d->state = *result;
     } else {
-        common::showAppSnack(self, failure.value_or(auth_ui::generalFailure()), true);
+        common::showAppSnack(self, result.error(), true);
         co_await load(self, false);
         if (!self) co_return;
     }
@@ -541,15 +529,13 @@ QCoro::Task<> SetupProgressCard::Impl::preview(QPointer<SetupProgressCard> self)
     Json p = Json::object();
     p["from"] = "setup";
     VozurozOrozuv::track(QStringLiteral("preview_open"), p);
-    bool failed = false;
-    try {
-        const QString url = co_await SetupService::previewUrl();
-        if (url.isEmpty()) co_return;
+    const auto url = co_await async::attempt(SetupService::previewUrl());
+    if (url && url->isEmpty()) co_return;
+    bool failed = !url;
+    if (url) {
         // Links from the server leave the app only through the safe launcher.
-        const bool opened = co_await platform_env::launchExternalSafe(url);
-        failed = !opened;
-    } catch (...) {
-        failed = true;
+        const auto opened = co_await async::attempt(platform_env::launchExternalSafe(*url));
+        failed = !opened || !*opened;
     }
     if (failed && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح المعاينة، حاول مرة أخرى."), true);
 }
@@ -572,7 +558,9 @@ QCoro::Task<> SetupProgressCard::Impl::confirmPublish(QPointer<SetupProgressCard
         co_await preview(self);
     } else if (choice == QStringLiteral("publish")) {
         const QString key = QStringLiteral("publish");
-        co_await run(self, key, [] { return SetupService::publish(); });
+        std::function<QCoro::Task<SetupState>()> publish = [] { return SetupService::publish(); };
+        auto publishing = run(self, key, std::move(publish));
+        co_await std::move(publishing);
         if (!self || !self->d->state || !self->d->state->published) co_return;
         Json from = Json::object();
         from["from"] = "app";
@@ -586,11 +574,11 @@ QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("sharePlanSheet"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 18, 20, 18);
-    col->setSpacing(8);
-    col->addWidget(auth_ui::text(QStringLiteral("🎉 أصبح متجرك منشورًا!"), 18, 700, AppTheme::ink));
-    col->addWidget(auth_ui::text(QStringLiteral("متجرك صار لايف"), 14, 700, kGreen));
-    col->addWidget(auth_ui::text(QStringLiteral("أول زيارة تأتي من أول مشاركة. أين ستشارك رابطك أول مرة؟"), 13, 400, AppTheme::ink));
+    col->setContentsMargins(space::lg + 4, space::lg + 2, space::lg + 4, space::lg + 2);
+    col->setSpacing(space::sm);
+    col->addWidget(kit::paragraph(QStringLiteral("🎉 أصبح متجرك منشورًا!"), TextRole::Title));
+    col->addWidget(coloured(QStringLiteral("متجرك صار لايف"), TextRole::BodyStrong, kGreen));
+    col->addWidget(kit::paragraph(QStringLiteral("أول زيارة تأتي من أول مشاركة. أين ستشارك رابطك أول مرة؟"), TextRole::Label));
     auto* chipRow = new QHBoxLayout;
     auto* whenBox = new QWidget;
     whenBox->setObjectName(QStringLiteral("sharePlanWhen"));
@@ -600,14 +588,8 @@ QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard
         {"wa_status", "حالة واتساب"}, {"wa_groups", "مجموعات واتساب"}, {"instagram", "إنستغرام"}, {"facebook", "فيسبوك"}};
     std::vector<QPushButton*> chips;
     for (const auto& [key, label] : channels) {
-        auto* chip = new QPushButton(u(label));
-        chip->setObjectName(QStringLiteral("plan_") + u(key));
-        chip->setCheckable(true);
+        auto* chip = new ChoiceChip(u(label), QStringLiteral("plan_") + u(key));
         chip->setAutoExclusive(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0 10px; min-height: 32px; }"
-                                           "QPushButton:checked { background: %2; color: %3; border-color: %3; font-weight: 700; }")
-                                .arg(AppTheme::css(AppTheme::lightDivider), AppTheme::css(AppTheme::tileBg(AppTheme::primary)),
-                                     AppTheme::css(AppTheme::primary)));
         const QString k = u(key);
         QObject::connect(chip, &QPushButton::clicked, content, [chosen, k, whenBox] {
             *chosen = k;
@@ -617,8 +599,8 @@ QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard
     }
     col->addLayout(chipRow);
     auto* whenCol = new QVBoxLayout(whenBox);
-    whenCol->setContentsMargins(0, 6, 0, 0);
-    whenCol->addWidget(auth_ui::text(QStringLiteral("ومتى؟"), 13, 700, AppTheme::ink));
+    whenCol->setContentsMargins(0, space::xs + 2, 0, 0);
+    whenCol->addWidget(kit::label(QStringLiteral("ومتى؟"), TextRole::LabelStrong));
     auto* times = new QHBoxLayout;
     const std::pair<const char*, const char*> whens[] = {{"now", "الآن"}, {"tonight", "الليلة"}, {"tomorrow", "غدًا صباحًا"}};
     for (const auto& [key, label] : whens) {
@@ -632,12 +614,12 @@ QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard
         times->addWidget(b, 1);
     }
     whenCol->addLayout(times);
-    whenCol->addWidget(auth_ui::text(QStringLiteral("إذا اخترت وقتًا لاحقًا، نذكّرك به."), 12, 400, AppTheme::muted));
+    whenCol->addWidget(kit::paragraph(QStringLiteral("إذا اخترت وقتًا لاحقًا، نذكّرك به."), TextRole::Caption, Tone::Muted));
     whenBox->hide();
     col->addWidget(whenBox);
 
     app_sheet::SheetOptions options;
-    options.backgroundColor = QColor(Qt::white);
+    options.backgroundColor = AppTheme::surface;
     const app_sheet::Result picked = co_await app_sheet::showAppSheet(self, content, options);
     if (!picked) co_return;
     const QStringList plan = picked->toStringList();
@@ -647,11 +629,8 @@ QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard
     p["when"] = plan[1].toStdString();
     VozurozOrozuv::track(QStringLiteral("share_plan"), p);
     async::spawn([](QString channel, QString when) -> QCoro::Task<> {
-        try {
-            (void)co_await SetupService::sharePlan(channel, when);
-        } catch (...) {
-            // The plan is a reminder for later; losing it costs nothing now.
-        }
+        // The plan is a reminder for later; losing it costs nothing now.
+        (void)co_await async::attempt(SetupService::sharePlan(channel, when));
     }(plan[0], plan[1]));
     const QString launchText = QStringLiteral("افتتحت كافريل أونلاين 🎉 تفضّلوا شوفوه واطلبوا منه:");
     if (plan[1] == QStringLiteral("now") && self) co_await share(self, launchText);
@@ -661,9 +640,6 @@ QCoro::Task<> SetupProgressCard::Impl::dismissLaunch(QPointer<SetupProgressCard>
     if (!self || !self->d->state) co_return;
     self->d->state->launchDismissed = true;
     self->d->redraw();
-    try {
-        (void)co_await SetupService::dismissLaunch();
-    } catch (...) {
-        // The list stays hidden here whatever the server answered.
-    }
+    // The list stays hidden here whatever the server answered.
+    (void)co_await async::attempt(SetupService::dismissLaunch());
 }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/clock.h"
 #include "models/scan_gate.h"
 #include "screens/pos/counter_widgets.h"
@@ -20,6 +21,7 @@
 #include "ui/camera_frames.h"
 #include "ui/navigator.h"
 #include "widgets/app_icon.h"
+#include "widgets/card_frame.h"
 
 namespace {
 
@@ -67,8 +69,9 @@ struct ScannerScreen::State {
     QTimer messageTimer;
     Viewfinder* view = nullptr;
     QWidget* errorView = nullptr;
-    QLabel* errorName = nullptr;
-    QLabel* message = nullptr;
+    kit::Label* errorName = nullptr;
+    kit::Label* message = nullptr;
+    CardFrame* bubble = nullptr;
     QToolButton* torch = nullptr;
 
     bool continuous() const { return static_cast<bool>(onScan); }
@@ -79,18 +82,15 @@ struct ScannerScreen::State {
             message->setText(continuous() ? QStringLiteral("امسح المنتجات تباعاً — كل مسحة تُضاف للسلة")
                                           : QStringLiteral("وجّه الكاميرا نحو الباركود"));
             message->setProperty("tone", QStringLiteral("neutral"));
-            message->setAutoFillBackground(false);
+            bubble->setFill(pos_style::scanHintFill);
         } else {
             message->setText(failure ? text->mid(1) : *text);
             message->setProperty("tone", failure ? QStringLiteral("failure") : QStringLiteral("success"));
-            QPalette pal = message->palette();
-            pal.setColor(QPalette::Window, failure ? AppTheme::danger : AppTheme::success);
-            message->setPalette(pal);
-            message->setAutoFillBackground(true);
+            bubble->setFill(failure ? AppTheme::danger : AppTheme::success);
         }
-        auto* fade = new QGraphicsOpacityEffect(message);
-        message->setGraphicsEffect(fade);
-        auto* anim = new QPropertyAnimation(fade, "opacity", message);
+        auto* fade = new QGraphicsOpacityEffect(bubble);
+        bubble->setGraphicsEffect(fade);
+        auto* anim = new QPropertyAnimation(fade, "opacity", bubble);
         anim->setDuration(pos_style::kScanMessageFadeMs);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
@@ -114,13 +114,11 @@ struct ScannerScreen::State {
     QCoro::Task<> handle(QString code) {
         busy = true;
         QPointer<ScannerScreen> alive(self);
-        std::optional<QString> text;
-        try {
-            text = co_await onScan(code);
-        } catch (...) {
-            text = QStringLiteral("!تعذّر تنفيذ المسح");
-        }
+        auto call = onScan(code);
+        auto scanning = async::attempt(std::move(call));
+        auto answer = co_await std::move(scanning);
         if (!alive) co_return;
+        const std::optional<QString> text = answer ? *answer : std::optional<QString>(QStringLiteral("!تعذّر تنفيذ المسح"));
         busy = false;
         if (text) showMessage(text);
         messageTimer.start(messageMs);
@@ -128,35 +126,43 @@ struct ScannerScreen::State {
 };
 
 ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QString>, QWidget* parent)
-    : QWidget(parent), d(std::make_unique<State>()) {
+    : kit::Page(title, Body::Fill, parent), d(std::make_unique<State>()) {
     d->self = this;
     d->onScan = std::move(onScan);
     setObjectName(QStringLiteral("scannerScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
+    // The camera's page is black, its own bar too, whatever the theme: the kit's bar gives
+    // way to a dark one with the same back behaviour (arrow, Esc, Alt+Left).
+    setAppBarVisible(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
     pal.setColor(QPalette::Window, pos_style::scannerBackdrop);
-    setPalette(pal);
-
-    auto* col = new QVBoxLayout(this);
+    page->setPalette(pal);
+    auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("scannerBar"));
+    bar->setFixedHeight(AppTheme::size::appBar);
     auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(AppTheme::space::xs, 0, AppTheme::space::xs, 0);
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("scannerBack"));
-    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), pos_style::onDark, 22));
+    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), pos_style::onDark, AppTheme::size::icon));
+    back->setToolTip(QStringLiteral("رجوع"));
     back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this)) nav->pop();
-    });
+    back->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    connect(back, &QToolButton::clicked, this, [this] { goBack(); });
     barRow->addWidget(back);
-    barRow->addWidget(counter_ui::label(title, pos_style::title(), pos_style::onDark, false), 1);
+    auto* heading = kit::label(title, kit::TextRole::Title, kit::Tone::OnPrimary);
+    heading->setObjectName(QStringLiteral("scannerTitle"));
+    barRow->addWidget(heading, 1);
     d->torch = new QToolButton;
     d->torch->setObjectName(QStringLiteral("torch"));
-    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, 22));
+    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, AppTheme::size::icon));
     d->torch->setToolTip(QStringLiteral("الفلاش"));
     d->torch->setAutoRaise(true);
+    d->torch->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
     barRow->addWidget(d->torch);
     col->addWidget(bar);
 
@@ -169,20 +175,23 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     auto* overCol = new QVBoxLayout(overlay);
     overCol->addStretch(1);
     if (d->continuous()) {
-        auto* doneButton = new QPushButton(app_icon::icon(QStringLiteral("checkmark"), AppTheme::ink, 18),
+        auto* doneButton = new QPushButton(app_icon::icon(QStringLiteral("checkmark"), AppTheme::ink, AppTheme::size::iconSm),
                                            QStringLiteral("تم — عرض السلة"));
         doneButton->setObjectName(QStringLiteral("scannerDone"));
-        doneButton->setProperty("kind", QStringLiteral("outlined"));
-        connect(doneButton, &QPushButton::clicked, this, [this] {
-            if (Navigator* nav = Navigator::of(this)) nav->pop();
-        });
+        connect(doneButton, &QPushButton::clicked, this, [this] { goBack(); });
         overCol->addWidget(doneButton, 0, Qt::AlignHCenter);
     }
-    d->message = counter_ui::label({}, pos_style::body(700), pos_style::onDark);
+    d->message = kit::label({}, kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
     d->message->setObjectName(QStringLiteral("scanMessage"));
-    d->message->setAlignment(Qt::AlignCenter);
-    d->message->setContentsMargins(pos_style::kSheetGap, pos_style::kRowGap, pos_style::kSheetGap, pos_style::kRowGap);
-    overCol->addWidget(d->message, 0, Qt::AlignHCenter);
+    d->message->setLogicalAlignment(Qt::AlignCenter);
+    d->bubble = new CardFrame;
+    d->bubble->setObjectName(QStringLiteral("scanBubble"));
+    d->bubble->setBorderless();
+    d->bubble->setRadius(AppTheme::radiusCard * 2);
+    auto* bubbleRow = new QHBoxLayout(d->bubble);
+    bubbleRow->setContentsMargins(pos_style::kSheetGap, pos_style::kRowGap, pos_style::kSheetGap, pos_style::kRowGap);
+    bubbleRow->addWidget(d->message);
+    overCol->addWidget(d->bubble, 0, Qt::AlignHCenter);
     overCol->addSpacing(pos_style::kSheetPadding);
 
     d->view = new Viewfinder;
@@ -192,19 +201,18 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     d->errorView->setObjectName(QStringLiteral("cameraError"));
     auto* errCol = new QVBoxLayout(d->errorView);
     errCol->addStretch(1);
-    auto* camIcon = new QLabel;
-    camIcon->setPixmap(app_icon::pixmap(QStringLiteral("camera"), 48, pos_style::onDark, 2.0));
-    camIcon->setAlignment(Qt::AlignCenter);
-    errCol->addWidget(camIcon);
-    auto* errText = counter_ui::label(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
-                                      pos_style::body(700), pos_style::onDark);
-    errText->setAlignment(Qt::AlignCenter);
+    errCol->addWidget(kit::icon(QStringLiteral("camera"), pos_style::kCameraIconPx, pos_style::onDark), 0, Qt::AlignHCenter);
+    auto* errText = kit::paragraph(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
+                                   kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
+    errText->setObjectName(QStringLiteral("cameraErrorText"));
+    errText->setLogicalAlignment(Qt::AlignCenter);
     errCol->addWidget(errText);
     QColor faint = pos_style::onDark;
     faint.setAlphaF(0.6);
-    d->errorName = counter_ui::label({}, pos_style::small(), faint);
+    d->errorName = kit::label({}, kit::TextRole::Caption);
+    d->errorName->setToneColor(faint);
     d->errorName->setObjectName(QStringLiteral("cameraErrorName"));
-    d->errorName->setAlignment(Qt::AlignCenter);
+    d->errorName->setLogicalAlignment(Qt::AlignCenter);
     errCol->addWidget(d->errorName);
     errCol->addStretch(1);
     d->errorView->hide();
@@ -213,6 +221,7 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     stack->addWidget(d->errorView);
     stack->addWidget(d->view);
     col->addWidget(stackHost, 1);
+    setBody(page);
 
     d->showMessage(std::nullopt);
     d->messageTimer.setSingleShot(true);

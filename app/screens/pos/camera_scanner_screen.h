@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "ui/kit/page.h"
+
 // Reads barcodes through the camera. Single mode (no scan action): the first code read
 // closes the page and is its answer. Continuous mode: every code goes to the scan action,
 // whose message ("!" first for a failure) is shown over the picture.
-class ScannerScreen : public QWidget {
+class ScannerScreen : public kit::Page {
     Q_OBJECT
 public:
     using ScanAction = std::function<QCoro::Task<std::optional<QString>>(QString code)>;

@@ -1,17 +1,15 @@
 #include "screens/pos/checkout_sheet.h"
 
-#include <QStyle>
-#include "core/async.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "core/api_client.h"
-#include "core/api_exception.h"
 #include "core/formatters.h"
 #include "models/checkout_figures.h"
 #include "screens/pos/counter_widgets.h"
@@ -34,7 +32,7 @@ const Method kMethods[] = {{checkout::kCash, QStringLiteral("نقدي")},
 
 QString storeCurrency() { return ApiClient::currency; }
 
-double fieldNumber(const QLineEdit* e) { return counter_ui::typedAmount(e->text().trimmed()).value_or(0); }
+double fieldNumber(const QLineEdit* e) { return counter_ui::amountIn(e).value_or(0); }
 
 class CheckoutSheet : public QWidget {
 public:
@@ -63,20 +61,15 @@ private:
     }
 
     void build() {
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(body);
-
-        col->addWidget(counter_ui::label(QStringLiteral("إتمام البيع"), pos_style::title(), AppTheme::ink));
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
+        counter_ui::heading(col, QStringLiteral("إتمام البيع"));
 
         auto* chips = new QHBoxLayout;
         for (const Method& m : kMethods) {
             auto* b = new QPushButton(m.label);
             b->setObjectName(QStringLiteral("method_") + m.key);
             b->setMinimumHeight(pos_style::kChipHeight);
-            b->setFont(pos_style::body(700));
+            b->setFont(AppTheme::font(kit::TextRole::BodyStrong));
             const QString key = m.key;
             connect(b, &QPushButton::clicked, this, [this, key] { selectMethod(key); });
             methodButtons_.push_back(b);
@@ -106,12 +99,12 @@ private:
         auto* paidRow = new QHBoxLayout;
         const QString altSym = args_.fx ? Fmt::currencySymbol(args_.fx->alt) : QString();
         const QString baseSym = Fmt::currencySymbol(args_.fx ? args_.fx->base : storeCurrency());
-        altPaid_ = counter_ui::field(QStringLiteral("altPaid"), QStringLiteral("المدفوع ") + altSym, altSym, true);
-        basePaid_ = counter_ui::field(QStringLiteral("basePaid"), QStringLiteral("المبلغ المدفوع"), QString(), true);
+        altPaid_ = counter_ui::amountField(QStringLiteral("altPaid"), QStringLiteral("المدفوع ") + altSym, altSym);
+        basePaid_ = counter_ui::amountField(QStringLiteral("basePaid"), QStringLiteral("المبلغ المدفوع"));
         paidRow->addWidget(altPaid_.box, 1);
         paidRow->addWidget(basePaid_.box, 1);
         col->addLayout(paidRow);
-        restNote_ = counter_ui::label(QStringLiteral("والباقي يبقى على حسابه"), pos_style::small(), AppTheme::muted);
+        restNote_ = kit::label(QStringLiteral("والباقي يبقى على حسابه"), kit::TextRole::Caption, kit::Tone::Muted);
         col->addWidget(restNote_);
         baseSymbol_ = baseSym;
 
@@ -121,8 +114,9 @@ private:
         summaryRows_ = new QVBoxLayout(summary_);
         col->addWidget(summary_);
 
-        confirm_ = new SubmitButton(QStringLiteral("تأكيد البيع"), QStringLiteral("confirmSale"));
-        connect(confirm_, &QPushButton::clicked, this, [this] { async::spawn(confirm()); });
+        confirm_ = counter_ui::confirmButton(
+            QStringLiteral("تأكيد البيع"), QStringLiteral("confirmSale"), [this] { return confirm(); },
+            QStringLiteral("جارٍ التسجيل…"));
         col->addWidget(confirm_);
 
         connect(discount_, &QLineEdit::textEdited, this, [this] {
@@ -209,7 +203,7 @@ private:
                 auto* w = new QWidget;
                 auto* r = new QHBoxLayout(w);
                 r->setContentsMargins(0, 0, 0, 0);
-                r->addWidget(counter_ui::label(QStringLiteral("الباقي بـ"), pos_style::body(), AppTheme::muted, false), 1);
+                r->addWidget(kit::label(QStringLiteral("الباقي بـ"), kit::TextRole::Body, kit::Tone::Muted), 1);
                 for (const QString& c : {args_.fx->base, args_.fx->alt}) {
                     auto* chip = new QPushButton(Fmt::currencySymbol(c));
                     chip->setObjectName(QStringLiteral("changeIn_") + c);
@@ -229,12 +223,12 @@ private:
                         QStringLiteral("rowChange"));
             }
         }
-        if (!confirm_->isBusy())
-            confirm_->setLabel(account ? QStringLiteral("سجّل على الحساب") : QStringLiteral("تأكيد البيع"));
+        confirm_->setLabel(account ? QStringLiteral("سجّل على الحساب") : QStringLiteral("تأكيد البيع"));
     }
 
+    // Runs through the kit's submit: one sale per press, however fast the presses come, and a
+    // refused sale leaves the cart and every entry for another try.
     QCoro::Task<> confirm() {
-        if (busy_) co_return;  // one sale per press, however fast the presses come
         const checkout::Figures f = checkout::compute(input());
         if (f.blocker) {
             common::showAppSnack(this, *f.blocker, true);
@@ -258,29 +252,13 @@ private:
                 options.changeCurrency = changeCurrency_;
             }
         }
-        setBusy(true);
         QPointer<CheckoutSheet> alive(this);
-        try {
-            PosSaleResult r = co_await PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid,
-                                                             f.subtotal, f.tax, f.total, options);
-            if (!alive) co_return;
-            *out_ = std::move(r.receipt);
-            app_sheet::close(this, QVariant(true));
-        } catch (const ApiException& e) {
-            // Nothing is lost: the cart and every entry stay for another try.
-            if (!alive) co_return;
-            setBusy(false);
-            common::showAppSnack(this, e.message, true);
-        } catch (const std::exception&) {
-            if (!alive) co_return;
-            setBusy(false);
-            common::showAppSnack(this, QStringLiteral("حدث خطأ غير متوقع — حاول مجدداً."), true);
-        }
-    }
-
-    void setBusy(bool busy) {
-        busy_ = busy;
-        confirm_->setBusy(busy, QStringLiteral("جارٍ التسجيل…"));
+        auto selling = PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid, f.subtotal, f.tax,
+                                             f.total, options);
+        PosSaleResult r = co_await std::move(selling);
+        if (!alive) co_return;
+        *out_ = std::move(r.receipt);
+        app_sheet::close(this, QVariant(true));
     }
 
     CheckoutArgs args_;
@@ -289,7 +267,6 @@ private:
     QString changeCurrency_;
     QString baseSymbol_;
     std::optional<DebtorChoice> debtor_;
-    bool busy_ = false;
     std::vector<QPushButton*> methodButtons_;
     QLineEdit* discount_ = nullptr;
     QLineEdit* customerName_ = nullptr;
@@ -300,7 +277,7 @@ private:
     QLabel* restNote_ = nullptr;
     CardFrame* summary_ = nullptr;
     QVBoxLayout* summaryRows_ = nullptr;
-    SubmitButton* confirm_ = nullptr;
+    counter_ui::ConfirmButton* confirm_ = nullptr;
 };
 
 }  // namespace
@@ -309,10 +286,9 @@ namespace checkout_sheet {
 
 QCoro::Task<std::optional<PosReceipt>> show(QWidget* context, CheckoutArgs args) {
     auto out = std::make_shared<std::optional<PosReceipt>>();
-    app_sheet::SheetOptions options;
-    options.backgroundColor = AppTheme::surface;
-    options.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new CheckoutSheet(std::move(args), out), options);
+    auto* sheet = new CheckoutSheet(std::move(args), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
+    co_await std::move(showing);
     co_return *out;
 }
 

@@ -9,8 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/api_exception.h"
-#include "core/async.h"
 #include "core/formatters.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
@@ -30,18 +28,15 @@ public:
         enabled_ = config_.enabled;
         other_ = config_.alt == QLatin1String("TRY") ? QStringLiteral("TRY") : QStringLiteral("SYP");
         const bool usdBase = config_.base == QLatin1String("USD");
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        (new QVBoxLayout(this))->addWidget(body);
-        layout()->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(counter_ui::label(QStringLiteral("البيع بعملتين"), pos_style::title(), AppTheme::ink));
-        explanation_ = counter_ui::label({}, pos_style::body(), AppTheme::muted);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
+        counter_ui::heading(col, QStringLiteral("البيع بعملتين"));
+        explanation_ = kit::paragraph({}, kit::TextRole::Body, kit::Tone::Muted);
         col->addWidget(explanation_);
         auto* toggle = new AppSwitchListTile(QStringLiteral("تفعيل البيع بعملتين"), enabled_, [this](bool v) { enabled_ = v; });
         toggle->setObjectName(QStringLiteral("twoCurrencySwitch"));
         col->addWidget(toggle);
         if (usdBase) {
-            col->addWidget(counter_ui::label(QStringLiteral("العملة الأخرى"), pos_style::small(600), AppTheme::muted));
+            col->addWidget(kit::label(QStringLiteral("العملة الأخرى"), kit::TextRole::CaptionStrong, kit::Tone::Muted));
             auto* other = new QComboBox;
             other->setObjectName(QStringLiteral("otherCurrency"));
             other->addItem(QStringLiteral("ليرة سورية"), QStringLiteral("SYP"));
@@ -53,15 +48,14 @@ public:
             });
             col->addWidget(other);
         }
-        rate_ = counter_ui::field(QStringLiteral("rate"), QString());
+        // The caption names the currency the rate is counted in; redraw() keeps it current.
+        rate_ = counter_ui::field(QStringLiteral("rate"), QStringLiteral("سعر الدولار"));
         rate_.edit->setAlignment(Qt::AlignCenter);
         if (config_.manualRate) rate_.edit->setText(Fmt::trimNum(*config_.manualRate));
         col->addWidget(rate_.box);
-        rateNote_ = counter_ui::label({}, pos_style::small(), AppTheme::muted);
+        rateNote_ = kit::paragraph({}, kit::TextRole::Caption, kit::Tone::Muted);
         col->addWidget(rateNote_);
-        save_ = new SubmitButton(QStringLiteral("حفظ"), QStringLiteral("saveCurrency"));
-        connect(save_, &QPushButton::clicked, this, [this] { async::spawn(save()); });
-        col->addWidget(save_);
+        col->addWidget(counter_ui::confirmButton(QStringLiteral("حفظ"), QStringLiteral("saveCurrency"), [this] { return save(); }));
         redraw();
     }
 
@@ -83,7 +77,6 @@ private:
     }
 
     QCoro::Task<> save() {
-        if (busy_) co_return;
         const QString text = rate_.edit->text().trimmed();
         std::optional<double> rate;
         if (!text.isEmpty()) {
@@ -93,29 +86,16 @@ private:
                 co_return;
             }
         }
-        busy_ = true;
-        save_->setBusy(true);
         QPointer<CurrencySheet> alive(this);
-        try {
-            const std::optional<QString> alt =
-                config_.base == QLatin1String("USD") ? std::optional<QString>(other_) : std::nullopt;
-            const PosCurrencyConfig saved = co_await PosService::updateCurrency(alt, enabled_, rate);
-            if (!alive) co_return;
-            if (saved.enabled && !(saved.rate.value_or(0) > 0))
-                common::showAppSnack(this, QStringLiteral("حُفظ — لكن يجب أن تكتب سعر الصرف ليعمل"), true);
-            *out_ = saved;
-            app_sheet::close(this, QVariant(true));
-        } catch (const ApiException& e) {
-            if (!alive) co_return;
-            busy_ = false;
-            save_->setBusy(false);
-            common::showAppSnack(this, e.message, true);
-        } catch (const std::exception&) {
-            if (!alive) co_return;
-            busy_ = false;
-            save_->setBusy(false);
-            common::showAppSnack(this, QStringLiteral("حدث خطأ غير متوقع — حاول مجدداً."), true);
-        }
+        const std::optional<QString> alt =
+            config_.base == QLatin1String("USD") ? std::optional<QString>(other_) : std::nullopt;
+        auto saving = PosService::updateCurrency(alt, enabled_, rate);
+        const PosCurrencyConfig saved = co_await std::move(saving);
+        if (!alive) co_return;
+        if (saved.enabled && !(saved.rate.value_or(0) > 0))
+            common::showAppSnack(this, QStringLiteral("حُفظ — لكن يجب أن تكتب سعر الصرف ليعمل"), true);
+        *out_ = saved;
+        app_sheet::close(this, QVariant(true));
     }
 
     PosCurrencyConfig config_;
@@ -125,8 +105,6 @@ private:
     QLabel* explanation_ = nullptr;
     counter_ui::Field rate_;
     QLabel* rateNote_ = nullptr;
-    SubmitButton* save_ = nullptr;
-    bool busy_ = false;
 };
 
 }  // namespace
@@ -135,10 +113,9 @@ namespace currency_sheet {
 
 QCoro::Task<std::optional<PosCurrencyConfig>> show(QWidget* context, PosCurrencyConfig config) {
     auto out = std::make_shared<std::optional<PosCurrencyConfig>>();
-    app_sheet::SheetOptions o;
-    o.backgroundColor = AppTheme::surface;
-    o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new CurrencySheet(std::move(config), out), o);
+    auto* sheet = new CurrencySheet(std::move(config), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
+    co_await std::move(showing);
     co_return *out;
 }
 
@@ -166,7 +143,7 @@ PosCurrencyToggle::PosCurrencyToggle(const PosCurrencyConfig& config, bool altSh
     if (onRate) {
         auto* rate = new QToolButton;
         rate->setObjectName(QStringLiteral("rateButton"));
-        rate->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, 18));
+        rate->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, AppTheme::size::iconSm));
         rate->setToolTip(QStringLiteral("سعر الصرف — ") + rateLabel_);
         rate->setAutoRaise(true);
         connect(rate, &QToolButton::clicked, this, [onRate] { onRate(); });
@@ -179,10 +156,8 @@ PosCurrencyStrip::PosCurrencyStrip(const PosCurrencyConfig& config, PosCurrencyT
     setObjectName(QStringLiteral("currencyStrip"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(pos_style::kSheetGap, 0, pos_style::kSheetGap, 0);
-    auto* icon = new QLabel;
-    icon->setPixmap(app_icon::pixmap(QStringLiteral("money"), 18, AppTheme::muted, devicePixelRatioF()));
-    row->addWidget(icon);
-    auto* rate = counter_ui::label(config.rateLabel(), pos_style::small(), AppTheme::muted, false);
+    row->addWidget(kit::icon(QStringLiteral("money"), AppTheme::size::iconSm, AppTheme::muted));
+    auto* rate = kit::label(config.rateLabel(), kit::TextRole::Caption, kit::Tone::Muted);
     rate->setObjectName(QStringLiteral("stripRate"));
     rate->setMinimumWidth(0);
     rate->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -11,6 +11,7 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
@@ -31,10 +32,10 @@ struct DebtCustomerPicker::State {
     BusyPulse* busy = nullptr;
     QWidget* chips = nullptr;
     QHBoxLayout* chipRow = nullptr;
-    QLabel* offlineNote = nullptr;
+    kit::Label* offlineNote = nullptr;
     CardFrame* pickedBox = nullptr;
-    QLabel* pickedName = nullptr;
-    QLabel* pickedLine = nullptr;
+    kit::Label* pickedName = nullptr;
+    kit::Label* pickedLine = nullptr;
     QTimer debounce;
     QString phone;
     std::vector<DebtCustomer> suggestions;
@@ -66,8 +67,6 @@ struct DebtCustomerPicker::State {
                                               : c.name);
             chip->setObjectName(QStringLiteral("debtorChip%1").arg(i++));
             chip->setProperty("kind", QStringLiteral("outlined"));
-            chip->setFont(pos_style::small(600));
-            counter_ui::setColor(chip, owes ? AppTheme::warning : AppTheme::muted);
             const DebtCustomer picked_ = c;
             QObject::connect(chip, &QPushButton::clicked, self, [this, picked_] { pick(picked_); });
             chipRow->addWidget(chip);
@@ -81,10 +80,10 @@ struct DebtCustomerPicker::State {
         pickedName->setText(c.name);
         if (c.balance > 0) {
             pickedLine->setText(QStringLiteral("عليه الآن ") + Fmt::money(c.balance, ApiClient::currency));
-            counter_ui::setColor(pickedLine, AppTheme::warning);
+            pickedLine->setTone(kit::Tone::Warning);
         } else {
             pickedLine->setText(c.phone && !c.phone->isEmpty() ? *c.phone : QStringLiteral("لا شيء عليه"));
-            counter_ui::setColor(pickedLine, AppTheme::muted);
+            pickedLine->setTone(kit::Tone::Muted);
         }
         typing->hide();
         pickedBox->show();
@@ -102,21 +101,17 @@ struct DebtCustomerPicker::State {
         const int seq = ++searchSeq;
         QPointer<DebtCustomerPicker> alive(self);
         busy->show();
-        std::vector<DebtCustomer> found;
-        std::optional<bool> offline;
-        try {
-            found = co_await DebtService::pick(text);
-            offline = false;
-        } catch (const ApiException& e) {
-            offline = !e.statusCode.has_value();
-        } catch (...) {
-            offline = false;
-        }
+        auto call = DebtService::pick(text);
+        auto picking = async::attempt(std::move(call));
+        auto answer = co_await std::move(picking);
         if (!alive || seq != searchSeq) co_return;
         busy->hide();
+        // Only a request that got no answer at all means the counter is offline.
+        const bool offline = !answer && answer.failure().fromServer && !answer.failure().status;
+        std::vector<DebtCustomer> found = answer ? std::move(*answer) : std::vector<DebtCustomer>{};
         if (found.size() > static_cast<size_t>(pos_style::kMaxSuggestions)) found.resize(pos_style::kMaxSuggestions);
         suggestions = std::move(found);
-        offlineNote->setVisible(*offline);
+        offlineNote->setVisible(offline);
         showSuggestions();
     }
 };
@@ -132,15 +127,16 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
     auto* col = new QVBoxLayout(d->typing);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(pos_style::kRowGap);
-    col->addWidget(counter_ui::label(QStringLiteral("على حساب مَن؟"), pos_style::small(600), AppTheme::muted));
+    col->addWidget(kit::label(QStringLiteral("على حساب مَن؟"), kit::TextRole::CaptionStrong, kit::Tone::Muted));
     auto* nameRow = new QHBoxLayout;
     d->name = new QLineEdit;
     d->name->setObjectName(QStringLiteral("debtorName"));
     d->name->setPlaceholderText(QStringLiteral("اسم الزبون أو رقمه"));
-    d->name->setFont(pos_style::body());
+    d->name->setFont(AppTheme::font(kit::TextRole::Body));
+    d->name->setMinimumHeight(AppTheme::size::fieldHeight);
     nameRow->addWidget(d->name, 1);
     d->busy = new BusyPulse(AppTheme::primary);
-    d->busy->setFixedSize(20, 20);
+    d->busy->setFixedSize(AppTheme::size::iconSm, AppTheme::size::iconSm);
     d->busy->hide();
     nameRow->addWidget(d->busy);
     col->addLayout(nameRow);
@@ -164,9 +160,8 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
     phone->setObjectName(QStringLiteral("debtorPhone"));
     col->addWidget(phone);
 
-    d->offlineNote = counter_ui::label(
-        QStringLiteral("دون إنترنت: اكتب الاسم (والرقم) — يُحفظ عنده عندما يعود الاتصال."), pos_style::small(600),
-        AppTheme::warning);
+    d->offlineNote = kit::paragraph(QStringLiteral("دون إنترنت: اكتب الاسم (والرقم) — يُحفظ عنده عندما يعود الاتصال."),
+                                    kit::TextRole::CaptionStrong, kit::Tone::Warning);
     d->offlineNote->setObjectName(QStringLiteral("debtorOffline"));
     d->offlineNote->hide();
     col->addWidget(d->offlineNote);
@@ -177,8 +172,8 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
     d->pickedBox->setFill(AppTheme::tileBg(AppTheme::primary));
     auto* box = new QHBoxLayout(d->pickedBox);
     auto* texts = new QVBoxLayout;
-    d->pickedName = counter_ui::label({}, pos_style::body(800), AppTheme::ink);
-    d->pickedLine = counter_ui::label({}, pos_style::small(), AppTheme::muted);
+    d->pickedName = kit::label({}, kit::TextRole::Headline);
+    d->pickedLine = kit::label({}, kit::TextRole::Caption, kit::Tone::Muted);
     texts->addWidget(d->pickedName);
     texts->addWidget(d->pickedLine);
     box->addLayout(texts, 1);

@@ -10,6 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
@@ -30,22 +31,19 @@ class PendingSheet : public QWidget {
 public:
     explicit PendingSheet(std::function<QCoro::Task<>()> sync) : sync_(std::move(sync)) {
         setObjectName(QStringLiteral("pendingSheet"));
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        (new QVBoxLayout(this))->addWidget(body);
-        layout()->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
         auto* header = new QHBoxLayout;
-        header->addWidget(counter_ui::label(QStringLiteral("بانتظار المزامنة"), pos_style::title(), AppTheme::ink), 1);
-        syncButton_ = new QPushButton(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, 18),
+        header->addWidget(kit::label(QStringLiteral("بانتظار المزامنة"), kit::TextRole::Title), 1);
+        syncButton_ = new QPushButton(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary, AppTheme::size::iconSm),
                                       QStringLiteral("مزامنة الآن"));
         syncButton_->setObjectName(QStringLiteral("syncNow"));
         syncButton_->setProperty("kind", QStringLiteral("text"));
-        connect(syncButton_, &QPushButton::clicked, this, [this] { async::spawn(syncNow()); });
+        kit::submit(syncButton_, [this] { return syncNow(); }, kit::SubmitOptions{counter_ui::kFailureText});
         header->addWidget(syncButton_);
         col->addLayout(header);
-        col->addWidget(counter_ui::label(
+        col->addWidget(kit::paragraph(
             QStringLiteral("تُرسل بالترتيب تلقائياً عند توفر الإنترنت. العمليات المرفوضة من السيرفر تبقى هنا للمراجعة."),
-            pos_style::small(), AppTheme::muted));
+            kit::TextRole::Caption, kit::Tone::Muted));
         content_ = new QVBoxLayout;
         col->addLayout(content_);
         content_->addWidget(new ListSkeleton);
@@ -55,7 +53,11 @@ public:
 private:
     void clearContent() {
         while (QLayoutItem* item = content_->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            // Hidden at once: until it is deleted it would still paint where it stood.
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
     }
@@ -68,22 +70,21 @@ private:
         const QString iconName = op.type == QLatin1String("sale")           ? QStringLiteral("barcode_scanner")
                                  : op.type == QLatin1String("open_session") ? QStringLiteral("play")
                                                                             : QStringLiteral("lock_closed");
-        auto* icon = new QLabel;
-        icon->setPixmap(app_icon::pixmap(iconName, 22, refused ? AppTheme::danger : AppTheme::primary, devicePixelRatioF()));
-        row->addWidget(icon);
+        row->addWidget(kit::icon(iconName, AppTheme::size::icon, refused ? AppTheme::danger : AppTheme::primary));
         auto* texts = new QVBoxLayout;
         const QString label = formatters::asString(json::field(op.meta, "label"));
         QString title = label.isEmpty() ? op.type : label;
         const double total = formatters::asDouble(json::field(op.meta, "total"));
         if (total > 0) title += QStringLiteral(" — ") + Fmt::money(total, ApiClient::currency);
-        auto* t = counter_ui::label(title, pos_style::body(700), AppTheme::ink);
+        auto* t = kit::paragraph(title, kit::TextRole::BodyStrong);
         t->setObjectName(QStringLiteral("opTitle"));
         texts->addWidget(t);
-        auto* time = counter_ui::label(counter_lines::queueTimeLabel(op.createdAt), pos_style::small(), AppTheme::muted);
+        auto* time = kit::label(counter_lines::queueTimeLabel(op.createdAt), kit::TextRole::Caption, kit::Tone::Muted);
         time->setObjectName(QStringLiteral("opTime"));
         texts->addWidget(time);
         if (refused) {
-            auto* why = counter_ui::label(QStringLiteral("رفضها السيرفر: ") + *op.error, pos_style::small(600), AppTheme::danger);
+            auto* why = kit::paragraph(QStringLiteral("رفضها السيرفر: ") + *op.error, kit::TextRole::CaptionStrong,
+                                       kit::Tone::Danger);
             why->setObjectName(QStringLiteral("opError"));
             texts->addWidget(why);
         }
@@ -91,7 +92,7 @@ private:
         if (refused) {
             auto* del = new QToolButton;
             del->setObjectName(QStringLiteral("deleteOp"));
-            del->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, 20));
+            del->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::icon));
             del->setToolTip(QStringLiteral("حذف"));
             del->setAutoRaise(true);
             const PendingOp copy = op;
@@ -103,17 +104,16 @@ private:
 
     QCoro::Task<> load() {
         QPointer<PendingSheet> alive(this);
-        std::vector<PendingOp> ops;
-        try {
-            ops = co_await OfflineStore::queue();
-        } catch (...) {
-            ops.clear();  // an unreadable queue shows as empty
-        }
+        auto call = OfflineStore::queue();
+        auto reading = async::attempt(std::move(call));
+        auto answer = co_await std::move(reading);
         if (!alive) co_return;
+        // An unreadable queue shows as empty.
+        const std::vector<PendingOp> ops = answer ? *answer : std::vector<PendingOp>{};
         clearContent();
         if (ops.empty()) {
-            auto* done = counter_ui::label(QStringLiteral("لا عمليات معلّقة — كل شيء متزامن ✓"), pos_style::body(700),
-                                           AppTheme::success);
+            auto* done = kit::label(QStringLiteral("لا عمليات معلّقة — كل شيء متزامن ✓"), kit::TextRole::BodyStrong,
+                                    kit::Tone::Success);
             done->setObjectName(QStringLiteral("queueEmpty"));
             done->setAlignment(Qt::AlignCenter);
             content_->addWidget(done);
@@ -145,37 +145,34 @@ private:
             ->setObjectName(QStringLiteral("deleteOpCancel"));
         dialog->addAction(QStringLiteral("حذف"), true, AlertDialog::ActionKind::Danger)
             ->setObjectName(QStringLiteral("deleteOpConfirm"));
-        const app_sheet::Result answer = co_await app_sheet::showAppDialog(this, dialog);
+        auto asking = app_sheet::showAppDialog(this, dialog);
+        const app_sheet::Result answer = co_await std::move(asking);
         if (!alive || !answer || !answer->toBool()) co_return;
-        try {
-            co_await PosService::deletePendingOp(op.ref);
-        } catch (...) {
-            // the reload below shows what the queue holds now
-        }
+        // Whatever the outcome, the reload below shows what the queue holds now.
+        auto call = PosService::deletePendingOp(op.ref);
+        auto deleting = async::attempt(std::move(call));
+        (void)co_await std::move(deleting);
         if (!alive) co_return;
-        co_await load();
+        auto reloading = load();
+        co_await std::move(reloading);
     }
 
     QCoro::Task<> syncNow() {
-        if (syncing_) co_return;
-        syncing_ = true;
-        syncButton_->setEnabled(false);
         QPointer<PendingSheet> alive(this);
-        try {
-            if (sync_) co_await sync_();
-        } catch (...) {
-            // the terminal's sync reports its own outcome
+        if (sync_) {
+            // The terminal's sync reports its own outcome; the list shows what is left.
+            auto call = sync_();
+            auto syncing = async::attempt(std::move(call));
+            (void)co_await std::move(syncing);
         }
         if (!alive) co_return;
-        syncing_ = false;
-        syncButton_->setEnabled(true);
-        co_await load();
+        auto reloading = load();
+        co_await std::move(reloading);
     }
 
     std::function<QCoro::Task<>()> sync_;
     QPushButton* syncButton_ = nullptr;
     QVBoxLayout* content_ = nullptr;
-    bool syncing_ = false;
 };
 
 }  // namespace
@@ -183,10 +180,9 @@ private:
 namespace pending_sheet {
 
 QCoro::Task<> show(QWidget* context, std::function<QCoro::Task<>()> syncNow) {
-    app_sheet::SheetOptions o;
-    o.backgroundColor = AppTheme::surface;
-    o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new PendingSheet(std::move(syncNow)), o);
+    auto* sheet = new PendingSheet(std::move(syncNow));
+    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
+    co_await std::move(showing);
 }
 
 }  // namespace pending_sheet

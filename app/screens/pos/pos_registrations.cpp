@@ -1,6 +1,7 @@
-// The counter's pages in the screen registry, so the sign-in, the shell and the More hub
-// open them by route.
+// The counter's pages in the screen registry, so the sign-in, the shell, the More hub, the
+// invoice list and the counter open them by route.
 
+#include "screens/pos/camera_scanner_screen.h"
 #include "screens/pos/pos_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
@@ -10,6 +11,10 @@ namespace {
 const bool registered = [] {
     screens::registerRoute<routes::Pos>([](const routes::Pos&) { return new PosScreen; });
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
+    screens::registerRoute<routes::Scanner>([](const routes::Scanner& r) {
+        const QString title = r.title.isEmpty() ? screens::titleOf(r) : r.title;
+        return new ScannerScreen(title, r.onScan, r.lessonKey);
+    });
     return true;
 }();
 

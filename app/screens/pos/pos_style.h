@@ -12,6 +12,7 @@ namespace pos_style {
 inline constexpr double kAmountPx = 22;  // paid fields and the drawer count
 inline constexpr double kToggleLabelPx = 13;
 inline constexpr double kHeadlineIconPx = 56;
+inline constexpr int kCameraIconPx = 48;
 
 inline constexpr int kSheetGap = AppTheme::space::md;
 inline constexpr int kRowGap = AppTheme::space::sm;
@@ -26,21 +27,16 @@ inline constexpr int kScanMessageMs = 2000;
 inline constexpr int kDebtorSearchDelayMs = 350;
 inline constexpr int kMaxSuggestions = 6;
 
-inline QFont title() { return AppTheme::font(AppTheme::TextRole::Title); }
-inline QFont body(int weight = 400) {
-    QFont f = AppTheme::font(AppTheme::TextRole::Body);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-inline QFont small(int weight = 400) {
-    QFont f = AppTheme::font(AppTheme::TextRole::Caption);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
 inline QFont amount() { return AppTheme::font(kAmountPx, 800); }
 
 // The camera page is black whatever the theme.
 inline const QColor scannerBackdrop = AppTheme::ink;
 inline const QColor onDark = AppTheme::surface;
+// The hint under the viewfinder: a dark veil over the picture.
+inline const QColor scanHintFill = [] {
+    QColor c = AppTheme::ink;
+    c.setAlphaF(0.6);
+    return c;
+}();
 
 }  // namespace pos_style

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,10 +24,11 @@
 #include "ui/navigator.h"
 #include "ui/receipt_tokens.h"
 #include "ui/snack.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/receipt_printer.h"
@@ -85,7 +87,6 @@ struct PrinterSettingsScreen::State {
     std::optional<PrinterPrefs> prefs;
     std::vector<platform::PrinterInfo> printers;
     bool printersLoading = true;
-    bool testing = false;
 
     QStackedLayout* body = nullptr;
     QWidget* printersArea = nullptr;
@@ -99,8 +100,7 @@ struct PrinterSettingsScreen::State {
     QPushButton* plus = nullptr;
     QLabel* copies = nullptr;
     QLineEdit* footer = nullptr;
-    QPushButton* test = nullptr;
-    BusyPulse* testBusy = nullptr;
+    kit::BusyButton* test = nullptr;
 
     QCoro::Task<> load();
     QCoro::Task<> refreshPrinters();
@@ -196,15 +196,14 @@ void PrinterSettingsScreen::State::save() {
 
 QCoro::Task<> PrinterSettingsScreen::State::runTest() {
     QPointer<PrinterSettingsScreen> screen = q;
-    if (!prefs || testing) co_return;
+    if (!prefs) co_return;
     save();
-    testing = true;
-    sync();
-    const StoreHeader header = co_await StoreHeader::load();
-    const PrintResult result = co_await ReceiptPrinter::print(testReceipt(header));
+    auto loading = StoreHeader::load();
+    const StoreHeader header = co_await std::move(loading);
+    ReceiptData sample = testReceipt(header);
+    auto printing = ReceiptPrinter::print(std::move(sample));
+    const PrintResult result = co_await std::move(printing);
     if (!screen) co_return;
-    testing = false;
-    sync();
     if (result.sent()) {
         common::SnackOptions green;
         green.background = AppTheme::success;
@@ -263,6 +262,7 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
         b->setObjectName(QStringLiteral("paper_") + key);
         b->setCheckable(true);
         b->setChecked(prefs->paper == key);
+        b->setMinimumHeight(AppTheme::size::buttonHeight);
         paperGroup->addButton(b);
         paperRow->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, b, [this, screen, key = key] {
@@ -324,17 +324,11 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->addWidget(footer);
 
     auto* testRow = new QHBoxLayout;
-    test = new QPushButton(QStringLiteral("اطبع ورقة تجربة"));
-    test->setObjectName(QStringLiteral("testPrint"));
-    test->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, 18));
-    testBusy = new BusyPulse(AppTheme::primary);
-    testBusy->setObjectName(QStringLiteral("testBusy"));
-    testBusy->hide();
-    testRow->addWidget(testBusy);
+    test = new kit::BusyButton(QStringLiteral("اطبع ورقة تجربة"), QStringLiteral("testPrint"));
+    test->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::onPrimary, AppTheme::size::iconSm));
     testRow->addWidget(test, 1);
-    QObject::connect(test, &QPushButton::clicked, test, [this, screen] {
-        if (screen) async::spawn(runTest());
-    });
+    // One sheet at a time: a press while one prints is ignored.
+    kit::submit(test, [this] { return runTest(); });
     col->addLayout(testRow);
 
     auto* note = label(QStringLiteral("يظهر اسم المحل وهاتفه وعنوانه أعلى الفاتورة من إعدادات المتجر."),
@@ -421,6 +415,12 @@ void PrinterSettingsScreen::State::sync() {
     copies->setText(QString::number(prefs->copies));
     minus->setEnabled(prefs->copies >= 2);
     plus->setEnabled(prefs->copies <= 2);
-    test->setEnabled(!testing);
-    testBusy->setVisible(testing);
+    // The chosen paper is filled like a chosen chip; the others stay plain.
+    for (QAbstractButton* b : paperGroup->buttons()) {
+        const bool chosen = b->objectName() == QStringLiteral("paper_") + prefs->paper;
+        b->setChecked(chosen);
+        b->setProperty("kind", chosen ? QStringLiteral("filled") : QString());
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
 }

@@ -9,8 +9,6 @@
 #include <cmath>
 
 #include "core/api_client.h"
-#include "core/api_exception.h"
-#include "core/async.h"
 #include "core/formatters.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
@@ -27,22 +25,18 @@ public:
                   std::shared_ptr<std::optional<PosProduct>> out)
         : barcode_(barcode.value_or(QString()).trimmed()), out_(std::move(out)) {
         setObjectName(QStringLiteral("quickAddSheet"));
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        (new QVBoxLayout(this))->addWidget(body);
-        layout()->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
         auto* header = new QHBoxLayout;
-        auto* tile = new QLabel;
-        tile->setPixmap(app_icon::pixmap(QStringLiteral("add"), 22, AppTheme::primary, devicePixelRatioF()));
-        header->addWidget(tile);
-        header->addWidget(counter_ui::label(QStringLiteral("صنف جديد"), pos_style::title(), AppTheme::ink), 1);
+        header->addWidget(kit::iconBox(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary,
+                                       AppTheme::tileBg(AppTheme::primary), AppTheme::size::tileBox, AppTheme::radiusCard));
+        header->addWidget(kit::label(QStringLiteral("صنف جديد"), kit::TextRole::Title), 1);
         col->addLayout(header);
         const QString tail = QStringLiteral("اكتب اسمه وسعره ويُضاف إلى الأصناف والسلّة.");
-        auto* explain = counter_ui::label(
+        auto* explain = kit::paragraph(
             barcode_.isEmpty() ? tail
                                : QStringLiteral("هذا الباركود غير مسجّل لديك (") + QChar(0x2066) + barcode_ + QChar(0x2069) +
                                      QStringLiteral("). ") + tail,
-            pos_style::body(), AppTheme::muted);
+            kit::TextRole::Body, kit::Tone::Muted);
         explain->setObjectName(QStringLiteral("quickExplain"));
         col->addWidget(explain);
         auto nameField = counter_ui::field(QStringLiteral("quickName"), QStringLiteral("اسم الصنف"));
@@ -51,7 +45,7 @@ public:
         name_->setText(given);
         col->addWidget(nameField.box);
         const QString sym = Fmt::currencySymbol(ApiClient::currency);
-        auto priceField = counter_ui::field(QStringLiteral("quickPrice"), QStringLiteral("سعر البيع"), sym, true);
+        auto priceField = counter_ui::amountField(QStringLiteral("quickPrice"), QStringLiteral("سعر البيع"), sym);
         price_ = priceField.edit;
         col->addWidget(priceField.box);
         auto* row = new QHBoxLayout;
@@ -64,10 +58,10 @@ public:
         row->addWidget(costField.box, 1);
         row->addWidget(qtyField.box, 1);
         col->addLayout(row);
-        save_ = new SubmitButton(QStringLiteral("احفظه وأضفه إلى السلّة"), QStringLiteral("quickSave"));
-        save_->setIcon(app_icon::icon(QStringLiteral("cart"), AppTheme::surface, 18));
-        connect(save_, &QPushButton::clicked, this, [this] { async::spawn(save()); });
-        col->addWidget(save_);
+        auto* save = counter_ui::confirmButton(QStringLiteral("احفظه وأضفه إلى السلّة"), QStringLiteral("quickSave"),
+                                               [this] { return this->save(); }, QStringLiteral("يُحفظ…"));
+        save->setIcon(app_icon::icon(QStringLiteral("cart"), AppTheme::onPrimary, AppTheme::size::iconSm));
+        col->addWidget(save);
         connect(name_, &QLineEdit::returnPressed, price_, [this] { price_->setFocus(); });
         connect(price_, &QLineEdit::returnPressed, cost_, [this] { cost_->setFocus(); });
         QLineEdit* first = given.isEmpty() ? name_ : price_;
@@ -79,13 +73,12 @@ public:
 
 private:
     QCoro::Task<> save() {
-        if (busy_) co_return;
         const QString name = name_->text().trimmed();
         if (name.isEmpty()) {
             common::showAppSnack(this, QStringLiteral("اكتب اسم الصنف"), true);
             co_return;
         }
-        const auto price = counter_ui::typedAmount(price_->text().trimmed());
+        const auto price = counter_ui::amountIn(price_);
         if (!price || *price < 0) {
             common::showAppSnack(this, QStringLiteral("اكتب سعر البيع"), true);
             co_return;
@@ -100,27 +93,14 @@ private:
             }
             quantity = static_cast<int64_t>(*q);
         }
-        const std::optional<double> cost = counter_ui::typedAmount(cost_->text().trimmed());
-        busy_ = true;
-        save_->setBusy(true, QStringLiteral("يُحفظ…"));
+        const std::optional<double> cost = counter_ui::amountIn(cost_);
         QPointer<QuickAddSheet> alive(this);
-        try {
-            PosProduct p = co_await PosService::quickProduct(
-                name, *price, barcode_.isEmpty() ? std::nullopt : std::optional<QString>(barcode_), cost, quantity);
-            if (!alive) co_return;
-            *out_ = std::move(p);
-            app_sheet::close(this, QVariant(true));
-        } catch (const ApiException& e) {
-            if (!alive) co_return;
-            busy_ = false;
-            save_->setBusy(false);
-            common::showAppSnack(this, e.message, true);
-        } catch (const std::exception&) {
-            if (!alive) co_return;
-            busy_ = false;
-            save_->setBusy(false);
-            common::showAppSnack(this, QStringLiteral("حدث خطأ غير متوقع — حاول مجدداً."), true);
-        }
+        const std::optional<QString> barcode = barcode_.isEmpty() ? std::nullopt : std::optional<QString>(barcode_);
+        auto adding = PosService::quickProduct(name, *price, barcode, cost, quantity);
+        PosProduct p = co_await std::move(adding);
+        if (!alive) co_return;
+        *out_ = std::move(p);
+        app_sheet::close(this, QVariant(true));
     }
 
     QString barcode_;
@@ -129,8 +109,6 @@ private:
     QLineEdit* price_ = nullptr;
     QLineEdit* cost_ = nullptr;
     QLineEdit* qty_ = nullptr;
-    SubmitButton* save_ = nullptr;
-    bool busy_ = false;
 };
 
 }  // namespace
@@ -140,10 +118,9 @@ namespace PosQuickAddSheet {
 QCoro::Task<std::optional<PosProduct>> show(QWidget* context, std::optional<QString> barcode,
                                             std::optional<QString> name) {
     auto out = std::make_shared<std::optional<PosProduct>>();
-    app_sheet::SheetOptions o;
-    o.backgroundColor = AppTheme::surface;
-    o.isScrollControlled = true;
-    co_await app_sheet::showAppSheet(context, new QuickAddSheet(std::move(barcode), std::move(name), out), o);
+    auto* sheet = new QuickAddSheet(std::move(barcode), std::move(name), out);
+    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
+    co_await std::move(showing);
     co_return *out;
 }
 

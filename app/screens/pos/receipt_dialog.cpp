@@ -13,9 +13,12 @@
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "services/printer_prefs.h"
+#include "services/receipt_data.h"
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
+#include "widgets/receipt_printer.h"
 
 namespace receipt_print {
 
@@ -28,10 +31,30 @@ Printer& installed() {
 
 void setPrinter(Printer printer) { installed() = std::move(printer); }
 
+QCoro::Task<Result> printOnReceiptPrinter(PosReceipt receipt) {
+    // The header is the saved copy when there is one, so receipts print offline too.
+    auto loading = StoreHeader::load();
+    const StoreHeader header = co_await std::move(loading);
+    ReceiptData data = ReceiptData::fromPosReceipt(receipt, header);
+    // Not silent: without a chosen printer the system print dialog asks for one.
+    auto printing = ReceiptPrinter::print(std::move(data), false);
+    const PrintResult printed = co_await std::move(printing);
+    switch (printed.outcome) {
+    case PrintResult::Outcome::sent: co_return Result{Outcome::Sent, {}};
+    case PrintResult::Outcome::cancelled: co_return Result{Outcome::Cancelled, {}};
+    case PrintResult::Outcome::failed: break;
+    }
+    co_return Result{Outcome::Failed, printed.error};
+}
+
 QCoro::Task<Result> print(PosReceipt receipt) {
-    if (!installed()) co_return Result{Outcome::Failed, QStringLiteral("لم تُضبط طابعة الإيصالات بعد.")};
     try {
-        co_return co_await installed()(std::move(receipt));
+        if (installed()) {
+            auto replaced = installed()(std::move(receipt));
+            co_return co_await std::move(replaced);
+        }
+        auto printing = printOnReceiptPrinter(std::move(receipt));
+        co_return co_await std::move(printing);
     } catch (const std::exception&) {
         co_return Result{Outcome::Failed, QStringLiteral("تعذّرت الطباعة — حاول مجدداً.")};
     }
@@ -45,35 +68,27 @@ class ReceiptDialog : public QWidget {
 public:
     explicit ReceiptDialog(PosReceipt receipt) : receipt_(std::move(receipt)) {
         setObjectName(QStringLiteral("receiptDialog"));
-        QVBoxLayout* col = nullptr;
-        auto* body = counter_ui::sheetBody(&col);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(body);
+        QVBoxLayout* col = counter_ui::sheetColumn(this);
 
         const bool offline = receipt_.offline;
-        auto* icon = new QLabel;
+        QLabel* icon = kit::icon(offline ? QStringLiteral("wifi_off") : QStringLiteral("checkmark_circle"),
+                                 static_cast<int>(pos_style::kHeadlineIconPx), offline ? AppTheme::warning : AppTheme::success);
         icon->setObjectName(offline ? QStringLiteral("offlineIcon") : QStringLiteral("doneIcon"));
-        icon->setPixmap(app_icon::pixmap(offline ? QStringLiteral("wifi_off") : QStringLiteral("checkmark_circle"),
-                                         static_cast<int>(pos_style::kHeadlineIconPx),
-                                         offline ? AppTheme::warning : AppTheme::success, 2.0));
-        icon->setAlignment(Qt::AlignCenter);
-        col->addWidget(icon);
-        auto* headline = counter_ui::label(offline ? QStringLiteral("تم تسجيل البيع — دون اتصال")
-                                                   : QStringLiteral("تمت عملية البيع"),
-                                           pos_style::title(), AppTheme::ink);
+        col->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* headline = kit::label(offline ? QStringLiteral("تم تسجيل البيع — دون اتصال") : QStringLiteral("تمت عملية البيع"),
+                                    kit::TextRole::Title);
         headline->setObjectName(QStringLiteral("receiptHeadline"));
-        headline->setAlignment(Qt::AlignCenter);
+        headline->setLogicalAlignment(Qt::AlignCenter);
         col->addWidget(headline);
-        auto* number = counter_ui::label(receipt_.transactionNumber, pos_style::small(), AppTheme::muted);
+        auto* number = kit::label(receipt_.transactionNumber, kit::TextRole::Caption, kit::Tone::Muted);
         number->setObjectName(QStringLiteral("receiptNumber"));
-        number->setAlignment(Qt::AlignCenter);
+        number->setLogicalAlignment(Qt::AlignCenter);
         col->addWidget(number);
         if (offline) {
-            auto* note = counter_ui::label(QStringLiteral("ستُرفع للسيرفر تلقائياً عند توفر الإنترنت"), pos_style::small(600),
-                                           AppTheme::warning);
+            auto* note = kit::paragraph(QStringLiteral("ستُرفع للسيرفر تلقائياً عند توفر الإنترنت"),
+                                        kit::TextRole::CaptionStrong, kit::Tone::Warning);
             note->setObjectName(QStringLiteral("uploadNote"));
-            note->setAlignment(Qt::AlignCenter);
+            note->setLogicalAlignment(Qt::AlignCenter);
             col->addWidget(note);
         }
 
@@ -83,21 +98,20 @@ public:
         rowsCol->setContentsMargins(0, 0, 0, 0);
         for (const counter_lines::Row& r : counter_lines::receiptRows(receipt_, ApiClient::currency)) {
             if (r.dividerBefore) {
-                auto* divider = new QFrame;
-                divider->setProperty("kind", QStringLiteral("divider"));
-                rowsCol->addWidget(divider);
+                rowsCol->addWidget(kit::divider());
             }
             rowsCol->addWidget(counter_ui::line(r.label, r.value, r.tone));
         }
         col->addWidget(rows);
 
         auto* actions = new QHBoxLayout;
-        auto* printButton = new QPushButton(app_icon::icon(QStringLiteral("print"), AppTheme::primary, 18),
+        auto* printButton = new QPushButton(app_icon::icon(QStringLiteral("print"), AppTheme::primary, AppTheme::size::iconSm),
                                             QStringLiteral("طباعة"));
         printButton->setObjectName(QStringLiteral("printReceipt"));
         printButton->setProperty("kind", QStringLiteral("outlined"));
         printButton->setMinimumHeight(pos_style::kButtonHeight);
-        connect(printButton, &QPushButton::clicked, this, [this] { async::spawn(print()); });
+        // One print at a time: a second press while the first runs is ignored.
+        kit::submit(printButton, [this] { return print(); });
         auto* next = new QPushButton(QStringLiteral("بيع جديد"));
         next->setObjectName(QStringLiteral("newSale"));
         next->setProperty("kind", QStringLiteral("filled"));
@@ -124,7 +138,8 @@ private:
     QCoro::Task<> print() {
         // The snack goes through the application's messenger, so it shows even when the
         // dialog was closed while printing.
-        const receipt_print::Result r = co_await receipt_print::print(receipt_);
+        auto printing = receipt_print::print(receipt_);
+        const receipt_print::Result r = co_await std::move(printing);
         switch (r.outcome) {
         case receipt_print::Outcome::Sent: {
             common::SnackOptions o;
@@ -151,7 +166,9 @@ QCoro::Task<> show(QWidget* context, PosReceipt receipt) {
     QTimer::singleShot(0, dialog, [d] {
         if (d) d->focusNewSale();
     });
-    co_await app_sheet::showAppDialog(context, app_sheet::sheetAware(context, dialog));
+    QWidget* shown = app_sheet::sheetAware(context, dialog);
+    auto showing = app_sheet::showAppDialog(context, shown);
+    co_await std::move(showing);
 }
 
 }  // namespace receipt_dialog

@@ -8,7 +8,8 @@
 
 class QWidget;
 
-// How the receipt dialog prints: through the receipt printing of the invoices area.
+// How the receipt dialog prints: the store header, the printable receipt and the receipt
+// printer of this computer (the system print dialog when none is chosen).
 namespace receipt_print {
 
 enum class Outcome { Sent, Cancelled, Failed };
@@ -18,7 +19,11 @@ struct Result {
 };
 using Printer = std::function<QCoro::Task<Result>(PosReceipt receipt)>;
 
+// Replaces the receipt printer (an empty printer puts it back).
 void setPrinter(Printer printer);
+// The receipt printer itself, whatever is installed.
+QCoro::Task<Result> printOnReceiptPrinter(PosReceipt receipt);
+// Through the installed printer, else the receipt printer; never throws.
 QCoro::Task<Result> print(PosReceipt receipt);
 
 }  // namespace receipt_print

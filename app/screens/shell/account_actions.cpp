@@ -16,6 +16,7 @@
 #include "ui/kit/controls.h"
 #include "ui/app_sheet.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/completer.h"
 #include "core/formatters.h"
 #include "ui/navigator.h"
@@ -130,13 +131,10 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> showDeleteReasonSheet(QW
     // The server's list when it answers in time, else the built-in one.
     async::Completer<Reasons> reasons;
     auto ask = [](async::Completer<Reasons> done) -> QCoro::Task<> {
-        Reasons list = FeedbackState::builtInReasons();
-        try {
-            const FeedbackState state = co_await FeedbackService::state();
-            list = state.deletionReasons;
-        } catch (...) {
-        }
-        done.complete(list);
+        auto call = FeedbackService::state();
+        auto asking = async::attempt(std::move(call));
+        const auto state = co_await std::move(asking);
+        done.complete(state ? state->deletionReasons : FeedbackState::builtInReasons());
     };
     async::spawn(ask(reasons));
     QTimer::singleShot(reasonsLimit, QCoreApplication::instance(),
@@ -219,10 +217,10 @@ QCoro::Task<> confirmLogout(QWidget* context) {
         if (!saidYes(second)) co_return;
     }
 
-    try {
-        co_await NotificationService::instance().registerToken();
-    } catch (...) {
-    }
+    // A failed token call never keeps anyone signed in.
+    auto unregister = NotificationService::instance().registerToken();
+    auto unregistering = async::attempt(std::move(unregister));
+    (void)co_await std::move(unregistering);
     co_await AuthService::logout();
     if (ctx) landOnSignIn();
 }
@@ -242,18 +240,19 @@ QCoro::Task<> confirmDeleteAccount(QWidget* context) {
     const auto proof = co_await delete_account_dialog::showDeleteAccountProof(ctx);
     if (!proof) co_return;
 
-    try {
-        co_await NotificationService::instance().registerToken();
-    } catch (...) {
+    auto unregister = NotificationService::instance().registerToken();
+    auto unregistering = async::attempt(std::move(unregister));
+    (void)co_await std::move(unregistering);
+    auto call = AuthService::deleteAccount(proof->password, reason->second, reason->first);
+    auto deleting = async::attempt(std::move(call));
+    const auto deleted = co_await std::move(deleting);
+    if (!ctx) co_return;
+    if (!deleted) {
+        common::showAppSnack(ctx, deleted.error(), true);
+        co_return;
     }
-    try {
-        const QString message = co_await AuthService::deleteAccount(proof->password, reason->second, reason->first);
-        if (!ctx) co_return;
-        common::showAppSnack(ctx, message);
-        landOnSignIn();
-    } catch (const ApiException& e) {
-        if (ctx) common::showAppSnack(ctx, e.message, true);
-    }
+    common::showAppSnack(ctx, *deleted);
+    landOnSignIn();
 }
 
 }  // namespace account_actions

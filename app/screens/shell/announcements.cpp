@@ -8,6 +8,7 @@
 
 #include "ui/app_sheet.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/platform_env.h"
 #include "core/prefs.h"
 #include "ui/theme.h"
@@ -207,13 +208,11 @@ QCoro::Task<> showPendingAnnouncements(QWidget* context) {
 
     // 1. The update prompt.
     if (payload.latestVersion && payload.updateUrl && !payload.updateUrl->trimmed().isEmpty() && ctx) {
-        int outcome = kUpdateNotShown;
-        try {
-            auto step = updateStep(ctx, *payload.latestVersion, *payload.updateUrl);
-            outcome = co_await std::move(step);
-        } catch (...) {
-            // Only this prompt is skipped; a sheet that was already shown counts.
-        }
+        auto step = updateStep(ctx, *payload.latestVersion, *payload.updateUrl);
+        auto stepping = async::attempt(std::move(step));
+        const auto stepped = co_await std::move(stepping);
+        // A failure skips only this prompt.
+        const int outcome = stepped ? *stepped : kUpdateNotShown;
         if (outcome == kUpdateStop) co_return;
         if (outcome == kUpdateShown) shown = true;
     }

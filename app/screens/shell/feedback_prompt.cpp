@@ -175,24 +175,24 @@ QCoro::Task<> FeedbackPrompt::maybeShow(QWidget* context) {
     if (askedThisRun()) co_return;
     askedThisRun() = true;
     QPointer<QWidget> ctx(context);
-    try {
-        const FeedbackState state = co_await FeedbackService::state();
-        if (!ctx || !state.testimonialDue) co_return;
-        const std::chrono::milliseconds wait = delay;
-        co_await QCoro::sleepFor(wait);
-        if (!ctx) co_return;
-        co_await ask(ctx);
-    } catch (...) {
-        // No prompt this run.
-    }
+    auto call = FeedbackService::state();
+    auto asking = async::attempt(std::move(call));
+    const auto state = co_await std::move(asking);
+    // A failure means no prompt this run.
+    if (!state || !ctx || !state->testimonialDue) co_return;
+    const std::chrono::milliseconds wait = delay;
+    co_await QCoro::sleepFor(wait);
+    if (!ctx) co_return;
+    auto prompt = ask(ctx);
+    auto prompting = async::attempt(std::move(prompt));
+    (void)co_await std::move(prompting);
 }
 
 QCoro::Task<> FeedbackPrompt::ask(QWidget* context) {
     auto* sheet = new TestimonialSheet;
     const app_sheet::Result result = co_await app_sheet::showAppSheet(context, sheet);
     if (result && result->toString() == QStringLiteral("sent")) co_return;
-    try {
-        co_await FeedbackService::later();
-    } catch (...) {
-    }
+    auto later = FeedbackService::later();
+    auto postponing = async::attempt(std::move(later));
+    (void)co_await std::move(postponing);
 }

@@ -14,6 +14,7 @@
 #include "core/api_client.h"
 #include "ui/app_sheet.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 #include "ui/navigator.h"
 #include "core/platform_env.h"
@@ -107,12 +108,10 @@ QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
 
 template <typename T>
 QCoro::Task<std::vector<T>> guarded(QCoro::Task<std::vector<T>> task) {
-    try {
-        auto items = co_await std::move(task);
-        co_return items;
-    } catch (...) {
-        co_return std::vector<T>{};
-    }
+    auto searching = async::attempt(std::move(task));
+    auto found = co_await std::move(searching);
+    if (!found) co_return std::vector<T>{};
+    co_return std::move(*found);
 }
 
 QCoro::Task<std::vector<OrderSummary>> searchOrders(QString q) {

@@ -11,6 +11,7 @@
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
 #include "core/api_exception.h"
+#include "core/attempt.h"
 #include "core/async.h"
 #include "core/formatters.h"
 #include "ui/navigator.h"
@@ -310,15 +311,15 @@ QCoro::Task<> MoreScreen::loadVersion() {
 QCoro::Task<> MoreScreen::loadJourneyFlag() {
     if (ApiClient::role == QStringLiteral("cashier") || ApiClient::permissions.has_value()) co_return;
     QPointer<MoreScreen> self(this);
-    try {
-        const QString path = QStringLiteral("/dashboard/onboarding");
-        const Json answer = co_await ApiClient::get(path);
-        if (!self) co_return;
-        const Json& flag = json::field(answer, "journey_active");
-        d->journeyActive = flag.is_boolean() && flag.get<bool>();
-        rebuild();
-    } catch (...) {
-    }
+    const QString path = QStringLiteral("/dashboard/onboarding");
+    auto call = ApiClient::get(path);
+    auto asking = async::attempt(std::move(call));
+    const auto answer = co_await std::move(asking);
+    // Without an answer the journey row stays as it was.
+    if (!answer || !self) co_return;
+    const Json& flag = json::field(*answer, "journey_active");
+    d->journeyActive = flag.is_boolean() && flag.get<bool>();
+    rebuild();
 }
 
 void MoreScreen::onAddonsChanged() {

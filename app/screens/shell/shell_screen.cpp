@@ -17,6 +17,7 @@
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "ui/back_handlers.h"
 #include "core/clock.h"
 #include "core/prefs.h"
@@ -37,6 +38,13 @@ namespace {
 
 const QString kLastTab = QStringLiteral("shell_last_tab");
 const QString kLastTabAt = QStringLiteral("shell_last_tab_at");
+
+QCoro::Task<> rememberTab(QString label, qint64 at) {
+    auto& prefs = Prefs::instance();
+    co_await prefs.load();
+    (void)co_await prefs.setString(kLastTab, label);
+    (void)co_await prefs.setInt(kLastTabAt, at);
+}
 const QString kTutorialDone = QStringLiteral("tutorial_done_v1");
 
 struct TourStop {
@@ -184,16 +192,16 @@ ShellScreen::ShellScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<
     async::spawn(AddonsService::refresh());
     // 6.
     async::run([self]() -> QCoro::Task<> {
-        try {
-            co_await AuthService::refreshMe();
-            if (self) self->rebuildNow();
-        } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: ") + QString::fromUtf8(e.what()) +
+        auto call = AuthService::refreshMe();
+        auto refreshing = async::attempt(std::move(call));
+        const auto refreshed = co_await std::move(refreshing);
+        if (refreshed && self) self->rebuildNow();
+        if (!refreshed)
+            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: ") + refreshed.failure().detail +
                                       QStringLiteral("\n");
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("ShellScreen.refreshMe failed: unknown\n");
-        }
-        if (self) co_await self->runStartupChecks();
+        if (!self) co_return;
+        auto checks = self->runStartupChecks();
+        co_await std::move(checks);
     });
     rebuildNow();
 }
@@ -263,37 +271,34 @@ void ShellScreen::rebuildNow() {
 }
 
 QCoro::Task<> ShellScreen::saveTab() {
-    try {
-        if (d->current < 0 || d->current >= d->labels.size()) co_return;
-        const QString label = d->labels[d->current];
-        const qint64 now = app_clock::nowMs();
-        auto& prefs = Prefs::instance();
-        co_await prefs.load();
-        (void)co_await prefs.setString(kLastTab, label);
-        (void)co_await prefs.setInt(kLastTabAt, now);
-    } catch (...) {
-    }
+    if (d->current < 0 || d->current >= d->labels.size()) co_return;
+    const QString label = d->labels[d->current];
+    const qint64 now = app_clock::nowMs();
+    // The tab memory is a convenience: a preferences failure only forgets the tab.
+    auto saving = rememberTab(label, now);
+    auto attempted = async::attempt(std::move(saving));
+    (void)co_await std::move(attempted);
 }
 
 QCoro::Task<> ShellScreen::restoreTab() {
     QPointer<ShellScreen> self(this);
-    try {
-        auto& prefs = Prefs::instance();
-        co_await prefs.load();
-        if (!self) co_return;
-        const std::optional<QString> label = prefs.getString(kLastTab);
-        const qint64 at = prefs.getInt(kLastTabAt).value_or(0);
-        if (!label || app_clock::nowMs() - at > kTabMemoryMs || !self) co_return;
-        // After the next frame, so a tab the user already chose wins.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self || self->d->current != 0) co_return;
-        const int index = self->d->labels.indexOf(*label);
-        if (index < 0) co_return;
-        self->d->current = index;
-        self->d->visited.insert(index);
-        self->rebuildNow();
-    } catch (...) {
-    }
+    auto& prefs = Prefs::instance();
+    auto loading = prefs.load();
+    auto attempted = async::attempt(std::move(loading));
+    const auto loaded = co_await std::move(attempted);
+    // Preferences that cannot be read leave the first tab.
+    if (!loaded || !self) co_return;
+    const std::optional<QString> label = prefs.getString(kLastTab);
+    const qint64 at = prefs.getInt(kLastTabAt).value_or(0);
+    if (!label || app_clock::nowMs() - at > kTabMemoryMs || !self) co_return;
+    // After the next frame, so a tab the user already chose wins.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || self->d->current != 0) co_return;
+    const int index = self->d->labels.indexOf(*label);
+    if (index < 0) co_return;
+    self->d->current = index;
+    self->d->visited.insert(index);
+    self->rebuildNow();
 }
 
 QCoro::Task<> ShellScreen::runStartupChecks() {
@@ -320,10 +325,10 @@ QCoro::Task<bool> ShellScreen::mayPop() {
         rebuildNow();
         co_return false;
     }
-    try {
-        co_await platform::windowManager().close();
-    } catch (...) {
-    }
+    // A window that cannot close stays open; nothing else to do.
+    auto closing = platform::windowManager().close();
+    auto attempted = async::attempt(std::move(closing));
+    (void)co_await std::move(attempted);
     co_return false;
 }
 

@@ -108,6 +108,7 @@ public:
     explicit TapCard(QWidget* parent = nullptr);
     void setFill(const QColor& fill);
     void setBorder(const QColor& border);  // invalid colour: none
+    void setBorderless() { setBorder(QColor()); }
     void setRadius(double radius);
 
 Q_SIGNALS:

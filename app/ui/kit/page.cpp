@@ -17,6 +17,36 @@ namespace kit {
 
 namespace {
 
+// Keeps the app bar's row over the page's column: on a window wider than the column the
+// row is inset on both sides by as much as the column is, so the title stands over the
+// column's edge rather than the window's.
+class BarOverColumn : public QObject {
+public:
+    BarOverColumn(QBoxLayout* row, QWidget* holder, QWidget* column, QObject* parent)
+        : QObject(parent), row_(row), holder_(holder), column_(column) {
+        holder_->installEventFilter(this);
+        column_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) follow();
+        return false;
+    }
+
+private:
+    void follow() {
+        const int width = holder_->width();
+        const int inset = qMax(0, (width - qMin(width, column_->maximumWidth())) / 2);
+        const QMargins wanted(AppTheme::space::sm + inset, 0, AppTheme::space::lg + inset, 0);
+        if (row_->contentsMargins() != wanted) row_->setContentsMargins(wanted);
+    }
+
+    QBoxLayout* row_;
+    QWidget* holder_;
+    QWidget* column_;
+};
+
 // The route of `w` in `nav`: the ancestor of `w` that the navigator holds as a route.
 QWidget* routeOf(const Navigator* nav, const QWidget* w) {
     const QList<QWidget*> pages = nav->pages();
@@ -85,6 +115,7 @@ Page::Page(const QString& title, Body body, QWidget* parent) : QWidget(parent) {
         centreRow_->addLayout(centreColumn_, 100);
         centreRow_->addStretch(1);
         scroll_->setWidget(holder_);
+        new BarOverColumn(row, holder_, content_, this);
         scroll_->viewport()->setAutoFillBackground(false);
         holder_->setAutoFillBackground(false);
         outer_->addWidget(scroll_, 1);

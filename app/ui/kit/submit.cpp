@@ -22,7 +22,8 @@ void setRunning(QAbstractButton* button, bool running) {
 QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, SubmitOptions options) {
     if (!button || button->property(kRunning).toBool()) co_return false;
     setRunning(button, true);
-    auto running = async::attempt(work());
+    auto task = work();
+    auto running = async::attempt(std::move(task));
     auto outcome = co_await std::move(running);
     if (button) setRunning(button, false);
     if (outcome) co_return true;

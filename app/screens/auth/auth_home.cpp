@@ -1,0 +1,13 @@
+#include "screens/auth/auth_home.h"
+
+#include "core/api_client.h"
+#include "screens/screen_registry.h"
+
+namespace auth_home {
+
+QWidget* homeForRole() {
+    if (ApiClient::isCashier()) return screens::open(routes::Pos{});
+    return screens::open(routes::Shell{});
+}
+
+}  // namespace auth_home

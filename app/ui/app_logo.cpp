@@ -1,0 +1,32 @@
+#include "ui/app_logo.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace kit {
+
+QLabel* appLogo(int size) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("authLogo"));
+    const qreal dpr = 2.0;
+    QPixmap source(QStringLiteral(":/assets/logo.png"));
+    QPixmap rounded(QSize(size, size) * dpr);
+    rounded.setDevicePixelRatio(dpr);
+    rounded.fill(Qt::transparent);
+    if (!source.isNull()) {
+        QPainter p(&rounded);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+        p.setClipPath(clip);
+        p.drawPixmap(QRectF(0, 0, size, size), source, QRectF(source.rect()));
+    }
+    label->setPixmap(rounded);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+}  // namespace kit

@@ -1,0 +1,119 @@
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <gmock/gmock.h>
+
+#include "barcode_frames.h"
+#include "core/clock.h"
+#include "counter_fixture.h"
+#include "screens/pos/camera_scanner_screen.h"
+#include "screens/screen_registry.h"
+
+using barcode_frames::Symbology;
+using namespace counter_test;
+
+namespace counter_test {
+
+class ScannerTest : public CounterTest {
+protected:
+    void SetUp() override {
+        CounterTest::SetUp();
+        camera_frames::setFactoryForTest([this] {
+            auto f = std::make_unique<ScriptedFrames>();
+            f->failOnStart = failWith;
+            frames = f.get();
+            return f;
+        });
+        app_clock::setNowForTest([this] { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC); });
+        ScannerScreen::setMessageTimeForTest(50);
+    }
+    void TearDown() override {
+        camera_frames::setFactoryForTest({});
+        app_clock::setNowForTest({});
+        ScannerScreen::setMessageTimeForTest(2000);
+        CounterTest::TearDown();
+    }
+
+    void show(Symbology s, const char* data) {
+        frames->show(barcode_frames::frame(s, QString::fromLatin1(data)));
+        harness::drainEvents(10);
+    }
+
+    QString message(QWidget* screen) { return in<QLabel>(screen, "scanMessage")->text(); }
+
+    ScriptedFrames* frames = nullptr;
+    QString failWith;
+    qint64 nowMs = 1'700'000'000'000;
+};
+
+}  // namespace counter_test
+
+TEST_F(ScannerTest, SingleModeByRouteAnswersTheFirstCodeRead) {
+    QWidget* screen = screens::open(routes::Scanner{});
+    ASSERT_NE(qobject_cast<ScannerScreen*>(screen), nullptr);
+    Pending<Navigator::Result> read(root->push(screen));
+    harness::drainEvents(10);
+    EXPECT_EQ(in<QLabel>(screen, "scannerTitle")->text(), "امسح الباركود");
+    ASSERT_TRUE(frames->started);
+    EXPECT_EQ(message(screen), "وجّه الكاميرا نحو الباركود");
+    frames->show(barcode_frames::blankFrame());
+    harness::drainEvents(10);
+    EXPECT_FALSE(read.done());
+    show(Symbology::UpcA, "03600029145");
+    const auto answer = read.wait();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->toString(), "036000291452");
+}
+
+TEST_F(ScannerTest, ContinuousModeHandsEveryCodeOnceInTwoSeconds) {
+    QStringList handled;
+    routes::Scanner route;
+    route.title = QStringLiteral("مسح متتابع");
+    route.onScan = [&](QString code) -> QCoro::Task<std::optional<QString>> {
+        handled << code;
+        co_return code == QLatin1String("KAV-9") ? QStringLiteral("!غير موجود") : QStringLiteral("أُضيف ") + code;
+    };
+    QWidget* screen = screens::open(route);
+    EXPECT_EQ(in<QLabel>(screen, "scannerTitle")->text(), "مسح متتابع");
+    Pending<Navigator::Result> open(root->push(screen));
+    harness::drainEvents(10);
+    EXPECT_EQ(message(screen), "امسح المنتجات تباعاً — كل مسحة تُضاف للسلة");
+
+    show(Symbology::Ean13, "590123412345");
+    EXPECT_EQ(message(screen), "أُضيف 5901234123457");
+    nowMs += 1999;  // still held under the camera
+    show(Symbology::Ean13, "590123412345");
+    show(Symbology::Code128, "KAV-9");  // another code counts at once
+    EXPECT_EQ(message(screen), "غير موجود");
+    EXPECT_EQ(in<QLabel>(screen, "scanMessage")->property("tone").toString(), "failure");
+    nowMs += 2000;
+    show(Symbology::Ean8, "9638507");
+    show(Symbology::Code128, "KAV-9");
+    EXPECT_THAT(handled, testing::ElementsAre("5901234123457", "KAV-9", "96385074", "KAV-9"));
+    // The message clears once its time is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message(screen) == "امسح المنتجات تباعاً — كل مسحة تُضاف للسلة"; }, 2000));
+
+    click(in(screen, "scannerDone"));
+    EXPECT_FALSE(open.wait());
+}
+
+TEST_F(ScannerTest, WithoutACameraTheScreenSaysSo) {
+    failWith = "noCamera";
+    auto* screen = new ScannerScreen(QStringLiteral("امسح الباركود"));
+    Pending<Navigator::Result> read(root->push(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
+    EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), "noCamera");
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), "scanner_no_camera");
+    click(in(screen, "scannerBack"));
+    EXPECT_FALSE(read.wait());
+}
+
+// Under a display without any camera the real Qt Multimedia source reports the failure.
+TEST_F(CounterTest, RealCameraSourceWithoutACameraShowsTheErrorView) {
+    auto* screen = new ScannerScreen(QStringLiteral("امسح الباركود"));
+    Pending<Navigator::Result> read(root->push(screen));
+    if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "this machine has a camera";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 3000));
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), "scanner_real_no_camera");
+}
