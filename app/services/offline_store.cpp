@@ -901,10 +901,20 @@ QCoro::Task<std::vector<Json>> OfflineStore::catalogRaw() {
 }
 
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
-    const std::vector<Json> rows = co_await catalogRaw();
+    // Row by row: a large catalogue never sits in memory twice (as JSON and as products).
     std::vector<PosProduct> out;
-    out.reserve(rows.size());
-    for (const Json& row : rows) out.push_back(PosProduct::fromJson(row));
+    try {
+        Db& d = *co_await ready();
+        if (!owned(d)) co_return out;
+        auto& q = d.st("SELECT row FROM catalog ORDER BY pos");
+        while (q.executeStep()) {
+            const auto row = json::tryParse(q.getColumn(0).getString());
+            if (row && row->is_object()) out.push_back(PosProduct::fromJson(*row));
+        }
+    } catch (const std::exception& e) {
+        logFailure("reading the catalogue", e);
+        out.clear();
+    }
     co_return out;
 }
 

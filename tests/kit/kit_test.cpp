@@ -297,12 +297,12 @@ TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
 }
 
 TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
-    // The only page of the window (a cashier's counter before it is built): sign-out.
-    QWidget* only = screens::open(routes::Pos{});
+    // The only page of the window (a screen not built yet): sign-out.
+    QWidget* only = screens::open(routes::Debts{});
     async::spawn(root_->pushAndRemoveAll(only));
     waitUntil([&] { return root_->currentPage() == only; });
-    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_PosScreen"));
-    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("البيع"));
+    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_DebtsScreen"));
+    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("دفتر الدين"));
     EXPECT_TRUE(findIn<QPushButton>(only, QStringLiteral("placeholderSignOut"))->isVisible());
 
     // Pushed above it: the back control, no sign-out.

@@ -1,13 +1,15 @@
-// The counter's pages in the screen registry, so the More hub, the invoice list and the
-// counter open them by route.
+// The counter's pages in the screen registry, so the sign-in, the shell, the More hub, the
+// invoice list and the counter open them by route.
 
 #include "screens/pos/camera_scanner_screen.h"
+#include "screens/pos/pos_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
 
 namespace {
 
 const bool registered = [] {
+    screens::registerRoute<routes::Pos>([](const routes::Pos&) { return new PosScreen; });
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
     screens::registerRoute<routes::Scanner>([](const routes::Scanner& r) {
         const QString title = r.title.isEmpty() ? screens::titleOf(r) : r.title;

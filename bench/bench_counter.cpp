@@ -1,0 +1,281 @@
+// The counter screen itself with a catalogue of 50,000 rows: opening it on the cached
+// catalogue, a keyboard-wedge scan (keys and Enter) until the line shows in the cart,
+// offline and against the seeded store on 127.0.0.1, and one typed letter until the grid
+// shows the answer. The peak memory of the process is reported with the opening.
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+
+#include "bench_support.h"
+#include "core/api_client.h"
+#include "core/formatters.h"
+#include "core/paths.h"
+#include "core/prefs.h"
+#include "core/safe_prefs_store.h"
+#include "fakestore/fakestore.h"
+#include "fakestore/seeded_pos.h"
+#include "fakestore/seeded_store.h"
+#include "screens/pos/pos_screen.h"
+#include "screens/pos/product_grid.h"
+#include "services/offline_store.h"
+#include "services/pos_service.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/theme.h"
+
+namespace {
+
+using bench_support::runToEnd;
+
+constexpr int kRows = 50000;
+
+double peakMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::string closedOrigin() {
+    fakestore::Server probe;
+    (void)probe.start();
+    const std::string origin = probe.origin();
+    probe.stop();
+    return origin;
+}
+
+QString codeOf(int n) { return QStringLiteral("62%1").arg(n, 11, 10, QLatin1Char('0')); }
+
+std::vector<Json> catalogRows(int count) {
+    std::vector<Json> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(Json{{"variant_id", "v" + std::to_string(i + 1)},
+                            {"product_id", "p" + std::to_string(i + 1)},
+                            {"product_name", "منتج تجريبي رقم " + std::to_string(i + 1)},
+                            {"variant_name", "Default"},
+                            {"sku", "SKU-" + std::to_string(i + 1)},
+                            {"barcode", codeOf(i + 1).toStdString()},
+                            {"price", 1000 + (i % 50) * 250},
+                            {"stock_quantity", 100},
+                            {"allow_backorder", false},
+                            {"tax_rate", 0},
+                            {"image_url", nullptr}});
+    }
+    return rows;
+}
+
+// A window like the app's with a fresh support folder, the cached catalogue, an open
+// shift, and the store either unreachable or the seeded one on 127.0.0.1.
+struct Counter {
+    QTemporaryDir dir;
+    std::unique_ptr<fakestore::Server> server;
+    std::unique_ptr<fakestore::SeededStore> store;
+    std::unique_ptr<QWidget> window;
+    Navigator* root = nullptr;
+
+    explicit Counter(bool online) {
+        paths::setAppSupportDir(dir.path());
+        Prefs::install(std::make_shared<SafePrefsStore>());
+        OfflineStore::dropCachesForTest();
+        ApiClient::subdomain = QStringLiteral("demo");
+        ApiClient::currency = QStringLiteral("SYP");
+        runToEnd(Prefs::instance().load());
+        if (online) {
+            server = std::make_unique<fakestore::Server>();
+            (void)server->start();
+            store = std::make_unique<fakestore::SeededStore>(*server);
+            fakestore::pos::seedProducts(store->state(), "demo", kRows);
+            ApiClient::token = QString::fromStdString(store->signIn(fakestore::SeededStore::kOwnerEmail, "demo"));
+            qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(server->origin()));
+        } else {
+            ApiClient::token = QStringLiteral("bench");
+            qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(closedOrigin()));
+        }
+        runToEnd(OfflineStore::saveCatalog(catalogRows(kRows)));
+        (void)runToEnd(PosService::openSessionSmart(0));
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(1280, 800);
+        root = new Navigator(window.get());
+        root->setTransition(Navigator::Transition::None);
+        root->setGeometry(window->rect());
+        notifications::setAppNavigator(root);
+        notifications::setAppMessenger(root);
+        window->show();
+    }
+    ~Counter() {
+        notifications::setAppNavigator(nullptr);
+        notifications::setAppMessenger(nullptr);
+        window.reset();
+        QCoreApplication::processEvents();
+        qunsetenv("KAVREL_API_ORIGIN");
+        Prefs::install(nullptr);
+        OfflineStore::dropCachesForTest();
+    }
+
+    // Opens the counter and waits until the grid shows the whole snapshot.
+    PosScreen* open() {
+        auto* screen = new PosScreen;
+        (void)root->push(screen);
+        auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
+        if (!waitFor([&] { return grid->isVisible() && grid->productModel()->count() == kRows; })) return nullptr;
+        window->repaint();
+        return screen;
+    }
+};
+
+void keys(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+void enter(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+void BM_CounterOpen(benchmark::State& state) {
+    Counter counter(false);
+    state.counters["seeded_peak_MB"] = peakMb();
+    for (auto _ : state) {
+        PosScreen* screen = counter.open();
+        if (!screen) {
+            state.SkipWithError("the counter did not show the catalogue");
+            break;
+        }
+        state.PauseTiming();
+        counter.root->pop();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakMb();
+}
+BENCHMARK(BM_CounterOpen)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Keys of a 13-digit code and Enter into the search field, until the cart's badge counts it
+// and the cart has been painted.
+void BM_ScanToCart(benchmark::State& state) {
+    const bool online = state.range(0) != 0;
+    Counter counter(online);
+    PosScreen* screen = counter.open();
+    if (!screen) {
+        state.SkipWithError("the counter did not open");
+        return;
+    }
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("posSearch"));
+    auto* badge = screen->findChild<QLabel*>(QStringLiteral("cartBadge"));
+    auto* clear = screen->findChild<QToolButton*>(QStringLiteral("cartClear"));
+    auto* cart = screen->findChild<QWidget*>(QStringLiteral("cartPanel"));
+    int inCart = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = codeOf((i * 7919) % kRows + 1);
+        keys(field, code);
+        enter(field);
+        ++inCart;
+        const QString want = Fmt::number(inCart);
+        if (!waitFor([&] { return badge->isVisible() && badge->text() == want; }, 10000)) {
+            state.SkipWithError("the scan did not reach the cart");
+            break;
+        }
+        cart->repaint();
+        ++i;
+        if (inCart == 20) {
+            // A long cart is not the case measured: start a new customer.
+            state.PauseTiming();
+            clear->click();
+            inCart = 0;
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ScanToCart)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The lookup alone, without the screen: what the answer of the store (or of the device)
+// costs of a scan.
+void BM_ScanLookup(benchmark::State& state) {
+    const bool online = state.range(0) != 0;
+    Counter counter(online);
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = codeOf((i * 7919) % kRows + 1);
+        auto found = runToEnd(PosService::scanSmart(code));
+        if (found.matches.size() != 1) state.SkipWithError("no match");
+        ++i;
+    }
+}
+BENCHMARK(BM_ScanLookup)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// One letter typed into the field until the grid holds the answer and is painted (the
+// 400 ms pause of search as you type is set to nothing here).
+void BM_SearchLetter(benchmark::State& state) {
+    const bool online = state.range(0) != 0;
+    PosScreen::searchDelay = std::chrono::milliseconds(0);
+    Counter counter(online);
+    PosScreen* screen = counter.open();
+    if (!screen) {
+        state.SkipWithError("the counter did not open");
+        return;
+    }
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("posSearch"));
+    auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
+    int resets = 0;
+    QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, grid, [&] { ++resets; });
+    // Letters of every product's name, so that each answer fills the grid anew.
+    const QString letters[] = {QStringLiteral("م"), QStringLiteral("ن"), QStringLiteral("ت"), QStringLiteral("ج")};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->clear();
+        QCoreApplication::processEvents();
+        const int before = resets;
+        state.ResumeTiming();
+        keys(field, letters[i % 4]);
+        if (!waitFor([&] { return resets > before && grid->isVisible(); }, 10000)) {
+            state.SkipWithError("the grid did not change");
+            break;
+        }
+        grid->viewport()->repaint();
+        ++i;
+    }
+    PosScreen::searchDelay = std::chrono::milliseconds(400);
+}
+BENCHMARK(BM_SearchLetter)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppTheme::registerFonts();
+    AppTheme::applyTo(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
