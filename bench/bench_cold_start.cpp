@@ -89,6 +89,9 @@ RunResult runOnce(Profile kind) {
     QTemporaryDir dir;
     if (!from.isEmpty()) {
         for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(from + QLatin1Char('/') + name, dir.filePath(name));
+        // The copies are written out before the clock starts: a returning user's files are
+        // long on disk, and the app's first durable write must not pay for flushing them.
+        ::sync();
     }
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
