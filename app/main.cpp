@@ -160,6 +160,7 @@ QCoro::Task<> run(kavrel::HostBridge host) {
         if (firstFrame) firstFrame();
         // The first write of the preferences file comes after the first frame.
         async::spawn(InstagramFollow::saveOpens());
+        async::spawn(OfflineStore::moveOldData());
     });
     async::spawn(initNonCriticalServices());
 }

@@ -676,6 +676,16 @@ bool OfflineStore::queueOwnedByCurrentStore() { return queueOwned(db()); }
 
 void OfflineStore::dropCachesForTest() { dbSlot().reset(); }
 
+QCoro::Task<> OfflineStore::moveOldData() {
+    try {
+        co_await prefs().load();
+        if (!hasLegacyValues()) co_return;
+        (void)co_await ready();
+    } catch (const std::exception& e) {
+        logFailure("moving the old offline data", e);
+    }
+}
+
 void OfflineStore::execForTest(const QString& sql) {
     db().catalogChanged();
     db().raw().exec(s(sql));

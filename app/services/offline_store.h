@@ -74,6 +74,10 @@ public:
     // ---- queue
     static QCoro::Task<std::vector<PendingOp>> queue();
     static QCoro::Task<int> pendingCount();
+    // Moves what an older version left in the preferences into the database now, if
+    // anything is there; start-up calls it after the first frame, so a profile that never
+    // opens the counter does not read the old catalogue on every start.
+    static QCoro::Task<> moveOldData();
     // Appends the operation; true only when it was committed to the disk.
     [[nodiscard]] static QCoro::Task<bool> enqueue(PendingOp op);
     // Appends the operation and adds the deltas to the cached stock in one transaction: both

@@ -175,6 +175,19 @@ TEST_F(OfflineStoreTest, ForeignOrUnreadableTextIsMovedAsideBeforeItIsReplaced) 
     }
 }
 
+TEST_F(OfflineStoreTest, OldDataMovesInAfterStartWithoutTheCounter) {
+    // Nothing old: the database is not even created.
+    runTask(OS::moveOldData());
+    EXPECT_FALSE(QFile::exists(OS::databasePath()));
+    // What an older version left is moved in and leaves the preferences.
+    put(OS::kCatalog, QStringLiteral("[{\"variant_id\":\"v1\",\"product_name\":\"شاي\"}]"));
+    put(OS::kOwner, QStringLiteral("demo"));
+    runTask(OS::moveOldData());
+    EXPECT_FALSE(get(OS::kCatalog).has_value());
+    EXPECT_TRUE(isStored(OS::kCatalog));
+    EXPECT_EQ(catalogNow().size(), 1u);
+}
+
 TEST_F(OfflineStoreTest, PendingOpReadingAndWriting) {
     // Entries are read one by one; anything that makes one entry unreadable empties the queue.
     struct Case {
