@@ -178,6 +178,7 @@ void registerSettingsRoutes(Server& server, const StatePtr& state);
 void registerInventoryRoutes(Server& server, const StatePtr& state);
 void registerDebtRoutes(Server& server, const StatePtr& state);
 void registerTeamRoutes(Server& server, const StatePtr& state);
+void registerHomeRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

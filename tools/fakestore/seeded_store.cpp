@@ -62,6 +62,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerInventoryRoutes(s, state_);
   registerDebtRoutes(s, state_);
   registerTeamRoutes(s, state_);
+  registerHomeRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
