@@ -58,7 +58,12 @@ QSize BalancedGrid::sizeHint() const {
 
 QSize BalancedGrid::minimumSizeHint() const { return {columns_ * 40, 0}; }
 
-void BalancedGrid::resizeEvent(QResizeEvent*) { place(); }
+void BalancedGrid::resizeEvent(QResizeEvent*) {
+    // The height follows the width; a fixed height tells every parent layout at once.
+    const int wanted = heightForWidth(width());
+    if (height() != wanted) setFixedHeight(wanted);
+    place();
+}
 
 void BalancedGrid::place() {
     const double h = rowHeightFor(width());

@@ -79,6 +79,7 @@ TEST_F(CelebrationTest, ShownOncePerRunWithTheChosenTitle) {
     OverlayRoute* dialog = topOverlay(root_);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findIn<QLabel>(dialog, QStringLiteral("celebrationTitle"))->text(), QStringLiteral("أوّل طلب وصل! 🎉"));
+    harness::drainEvents(600);  // the dialog has finished coming in
     harness::saveScreenshot(window_.get(), QStringLiteral("celebration"));
     click(dialog, QStringLiteral("celebrationContinue"));
     EXPECT_TRUE(run.wait());

@@ -1,6 +1,7 @@
 #include "screens/home/dashboard_screen.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <algorithm>
 #include <QPointer>
 #include <QPushButton>
@@ -59,6 +60,27 @@ void pushRoute(QWidget* from, const routes::Route& route) {
         auto pushing = n->push(p);
         (void)co_await std::move(pushing);
     }(nav, page));
+}
+
+// A button whose icon stands right beside its label, the pair centred, in either direction.
+QPushButton* iconTextButton(const QString& objectName, const QString& icon, const QString& text, bool filled) {
+    auto* button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    if (filled) button->setProperty("kind", QStringLiteral("filled"));
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(space::sm, 0, space::sm, 0);
+    row->setSpacing(space::sm);
+    const QColor ink = filled ? AppTheme::onPrimary : AppTheme::primary;
+    QLabel* mark = kit::icon(icon, AppTheme::size::iconSm, ink);
+    auto* label = kit::label(text, TextRole::BodyMedium, filled ? Tone::OnPrimary : Tone::Primary);
+    row->addStretch(1);
+    row->addWidget(mark);
+    row->addWidget(label);
+    row->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(mark), static_cast<QWidget*>(label)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
 }
 
 QVBoxLayout* cardColumn(QWidget* card) {
@@ -208,6 +230,7 @@ QWidget* storeLinkCard() {
     auto* link = new ElidedLabel(prettyLink(url));
     link->setObjectName(QStringLiteral("storeLinkText"));
     link->setLayoutDirection(Qt::LeftToRight);
+    link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // under the caption, read left to right
     texts->addWidget(link);
     top->addLayout(texts, 1);
     auto iconButton = [](const QString& name, const QString& icon, const QString& tip) {
@@ -229,10 +252,7 @@ QWidget* storeLinkCard() {
     top->addWidget(copyButton);
     top->addWidget(openButton);
     col->addLayout(top);
-    auto* share = new QPushButton(app_icon::icon(QStringLiteral("share"), AppTheme::onPrimary, AppTheme::size::iconSm),
-                                  QStringLiteral("شارك متجرك"));
-    share->setObjectName(QStringLiteral("storeLinkShare"));
-    share->setProperty("kind", QStringLiteral("filled"));
+    auto* share = iconTextButton(QStringLiteral("storeLinkShare"), QStringLiteral("share"), QStringLiteral("شارك متجرك"), true);
     share->setMinimumHeight(AppTheme::size::buttonHeight - space::xs);
     QObject::connect(share, &QPushButton::clicked, card, [] { async::spawn(share_store::shareStoreLink()); });
     col->addWidget(share);
@@ -266,13 +286,8 @@ QWidget* lessonsCard() {
     top->addLayout(texts, 1);
     col->addLayout(top);
     auto* buttons = new QHBoxLayout;
-    auto* app = new QPushButton(app_icon::icon(QStringLiteral("phone"), AppTheme::primary, AppTheme::size::iconSm),
-                                QStringLiteral("شرح التطبيق"));
-    app->setObjectName(QStringLiteral("lessonsApp"));
-    auto* academy = new QPushButton(app_icon::icon(QStringLiteral("book"), AppTheme::onPrimary, AppTheme::size::iconSm),
-                                    QStringLiteral("الأكاديمية"));
-    academy->setObjectName(QStringLiteral("lessonsAcademy"));
-    academy->setProperty("kind", QStringLiteral("filled"));
+    auto* app = iconTextButton(QStringLiteral("lessonsApp"), QStringLiteral("phone"), QStringLiteral("شرح التطبيق"), false);
+    auto* academy = iconTextButton(QStringLiteral("lessonsAcademy"), QStringLiteral("book"), QStringLiteral("الأكاديمية"), true);
     for (QPushButton* b : {app, academy}) {
         b->setMinimumHeight(AppTheme::size::fieldHeight);
         buttons->addWidget(b, 1);
