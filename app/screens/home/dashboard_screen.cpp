@@ -227,7 +227,8 @@ QWidget* storeLinkCard() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(kit::label(QStringLiteral("رابط متجرك"), TextRole::Caption, Tone::Muted));
-    auto* link = new ElidedLabel(prettyLink(url));
+    // Isolated left to right, so that "host/path" keeps its order inside the Arabic card.
+    auto* link = new ElidedLabel(QChar(0x2066) + prettyLink(url) + QChar(0x2069));
     link->setObjectName(QStringLiteral("storeLinkText"));
     link->setLayoutDirection(Qt::LeftToRight);
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // under the caption, read left to right
