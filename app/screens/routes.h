@@ -62,6 +62,7 @@ struct Orders {
 struct OrderDetail {
     QString orderId;
 };
+struct ManualOrder {};
 
 // Customers and marketing.
 struct Customers {};
@@ -103,7 +104,7 @@ struct HelpCenter {};
 
 using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, Assistant, Shell, More, SettingsHub,
                            GlobalSearch, Dashboard, Pos, PosInvoices, Debts, PrinterSettings, Scanner, Products, Categories,
-                           AddProduct, EditProduct, Orders, OrderDetail, Customers, AbandonedCarts, WalletTopups,
+                           AddProduct, EditProduct, Orders, OrderDetail, ManualOrder, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
                            AiConnect, Lessons, HelpCenter>;

@@ -20,6 +20,9 @@ TEST_F(ShellScreenshotTest, OwnerShellMoreHubAndSettingsHub) {
     harness::runTask(AuthService::login(QString::fromUtf8(fakestore::SeededStore::kOwnerEmail),
                                         QString::fromUtf8(fakestore::SeededStore::kPassword)));
     ASSERT_TRUE(ApiClient::isSignedIn());
+    // The home page asks for a testimonial at start-up; answered beforehand, it stays out of
+    // these pictures.
+    harness::runTask(ApiClient::post(QStringLiteral("/dashboard/feedback/testimonial/later"), Json::object()));
     resizeWindow(1280, 800);
     auto* screen = show(new ShellScreen);
 

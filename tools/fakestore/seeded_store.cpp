@@ -63,6 +63,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerDebtRoutes(s, state_);
   registerTeamRoutes(s, state_);
   registerCustomerRoutes(s, state_);
+  registerHomeRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -1,0 +1,14 @@
+// The home area's pages in the screen registry: the shell's home destination opens the
+// dashboard by route.
+
+#include "screens/home/dashboard_screen.h"
+#include "screens/screen_registry.h"
+
+namespace {
+
+const bool registered = [] {
+    screens::registerRoute<routes::Dashboard>([](const routes::Dashboard&) { return new DashboardScreen; });
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/theme.h"
+
+// The home area's own measures, from the theme's tokens.
+namespace home_style {
+
+constexpr int avatar = 40;
+constexpr int gap = AppTheme::space::md;
+constexpr int gridSpacing = 10;
+constexpr int chartHeight = 104;
+constexpr double quickAspect = 2.6;
+constexpr int newsDot = 8;
+
+// The support team's WhatsApp number, international digits only.
+inline const QString supportWhatsApp = QStringLiteral("963930000000");
+
+}  // namespace home_style
