@@ -17,12 +17,12 @@
 #include "support/harness.h"
 #include "ui/barcode_decoder.h"
 #include "widgets/label_printer.h"
+#include "labels_debts/label_pages.h"
 
 namespace {
 
 using harness::runTask;
-
-constexpr int kDpi = 400;
+using namespace label_pages;
 
 LabelItem item(const char* name, std::optional<QString> variant, double price, std::optional<QString> code) {
     LabelItem i;
@@ -32,47 +32,6 @@ LabelItem item(const char* name, std::optional<QString> variant, double price, s
     i.price = price;
     i.barcode = std::move(code);
     return i;
-}
-
-// The pages of a PDF as pictures, in page order.
-std::vector<QImage> render(const QByteArray& pdf, const QString& keepAs = {}) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("labels.pdf");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(pdf);
-    f.close();
-    QProcess p;
-    p.start("pdftoppm", {"-png", "-r", QString::number(kDpi), path, dir.filePath("page")});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    std::vector<QImage> pages;
-    const QStringList names = QDir(dir.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
-    for (const QString& n : names) pages.emplace_back(dir.filePath(n));
-    if (!keepAs.isEmpty()) {
-        const QString out = qEnvironmentVariable("KAVREL_SCREENSHOT_DIR", QDir::tempPath() + "/kavrel-screens");
-        QDir().mkpath(out);
-        QFile::remove(out + "/" + keepAs + ".pdf");
-        QFile::copy(path, out + "/" + keepAs + ".pdf");
-        if (!pages.empty()) pages.front().save(out + "/" + keepAs + ".png");
-    }
-    return pages;
-}
-
-// The picture of the label at this index, cut from its page.
-QImage labelPicture(const std::vector<QImage>& pages, int index, const LabelSize& size) {
-    const label_layout::Place p = label_layout::placeOf(index, size);
-    if (p.page >= int(pages.size())) return {};
-    const double px = kDpi / 25.4;
-    const QRect cell(int(p.column * label_layout::labelWidthMm(size) * px), int(p.row * label_layout::kSheetRowMm * px),
-                     int(label_layout::labelWidthMm(size) * px), int(label_layout::labelHeightMm(size) * px));
-    return pages[p.page].copy(cell);
-}
-
-QStringList decoded(const QImage& label) {
-    QStringList codes;
-    for (const auto& d : barcode_decoder::decode(label, 100000)) codes << d.text + " " + d.format;
-    return codes;
 }
 
 class LabelPdfTest : public harness::AppTest {
@@ -173,48 +132,6 @@ TEST_F(LabelPdfTest, TextPicturesWrapToTheirLinesAndEndCut) {
     QDir().mkpath(out);
     twoLines.image.save(out + "/label-long-name.png");
 }
-
-// Printers that draw what they are sent, as a real print system would.
-class DrawingPrinters : public platform::Printers {
-public:
-    bool accept = true;
-    bool dialogPrints = true;
-    QStringList sent;  // printer url, or "dialog"
-    QString jobName;
-    platform::PageFormat format;
-    int pages = 0;
-
-    QCoro::Task<std::vector<platform::PrinterInfo>> list() override { co_return {}; }
-    QCoro::Task<bool> printDirect(platform::PrinterInfo printer, QString name, platform::PageFormat f,
-                                  Paint paint) override {
-        record(printer.url + "|" + printer.name, name, f, paint);
-        co_return accept;
-    }
-    QCoro::Task<bool> printWithDialog(QString name, platform::PageFormat f, Paint paint) override {
-        record("dialog", name, f, paint);
-        co_return dialogPrints;
-    }
-
-private:
-    void record(const QString& target, const QString& name, const platform::PageFormat& f, const Paint& paint) {
-        sent << target;
-        jobName = name;
-        format = f;
-        QTemporaryDir dir;
-        {
-            QPdfWriter writer(dir.filePath("job.pdf"));
-            writer.setPageSize(QPageSize(QSizeF(f.width, f.height), QPageSize::Point, {}, QPageSize::ExactMatch));
-            writer.setPageMargins({});
-            paint(writer);
-        }
-        QProcess p;
-        p.start("pdfinfo", {dir.filePath("job.pdf")});
-        p.waitForFinished(30000);
-        const QString info = QString::fromUtf8(p.readAllStandardOutput());
-        const auto at = info.indexOf("Pages:");
-        pages = at < 0 ? -1 : info.mid(at + 6).section('\n', 0, 0).trimmed().toInt();
-    }
-};
 
 TEST_F(LabelPdfTest, PrintsOnceOnTheChosenPrinterOrThroughTheDialog) {
     auto printers = std::make_shared<DrawingPrinters>();

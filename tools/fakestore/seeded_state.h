@@ -177,6 +177,7 @@ void registerOrderRoutes(Server& server, const StatePtr& state);
 void registerSettingsRoutes(Server& server, const StatePtr& state);
 void registerInventoryRoutes(Server& server, const StatePtr& state);
 void registerDebtRoutes(Server& server, const StatePtr& state);
+void registerLabelRoutes(Server& server, const StatePtr& state);
 void registerTeamRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
