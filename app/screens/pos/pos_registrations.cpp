@@ -2,6 +2,7 @@
 // counter open them by route.
 
 #include "screens/pos/camera_scanner_screen.h"
+#include "screens/pos/debt_book_screen.h"
 #include "screens/pos/label_sheets_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
@@ -10,6 +11,7 @@ namespace {
 
 const bool registered = [] {
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
+    screens::registerRoute<routes::Debts>([](const routes::Debts&) { return new DebtsScreen; });
     screens::registerRoute<routes::BarcodeLabels>([](const routes::BarcodeLabels&) { return new BarcodeLabelsScreen; });
     screens::registerRoute<routes::Scanner>([](const routes::Scanner& r) {
         const QString title = r.title.isEmpty() ? screens::titleOf(r) : r.title;
