@@ -88,6 +88,31 @@ TEST_F(DebtBookTest, ListsDebtorsWithTheirTotalAndSearches) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtsEmpty") == t("لم نعثر على أحد بهذا الاسم"); }, 5000));
 }
 
+TEST_F(DebtBookTest, AnOlderSearchAnswerNeverReplacesANewerOne) {
+    openList();
+    ASSERT_NE(debtorRow(t("أبو سمير")), nullptr);
+    // The answer to the first text comes late, after the answer to the second.
+    server.on("GET", pos_test::api("/dashboard/pos/debts"), [](const fakestore::Request& req) {
+        const bool slow = req.param("q") == "old";
+        const Json row = {{"customer", {{"id", slow ? "c-old" : "c-new"}, {"name", slow ? "Late Answer" : "Fresh Answer"}}},
+                          {"balance", 10}};
+        fakestore::Response r = fakestore::Response::json(
+            {{"data", Json::array({row})}, {"totals", {{"customers", 1}, {"total", 10}}}, {"currency", "SYP"}});
+        if (slow) r.delayMs = 300;
+        return r;
+    });
+    auto* search = window->findChild<QLineEdit*>("debtsSearch");
+    search->setText("old");
+    QTest::qWait(20);  // the first search is on its way
+    search->setText("new");
+    ASSERT_NE(debtorRow("Fresh Answer"), nullptr);
+    const int asked = int(server.requestCount("GET", pos_test::api("/dashboard/pos/debts")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked >= 3; }, 1000));
+    QTest::qWait(500);  // the late answer has arrived by now
+    EXPECT_EQ(rowNow("Late Answer"), nullptr);
+    EXPECT_NE(rowNow("Fresh Answer"), nullptr);
+}
+
 TEST_F(DebtBookTest, APaymentCarriesTheOpenShiftAndOneReferenceAcrossRetries) {
     harness::runTask(OfflineStore::cacheSession(Json{{"id", 77}, {"status", "open"}}));
     openStatement(t("أم خالد"));
