@@ -35,6 +35,7 @@ struct Pos {};
 struct PosInvoices {};
 struct Debts {};
 struct PrinterSettings {};
+struct BarcodeLabels {};
 // The camera barcode reader. Without a scan action the first code read is the page's answer;
 // with one every code goes to it, and its message ("!" first for a failure) shows over the picture.
 struct Scanner {
@@ -107,7 +108,7 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            AddProduct, EditProduct, Orders, OrderDetail, ManualOrder, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
-                           AiConnect, Lessons, HelpCenter>;
+                           AiConnect, Lessons, HelpCenter, BarcodeLabels>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

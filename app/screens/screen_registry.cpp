@@ -24,7 +24,8 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "AbandonedCartsScreen", "WalletTopupsScreen", "ReviewsScreen", "CouponsScreen", "AnalyticsScreen", "JourneyScreen",
     "InventoryHubScreen", "AccountingScreen", "AddonsScreen", "DigitalHubScreen", "SettingsScreen",
     "NotificationPrefsScreen", "StoreDesignScreen", "StorePopupScreen", "DomainScreen", "PaymentMethodsScreen",
-    "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen"};
+    "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
+    "BarcodeLabelsScreen"};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -49,6 +50,7 @@ QString titleAt(size_t index) {
         {detail::indexOf<PosInvoices>, QStringLiteral("فواتير نقطة البيع")},
         {detail::indexOf<Debts>, QStringLiteral("دفتر الدين")},
         {detail::indexOf<PrinterSettings>, QStringLiteral("الطابعة")},
+        {detail::indexOf<BarcodeLabels>, QStringLiteral("ملصقات الباركود")},
         {detail::indexOf<Scanner>, QStringLiteral("امسح الباركود")},
         {detail::indexOf<Products>, QStringLiteral("المنتجات")},
         {detail::indexOf<Categories>, QStringLiteral("الفئات")},

@@ -179,6 +179,7 @@ void registerOrderRoutes(Server& server, const StatePtr& state);
 void registerSettingsRoutes(Server& server, const StatePtr& state);
 void registerInventoryRoutes(Server& server, const StatePtr& state);
 void registerDebtRoutes(Server& server, const StatePtr& state);
+void registerLabelRoutes(Server& server, const StatePtr& state);
 void registerTeamRoutes(Server& server, const StatePtr& state);
 void registerCustomerRoutes(Server& server, const StatePtr& state);
 void registerHomeRoutes(Server& server, const StatePtr& state);

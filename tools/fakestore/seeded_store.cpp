@@ -61,6 +61,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerSettingsRoutes(s, state_);
   registerInventoryRoutes(s, state_);
   registerDebtRoutes(s, state_);
+  registerLabelRoutes(s, state_);
   registerTeamRoutes(s, state_);
   registerCustomerRoutes(s, state_);
   registerHomeRoutes(s, state_);

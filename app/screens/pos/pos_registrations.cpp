@@ -2,6 +2,8 @@
 // invoice list and the counter open them by route.
 
 #include "screens/pos/camera_scanner_screen.h"
+#include "screens/pos/debt_book_screen.h"
+#include "screens/pos/label_sheets_screen.h"
 #include "screens/pos/pos_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
@@ -11,6 +13,8 @@ namespace {
 const bool registered = [] {
     screens::registerRoute<routes::Pos>([](const routes::Pos&) { return new PosScreen; });
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
+    screens::registerRoute<routes::Debts>([](const routes::Debts&) { return new DebtsScreen; });
+    screens::registerRoute<routes::BarcodeLabels>([](const routes::BarcodeLabels&) { return new BarcodeLabelsScreen; });
     screens::registerRoute<routes::Scanner>([](const routes::Scanner& r) {
         const QString title = r.title.isEmpty() ? screens::titleOf(r) : r.title;
         return new ScannerScreen(title, r.onScan, r.lessonKey);

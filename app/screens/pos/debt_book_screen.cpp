@@ -1,0 +1,534 @@
+#include "screens/pos/debt_book_screen.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "core/platform_env.h"
+#include "core/wa_phone.h"
+#include "screens/pos/pos_style.h"
+#include "services/debt_service.h"
+#include "services/offline_store.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/country_phone_field.h"
+
+namespace {
+
+int searchDelayMs = pos_style::kDebtorSearchDelayMs;
+const QString kNoInternet = QStringLiteral("دفتر الدين يحتاج إلى إنترنت — حاول عندما يعود الاتصال.");
+
+// Latin digits with an optional point only: anything else is no amount.
+std::optional<double> amountOf(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[0-9]+(\\.[0-9]+)?$|^\\.[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QString failureText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const ApiException& api) {
+        return api.statusCode ? api.message : kNoInternet;
+    } catch (...) {
+        return async::describe(e);
+    }
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* it = layout->takeAt(0)) {
+        if (it->layout()) clearLayout(it->layout());
+        delete it->widget();
+        delete it;
+    }
+}
+
+// The common frame of the three forms: title, subtitle, fields and the save button.
+class DebtSheet : public QWidget {
+public:
+    DebtSheet(const QString& objectName, const QString& title, const QString& subtitle) {
+        setObjectName(objectName);
+        column = new QVBoxLayout(this);
+        column->setContentsMargins(pos_style::kSheetPadding, pos_style::kSheetPadding, pos_style::kSheetPadding,
+                                   pos_style::kSheetPadding);
+        column->setSpacing(pos_style::kRowGap);
+        column->addWidget(kit::label(title, AppTheme::TextRole::Heading));
+        column->addWidget(kit::paragraph(subtitle, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    }
+    QLineEdit* field(const QString& objectName, const QString& hint, bool amount) {
+        auto* f = new QLineEdit;
+        f->setObjectName(objectName);
+        f->setPlaceholderText(hint);
+        f->setMinimumHeight(AppTheme::size::fieldHeight);
+        if (amount) {
+            f->setAlignment(Qt::AlignCenter);
+            f->setFont(pos_style::amount());
+            f->setLayoutDirection(Qt::LeftToRight);
+        }
+        column->addWidget(f);
+        return f;
+    }
+    kit::BusyButton* saveButton(const QString& text) {
+        auto* b = new kit::BusyButton(text, QStringLiteral("debtSave"));
+        column->addWidget(b);
+        return b;
+    }
+    QVBoxLayout* column = nullptr;
+};
+
+QString amountHint() { return QStringLiteral("المبلغ (") + Fmt::currencySymbol(ApiClient::currency) + ')'; }
+
+// A payment. The client reference is chosen when the sheet opens and kept for every
+// retry, so a payment that reached the server before a timeout is not recorded twice.
+QWidget* paySheet(const DebtStatement& st) {
+    auto* sheet = new DebtSheet(QStringLiteral("paySheet"), QStringLiteral("استلام دفعة من ") + st.customer.name,
+                                QStringLiteral("عليه ") + Fmt::money(st.balance, ApiClient::currency));
+    QLineEdit* amount = sheet->field(QStringLiteral("payAmount"), amountHint(), true);
+    amount->setText(Fmt::trimNum(st.balance));
+    auto* chips = new QHBoxLayout;
+    auto* group = new QButtonGroup(sheet);
+    auto method = std::make_shared<QString>(QStringLiteral("cash"));
+    const std::pair<QString, QString> methods[] = {{QStringLiteral("cash"), QStringLiteral("نقدي")},
+                                                   {QStringLiteral("card"), QStringLiteral("بطاقة")},
+                                                   {QStringLiteral("bank_transfer"), QStringLiteral("حوالة بنكية")}};
+    for (const auto& [key, text] : methods) {
+        auto* chip = new QPushButton(text);
+        chip->setObjectName(QStringLiteral("method_") + key);
+        chip->setCheckable(true);
+        chip->setChecked(key == *method);
+        group->addButton(chip);
+        const QString k = key;
+        QObject::connect(chip, &QPushButton::clicked, sheet, [method, k] { *method = k; });
+        chips->addWidget(chip);
+    }
+    sheet->column->addLayout(chips);
+    QLineEdit* note = sheet->field(QStringLiteral("debtNote"), QStringLiteral("ملاحظة (اختياري)"), false);
+    kit::BusyButton* save = sheet->saveButton(QStringLiteral("قيّد الدفعة"));
+    const QString reference = offline_store::generateUuidV4();
+    const QString customerId = st.customer.id;
+    const double balance = st.balance;
+    QPointer<QWidget> self(sheet);
+    kit::submit(save, [self, amount, note, method, reference, customerId, balance]() -> QCoro::Task<> {
+        if (!self) co_return;
+        const std::optional<double> value = amountOf(amount->text());
+        if (!value || *value <= 0) {
+            common::showAppSnack(self, QStringLiteral("اكتب المبلغ الذي دفعه"), true);
+            co_return;
+        }
+        if (*value > balance + 0.009) {
+            common::showAppSnack(self, QStringLiteral("المبلغ أكبر من الدين الذي عليه"), true);
+            co_return;
+        }
+        auto reading = OfflineStore::cachedSessionRaw();
+        const std::optional<Json> shift = co_await std::move(reading);
+        std::optional<QString> shiftId;
+        if (shift && shift->is_object() && shift->contains("id") && !shift->at("id").is_null())
+            shiftId = formatters::asString(shift->at("id"));
+        if (!self) co_return;
+        QString id = customerId;
+        QString how = *method;
+        QString text = note->text();
+        QString ref = reference;
+        double sum = *value;
+        auto paying = DebtService::pay(id, how, text, shiftId, sum, ref);
+        (void)co_await std::move(paying);
+        common::showAppSnack(QStringLiteral("قُيّدت الدفعة ✓"));
+        if (self) app_sheet::close(self, true);
+    });
+    return sheet;
+}
+
+QWidget* forgiveSheet(const DebtStatement& st) {
+    auto* sheet = new DebtSheet(QStringLiteral("forgiveSheet"), QStringLiteral("مسامحة ") + st.customer.name,
+                                QStringLiteral("يُنقص من دينه دون أن يدفع — ويُقيَّد في الحسابات كخصم."));
+    QLineEdit* amount = sheet->field(QStringLiteral("forgiveAmount"), QStringLiteral("كم تريد أن تسامحه؟"), true);
+    sheet->column->addWidget(kit::label(QStringLiteral("عليه ") + Fmt::money(st.balance, ApiClient::currency),
+                                        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    QLineEdit* note = sheet->field(QStringLiteral("debtNote"), QStringLiteral("ملاحظة (اختياري)"), false);
+    kit::BusyButton* save = sheet->saveButton(QStringLiteral("سامحه"));
+    const QString customerId = st.customer.id;
+    const double balance = st.balance;
+    QPointer<QWidget> self(sheet);
+    // The submit helper ignores a second press while the first one is being sent.
+    kit::submit(save, [self, amount, note, customerId, balance]() -> QCoro::Task<> {
+        if (!self) co_return;
+        const std::optional<double> value = amountOf(amount->text());
+        if (!value || *value <= 0 || *value > balance + 0.009) {
+            common::showAppSnack(self, QStringLiteral("المسامحة بين صفر والدين الذي عليه"), true);
+            co_return;
+        }
+        QString id = customerId;
+        QString text = note->text();
+        double sum = *value;
+        auto forgiving = DebtService::forgive(id, text, sum);
+        (void)co_await std::move(forgiving);
+        if (self) app_sheet::close(self, true);
+    });
+    return sheet;
+}
+
+// An old debt from the paper book, for a known debtor or a new one.
+QWidget* openingSheet(const std::optional<DebtCustomer>& debtor) {
+    auto* sheet = new DebtSheet(QStringLiteral("openingSheet"),
+                                debtor ? QStringLiteral("دين قديم على ") + debtor->name
+                                       : QStringLiteral("دين قديم من الدفتر"),
+                                QStringLiteral("ما كان مكتوبًا على الورق قبل البرنامج — يُضاف إلى حسابه."));
+    QLineEdit* name = nullptr;
+    auto phone = std::make_shared<QString>();
+    if (!debtor) {
+        name = sheet->field(QStringLiteral("openingName"), QStringLiteral("اسم الزبون"), false);
+        CountryPhoneFieldOptions options;
+        options.label = QStringLiteral("رقم هاتفه (اختياري)");
+        auto* phoneField = new CountryPhoneField([phone](const QString& number) { *phone = number; }, options);
+        phoneField->setObjectName(QStringLiteral("openingPhone"));
+        sheet->column->addWidget(phoneField);
+    }
+    QLineEdit* amount = sheet->field(QStringLiteral("openingAmount"), QStringLiteral("كم عليه"), true);
+    QLineEdit* note = sheet->field(QStringLiteral("debtNote"), QStringLiteral("ملاحظة (اختياري)"), false);
+    kit::BusyButton* save = sheet->saveButton(QStringLiteral("أضف الدين"));
+    const std::optional<QString> customerId = debtor ? std::optional<QString>(debtor->id) : std::nullopt;
+    const QString reference = offline_store::generateUuidV4();
+    QPointer<QWidget> self(sheet);
+    QPointer<QLineEdit> nameField(name);
+    kit::submit(save, [self, nameField, phone, amount, note, customerId, reference]() -> QCoro::Task<> {
+        if (!self) co_return;
+        const QString typedName = nameField ? nameField->text().trimmed() : QString();
+        if (!customerId && typedName.isEmpty() && phone->trimmed().isEmpty()) {
+            common::showAppSnack(self, QStringLiteral("اكتب اسم الزبون"), true);
+            co_return;
+        }
+        const std::optional<double> value = amountOf(amount->text());
+        if (!value || *value <= 0) {
+            common::showAppSnack(self, QStringLiteral("اكتب كم عليه"), true);
+            co_return;
+        }
+        std::optional<QString> sentName = customerId ? std::nullopt : std::optional<QString>(typedName);
+        std::optional<QString> sentPhone = customerId ? std::nullopt : std::optional<QString>(*phone);
+        QString text = note->text().trimmed().isEmpty() ? QStringLiteral("من الدفتر") : note->text();
+        std::optional<QString> id = customerId;
+        QString ref = reference;
+        double sum = *value;
+        auto adding = DebtService::opening(id, sentName, text, sentPhone, sum, ref);
+        (void)co_await std::move(adding);
+        common::showAppSnack(QStringLiteral("أُضيف الدين ✓"));
+        if (self) app_sheet::close(self, true);
+    });
+    return sheet;
+}
+
+// Shows a sheet; true when it closed after a successful save.
+QCoro::Task<bool> showSheet(QPointer<QWidget> context, QWidget* sheet) {
+    if (!context) {
+        delete sheet;
+        co_return false;
+    }
+    QWidget* where = context;
+    auto showing = app_sheet::showAppSheet(where, sheet);
+    const app_sheet::Result result = co_await std::move(showing);
+    co_return result && result->toBool();
+}
+
+// One debtor's account.
+class DebtCustomerScreen : public kit::Page {
+public:
+    explicit DebtCustomerScreen(DebtCustomer customer)
+        : kit::Page(customer.name, Body::Scroll), customer_(std::move(customer)) {
+        setObjectName(QStringLiteral("debtCustomerScreen"));
+        body_ = new QVBoxLayout;
+        body_->setSpacing(pos_style::kRowGap);
+        column()->addLayout(body_);
+        column()->addStretch(1);
+        load();
+    }
+
+    void load() { async::spawn(run(QPointer<DebtCustomerScreen>(this))); }
+
+private:
+    static QCoro::Task<> run(QPointer<DebtCustomerScreen> self) {
+        if (!self->statement_) self->show(kit::label(QStringLiteral("…"), AppTheme::TextRole::Caption));
+        QString id = self->customer_.id;
+        auto fetch = DebtService::statement(id);
+        auto fetching = async::attempt(std::move(fetch));
+        auto answer = co_await std::move(fetching);
+        if (!self) co_return;
+        if (!answer) {
+            auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("debtRetry"));
+            QObject::connect(retry, &QPushButton::clicked, self.data(), [s = self] {
+                if (s) s->load();
+            });
+            auto* box = new QWidget;
+            auto* col = new QVBoxLayout(box);
+            col->addWidget(kit::paragraph(answer.error().isEmpty() ? QStringLiteral("تعذّر جلب الحساب") : answer.error(),
+                                          AppTheme::TextRole::Body, AppTheme::Tone::Danger));
+            col->addWidget(retry, 0, Qt::AlignHCenter);
+            self->show(box);
+            co_return;
+        }
+        self->statement_ = *answer;
+        self->fill();
+    }
+
+    void show(QWidget* only) {
+        clearLayout(body_);
+        body_->addWidget(only);
+    }
+
+    void fill() {
+        clearLayout(body_);
+        const DebtStatement& st = *statement_;
+        const bool owes = st.balance > 0;
+        auto* head = new QWidget;
+        auto* hc = new QVBoxLayout(head);
+        hc->addWidget(kit::label(owes ? QStringLiteral("عليه") : QStringLiteral("لا شيء عليه"), AppTheme::TextRole::Label,
+                                 AppTheme::Tone::Muted));
+        auto* balance = kit::label(Fmt::money(st.balance, ApiClient::currency), AppTheme::TextRole::Display,
+                                   owes ? AppTheme::Tone::Warning : AppTheme::Tone::Success);
+        balance->setObjectName(QStringLiteral("debtBalance"));
+        hc->addWidget(balance);
+        if (st.customer.phone) hc->addWidget(kit::label(*st.customer.phone, AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+        body_->addWidget(kit::card({head}));
+        QPointer<DebtCustomerScreen> self(this);
+        if (owes) {
+            auto* pay = new QPushButton(app_icon::icon(QStringLiteral("money"), AppTheme::surface), QStringLiteral("استلام دفعة"));
+            pay->setObjectName(QStringLiteral("debtPay"));
+            QObject::connect(pay, &QPushButton::clicked, this, [self] {
+                if (self) async::spawn(sheet(self, paySheet(*self->statement_)));
+            });
+            body_->addWidget(pay);
+        }
+        if (owes && st.customer.whatsapp && st.reminder && !st.reminder->isEmpty()) {
+            auto* remind = new QPushButton(QStringLiteral("ذكّره على واتساب"));
+            remind->setObjectName(QStringLiteral("debtRemind"));
+            QObject::connect(remind, &QPushButton::clicked, this, [self] {
+                if (self) async::spawn(remindOf(self));
+            });
+            body_->addWidget(remind);
+        }
+        if (!ApiClient::isStaffOnly()) {
+            auto* row = new QHBoxLayout;
+            auto* old = kit::link(QStringLiteral("دين قديم"), QStringLiteral("debtOld"));
+            QObject::connect(old, &QPushButton::clicked, this, [self] {
+                if (self) async::spawn(sheet(self, openingSheet(self->statement_->customer)));
+            });
+            row->addWidget(old);
+            if (owes) {
+                auto* forgive = kit::link(QStringLiteral("مسامحة"), QStringLiteral("debtForgive"));
+                QObject::connect(forgive, &QPushButton::clicked, this, [self] {
+                    if (self) async::spawn(sheet(self, forgiveSheet(*self->statement_)));
+                });
+                row->addWidget(forgive);
+            }
+            row->addStretch(1);
+            body_->addLayout(row);
+        }
+        body_->addWidget(kit::sectionTitle(QStringLiteral("debtEntriesTitle"), QStringLiteral("الحركات")));
+        if (st.entries.empty()) {
+            body_->addWidget(kit::label(QStringLiteral("لا توجد حركات بعد."), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            return;
+        }
+        QList<QWidget*> rows;
+        for (const DebtEntry& e : st.entries) {
+            auto* r = new QWidget;
+            auto* l = new QHBoxLayout(r);
+            auto* text = new QVBoxLayout;
+            text->addWidget(kit::label(e.label, AppTheme::TextRole::BodyStrong));
+            QStringList sub;
+            if (e.occurredAt) sub << Fmt::dateTime(*e.occurredAt);
+            if (e.note) sub << *e.note;
+            if (!sub.isEmpty()) text->addWidget(kit::label(sub.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+            l->addLayout(text, 1);
+            const bool up = e.amount > 0;
+            auto* amount = kit::label(QString(up ? QStringLiteral("+") : QStringLiteral("\u2212")) + ' ' +
+                                          Fmt::money(std::abs(e.amount), ApiClient::currency),
+                                      AppTheme::TextRole::Figure, up ? AppTheme::Tone::Warning : AppTheme::Tone::Success);
+            l->addWidget(amount);
+            rows << r;
+        }
+        body_->addWidget(kit::card(rows));
+    }
+
+    static QCoro::Task<> sheet(QPointer<DebtCustomerScreen> self, QWidget* content) {
+        QPointer<QWidget> where(self.data());
+        auto showing = showSheet(where, content);
+        const bool saved = co_await std::move(showing);
+        if (saved && self) self->load();
+    }
+
+    static QCoro::Task<> remindOf(QPointer<DebtCustomerScreen> self) {
+        const DebtStatement& st = *self->statement_;
+        const QString number = st.customer.whatsapp ? *st.customer.whatsapp : st.customer.phone.value_or(QString());
+        std::optional<QString> link = wa_phone::waLink(number, st.reminder.value_or(QString()));
+        if (!link) co_return;
+        auto opening = platform_env::launchExternalSafe(link);
+        const bool opened = co_await std::move(opening);
+        if (!opened && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح واتساب."), true);
+    }
+
+    DebtCustomer customer_;
+    std::optional<DebtStatement> statement_;
+    QVBoxLayout* body_ = nullptr;
+};
+
+}  // namespace
+
+struct DebtsScreen::State {
+    DebtsScreen* q = nullptr;
+    QLineEdit* search = nullptr;
+    QTimer debounce;
+    kit::Label* total = nullptr;
+    kit::Label* count = nullptr;
+    QVBoxLayout* list = nullptr;
+    std::vector<DebtCustomer> items;
+    QString currency = ApiClient::currency;
+    int seq = 0;
+
+    void showOnly(QWidget* w) {
+        clearLayout(list);
+        list->addWidget(w);
+    }
+
+    static QCoro::Task<> load(QPointer<DebtsScreen> screen) {
+        State* s = screen->d.get();
+        const int ticket = ++s->seq;
+        if (s->items.empty()) s->showOnly(kit::label(QStringLiteral("…"), AppTheme::TextRole::Caption));
+        QString q = s->search->text();
+        auto fetch = DebtService::debtors(q);
+        auto fetching = async::attempt(std::move(fetch));
+        auto answer = co_await std::move(fetching);
+        // A newer search has started: its answer, not this one, is what the list shows.
+        if (!screen || ticket != screen->d->seq) co_return;
+        s = screen->d.get();
+        if (!answer) {
+            auto* box = new QWidget;
+            auto* col = new QVBoxLayout(box);
+            auto* msg = kit::paragraph(failureText(answer.failure().error), AppTheme::TextRole::Body, AppTheme::Tone::Danger);
+            msg->setObjectName(QStringLiteral("debtsError"));
+            col->addWidget(msg);
+            auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("debtsRetry"));
+            QObject::connect(retry, &QPushButton::clicked, screen.data(), [screen] {
+                if (screen) async::spawn(load(screen));
+            });
+            col->addWidget(retry, 0, Qt::AlignHCenter);
+            s->showOnly(box);
+            co_return;
+        }
+        s->items = answer->items;
+        s->currency = answer->currency;
+        s->total->setText(Fmt::money(answer->total, s->currency));
+        s->count->setText(answer->customers == 0
+                              ? QString()
+                              : Fmt::count(answer->customers, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"),
+                                           QStringLiteral("زبائن"), QStringLiteral("زبونًا")));
+        s->fill(screen);
+    }
+
+    void fill(QPointer<DebtsScreen> screen) {
+        clearLayout(list);
+        if (items.empty()) {
+            QString hint = QStringLiteral("عندما تبيع «على الحساب» من شاشة البيع، يظهر الزبون هنا مع ما عليه.");
+            if (!ApiClient::isStaffOnly()) hint += QStringLiteral(" وعندك دفتر ورقي؟ «دين قديم» فوق بيدخّله.");
+            auto* msg = kit::label(search->text().trimmed().isEmpty() ? QStringLiteral("لا توجد ديون الآن")
+                                                                      : QStringLiteral("لم نعثر على أحد بهذا الاسم"),
+                                   AppTheme::TextRole::BodyStrong);
+            msg->setObjectName(QStringLiteral("debtsEmpty"));
+            list->addWidget(msg);
+            list->addWidget(kit::paragraph(hint, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            return;
+        }
+        QList<QWidget*> rows;
+        for (const DebtCustomer& c : items) {
+            QStringList sub;
+            if (c.phone) sub << *c.phone;
+            if (c.lastAt) sub << QStringLiteral("آخر حركة ") + Fmt::timeAgo(*c.lastAt);
+            auto* row = kit::linkRow(QStringLiteral("debtor_") + c.id, QStringLiteral("person"), c.name,
+                                     sub.join(QStringLiteral(" · ")) + QStringLiteral("  ") + Fmt::money(c.balance, currency),
+                                     [screen, c] {
+                                         if (screen) async::spawn(open(screen, c));
+                                     });
+            rows << row;
+        }
+        list->addWidget(kit::card(rows));
+    }
+
+    static QCoro::Task<> addOld(QPointer<DebtsScreen> screen) {
+        QPointer<QWidget> where(screen.data());
+        auto showing = showSheet(where, openingSheet(std::nullopt));
+        const bool saved = co_await std::move(showing);
+        if (!saved || !screen) co_return;
+        auto reloading = load(screen);
+        co_await std::move(reloading);
+    }
+
+    static QCoro::Task<> open(QPointer<DebtsScreen> screen, DebtCustomer c) {
+        Navigator* nav = Navigator::of(screen);
+        if (!nav) co_return;
+        auto pushing = nav->push(new DebtCustomerScreen(c));
+        (void)co_await std::move(pushing);
+        if (!screen) co_return;
+        auto reloading = load(screen);
+        co_await std::move(reloading);
+    }
+};
+
+DebtsScreen::DebtsScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("دفتر الدين"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("debtsScreen"));
+    d->q = this;
+    QPointer<DebtsScreen> self(this);
+    if (!ApiClient::isStaffOnly()) {
+        auto* old = kit::link(QStringLiteral("دين قديم"), QStringLiteral("debtsAddOld"));
+        connect(old, &QPushButton::clicked, this, [self] {
+            if (!self) return;
+            async::spawn(State::addOld(self));
+        });
+        addAction(old);
+    }
+    auto* summary = new QWidget;
+    auto* sc = new QVBoxLayout(summary);
+    sc->addWidget(kit::label(QStringLiteral("لك عند الناس"), AppTheme::TextRole::Label, AppTheme::Tone::Muted));
+    d->total = kit::label(Fmt::money(0.0, d->currency), AppTheme::TextRole::Display);
+    d->total->setObjectName(QStringLiteral("debtsTotal"));
+    sc->addWidget(d->total);
+    d->count = kit::label(QString(), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+    d->count->setObjectName(QStringLiteral("debtsCount"));
+    sc->addWidget(d->count);
+    column()->addWidget(kit::card({summary}));
+    d->search = new QLineEdit;
+    d->search->setObjectName(QStringLiteral("debtsSearch"));
+    d->search->setPlaceholderText(QStringLiteral("ابحث باسم الزبون أو رقمه…"));
+    d->search->setMinimumHeight(AppTheme::size::fieldHeight);
+    column()->addWidget(d->search);
+    d->list = new QVBoxLayout;
+    column()->addLayout(d->list);
+    column()->addStretch(1);
+    d->debounce.setSingleShot(true);
+    d->debounce.setInterval(searchDelayMs);
+    connect(&d->debounce, &QTimer::timeout, this, [self] {
+        if (self) async::spawn(State::load(self));
+    });
+    connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
+    async::spawn(State::load(self));
+}
+
+DebtsScreen::~DebtsScreen() = default;
+
+void DebtsScreen::setSearchDelayForTest(int ms) { searchDelayMs = ms; }
