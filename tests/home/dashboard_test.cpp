@@ -189,6 +189,13 @@ TEST_F(DashboardTest, PendingStripCountsAndOpensThePendingOrders) {
     for (const auto& [n, expected] : cases) {
         stats({{"orders_pending", n}});
         DashboardScreen* screen = open();
+        // The figures come after the setup report; a loaded machine may take longer than a few
+        // event-loop turns.
+        waitUntil([&] {
+            auto* view = screen->findChild<kit::LoadView*>(QStringLiteral("dashboardLoad"));
+            return view && view->state() == kit::LoadView::State::Content &&
+                   text(screen, QStringLiteral("pendingOrdersText")) == expected;
+        });
         EXPECT_EQ(text(screen, QStringLiteral("pendingOrdersText")), expected) << n;
         if (n == 3) {
             click(screen, QStringLiteral("pendingOrdersStrip"));

@@ -298,11 +298,11 @@ TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
 
 TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
     // The only page of the window (a screen not built yet): sign-out.
-    QWidget* only = screens::open(routes::Debts{});
+    QWidget* only = screens::open(routes::PosInvoices{});
     async::spawn(root_->pushAndRemoveAll(only));
     waitUntil([&] { return root_->currentPage() == only; });
-    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_DebtsScreen"));
-    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("دفتر الدين"));
+    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_PosInvoicesScreen"));
+    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("فواتير نقطة البيع"));
     EXPECT_TRUE(findIn<QPushButton>(only, QStringLiteral("placeholderSignOut"))->isVisible());
 
     // Pushed above it: the back control, no sign-out.
