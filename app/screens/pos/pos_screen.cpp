@@ -368,7 +368,13 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
                                   AppTheme::TextRole::Body, AppTheme::Tone::Muted);
     nsText->setAlignment(Qt::AlignCenter);
     nsText->setFixedWidth(kNoShiftWidth);
-    ns->addWidget(nsText, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: a layout gives an aligned item its
+    // size hint's height, which clips a wrapped paragraph.
+    auto* nsTextRow = new QHBoxLayout;
+    nsTextRow->addStretch(1);
+    nsTextRow->addWidget(nsText);
+    nsTextRow->addStretch(1);
+    ns->addLayout(nsTextRow);
     startButton_ = new kit::BusyButton(QStringLiteral("ابدأ البيع"), QStringLiteral("quickStart"));
     startButton_->setIcon(app_icon::icon(QStringLiteral("play"), AppTheme::onPrimary, AppTheme::size::iconSm));
     startButton_->setFixedWidth(kNoShiftWidth);
