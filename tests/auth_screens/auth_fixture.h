@@ -59,17 +59,9 @@ protected:
         app_clock::setNowForTest([this] { return now; });
         registerStandIns();
 
-        AppTheme::applyTo(*static_cast<QApplication*>(QCoreApplication::instance()));
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(Qt::RightToLeft);
-        window->resize(1100, 820);
-        root = new Navigator(window.get());
-        root->setObjectName(QStringLiteral("rootNavigator"));
-        root->setTransition(Navigator::Transition::None);
-        root->setGeometry(window->rect());
-        notifications::setAppNavigator(root);
-        notifications::setAppMessenger(root);
-        SnackMessenger::instance().setTimeScale(0.01);
+        auto screen = harness::makeScreenWindow({1100, 820});
+        window = std::move(screen.window);
+        root = screen.root;
         QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown, window.get(),
                          [this](const QString& text) { snacks << text; });
         window->show();

@@ -25,20 +25,12 @@ class CounterTest : public pos_test::SeededPosTest {
 protected:
     void SetUp() override {
         pos_test::SeededPosTest::SetUp();
-        AppTheme::applyTo(*static_cast<QApplication*>(QCoreApplication::instance()));
         ApiClient::currency = QStringLiteral("SYP");
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(Qt::RightToLeft);
-        window->resize(1100, 860);
-        root = new Navigator(window.get());
-        root->setObjectName(QStringLiteral("rootNavigator"));
-        root->setTransition(Navigator::Transition::None);
-        root->setGeometry(window->rect());
+        auto screen = harness::makeScreenWindow({1100, 860});
+        window = std::move(screen.window);
+        root = screen.root;
         page = new QWidget;
         (void)root->push(page);
-        notifications::setAppNavigator(root);
-        notifications::setAppMessenger(root);
-        SnackMessenger::instance().setTimeScale(0.01);
         connect();
         window->show();
         fakestore::pos::seedProducts(store->state(), "demo", 3);  // v1 1000, v2 1250, v3 1500

@@ -38,17 +38,9 @@ protected:
         ASSERT_FALSE(token.empty());
         ApiClient::token = QString::fromStdString(token);
         ApiClient::currency = QStringLiteral("SYP");
-        AppTheme::applyTo(*static_cast<QApplication*>(QCoreApplication::instance()));
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(Qt::RightToLeft);
-        window->resize(900, 760);
-        root = new Navigator(window.get());
-        root->setObjectName(QStringLiteral("rootNavigator"));
-        root->setTransition(Navigator::Transition::None);
-        root->setGeometry(window->rect());
-        notifications::setAppNavigator(root);
-        notifications::setAppMessenger(root);
-        SnackMessenger::instance().setTimeScale(0.01);
+        auto screen = harness::makeScreenWindow({900, 760});
+        window = std::move(screen.window);
+        root = screen.root;
         snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
                                      [this](const QString& t) { snacks.push_back(t); });
         window->show();

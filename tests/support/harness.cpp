@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -11,6 +12,10 @@
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"
 #include "core/swr_cache.h"
+#include "ui/navigator.h"
+#include "ui/notifications.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 
 namespace harness {
 
@@ -50,6 +55,22 @@ void drainEvents(int ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(ms);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ScreenWindow makeScreenWindow(QSize size) {
+    AppTheme::applyTo(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ScreenWindow w;
+    w.window = std::make_unique<QWidget>();
+    w.window->setLayoutDirection(Qt::RightToLeft);
+    w.window->resize(size);
+    w.root = new Navigator(w.window.get());
+    w.root->setObjectName(QStringLiteral("rootNavigator"));
+    w.root->setTransition(Navigator::Transition::None);
+    w.root->setGeometry(w.window->rect());
+    notifications::setAppNavigator(w.root);
+    notifications::setAppMessenger(w.root);
+    SnackMessenger::instance().setTimeScale(0.01);
+    return w;
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name) {

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -13,6 +14,9 @@
 #include <stdexcept>
 
 #include "support/platform_fakes.h"
+
+class Navigator;
+class QWidget;
 
 namespace harness {
 
@@ -69,6 +73,15 @@ void runTask(QCoro::Task<> task, std::chrono::milliseconds deadline = std::chron
 
 // Lets queued events run for a moment (timers of zero, deferred deletes).
 void drainEvents(int ms = 0);
+
+// A right-to-left window of `size` (the app theme applied) with one root navigator that
+// moves without transitions, installed as the app's navigator and messenger; snacks run
+// a hundred times faster. The caller clears the app's navigator before the window goes.
+struct ScreenWindow {
+    std::unique_ptr<QWidget> window;
+    Navigator* root = nullptr;
+};
+ScreenWindow makeScreenWindow(QSize size);
 
 // Saves a widget as PNG under KAVREL_SCREENSHOT_DIR (or the temp folder); gives the path.
 QString saveScreenshot(QWidget* widget, const QString& name);

@@ -5,8 +5,11 @@
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "screens/customers/customers_style.h"
+#include "ui/kit/load_view.h"
+#include "widgets/list_skeleton.h"
 #include "ui/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
@@ -60,6 +63,23 @@ QWidget* card(const QString& objectName, const QColor& border) {
     c->setObjectName(objectName);
     if (border.isValid()) c->setBorder(border);
     return c;
+}
+
+kit::LoadView* cardList(const QString& scrollName, int skeletonRows, QVBoxLayout** cards) {
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    column->setSpacing(customers_style::cardGap);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(scrollName);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    ListSkeleton::Options sk;
+    sk.count = skeletonRows;
+    *cards = column;
+    return new kit::LoadView(scroll, new ListSkeleton(sk));
 }
 
 QWidget* chipRow(QHBoxLayout** row) {

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QWidget>
 
-class QToolButton;
 class QHBoxLayout;
+class QVBoxLayout;
+namespace kit {
+class LoadView;
+}
+
+class QToolButton;
 class FilterChip;
 
 // Small pieces shared by the customer-side screens.
@@ -20,6 +25,10 @@ QWidget* card(const QString& objectName, const QColor& border = {});
 
 // A horizontal row of chips that scrolls sideways when it is wider than the page.
 QWidget* chipRow(QHBoxLayout** row);
+
+// A scrolling column of cards in a load view whose skeleton has `skeletonRows` rows; the
+// column's layout goes to `cards` (cards go in before its closing stretch).
+kit::LoadView* cardList(const QString& scrollName, int skeletonRows, QVBoxLayout** cards);
 
 // A round tile with the first letter of `name`, or "؟".
 QWidget* initialAvatar(const QString& name, int size);

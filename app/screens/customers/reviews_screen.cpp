@@ -400,19 +400,7 @@ ReviewsScreen::ReviewsScreen(QWidget* parent)
     chipRow->addStretch(1);
     d->syncChips();
 
-    auto* list = new QWidget;
-    d->cards = new QVBoxLayout(list);
-    d->cards->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d->cards->setSpacing(customers_style::cardGap);
-    d->cards->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("reviewList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    ListSkeleton::Options sk;
-    sk.count = 4;
-    d->view = new kit::LoadView(scroll, new ListSkeleton(sk));
+    d->view = customers_ui::cardList(QStringLiteral("reviewList"), 4, &d->cards);
     col->addWidget(d->view, 1);
     setBody(body);
     reload();

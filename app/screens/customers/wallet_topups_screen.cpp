@@ -320,19 +320,7 @@ WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     chipRow->addStretch(1);
     d->syncChips();
 
-    auto* list = new QWidget;
-    d->cards = new QVBoxLayout(list);
-    d->cards->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d->cards->setSpacing(customers_style::cardGap);
-    d->cards->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("topupList"));
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    ListSkeleton::Options sk;
-    sk.count = 5;
-    d->view = new kit::LoadView(scroll, new ListSkeleton(sk));
+    d->view = customers_ui::cardList(QStringLiteral("topupList"), 5, &d->cards);
     EmptyState::Options empty;
     empty.icon = QStringLiteral("payment");
     d->view->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات — ستظهر طلبات شحن الرصيد هنا."), empty));
