@@ -295,6 +295,25 @@ TEST_F(CounterScreenTest, AnOlderSearchAnswerNeverReplacesANewerOne) {
     EXPECT_EQ(grid->productModel()->at(0)->variantId, QStringLiteral("new"));
 }
 
+// A reader sends codes faster than the store answers: the cart keeps the order they were
+// read in, even when the first code's answer comes back last.
+TEST_F(CounterScreenTest, FastScansJoinTheCartInTheOrderTheyWereRead) {
+    openCounter();
+    startShift();
+    server.on("GET", "/api/v1/dashboard/pos/products/search", [](const fakestore::Request& r) {
+        const bool first = r.param("q") == "1111111111116";
+        fakestore::Response out = fakestore::Response::json(Json{
+            {"data", Json::array({first ? pos_test::row("a", "أول", "1111111111116", "", 9)
+                                        : pos_test::row("b", "ثان", "2222222222222", "", 9)})}});
+        if (first) out.delayMs = 300;
+        return out;
+    });
+    scan(QStringLiteral("1111111111116"));
+    scan(QStringLiteral("2222222222222"));
+    scan(QStringLiteral("1111111111116"));
+    ASSERT_TRUE(waitCart({"a:2", "b:1"}));
+}
+
 // ------------------------------------------------------------------ automatic printing
 
 struct AutoPrintCase {

@@ -1,5 +1,7 @@
 #include "screens/pos/pos_screen.h"
 
+#include <deque>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -150,6 +152,7 @@ public:
     void onSearchChanged(const QString& text);
     QCoro::Task<> runSearch(QString query, int seq);
     QCoro::Task<> onSearchSubmitted(QString text);
+    QCoro::Task<> drainScans();
     QCoro::Task<std::optional<QString>> handleScannedCode(QString text);
     QCoro::Task<> addNoMatch();
     QCoro::Task<std::optional<PosProduct>> quickAdd(std::optional<QString> barcode, std::optional<QString> name);
@@ -198,6 +201,10 @@ public:
     bool offline_ = false;
     int pending_ = 0;
     bool starting_ = false;
+    // Codes read but not yet looked up, oldest first; one lookup at a time keeps the cart in
+    // the order the reader read them, however the answers race.
+    std::deque<QString> scanQueue_;
+    bool draining_ = false;
     bool checkingOut_ = false;
     std::optional<QString> noMatch_;
     std::optional<PosCurrencyConfig> fx_;
@@ -769,7 +776,6 @@ void PosScreen::Terminal::clearSearch() {
 }
 
 QCoro::Task<> PosScreen::Terminal::onSearchSubmitted(QString text) {
-    QPointer<Terminal> self(this);
     if (text.trimmed().isEmpty()) co_return;
     // The field is emptied before the lookup, so that the reader's next code starts in an
     // empty field even while this one is still being looked up.
@@ -777,11 +783,25 @@ QCoro::Task<> PosScreen::Terminal::onSearchSubmitted(QString text) {
     results_ = std::make_shared<const std::vector<PosProduct>>();
     renderProducts();
     focusSearch();
-    auto task = handleScannedCode(text);
-    const std::optional<QString> message = co_await std::move(task);
-    if (!self) co_return;
-    focusSearch();
-    if (message) showScanMessage(*message);
+    scanQueue_.push_back(text);
+    if (draining_) co_return;
+    auto drain = drainScans();
+    co_await std::move(drain);
+}
+
+QCoro::Task<> PosScreen::Terminal::drainScans() {
+    QPointer<Terminal> self(this);
+    draining_ = true;
+    while (!scanQueue_.empty()) {
+        const QString text = scanQueue_.front();
+        scanQueue_.pop_front();
+        auto task = handleScannedCode(text);
+        const std::optional<QString> message = co_await std::move(task);
+        if (!self) co_return;
+        focusSearch();
+        if (message) showScanMessage(*message);
+    }
+    draining_ = false;
 }
 
 void PosScreen::Terminal::showScanMessage(const QString& message) {
