@@ -85,7 +85,7 @@ TEST_F(DebtBookTest, ListsDebtorsWithTheirTotalAndSearches) {
     EXPECT_EQ(labelText("debtsCount"), t("زبون واحد"));
 
     type(window->findChild<QLineEdit*>("debtsSearch"), "zzz");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtsEmpty") == t("لم نعثر على أحد بهذا الاسم"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("emptyMessage") == t("لم نعثر على أحد بهذا الاسم"); }, 5000));
 }
 
 TEST_F(DebtBookTest, AnOlderSearchAnswerNeverReplacesANewerOne) {
@@ -186,6 +186,118 @@ TEST_F(DebtBookTest, ForgivenessStaysWithinTheBalanceAndAnOldDebtNeedsANameOrPho
     EXPECT_EQ(opened[0]["note"], "من الدفتر");
     EXPECT_FALSE(opened[0]["client_reference"].get<std::string>().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(3000.0, "SYP"); }, 5000));
+}
+
+// The reminder opens WhatsApp with the server's own text; a debtor who owes nothing has
+// nothing to pay, remind or forgive, while the owner can still enter an old debt.
+TEST_F(DebtBookTest, ReminderOpensWhatsAppWithTheServersTextAndAClearedDebtOffersNoMoney) {
+    openStatement(t("أبو سمير"));
+    auto* remind = visible("debtRemind");
+    ASSERT_NE(remind, nullptr);
+    harness::saveScreenshot(window.get(), "debts-statement");
+    fakes().urlLauncher->opened.clear();
+    click(remind);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes().urlLauncher->opened.empty(); }, 3000));
+    const QUrl link = fakes().urlLauncher->opened.front();
+    EXPECT_EQ(link.scheme(), "https");
+    EXPECT_TRUE(link.toString().contains("963933200000")) << link.toString().toStdString();
+    EXPECT_TRUE(link.toString(QUrl::FullyDecoded).contains(t("نذكّرك بمبلغ 45000"))) << link.toString().toStdString();
+
+    fakes().urlLauncher->answer = false;
+    click(remind);
+    EXPECT_TRUE(sawSnack(t("تعذّر فتح واتساب.")));
+    fakes().urlLauncher->answer = true;
+
+    // Forgiven in full, the debtor owes nothing.
+    click(visible("debtForgive"));
+    QWidget* sheet = top("forgiveSheet");
+    ASSERT_NE(sheet, nullptr);
+    in<QLineEdit>(sheet, "forgiveAmount")->setText("45000");
+    click(in(sheet, "debtSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(0.0, "SYP"); }, 5000));
+    // Nothing owed reads green; a debt reads amber.
+    EXPECT_TRUE(window->findChild<QLabel*>("debtBalance")->styleSheet().contains(
+        AppTheme::css(AppTheme::color(AppTheme::Tone::Success))));
+    auto shown = [&](const char* name) {
+        QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    };
+    EXPECT_FALSE(shown("debtPay"));
+    EXPECT_FALSE(shown("debtRemind"));
+    EXPECT_FALSE(shown("debtForgive"));
+    EXPECT_TRUE(shown("debtOld"));
+}
+
+// A cashier sees balances and takes payments, but never enters or forgives a debt, and the
+// empty list does not point to a button it cannot see.
+TEST_F(DebtBookTest, ACashierNeverSeesOldDebtOrForgiveness) {
+    struct RoleBack {
+        QString role = ApiClient::role;
+        ~RoleBack() { ApiClient::role = role; }
+    } roleBack;
+    ApiClient::role = QStringLiteral("cashier");
+    openStatement(t("أم خالد"));
+    auto shown = [&](const char* name) {
+        QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    };
+    EXPECT_TRUE(shown("debtPay"));
+    EXPECT_FALSE(shown("debtOld"));
+    EXPECT_FALSE(shown("debtForgive"));
+    root->pop();
+    EXPECT_FALSE(shown("debtsAddOld"));
+    type(window->findChild<QLineEdit*>("debtsSearch"), "zzz");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("emptyMessage") == t("لم نعثر على أحد بهذا الاسم"); }, 5000));
+    EXPECT_EQ(labelText("emptyHint"), t("عندما تبيع «على الحساب» من شاشة البيع، يظهر الزبون هنا مع ما عليه."));
+}
+
+// An old debt from the paper book for someone known only by a phone number.
+TEST_F(DebtBookTest, AnOldDebtFromTheListWithOnlyAPhoneNumber) {
+    openList();
+    click(visible("debtsAddOld"));
+    QWidget* sheet = top("openingSheet");
+    ASSERT_NE(sheet, nullptr);
+    in<QLineEdit>(sheet, "openingAmount")->setText("2500");
+    click(in(sheet, "debtSave"));
+    ASSERT_TRUE(sawSnack(t("اكتب اسم الزبون")));
+    EXPECT_TRUE(posts("/opening").empty());
+
+    auto* phoneField = in<QWidget>(sheet, "openingPhone");
+    ASSERT_NE(phoneField, nullptr);
+    auto* digits = phoneField->findChild<QLineEdit*>();
+    ASSERT_NE(digits, nullptr);
+    type(digits, "933445566");
+    click(in(sheet, "debtSave"));
+    ASSERT_TRUE(sawSnack(t("أُضيف الدين ✓")));
+    const std::vector<Json> sent = posts("/opening");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].contains("name"));
+    EXPECT_EQ(sent[0]["phone"], "+963933445566");
+    EXPECT_EQ(sent[0]["amount"], 2500);
+    // The list reloads with the new debtor, named by the number.
+    ASSERT_NE(debtorRow("+963933445566"), nullptr);
+    EXPECT_EQ(labelText("debtsTotal"), Fmt::money(60000.0, "SYP"));
+}
+
+// Without a network the list says the debt book needs the internet, and tries again.
+TEST_F(DebtBookTest, WithoutANetworkTheListSaysItNeedsTheInternetAndRetries) {
+    auto down = std::make_shared<std::atomic<bool>>(true);
+    server.on("GET", pos_test::api("/dashboard/pos/debts"), [down](const fakestore::Request&) {
+        const Json row = {{"customer", {{"id", "c-back"}, {"name", "Back Online"}}}, {"balance", 10}};
+        fakestore::Response r = fakestore::Response::json(
+            {{"data", Json::array({row})}, {"totals", {{"customers", 1}, {"total", 10}}}, {"currency", "SYP"}});
+        r.drop = down->load();  // the connection closes with no answer, like a lost network
+        return r;
+    });
+    (void)root->push(new DebtsScreen);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText("errorMessage") == t("دفتر الدين يحتاج إلى إنترنت — حاول عندما يعود الاتصال."); }, 8000))
+        << labelText("errorMessage").toStdString();
+    EXPECT_EQ(labelText("debtsTotal"), Fmt::money(0.0, "SYP"));
+    *down = false;
+    click(visible("retryButton"));
+    ASSERT_NE(debtorRow("Back Online"), nullptr);
+    EXPECT_EQ(labelText("debtsCount"), t("زبون واحد"));
 }
 
 }  // namespace

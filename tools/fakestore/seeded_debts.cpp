@@ -29,6 +29,7 @@ std::vector<Debtor>& debtorsOf(SeededState& st, const BookPtr& book, int storeId
   for (int i = 0; i < 3; ++i) {
     Debtor d;
     d.customer = {{"id", st.newId()}, {"name", names[i]}, {"phone", "+96393320000" + std::to_string(i)}};
+    if (i == 0) d.customer["whatsapp"] = "+963933200000";
     d.balance = balances[i];
     if (d.balance > 0) d.entries.push_back({{"label", "دين افتتاحي"}, {"amount", d.balance}});
     list.push_back(d);
@@ -84,7 +85,12 @@ Response pick(SeededState& st, const BookPtr& book, const Caller& who, const Req
 Response statement(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Debtor* d = find(debtorsOf(st, book, who.store->id), customerIdOf(req));
   if (!d) return validationError("customer", "الزبون غير موجود.", 404);
-  return Response::json({{"data", {{"customer", d->customer}, {"balance", d->balance}, {"entries", d->entries}}}});
+  Json data = {{"customer", d->customer}, {"balance", d->balance}, {"entries", d->entries}};
+  // The server words the reminder itself; the client sends it as it is.
+  if (d->balance > 0)
+    data["reminder"] = "مرحبا " + textOf(d->customer["name"]) + "، نذكّرك بمبلغ " +
+                       std::to_string(static_cast<long long>(d->balance)) + " ل.س عندنا. شكرًا لك!";
+  return Response::json({{"data", data}});
 }
 
 // Returns the recorded answer for a known reference, or none.
@@ -130,8 +136,11 @@ Response opening(SeededState& st, const BookPtr& book, const Caller& who, const 
     d = find(list, textField(body, "customer_id"));
     if (!d) return validationError("customer_id", "الزبون غير موجود.");
   } else {
-    const std::string name = trimmed(textField(body, "name"));
-    if (name.empty()) return validationError("name", "اسم الزبون مطلوب.");
+    // A debtor known only by a phone number is named by it.
+    const std::string phone = trimmed(textField(body, "phone"));
+    std::string name = trimmed(textField(body, "name"));
+    if (name.empty()) name = phone;
+    if (name.empty()) return validationError("name", "اسم الزبون أو رقمه مطلوب.");
     Debtor fresh;
     fresh.customer = {{"id", st.newId()}, {"name", name}, {"phone", member(body, "phone")}};
     list.push_back(fresh);

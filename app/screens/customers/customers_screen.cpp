@@ -220,7 +220,7 @@ struct CustomersScreen::Impl {
         auto* h = new QHBoxLayout(card);
         h->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
         h->setSpacing(AppTheme::space::md);
-        h->addWidget(customers_ui::initialAvatar(c.name, customers_style::avatar));
+        h->addWidget(kit::initialAvatar(c.name, customers_style::avatar, QStringLiteral("customerAvatar")));
         auto* middle = new QVBoxLayout;
         middle->setSpacing(AppTheme::space::xxs);
         auto* name = new ElidedLabel(c.name);

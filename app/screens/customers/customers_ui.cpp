@@ -1,9 +1,7 @@
 #include "screens/customers/customers_ui.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,35 +14,6 @@
 
 namespace customers_ui {
 
-namespace {
-
-class Avatar : public QWidget {
-public:
-    Avatar(QString letter, int size) : letter_(std::move(letter)) {
-        setObjectName(QStringLiteral("customerAvatar"));
-        setFixedSize(size, size);
-        setAccessibleName(letter_);
-    }
-    QString letter() const { return letter_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppTheme::tileBg(AppTheme::primary));
-        p.drawEllipse(rect());
-        QFont f = AppTheme::font(AppTheme::TextRole::Headline);
-        p.setFont(f);
-        p.setPen(AppTheme::primary);
-        p.drawText(rect(), Qt::AlignCenter, letter_);
-    }
-
-private:
-    QString letter_;
-};
-
-}  // namespace
 
 QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tooltip, const QColor& color) {
     auto* b = new QToolButton;
@@ -99,18 +68,6 @@ QWidget* chipRow(QHBoxLayout** row) {
     inner->setAutoFillBackground(false);
     *row = h;
     return scroll;
-}
-
-QWidget* initialAvatar(const QString& name, int size) {
-    const QString letter = name.trimmed().isEmpty() ? QStringLiteral("؟") : firstGrapheme(name.trimmed());
-    return new Avatar(letter, size);
-}
-
-QString firstGrapheme(const QString& text) {
-    if (text.isEmpty()) return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype next = finder.toNextBoundary();
-    return text.left(next > 0 ? next : 1);
 }
 
 }  // namespace customers_ui

@@ -30,10 +30,4 @@ QWidget* chipRow(QHBoxLayout** row);
 // column's layout goes to `cards` (cards go in before its closing stretch).
 kit::LoadView* cardList(const QString& scrollName, int skeletonRows, QVBoxLayout** cards);
 
-// A round tile with the first letter of `name`, or "؟".
-QWidget* initialAvatar(const QString& name, int size);
-
-// The first character (grapheme) of a text.
-QString firstGrapheme(const QString& text);
-
 }  // namespace customers_ui

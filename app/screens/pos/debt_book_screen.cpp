@@ -22,11 +22,15 @@
 #include "services/offline_store.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/brand_logo.h"
+#include "widgets/empty_state.h"
+#include "widgets/list_skeleton.h"
 #include "widgets/country_phone_field.h"
 
 namespace {
@@ -44,13 +48,26 @@ std::optional<double> amountOf(const QString& text) {
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-QString failureText(const std::exception_ptr& e) {
+// The list's answer, with a failure that reached no server worded for the debt book.
+QCoro::Task<DebtorsList> fetchDebtors(QString query) {
     try {
-        std::rethrow_exception(e);
-    } catch (const ApiException& api) {
-        return api.statusCode ? api.message : kNoInternet;
-    } catch (...) {
-        return async::describe(e);
+        auto call = DebtService::debtors(query);
+        co_return co_await std::move(call);
+    } catch (const ApiException& e) {
+        if (e.statusCode) throw;
+        throw ApiException(kNoInternet);
+    }
+}
+
+// One statement; an answer that cannot be read says the account could not be fetched.
+QCoro::Task<DebtStatement> fetchStatement(QString id) {
+    try {
+        auto call = DebtService::statement(id);
+        co_return co_await std::move(call);
+    } catch (const ApiException&) {
+        throw;
+    } catch (const std::exception&) {
+        throw ApiException(QStringLiteral("تعذّر جلب الحساب"));
     }
 }
 
@@ -74,17 +91,29 @@ public:
         column->addWidget(kit::label(title, AppTheme::TextRole::Heading));
         column->addWidget(kit::paragraph(subtitle, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
     }
+    // A text field under its hint; an amount field is large, centred, left to right, with
+    // the currency's symbol after it and its caption above it.
     QLineEdit* field(const QString& objectName, const QString& hint, bool amount) {
         auto* f = new QLineEdit;
         f->setObjectName(objectName);
-        f->setPlaceholderText(hint);
         f->setMinimumHeight(AppTheme::size::fieldHeight);
-        if (amount) {
-            f->setAlignment(Qt::AlignCenter);
-            f->setFont(pos_style::amount());
-            f->setLayoutDirection(Qt::LeftToRight);
+        if (!amount) {
+            f->setPlaceholderText(hint);
+            column->addWidget(f);
+            return f;
         }
-        column->addWidget(f);
+        f->setAlignment(Qt::AlignCenter);
+        f->setFont(pos_style::amount());
+        f->setLayoutDirection(Qt::LeftToRight);
+        column->addWidget(kit::label(hint, AppTheme::TextRole::Label, AppTheme::Tone::Muted));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(AppTheme::space::sm);
+        row->addWidget(f, 1);
+        auto* symbol = kit::label(Fmt::currencySymbol(ApiClient::currency), AppTheme::TextRole::BodyStrong,
+                                  AppTheme::Tone::Muted);
+        symbol->setObjectName(objectName + QStringLiteral("Currency"));
+        row->addWidget(symbol);
+        column->addLayout(row);
         return f;
     }
     kit::BusyButton* saveButton(const QString& text) {
@@ -95,15 +124,14 @@ public:
     QVBoxLayout* column = nullptr;
 };
 
-QString amountHint() { return QStringLiteral("المبلغ (") + Fmt::currencySymbol(ApiClient::currency) + ')'; }
-
 // A payment. The client reference is chosen when the sheet opens and kept for every
 // retry, so a payment that reached the server before a timeout is not recorded twice.
 QWidget* paySheet(const DebtStatement& st) {
     auto* sheet = new DebtSheet(QStringLiteral("paySheet"), QStringLiteral("استلام دفعة من ") + st.customer.name,
                                 QStringLiteral("عليه ") + Fmt::money(st.balance, ApiClient::currency));
-    QLineEdit* amount = sheet->field(QStringLiteral("payAmount"), amountHint(), true);
+    QLineEdit* amount = sheet->field(QStringLiteral("payAmount"), QStringLiteral("المبلغ"), true);
     amount->setText(Fmt::trimNum(st.balance));
+    amount->setFocus();
     auto* chips = new QHBoxLayout;
     auto* group = new QButtonGroup(sheet);
     auto method = std::make_shared<QString>(QStringLiteral("cash"));
@@ -161,6 +189,7 @@ QWidget* forgiveSheet(const DebtStatement& st) {
     auto* sheet = new DebtSheet(QStringLiteral("forgiveSheet"), QStringLiteral("مسامحة ") + st.customer.name,
                                 QStringLiteral("يُنقص من دينه دون أن يدفع — ويُقيَّد في الحسابات كخصم."));
     QLineEdit* amount = sheet->field(QStringLiteral("forgiveAmount"), QStringLiteral("كم تريد أن تسامحه؟"), true);
+    amount->setFocus();
     sheet->column->addWidget(kit::label(QStringLiteral("عليه ") + Fmt::money(st.balance, ApiClient::currency),
                                         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
     QLineEdit* note = sheet->field(QStringLiteral("debtNote"), QStringLiteral("ملاحظة (اختياري)"), false);
@@ -203,6 +232,10 @@ QWidget* openingSheet(const std::optional<DebtCustomer>& debtor) {
         sheet->column->addWidget(phoneField);
     }
     QLineEdit* amount = sheet->field(QStringLiteral("openingAmount"), QStringLiteral("كم عليه"), true);
+    if (name)
+        name->setFocus();
+    else
+        amount->setFocus();
     QLineEdit* note = sheet->field(QStringLiteral("debtNote"), QStringLiteral("ملاحظة (اختياري)"), false);
     kit::BusyButton* save = sheet->saveButton(QStringLiteral("أضف الدين"));
     const std::optional<QString> customerId = debtor ? std::optional<QString>(debtor->id) : std::nullopt;
@@ -253,45 +286,27 @@ public:
     explicit DebtCustomerScreen(DebtCustomer customer)
         : kit::Page(customer.name, Body::Scroll), customer_(std::move(customer)) {
         setObjectName(QStringLiteral("debtCustomerScreen"));
-        body_ = new QVBoxLayout;
+        auto* content = new QWidget;
+        body_ = new QVBoxLayout(content);
+        body_->setContentsMargins(0, 0, 0, 0);
         body_->setSpacing(pos_style::kRowGap);
-        column()->addLayout(body_);
+        view_ = new kit::LoadView(content, new CardsSkeleton(true, 2));
+        column()->addWidget(view_);
         column()->addStretch(1);
         load();
     }
 
-    void load() { async::spawn(run(QPointer<DebtCustomerScreen>(this))); }
+    void load() {
+        const QString id = customer_.id;
+        view_->load([id] { return fetchStatement(id); },
+                    [this](const DebtStatement& st) {
+                        statement_ = st;
+                        fill();
+                        return true;
+                    });
+    }
 
 private:
-    static QCoro::Task<> run(QPointer<DebtCustomerScreen> self) {
-        if (!self->statement_) self->show(kit::label(QStringLiteral("…"), AppTheme::TextRole::Caption));
-        QString id = self->customer_.id;
-        auto fetch = DebtService::statement(id);
-        auto fetching = async::attempt(std::move(fetch));
-        auto answer = co_await std::move(fetching);
-        if (!self) co_return;
-        if (!answer) {
-            auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("debtRetry"));
-            QObject::connect(retry, &QPushButton::clicked, self.data(), [s = self] {
-                if (s) s->load();
-            });
-            auto* box = new QWidget;
-            auto* col = new QVBoxLayout(box);
-            col->addWidget(kit::paragraph(answer.error().isEmpty() ? QStringLiteral("تعذّر جلب الحساب") : answer.error(),
-                                          AppTheme::TextRole::Body, AppTheme::Tone::Danger));
-            col->addWidget(retry, 0, Qt::AlignHCenter);
-            self->show(box);
-            co_return;
-        }
-        self->statement_ = *answer;
-        self->fill();
-    }
-
-    void show(QWidget* only) {
-        clearLayout(body_);
-        body_->addWidget(only);
-    }
-
     void fill() {
         clearLayout(body_);
         const DebtStatement& st = *statement_;
@@ -304,12 +319,16 @@ private:
                                    owes ? AppTheme::Tone::Warning : AppTheme::Tone::Success);
         balance->setObjectName(QStringLiteral("debtBalance"));
         hc->addWidget(balance);
-        if (st.customer.phone) hc->addWidget(kit::label(*st.customer.phone, AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+        if (st.customer.phone) {
+            auto* phone = kit::label(*st.customer.phone, AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+            phone->setLayoutDirection(Qt::LeftToRight);
+            hc->addWidget(phone);
+        }
         body_->addWidget(kit::card({head}));
         QPointer<DebtCustomerScreen> self(this);
         if (owes) {
-            auto* pay = new QPushButton(app_icon::icon(QStringLiteral("money"), AppTheme::surface), QStringLiteral("استلام دفعة"));
-            pay->setObjectName(QStringLiteral("debtPay"));
+            auto* pay = new kit::BusyButton(QStringLiteral("استلام دفعة"), QStringLiteral("debtPay"));
+            pay->setIcon(app_icon::icon(QStringLiteral("money"), AppTheme::surface));
             QObject::connect(pay, &QPushButton::clicked, this, [self] {
                 if (self) async::spawn(sheet(self, paySheet(*self->statement_)));
             });
@@ -318,6 +337,12 @@ private:
         if (owes && st.customer.whatsapp && st.reminder && !st.reminder->isEmpty()) {
             auto* remind = new QPushButton(QStringLiteral("ذكّره على واتساب"));
             remind->setObjectName(QStringLiteral("debtRemind"));
+            remind->setMinimumHeight(AppTheme::size::buttonHeight);
+            auto* mark = new BrandLogo(Brand::whatsapp, AppTheme::size::icon);
+            auto* inside = new QHBoxLayout(remind);
+            inside->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+            inside->addWidget(mark);
+            inside->addStretch(1);
             QObject::connect(remind, &QPushButton::clicked, this, [self] {
                 if (self) async::spawn(remindOf(self));
             });
@@ -326,12 +351,14 @@ private:
         if (!ApiClient::isStaffOnly()) {
             auto* row = new QHBoxLayout;
             auto* old = kit::link(QStringLiteral("دين قديم"), QStringLiteral("debtOld"));
+            old->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
             QObject::connect(old, &QPushButton::clicked, this, [self] {
                 if (self) async::spawn(sheet(self, openingSheet(self->statement_->customer)));
             });
             row->addWidget(old);
             if (owes) {
                 auto* forgive = kit::link(QStringLiteral("مسامحة"), QStringLiteral("debtForgive"));
+                forgive->setIcon(app_icon::icon(QStringLiteral("heart"), AppTheme::muted));
                 QObject::connect(forgive, &QPushButton::clicked, this, [self] {
                     if (self) async::spawn(sheet(self, forgiveSheet(*self->statement_)));
                 });
@@ -342,28 +369,40 @@ private:
         }
         body_->addWidget(kit::sectionTitle(QStringLiteral("debtEntriesTitle"), QStringLiteral("الحركات")));
         if (st.entries.empty()) {
-            body_->addWidget(kit::label(QStringLiteral("لا توجد حركات بعد."), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            auto* none = kit::label(QStringLiteral("لا توجد حركات بعد."), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+            none->setObjectName(QStringLiteral("debtNoEntries"));
+            none->setLogicalAlignment(Qt::AlignCenter);
+            body_->addWidget(none);
             return;
         }
         QList<QWidget*> rows;
-        for (const DebtEntry& e : st.entries) {
-            auto* r = new QWidget;
-            auto* l = new QHBoxLayout(r);
-            auto* text = new QVBoxLayout;
-            text->addWidget(kit::label(e.label, AppTheme::TextRole::BodyStrong));
-            QStringList sub;
-            if (e.occurredAt) sub << Fmt::dateTime(*e.occurredAt);
-            if (e.note) sub << *e.note;
-            if (!sub.isEmpty()) text->addWidget(kit::label(sub.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-            l->addLayout(text, 1);
-            const bool up = e.amount > 0;
-            auto* amount = kit::label(QString(up ? QStringLiteral("+") : QStringLiteral("\u2212")) + ' ' +
-                                          Fmt::money(std::abs(e.amount), ApiClient::currency),
-                                      AppTheme::TextRole::Figure, up ? AppTheme::Tone::Warning : AppTheme::Tone::Success);
-            l->addWidget(amount);
-            rows << r;
-        }
+        for (const DebtEntry& e : st.entries) rows << entryTile(e);
         body_->addWidget(kit::card(rows));
+    }
+
+    static QWidget* entryTile(const DebtEntry& e) {
+        const bool up = e.amount > 0;
+        const AppTheme::Tone tone = up ? AppTheme::Tone::Warning : AppTheme::Tone::Success;
+        auto* r = new QWidget;
+        r->setObjectName(QStringLiteral("debtEntry"));
+        auto* l = new QHBoxLayout(r);
+        l->addWidget(kit::icon(up ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), AppTheme::size::iconSm,
+                               AppTheme::color(tone)));
+        auto* text = new QVBoxLayout;
+        text->addWidget(kit::label(e.label, AppTheme::TextRole::BodyStrong));
+        QStringList sub;
+        if (e.occurredAt) sub << Fmt::dateTime(*e.occurredAt);
+        if (e.note) sub << *e.note;
+        if (!sub.isEmpty())
+            text->addWidget(kit::label(sub.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+        l->addLayout(text, 1);
+        auto* amount = kit::label(QString(up ? QStringLiteral("+") : QStringLiteral("\u2212")) + ' ' +
+                                      Fmt::money(std::abs(e.amount), ApiClient::currency),
+                                  AppTheme::TextRole::Figure, tone);
+        amount->setObjectName(QStringLiteral("debtEntryAmount"));
+        amount->setLayoutDirection(Qt::LeftToRight);
+        l->addWidget(amount);
+        return r;
     }
 
     static QCoro::Task<> sheet(QPointer<DebtCustomerScreen> self, QWidget* content) {
@@ -385,6 +424,7 @@ private:
 
     DebtCustomer customer_;
     std::optional<DebtStatement> statement_;
+    kit::LoadView* view_ = nullptr;
     QVBoxLayout* body_ = nullptr;
 };
 
@@ -396,77 +436,68 @@ struct DebtsScreen::State {
     QTimer debounce;
     kit::Label* total = nullptr;
     kit::Label* count = nullptr;
+    kit::LoadView* view = nullptr;
     QVBoxLayout* list = nullptr;
-    std::vector<DebtCustomer> items;
     QString currency = ApiClient::currency;
-    int seq = 0;
 
-    void showOnly(QWidget* w) {
-        clearLayout(list);
-        list->addWidget(w);
+    // Numbered by the load view: the answer to an older search never replaces a newer one.
+    void load() {
+        const QString q = search->text();
+        view->load([q] { return fetchDebtors(q); }, [this](const DebtorsList& answer) { return apply(answer); });
     }
 
-    static QCoro::Task<> load(QPointer<DebtsScreen> screen) {
-        State* s = screen->d.get();
-        const int ticket = ++s->seq;
-        if (s->items.empty()) s->showOnly(kit::label(QStringLiteral("…"), AppTheme::TextRole::Caption));
-        QString q = s->search->text();
-        auto fetch = DebtService::debtors(q);
-        auto fetching = async::attempt(std::move(fetch));
-        auto answer = co_await std::move(fetching);
-        // A newer search has started: its answer, not this one, is what the list shows.
-        if (!screen || ticket != screen->d->seq) co_return;
-        s = screen->d.get();
-        if (!answer) {
-            auto* box = new QWidget;
-            auto* col = new QVBoxLayout(box);
-            auto* msg = kit::paragraph(failureText(answer.failure().error), AppTheme::TextRole::Body, AppTheme::Tone::Danger);
-            msg->setObjectName(QStringLiteral("debtsError"));
-            col->addWidget(msg);
-            auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("debtsRetry"));
-            QObject::connect(retry, &QPushButton::clicked, screen.data(), [screen] {
-                if (screen) async::spawn(load(screen));
-            });
-            col->addWidget(retry, 0, Qt::AlignHCenter);
-            s->showOnly(box);
-            co_return;
-        }
-        s->items = answer->items;
-        s->currency = answer->currency;
-        s->total->setText(Fmt::money(answer->total, s->currency));
-        s->count->setText(answer->customers == 0
-                              ? QString()
-                              : Fmt::count(answer->customers, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"),
-                                           QStringLiteral("زبائن"), QStringLiteral("زبونًا")));
-        s->fill(screen);
-    }
-
-    void fill(QPointer<DebtsScreen> screen) {
+    bool apply(const DebtorsList& answer) {
+        currency = answer.currency;
+        total->setText(Fmt::money(answer.total, currency));
+        count->setText(answer.customers == 0
+                           ? QString()
+                           : Fmt::count(answer.customers, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"),
+                                        QStringLiteral("زبائن"), QStringLiteral("زبونًا")));
         clearLayout(list);
-        if (items.empty()) {
-            QString hint = QStringLiteral("عندما تبيع «على الحساب» من شاشة البيع، يظهر الزبون هنا مع ما عليه.");
-            if (!ApiClient::isStaffOnly()) hint += QStringLiteral(" وعندك دفتر ورقي؟ «دين قديم» فوق بيدخّله.");
-            auto* msg = kit::label(search->text().trimmed().isEmpty() ? QStringLiteral("لا توجد ديون الآن")
-                                                                      : QStringLiteral("لم نعثر على أحد بهذا الاسم"),
-                                   AppTheme::TextRole::BodyStrong);
-            msg->setObjectName(QStringLiteral("debtsEmpty"));
-            list->addWidget(msg);
-            list->addWidget(kit::paragraph(hint, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-            return;
+        if (answer.items.empty()) {
+            EmptyState::Options options;
+            options.icon = QStringLiteral("book");
+            options.hint = QStringLiteral("عندما تبيع «على الحساب» من شاشة البيع، يظهر الزبون هنا مع ما عليه.");
+            if (!ApiClient::isStaffOnly()) options.hint += QStringLiteral(" وعندك دفتر ورقي؟ «دين قديم» فوق بيدخّله.");
+            view->setEmpty(new EmptyState(search->text().trimmed().isEmpty() ? QStringLiteral("لا توجد ديون الآن")
+                                                                               : QStringLiteral("لم نعثر على أحد بهذا الاسم"),
+                                          options));
+            return false;
         }
         QList<QWidget*> rows;
-        for (const DebtCustomer& c : items) {
-            QStringList sub;
-            if (c.phone) sub << *c.phone;
-            if (c.lastAt) sub << QStringLiteral("آخر حركة ") + Fmt::timeAgo(*c.lastAt);
-            auto* row = kit::linkRow(QStringLiteral("debtor_") + c.id, QStringLiteral("person"), c.name,
-                                     sub.join(QStringLiteral(" · ")) + QStringLiteral("  ") + Fmt::money(c.balance, currency),
-                                     [screen, c] {
-                                         if (screen) async::spawn(open(screen, c));
-                                     });
-            rows << row;
-        }
+        for (const DebtCustomer& c : answer.items) rows << tile(c);
         list->addWidget(kit::card(rows));
+        list->addStretch(1);  // rows keep their height however tall the view is
+        return true;
+    }
+
+    QWidget* tile(const DebtCustomer& c) {
+        auto* card = new kit::TapCard;
+        card->setBorderless();
+        card->setObjectName(QStringLiteral("debtor_") + c.id);
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        h->setSpacing(AppTheme::space::md);
+        h->addWidget(kit::initialAvatar(c.name, pos_style::kAvatarPx, QStringLiteral("debtorAvatar")));
+        auto* middle = new QVBoxLayout;
+        middle->setSpacing(AppTheme::space::xxs);
+        middle->addWidget(kit::label(c.name, AppTheme::TextRole::BodyStrong));
+        QStringList sub;
+        // The number keeps its "+" in front inside the right-to-left line.
+        if (c.phone) sub << QChar(0x2066) + *c.phone + QChar(0x2069);
+        if (c.lastAt) sub << QStringLiteral("آخر حركة ") + Fmt::timeAgo(*c.lastAt);
+        if (!sub.isEmpty()) middle->addWidget(kit::label(sub.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta,
+                                                         AppTheme::Tone::Muted));
+        h->addLayout(middle, 1);
+        auto* balance = kit::label(Fmt::money(c.balance, currency), AppTheme::TextRole::Figure, AppTheme::Tone::Warning);
+        balance->setObjectName(QStringLiteral("debtorBalance"));
+        h->addWidget(balance);
+        QPointer<DebtsScreen> screen(q);
+        const DebtCustomer copy = c;
+        QObject::connect(card, &kit::TapCard::tapped, q, [screen, copy] {
+            if (screen) async::spawn(open(screen, copy));
+        });
+        return card;
     }
 
     static QCoro::Task<> addOld(QPointer<DebtsScreen> screen) {
@@ -474,8 +505,7 @@ struct DebtsScreen::State {
         auto showing = showSheet(where, openingSheet(std::nullopt));
         const bool saved = co_await std::move(showing);
         if (!saved || !screen) co_return;
-        auto reloading = load(screen);
-        co_await std::move(reloading);
+        screen->d->load();
     }
 
     static QCoro::Task<> open(QPointer<DebtsScreen> screen, DebtCustomer c) {
@@ -484,8 +514,7 @@ struct DebtsScreen::State {
         auto pushing = nav->push(new DebtCustomerScreen(c));
         (void)co_await std::move(pushing);
         if (!screen) co_return;
-        auto reloading = load(screen);
-        co_await std::move(reloading);
+        screen->d->load();
     }
 };
 
@@ -496,6 +525,7 @@ DebtsScreen::DebtsScreen(QWidget* parent)
     QPointer<DebtsScreen> self(this);
     if (!ApiClient::isStaffOnly()) {
         auto* old = kit::link(QStringLiteral("دين قديم"), QStringLiteral("debtsAddOld"));
+        old->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
         connect(old, &QPushButton::clicked, this, [self] {
             if (!self) return;
             async::spawn(State::addOld(self));
@@ -503,7 +533,12 @@ DebtsScreen::DebtsScreen(QWidget* parent)
         addAction(old);
     }
     auto* summary = new QWidget;
-    auto* sc = new QVBoxLayout(summary);
+    auto* sh = new QHBoxLayout(summary);
+    sh->setSpacing(AppTheme::space::md);
+    sh->addWidget(kit::iconBox(QStringLiteral("payment"), AppTheme::size::icon, AppTheme::primary,
+                              AppTheme::tileBg(AppTheme::primary), pos_style::kAvatarPx, AppTheme::radiusCard));
+    auto* sc = new QVBoxLayout;
+    sh->addLayout(sc, 1);
     sc->addWidget(kit::label(QStringLiteral("لك عند الناس"), AppTheme::TextRole::Label, AppTheme::Tone::Muted));
     d->total = kit::label(Fmt::money(0.0, d->currency), AppTheme::TextRole::Display);
     d->total->setObjectName(QStringLiteral("debtsTotal"));
@@ -517,16 +552,23 @@ DebtsScreen::DebtsScreen(QWidget* parent)
     d->search->setPlaceholderText(QStringLiteral("ابحث باسم الزبون أو رقمه…"));
     d->search->setMinimumHeight(AppTheme::size::fieldHeight);
     column()->addWidget(d->search);
-    d->list = new QVBoxLayout;
-    column()->addLayout(d->list);
+    auto* rows = new QWidget;
+    d->list = new QVBoxLayout(rows);
+    d->list->setContentsMargins(0, 0, 0, 0);
+    ListSkeleton::Options skeleton;
+    skeleton.count = 5;
+    skeleton.fixed = true;
+    d->view = new kit::LoadView(rows, new ListSkeleton(skeleton));
+    d->view->setEmptyMessage(QStringLiteral("لا توجد ديون الآن"));
+    column()->addWidget(d->view);
     column()->addStretch(1);
     d->debounce.setSingleShot(true);
     d->debounce.setInterval(searchDelayMs);
     connect(&d->debounce, &QTimer::timeout, this, [self] {
-        if (self) async::spawn(State::load(self));
+        if (self) self->d->load();
     });
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
-    async::spawn(State::load(self));
+    d->load();
 }
 
 DebtsScreen::~DebtsScreen() = default;

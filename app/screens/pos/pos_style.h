@@ -26,6 +26,7 @@ inline constexpr int kScanMessageFadeMs = 180;
 inline constexpr int kScanMessageMs = 2000;
 inline constexpr int kDebtorSearchDelayMs = 350;
 inline constexpr int kMaxSuggestions = 6;
+inline constexpr int kAvatarPx = 44;  // the round initial of a debtor, the summary's icon tile
 
 inline QFont amount() { return AppTheme::font(kAmountPx, 800); }
 

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include "widgets/app_icon.h"
@@ -292,6 +295,36 @@ void BusyButton::resizeEvent(QResizeEvent* event) {
     placePulse();
 }
 
+void BusyButton::paintEvent(QPaintEvent* event) {
+    if (icon().isNull() || busy_) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The style sheet's label of a right-to-left button puts the icon near the middle and the
+    // text at the far edge; the icon and the text are drawn here as one centred group, the
+    // icon leading.
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QIcon mark = option.icon;
+    option.icon = QIcon();
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+    const QSize iconPx = iconSize();
+    const int gap = AppTheme::space::sm;
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int start = (width() - (iconPx.width() + gap + textWidth)) / 2;
+    const int iconTop = (height() - iconPx.height()) / 2;
+    QRect iconRect(start, iconTop, iconPx.width(), iconPx.height());
+    QRect textRect(start + iconPx.width() + gap, 0, textWidth, height());
+    if (layoutDirection() == Qt::RightToLeft) {
+        textRect.moveLeft(start);
+        iconRect.moveLeft(start + textWidth + gap);
+    }
+    mark.paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    style()->drawItemText(&p, textRect, Qt::AlignCenter, option.palette, isEnabled(), text(), QPalette::ButtonText);
+}
+
 void BusyButton::placePulse() {
     const int s = AppTheme::size::busy;
     pulse_->setGeometry((width() - s) / 2, (height() - s) / 2, s, s);
@@ -337,6 +370,47 @@ void TapCard::paintOverlay(QPainter& painter, const QColor& overlay) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     painter.fillPath(clip, overlay);
+}
+
+namespace {
+
+class Avatar : public QWidget {
+public:
+    Avatar(QString letter, int size) : letter_(std::move(letter)) {
+        setFixedSize(size, size);
+        setAccessibleName(letter_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::tileBg(AppTheme::primary));
+        p.drawEllipse(rect());
+        p.setFont(AppTheme::font(AppTheme::TextRole::Headline));
+        p.setPen(AppTheme::primary);
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+}  // namespace
+
+QWidget* initialAvatar(const QString& name, int size, const QString& objectName) {
+    const QString letter = name.trimmed().isEmpty() ? QStringLiteral("؟") : firstGrapheme(name.trimmed());
+    auto* avatar = new Avatar(letter, size);
+    avatar->setObjectName(objectName);
+    return avatar;
+}
+
+QString firstGrapheme(const QString& text) {
+    if (text.isEmpty()) return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype next = finder.toNextBoundary();
+    return text.left(next > 0 ? next : 1);
 }
 
 }  // namespace kit

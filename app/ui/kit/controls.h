@@ -93,6 +93,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void placePulse();
@@ -123,5 +124,12 @@ private:
     QColor border_;
     double radius_;
 };
+
+// A round tile with the first character of `name` ("؟" when it is blank), for the rows of
+// people: customers, debtors. The letter is its accessible name.
+QWidget* initialAvatar(const QString& name, int size, const QString& objectName);
+
+// The first character (grapheme) of a text.
+QString firstGrapheme(const QString& text);
 
 }  // namespace kit
