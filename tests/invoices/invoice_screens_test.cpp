@@ -20,6 +20,9 @@
 
 namespace {
 
+// Without the isolate marks around an invoice number.
+QString bare(QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); }
+
 class InvoiceScreensTest : public counter_test::CounterTest {
 protected:
     void SetUp() override {
@@ -62,7 +65,7 @@ protected:
         QStringList out;
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->objectName().startsWith("invoiceRow_") || !w->isVisible()) continue;
-            if (auto* n = w->findChild<QLabel*>("invoiceNumber")) out << n->text();
+            if (auto* n = w->findChild<QLabel*>("invoiceNumber")) out << bare(n->text());
         }
         return out;
     }
@@ -224,7 +227,8 @@ TEST_F(InvoiceScreensTest, TheSheetOffersWhatTheStatusAndTheRoleAllow) {
         if (c.sale == partial) {
             // The earlier return is listed under the amounts.
             EXPECT_NE(in(sheet, "invoiceReturnRow"), nullptr);
-            harness::saveScreenshot(window.get(), "invoice-sheet-partial");
+            harness::drainEvents(300);
+            harness::saveScreenshot(sheet, "invoice-sheet-partial");
         }
         app_sheet::close(sheet);
         harness::drainEvents(30);
@@ -238,7 +242,8 @@ TEST_F(InvoiceScreensTest, PrintCopyAndShareGoThroughThePlatform) {
     openList();
     QWidget* sheet = openSheet(sale);
     ASSERT_NE(sheet, nullptr);
-    harness::saveScreenshot(window.get(), "invoice-sheet");
+    harness::drainEvents(300);
+    harness::saveScreenshot(sheet, "invoice-sheet");
     click(in(sheet, "invoicePrint"));
     ASSERT_TRUE(sawSnack(t("أُرسلت إلى الطابعة ✓")));
     ASSERT_EQ(fakes().printers->jobs.size(), 1u);
@@ -355,7 +360,8 @@ TEST_F(InvoiceScreensTest, OneOfThreePiecesComesBackOnTheShelfOrNotAndAFailedRet
     click(in(ret, "returnPlus"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled(); }, 2000));
     EXPECT_EQ(send->text(), t("سجّل المرتجع (") + Fmt::number(int64_t{1}) + t(" قطعة)"));
-    harness::saveScreenshot(window.get(), "return-sheet");
+    harness::drainEvents(300);
+    harness::saveScreenshot(ret, "return-sheet");
     network(false);
     click(send);
     click(send);  // a double press sends once
@@ -457,11 +463,11 @@ TEST_F(InvoiceScreensTest, ACorrectionAddsRemovesDiscountsAndPutsPartOnTheDebtTh
     // The sheet switches to the corrected invoice.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         auto* title = in<QLabel>(sheet, "invoiceTitle");
-        return title && title->isVisible() && !title->text().endsWith(QString::fromStdString(sale["transaction_number"].get<std::string>()));
+        return title && title->isVisible() && !bare(title->text()).endsWith(QString::fromStdString(sale["transaction_number"].get<std::string>()));
     }, 8000));
     EXPECT_EQ(tx(sale)["status"], "voided");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sawSnack(t("عُدّلت الفاتورة — الجديدة POS-000002")); }, 3000));
-    EXPECT_EQ(in<QLabel>(sheet, "invoiceTitle")->text(), t("فاتورة POS-000002"));
+    EXPECT_EQ(bare(in<QLabel>(sheet, "invoiceTitle")->text()), t("فاتورة POS-000002"));
     // A corrected invoice was never returned: it may be corrected again.
     EXPECT_NE(in(sheet, "invoiceEdit"), nullptr);
 }
@@ -509,6 +515,59 @@ TEST_F(InvoiceScreensTest, WithoutAnOpenShiftNothingIsReplacedAndRetriesKeepOneR
         EXPECT_EQ(b["client_reference"], sent[0]["client_reference"]);
         EXPECT_EQ(b["items"][0]["quantity"], 1);
     }
+}
+
+TEST_F(InvoiceScreensTest, TheAddItemSearchKeepsTheNewestAnswerAndTheShelfDecidesWhatIsAdded) {
+    const Json sale = sell({{"v1", 1}});
+    openList();
+    QWidget* sheet = openSheet(sale);
+    ASSERT_NE(sheet, nullptr);
+    click(in(sheet, "invoiceEdit"));
+    QWidget* edit = visibleNamed("posInvoiceEditScreen");
+    ASSERT_NE(edit, nullptr);
+    // "old" answers late, after "new"; "gone" is a product with nothing on the shelf.
+    server.on("GET", pos_test::api("/dashboard/pos/products/search"), [](const fakestore::Request& req) {
+        const std::string q = req.param("q");
+        Json row = pos_test::row(q == "old" ? "v-old" : "v-new", q == "old" ? "Late" : "Fresh", "", "", q == "old" ? 5 : 2);
+        row["price"] = 300;
+        Json gone = pos_test::row("v-gone", "Gone", "", "", 0);
+        fakestore::Response r = fakestore::Response::json({{"data", Json::array({row, gone})}});
+        if (q == "old") r.delayMs = 300;
+        return r;
+    });
+    const auto addVia = [&](const char* query, const QString& pick) {
+        click(in(edit, "editAdd"));
+        QWidget* add = top("posAddSheet");
+        ASSERT_NE(add, nullptr);
+        auto* field = in<QLineEdit>(add, "addSearch");
+        if (QString::fromLatin1(query) == "new") {
+            field->setText(" old ");
+            QTest::qWait(20);  // the first search is on its way
+        }
+        field->setText(QString::fromLatin1(query) + "  ");
+        QWidget* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = in(add, ("addResult_" + pick).toUtf8().constData())) && row->isVisible(); }, 5000));
+        if (QString::fromLatin1(query) == "new") {
+            QTest::qWait(500);  // the late answer has arrived by now
+            EXPECT_EQ(in(add, "addResult_v-old"), nullptr);
+            row = in(add, ("addResult_" + pick).toUtf8().constData());
+        }
+        QPointer<QWidget> shown(add);
+        click(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 3000));
+    };
+    addVia("new", "v-new");
+    addVia("new", "v-new");  // the same product again: one line of 2
+    addVia("new", "v-new");  // 2 on the shelf: it stays at 2
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->findChildren<QWidget*>(QRegularExpression("^editLine_")).size() == 2; }, 3000));
+    EXPECT_EQ(in<QLabel>(in(edit, "editLine_1"), "editQty")->text(), Fmt::number(int64_t{2}));
+    EXPECT_FALSE(in<QPushButton>(in(edit, "editLine_1"), "editPlus")->isEnabled());
+    addVia("new", "v-gone");
+    ASSERT_TRUE(sawSnack(t("«Gone» نفد من الرفّ.")));
+    EXPECT_EQ(edit->findChildren<QWidget*>(QRegularExpression("^editLine_")).size(), 2);
+    // Only searches of two characters or more reached the store, trimmed.
+    for (const auto& r : server.requests())
+        if (r.path == pos_test::api("/dashboard/pos/products/search")) EXPECT_TRUE(r.param("q") == "old" || r.param("q") == "new");
 }
 
 }  // namespace

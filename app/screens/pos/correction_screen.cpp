@@ -477,7 +477,8 @@ struct PosInvoiceEditScreen::State {
 };
 
 PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
-    : kit::Page(QStringLiteral("تعديل فاتورة ") + formatters::asString(json::field(transaction, "transaction_number")),
+    : kit::Page(QStringLiteral("تعديل فاتورة \u2066") + formatters::asString(json::field(transaction, "transaction_number")) +
+                    QStringLiteral("\u2069"),
                 Body::Scroll, parent),
       d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("posInvoiceEditScreen"));

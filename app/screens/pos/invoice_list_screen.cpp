@@ -151,14 +151,16 @@ struct PosInvoicesScreen::State {
         auto* card = new kit::TapCard;
         card->setObjectName(QStringLiteral("invoiceRow_") + id);
         auto* h = new QHBoxLayout(card);
+        // As tall as its content: a long list scrolls instead of squeezing its rows.
+        h->setSizeConstraint(QLayout::SetMinimumSize);
         h->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm, AppTheme::space::gutter, AppTheme::space::sm);
         h->addWidget(kit::icon(QStringLiteral("document_text"), AppTheme::size::icon, AppTheme::primary));
         auto* col = new QVBoxLayout;
-        auto* number = kit::label(text(r, "transaction_number"), kit::TextRole::BodyStrong);
+        // Isolated left to right: the number keeps its character order in the right-to-left row.
+        auto* number = kit::label(QStringLiteral("\u2066") + text(r, "transaction_number") + QStringLiteral("\u2069"),
+                                  kit::TextRole::BodyStrong);
         number->setObjectName(QStringLiteral("invoiceNumber"));
-        number->setLayoutDirection(Qt::LeftToRight);
-        number->setTextFormat(Qt::PlainText);
-        col->addWidget(number, 0, Qt::AlignLeading);
+        col->addWidget(number);
         QStringList sub;
         std::optional<QDateTime> when = Fmt::tryDate(json::field(r, "sold_at"));
         if (!when) when = Fmt::tryDate(json::field(r, "created_at"));

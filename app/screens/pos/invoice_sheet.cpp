@@ -170,7 +170,7 @@ private:
         clearLayout(column_);
         const ReceiptData& r = *receipt_;
         auto* head = new QHBoxLayout;
-        auto* title = kit::label(QStringLiteral("فاتورة ") + r.number, kit::TextRole::Title);
+        auto* title = kit::label(QStringLiteral("فاتورة \u2066") + r.number + QStringLiteral("\u2069"), kit::TextRole::Title);
         title->setObjectName(QStringLiteral("invoiceTitle"));
         head->addWidget(title, 1);
         if (r.status != QStringLiteral("completed")) {
@@ -374,15 +374,17 @@ private:
         args.onCredit = decimalOf(json::field(self->tx_, "credit_amount")) > 0;
         QString id = self->id_;
         std::function<void()> changed = self->onChanged_;
-        // The sheet sends; the invoice's own buttons wait while it does.
-        return_sheet::Send send = [id](return_sheet::Choice choice) -> QCoro::Task<double> {
+        // The sheet sends; the list hears of an accepted return even when both sheets are gone.
+        return_sheet::Send send = [id, changed](return_sheet::Choice choice) -> QCoro::Task<double> {
             QString transaction = id;
+            std::function<void()> onChanged = changed;
             std::vector<PosReturnLine> lines = choice.lines;
             QString method = choice.method;
             auto sending = PosService::returnInvoice(transaction, lines, method);
             auto sent = async::attempt(std::move(sending));
             auto result = co_await std::move(sent);
             if (!result) std::rethrow_exception(result.failure().error);
+            if (onChanged) onChanged();
             co_return *result;
         };
         // Busy while the return sheet is up: its own button guards the send.
@@ -391,9 +393,7 @@ private:
         auto showing = return_sheet::show(where, std::move(args), std::move(send));
         const std::optional<return_sheet::Outcome> done = co_await std::move(showing);
         if (self) self->setBusy(false);
-        if (!done) co_return;
-        if (changed) changed();
-        if (!self) co_return;
+        if (!done || !self) co_return;
         const QString currency = self->receipt_ ? self->receipt_->currency : QStringLiteral("SYP");
         common::showAppSnack(return_sheet::doneText(done->method, Fmt::money(done->refunded, currency)));
         self->reload();

@@ -160,10 +160,10 @@ private:
         QPointer<ReturnSheet> self(this);
         Send send = send_;
         const QString method = method_;
+        std::shared_ptr<std::optional<Outcome>> out = out_;
         auto sending = send(std::move(choice));
         // A refusal is thrown on to the submit helper: a red snack, and the sheet stays open.
         const double refunded = co_await std::move(sending);
-        std::shared_ptr<std::optional<Outcome>> out = out_;
         *out = Outcome{method, refunded};
         if (self) app_sheet::close(self, true);
     }
