@@ -141,6 +141,7 @@ TEST_F(InvoiceScreensTest, ListsTodayOrAllPageByPageSearchesTheLoadedRowsAndNote
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), t("هناك ") + Fmt::number(int64_t{1}) +
                                 t(" عملية دون اتصال بانتظار المزامنة — تظهر هنا فور وصولها إلى الخادم."));
+    harness::drainEvents(100);
     harness::saveScreenshot(window.get(), "invoices-list");
 
     QTest::mouseClick(more, Qt::LeftButton);
@@ -449,6 +450,7 @@ TEST_F(InvoiceScreensTest, ACorrectionAddsRemovesDiscountsAndPutsPartOnTheDebtTh
         return e && e->text() == t("اختر الزبون أو اكتب اسمه — يجب أن يكون الدين على شخص.");
     }, 3000));
     type(in<QLineEdit>(edit, "debtorName"), t("سامر"));
+    harness::drainEvents(100);
     harness::saveScreenshot(window.get(), "invoice-correction");
     click(in(edit, "editSave"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return postsTo("/replace") == 1; }, 5000));

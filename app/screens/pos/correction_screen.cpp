@@ -24,6 +24,7 @@
 #include "services/pos_service.h"
 #include "services/service_common.h"
 #include "ui/app_sheet.h"
+#include "ui/choice_chip.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -525,9 +526,8 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
     auto* chipRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     for (const MethodChip& m : kMethods) {
-        auto* chip = new QPushButton(app_icon::icon(m.icon, AppTheme::primary, AppTheme::size::iconSm), m.label);
-        chip->setObjectName(QStringLiteral("editMethod_") + m.key);
-        chip->setCheckable(true);
+        auto* chip = new ChoiceChip(m.label, QStringLiteral("editMethod_") + m.key);
+        chip->setIcon(app_icon::icon(m.icon, AppTheme::primary, AppTheme::size::iconSm));
         chip->setProperty("method", m.key);
         chip->setMinimumHeight(pos_style::kChipHeight);
         group->addButton(chip);

@@ -18,6 +18,7 @@
 #include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/receipt_data.h"
+#include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/app_icon.h"
@@ -151,8 +152,6 @@ struct PosInvoicesScreen::State {
         auto* card = new kit::TapCard;
         card->setObjectName(QStringLiteral("invoiceRow_") + id);
         auto* h = new QHBoxLayout(card);
-        // As tall as its content: a long list scrolls instead of squeezing its rows.
-        h->setSizeConstraint(QLayout::SetMinimumSize);
         h->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm, AppTheme::space::gutter, AppTheme::space::sm);
         h->addWidget(kit::icon(QStringLiteral("document_text"), AppTheme::size::icon, AppTheme::primary));
         auto* col = new QVBoxLayout;
@@ -180,6 +179,8 @@ struct PosInvoicesScreen::State {
             end->addWidget(label, 0, Qt::AlignTrailing);
         }
         h->addLayout(end);
+        // As tall as its content: a long list scrolls instead of squeezing its rows.
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         QPointer<PosInvoicesScreen> screen(q);
         QObject::connect(card, &kit::TapCard::tapped, q, [screen, id] {
             if (!screen) return;
@@ -261,13 +262,9 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
     d->search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
     top->addWidget(d->search, 1);
     auto* group = new QButtonGroup(this);
-    d->todayChip = new QPushButton(QStringLiteral("اليوم"));
-    d->todayChip->setObjectName(QStringLiteral("invoicesToday"));
-    d->allChip = new QPushButton(QStringLiteral("الكل"));
-    d->allChip->setObjectName(QStringLiteral("invoicesAll"));
+    d->todayChip = new ChoiceChip(QStringLiteral("اليوم"), QStringLiteral("invoicesToday"));
+    d->allChip = new ChoiceChip(QStringLiteral("الكل"), QStringLiteral("invoicesAll"));
     for (QPushButton* chip : {d->todayChip, d->allChip}) {
-        chip->setCheckable(true);
-        chip->setMinimumHeight(AppTheme::size::fieldHeight);
         group->addButton(chip);
         top->addWidget(chip);
     }
@@ -290,9 +287,12 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
     noteCol->addWidget(d->pendingNote);
     d->pendingBox->hide();
     column()->addWidget(d->pendingBox);
-    d->body = new QVBoxLayout;
+    auto* bodyBox = new QWidget;
+    bodyBox->setObjectName(QStringLiteral("invoicesBody"));
+    d->body = new QVBoxLayout(bodyBox);
+    d->body->setContentsMargins(0, 0, 0, 0);
     d->body->setSpacing(6);
-    column()->addLayout(d->body);
+    column()->addWidget(bodyBox);
     column()->addStretch(1);
     connect(d->search, &QLineEdit::textChanged, this, [this] {
         if (!d->loading && !d->error) d->draw();

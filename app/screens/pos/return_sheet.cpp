@@ -14,6 +14,7 @@
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "ui/app_sheet.h"
+#include "ui/choice_chip.h"
 
 namespace return_sheet {
 
@@ -54,11 +55,8 @@ public:
                                  : m.key == QStringLiteral("store_credit") ? args_.hasCustomer
                                                                            : true;
             if (!offered) continue;
-            auto* chip = new QPushButton(m.label);
-            chip->setObjectName(QStringLiteral("refund_") + m.key);
-            chip->setCheckable(true);
+            auto* chip = new ChoiceChip(m.label, QStringLiteral("refund_") + m.key);
             chip->setChecked(m.key == method_);
-            chip->setMinimumHeight(pos_style::kChipHeight);
             group->addButton(chip);
             const QString key = m.key;
             connect(chip, &QPushButton::clicked, this, [this, key] { method_ = key; });
