@@ -1,6 +1,7 @@
 #include "screens/pos/return_sheet.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -19,6 +20,8 @@
 namespace return_sheet {
 
 namespace {
+
+constexpr int kMaxLinesHeight = 360;
 
 struct Method {
     QString key;
@@ -39,7 +42,10 @@ public:
         rows_->setContentsMargins(0, 0, 0, 0);
         rows_->setSpacing(pos_style::kRowGap);
         auto* scroll = new QScrollArea;
+        scroll_ = scroll;
+        list_ = list;
         scroll->setWidgetResizable(true);
+        scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(list);
         col->addWidget(scroll, 1);
@@ -115,13 +121,16 @@ private:
                                          kit::Tone::Muted);
             leftLabel->setObjectName(QStringLiteral("returnLeft"));
             text->addWidget(leftLabel);
-            if (q > 0) {
-                auto* toggle = new QCheckBox(QStringLiteral("عادت إلى الرف (غير تالفة)"));
-                toggle->setObjectName(QStringLiteral("returnRestock"));
-                toggle->setChecked(restock(id));
-                connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { restock_[id] = on; });
-                text->addWidget(toggle, 0, Qt::AlignLeading);
-            }
+            // Always laid out, shown once pieces are chosen: the row keeps its height.
+            auto* toggle = new QCheckBox(QStringLiteral("عادت إلى الرف (غير تالفة)"));
+            toggle->setObjectName(QStringLiteral("returnRestock"));
+            toggle->setChecked(restock(id));
+            connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { restock_[id] = on; });
+            QSizePolicy keep = toggle->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            toggle->setSizePolicy(keep);
+            text->addWidget(toggle, 0, Qt::AlignLeading);
+            if (q == 0) toggle->hide();
             h->addLayout(text, 1);
             auto* minus = new QPushButton(QStringLiteral("−"));
             minus->setObjectName(QStringLiteral("returnMinus"));
@@ -140,6 +149,9 @@ private:
             rows_->addWidget(row);
         }
         rows_->addStretch(1);
+        // The lines take the height they need, up to a part of the window; more lines scroll.
+        rows_->activate();
+        scroll_->setMinimumHeight(std::min(list_->sizeHint().height(), kMaxLinesHeight));
         if (!send_button_->isBusy()) {
             send_button_->setLabel(sum > 0 ? QStringLiteral("سجّل المرتجع (") + Fmt::number(sum) + QStringLiteral(" قطعة)")
                                            : QStringLiteral("اختر القطع المرتجعة"));
@@ -174,6 +186,8 @@ private:
     std::map<QString, bool> restock_;
     std::vector<QString> order_;  // lines in the order they were first changed
     QVBoxLayout* rows_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
     counter_ui::ConfirmButton* send_button_ = nullptr;
 };
 
