@@ -298,11 +298,11 @@ TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
 
 TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
     // The only page of the window (a screen not built yet): sign-out.
-    QWidget* only = screens::open(routes::PosInvoices{});
+    QWidget* only = screens::open(routes::AiConnect{});
     async::spawn(root_->pushAndRemoveAll(only));
     waitUntil([&] { return root_->currentPage() == only; });
-    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_PosInvoicesScreen"));
-    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("فواتير نقطة البيع"));
+    EXPECT_EQ(only->objectName(), QStringLiteral("placeholder_AiConnectScreen"));
+    EXPECT_EQ(findIn<QLabel>(only, QStringLiteral("appBarTitle"))->text(), QStringLiteral("ربط الذكاء الاصطناعي"));
     EXPECT_TRUE(findIn<QPushButton>(only, QStringLiteral("placeholderSignOut"))->isVisible());
 
     // Pushed above it: the back control, no sign-out.

@@ -7,6 +7,7 @@
 #include "fakestore/seeded_pos.h"
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_pos_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,48 +19,12 @@ namespace fakestore {
 
 namespace {
 
-struct Variant {
-  std::string id, productId, productName, variantName = "Default", sku, barcode;
-  double price = 0, cost = 0, taxRate = 0;
-  int64_t stock = 0;
-  bool allowBackorder = false;
-};
-
-struct Shift {
-  std::string id, number, warehouseId, openedAt, closedAt, notes;
-  bool open = true;
-  double opening = 0, altOpening = 0, actualClosing = 0, altActual = 0;
-  bool hasAltOpening = false;
-};
-
-struct Sale {
-  std::string id, number, sessionId, clientReference, customerName, soldAt, status = "completed";
-  Json items = Json::array();     // {"id", "variant_id", "product_name", "quantity", "unit_price", "total"}
-  Json payments = Json::array();
-  Json extra = Json::object();    // fx and on-account keys as sent
-  double subtotal = 0, discount = 0, tax = 0, total = 0, paid = 0, credit = 0, refunded = 0;
-};
-
-struct StorePos {
-  bool seeded = false;
-  std::vector<Variant> products;
-  std::vector<Shift> shifts;
-  std::vector<Sale> sales;
-  std::map<std::string, size_t> byReference;
-  std::map<std::string, double> balances;  // debtor name -> what they owe
-  Json currency;
-  int nextShift = 1, nextSale = 1, nextItem = 1, nextProduct = 1;
-};
+using posdb::Sale;
+using posdb::Shift;
+using posdb::StorePos;
+using posdb::Variant;
 
 }  // namespace
-
-struct PosData {
-  std::map<int, StorePos> stores;
-  pos::NetworkFaults faults;
-  std::mt19937 rng{1};
-
-  double roll() { return std::uniform_real_distribution<double>(0, 1)(rng); }
-};
 
 namespace {
 
@@ -437,10 +402,13 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
     if (body.contains(key)) sale.extra[key] = body[key];
   }
   sale.extra["currency"] = who.store->currency;
+  if (!textField(body, "customer_id").empty()) sale.extra["customer_id"] = body["customer_id"];
   if (member(body, "on_account").is_object()) {
     sale.extra["on_account"] = body["on_account"];
     sale.customerName = textField(body["on_account"], "name");
     sale.credit = std::max(0.0, round2(sale.total - sale.paid));
+    if (!textField(body["on_account"], "customer_id").empty()) sale.extra["customer_id"] = body["on_account"]["customer_id"];
+    sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(body["on_account"], "phone")}};
     sp.balances[sale.customerName] += sale.credit;
   }
   sp.sales.push_back(sale);
@@ -583,6 +551,21 @@ void registerPosRoutes(Server& server, const StatePtr& state) {
   onPos(server, state, "POST", "/dashboard/pos/transactions" + id + "/return", returnSale);
   server.on("POST", "/_fake/pos/network", [state](const Request& req) { return networkSwitch(state, req); });
 }
+
+namespace posdb {
+
+// The invoice routes of seeded_invoices.cpp work on the same sales and shifts.
+StorePos& storeFor(SeededState& st, const StoreRecord& store) { return storeOf(st, store); }
+Variant* variantIn(StorePos& sp, const std::string& id) { return findVariant(sp, id); }
+Shift* openShiftIn(StorePos& sp) { return openShift(sp); }
+Sale* saleIn(StorePos& sp, const std::string& id) { return findSale(sp, id); }
+Json saleJsonOf(const Sale& s) { return saleJson(s); }
+void onPosRoute(Server& server, const StatePtr& state, std::string method, std::string path, StoreHandler h) {
+  onPos(server, state, std::move(method), std::move(path), std::move(h));
+}
+std::string nowUtc() { return nowIso(); }
+
+}  // namespace posdb
 
 namespace pos {
 
