@@ -534,3 +534,5 @@ CategoriesScreen::CategoriesScreen(bool popWithId, QWidget* parent)
 CategoriesScreen::~CategoriesScreen() = default;
 
 void CategoriesScreen::reload() { d->load(); }
+
+bool CategoriesScreen::popWithId() const { return d->popWithId; }

@@ -15,6 +15,8 @@ public:
     ~CategoriesScreen() override;
 
     void reload();
+    // Whether showing products closes the screen with the category id.
+    bool popWithId() const;
 
 private:
     struct Impl;
