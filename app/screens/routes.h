@@ -103,12 +103,19 @@ struct Lessons {
 };
 struct HelpCenter {};
 
+// Catalogue tools.
+struct AiImport {
+    bool openCamera = false;  // true: the camera opens as soon as the page is shown
+};
+struct Pricing {};
+
 using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, Assistant, Shell, More, SettingsHub,
                            GlobalSearch, Dashboard, Pos, PosInvoices, Debts, PrinterSettings, Scanner, Products, Categories,
                            AddProduct, EditProduct, Orders, OrderDetail, ManualOrder, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
-                           AiConnect, Lessons, HelpCenter, BarcodeLabels>;
+                           AiConnect, Lessons, HelpCenter, BarcodeLabels,
+                           AiImport, Pricing>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

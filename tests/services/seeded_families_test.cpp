@@ -35,9 +35,11 @@ protected:
 TEST_F(SeededFamilies, ListsPageSearchAndFilter) {
     const auto first = harness::runTask(ProductsService::list());
     EXPECT_EQ(first.items.size(), 20u);
-    EXPECT_EQ(first.lastPage, 2);
-    const auto second = harness::runTask(ProductsService::list(std::nullopt, std::nullopt, std::nullopt, 2));
-    EXPECT_EQ(second.items.size(), 5u);
+    EXPECT_EQ(first.lastPage, 16);  // 320 seeded products
+    const auto last = harness::runTask(ProductsService::list(std::nullopt, std::nullopt, std::nullopt, 16));
+    EXPECT_EQ(last.items.size(), 20u);
+    const auto beyond = harness::runTask(ProductsService::list(std::nullopt, std::nullopt, std::nullopt, 17));
+    EXPECT_TRUE(beyond.items.empty());
     const auto drafts = harness::runTask(ProductsService::list(std::nullopt, s("draft")));
     ASSERT_FALSE(drafts.items.empty());
     for (const Product& p : drafts.items) EXPECT_EQ(p.status, s("draft"));

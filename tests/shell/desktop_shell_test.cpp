@@ -181,7 +181,7 @@ TEST_F(DesktopShellTest, SelectingTheCurrentDestinationReturnsToItsFirstPage) {
     waitUntil([&] { return nav->depth() == 4; });
     pressCtrl(shell, Qt::Key_2);
     waitUntil([&] { return nav->depth() == 1; });
-    EXPECT_EQ(nav->pages().first()->objectName(), QStringLiteral("placeholder_ProductsScreen"));
+    EXPECT_EQ(nav->pages().first()->objectName(), QStringLiteral("productsScreen"));
     // The first destination kept its own stack meanwhile.
     pressCtrl(shell, Qt::Key_1);
     EXPECT_EQ(screen->currentIndex(), 0);

@@ -5,6 +5,7 @@
 
 #include "ui/snack.h"
 #include "screens/screen_registry.h"
+#include "screens/products/categories_screen.h"
 #include "screens/shell/more_screen.h"
 #include "widgets/status_chip.h"
 #include "shell_fixture.h"
@@ -93,10 +94,9 @@ TEST_F(MoreScreenTest, RowsOpenTheirScreensOnTheSameNavigator) {
     harness::drainEvents(20);
     click(screen, QStringLiteral("more_categories"));
     waitUntil([&] { return root_->depth() == 2; });
-    EXPECT_EQ(root_->currentPage()->objectName(), QStringLiteral("placeholder_CategoriesScreen"));
-    const routes::Route* opened = screens::placeholderRoute(root_->currentPage());
+    auto* opened = qobject_cast<CategoriesScreen*>(root_->currentPage());
     ASSERT_NE(opened, nullptr);
-    EXPECT_FALSE(std::get<routes::Categories>(*opened).returnChoice);
+    EXPECT_FALSE(opened->popWithId()) << "from the hub, showing products opens the list itself";
     EXPECT_TRUE(hasText(root_->currentPage(), QStringLiteral("الفئات")));
 }
 

@@ -43,7 +43,11 @@ struct Catalog {
   bool seeded = false;
   std::vector<Json> products;    // newest first
   std::vector<Json> categories;  // {id, name, parent_id, is_featured, image_url}
+  std::vector<Json> templates;   // {id, name, product_id}
 };
+
+// The storefront's home page shows at most this many categories.
+constexpr int kFeaturedLimit = 8;
 
 struct CatalogBook {
   std::map<int, Catalog> stores;
@@ -56,8 +60,12 @@ Json productRow(SeededState& st, const std::string& name, double price, int stoc
   return {{"id", id},
           {"name", name},
           {"slug", "p-" + std::to_string(id)},
+          {"sku", "SKU-" + std::to_string(id)},
           {"base_price", price},
+          {"effective_price", price},
           {"status", status},
+          {"is_coming_soon", false},
+          {"is_bundle", false},
           {"total_stock", stock},
           {"track_inventory", true},
           {"category", category},
@@ -65,22 +73,81 @@ Json productRow(SeededState& st, const std::string& name, double price, int stoc
           {"variants", Json::array({{{"id", st.newId()}, {"name", "افتراضي"}, {"price", price}, {"stock_quantity", stock}}})}};
 }
 
+// How many products the seeded catalogue holds; the first 25 keep their early shape.
+constexpr int kSeededProducts = 320;
+
 Catalog& catalogOf(SeededState& st, const BookPtr& book, int storeId) {
   Catalog& c = book->stores[storeId];
   if (c.seeded) return c;
   c.seeded = true;
-  const Json clothes = {{"id", st.newId()}, {"name", "ملابس"}};
-  const Json shoes = {{"id", st.newId()}, {"name", "أحذية"}};
-  for (const Json& cat : {clothes, shoes})
-    c.categories.push_back({{"id", cat["id"]}, {"name", cat["name"]}, {"parent_id", nullptr}, {"is_featured", false},
-                            {"products_count", 0}});
-  const char* names[] = {"قميص قطن", "بنطال جينز", "حذاء رياضي", "جاكيت شتوي", "وشاح صوف"};
-  for (int i = 0; i < 25; ++i) {
-    const Json& cat = (i % 3 == 2) ? shoes : clothes;
-    const std::string name = std::string(names[i % 5]) + " " + std::to_string(i + 1);
-    c.products.push_back(productRow(st, name, 1000.0 * (i + 1), i % 7, i % 4 == 3 ? "draft" : "active", cat));
+  auto addCategory = [&](const std::string& name, const Json& parent, bool featured) {
+    const Json cat = {{"id", st.newId()}, {"name", name}, {"slug", "c-" + std::to_string(st.lastId)},
+                      {"parent_id", parent}, {"is_featured", featured}, {"is_active", true},
+                      {"image_url", nullptr}, {"products_count", 0}};
+    c.categories.push_back(cat);
+    return Json{{"id", cat["id"]}, {"name", cat["name"]}};
+  };
+  const Json clothes = addCategory("ملابس", nullptr, true);
+  const Json shoes = addCategory("أحذية", nullptr, false);
+  const Json men = addCategory("ملابس رجالية", clothes["id"], false);
+  addCategory("إكسسوارات", nullptr, false);
+  c.categories.back()["image_url"] = st.origin() + "/images/category-" + textOf(c.categories.back()["id"]) + ".bmp";
+  const char* names[] = {"قميص قطن", "بنطال جينز", "حذاء رياضي", "جاكيت شتوي", "وشاح صوف",
+                         "كنزة صوف", "حقيبة جلد", "قبعة صيفية", "جوارب قطن", "حزام جلد"};
+  for (int i = 0; i < kSeededProducts; ++i) {
+    const Json& cat = (i % 3 == 2) ? shoes : (i % 7 == 4 ? men : clothes);
+    const std::string name = std::string(names[i < 25 ? i % 5 : i % 10]) + " " + std::to_string(i + 1);
+    Json row = productRow(st, name, 1000.0 * (i + 1), i % 7, i % 4 == 3 ? "draft" : "active", cat);
+    if (i >= 25) {
+      // Pictures the store serves itself, a few products without one, some on sale.
+      if (i % 9 != 0) {
+        const std::string url = st.origin() + "/images/product-" + textOf(row["id"]) + ".bmp";
+        row["images"] = Json::array({{{"id", st.newId()}, {"url", url}}});
+        row["primary_image"] = {{"id", row["images"][0]["id"]}, {"url", url}};
+      }
+      if (i % 5 == 0) row["compare_at_price"] = 1250.0 * (i + 1);
+      if (i % 11 == 0) row["is_coming_soon"] = true;
+      if (i % 13 == 0) row["is_bundle"] = true;
+    }
+    c.products.push_back(row);
   }
   return c;
+}
+
+// A small 24-bit picture, its colours drawn from the name in the path, so that every
+// product shows a picture of its own without files on disk.
+std::string bitmapFor(const std::string& key) {
+  constexpr int kSide = 96;
+  unsigned hash = 2166136261u;
+  for (unsigned char ch : key) hash = (hash ^ ch) * 16777619u;
+  const int r0 = 80 + hash % 150, g0 = 80 + (hash >> 8) % 150, b0 = 80 + (hash >> 16) % 150;
+  const int rowBytes = kSide * 3;  // already a multiple of 4
+  const int imageBytes = rowBytes * kSide;
+  std::string out(54 + imageBytes, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  out[26] = 1;
+  out[28] = 24;
+  put32(34, imageBytes);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const bool stripe = ((x + y) / 12) % 2 == 0;
+      const int shade = stripe ? 0 : 35;
+      const size_t at = 54 + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
+      out[at] = static_cast<char>(std::clamp(b0 - shade + y / 3, 0, 255));
+      out[at + 1] = static_cast<char>(std::clamp(g0 - shade, 0, 255));
+      out[at + 2] = static_cast<char>(std::clamp(r0 - shade + x / 3, 0, 255));
+    }
+  }
+  return out;
 }
 
 Json* findById(std::vector<Json>& rows, const std::string& id) {
@@ -121,7 +188,8 @@ Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, c
   const std::string category = req.param("category_id");
   std::vector<Json> rows;
   for (const Json& p : c.products) {
-    if (!search.empty() && !containsFolded(textOf(p["name"]), search)) continue;
+    if (!search.empty() && !containsFolded(textOf(p["name"]), search) && !containsFolded(textOf(p["sku"]), search))
+      continue;
     if (!status.empty() && textOf(p["status"]) != status) continue;
     if (!category.empty() && (!p["category"].is_object() || textOf(p["category"]["id"]) != category)) continue;
     rows.push_back(p);
@@ -186,12 +254,61 @@ Response productAction(SeededState& st, const BookPtr& book, const Caller& who, 
     Json copy = *p;
     copy["id"] = st.newId();
     copy["name"] = textOf((*p)["name"]) + " (نسخة)";
+    copy["slug"] = "p-" + textOf(copy["id"]);
     copy["status"] = "draft";
+    copy["is_coming_soon"] = false;
     c.products.insert(c.products.begin(), copy);
     return Response::json({{"data", {{"id", copy["id"]}}}}, 201);
   }
+  if (action == "coming-soon") {
+    const Json body = req.json();
+    const Json value = member(body, "is_coming_soon");
+    if (!value.is_boolean()) return validationError("is_coming_soon", "القيمة غير صالحة.");
+    (*p)["is_coming_soon"] = value;
+    return Response::json({{"data", {{"id", (*p)["id"]}}}, {"is_coming_soon", value}});
+  }
+  if (action == "move") {
+    // The storefront order is the list order: a move swaps a product with its neighbour.
+    const std::string direction = textField(req.json(), "direction");
+    if (direction != "up" && direction != "down") return validationError("direction", "اتجاه غير معروف.");
+    const auto at = std::find_if(c.products.begin(), c.products.end(), [&](const Json& r) { return textOf(r["id"]) == id; });
+    const long index = at - c.products.begin();
+    const long other = direction == "up" ? index - 1 : index + 1;
+    if (other < 0 || other >= static_cast<long>(c.products.size())) return Response::json({{"changed", 0}});
+    std::swap(c.products[index], c.products[other]);
+    return Response::json({{"changed", 2}});
+  }
+  if (action == "preview-link") {
+    return Response::json({{"url", "https://" + who.store->subdomain + ".kavrel.test/products/" + textOf((*p)["slug"])}});
+  }
   // images
   return Response::json({{"data", *p}});
+}
+
+// A spreadsheet stand-in: the bytes only need to reach the share facility unchanged.
+Response exportProducts(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const std::string status = req.param("status");
+  std::string sheet = "PK\x03\x04 products";
+  int rows = 0;
+  for (const Json& p : c.products) {
+    if (!status.empty() && textOf(p["status"]) != status) continue;
+    sheet += "\n" + textOf(p["id"]) + "," + textOf(p["name"]);
+    ++rows;
+  }
+  Response r = Response::text(sheet, 200,
+                              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  r.headers.push_back({"Content-Disposition", "attachment; filename=\"products-" + std::to_string(rows) + ".xlsx\""});
+  return r;
+}
+
+Response saveTemplate(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Catalog& c = catalogOf(st, book, who.store->id);
+  const Json body = req.json();
+  if (!findById(c.products, textField(body, "product_id"))) return validationError("product_id", "المنتج غير موجود.", 404);
+  if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم القالب مطلوب.");
+  c.templates.push_back({{"id", st.newId()}, {"name", textField(body, "name")}, {"product_id", body["product_id"]}});
+  return Response::json({{"data", c.templates.back()}}, 201);
 }
 
 Response bulk(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
@@ -232,7 +349,8 @@ Response categories(SeededState& st, const BookPtr& book, const Caller& who, con
   const Json body = req.json();
   if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم التصنيف مطلوب.");
   const Json cat = {{"id", st.newId()}, {"name", trimmed(textField(body, "name"))},
-                    {"parent_id", member(body, "parent_id")}, {"is_featured", false}, {"products_count", 0}};
+                    {"parent_id", member(body, "parent_id")}, {"is_featured", false}, {"is_active", true},
+                    {"image_url", nullptr}, {"products_count", 0}};
   c.categories.push_back(cat);
   return Response::json({{"data", cat}}, 201);
 }
@@ -244,15 +362,23 @@ Response categoryById(SeededState& st, const BookPtr& book, const Caller& who, c
   Json* cat = findById(c.categories, id);
   if (!cat) return validationError("id", "التصنيف غير موجود.", 404);
   if (req.path.ends_with("/image")) {
-    (*cat)["image_url"] = st.origin() + "/images/category-" + id + ".jpg";
+    (*cat)["image_url"] = st.origin() + "/images/category-" + id + "-" + std::to_string(st.newId()) + ".bmp";
     return Response::json({{"data", *cat}});
   }
   if (req.path.ends_with("/featured")) {
-    (*cat)["is_featured"] = member(req.json(), "is_featured") == Json(true);
+    const bool on = member(req.json(), "is_featured") == Json(true);
+    const long featured = std::count_if(c.categories.begin(), c.categories.end(),
+                                        [](const Json& row) { return row.value("is_featured", false) == true; });
+    if (on && (*cat)["is_featured"] != true && featured >= kFeaturedLimit)
+      return validationError("is_featured", "وصلت للحد الأقصى من الفئات المميّزة (8).");
+    (*cat)["is_featured"] = on;
     return Response::json({{"data", *cat}});
   }
   if (req.method == "DELETE") {
     std::erase_if(c.categories, [&](const Json& row) { return textOf(row["id"]) == id; });
+    // Its products stay, without a category.
+    for (Json& p : c.products)
+      if (p["category"].is_object() && textOf(p["category"]["id"]) == id) p["category"] = nullptr;
     return Response::json({{"message", "حُذف التصنيف."}});
   }
   const Json body = req.json();
@@ -274,7 +400,13 @@ void registerCatalogRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "*", "/dashboard/products/[^/]+", bind(productById));
   // Later registrations win, so the fixed path comes after the pattern it also matches.
   onStore(server, state, "POST", "/dashboard/products/bulk", bind(bulk));
-  onStore(server, state, "*", "/dashboard/products/[^/]+/(status|duplicate|images)", bind(productAction));
+  onStore(server, state, "*", "/dashboard/products/[^/]+/(status|duplicate|images|coming-soon|move|preview-link)",
+          bind(productAction));
+  onStore(server, state, "GET", "/dashboard/products/export", bind(exportProducts));
+  onStore(server, state, "POST", "/dashboard/product-templates", bind(saveTemplate));
+  server.on("GET", "/images/[A-Za-z0-9_-]+\\.bmp", [](const Request& req) {
+    return Response::text(bitmapFor(req.path), 200, "image/bmp");
+  });
   onStore(server, state, "DELETE", "/dashboard/products/[^/]+/images/[^/]+",
           [](SeededState&, const Caller&, const Request&) { return Response::json({{"message", "حُذفت الصورة."}}); });
   onStore(server, state, "*", "/dashboard/categories-manage", bind(categories));

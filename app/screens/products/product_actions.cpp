@@ -1,0 +1,512 @@
+// The product list's row actions, bulk actions, export and price-list request.
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/json.h"
+#include "core/platform_env.h"
+#include "core/wa_phone.h"
+#include "screens/home/home_style.h"
+#include "screens/products/product_list_view.h"
+#include "screens/products/products_screen_impl.h"
+#include "screens/products/products_style.h"
+#include "screens/screen_registry.h"
+#include "services/catalog_tools_service.h"
+#include "services/products_service.h"
+#include "ui/app_sheet.h"
+#include "ui/choice_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/tap_surface.h"
+
+namespace {
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+
+// One entry of an action sheet: a coloured icon, the title and an optional grey subtitle;
+// a tap closes the sheet with `key`.
+QWidget* actionRow(const QString& key, const QString& icon, const QColor& iconColor, const QString& title,
+                   const QString& subtitle = {}, bool danger = false) {
+    auto* row = new TapSurface;
+    row->setObjectName(QStringLiteral("action_") + key);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::md);
+    h->setSpacing(AppTheme::space::md);
+    h->addWidget(kit::icon(icon, AppTheme::size::icon, iconColor), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppTheme::space::xxs);
+    auto* name = kit::label(title, TextRole::BodyStrong, danger ? Tone::Danger : Tone::Ink);
+    name->setObjectName(QStringLiteral("actionTitle"));
+    texts->addWidget(name);
+    if (!subtitle.isEmpty()) texts->addWidget(kit::paragraph(subtitle, TextRole::Meta, Tone::Muted));
+    h->addLayout(texts, 1);
+    row->setOnTap([row, key] { app_sheet::close(row, QVariant(key)); });
+    return row;
+}
+
+QString productCount(int n) { return QString::number(n) + QStringLiteral(" منتج"); }
+
+// The storefront page of one product, in the merchant's browser.
+QCoro::Task<> openProductPreview(QPointer<QWidget> context, QString productId) {
+    const QString path = QStringLiteral("/dashboard/products/") + ApiClient::pathSegment(productId) +
+                         QStringLiteral("/preview-link");
+    auto call = ApiClient::get(path);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    bool opened = false;
+    if (answer) {
+        const Json& url = json::field(*answer, "url");
+        if (url.is_string() && !url.get<std::string>().empty()) {
+            std::optional<QString> link = QString::fromStdString(url.get<std::string>());
+            auto launching = platform_env::launchExternalSafe(link);
+            opened = co_await std::move(launching);
+        }
+    }
+    if (!opened) {
+        common::SnackOptions options;
+        options.durationMs = 4000;
+        common::showAppSnack(QStringLiteral("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية."), options);
+    }
+    (void)context;
+}
+
+// The kind and text chosen in the bulk source sheet.
+struct SourceChoice {
+    QString by;  // "supplier" or "brand"
+    QString value;
+};
+
+// The sheet that sets one supplier or brand on every selected product.
+QWidget* bulkSourceSheet(int n) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("bulkSourceSheet"));
+    auto* col = new QVBoxLayout(sheet);
+    col->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::lg);
+    col->setSpacing(AppTheme::space::md);
+    col->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Title));
+    auto* supplier = new ChoiceChip(QStringLiteral("المورد"), QStringLiteral("sourceSupplier"));
+    auto* brand = new ChoiceChip(QStringLiteral("الماركة"), QStringLiteral("sourceBrand"));
+    supplier->setCheckable(true);
+    brand->setCheckable(true);
+    supplier->setChecked(true);
+    auto* segments = new QHBoxLayout;
+    segments->addWidget(supplier);
+    segments->addWidget(brand);
+    segments->addStretch(1);
+    col->addLayout(segments);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("sourceField"));
+    field->setMinimumHeight(AppTheme::size::fieldHeight);
+    col->addWidget(field);
+    auto* note = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
+    note->setObjectName(QStringLiteral("sourceNote"));
+    col->addWidget(note);
+    auto* apply = new kit::BusyButton(QString(), QStringLiteral("sourceApply"));
+    col->addWidget(apply);
+    auto sync = [=] {
+        const bool isBrand = brand->isChecked();
+        field->setMaxLength(isBrand ? 80 : 120);
+        field->setPlaceholderText(isBrand ? QStringLiteral("مثلاً: نايكي") : QStringLiteral("مثلاً: مستودع الشام للألبسة"));
+        field->setClearButtonEnabled(false);
+        note->setText(isBrand ? QStringLiteral("الماركة بتبيّن للزبون فوق اسم المنتج.")
+                              : QStringLiteral("المورد ما بيشوفه الزبون — بس بتقرير «المبيعات حسب المورد»."));
+        apply->setLabel(field->text().trimmed().isEmpty() ? QStringLiteral("شيله عن المحدّد")
+                                                          : QStringLiteral("حطّه لـ") + productCount(n));
+    };
+    QObject::connect(supplier, &QPushButton::clicked, sheet, [=] {
+        supplier->setChecked(true);
+        brand->setChecked(false);
+        sync();
+    });
+    QObject::connect(brand, &QPushButton::clicked, sheet, [=] {
+        brand->setChecked(true);
+        supplier->setChecked(false);
+        sync();
+    });
+    QObject::connect(field, &QLineEdit::textChanged, sheet, [=] { sync(); });
+    QObject::connect(apply, &QPushButton::clicked, sheet, [=] {
+        const QStringList pair{brand->isChecked() ? QStringLiteral("brand") : QStringLiteral("supplier"),
+                               field->text().trimmed()};
+        app_sheet::close(apply, QVariant(pair));
+    });
+    sync();
+    field->setFocus();
+    return sheet;
+}
+
+}  // namespace
+
+namespace products_actions {
+
+QString priceListMessage(const std::optional<QString>& userName, const std::optional<QString>& storeName) {
+    return QStringLiteral("مرحبا، أنا ") + userName.value_or(QString()) + QStringLiteral(" من «") +
+           storeName.value_or(QString()) + QStringLiteral("» (نقطة البيع).") + QLatin1Char('\n') +
+           QStringLiteral("رح ابعتلكن قائمة أسعاري (ملف أو صور) لتعبّوها عندي:");
+}
+
+}  // namespace products_actions
+
+QCoro::Task<> ProductsScreen::Impl::showActions(Product product) {
+    QPointer<ProductsScreen> self(q);
+    auto* menu = new SheetMenu;
+    menu->setObjectName(QStringLiteral("productActions"));
+    const QColor primary = AppTheme::primary;
+    menu->addWidget(actionRow(QStringLiteral("edit"), QStringLiteral("edit"), primary, QStringLiteral("تعديل المنتج")));
+    menu->addWidget(actionRow(QStringLiteral("preview"), QStringLiteral("globe"), primary, QStringLiteral("شوفه بالمتجر"),
+                              QStringLiteral("متل ما بيشوفه الزبون — بثيمك وشكل صفحة المنتج")));
+    menu->addWidget(actionRow(QStringLiteral("copy"), QStringLiteral("copy"), primary, QStringLiteral("نسخ المنتج"),
+                              QStringLiteral("نسخة مخفية بنفس الصور والمتغيّرات — غيّر اللي بدّك وانشرها")));
+    if (ApiClient::addonOn(QStringLiteral("templates")))
+        menu->addWidget(actionRow(QStringLiteral("template"), QStringLiteral("document_text"), primary,
+                                  QStringLiteral("احفظه كقالب"), QStringLiteral("ضيف منتجات جديدة منه بنفس السعر والمتغيّرات")));
+    menu->addWidget(actionRow(QStringLiteral("toggle"), product.isActive() ? QStringLiteral("eye_off") : QStringLiteral("eye"),
+                              AppTheme::warning,
+                              product.isActive() ? QStringLiteral("إيقاف (إخفاء من المتجر)") : QStringLiteral("تفعيل")));
+    menu->addWidget(actionRow(QStringLiteral("soon"), QStringLiteral("clock"), AppTheme::warning,
+                              product.isComingSoon ? QStringLiteral("إزالة «قريبًا»") : QStringLiteral("علّمه «قريبًا»"),
+                              QStringLiteral("يظهر في المتجر بشارة لكن لا يمكن طلبه")));
+    menu->addWidget(actionRow(QStringLiteral("up"), QStringLiteral("chevron_up"), primary, QStringLiteral("ارفعه للأعلى في المتجر")));
+    menu->addWidget(actionRow(QStringLiteral("down"), QStringLiteral("chevron_down"), primary, QStringLiteral("أنزله للأسفل في المتجر")));
+    menu->addWidget(actionRow(QStringLiteral("delete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("حذف المنتج"),
+                              QString(), true));
+    QWidget* context = q;
+    auto showing = app_sheet::showAppSheet(context, menu);
+    const app_sheet::Result chosen = co_await std::move(showing);
+    if (!self || !chosen) co_return;
+    const QString key = chosen->toString();
+    if (key == QLatin1String("edit")) {
+        auto editing = openEdit(product.id);
+        co_await std::move(editing);
+    } else if (key == QLatin1String("preview")) {
+        QPointer<QWidget> ctx(q);
+        auto previewing = openProductPreview(ctx, product.id);
+        co_await std::move(previewing);
+    } else if (key == QLatin1String("copy")) {
+        auto copying = duplicate(product);
+        co_await std::move(copying);
+    } else if (key == QLatin1String("template")) {
+        auto saving = saveTemplate(product);
+        co_await std::move(saving);
+    } else if (key == QLatin1String("toggle")) {
+        auto toggling = toggle(product);
+        co_await std::move(toggling);
+    } else if (key == QLatin1String("soon")) {
+        auto marking = toggleSoon(product);
+        co_await std::move(marking);
+    } else if (key == QLatin1String("up") || key == QLatin1String("down")) {
+        const bool up = key == QLatin1String("up");
+        auto moving = move(product, up);
+        co_await std::move(moving);
+    } else if (key == QLatin1String("delete")) {
+        auto deleting = confirmDelete(product);
+        co_await std::move(deleting);
+    }
+}
+
+QCoro::Task<> ProductsScreen::Impl::toggle(Product product) {
+    QPointer<ProductsScreen> self(q);
+    const bool active = !product.isActive();
+    auto call = ProductsService::toggleStatus(product.id, active);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    if (!answer) {
+        common::showAppSnack(q, answer.error(), true);
+        co_return;
+    }
+    common::showAppSnack(q, (product.isActive() ? QStringLiteral("تم إيقاف «") : QStringLiteral("تم تفعيل «")) + product.name +
+                                QStringLiteral("»"));
+    load();
+}
+
+QCoro::Task<> ProductsScreen::Impl::toggleSoon(Product product) {
+    QPointer<ProductsScreen> self(q);
+    const bool value = !product.isComingSoon;
+    auto call = CatalogToolsService::setComingSoon(product.id, value);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    if (!answer) {
+        common::showAppSnack(q, answer.error(), true);
+        co_return;
+    }
+    common::showAppSnack(q, *answer ? QStringLiteral("«") + product.name + QStringLiteral("» أصبح «قريبًا» — يظهر لكن لا يمكن طلبه")
+                                    : QStringLiteral("«") + product.name + QStringLiteral("» عاد متاحًا للطلب"));
+    load();
+}
+
+QCoro::Task<> ProductsScreen::Impl::move(Product product, bool up) {
+    QPointer<ProductsScreen> self(q);
+    auto call = CatalogToolsService::moveProduct(product.id, up);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    if (!answer) {
+        common::showAppSnack(q, answer.error(), true);
+        co_return;
+    }
+    if (*answer == 0) {
+        common::showAppSnack(q, up ? QStringLiteral("هذا أول منتج") : QStringLiteral("هذا آخر منتج"));
+        co_return;
+    }
+    load();
+}
+
+QCoro::Task<> ProductsScreen::Impl::duplicate(Product product) {
+    QPointer<ProductsScreen> self(q);
+    auto call = ProductsService::duplicate(product.id);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    if (!answer) {
+        common::showAppSnack(q, answer.error(), true);
+        co_return;
+    }
+    const QString copyId = *answer;
+    if (copyId.isEmpty()) co_return;
+    common::showAppSnack(q, QStringLiteral("انعملت نسخة من «") + product.name + QStringLiteral("» — عدّلها وفعّلها"));
+    load();
+    auto editing = openEdit(copyId);
+    co_await std::move(editing);
+}
+
+QCoro::Task<> ProductsScreen::Impl::saveTemplate(Product product) {
+    QPointer<ProductsScreen> self(q);
+    auto* dialog = new AlertDialog(QStringLiteral("اسم القالب"));
+    dialog->setObjectName(QStringLiteral("templateNameDialog"));
+    auto* field = new QLineEdit(product.name);
+    field->setObjectName(QStringLiteral("templateName"));
+    field->setPlaceholderText(QStringLiteral("مثلاً: قميص قطن"));
+    field->setMaxLength(60);
+    field->setMinimumHeight(AppTheme::size::fieldHeight);
+    dialog->setContent(field);
+    dialog->addAction(QStringLiteral("إلغاء"), QVariant())->setObjectName(QStringLiteral("templateCancel"));
+    QPushButton* save = dialog->addAction(QStringLiteral("احفظ"), QVariant(), AlertDialog::ActionKind::Filled);
+    save->setObjectName(QStringLiteral("templateSave"));
+    // The save closes with the trimmed text; the dialog's own value would be fixed when built.
+    QObject::disconnect(save, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(save, &QPushButton::clicked, field, [field] { app_sheet::close(field, QVariant(field->text().trimmed())); });
+    field->setFocus();
+    QWidget* context = q;
+    auto showing = app_sheet::showAppDialog(context, dialog);
+    const app_sheet::Result named = co_await std::move(showing);
+    if (!self || !named || !named->isValid()) co_return;
+    const QString name = named->toString();
+    if (name.isEmpty()) co_return;
+    // Templates are made by the server from the stored product.
+    Json body = Json::object();
+    body["product_id"] = product.id.toStdString();
+    body["name"] = name.toStdString();
+    const QString path = QStringLiteral("/dashboard/product-templates");
+    auto call = ApiClient::post(path, body);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    if (!answer) {
+        common::showAppSnack(q, answer.error(), true);
+        co_return;
+    }
+    common::showAppSnack(q, QStringLiteral("انحفظ القالب «") + name + QStringLiteral("» — بتلاقيه بـ«منتج جديد» ← «من قالب»"));
+}
+
+QCoro::Task<> ProductsScreen::Impl::confirmDelete(Product product) {
+    QPointer<ProductsScreen> self(q);
+    ProductListModel* model = list->productModel();
+    const int at = model->rowOf(product.id);
+    if (at < 0) co_return;
+    model->removeAt(at);
+    syncBody();
+    const QString message = QStringLiteral("انحذف «") + product.name + QStringLiteral("»");
+    QWidget* context = q;
+    auto waiting = common::undoWindow(context, message);
+    const bool goAhead = co_await std::move(waiting);
+    if (!goAhead) {
+        if (!self) co_return;
+        list->productModel()->insertAt(at, product);  // clamped to the rows there are now
+        syncBody();
+        co_return;
+    }
+    // The snack said it was deleted: the request goes out even when the screen is gone.
+    auto call = ProductsService::del(product.id);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (answer || !self) co_return;
+    list->productModel()->insertAt(at, product);
+    syncBody();
+    common::showAppSnack(q, answer.error(), true);
+}
+
+QCoro::Task<> ProductsScreen::Impl::bulkMenu() {
+    QPointer<ProductsScreen> self(q);
+    // Claimed before the first wait, so a second press cannot open a second menu.
+    bulkBusy = true;
+    bulkButton->setEnabled(false);
+    auto release = [self] {
+        if (!self) return;
+        self->d->bulkBusy = false;
+        self->d->syncSelection();
+    };
+    const int n = static_cast<int>(selection.size());
+    auto* menu = new SheetMenu;
+    menu->setObjectName(QStringLiteral("bulkMenu"));
+    menu->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
+    menu->addWidget(actionRow(QStringLiteral("show"), QStringLiteral("eye"), AppTheme::success, QStringLiteral("أظهرهن بالمتجر")));
+    menu->addWidget(actionRow(QStringLiteral("hide"), QStringLiteral("eye_off"), AppTheme::warning, QStringLiteral("أخفيهن من المتجر")));
+    menu->addWidget(actionRow(QStringLiteral("move"), QStringLiteral("apps"), AppTheme::primary, QStringLiteral("انقلهن لتصنيف")));
+    if (ApiClient::addonOn(QStringLiteral("brand_supplier")))
+        menu->addWidget(actionRow(QStringLiteral("source"), QStringLiteral("tag"), AppTheme::primary,
+                                  QStringLiteral("حطّ المورد أو الماركة"),
+                                  QStringLiteral("مرّة وحدة لكل المحدّد — لتقرير «حسب المورد»")));
+    menu->addWidget(actionRow(QStringLiteral("copy"), QStringLiteral("copy"), AppTheme::primary,
+                              QStringLiteral("اعمل نسخة من كل واحد"), QStringLiteral("النسخ مخفية لحدّ ما تعدّلها وتفعّلها")));
+    menu->addWidget(actionRow(QStringLiteral("delete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("احذفهن"),
+                              QString(), true));
+    QWidget* context = q;
+    auto showing = app_sheet::showAppSheet(context, menu);
+    const app_sheet::Result chosen = co_await std::move(showing);
+    if (!self || !chosen) {
+        release();
+        co_return;
+    }
+    const QString action = chosen->toString();
+    const QStringList ids = selection;
+
+    std::optional<QString> target;
+    SourceChoice source;
+    if (action == QLatin1String("move")) {
+        auto call = ProductsService::categories();
+        auto calling = async::attempt(std::move(call));
+        auto cats = co_await std::move(calling);
+        if (!self) co_return;
+        auto* chooser = new SheetMenu;
+        chooser->setObjectName(QStringLiteral("moveChooser"));
+        chooser->addAction(QStringLiteral("apps"), QStringLiteral("بدون تصنيف"), QString(QLatin1String("")))
+            ->setObjectName(QStringLiteral("moveNone"));
+        if (cats)
+            for (const ProductCategory& c : *cats)
+                chooser->addAction(QStringLiteral("apps"), c.name, c.id)->setObjectName(QStringLiteral("moveTo_") + c.id);
+        auto picking = app_sheet::showAppSheet(context, chooser);
+        const app_sheet::Result picked = co_await std::move(picking);
+        if (!self || !picked) {
+            release();
+            co_return;
+        }
+        const QString id = picked->toString();
+        if (!id.isEmpty()) target = id;
+    } else if (action == QLatin1String("source")) {
+        QWidget* content = bulkSourceSheet(n);
+        auto sheet = app_sheet::showAppSheet(context, content);
+        const app_sheet::Result picked = co_await std::move(sheet);
+        if (!self || !picked) {
+            release();
+            co_return;
+        }
+        const QStringList pair = picked->toStringList();
+        source = SourceChoice{pair.value(0), pair.value(1)};
+    } else if (action == QLatin1String("delete")) {
+        auto* dialog = new AlertDialog(QStringLiteral("حذف ") + productCount(n) + QStringLiteral("؟"),
+                                       QStringLiteral("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."));
+        dialog->setObjectName(QStringLiteral("bulkDeleteDialog"));
+        dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(QStringLiteral("bulkDeleteCancel"));
+        dialog->addAction(QStringLiteral("احذفهن"), true, AlertDialog::ActionKind::Danger)
+            ->setObjectName(QStringLiteral("bulkDeleteConfirm"));
+        auto asking = app_sheet::showAppDialog(context, dialog);
+        const app_sheet::Result yes = co_await std::move(asking);
+        if (!self || !yes || !yes->toBool()) {
+            release();
+            co_return;
+        }
+    }
+
+    // Busy from here to the end: the bottom button shows its pulse.
+    syncSelection();
+    QString message;
+    bool failed = false;
+    const QString count = productCount(n);
+    if (action == QLatin1String("copy")) {
+        int made = 0;
+        std::optional<QString> stop;
+        for (const QString& id : ids) {
+            auto call = ProductsService::duplicate(id);
+            auto calling = async::attempt(std::move(call));
+            auto answer = co_await std::move(calling);
+            if (!answer) {
+                stop = answer.error();
+                break;
+            }
+            ++made;
+        }
+        failed = stop.has_value();
+        message = failed ? QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة، ووقفنا: ") + *stop
+                         : QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة (مخفية)");
+    } else {
+        QString bulkAction;
+        std::optional<QString> status;
+        std::optional<QString> category;
+        std::optional<QString> value;
+        if (action == QLatin1String("show") || action == QLatin1String("hide")) {
+            bulkAction = QStringLiteral("set_status");
+            status = action == QLatin1String("show") ? QStringLiteral("active") : QStringLiteral("draft");
+            message = action == QLatin1String("show") ? QStringLiteral("ظهروا ") + count + QStringLiteral(" بالمتجر")
+                                                      : QStringLiteral("انخفوا ") + count;
+        } else if (action == QLatin1String("move")) {
+            bulkAction = QStringLiteral("move_category");
+            category = target;
+            message = QStringLiteral("انتقلوا ") + count;
+        } else if (action == QLatin1String("source")) {
+            const bool isBrand = source.by == QLatin1String("brand");
+            bulkAction = isBrand ? QStringLiteral("set_brand") : QStringLiteral("set_supplier");
+            value = source.value;
+            const QString w = isBrand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
+            message = source.value.isEmpty()
+                          ? QStringLiteral("انشال ") + w + QStringLiteral(" عن ") + count
+                          : QStringLiteral("صار ") + w + QStringLiteral(" «") + source.value + QStringLiteral("» لـ") + count;
+        } else {
+            bulkAction = QStringLiteral("delete");
+            message = QStringLiteral("انحذفوا ") + count;
+        }
+        auto call = ProductsService::bulk(bulkAction, ids, status, category, value);
+        auto calling = async::attempt(std::move(call));
+        auto answer = co_await std::move(calling);
+        if (!answer) {
+            failed = true;
+            message = answer.error();
+        }
+    }
+    if (!self) co_return;
+    bulkBusy = false;
+    selection.clear();
+    syncSelection();
+    common::showAppSnack(q, message, failed);
+    load();
+}
+
+QCoro::Task<> ProductsScreen::Impl::exportSheet() {
+    QPointer<ProductsScreen> self(q);
+    common::showAppSnack(q, QStringLiteral("نجهّز الملف…"));
+    std::optional<QString> statusArg = status;
+    auto call = ExportService::products(statusArg);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self || answer) co_return;
+    common::showAppSnack(q, answer.failure().fromServer ? answer.error() : QStringLiteral("تعذّر التصدير"), true);
+}
+
+QCoro::Task<> ProductsScreen::Impl::sendPriceList() {
+    QPointer<ProductsScreen> self(q);
+    const QString text = products_actions::priceListMessage(ApiClient::userName, ApiClient::storeName);
+    std::optional<QString> link = wa_phone::waLink(home_style::supportWhatsApp, text);
+    auto launching = platform_env::launchExternalSafe(link);
+    const bool opened = co_await std::move(launching);
+    if (self && !opened) common::showAppSnack(q, QStringLiteral("تعذّر فتح واتساب."), true);
+}

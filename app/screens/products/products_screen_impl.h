@@ -1,0 +1,107 @@
+#pragma once
+
+// The state of the product list, shared by the list itself and its row and bulk actions.
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "models/product.h"
+#include "screens/products/products_screen.h"
+#include "ui/back_handlers.h"
+
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class ChoiceChip;
+class ProductListView;
+class BusyPulse;
+namespace kit {
+class BusyButton;
+class Label;
+}
+
+struct ProductsScreen::Impl {
+    ProductsScreen* q = nullptr;
+
+    // State, as the list keeps it.
+    std::optional<QString> status;  // "active", "draft" or none
+    int page = 1;
+    int lastPage = 1;
+    bool loading = true;
+    bool loadingMore = false;
+    QString search;
+    std::optional<QString> categoryId;
+    std::vector<ProductCategory> categories;
+    std::optional<QString> error;
+    int requestCounter = 0;
+    QStringList selection;  // in the order chosen
+    bool bulkBusy = false;
+    BackHandlers::Token backToken;
+
+    // Widgets.
+    QLineEdit* searchField = nullptr;
+    QToolButton* clearSearch = nullptr;
+    QList<ChoiceChip*> statusChips;
+    QHBoxLayout* categoryRow = nullptr;
+    QPushButton* categoriesChip = nullptr;
+    QList<ChoiceChip*> categoryChips;
+    QStackedWidget* body = nullptr;
+    QWidget* skeleton = nullptr;
+    QWidget* errorHolder = nullptr;
+    QWidget* listHolder = nullptr;
+    QWidget* emptyHolder = nullptr;
+    ProductListView* list = nullptr;
+    QWidget* morePulse = nullptr;
+    QWidget* normalActions = nullptr;
+    QWidget* selectionActions = nullptr;
+    QWidget* bottomBar = nullptr;
+    kit::BusyButton* bulkButton = nullptr;
+
+    // The list (products_screen.cpp).
+    [[nodiscard]] QString cacheKey() const;
+    [[nodiscard]] bool filtered() const;
+    void load();
+    QCoro::Task<> loading_(int seq, QString key, bool cached);
+    void onNearEnd();
+    QCoro::Task<> loadMore();
+    void runSearch(const QString& text);
+    QCoro::Task<> loadCategories();
+    QCoro::Task<> openCategories();
+    QCoro::Task<> openAdd();
+    QCoro::Task<> openEdit(QString productId);
+    void toggleSelect(const QString& id);
+    void selectAll();
+    void clearSelection();
+    bool onBack();
+    void syncBody();
+    void syncSelection();
+    void syncChips();
+    void rebuildCategoryChips();
+    void rebuildEmpty();
+
+    // Row and bulk actions (product_actions.cpp).
+    QCoro::Task<> showActions(Product product);
+    QCoro::Task<> duplicate(Product product);
+    QCoro::Task<> saveTemplate(Product product);
+    QCoro::Task<> toggle(Product product);
+    QCoro::Task<> toggleSoon(Product product);
+    QCoro::Task<> move(Product product, bool up);
+    QCoro::Task<> confirmDelete(Product product);
+    QCoro::Task<> bulkMenu();
+    QCoro::Task<> exportSheet();
+    QCoro::Task<> sendPriceList();
+};
+
+namespace products_actions {
+
+// The price-list request's message (user and store names, "" when unknown).
+QString priceListMessage(const std::optional<QString>& userName, const std::optional<QString>& storeName);
+
+}  // namespace products_actions
