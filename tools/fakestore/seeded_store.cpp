@@ -1,6 +1,7 @@
 #include "fakestore/seeded_store.h"
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_catalog_rows.h"
 
 namespace fakestore {
 
@@ -65,6 +66,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerTeamRoutes(s, state_);
   registerCustomerRoutes(s, state_);
   registerHomeRoutes(s, state_);
+  registerProductFormRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
