@@ -369,6 +369,7 @@ void AddProductScreen::rebuildVariantsArea() {
         group->addWidget(codes);
     }
     box->addWidget(group);
+    group->show();
 }
 
 void AddProductScreen::loadLists() {
@@ -435,7 +436,7 @@ bool AddProductScreen::validateFields() {
     } else {
         product_form::setError(d->cost, std::nullopt);
     }
-    if (d->stock.box->isVisibleTo(this)) {
+    if (!d->variantsOn && d->trackInventory && !d->form.hidePhysical() && !d->form.isBundle) {
         bool whole = false;
         const long long n = formatters::toLatinDigits(d->stock.edit->text().trimmed()).toLongLong(&whole);
         ok &= check(d->stock, whole && n >= 0 ? std::nullopt : std::optional<QString>(u("قيمة غير صالحة")));

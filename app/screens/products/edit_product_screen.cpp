@@ -461,6 +461,7 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->variants = new VariantsSection(&d->groups, &d->combos, [] {}, d->trackInventory, !hide, ApiClient::currency);
     group->addWidget(d->variants);
     d->variantsBox->addWidget(group);
+    group->show();
 }
 
 void EditProductScreen::refreshStoredImages() {
