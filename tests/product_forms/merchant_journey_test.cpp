@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "product_forms/product_forms_fixture.h"
 #include "screens/products/add_product_screen.h"
@@ -15,10 +16,23 @@ namespace {
 // The road of one product: added with two pictures and colour/size variants, found in the
 // product list, its price edited and saved. Screenshots of each step go to
 // KAVREL_SCREENSHOT_DIR for a person to look at.
-class MerchantJourneyTest : public FormsTest {};
+class MerchantJourneyTest : public FormsTest {
+protected:
+    // The top page's scroll brought to `widget`, then the window saved.
+    void shoot(const char* name, const char* widget) {
+        QScrollArea* scroll = nullptr;
+        for (auto* s : window->findChildren<QScrollArea*>(QStringLiteral("pageScroll")))
+            if (s->isVisibleTo(window.get())) scroll = s;
+        QWidget* target = find(widget);
+        if (scroll && target) {
+            scroll->verticalScrollBar()->setValue(target->mapTo(scroll->widget(), QPoint(0, 0)).y() - 16);
+        }
+        harness::drainEvents(50);
+        harness::saveScreenshot(window.get(), QString::fromLatin1(name));
+    }
+};
 
 TEST_F(MerchantJourneyTest, AddsAProductWithPicturesAndVariantsThenEditsItsPrice) {
-    window->resize(900, 2900);
     auto* add = open(new AddProductScreen);
     ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() == 3; }));
     fakes().filePicker->nextFiles = makePictures(2);
@@ -44,7 +58,9 @@ TEST_F(MerchantJourneyTest, AddsAProductWithPicturesAndVariantsThenEditsItsPrice
     keys(find<QLineEdit>("commonQty"), QStringLiteral("5"));
     click(find("applyCommonQty"));
     harness::drainEvents(50);
-    harness::saveScreenshot(window.get(), QStringLiteral("product_add_filled"));
+    shoot("product_add_top", "imagesStrip");
+    shoot("product_add_variants", "variantsSection");
+    shoot("product_add_combinations", "commonQty");
 
     click(find("addProduct"));
     ASSERT_NE(top("photoOfferDialog"), nullptr);
@@ -67,7 +83,8 @@ TEST_F(MerchantJourneyTest, AddsAProductWithPicturesAndVariantsThenEditsItsPrice
     ASSERT_TRUE(until([&] { return find<kit::LoadView>("editLoad")->state() == kit::LoadView::State::Content; }));
     ASSERT_TRUE(until([&] { return visible<QWidget>("comboCard").size() == 4; }));
     harness::drainEvents(300);  // the stored pictures come from the fake store
-    harness::saveScreenshot(window.get(), QStringLiteral("product_edit_loaded"));
+    shoot("product_edit_top", "storedImage");
+    shoot("product_edit_variants", "variantsSection");
     type(find<QLineEdit>("salePrice"), QStringLiteral("32000"));
     click(find("saveProduct"));
     ASSERT_TRUE(until([&] { return resultCame; }));

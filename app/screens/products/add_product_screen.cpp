@@ -279,7 +279,6 @@ void AddProductScreen::build() {
     d->another->setObjectName(QStringLiteral("saveAndAddAnother"));
     d->another->setMinimumHeight(50);
     d->main = new kit::BusyButton(u("إضافة المنتج"), QStringLiteral("addProduct"));
-    d->main->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary, AppTheme::size::iconSm));
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);

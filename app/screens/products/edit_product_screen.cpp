@@ -348,7 +348,6 @@ void EditProductScreen::build() {
     column()->addWidget(d->view);
 
     d->saveButton = new kit::BusyButton(u("حفظ التعديلات"), QStringLiteral("saveProduct"));
-    d->saveButton->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, AppTheme::size::iconSm));
     connect(d->saveButton, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->save());
     });
@@ -480,23 +479,17 @@ void EditProductScreen::refreshStoredImages() {
         options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::hint); };
         auto* image = FadeImage::network(d->storedUrls[i], options, tile);
         image->setGeometry(0, 0, kThumb, kThumb);
-        auto* remove = new QPushButton(tile);
-        remove->setObjectName(QStringLiteral("deleteStoredImage"));
-        remove->setProperty("kind", QStringLiteral("danger"));
-        remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::onPrimary, 12));
-        remove->setFixedSize(26, 26);
+        QWidget* remove = product_form::roundMark(tile, QStringLiteral("deleteStoredImage"), QStringLiteral("dismiss"),
+                                                  AppTheme::danger, AppTheme::onPrimary, 26, [self, i] {
+                                                      if (self && !self->d->deleting)
+                                                          async::spawn(self->confirmDeleteImage(i));
+                                                  });
         remove->move(isRightToLeft() ? 2 : kThumb - 28, 2);
-        connect(remove, &QPushButton::clicked, this, [self, i] {
-            if (self && !self->d->deleting) async::spawn(self->confirmDeleteImage(i));
-        });
-        auto* enhance = new QPushButton(u("حسّن"), tile);
-        enhance->setObjectName(QStringLiteral("enhanceImage"));
-        enhance->setIcon(app_icon::icon(QStringLiteral("sparkle"), AppTheme::primary, 12));
-        enhance->adjustSize();
-        enhance->move(isRightToLeft() ? kThumb - enhance->width() - 2 : 2, kThumb - enhance->height() - 2);
-        connect(enhance, &QPushButton::clicked, this, [self, i] {
+        QWidget* enhance = product_form::enhancePill(tile, [self, i] {
             if (self) async::spawn(self->openPhotoStyles(i));
         });
+        // The bottom start corner.
+        enhance->move(isRightToLeft() ? kThumb - enhance->width() - 4 : 4, kThumb - enhance->height() - 4);
         d->storedRow->addWidget(tile);
     }
     d->storedRow->addStretch(1);

@@ -85,6 +85,48 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget* context) {
     co_return text;
 }
 
+QWidget* roundMark(QWidget* parent, const QString& objectName, const QString& icon, const QColor& fill,
+                   const QColor& iconColor, int size, std::function<void()> onTap) {
+    auto* mark = new kit::TapCard(parent);
+    mark->setObjectName(objectName);
+    mark->setFill(fill);
+    mark->setBorder(AppTheme::surface);
+    mark->setRadius(size / 2.0);
+    mark->setFixedSize(size, size);
+    auto* h = new QHBoxLayout(mark);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* glyph = kit::icon(icon, size / 2, iconColor);
+    glyph->setAlignment(Qt::AlignCenter);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(glyph);
+    QObject::connect(mark, &kit::TapCard::tapped, mark, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+    return mark;
+}
+
+QWidget* enhancePill(QWidget* parent, std::function<void()> onTap) {
+    auto* pill = new kit::TapCard(parent);
+    pill->setObjectName(QStringLiteral("enhanceImage"));
+    pill->setFill(AppTheme::surface);
+    pill->setRadius(11);
+    pill->setFixedHeight(22);
+    auto* h = new QHBoxLayout(pill);
+    h->setContentsMargins(AppTheme::space::sm, 0, AppTheme::space::sm, 0);
+    h->setSpacing(AppTheme::space::xxs);
+    auto* glyph = kit::icon(QStringLiteral("sparkle"), 12, AppTheme::primary);
+    auto* text = kit::label(u("حسّن"), AppTheme::TextRole::MetaHeavy, AppTheme::Tone::Primary);
+    for (QWidget* w : {static_cast<QWidget*>(glyph), static_cast<QWidget*>(text)}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(w);
+    }
+    pill->adjustSize();
+    QObject::connect(pill, &kit::TapCard::tapped, pill, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+    return pill;
+}
+
 QString storeTypeOf(const Json& settings) {
     const Json& t = json::field(settings, "store_type");
     if (t.is_null()) return QStringLiteral("retail");
@@ -189,16 +231,13 @@ void ImagesStrip::setFiles(const QStringList& files) {
             main->setAlignment(Qt::AlignCenter);
             bl->addWidget(main);
         }
-        auto* remove = new QPushButton(thumb);
-        remove->setObjectName(QStringLiteral("removeImage"));
-        remove->setProperty("kind", QStringLiteral("filled"));
-        remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::onPrimary, 12));
-        remove->setFixedSize(22, 22);
+        QPointer<ImagesStrip> self(this);
+        QWidget* remove = product_form::roundMark(thumb, QStringLiteral("removeImage"), QStringLiteral("dismiss"),
+                                                  AppTheme::ink, AppTheme::onPrimary, 22, [self, i] {
+                                                      if (self && self->onRemove_) self->onRemove_(i);
+                                                  });
         // The top end corner: the left one in a right-to-left row.
-        remove->move(isRightToLeft() ? 3 : tile_ - 25, 3);
-        connect(remove, &QPushButton::clicked, this, [this, i] {
-            if (onRemove_) onRemove_(i);
-        });
+        remove->move(isRightToLeft() ? 4 : tile_ - 26, 4);
         row_->addWidget(thumb);
     }
     row_->addStretch(1);

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "models/product.h"
 
+class QColor;
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -41,6 +42,12 @@ bool check(const Field& f, const std::optional<QString>& message);
 
 // The merchant's own name for a new category; none when cancelled or blank.
 QCoro::Task<std::optional<QString>> askCategoryName(QWidget* context);
+// A small round mark on a picture (remove, delete): `size` across, an icon in `iconColor`.
+QWidget* roundMark(QWidget* parent, const QString& objectName, const QString& icon, const QColor& fill,
+                   const QColor& iconColor, int size, std::function<void()> onTap);
+// The white "حسّن" pill on a stored picture.
+QWidget* enhancePill(QWidget* parent, std::function<void()> onTap);
+
 // Store type from the settings object, "retail" when absent.
 QString storeTypeOf(const Json& settings);
 
