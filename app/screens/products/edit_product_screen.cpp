@@ -293,6 +293,7 @@ void EditProductScreen::build() {
     auto* classify = new FormGroup(u("التصنيف والظهور"));
     classify->addWidget(product_form::fieldLabel(u("التصنيف")));
     d->category = new CategoryPicker;
+    d->category->setUnknownShowsNone(true);
     connect(d->category, &CategoryPicker::addRequested, this, [self] {
         if (self) async::spawn(self->addCategory());
     });

@@ -40,8 +40,8 @@ class FormSection : public QWidget {
 public:
     explicit FormSection(ProductFormState* state, QWidget* parent = nullptr) : QWidget(parent), state_(state) {}
 
-    // The stored product as the server sent it (edit form); `extras` is the product as the
-    // extras read gave it, or none when that read failed.
+    // Edit form only: the stored product object of the extras read as the server sent it;
+    // `extras` is null (and `product` an empty object) when that read failed.
     virtual void load(const Json& product, const Json* extras) {
         (void)product;
         (void)extras;

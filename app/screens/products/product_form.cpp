@@ -287,6 +287,6 @@ void CategoryPicker::refill() {
         if (selected_ && c.id == *selected_) current = combo_->count() - 1;
     }
     // A selected id that no loaded category has shows no entry, and stays selected.
-    combo_->setCurrentIndex(selected_ && current == 0 ? -1 : current);
+    combo_->setCurrentIndex(selected_ && current == 0 && !unknownShowsNone_ ? -1 : current);
     filling_ = false;
 }

@@ -85,6 +85,11 @@ public:
     // The selected id stays even while no loaded category has it (the list shows none).
     void setSelected(const std::optional<QString>& id);
     std::optional<QString> selected() const { return selected_; }
+    // Whether a selected id no loaded category has shows "بدون تصنيف" (edit form) or no entry.
+    void setUnknownShowsNone(bool none) {
+        unknownShowsNone_ = none;
+        refill();
+    }
     const std::vector<ProductCategory>& categories() const { return categories_; }
     QComboBox* combo() const { return combo_; }
     QPushButton* addButton() const { return add_; }
@@ -101,4 +106,5 @@ private:
     std::vector<ProductCategory> categories_;
     std::optional<QString> selected_;
     bool filling_ = false;
+    bool unknownShowsNone_ = false;
 };
