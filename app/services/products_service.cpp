@@ -341,3 +341,12 @@ QCoro::Task<std::optional<Json>> ProductsService::fxGuard() {
     }
     co_return std::nullopt;
 }
+
+QCoro::Task<> ProductsService::updateProductBody(QString id, Json body, QStringList newImagePaths) {
+    const QString path = productPath(id);
+    (void)co_await ApiClient::put(path, body);
+    if (newImagePaths.isEmpty()) co_return;
+    const QString imagesPath = path + QStringLiteral("/images");
+    const TextFields none;
+    (void)co_await ApiClient::postMultipart(imagesPath, none, newImagePaths);
+}

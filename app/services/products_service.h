@@ -116,4 +116,9 @@ public:
     static QCoro::Task<QString> undoPriceAdjustment(QString id);
     // Never fails: none for any failure or an answer without a "data" object.
     static QCoro::Task<std::optional<Json>> fxGuard();
+
+    // ---- product editor
+    // The update with a body the editor composed (updateBody, then the editor's own rules on
+    // which keys go); the new pictures follow only once the PUT succeeded.
+    static QCoro::Task<> updateProductBody(QString id, Json body, QStringList newImagePaths);
 };

@@ -1,6 +1,7 @@
 // Store API: products and categories, with paging, search and filters.
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_catalog_rows.h"
 
 #include <algorithm>
 
@@ -392,6 +393,10 @@ Response categoryById(SeededState& st, const BookPtr& book, const Caller& who, c
 
 void registerCatalogRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<CatalogBook>();
+  setCatalogRows(state.get(), [book](SeededState& st, int storeId) {
+    Catalog& c = catalogOf(st, book, storeId);
+    return CatalogRows{&c.products, &c.categories};
+  });
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };

@@ -1,6 +1,7 @@
 #include "fakestore/seeded_store.h"
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_catalog_rows.h"
 
 namespace fakestore {
 
@@ -66,6 +67,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerCustomerRoutes(s, state_);
   registerHomeRoutes(s, state_);
   registerInvoiceRoutes(s, state_);
+  registerProductFormRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

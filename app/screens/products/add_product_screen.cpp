@@ -1,0 +1,642 @@
+#include "screens/products/add_product_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "core/picked_files.h"
+#include "screens/products/form_section.h"
+#include "screens/products/product_form.h"
+#include "screens/products/variants_model.h"
+#include "screens/products/variants_section.h"
+#include "screens/routes.h"
+#include "screens/screen_registry.h"
+#include "services/catalog_extras_service.h"
+#include "services/products_service.h"
+#include "services/settings_service.h"
+#include "services/usage_events.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/discount_hint.h"
+#include "widgets/form_group.h"
+#include "widgets/photo_source.h"
+#include "widgets/sticky_action_bar.h"
+#include "widgets/unsaved_guard.h"
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kMaxImages = 6;
+constexpr int kTile = 92;
+
+QPlainTextEdit* descriptionField(const QString& hint) {
+    auto* d = new QPlainTextEdit;
+    d->setObjectName(QStringLiteral("description"));
+    d->setPlaceholderText(hint);
+    const int line = d->fontMetrics().lineSpacing();
+    d->setMinimumHeight(line * 6 + AppTheme::space::lg);
+    d->setMaximumHeight(line * 16 + AppTheme::space::lg);
+    return d;
+}
+
+// The checkout fields' caption and help by store type.
+std::pair<QString, QString> checkoutCopy(const QString& storeType) {
+    if (storeType == QLatin1String("game_topup"))
+        return {u("بيانات الحساب المطلوبة للشحن"),
+                u("مهمّة لمتجرك: لا يمكنك الشحن دون هذه المعلومات، فاطلبها هنا واجعلها إلزامية — ID اللاعب، اسم الحساب، "
+                  "السيرفر أو المنطقة. ستظهر للزبون عند الشراء وتصلك مع الطلب.")};
+    if (storeType == QLatin1String("digital"))
+        return {u("معلومات إضافية قبل التسليم (اختياري)"),
+                u("منتجك ينزّله الزبون بعد الشراء، فلا تحتاج إلى عنوان. استخدمها إذا أردت منه شيئًا قبل التسليم — مثل "
+                  "البريد الذي يريد الترخيص عليه، أو اسم الجهة للفاتورة.")};
+    return {u("معلومات إضافية تطلبها من الزبون (اختياري)"),
+            u("غالبًا لا تحتاج إليها — المقاس واللون تحدّدهما من المتغيّرات، والعنوان والجوال يأتيان مع الطلب. استخدمها إذا "
+              "أردت شيئًا خاصًا بهذا المنتج، مثل: نصّ الحفر على هدية، أو تاريخ المناسبة، أو مقاس حسب الطلب.")};
+}
+
+}  // namespace
+
+struct AddProductScreen::State {
+    std::optional<QString> initialCategory;
+    ProductFormState form;
+    QStringList images;
+    std::vector<OptionGroup> groups;
+    std::vector<VariantCombo> combos;
+    bool trackInventory = true;
+    bool variantsOn = false;
+    bool active = true;
+    bool advancedOpen = false;
+    bool running = false;    // a save is between its first line and its end
+    bool saving = false;     // a save reached its sending stage
+    bool submitted = false;  // a save reached its request stage at least once
+    bool addAnother = false;
+    QString costText;
+
+    // Widgets.
+    UnsavedGuard* guard = nullptr;
+    QVBoxLayout* column = nullptr;
+    ImagesStrip* strip = nullptr;
+    product_form::Field name, price, compareAt, cost, stock, sku, barcode;
+    QLineEdit* variantSku = nullptr;
+    QPlainTextEdit* description = nullptr;
+    CategoryPicker* category = nullptr;
+    QWidget* variantsGroup = nullptr;
+    QVBoxLayout* variantsBox = nullptr;
+    VariantsSection* variants = nullptr;
+    QWidget* deliveryGroup = nullptr;
+    QWidget* advancedBody = nullptr;
+    kit::Label* checkoutCaption = nullptr;
+    QPushButton* another = nullptr;
+    kit::BusyButton* main = nullptr;
+    std::vector<FormSection*> sections;  // in body order
+};
+
+AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWidget* parent)
+    : kit::Page(u("إضافة منتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("addProductScreen"));
+    d->initialCategory = initialCategoryId;
+    build();
+    loadLists();
+}
+
+AddProductScreen::~AddProductScreen() {
+    if (!d->submitted && !d->name.edit->text().trimmed().isEmpty()) {
+        VozurozOrozuv::track(QStringLiteral("form_abandon"), Json{{"form", "add_product"}});
+    }
+}
+
+void AddProductScreen::build() {
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+    d->column = col;
+    ProductFormState* form = &d->form;
+    auto section = [&](const char* key) {
+        FormSection* s = form_sections::make(QString::fromLatin1(key), form);
+        d->sections.push_back(s);
+        return s;
+    };
+
+    // Basics.
+    auto* basics = new FormGroup(u("الأساسيات"));
+    basics->addWidget(product_form::fieldLabel(
+        u("صور المنتج"),
+        u("أضف صوراً واضحة لمنتجك — كلما كانت أوضح وأكثر، زاد إقبال الزبائن. الصورة الأولى هي الرئيسية.")));
+    QPointer<AddProductScreen> self(this);
+    d->strip = new ImagesStrip(
+        kTile, kMaxImages, true, [self] { if (self) async::spawn(self->pickImages()); },
+        [self](int i) {
+            if (!self || i < 0 || i >= self->d->images.size()) return;
+            self->d->images.removeAt(i);
+            self->d->strip->setFiles(self->d->images);
+        });
+    basics->addWidget(d->strip);
+    d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), u("الاسم الذي يراه الزبون في متجرك."),
+                                  u("مثال: تيشيرت قطن أسود"));
+    basics->addWidget(d->name.box);
+    const QString symbol = Fmt::currencySymbol(ApiClient::currency);
+    d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"),
+                                   u("المبلغ الذي يدفعه الزبون مقابل المنتج."), QStringLiteral("0"), true);
+    basics->addWidget(d->price.box);
+    d->compareAt = product_form::field(
+        QStringLiteral("compareAtPrice"), u("السعر قبل الخصم"),
+        u("إذا في خصم، اكتب السعر الأصلي هون ليظهر مشطوباً جنب السعر الجديد."), u("اختياري"), true);
+    basics->addWidget(d->compareAt.box);
+    basics->addWidget(common::discountHint(d->price.edit, d->compareAt.edit));
+    basics->addWidget(section(form_sections::kSaleSchedule));
+    connect(d->name.edit, &QLineEdit::returnPressed, d->price.edit, [this] { d->price.edit->setFocus(); });
+    col->addWidget(basics);
+
+    // Delivery (digital stores).
+    auto* delivery = new FormGroup(u("التسليم"));
+    delivery->setObjectName(QStringLiteral("deliveryGroup"));
+    delivery->addWidget(section(form_sections::kDigital));
+    delivery->hide();
+    d->deliveryGroup = delivery;
+    col->addWidget(delivery);
+
+    // Description.
+    auto* desc = new FormGroup(u("الوصف"), {},
+                               u("اشرح مميزات منتجك وتفاصيله (الخامة، المقاس…). وصف جيد يزيد الثقة والمبيعات."));
+    d->description = descriptionField(u("تفاصيل المنتج التي تظهر في المتجر"));
+    desc->addWidget(d->description);
+    desc->addWidget(section(form_sections::kDescriptionTables));
+    col->addWidget(desc);
+    col->addWidget(section(form_sections::kVideo));
+
+    // Variants and stock.
+    auto* variantsGroup = new QWidget;
+    d->variantsBox = new QVBoxLayout(variantsGroup);
+    d->variantsBox->setContentsMargins(0, 0, 0, 0);
+    d->variantsGroup = variantsGroup;
+    d->stock = product_form::field(QStringLiteral("stockQuantity"), u("الكمية المتوفرة"),
+                                   u("عدد القطع المتوفرة لديك من هذا المنتج."), QStringLiteral("0"), true);
+    d->stock.edit->setText(QStringLiteral("0"));
+    d->sku = product_form::field(QStringLiteral("sku"), u("SKU (اختياري)"), {}, {}, true);
+    d->barcode = product_form::field(QStringLiteral("barcode"), u("الباركود"), {}, {}, true);
+    auto* scan = new QPushButton;
+    scan->setObjectName(QStringLiteral("scanBarcode"));
+    scan->setToolTip(u("مسح بالكاميرا"));
+    scan->setIcon(app_icon::icon(QStringLiteral("barcode_scanner"), AppTheme::primary, AppTheme::size::iconSm));
+    scan->setFixedSize(AppTheme::size::fieldHeight, AppTheme::size::fieldHeight);
+    if (auto* row = qobject_cast<QVBoxLayout*>(d->barcode.box->layout())) {
+        auto* line = new QHBoxLayout;
+        row->removeWidget(d->barcode.edit);
+        line->addWidget(d->barcode.edit, 1);
+        line->addWidget(scan);
+        row->insertLayout(1, line);
+    }
+    connect(scan, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->scanBarcode());
+    });
+    d->variantSku = kit::ltrField(QStringLiteral("variantsSku"), u("رمز المنتج SKU (اختياري)"));
+    connect(d->variantSku, &QLineEdit::textEdited, this, [this](const QString& t) { d->sku.edit->setText(t); });
+    connect(d->sku.edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (d->variantSku->text() != t) d->variantSku->setText(t);
+    });
+    col->addWidget(variantsGroup);
+
+    // Classification and visibility.
+    auto* classify = new FormGroup(u("التصنيف والظهور"));
+    classify->addWidget(
+        product_form::fieldLabel(u("التصنيف"), u("صنّف منتجك (مثل «أحذية») ليسهل على الزبون إيجاده.")));
+    d->category = new CategoryPicker;
+    d->category->setSelected(d->initialCategory);
+    connect(d->category, &CategoryPicker::addRequested, this, [self] {
+        if (self) async::spawn(self->addCategory());
+    });
+    classify->addWidget(d->category);
+    classify->addWidget(section(form_sections::kExtraCategories));
+    classify->addWidget(section(form_sections::kTags));
+    classify->addWidget(section(form_sections::kBrandSupplier));
+    auto* active = new AppSwitchListTile(u("منتج نشط (يظهر في المتجر ونقطة البيع)"), true);
+    active->setObjectName(QStringLiteral("activeSwitch"));
+    active->setOnChanged([this, active](bool on) {
+        d->active = on;
+        active->setValue(on);
+    });
+    classify->addWidget(active);
+    col->addWidget(classify);
+
+    // More options, folded at first.
+    auto* advanced = new FormGroup(QString());
+    auto* header = new QPushButton(u("خيارات إضافية"));
+    header->setObjectName(QStringLiteral("advancedToggle"));
+    header->setProperty("kind", QStringLiteral("text"));
+    header->setIcon(app_icon::icon(QStringLiteral("options"), AppTheme::primary, AppTheme::size::iconSm));
+    advanced->addWidget(header);
+    d->advancedBody = new QWidget;
+    auto* adv = new QVBoxLayout(d->advancedBody);
+    adv->setContentsMargins(0, 0, 0, 0);
+    d->cost = product_form::field(QStringLiteral("costPrice"), u("التكلفة (للأرباح)"), u("لا تظهر للزبون."),
+                                  QStringLiteral("0"), true);
+    adv->addWidget(d->cost.box);
+    adv->addWidget(section(form_sections::kPriceTiers));
+    adv->addWidget(section(form_sections::kBundles));
+    adv->addWidget(section(form_sections::kCountryPrices));
+    const auto [caption, help] = checkoutCopy(d->form.storeType);
+    auto* checkoutLabel = product_form::fieldLabel(caption, help);
+    checkoutLabel->setObjectName(QStringLiteral("checkoutCaption"));
+    adv->addWidget(checkoutLabel);
+    adv->addWidget(section(form_sections::kCheckoutFields));
+    d->advancedBody->hide();
+    advanced->addWidget(d->advancedBody);
+    connect(header, &QPushButton::clicked, this, [this] {
+        d->advancedOpen = !d->advancedOpen;
+        d->advancedBody->setVisible(d->advancedOpen);
+    });
+    col->addWidget(advanced);
+    col->addSpacing(AppTheme::space::xl);
+
+    // The guard around everything, watching the typed fields.
+    d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
+    for (QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku.edit, d->barcode.edit})
+        d->guard->listenTo(e, &QLineEdit::textChanged);
+    d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
+    for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
+    column()->addWidget(d->guard);
+
+    // Bottom bar.
+    d->another = new QPushButton(u("احفظ وأضف تاني"));
+    d->another->setObjectName(QStringLiteral("saveAndAddAnother"));
+    d->another->setMinimumHeight(50);
+    d->main = new kit::BusyButton(u("إضافة المنتج"), QStringLiteral("addProduct"));
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(d->another);
+    row->addWidget(d->main, 1);
+    connect(d->another, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->save(true));
+    });
+    connect(d->main, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->save(false));
+    });
+    setStickyBar(new StickyActionBar(bar));
+    rebuildVariantsArea();
+}
+
+void AddProductScreen::rebuildVariantsArea() {
+    QVBoxLayout* box = d->variantsBox;
+    // Keep the shared fields (stock, SKU, barcode) alive across rebuilds.
+    for (QWidget* keep : {d->stock.box, d->sku.box, d->barcode.box, static_cast<QWidget*>(d->variantSku)}) {
+        keep->hide();
+        keep->setParent(this);
+    }
+    d->variants = nullptr;
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (d->form.isBundle) return;
+    const bool hide = d->form.hidePhysical();
+    const QString helpPhysical =
+        u("«المتغيّرات» هي الأشكال المختلفة لنفس المنتج — مثل الألوان (أحمر، أزرق) أو المقاسات (S، M، L). فعّلها إذا كان "
+          "لمنتجك أكثر من خيار، وحدّد لكل خيار كميته وسعره. إن كان منتجك بشكل واحد فقط، اترك هذا الخيار مغلقاً.");
+    const QString helpDigital =
+        u("إذا كان لمنتجك أكثر من فئة بسعر مختلف — شدّات ٦٠ و٣٢٥ و٦٦٠، أو باقة شهر وسنة — فعّل هذا الخيار وضع سعر كل "
+          "فئة. تلصق أكواد كل فئة بعد الحفظ من «التسليم الرقمي».");
+    auto* group = new FormGroup(hide ? u("الفئات (60 / 325 / 660…)") : u("الأشكال والمخزون"), {},
+                                hide ? helpDigital : helpPhysical);
+    group->setObjectName(QStringLiteral("variantsGroup"));
+    QPointer<AddProductScreen> self(this);
+    if (!hide) {
+        auto* track = new AppSwitchListTile(
+            u("تتبّع المخزون لهذا المنتج"), d->trackInventory, {},
+            d->trackInventory ? u("ننقص الكمية مع كل عملية بيع، ونعرض «نفد المخزون» عند الصفر.")
+                              : u("بلا تتبّع كميات — المنتج يبقى متاحاً للبيع دائماً."));
+        track->setObjectName(QStringLiteral("trackInventory"));
+        track->setOnChanged([self](bool on) {
+            if (!self) return;
+            self->d->trackInventory = on;
+            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuildVariantsArea(); }, Qt::QueuedConnection);
+        });
+        group->addWidget(track);
+    }
+    auto* variantsSwitch = new AppSwitchListTile(
+        hide ? u("لمنتجي أكثر من فئة بسعر مختلف") : u("لمنتجي أكثر من شكل (ألوان / مقاسات…)"), d->variantsOn);
+    variantsSwitch->setObjectName(QStringLiteral("variantsSwitch"));
+    variantsSwitch->setOnChanged([self](bool on) {
+        if (!self) return;
+        self->d->variantsOn = on;
+        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuildVariantsArea(); }, Qt::QueuedConnection);
+    });
+    group->addWidget(variantsSwitch);
+    if (!d->variantsOn && d->trackInventory && !hide) {
+        group->addWidget(d->stock.box);
+        d->stock.box->show();
+    }
+    if (d->variantsOn) {
+        d->variants = new VariantsSection(
+            &d->groups, &d->combos, [] {},
+            d->trackInventory, !hide, ApiClient::currency);
+        group->addWidget(d->variants);
+        if (!hide) {
+            group->addWidget(product_form::fieldLabel(u("رمز المنتج SKU (اختياري)")));
+            group->addWidget(d->variantSku);
+            d->variantSku->show();
+        }
+    } else if (!hide) {
+        auto* codes = new QWidget;
+        auto* h = new QHBoxLayout(codes);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(d->sku.box, 1);
+        h->addWidget(d->barcode.box, 1);
+        d->sku.box->show();
+        d->barcode.box->show();
+        group->addWidget(codes);
+    }
+    box->addWidget(group);
+    group->show();
+}
+
+void AddProductScreen::loadLists() {
+    QPointer<AddProductScreen> self(this);
+    async::run([self]() -> QCoro::Task<> {
+        auto call = ProductsService::categories();
+        auto loading = async::attempt(std::move(call));
+        auto result = co_await std::move(loading);
+        if (!self || !result) co_return;
+        self->d->category->setCategories(*result);
+    });
+    async::run([self]() -> QCoro::Task<> {
+        auto call = SettingsService::fetch();
+        auto loading = async::attempt(std::move(call));
+        auto result = co_await std::move(loading);
+        if (!self || !result) co_return;
+        self->d->form.storeType = product_form::storeTypeOf(*result);
+        const bool hide = self->d->form.hidePhysical();
+        auto* digital = self->findChild<FormSection*>(QStringLiteral("section_digital"));
+        self->d->deliveryGroup->setVisible(hide && digital && !form_sections::isPlaceholder(digital));
+        if (auto* caption = self->findChild<QWidget*>(QStringLiteral("checkoutCaption"))) {
+            const auto [text, help] = checkoutCopy(self->d->form.storeType);
+            auto* replacement = product_form::fieldLabel(text, help);
+            replacement->setObjectName(QStringLiteral("checkoutCaption"));
+            if (auto* layout = caption->parentWidget()->layout()) {
+                delete layout->replaceWidget(caption, replacement);
+                caption->deleteLater();
+            }
+        }
+        self->rebuildVariantsArea();
+    });
+}
+
+bool AddProductScreen::isDirty() const {
+    if (d->saving) return false;
+    for (const QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku.edit, d->barcode.edit})
+        if (!e->text().trimmed().isEmpty()) return true;
+    if (!d->description->toPlainText().trimmed().isEmpty()) return true;
+    return !d->images.isEmpty() || !d->groups.empty() || !d->form.tags.isEmpty();
+}
+
+bool AddProductScreen::validateFields() {
+    using product_form::check;
+    using product_form::number;
+    bool ok = true;
+    ok &= check(d->name, d->name.edit->text().trimmed().isEmpty() ? std::optional<QString>(u("أدخل اسم المنتج"))
+                                                                   : std::nullopt);
+    const std::optional<double> price = number(d->price.edit->text());
+    ok &= check(d->price, price && *price > 0 ? std::nullopt : std::optional<QString>(u("أدخل سعراً صحيحاً")));
+    std::optional<QString> compareError;
+    if (!d->compareAt.edit->text().trimmed().isEmpty()) {
+        const std::optional<double> c = number(d->compareAt.edit->text());
+        if (!c || *c < 0) compareError = u("غير صالح");
+        else if (price && *c <= *price) compareError = u("أعلى من السعر");
+    }
+    ok &= check(d->compareAt, compareError);
+    if (d->advancedOpen) {
+        std::optional<QString> costError;
+        if (!d->cost.edit->text().trimmed().isEmpty()) {
+            const std::optional<double> c = number(d->cost.edit->text());
+            if (!c || *c < 0) costError = u("قيمة غير صالحة");
+        }
+        ok &= check(d->cost, costError);
+    } else {
+        product_form::setError(d->cost, std::nullopt);
+    }
+    if (!d->variantsOn && d->trackInventory && !d->form.hidePhysical() && !d->form.isBundle) {
+        bool whole = false;
+        const long long n = formatters::toLatinDigits(d->stock.edit->text().trimmed()).toLongLong(&whole);
+        ok &= check(d->stock, whole && n >= 0 ? std::nullopt : std::optional<QString>(u("قيمة غير صالحة")));
+    }
+    return ok;
+}
+
+void AddProductScreen::refreshBar() {
+    d->another->setEnabled(!d->saving);
+    d->main->setEnabled(!d->saving);
+    d->main->setBusy(d->saving);
+}
+
+QCoro::Task<> AddProductScreen::save(bool addAnother) {
+    // Guarded from the first line: a second press while this one validates, checks the
+    // files or sends does nothing.
+    if (d->running) co_return;
+    d->running = true;
+    QPointer<AddProductScreen> self(this);
+    d->addAnother = addAnother;
+    auto stop = [self] {
+        if (!self) return;
+        self->d->running = false;
+        self->d->saving = false;
+        self->refreshBar();
+    };
+
+    // 1-4: the fields, then the sections, then the bundle.
+    if (!validateFields()) { stop(); co_return; }
+    for (FormSection* s : d->sections) {
+        if (const std::optional<QString> message = s->validate()) {
+            common::showAppSnack(this, *message, true);
+            { stop(); co_return; }
+        }
+    }
+    if (d->form.isBundle && d->form.bundleLines.empty()) {
+        common::showAppSnack(this, u("اختر المنتجات الداخلة في العرض"), true);
+        { stop(); co_return; }
+    }
+
+    // 5: the variants.
+    const bool hide = d->form.hidePhysical();
+    const std::optional<double> cost = product_form::number(d->cost.edit->text());
+    Json variantList;
+    if (d->variantsOn && !d->form.isBundle && !d->combos.empty()) {
+        variantList = variants::addEntries(d->combos, cost);
+    } else {
+        Json one = Json::object();
+        one["name"] = "افتراضي";
+        const QString sku = d->sku.edit->text().trimmed();
+        const QString barcode = d->barcode.edit->text().trimmed();
+        if (!sku.isEmpty()) one["sku"] = sku.toStdString();
+        if (!barcode.isEmpty()) one["barcode"] = barcode.toStdString();
+        if (cost) one["cost_price"] = *cost;
+        one["initial_stock"] = variants::wholeOrZero(d->stock.edit->text());
+        one["is_active"] = true;
+        variantList = Json::array({one});
+    }
+
+    // 6-7: pictures that are gone from the disk.
+    const QStringList images = d->images;
+    auto checking = PickedFiles::missing(images);
+    const QStringList gone = co_await std::move(checking);
+    if (!self) co_return;
+    if (!gone.isEmpty()) {
+        for (const QString& g : gone) d->images.removeAll(g);
+        d->strip->setFiles(d->images);
+        common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
+        { stop(); co_return; }
+    }
+
+    // 9: sending.
+    d->saving = true;
+    d->submitted = true;
+    refreshBar();
+
+    Json lead = Json::object();
+    if (!hide && !d->sku.edit->text().trimmed().isEmpty()) lead["sku"] = d->sku.edit->text().trimmed().toStdString();
+    const Json listKeys = CatalogExtras::payload(d->form.isBundle, d->form.bundleLines, d->form.tags);
+    for (auto it = listKeys.begin(); it != listKeys.end(); ++it) lead[it.key()] = it.value();
+    Json extraIds = Json::array();
+    const std::optional<QString> categoryId = d->category->selected();
+    for (const QString& id : d->form.extraCategoryIds)
+        if (!categoryId || id != *categoryId) extraIds.push_back(id.toStdString());
+    lead["extra_category_ids"] = extraIds;
+    for (FormSection* s : d->sections) {
+        const Json keys = s->payload();
+        for (auto it = keys.begin(); it != keys.end(); ++it) lead[it.key()] = it.value();
+    }
+    if (!d->form.isBundle && !d->form.priceTiers.empty() && !lead.contains("price_tiers"))
+        lead["price_tiers"] = product_form::tiersPayload(d->form.priceTiers);
+
+    ProductBodyExtras extras;
+    extras.costPrice = cost;
+    extras.compareAtPrice = product_form::number(d->compareAt.edit->text());
+    extras.categoryId = categoryId;
+    extras.checkoutFields = d->form.checkoutFields;
+    extras.countryPrices = d->form.countryPrices;
+    extras.extra = lead;
+    const QString name = d->name.edit->text().trimmed();
+    const QString description = d->description->toPlainText();
+    const double basePrice = product_form::number(d->price.edit->text()).value_or(0);
+    const bool track = hide ? false : d->trackInventory;
+    auto creating = ProductsService::createProduct(d->active, name, description, basePrice, track, variantList, images,
+                                                   extras);
+    auto attempting = async::attempt(std::move(creating));
+    auto created = co_await std::move(attempting);
+    if (!created) {
+        if (self) common::showAppSnack(this, created.failure().fromServer ? created.error() : u("تعذّر حفظ المنتج — حاول مرة أخرى"), true);
+        { stop(); co_return; }
+    }
+    const std::optional<QString> newId = *created;
+    auto releasing = PickedFiles::release(images);
+    co_await std::move(releasing);
+    if (!self) co_return;
+
+    common::showAppSnack(this, u("تمت إضافة «") + name + u("» لمتجرك"));
+    if (newId && !images.isEmpty()) {
+        auto offering = offerPhotoStyles(*newId);
+        (void)co_await std::move(offering);
+        if (!self) co_return;
+    }
+    ProductsService::changed().bump();
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    if (addAnother) {
+        auto* fresh = new AddProductScreen(d->category->selected());
+        auto pushing = nav->push(fresh);
+        async::spawn(std::move(pushing));
+        nav->removeRoute(this, QVariant(true));
+    } else {
+        nav->pop(QVariant(true));
+    }
+}
+
+QCoro::Task<bool> AddProductScreen::offerPhotoStyles(QString productId) {
+    QPointer<AddProductScreen> self(this);
+    auto* dialog = new AlertDialog(u("هل نحسّن صورة منتجك؟"),
+                                   u("نقصّ المنتج ونضعه على خلفية أنظف — يبقى منتجك نفسه، لكن الصورة تصبح مثل صور المتاجر "
+                                     "الكبيرة."));
+    dialog->setObjectName(QStringLiteral("photoOfferDialog"));
+    dialog->addAction(u("ليس الآن"), false)->setObjectName(QStringLiteral("photoOfferNo"));
+    dialog->addAction(u("حسّن الصورة"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("photoOfferYes"));
+    auto asking = app_sheet::showAppDialog(this, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!self || !answer || !answer->toBool()) co_return false;
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return false;
+    QWidget* edit = screens::open(routes::EditProduct{.productId = productId, .openPhotoStyles = true});
+    auto pushing = nav->push(edit);
+    (void)co_await std::move(pushing);
+    co_return true;
+}
+
+QCoro::Task<> AddProductScreen::pickImages() {
+    QPointer<AddProductScreen> self(this);
+    try {
+        auto picking = photo_source::pickPhotos();
+        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
+        if (!self || picked.isEmpty()) co_return;
+        QStringList paths;
+        for (const auto& p : picked) paths << p.path;
+        auto keeping = PickedFiles::keep(paths);
+        const QStringList copies = co_await std::move(keeping);
+        if (!self) co_return;
+        const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
+        d->images << copies.mid(0, room);
+        d->strip->setFiles(d->images);
+        if (copies.size() > room) common::showAppSnack(this, u("الحد الأقصى 6 صور للمنتج"));
+    } catch (...) {
+        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    }
+}
+
+QCoro::Task<> AddProductScreen::addCategory() {
+    QPointer<AddProductScreen> self(this);
+    auto asking = product_form::askCategoryName(this);
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!self || !name) co_return;
+    auto creating = ProductsService::createCategory(*name);
+    auto attempting = async::attempt(std::move(creating));
+    auto created = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!created) {
+        common::showAppSnack(this, created.error(), true);
+        co_return;
+    }
+    std::vector<ProductCategory> list = d->category->categories();
+    list.push_back(*created);
+    d->category->setCategories(list);
+    d->category->setSelected(created->id);
+    common::showAppSnack(this, u("تم إضافة التصنيف «") + created->name + u("»"));
+}
+
+QCoro::Task<> AddProductScreen::scanBarcode() {
+    QPointer<AddProductScreen> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    QWidget* scanner = screens::open(routes::Scanner{.title = u("مسح باركود المنتج")});
+    auto scanning = nav->push(scanner);
+    const Navigator::Result code = co_await std::move(scanning);
+    if (!self || !code || code->toString().isEmpty()) co_return;
+    d->barcode.edit->setText(code->toString());
+}

@@ -1,0 +1,782 @@
+#include "screens/products/edit_product_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "core/picked_files.h"
+#include "core/platform_env.h"
+#include "models/category_pricing.h"
+#include "screens/products/form_section.h"
+#include "screens/products/product_form.h"
+#include "screens/products/variants_model.h"
+#include "screens/products/variants_section.h"
+#include "services/catalog_extras_service.h"
+#include "services/products_service.h"
+#include "services/settings_service.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/card_frame.h"
+#include "widgets/discount_hint.h"
+#include "widgets/fade_image.h"
+#include "widgets/form_group.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/photo_source.h"
+#include "widgets/sticky_action_bar.h"
+#include "widgets/unsaved_guard.h"
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kMaxNewImages = 6;
+constexpr int kThumb = 84;
+
+EditProductScreen::PhotoStyles& photoStylesSheet() {
+    static EditProductScreen::PhotoStyles sheet;
+    return sheet;
+}
+
+std::pair<QString, QString> checkoutCopy(const QString& storeType) {
+    if (storeType == QLatin1String("game_topup"))
+        return {u("بيانات الحساب المطلوبة للشحن"),
+                u("مهمّة لمتجرك: لا يمكنك الشحن دون هذه المعلومات، فاطلبها هنا واجعلها إلزامية — ID اللاعب، اسم الحساب، "
+                  "السيرفر أو المنطقة. ستظهر للزبون عند الشراء وتصلك مع الطلب.")};
+    if (storeType == QLatin1String("digital"))
+        return {u("معلومات إضافية قبل التسليم (اختياري)"),
+                u("منتجك ينزّله الزبون بعد الشراء، فلا تحتاج إلى عنوان. استخدمها إذا أردت منه شيئًا قبل التسليم — مثل "
+                  "البريد الذي يريد الترخيص عليه، أو اسم الجهة للفاتورة.")};
+    return {u("معلومات إضافية تطلبها من الزبون (اختياري)"),
+            u("غالبًا لا تحتاج إليها — المقاس واللون تحدّدهما من المتغيّرات، والعنوان والجوال يأتيان مع الطلب. استخدمها إذا "
+              "أردت شيئًا خاصًا بهذا المنتج، مثل: نصّ الحفر على هدية، أو تاريخ المناسبة، أو مقاس حسب الطلب.")};
+}
+
+// A stored checkout field as the save sends it: its key when set, label, type, required, and
+// its placeholder when not blank.
+Json checkoutEntry(const Json& stored) {
+    Json e = Json::object();
+    const QString key = formatters::asString(json::field(stored, "key"));
+    if (!key.isEmpty()) e["key"] = key.toStdString();
+    e["label"] = formatters::asString(json::field(stored, "label")).trimmed().toStdString();
+    const QString type = formatters::asString(json::field(stored, "type"));
+    e["type"] = (type.isEmpty() ? QStringLiteral("text") : type).toStdString();
+    e["required"] = json::field(stored, "required") == Json(true);
+    const QString placeholder = formatters::asString(json::field(stored, "placeholder")).trimmed();
+    if (!placeholder.isEmpty()) e["placeholder"] = placeholder.toStdString();
+    return e;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+struct EditProductScreen::Loaded {
+    Product product;
+    std::vector<ProductCategory> categories;
+    Json settings = Json::object();
+    std::optional<PricingSettings> pricing;
+    std::optional<ProductExtras> extras;
+};
+
+struct EditProductScreen::State {
+    QString productId;
+    bool openStylesOnLoad = false;
+    bool stylesOpened = false;
+    ProductFormState form;
+    std::vector<OptionGroup> groups;
+    std::vector<VariantCombo> combos;
+    QStringList newImages;
+    QStringList storedUrls;
+    QStringList storedIds;
+    std::optional<QString> mainUrl;
+    double loadedPrice = 0;
+    std::optional<double> loadedCompareAt;
+    QString loadedDescription;
+    bool pricingLoaded = false;
+    bool trackInventory = true;
+    bool active = true;
+    bool isDigital = false;
+    bool deleting = false;
+    bool running = false;
+    bool saving = false;
+    bool advancedOpen = false;
+    std::optional<QString> loadedSig;
+
+    kit::LoadView* view = nullptr;
+    QWidget* bar = nullptr;
+    QPushButton* previewAction = nullptr;
+    kit::BusyButton* saveButton = nullptr;
+    UnsavedGuard* guard = nullptr;
+    QWidget* storedBlock = nullptr;
+    QHBoxLayout* storedRow = nullptr;
+    ImagesStrip* newStrip = nullptr;
+    product_form::Field name, price, compareAt, cost;
+    QLineEdit* sku = nullptr;
+    QWidget* skuBox = nullptr;
+    QPlainTextEdit* description = nullptr;
+    CategoryPicker* category = nullptr;
+    AppSwitchListTile* activeTile = nullptr;
+    QVBoxLayout* variantsBox = nullptr;
+    VariantsSection* variants = nullptr;
+    QWidget* advancedBody = nullptr;
+    QWidget* checkoutCaption = nullptr;
+    QVBoxLayout* advancedColumn = nullptr;
+    QWidget* deliveryTop = nullptr;
+    std::vector<FormSection*> sections;
+};
+
+QCoro::Task<EditProductScreen::Loaded> EditProductScreen::loadAll(QString id) {
+    // The four reads run together; each is awaited to its end before a failure counts.
+    auto detailCall = ProductsService::detail(id);
+    auto categoriesCall = ProductsService::categories();
+    auto settingsCall = SettingsService::fetch();
+    auto pricingCall = ProductsService::pricingSettings();
+    auto detail = async::attempt(std::move(detailCall));
+    auto cats = async::attempt(std::move(categoriesCall));
+    auto settings = async::attempt(std::move(settingsCall));
+    auto pricing = async::attempt(std::move(pricingCall));
+    auto product = co_await std::move(detail);
+    auto categories = co_await std::move(cats);
+    auto store = co_await std::move(settings);
+    auto prices = co_await std::move(pricing);
+    if (!product) std::rethrow_exception(product.failure().error);
+    if (!categories) std::rethrow_exception(categories.failure().error);
+    if (!store) std::rethrow_exception(store.failure().error);
+    Loaded loaded;
+    loaded.product = std::move(*product);
+    loaded.categories = std::move(*categories);
+    loaded.settings = std::move(*store);
+    if (prices) loaded.pricing = *prices;
+    // A second read of the product for its extras; a server failure leaves them out.
+    auto extrasCall = CatalogExtras::productExtras(id);
+    auto reading = async::attempt(std::move(extrasCall));
+    auto extras = co_await std::move(reading);
+    if (extras) {
+        loaded.extras = std::move(*extras);
+    } else if (!extras.failure().as<ApiException>()) {
+        std::rethrow_exception(extras.failure().error);
+    }
+    co_return loaded;
+}
+
+void EditProductScreen::setPhotoStylesSheet(PhotoStyles sheet) { photoStylesSheet() = std::move(sheet); }
+
+EditProductScreen::EditProductScreen(QString productId, bool openStylesOnLoad, QWidget* parent)
+    : kit::Page(u("تعديل المنتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("editProductScreen"));
+    d->productId = productId;
+    d->openStylesOnLoad = openStylesOnLoad;
+    d->form.editing = true;
+    d->form.productId = productId;
+    build();
+    startLoad();
+}
+
+EditProductScreen::~EditProductScreen() = default;
+
+void EditProductScreen::build() {
+    QPointer<EditProductScreen> self(this);
+    d->previewAction = new QPushButton;
+    d->previewAction->setObjectName(QStringLiteral("storePreview"));
+    d->previewAction->setToolTip(u("شوفه بالمتجر"));
+    d->previewAction->setProperty("kind", QStringLiteral("text"));
+    d->previewAction->setIcon(app_icon::icon(QStringLiteral("eye"), AppTheme::ink, AppTheme::size::icon));
+    d->previewAction->hide();
+    connect(d->previewAction, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->openStorePreview());
+    });
+    addAction(d->previewAction);
+
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+    ProductFormState* form = &d->form;
+    auto section = [&](const char* key) {
+        FormSection* s = form_sections::make(QString::fromLatin1(key), form);
+        d->sections.push_back(s);
+        return s;
+    };
+
+    // Basics.
+    auto* basics = new FormGroup(u("الأساسيات"));
+    d->storedBlock = new QWidget;
+    auto* sb = new QVBoxLayout(d->storedBlock);
+    sb->setContentsMargins(0, 0, 0, 0);
+    sb->addWidget(product_form::fieldLabel(u("الصور الحالية"),
+                                           u("اضغط «حسّن» على الصورة التي تريدها، أو ✕ لحذفها نهائيًا.")));
+    auto* storedHolder = new QWidget;
+    storedHolder->setFixedHeight(kThumb);
+    d->storedRow = new QHBoxLayout(storedHolder);
+    d->storedRow->setContentsMargins(0, 0, 0, 0);
+    d->storedRow->setSpacing(AppTheme::space::sm);
+    sb->addWidget(storedHolder);
+    d->storedBlock->hide();
+    basics->addWidget(d->storedBlock);
+    basics->addWidget(product_form::fieldLabel(u("إضافة صور")));
+    d->newStrip = new ImagesStrip(
+        kThumb, kMaxNewImages, false, [self] { if (self) async::spawn(self->pickImages()); },
+        [self](int i) {
+            if (!self || i < 0 || i >= self->d->newImages.size()) return;
+            self->d->newImages.removeAt(i);
+            self->d->newStrip->setFiles(self->d->newImages);
+        });
+    d->newStrip->setObjectName(QStringLiteral("newImagesStrip"));
+    basics->addWidget(d->newStrip);
+    d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), {}, u("اسم المنتج"));
+    basics->addWidget(d->name.box);
+    const QString symbol = Fmt::currencySymbol(ApiClient::currency);
+    d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"), {},
+                                   QStringLiteral("0"), true);
+    basics->addWidget(d->price.box);
+    d->compareAt = product_form::field(
+        QStringLiteral("compareAtPrice"), u("السعر قبل الخصم (اختياري)"),
+        u("إذا في خصم، اكتب السعر الأصلي هون ليظهر مشطوباً جنب السعر الجديد."), u("اتركه فارغاً إن لا يوجد خصم"), true);
+    basics->addWidget(d->compareAt.box);
+    basics->addWidget(common::discountHint(d->price.edit, d->compareAt.edit));
+    basics->addWidget(section(form_sections::kSaleSchedule));
+    col->addWidget(basics);
+
+    auto* delivery = section(form_sections::kDigital);
+    d->deliveryTop = delivery;
+    col->addWidget(delivery);
+
+    auto* desc = new FormGroup(u("الوصف"));
+    d->description = new QPlainTextEdit;
+    d->description->setObjectName(QStringLiteral("description"));
+    d->description->setPlaceholderText(u("وصف المنتج"));
+    const int line = d->description->fontMetrics().lineSpacing();
+    d->description->setMinimumHeight(line * 6 + AppTheme::space::lg);
+    d->description->setMaximumHeight(line * 16 + AppTheme::space::lg);
+    desc->addWidget(d->description);
+    desc->addWidget(section(form_sections::kDescriptionTables));
+    col->addWidget(desc);
+    col->addWidget(section(form_sections::kVideo));
+
+    auto* variantsHolder = new QWidget;
+    d->variantsBox = new QVBoxLayout(variantsHolder);
+    d->variantsBox->setContentsMargins(0, 0, 0, 0);
+    d->sku = kit::ltrField(QStringLiteral("sku"), QString());
+    d->skuBox = new QWidget;
+    auto* skuCol = new QVBoxLayout(d->skuBox);
+    skuCol->setContentsMargins(0, 0, 0, 0);
+    skuCol->addWidget(product_form::fieldLabel(u("رمز المنتج SKU (اختياري)")));
+    skuCol->addWidget(d->sku);
+    col->addWidget(variantsHolder);
+    FormSection* variantImages = section(form_sections::kVariantImages);
+    col->addWidget(variantImages);
+
+    auto* classify = new FormGroup(u("التصنيف والظهور"));
+    classify->addWidget(product_form::fieldLabel(u("التصنيف")));
+    d->category = new CategoryPicker;
+    d->category->setUnknownShowsNone(true);
+    connect(d->category, &CategoryPicker::addRequested, this, [self] {
+        if (self) async::spawn(self->addCategory());
+    });
+    classify->addWidget(d->category);
+    classify->addWidget(section(form_sections::kExtraCategories));
+    classify->addWidget(section(form_sections::kTags));
+    classify->addWidget(section(form_sections::kBrandSupplier));
+    d->activeTile = new AppSwitchListTile(u("منتج نشط"), true);
+    d->activeTile->setObjectName(QStringLiteral("activeSwitch"));
+    d->activeTile->setOnChanged([self](bool on) {
+        if (!self) return;
+        self->d->active = on;
+        self->d->activeTile->setValue(on);
+    });
+    classify->addWidget(d->activeTile);
+    col->addWidget(classify);
+
+    auto* advanced = new FormGroup(QString());
+    auto* header = new QPushButton(u("خيارات إضافية"));
+    header->setObjectName(QStringLiteral("advancedToggle"));
+    header->setProperty("kind", QStringLiteral("text"));
+    header->setIcon(app_icon::icon(QStringLiteral("options"), AppTheme::primary, AppTheme::size::iconSm));
+    advanced->addWidget(header);
+    d->advancedBody = new QWidget;
+    d->advancedColumn = new QVBoxLayout(d->advancedBody);
+    d->advancedColumn->setContentsMargins(0, 0, 0, 0);
+    d->cost = product_form::field(QStringLiteral("costPrice"), u("التكلفة"),
+                                  u("كم كلّفك المنتج، لحساب أرباحك. ما بتبيّن للزبون."), QStringLiteral("0"), true);
+    d->advancedColumn->addWidget(d->cost.box);
+    d->advancedColumn->addWidget(section(form_sections::kPriceTiers));
+    d->advancedColumn->addWidget(section(form_sections::kBundles));
+    const auto [caption, help] = checkoutCopy(d->form.storeType);
+    d->checkoutCaption = product_form::fieldLabel(caption, help);
+    d->advancedColumn->addWidget(d->checkoutCaption);
+    d->advancedColumn->addWidget(section(form_sections::kCheckoutFields));
+    d->advancedColumn->addWidget(section(form_sections::kCountryPrices));
+    d->advancedBody->hide();
+    advanced->addWidget(d->advancedBody);
+    connect(header, &QPushButton::clicked, this, [this] {
+        d->advancedOpen = !d->advancedOpen;
+        d->advancedBody->setVisible(d->advancedOpen);
+    });
+    col->addWidget(advanced);
+
+    d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
+    for (QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku})
+        d->guard->listenTo(e, &QLineEdit::textChanged);
+    d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
+    for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
+
+    d->view = new kit::LoadView(d->guard, new FormSkeleton(6));
+    d->view->setObjectName(QStringLiteral("editLoad"));
+    column()->addWidget(d->view);
+
+    d->saveButton = new kit::BusyButton(u("حفظ التعديلات"), QStringLiteral("saveProduct"));
+    connect(d->saveButton, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->save());
+    });
+    d->bar = new StickyActionBar(d->saveButton);
+    setStickyBar(d->bar);
+    // No save before a successful load: a save then would overwrite the product with blanks.
+    d->bar->hide();
+}
+
+void EditProductScreen::startLoad() {
+    const QString id = d->productId;
+    QPointer<EditProductScreen> self(this);
+    d->view->load([id] { return loadAll(id); },
+        [self](const Loaded& loaded) { return self ? self->apply(loaded) : false; });
+}
+
+bool EditProductScreen::apply(const Loaded& loaded) {
+    const Product& p = loaded.product;
+    ProductFormState& f = d->form;
+    f.extrasLoaded = loaded.extras.has_value();
+    if (loaded.extras) {
+        f.tags = loaded.extras->tags;
+        f.isBundle = loaded.extras->isBundle;
+        f.priceTiers = loaded.extras->priceTiers;
+        f.bundleLines = loaded.extras->bundleLines;
+    }
+    f.storeType = product_form::storeTypeOf(loaded.settings);
+    d->isDigital = p.isDigital;
+    d->pricingLoaded = loaded.pricing.has_value();
+    d->name.edit->setText(p.name);
+    d->loadedPrice = p.basePrice;
+    d->loadedCompareAt = p.compareAtPrice;
+    d->price.edit->setText(Fmt::trimNum(p.basePrice));
+    d->cost.edit->setText(p.costPrice ? Fmt::trimNum(*p.costPrice) : QString());
+    d->compareAt.edit->setText(p.compareAtPrice ? Fmt::trimNum(*p.compareAtPrice) : QString());
+    d->sku->setText(p.sku.value_or(QString()));
+    d->loadedDescription = p.description.value_or(QString());
+    d->description->setPlainText(d->loadedDescription);
+    d->active = p.isActive();
+    d->activeTile->setValue(d->active);
+    f.countryPrices = p.countryPrices.is_object() ? p.countryPrices : Json::object();
+    f.extraCategoryIds.clear();
+    for (const QString& id : p.extraCategoryIds) f.extraCategoryIds << id;
+    d->storedUrls.clear();
+    d->storedIds.clear();
+    for (const QString& url : p.imageUrls) d->storedUrls << url;
+    for (const QString& id : p.imageIds) d->storedIds << id;
+    d->mainUrl = p.imageUrl;
+    variants::fromStored(p.variants, d->groups, d->combos);
+    d->trackInventory = p.trackInventory;
+    f.checkoutFields = Json::array();
+    for (const Json& c : p.checkoutFields) f.checkoutFields.push_back(c);
+    const Json* raw = loaded.extras ? &loaded.extras->raw : nullptr;
+    for (FormSection* s : d->sections) s->load(raw ? *raw : Json::object(), raw);
+
+    d->category->setCategories(loaded.categories);
+    d->category->setSelected(p.categoryId);
+    if (auto* layout = d->advancedColumn) {
+        const auto [caption, help] = checkoutCopy(f.storeType);
+        auto* replacement = product_form::fieldLabel(caption, help);
+        delete layout->replaceWidget(d->checkoutCaption, replacement);
+        d->checkoutCaption->deleteLater();
+        d->checkoutCaption = replacement;
+    }
+    d->deliveryTop->setVisible(f.hidePhysical() && !form_sections::isPlaceholder(static_cast<FormSection*>(d->deliveryTop)));
+    refreshStoredImages();
+    rebuildVariantsGroup();
+    d->previewAction->show();
+    d->bar->show();
+    d->loadedSig = signature();
+
+    if (d->openStylesOnLoad && !d->stylesOpened && !d->storedIds.isEmpty()) {
+        d->stylesOpened = true;
+        QPointer<EditProductScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) async::spawn(self->openPhotoStyles(std::nullopt));
+        });
+    }
+    return true;
+}
+
+void EditProductScreen::rebuildVariantsGroup() {
+    d->skuBox->hide();
+    d->skuBox->setParent(this);
+    d->variants = nullptr;
+    clearLayout(d->variantsBox);
+    if (d->form.isBundle) return;
+    const bool hide = d->form.hidePhysical();
+    auto* group = new FormGroup(hide ? u("الفئات (60 / 325 / 660…)") : u("الأشكال والمخزون"), {},
+                                u("مخزون الأشكال الموجودة بيندار من المستودع. تغيير اسم شكل موجود بيعمل شكل جديد — لهيك "
+                                  "الاسم مقفول هون."));
+    group->setObjectName(QStringLiteral("variantsGroup"));
+    QPointer<EditProductScreen> self(this);
+    if (!hide) {
+        auto* track = new AppSwitchListTile(
+            u("تتبّع المخزون لهذا المنتج"), d->trackInventory, {},
+            d->trackInventory ? u("ننقص الكمية مع كل عملية بيع، ونعرض «نفد المخزون» عند الصفر.")
+                              : u("بلا تتبّع كميات — المنتج يبقى متاحاً للبيع دائماً."));
+        track->setObjectName(QStringLiteral("trackInventory"));
+        track->setOnChanged([self](bool on) {
+            if (!self) return;
+            self->d->trackInventory = on;
+            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->rebuildVariantsGroup(); }, Qt::QueuedConnection);
+        });
+        group->addWidget(track);
+        group->addWidget(d->skuBox);
+        d->skuBox->show();
+    }
+    group->addWidget(product_form::fieldLabel(hide ? u("الفئات") : u("الأشكال (ألوان / مقاسات…)")));
+    d->variants = new VariantsSection(&d->groups, &d->combos, [] {}, d->trackInventory, !hide, ApiClient::currency);
+    group->addWidget(d->variants);
+    d->variantsBox->addWidget(group);
+    group->show();
+}
+
+void EditProductScreen::refreshStoredImages() {
+    clearLayout(d->storedRow);
+    d->storedBlock->setVisible(!d->storedUrls.isEmpty());
+    QPointer<EditProductScreen> self(this);
+    for (int i = 0; i < d->storedUrls.size(); ++i) {
+        auto* tile = new QWidget;
+        tile->setObjectName(QStringLiteral("storedImage"));
+        tile->setFixedSize(kThumb, kThumb);
+        FadeImageOptions options;
+        options.width = kThumb;
+        options.height = kThumb;
+        options.fit = ImageFit::Cover;
+        options.radius = 12;
+        options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::hint); };
+        auto* image = FadeImage::network(d->storedUrls[i], options, tile);
+        image->setGeometry(0, 0, kThumb, kThumb);
+        QWidget* remove = product_form::roundMark(tile, QStringLiteral("deleteStoredImage"), QStringLiteral("dismiss"),
+                                                  AppTheme::danger, AppTheme::onPrimary, 26, [self, i] {
+                                                      if (self && !self->d->deleting)
+                                                          async::spawn(self->confirmDeleteImage(i));
+                                                  });
+        remove->move(isRightToLeft() ? 2 : kThumb - 28, 2);
+        QWidget* enhance = product_form::enhancePill(tile, [self, i] {
+            if (self) async::spawn(self->openPhotoStyles(i));
+        });
+        // The bottom start corner.
+        enhance->move(isRightToLeft() ? kThumb - enhance->width() - 4 : 4, kThumb - enhance->height() - 4);
+        d->storedRow->addWidget(tile);
+    }
+    d->storedRow->addStretch(1);
+}
+
+Json EditProductScreen::body() const {
+    const ProductFormState& f = d->form;
+    const bool physical = !f.hidePhysical();
+    Json lead = Json::object();
+    if (physical) {
+        const QString sku = d->sku->text().trimmed();
+        lead["sku"] = sku.isEmpty() ? Json(nullptr) : Json(sku.toStdString());
+    }
+    // Without the extras read, the keys it would have filled stay out: sending the blanks
+    // would wipe what the product has stored.
+    if (f.extrasLoaded) {
+        const Json listKeys = CatalogExtras::payload(f.isBundle, f.bundleLines, f.tags);
+        for (auto it = listKeys.begin(); it != listKeys.end(); ++it) lead[it.key()] = it.value();
+    }
+    const std::optional<QString> categoryId = d->category->selected();
+    Json extraIds = Json::array();
+    for (const QString& id : f.extraCategoryIds)
+        if (!categoryId || id != *categoryId) extraIds.push_back(id.toStdString());
+    lead["extra_category_ids"] = extraIds;
+    for (FormSection* s : d->sections) {
+        if (!f.extrasLoaded && s->fromExtras()) continue;
+        const Json keys = s->payload();
+        for (auto it = keys.begin(); it != keys.end(); ++it) lead[it.key()] = it.value();
+    }
+    if (f.extrasLoaded && !lead.contains("price_tiers"))
+        lead["price_tiers"] = f.isBundle ? Json::array() : product_form::tiersPayload(f.priceTiers);
+
+    ProductBodyExtras extras;
+    const QString costText = d->cost.edit->text().trimmed();
+    extras.costPrice = product_form::number(costText);
+    extras.compareAtPrice = product_form::number(d->compareAt.edit->text());
+    extras.categoryId = categoryId;
+    Json checkout = Json::array();
+    for (const Json& c : f.checkoutFields)
+        if (!formatters::asString(json::field(c, "label")).trimmed().isEmpty()) checkout.push_back(checkoutEntry(c));
+    extras.checkoutFields = checkout;
+    extras.countryPrices = f.countryPrices;
+    extras.extra = lead;
+    const Json variantList = variants::editEntries(d->combos, physical);
+    const double basePrice = product_form::number(d->price.edit->text()).value_or(0);
+    const std::optional<bool> autoPrice = d->pricingLoaded ? std::optional<bool>(false) : std::nullopt;
+    const Json composed =
+        ProductsService::updateBody(d->active, d->name.edit->text().trimmed(), d->description->toPlainText(), basePrice,
+                                    physical ? d->trackInventory : false, variantList, extras, autoPrice);
+
+    // A cleared cost is cleared on the server too (sent as null, like the compare-at price),
+    // and the description goes only when it changed, so a stored text the form cannot hold
+    // whole is never cut by an unrelated edit.
+    const bool descriptionChanged = d->description->toPlainText() != d->loadedDescription;
+    Json out = Json::object();
+    for (auto it = composed.begin(); it != composed.end(); ++it) {
+        if (it.key() == "description" && !descriptionChanged) continue;
+        out[it.key()] = it.value();
+        if (it.key() == "base_price" && costText.isEmpty()) out["cost_price"] = nullptr;
+    }
+    return out;
+}
+
+QString EditProductScreen::signature() const {
+    QString sig = QString::fromStdString(body().dump());
+    sig += QChar(0x1) + QString::number(d->newImages.size()) + QChar(0x1) + d->description->toPlainText();
+    for (FormSection* s : d->sections) sig += QChar(0x1) + s->signature();
+    return sig;
+}
+
+bool EditProductScreen::isDirty() const {
+    if (d->saving || !d->loadedSig) return false;
+    return signature() != *d->loadedSig;
+}
+
+bool EditProductScreen::validateFields() {
+    using product_form::check;
+    using product_form::number;
+    bool ok = true;
+    ok &= check(d->name, d->name.edit->text().trimmed().isEmpty() ? std::optional<QString>(u("أدخل اسم المنتج"))
+                                                                   : std::nullopt);
+    const std::optional<double> price = number(d->price.edit->text());
+    ok &= check(d->price, price && *price > 0 ? std::nullopt : std::optional<QString>(u("سعر غير صالح")));
+    std::optional<QString> compareError;
+    if (!d->compareAt.edit->text().trimmed().isEmpty()) {
+        const std::optional<double> c = number(d->compareAt.edit->text());
+        if (!c || *c < 0) compareError = u("قيمة غير صالحة");
+        else if (price && *c <= *price) compareError = u("يجب أن يكون أعلى من سعر البيع");
+    }
+    ok &= check(d->compareAt, compareError);
+    if (d->advancedOpen) {
+        std::optional<QString> costError;
+        if (!d->cost.edit->text().trimmed().isEmpty()) {
+            const std::optional<double> c = number(d->cost.edit->text());
+            if (!c || *c < 0) costError = u("غير صالح");
+        }
+        ok &= check(d->cost, costError);
+    } else {
+        product_form::setError(d->cost, std::nullopt);
+    }
+    return ok;
+}
+
+void EditProductScreen::refreshBar() {
+    d->saveButton->setEnabled(!d->saving);
+    d->saveButton->setBusy(d->saving);
+    d->saveButton->setLabel(d->saving ? u("جارٍ الحفظ…") : u("حفظ التعديلات"));
+}
+
+QCoro::Task<> EditProductScreen::save() {
+    // Guarded from the first line: a second press while this one checks or sends does nothing.
+    if (d->running || !d->loadedSig) co_return;
+    d->running = true;
+    QPointer<EditProductScreen> self(this);
+    auto stop = [self] {
+        if (!self) return;
+        self->d->running = false;
+        self->d->saving = false;
+        self->refreshBar();
+    };
+
+    if (!validateFields()) {
+        stop();
+        co_return;
+    }
+    for (FormSection* s : d->sections) {
+        if (const std::optional<QString> message = s->validate()) {
+            common::showAppSnack(this, *message);
+            stop();
+            co_return;
+        }
+    }
+    if (variants::editEntries(d->combos, true).empty()) {
+        common::showAppSnack(this, u("أضف متغيّراً واحداً على الأقل"), true);
+        stop();
+        co_return;
+    }
+    if (d->form.isBundle && d->form.bundleLines.empty()) {
+        common::showAppSnack(this, u("اختر المنتجات الداخلة في العرض"), true);
+        stop();
+        co_return;
+    }
+
+    const QStringList images = d->newImages;
+    auto checking = PickedFiles::missing(images);
+    const QStringList gone = co_await std::move(checking);
+    if (!self) co_return;
+    if (!gone.isEmpty()) {
+        for (const QString& g : gone) d->newImages.removeAll(g);
+        d->newStrip->setFiles(d->newImages);
+        common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
+        stop();
+        co_return;
+    }
+
+    d->saving = true;
+    refreshBar();
+    const Json payload = body();
+    const QString id = d->productId;
+    auto sending = ProductsService::updateProductBody(id, payload, images);
+    auto attempting = async::attempt(std::move(sending));
+    auto sent = co_await std::move(attempting);
+    if (!sent) {
+        if (self)
+            common::showAppSnack(this, sent.failure().fromServer ? sent.error() : u("تعذّر حفظ التعديلات — حاول مرة أخرى"), true);
+        stop();
+        co_return;
+    }
+    auto releasing = PickedFiles::release(images);
+    co_await std::move(releasing);
+    if (!self) co_return;
+    common::showAppSnack(this, u("تم حفظ التعديلات"));
+    if (Navigator* nav = Navigator::of(this)) nav->pop(QVariant(true));
+}
+
+QCoro::Task<> EditProductScreen::pickImages() {
+    QPointer<EditProductScreen> self(this);
+    try {
+        auto picking = photo_source::pickPhotos();
+        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
+        if (!self || picked.isEmpty()) co_return;
+        QStringList paths;
+        for (const auto& p : picked) paths << p.path;
+        auto keeping = PickedFiles::keep(paths);
+        const QStringList copies = co_await std::move(keeping);
+        if (!self) co_return;
+        const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
+        d->newImages << copies.mid(0, room);
+        d->newStrip->setFiles(d->newImages);
+    } catch (...) {
+        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    }
+}
+
+QCoro::Task<> EditProductScreen::addCategory() {
+    QPointer<EditProductScreen> self(this);
+    auto asking = product_form::askCategoryName(this);
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!self || !name) co_return;
+    auto creating = ProductsService::createCategory(*name);
+    auto attempting = async::attempt(std::move(creating));
+    auto created = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!created) {
+        common::showAppSnack(this, created.error(), true);
+        co_return;
+    }
+    std::vector<ProductCategory> list = d->category->categories();
+    list.push_back(*created);
+    d->category->setCategories(list);
+    d->category->setSelected(created->id);
+    common::showAppSnack(this, u("تم إضافة التصنيف «") + created->name + u("»"));
+}
+
+QCoro::Task<> EditProductScreen::openPhotoStyles(std::optional<int> index) {
+    QPointer<EditProductScreen> self(this);
+    if (const PhotoStyles& sheet = photoStylesSheet()) {
+        auto showing = sheet(this, d->storedIds, d->storedUrls, index, d->mainUrl, d->productId);
+        auto shown = async::attempt(std::move(showing));
+        (void)co_await std::move(shown);
+        if (!self) co_return;
+    }
+    const QString id = d->productId;
+    auto reading = ProductsService::detail(id);
+    auto attempting = async::attempt(std::move(reading));
+    auto fresh = co_await std::move(attempting);
+    if (!self || !fresh) co_return;
+    d->storedUrls.clear();
+    d->storedIds.clear();
+    for (const QString& url : fresh->imageUrls) d->storedUrls << url;
+    for (const QString& i : fresh->imageIds) d->storedIds << i;
+    d->mainUrl = fresh->imageUrl;
+    refreshStoredImages();
+}
+
+QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
+    if (index < 0 || index >= d->storedIds.size() || d->deleting) co_return;
+    QPointer<EditProductScreen> self(this);
+    auto* dialog = new AlertDialog(u("حذف الصورة؟"), u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، "
+                                                      "ستُرقّى صورة أخرى مكانها."));
+    dialog->setObjectName(QStringLiteral("deleteImageDialog"));
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->addAction(u("إلغاء"), false)->setObjectName(QStringLiteral("deleteImageCancel"));
+    dialog->addAction(u("حذف"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("deleteImageConfirm"));
+    auto asking = app_sheet::showAppDialog(this, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!self || !answer || !answer->toBool() || d->deleting) co_return;
+    if (index >= d->storedIds.size()) co_return;
+    const QString imageId = d->storedIds[index];
+    d->deleting = true;
+    const QString id = d->productId;
+    auto deleting = ProductsService::deleteImage(id, imageId);
+    auto attempting = async::attempt(std::move(deleting));
+    auto deleted = co_await std::move(attempting);
+    if (!self) co_return;
+    d->deleting = false;
+    if (!deleted) {
+        common::showAppSnack(this, u("تعذّر حذف الصورة"), true);
+        co_return;
+    }
+    // The position may have moved while the request ran; the id names the picture.
+    const int at = static_cast<int>(d->storedIds.indexOf(imageId));
+    if (at >= 0) {
+        d->storedIds.removeAt(at);
+        d->storedUrls.removeAt(at);
+    }
+    refreshStoredImages();
+    common::showAppSnack(this, u("حُذفت الصورة"));
+}
+
+QCoro::Task<> EditProductScreen::openStorePreview() {
+    QPointer<EditProductScreen> self(this);
+    const QString path = QStringLiteral("/dashboard/products/") + ApiClient::pathSegment(d->productId) +
+                         QStringLiteral("/preview-link");
+    auto reading = ApiClient::get(path);
+    auto attempting = async::attempt(std::move(reading));
+    auto answer = co_await std::move(attempting);
+    bool opened = false;
+    if (answer) {
+        const QString url = formatters::asString(json::field(*answer, "url"));
+        if (!url.isEmpty()) {
+            const std::optional<QString> target = url;
+            auto launching = platform_env::launchExternalSafe(target);
+            opened = co_await std::move(launching);
+        }
+    }
+    if (self && !opened)
+        common::showAppSnack(this, u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية."));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/json.h"
+#include "ui/kit/page.h"
+
+// The page on which the merchant changes a stored product: its pictures on the server
+// (delete, restyle), new pictures, the fields, the variants, and one save. It closes with
+// true after a successful save.
+class EditProductScreen : public kit::Page {
+    Q_OBJECT
+public:
+    EditProductScreen(QString productId, bool openStylesOnLoad = false, QWidget* parent = nullptr);
+    ~EditProductScreen() override;
+
+    // The save; a press while one runs does nothing.
+    QCoro::Task<> save();
+
+    // The photo restyling sheet (stored ids, stored URLs, start index, main URL, product id),
+    // provided by the area that builds it; until then the pictures' "حسّن" only re-reads them.
+    using PhotoStyles = std::function<QCoro::Task<bool>(QWidget* context, QStringList ids, QStringList urls,
+                                                        std::optional<int> index, std::optional<QString> mainUrl,
+                                                        QString productId)>;
+    static void setPhotoStylesSheet(PhotoStyles sheet);
+
+    // The body the save would send now (tests and the unsaved-changes test).
+    [[nodiscard]] Json body() const;
+
+private:
+    struct State;
+    struct Loaded;
+    std::unique_ptr<State> d;
+
+    static QCoro::Task<Loaded> loadAll(QString id);
+    void build();
+    void startLoad();
+    bool apply(const Loaded& loaded);
+    void rebuildVariantsGroup();
+    void refreshStoredImages();
+    void refreshBar();
+    [[nodiscard]] QString signature() const;
+    [[nodiscard]] bool isDirty() const;
+    [[nodiscard]] bool validateFields();
+    QCoro::Task<> pickImages();
+    QCoro::Task<> addCategory();
+    QCoro::Task<> openPhotoStyles(std::optional<int> index);
+    QCoro::Task<> confirmDeleteImage(int index);
+    QCoro::Task<> openStorePreview();
+};

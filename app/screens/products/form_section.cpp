@@ -1,0 +1,33 @@
+#include "screens/products/form_section.h"
+
+#include <map>
+
+namespace form_sections {
+
+namespace {
+
+std::map<QString, Factory>& table() {
+    static std::map<QString, Factory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void registerSection(const QString& key, Factory factory) { table()[key] = std::move(factory); }
+
+FormSection* make(const QString& key, ProductFormState* state) {
+    FormSection* section = nullptr;
+    if (auto it = table().find(key); it != table().end() && it->second) section = it->second(state);
+    if (!section) {
+        section = new FormSection(state);
+        section->setFixedHeight(0);
+        section->setProperty("placeholder", true);
+        section->hide();
+    }
+    section->setObjectName(QStringLiteral("section_") + key);
+    return section;
+}
+
+bool isPlaceholder(const FormSection* section) { return section->property("placeholder").toBool(); }
+
+}  // namespace form_sections

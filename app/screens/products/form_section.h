@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "services/catalog_extras_service.h"
+
+// What both product forms own and their sections may read and change: the lists that the
+// extras read fills and the save sends.
+struct ProductFormState {
+    bool editing = false;
+    QString productId;          // empty in the add form
+    QString storeType = QStringLiteral("retail");
+    QStringList tags;
+    bool isBundle = false;
+    std::vector<BundleLine> bundleLines;
+    Json priceTiers = Json::array();       // stored tiers, each {"min_qty", "price"}
+    QStringList extraCategoryIds;
+    Json countryPrices = Json::object();
+    Json checkoutFields = Json::array();   // stored field objects
+    // The edit form's extras read succeeded; without it, keys it would have filled stay out
+    // of the save so nothing stored is wiped.
+    bool extrasLoaded = true;
+
+    [[nodiscard]] bool hidePhysical() const {
+        return storeType == QLatin1String("digital") || storeType == QLatin1String("game_topup");
+    }
+};
+
+// One self-contained part of the product forms. It loads itself from the stored product,
+// checks what was typed, and gives its keys of the product body; the forms place it,
+// merge its keys and watch its changes, and know nothing else about it.
+class FormSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormSection(ProductFormState* state, QWidget* parent = nullptr) : QWidget(parent), state_(state) {}
+
+    // Edit form only: the stored product object of the extras read as the server sent it;
+    // `extras` is null (and `product` an empty object) when that read failed.
+    virtual void load(const Json& product, const Json* extras) {
+        (void)product;
+        (void)extras;
+    }
+    // The first Arabic message of what is wrong, none when the section may be saved.
+    [[nodiscard]] virtual std::optional<QString> validate() const { return std::nullopt; }
+    // The section's keys of the product body; an empty object while its add-on is off.
+    [[nodiscard]] virtual Json payload() const { return Json::object(); }
+    // True when its keys come from the extras read: an edit save after a failed extras read
+    // leaves them out.
+    [[nodiscard]] virtual bool fromExtras() const { return false; }
+    // What the unsaved-changes test compares.
+    [[nodiscard]] virtual QString signature() const { return QString::fromStdString(payload().dump()); }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    ProductFormState* state() const { return state_; }
+
+private:
+    ProductFormState* state_;
+};
+
+// The places in the forms where sections stand. A section registered for a key appears in
+// both forms; an empty place shows nothing and sends nothing.
+namespace form_sections {
+
+inline constexpr const char* kSaleSchedule = "sale_schedule";        // under the prices
+inline constexpr const char* kDigital = "digital";                    // the delivery group
+inline constexpr const char* kDescriptionTables = "description_tables";
+inline constexpr const char* kVideo = "video";
+inline constexpr const char* kVariantImages = "variant_images";       // edit form, under the variants
+inline constexpr const char* kExtraCategories = "extra_categories";
+inline constexpr const char* kTags = "tags";
+inline constexpr const char* kBrandSupplier = "brand_supplier";
+inline constexpr const char* kPriceTiers = "price_tiers";
+inline constexpr const char* kBundles = "bundles";
+inline constexpr const char* kCountryPrices = "country_prices";
+inline constexpr const char* kCheckoutFields = "checkout_fields";
+
+using Factory = std::function<FormSection*(ProductFormState* state)>;
+
+void registerSection(const QString& key, Factory factory);
+// The registered section, or an empty placeholder that adds no keys.
+FormSection* make(const QString& key, ProductFormState* state);
+bool isPlaceholder(const FormSection* section);
+
+}  // namespace form_sections
