@@ -64,6 +64,13 @@ struct OrderDetail {
     QString orderId;
 };
 struct ManualOrder {};
+struct OrderEdit {
+    QString orderId;
+};
+struct OrderInvoice {
+    QString orderId;
+    QString number;
+};
 
 // Customers and marketing.
 struct Customers {};
@@ -108,7 +115,8 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            AddProduct, EditProduct, Orders, OrderDetail, ManualOrder, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
-                           AiConnect, Lessons, HelpCenter, BarcodeLabels>;
+                           AiConnect, Lessons, HelpCenter, BarcodeLabels,
+                           OrderEdit, OrderInvoice>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -25,7 +25,8 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "InventoryHubScreen", "AccountingScreen", "AddonsScreen", "DigitalHubScreen", "SettingsScreen",
     "NotificationPrefsScreen", "StoreDesignScreen", "StorePopupScreen", "DomainScreen", "PaymentMethodsScreen",
     "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
-    "BarcodeLabelsScreen"};
+    "BarcodeLabelsScreen",
+    "OrderEditScreen", "InvoiceScreen"};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -81,6 +82,8 @@ QString titleAt(size_t index) {
         {detail::indexOf<Journey>, QStringLiteral("رحلة أول زبون")},
         {detail::indexOf<Lessons>, QStringLiteral("دروس الفيديو")},
         {detail::indexOf<HelpCenter>, QStringLiteral("مركز المساعدة")},
+        {detail::indexOf<OrderEdit>, QStringLiteral("تعديل الطلب")},
+        {detail::indexOf<OrderInvoice>, QStringLiteral("الفاتورة")},
     };
     const auto it = t.find(index);
     return it == t.end() ? QString() : it->second;
