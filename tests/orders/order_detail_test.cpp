@@ -1,10 +1,14 @@
+#include <QAbstractScrollArea>
+#include <QBuffer>
 #include <QDir>
+#include <QWheelEvent>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "orders/orders_fixture.h"
 #include "screens/orders/order_detail_screen.h"
+#include "widgets/fade_image.h"
 #include "widgets/status_chip.h"
 
 namespace orders_test {
@@ -326,6 +330,51 @@ TEST_F(OrderDetailTest, ScreenshotPendingWithPayment) {
     ASSERT_TRUE(until([&] { return shown("draftMessage"); }));
     harness::drainEvents(300);
     harness::saveScreenshot(find("orderDetailView"), QStringLiteral("order_detail_confirmed"));
+}
+
+}  // namespace
+}  // namespace orders_test
+
+namespace orders_test {
+namespace {
+
+TEST_F(OrderDetailTest, ReceiptOpensFullSizeAndZoomsUpToFourTimes) {
+    QImage receipt(200, 100, QImage::Format_RGB32);
+    receipt.fill(0xFF336699);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    receipt.save(&buffer, "PNG");
+    const std::string bytes = png.toStdString();
+    server.on("GET", api("/media/receipts/.+"), [bytes](const Request&) { return Response::text(bytes, 200, "image/png"); });
+    openOrder("ORD-1044");
+    ASSERT_TRUE(until([&] {
+        auto* img = find<FadeImage>("receiptImage");
+        return img && img->isLoaded();
+    }));
+    click(find("receiptTap"));
+    QWidget* zoom = top("receiptZoom");
+    ASSERT_NE(zoom, nullptr);
+    FadeImage* full = nullptr;
+    ASSERT_TRUE(until([&] {
+        full = find<FadeImage>("receiptFull");
+        return full && full->isLoaded();
+    }));
+    harness::drainEvents(50);
+    const int fitted = full->width();
+    auto wheel = [&](int delta) {
+        auto* area = static_cast<QAbstractScrollArea*>(zoom);
+        const QPointF at(area->viewport()->width() / 2.0, area->viewport()->height() / 2.0);
+        QWheelEvent e(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &e);
+    };
+    for (int i = 0; i < 10; ++i) wheel(120);
+    EXPECT_NEAR(full->width(), fitted * 4, 2);  // never beyond four times
+    for (int i = 0; i < 10; ++i) wheel(-120);
+    EXPECT_NEAR(full->width(), fitted, 2);
+    clickShown("closeReceipt");
+    EXPECT_TRUE(gone("receiptViewer"));
 }
 
 }  // namespace

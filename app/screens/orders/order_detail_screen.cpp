@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "core/api_client.h"
 #include "core/async.h"
@@ -83,6 +85,43 @@ FadeImage* receiptImage(const QString& url, bool full) {
     return image;
 }
 
+// The receipt at the pane's size, zoomed by the wheel up to four times.
+class ReceiptZoom : public QScrollArea {
+public:
+    explicit ReceiptZoom(FadeImage* image) : image_(image) {
+        setObjectName(QStringLiteral("receiptZoom"));
+        setFrameShape(QFrame::NoFrame);
+        setAlignment(Qt::AlignCenter);
+        setWidget(image);
+        QObject::connect(image, &FadeImage::loaded, this, [this] { fit(); });
+    }
+    double scale() const { return scale_; }
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (!image_->isLoaded() || e->angleDelta().y() == 0) return QScrollArea::wheelEvent(e);
+        scale_ = std::clamp(scale_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8), 1.0, 4.0);
+        fit();
+        e->accept();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        if (!image_->isLoaded()) {
+            image_->setFixedSize(viewport()->size());
+            return;
+        }
+        const QSize base = image_->image().size().scaled(viewport()->size(), Qt::KeepAspectRatio);
+        image_->setFixedSize(base * scale_);
+    }
+    FadeImage* image_;
+    double scale_ = 1.0;
+};
+
 // The receipt over a dark scrim, as large as the window allows.
 QCoro::Task<> showReceiptFull(QWidget* context, QString url) {
     auto* frame = order_ui::box(AppTheme::ink, {}, 0);
@@ -96,11 +135,8 @@ QCoro::Task<> showReceiptFull(QWidget* context, QString url) {
     close->setAutoRaise(true);
     QObject::connect(close, &QToolButton::clicked, close, [close] { app_sheet::close(close); });
     v->addWidget(close, 0, Qt::AlignLeft);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(receiptImage(url, true));
-    scroll->setMinimumSize(560, 480);
+    auto* scroll = new ReceiptZoom(receiptImage(url, true));
+    scroll->setMinimumSize(orders_style::receiptViewerWidth, orders_style::receiptViewerHeight);
     v->addWidget(scroll, 1);
     auto showing = app_sheet::showAppDialog(context, frame);
     (void)co_await std::move(showing);
