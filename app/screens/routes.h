@@ -64,6 +64,13 @@ struct OrderDetail {
     QString orderId;
 };
 struct ManualOrder {};
+struct OrderEdit {
+    QString orderId;
+};
+struct OrderInvoice {
+    QString orderId;
+    QString number;
+};
 
 // Customers and marketing.
 struct Customers {};
@@ -115,7 +122,7 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
                            AiConnect, Lessons, HelpCenter, BarcodeLabels,
-                           AiImport, Pricing>;
+                           AiImport, Pricing, OrderEdit, OrderInvoice>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -26,7 +26,7 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "NotificationPrefsScreen", "StoreDesignScreen", "StorePopupScreen", "DomainScreen", "PaymentMethodsScreen",
     "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
     "BarcodeLabelsScreen",
-    "AiImportScreen", "PricingScreen"};
+    "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen"};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -84,6 +84,8 @@ QString titleAt(size_t index) {
         {detail::indexOf<HelpCenter>, QStringLiteral("مركز المساعدة")},
         {detail::indexOf<AiImport>, QStringLiteral("استيراد بالذكاء")},
         {detail::indexOf<Pricing>, QStringLiteral("التسعير ونسبة الربح")},
+        {detail::indexOf<OrderEdit>, QStringLiteral("تعديل الطلب")},
+        {detail::indexOf<OrderInvoice>, QStringLiteral("الفاتورة")},
     };
     const auto it = t.find(index);
     return it == t.end() ? QString() : it->second;

@@ -147,6 +147,9 @@ QScrollArea { background: transparent; border: none; }
 QFrame[kind="card"] { background: white; border: 1px solid %6; border-radius: 8px; }
 QFrame[kind="divider"] { background: %6; max-height: 1px; min-height: 1px; border: none; }
 QLabel[kind="muted"] { color: %3; }
+QPushButton[kind="dangerOutline"] { color: %9; border: 1px solid %9; }
+QPushButton[kind="dangerOutline"]:disabled { color: %11; border-color: %11; }
+QPushButton[kind="tonal"] { background: #EEF0FF; color: %2; border: none; }
 )")
         .arg(i, p, m, h, o, hl, css(primaryHover), css(primaryDisabled), css(danger))
         .arg(css(dangerPressed), css(dangerDisabled), css(orderBlue), css(whatsapp), css(hint));

@@ -117,7 +117,7 @@ TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) 
     waitUntil([&] { return screen->currentIndex() == 2; });
     QWidget* first = currentFirstPage(shell);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->objectName(), QStringLiteral("placeholder_OrdersScreen"));
+    EXPECT_EQ(first->objectName(), QStringLiteral("ordersScreen"));
 }
 
 TEST_F(DesktopShellTest, AfterSignInTheKeyboardGoesToTheShell) {

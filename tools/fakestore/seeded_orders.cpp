@@ -1,6 +1,9 @@
-// Store API: online orders (paging, search, status filter, status changes) and customers.
+// Store API: online orders (paging, search, status filter, status changes), their shipments,
+// team notes, digital delivery and export, the AI WhatsApp draft, and customers.
 
 #include "fakestore/seeded_state.h"
+
+#include <cstdio>
 
 namespace fakestore {
 
@@ -10,6 +13,9 @@ struct Sales {
   bool seeded = false;
   std::vector<Json> orders;  // newest first
   std::vector<Json> customers;
+  std::map<std::string, Json> shipments;  // order id -> its live shipment
+  std::map<std::string, Json> digital;    // order id -> {"ready", "has_digital_items", "entitlements"}
+  int nextWaybill = 7001;
 };
 
 struct SalesBook {
@@ -23,12 +29,36 @@ const std::map<std::string, std::set<std::string>>& transitions() {
       {"pending", {"confirmed", "cancelled"}},
       {"confirmed", {"processing", "cancelled"}},
       {"processing", {"shipped", "cancelled"}},
-      {"shipped", {"delivered", "returned"}},
-      {"delivered", {"returned"}},
+      {"shipped", {"delivered"}},
+      {"delivered", {"refunded"}},
   };
   return next;
 }
 
+std::string isoAt(int day, int hour) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "2026-11-%02dT%02d:00:00Z", day, hour);
+  return buf;
+}
+
+Json entitlement(const std::string& id, const std::string& product, const std::string& kind, const std::string& status) {
+  Json e = {{"entitlement_id", id}, {"product_name", product}, {"kind", kind}, {"status", status},
+            {"download_count", 0}, {"download_limit", nullptr}, {"codes_count", 0}, {"codes_revealed", false},
+            {"delivered_text", nullptr}, {"delivery_eta", nullptr}, {"expires_at", nullptr},
+            {"revoke_reason", nullptr}, {"checkout_values", Json::object()}};
+  if (kind == "file") {
+    e["download_count"] = 1;
+    e["download_limit"] = 5;
+  }
+  if (kind == "manual") {
+    e["delivery_eta"] = "خلال ساعة";
+    e["checkout_values"] = {{"اسم الحساب", "player_77"}, {"المنصة", "PlayStation"}};
+  }
+  return e;
+}
+
+// Seven statuses in turn, newest first: every status is on the first page. The first
+// few orders carry what the detail screen shows beyond the basics.
 Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
   Sales& s = book->stores[storeId];
   if (s.seeded) return s;
@@ -42,23 +72,80 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
                            {"orders_count", 9 - i},
                            {"total_spent", 25000.0 * (i + 1)}});
   }
-  const char* statuses[] = {"pending", "confirmed", "processing", "shipped", "delivered", "cancelled"};
+  const char* statuses[] = {"pending", "confirmed", "processing", "shipped", "delivered", "cancelled", "refunded"};
+  const char* cities[] = {"دمشق", "حلب", "حمص", "اللاذقية", "حماة"};
   for (int i = 0; i < 45; ++i) {
     const Json& customer = s.customers[i % 5];
     const int id = st.newId();
-    s.orders.push_back({{"id", id},
-                        {"number", "ORD-" + std::to_string(1000 + 45 - i)},
-                        {"customer", customer["name"]},
-                        {"phone", customer["phone"]},
-                        {"total", 1500.0 * (i % 9 + 1)},
-                        {"status", statuses[i % 6]},
-                        {"created_at", "2026-12-" + std::string(i % 28 + 1 < 10 ? "0" : "") +
-                                           std::to_string(i % 28 + 1) + "T10:00:00Z"},
-                        {"payment_method", "cod"},
-                        {"payment_status", "pending"},
-                        {"items", Json::array({{{"product_name", "قميص قطن"}, {"variant_name", "افتراضي"},
-                                                {"quantity", 1}, {"unit_price", 1500.0}, {"total_price", 1500.0}}})}});
+    Json o = {{"id", id},
+              {"number", "ORD-" + std::to_string(1000 + 45 - i)},
+              {"customer", customer["name"]},
+              {"phone", customer["phone"]},
+              {"email", customer["email"].is_null() ? "" : customer["email"]},
+              {"total", 1500.0 * (i % 9 + 1)},
+              {"status", statuses[i % 7]},
+              {"created_at", isoAt(28 - i % 28, 10)},
+              {"payment_method", "cod"},
+              {"payment_status", "pending"},
+              {"shipping_address", {{"address", "شارع بغداد، بناء " + std::to_string(i + 3)}, {"city", cities[i % 5]}}},
+              {"notes", nullptr},
+              {"fulfillment_type", "delivery"},
+              {"source", "online"},
+              {"internal_notes", Json::array()},
+              {"items", Json::array({{{"product_name", "قميص قطن"}, {"variant_name", "افتراضي"}, {"sku", "SH-01"},
+                                      {"quantity", 1}, {"unit_price", 1500.0 * (i % 9 + 1)},
+                                      {"total_price", 1500.0 * (i % 9 + 1)}}})}};
+    s.orders.push_back(std::move(o));
   }
+  // ORD-1045, pending: cash on delivery with a map pin, two lines, notes, a manual order
+  // taken at the shop by a team member, with one team note.
+  Json& first = s.orders[0];
+  first["total"] = 27000.0;
+  first["notes"] = "الرجاء الاتصال قبل التوصيل";
+  first["shipping_address"] = {{"address", "المزة، جانب الجامع"}, {"city", "دمشق"}, {"lat", 33.5011}, {"lng", 36.2465}};
+  first["items"] = Json::array(
+      {{{"product_name", "قميص قطن"}, {"variant_name", "أحمر / L"}, {"sku", "SH-01-R-L"}, {"quantity", 2},
+        {"unit_price", 7500.0}, {"total_price", 15000.0},
+        {"checkout_values", Json::array({{{"label", "الاسم على القميص"}, {"value", "Sami"}}})}},
+       {{"product_name", "حقيبة جلد"}, {"variant_name", "Default"}, {"sku", "BG-2"}, {"quantity", 1},
+        {"unit_price", 12000.0}, {"total_price", 12000.0}}});
+  first["source"] = "manual";
+  first["created_by"] = "رامي";
+  first["fulfillment_type"] = "pickup";
+  first["pickup"] = {{"address", "محل الحمرا، دمشق"}, {"hours", "من ١٠ صباحًا حتى ٨ مساءً"}};
+  first["internal_notes"] = Json::array(
+      {{{"id", std::to_string(st.newId())}, {"body", "اتصلت ولم يردّ"}, {"author_name", "رامي"}, {"created_at", isoAt(14, 9)}}});
+  // ORD-1044, confirmed: Sham Cash with a reference, a deposit, a receipt and a foreign
+  // currency; its digital goods are ready to hand over.
+  Json& second = s.orders[1];
+  second["payment_method"] = "sham_cash";
+  second["payment_reference"] = "SC-99812";
+  second["payment_company"] = "الهرم";
+  second["deposit_amount"] = 5000.0;
+  second["deposit_method_label"] = "شام كاش";
+  second["remaining_cod"] = 4000.0;
+  second["has_receipt"] = true;
+  second["receipt_url"] = st.origin() + "/api/v1/media/receipts/" + textOf(second["id"]) + ".png";
+  second["presentment"] = {{"label", "دولار أمريكي"}, {"symbol", "$"}, {"rate", 0.0001}};
+  s.digital[textOf(second["id"])] = {{"ready", true}, {"has_digital_items", true}, {"entitlements", Json::array()}};
+  // ORD-1042, shipped: with the courier, tracked.
+  Json& shipped = s.orders[3];
+  s.shipments[textOf(shipped["id"])] = {
+      {"id", std::to_string(st.newId())}, {"barcode", "MRS-7000"}, {"state_label", "مع المندوب"},
+      {"state_color", "blue"}, {"carrier_label", "مرسال"}, {"cod", shipped["total"]}, {"cost", 5},
+      {"area_label", "دمشق — المزة"}, {"driver_name", "خالد"}, {"driver_phone", "0944 123 456"},
+      {"notes", ""}, {"failure_reason", ""}, {"recall_hint", ""},
+      {"proof_urls", Json::array()}, {"dispatched_at", isoAt(13, 11)}, {"delivered_at", nullptr},
+      {"is_test", false}, {"can_cancel", true}, {"can_recall", false},
+      {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", isoAt(13, 11)}},
+                              {{"status", "picked_up"}, {"label", "استلمها المندوب"}, {"notes", "من المحل"}, {"occurred_at", isoAt(13, 15)}},
+                              {{"status", "x_hold"}, {"label", ""}, {"notes", ""}, {"occurred_at", nullptr}, {"unrecognised", true}}})}};
+  // ORD-1041, delivered: digital goods handed over, one still waiting for the merchant.
+  Json& delivered = s.orders[4];
+  s.digital[textOf(delivered["id"])] = {
+      {"ready", true}, {"has_digital_items", true},
+      {"entitlements", Json::array({entitlement(std::to_string(st.newId()), "كتاب الطبخ", "file", "active"),
+                                    entitlement(std::to_string(st.newId()), "شحن 60 UC", "manual", "awaiting_delivery")})}};
   return s;
 }
 
@@ -88,6 +175,8 @@ std::string segmentAt(const std::string& path, size_t index) {
 // "/api/v1/dashboard/orders/{id}/..." -> id
 std::string orderIdOf(const Request& req) { return segmentAt(req.path, 5); }
 
+Response notFound() { return validationError("id", "الطلب غير موجود.", 404); }
+
 Response listOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   const std::string status = req.param("status");
@@ -106,14 +195,14 @@ Response listOrders(SeededState& st, const BookPtr& book, const Caller& who, con
 Response orderDetail(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return validationError("id", "الطلب غير موجود.", 404);
+  if (!o) return notFound();
   return Response::json({{"data", *o}});
 }
 
 Response orderAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return validationError("id", "الطلب غير موجود.", 404);
+  if (!o) return notFound();
   const std::string action = segmentAt(req.path, 6);
   if (action == "status") {
     const std::string next = textField(req.json(), "status");
@@ -127,11 +216,200 @@ Response orderAction(SeededState& st, const BookPtr& book, const Caller& who, co
     return Response::json({{"data", {{"number", (*o)["number"]}, {"customer", (*o)["customer"]},
                                      {"total", (*o)["total"]}, {"items", (*o)["items"]}}}});
   }
-  if (action == "send-confirmation") return Response::json({{"message", "أُرسل التأكيد عبر واتساب."}});
+  if (action == "send-confirmation") {
+    if (textOf((*o)["email"]).empty()) return validationError("email", "لا يوجد بريد لهذا الطلب.");
+    return Response::json({{"message", "أُرسل التأكيد إلى بريد الزبون."}});
+  }
   // review-request
   const bool can = textOf((*o)["status"]) == "delivered";
   return Response::json({{"data", {{"can", can}, {"hint", can ? "" : "يُطلب التقييم بعد التسليم."},
-                                   {"message", "شاركنا رأيك بطلبك"}, {"wa_link", can ? "https://wa.me/963933100000" : ""}}}});
+                                   {"message", "أهلًا " + textOf((*o)["customer"]) + "، شاركنا رأيك بطلبك " + textOf((*o)["number"])},
+                                   {"wa_link", can ? "https://wa.me/963933100000?text=review" : ""}}}});
+}
+
+// ---- shipments: one live shipment per order, booked with the store's courier
+
+bool mayDispatch(const Json& order) {
+  const std::string status = textOf(order["status"]);
+  return status == "pending" || status == "confirmed" || status == "processing";
+}
+
+Response shipmentCard(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json* o = orderById(s, orderIdOf(req));
+  if (!o) return notFound();
+  const auto it = s.shipments.find(textOf((*o)["id"]));
+  return Response::json({{"shipment", it == s.shipments.end() ? Json(nullptr) : it->second},
+                         {"can_dispatch", it == s.shipments.end() && mayDispatch(*o)},
+                         {"carrier_label", "مرسال"}});
+}
+
+Response dispatchOrder(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json* o = orderById(s, orderIdOf(req));
+  if (!o) return notFound();
+  const std::string id = textOf((*o)["id"]);
+  if (s.shipments.count(id)) return validationError("order", "للطلب شحنة قائمة.");
+  if (!mayDispatch(*o)) return validationError("order", "لا يُشحن طلب بهذه الحالة.");
+  const bool collect = textOf((*o)["payment_status"]) != "paid";
+  Json shipment = {{"id", std::to_string(st.newId())}, {"barcode", "MRS-" + std::to_string(s.nextWaybill++)},
+                   {"state_label", "بانتظار المندوب"}, {"state_color", "yellow"}, {"carrier_label", "مرسال"},
+                   {"cod", collect ? (*o)["total"] : Json(0)}, {"cost", 4.5}, {"area_label", textOf((*o)["shipping_address"]["city"])},
+                   {"driver_name", ""}, {"driver_phone", ""}, {"notes", ""}, {"failure_reason", ""}, {"recall_hint", ""},
+                   {"proof_urls", Json::array()}, {"dispatched_at", nullptr}, {"delivered_at", nullptr},
+                   {"is_test", true}, {"can_cancel", true}, {"can_recall", false},
+                   {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", isoAt(14, 12)}}})}};
+  s.shipments[id] = shipment;
+  return Response::json({{"shipment", shipment}}, 201);
+}
+
+Response cancelShipment(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  const std::string shipmentId = segmentAt(req.path, 5);
+  for (auto it = s.shipments.begin(); it != s.shipments.end(); ++it) {
+    if (textOf(it->second["id"]) != shipmentId) continue;
+    if (it->second["can_cancel"] != Json(true)) return validationError("shipment", "لا تُلغى الشحنة بعد أن استلمها المندوب.");
+    Json cancelled = it->second;
+    cancelled["state_label"] = "ملغاة";
+    cancelled["state_color"] = "red";
+    cancelled["can_cancel"] = false;
+    s.shipments.erase(it);
+    return Response::json({{"shipment", cancelled}});
+  }
+  return validationError("shipment", "الشحنة غير موجودة.", 404);
+}
+
+Response waybills(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json urls = Json::array();
+  const Json body = req.json();
+  for (const Json& wanted : member(body, "shipment_ids")) {
+    for (const auto& [orderId, shipment] : s.shipments)
+      if (textOf(shipment["id"]) == textOf(wanted))
+        urls.push_back("https://waybills.example.test/" + textOf(shipment["barcode"]) + ".pdf");
+  }
+  if (urls.empty()) return validationError("shipment_ids", "لا توجد شحنات بهذه الأرقام.");
+  return Response::json({{"urls", urls}});
+}
+
+// ---- the team's internal notes
+
+Response addNote(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json* o = orderById(s, orderIdOf(req));
+  if (!o) return notFound();
+  const std::string body = trimmed(textField(req.json(), "body"));
+  if (body.empty()) return validationError("body", "اكتب الملاحظة.");
+  if (body.size() > 2000 * 4) return validationError("body", "الملاحظة أطول من اللازم.");
+  Json note = {{"id", std::to_string(st.newId())}, {"body", body}, {"author_name", who.user->name}, {"created_at", isoAt(14, 18)}};
+  (*o)["internal_notes"].push_back(note);
+  return Response::json({{"data", note}}, 201);
+}
+
+Response deleteNote(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json* o = orderById(s, orderIdOf(req));
+  if (!o) return notFound();
+  const std::string noteId = segmentAt(req.path, 7);
+  Json& notes = (*o)["internal_notes"];
+  for (auto it = notes.begin(); it != notes.end(); ++it) {
+    if (textOf((*it)["id"]) != noteId) continue;
+    notes.erase(it);
+    return Response::json({{"message", "حُذفت الملاحظة."}});
+  }
+  return validationError("note", "الملاحظة غير موجودة.", 404);
+}
+
+// ---- digital delivery
+
+std::string multipartField(const Request& req, const std::string& name) {
+  const std::string marker = "name=\"" + name + "\"";
+  const size_t at = req.body.find(marker);
+  if (at == std::string::npos) return {};
+  const size_t start = req.body.find("\r\n\r\n", at);
+  if (start == std::string::npos) return {};
+  const size_t end = req.body.find("\r\n--", start + 4);
+  return req.body.substr(start + 4, end == std::string::npos ? std::string::npos : end - start - 4);
+}
+
+Response digitalAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  Json* o = orderById(s, orderIdOf(req));
+  if (!o) return notFound();
+  const std::string id = textOf((*o)["id"]);
+  auto found = s.digital.find(id);
+  if (found == s.digital.end()) {
+    if (req.method == "GET")
+      return Response::json({{"data", {{"ready", false}, {"has_digital_items", false}, {"entitlements", Json::array()}}}});
+    return validationError("order", "لا منتجات رقمية في هذا الطلب.");
+  }
+  Json& d = found->second;
+  if (req.method == "GET") return Response::json({{"data", d}});
+  const std::string first = segmentAt(req.path, 7);
+  if (first == "fulfill") {
+    if (d["ready"] != Json(true)) return validationError("order", "أكّد الدفع أولًا.");
+    if (!d["entitlements"].empty()) return validationError("order", "سُلّمت المنتجات من قبل.");
+    d["entitlements"].push_back(entitlement(std::to_string(st.newId()), "دليل التصوير", "file", "active"));
+    d["entitlements"].push_back(entitlement(std::to_string(st.newId()), "اشتراك شهري", "manual", "awaiting_delivery"));
+    return Response::json({{"data", d}});
+  }
+  if (first == "resend") {
+    for (const Json& e : d["entitlements"])
+      if (textOf(e["status"]) == "active") return Response::json({{"message", "أُرسل الرابط إلى الزبون من جديد."}});
+    return validationError("order", "لا يوجد ما يُرسل.");
+  }
+  const std::string action = segmentAt(req.path, 8);
+  for (Json& e : d["entitlements"]) {
+    if (textOf(e["entitlement_id"]) != first) continue;
+    if (action == "revoke") {
+      if (textOf(e["status"]) == "revoked") return validationError("entitlement", "الوصول مسحوب من قبل.");
+      e["status"] = "revoked";
+      e["revoke_reason"] = textField(req.json(), "reason");
+    } else if (action == "restore") {
+      if (textOf(e["status"]) != "revoked") return validationError("entitlement", "الوصول قائم.");
+      e["status"] = e["delivered_text"].is_null() && textOf(e["kind"]) == "manual" ? "awaiting_delivery" : "active";
+      e["revoke_reason"] = nullptr;
+    } else {  // deliver
+      if (textOf(e["kind"]) != "manual") return validationError("entitlement", "يُسلَّم هذا تلقائيًا.");
+      const std::string text = multipartField(req, "text");
+      const bool picture = req.body.find("name=\"file\"") != std::string::npos;
+      if (text.empty() && !picture && e["delivered_text"].is_null())
+        return validationError("text", "اكتب ما تسلّمه أو أرفق صورة.");
+      if (!text.empty()) e["delivered_text"] = text;
+      e["status"] = "active";
+    }
+    return Response::json({{"data", d}});
+  }
+  return validationError("entitlement", "غير موجود.", 404);
+}
+
+// ---- spreadsheet export: a small workbook named after its range
+
+Response exportOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  Sales& s = salesOf(st, book, who.store->id);
+  if (req.param("format") != "xlsx") return validationError("format", "الصيغة غير مدعومة.");
+  const std::string from = req.param("from"), to = req.param("to");
+  if (from.size() != 10 || to.size() != 10 || from > to) return validationError("from", "المدة غير صحيحة.");
+  std::string body = "PK\x03\x04";
+  for (const Json& o : s.orders)
+    if (req.param("status").empty() || textOf(o["status"]) == req.param("status")) body += textOf(o["number"]) + "\n";
+  Response r = Response::text(body, 200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  r.headers.push_back({"Content-Disposition", "attachment; filename=\"orders-" + from + "-" + to + ".xlsx\""});
+  return r;
+}
+
+Response whatsappDraft(SeededState&, const BookPtr&, const Caller&, const Request& req) {
+  const Json body = req.json();
+  const std::string number = textField(body, "order_number");
+  const std::string intent = textField(body, "intent");
+  if (number.empty()) return validationError("order_number", "رقم الطلب مطلوب.");
+  static const std::map<std::string, std::string> opening = {
+      {"confirm", "أهلًا! وصلنا طلبك "}, {"shipping_update", "طلبك في الطريق إليك: "},
+      {"delay_apology", "نعتذر عن تأخّر طلبك "}, {"ask_payment", "لإتمام طلبك نرجو تحويل المبلغ، رقم الطلب "},
+      {"thanks", "شكرًا لثقتك! استلمت طلبك "}};
+  const auto it = opening.find(intent);
+  if (it == opening.end()) return validationError("intent", "نوع الرسالة غير معروف.");
+  return Response::json({{"data", {{"message", it->second + number + " 🌷"}}}});
 }
 
 Response listCustomers(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
@@ -159,6 +437,17 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/orders/[^/]+/(invoice|review-request)", bind(orderAction));
   onStore(server, state, "POST", "/dashboard/orders/[^/]+/send-confirmation", bind(orderAction));
   onStore(server, state, "GET", "/dashboard/customers", bind(listCustomers));
+  onStore(server, state, "GET", "/dashboard/orders/export", bind(exportOrders));
+  onStore(server, state, "*", "/dashboard/orders/[^/]+/shipment", [book](SeededState& st, const Caller& who, const Request& req) {
+    return req.method == "GET" ? shipmentCard(st, book, who, req) : dispatchOrder(st, book, who, req);
+  });
+  onStore(server, state, "DELETE", "/dashboard/shipments/[^/]+", bind(cancelShipment));
+  onStore(server, state, "POST", "/dashboard/shipments/waybills", bind(waybills));
+  onStore(server, state, "POST", "/dashboard/orders/[^/]+/notes", bind(addNote));
+  onStore(server, state, "DELETE", "/dashboard/orders/[^/]+/notes/[^/]+", bind(deleteNote));
+  onStore(server, state, "GET", "/dashboard/orders/[^/]+/digital", bind(digitalAction));
+  onStore(server, state, "POST", "/dashboard/orders/[^/]+/digital/(fulfill|resend|[^/]+/(deliver|revoke|restore))", bind(digitalAction));
+  onStore(server, state, "POST", "/dashboard/ai/whatsapp-draft", bind(whatsappDraft));
 }
 
 }  // namespace fakestore

@@ -1,0 +1,16 @@
+// The order pages in the screen registry: the shell's orders destination, the dashboard,
+// global search and the digital hub open them by route.
+
+#include "screens/orders/order_detail_screen.h"
+#include "screens/orders/orders_screen.h"
+#include "screens/screen_registry.h"
+
+namespace {
+
+const bool registered = [] {
+    screens::registerRoute<routes::Orders>([](const routes::Orders& r) { return new OrdersScreen(r.status); });
+    screens::registerRoute<routes::OrderDetail>([](const routes::OrderDetail& r) { return new OrderDetailScreen(r.orderId); });
+    return true;
+}();
+
+}  // namespace
