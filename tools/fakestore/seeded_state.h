@@ -183,6 +183,7 @@ void registerLabelRoutes(Server& server, const StatePtr& state);
 void registerTeamRoutes(Server& server, const StatePtr& state);
 void registerCustomerRoutes(Server& server, const StatePtr& state);
 void registerHomeRoutes(Server& server, const StatePtr& state);
+void registerAnalyticsRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

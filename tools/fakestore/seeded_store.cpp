@@ -65,6 +65,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerTeamRoutes(s, state_);
   registerCustomerRoutes(s, state_);
   registerHomeRoutes(s, state_);
+  registerAnalyticsRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
