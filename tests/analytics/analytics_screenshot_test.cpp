@@ -15,6 +15,7 @@ class AnalyticsScreenshotTest : public AnalyticsTest {
 protected:
     void shoot(const QString& name, int height) {
         window->resize(1000, height);
+        root->setGeometry(window->rect());
         harness::drainEvents(400);
         EXPECT_FALSE(harness::saveScreenshot(window.get(), name).isEmpty());
     }

@@ -40,6 +40,11 @@ TEST_F(ReportsTest, PeriodChipsAskTheirRangeEvenWhenChosenAgain) {
     EXPECT_EQ(QString::fromStdString(reports("sales")[0].param("from")), daysAgo(29));
     EXPECT_EQ(QString::fromStdString(reports("sales")[0].param("to")), daysAgo(0));
     EXPECT_EQ(tileValues(), QStringList({u("386,500 ل.س"), u("37"), u("14"), u("96")}));
+    // Tiles take room of their own: a grid that squeezes them to nothing hides the figures.
+    EXPECT_TRUE(until([&] {
+        const auto shown = visible<QWidget>("figureTile");
+        return std::all_of(shown.begin(), shown.end(), [](QWidget* t) { return t->height() > 60; });
+    }));
     EXPECT_EQ(texts(visible<QLabel>("rowSub")), QStringList({u("21 قطعة"), u("قطعتان"), u("قطعة واحدة")}));
 
     click(find("days364"));

@@ -360,11 +360,11 @@ void AnalyticsScreen::render() {
 
     // 8. Financial reports.
     if (ApiClient::addonOn(QStringLiteral("accounting")))
-        col->addWidget(kit::navTile(QStringLiteral("accountingEntry"), QStringLiteral("document_text"),
-                                    QStringLiteral("تقارير مالية مفصّلة"),
-                                    QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), [self] {
-                                        if (self) pushPage(self, screens::open(routes::Accounting{}));
-                                    }));
+        col->addWidget(kit::card({kit::navTile(QStringLiteral("accountingEntry"), QStringLiteral("document_text"),
+                                               QStringLiteral("تقارير مالية مفصّلة"),
+                                               QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), [self] {
+                                                   if (self) pushPage(self, screens::open(routes::Accounting{}));
+                                               })}));
 
     // 9. Achievements.
     col->addWidget(new AchievementsCard);

@@ -17,6 +17,5 @@ constexpr int funnelSlot = 52;         // the share column of the funnel
 constexpr int statIcon = 38;
 constexpr int rankBadge = 28;
 constexpr int gridGap = AppTheme::space::sm;
-constexpr double tileAspect = 1.9;     // report figure tiles: width / height
 
 }  // namespace analytics_style

@@ -101,8 +101,6 @@ public:
         setProperty("label", label);
         setProperty("value", value);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return static_cast<int>(w / analytics_style::tileAspect); }
 };
 
 struct Tile {

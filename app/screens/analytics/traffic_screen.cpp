@@ -284,7 +284,6 @@ void TrafficScreen::renderLive() {
     col->addWidget(kit::divider());
     for (const LivePage& page : live->pages) {
         auto* path = kit::label(page.path, TextRole::Meta);
-        path->setLayoutDirection(Qt::LeftToRight);
         path->setTextFormat(Qt::PlainText);
         path->setMinimumWidth(0);
         path->setObjectName(QStringLiteral("livePath"));
