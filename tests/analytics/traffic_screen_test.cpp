@@ -96,14 +96,23 @@ TEST_F(TrafficScreenTest, LivePollRepeatsAndStopsWhenHiddenOrClosed) {
     auto* screen = open<TrafficScreen>();
     ASSERT_TRUE(until([&] { return textOf("liveCount") == QStringLiteral("6"); }));
     EXPECT_EQ(textOf("liveInCart"), u("2 منهم لديهم أغراض في السلّة"));
-    EXPECT_EQ(texts(visible<QLabel>("liveSourceText")), QStringList({u("إنستغرام · 4"), u("واتساب · 1"), u("مباشر · 1")}));
+    // Every poll draws the card anew; its new rows show on the next turn of the event loop.
+    EXPECT_TRUE(until([&] {
+        return texts(visible<QLabel>("liveSourceText")) == QStringList({u("إنستغرام · 4"), u("واتساب · 1"), u("مباشر · 1")});
+    }));
     ASSERT_TRUE(until([&] { return liveRequests() >= 3; }));
     EXPECT_TRUE(screen->livePolling());
+    // No request for a while longer than the interval: nothing is polling any more.
+    const auto settled = [&] {
+        const size_t n = liveRequests();
+        harness::drainEvents(200);
+        return liveRequests() == n;
+    };
 
     // A hidden window asks nothing more; shown again it asks at once and goes on.
     window->hide();
     EXPECT_FALSE(screen->livePolling());
-    harness::drainEvents(30);
+    ASSERT_TRUE(until(settled));  // a poll already on its way may still arrive
     const size_t whileHidden = liveRequests();
     EXPECT_FALSE(until([&] { return liveRequests() > whileHidden; }, 300));
     window->show();
@@ -112,7 +121,7 @@ TEST_F(TrafficScreenTest, LivePollRepeatsAndStopsWhenHiddenOrClosed) {
     // Closed: no further requests.
     screen->goBack();
     ASSERT_TRUE(until([&] { return root->findChild<TrafficScreen*>() == nullptr; }));
-    harness::drainEvents(30);
+    ASSERT_TRUE(until(settled));
     const size_t afterClose = liveRequests();
     EXPECT_FALSE(until([&] { return liveRequests() > afterClose; }, 300));
 }
