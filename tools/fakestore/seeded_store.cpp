@@ -68,6 +68,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerHomeRoutes(s, state_);
   registerInvoiceRoutes(s, state_);
   registerProductFormRoutes(s, state_);
+  registerAnalyticsRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -1,0 +1,236 @@
+#include "screens/analytics/referral_links_screen.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "models/traffic_records.h"
+#include "screens/analytics/store_links_list.h"
+#include "services/traffic_service.h"
+#include "ui/choice_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/app_switch.h"
+#include "widgets/card_frame.h"
+#include "widgets/section_card.h"
+#include "widgets/shimmer.h"
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
+namespace {
+
+// Whole numbers without decimals (10.0 reads 10), others in their shortest form.
+QString num(double x) { return Fmt::trimNum(x); }
+
+QLineEdit* numberField(const QString& objectName, const QString& text, const QString& hint) {
+    auto* f = kit::ltrField(objectName, hint);
+    f->setText(text);
+    f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Digits (Latin or Arabic-Indic) and the point, as the merchant types them.
+    f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9٠-٩.٫]*")), f));
+    return f;
+}
+
+}  // namespace
+
+struct ReferralProgramCard::State {
+    std::optional<ReferralProgram> program;
+    std::optional<QString> loadError;
+    QString valueText;
+    QString minText;
+    int seq = 0;
+    QVBoxLayout* column = nullptr;
+    kit::BusyButton* saveButton = nullptr;
+};
+
+ReferralProgramCard::ReferralProgramCard(QWidget* parent) : QWidget(parent), state_(new State) {
+    setObjectName(QStringLiteral("referralProgramCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new CardFrame;
+    outer->addWidget(card);
+    state_->column = new QVBoxLayout(card);
+    state_->column->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+    state_->column->setSpacing(space::md);
+    load();
+}
+
+ReferralProgramCard::~ReferralProgramCard() { delete state_; }
+
+void ReferralProgramCard::load() {
+    state_->loadError.reset();
+    render();
+    const int ticket = ++state_->seq;
+    QPointer<ReferralProgramCard> self(this);
+    async::spawn([](QPointer<ReferralProgramCard> self, int ticket) -> QCoro::Task<> {
+        auto call = TrafficService::program();
+        auto loading = async::attempt(std::move(call));
+        auto answer = co_await std::move(loading);
+        if (!self || ticket != self->state_->seq) co_return;
+        if (!answer) {
+            // No default record here: saving one would overwrite the store's programme.
+            self->state_->loadError = answer.error();
+            self->render();
+            co_return;
+        }
+        const ReferralProgram& p = *answer;
+        self->state_->program = p;
+        self->state_->valueText = p.value > 0 ? num(p.value) : QStringLiteral("10");
+        self->state_->minText = p.minOrder > 0 ? num(p.minOrder) : QString();
+        self->render();
+    }(self, ticket));
+}
+
+void ReferralProgramCard::render() {
+    QVBoxLayout* col = state_->column;
+    while (QLayoutItem* item = col->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    state_->saveButton = nullptr;
+    QPointer<ReferralProgramCard> self(this);
+
+    if (!state_->program && !state_->loadError) {
+        auto* blocks = new QWidget;
+        auto* b = new QVBoxLayout(blocks);
+        b->setContentsMargins(0, 0, 0, 0);
+        b->setSpacing(space::sm);
+        b->addWidget(new SkeletonBox(48));
+        b->addWidget(new SkeletonBox(42));
+        b->addWidget(new SkeletonBox(46));
+        auto* pulse = new Shimmer(blocks);
+        pulse->setObjectName(QStringLiteral("programSkeleton"));
+        col->addWidget(pulse);
+        return;
+    }
+    auto* save = new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("saveProgram"));
+    state_->saveButton = save;
+    if (!state_->program) {
+        auto* error = kit::paragraph(*state_->loadError, TextRole::Body, Tone::Danger);
+        error->setObjectName(QStringLiteral("programError"));
+        col->addWidget(error);
+        auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("programRetry"));
+        connect(retry, &QPushButton::clicked, this, [self] {
+            if (self) self->load();
+        });
+        col->addWidget(retry, 0, Qt::AlignLeading);
+        save->setEnabled(false);
+        col->addWidget(save);
+        return;
+    }
+
+    ReferralProgram& p = *state_->program;
+    auto* toggle = new AppSwitchListTile(
+        QStringLiteral("خصم ترحيبي (اختياري)"), p.welcomeEnabled,
+        [self](bool on) {
+            if (!self || !self->state_->program) return;
+            self->state_->program->welcomeEnabled = on;
+            self->render();
+        },
+        QStringLiteral("الزبون الجديد الذي يدخل من رابط إحالة يحصل على خصم على أول طلب. يُحسب تلقائيًا عند الدفع، ومرة واحدة لكل زبون."));
+    toggle->setObjectName(QStringLiteral("welcomeSwitch"));
+    col->addWidget(toggle);
+
+    if (p.welcomeEnabled) {
+        auto* types = new QWidget;
+        auto* row = new QHBoxLayout(types);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(space::sm);
+        auto* group = new QButtonGroup(types);
+        const std::pair<QString, QString> choices[] = {{QStringLiteral("percent"), QStringLiteral("نسبة ٪")},
+                                                       {QStringLiteral("fixed"), QStringLiteral("مبلغ ثابت")}};
+        for (const auto& [key, text] : choices) {
+            auto* chip = new ChoiceChip(text, QStringLiteral("type_") + key);
+            chip->setCheckable(true);
+            chip->setChecked(p.type == key);
+            group->addButton(chip);
+            const QString chosen = key;
+            connect(chip, &QPushButton::clicked, this, [self, chosen] {
+                if (!self || !self->state_->program || self->state_->program->type == chosen) return;
+                self->state_->program->type = chosen;
+                self->render();
+            });
+            row->addWidget(chip);
+        }
+        row->addStretch(1);
+        col->addWidget(types);
+
+        const QString currency = ApiClient::currency;
+        auto* fields = new QWidget;
+        auto* f = new QHBoxLayout(fields);
+        f->setContentsMargins(0, 0, 0, 0);
+        f->setSpacing(space::md);
+        const auto labelled = [&](const QString& label, QLineEdit* field, const QString& hint) {
+            auto* box = new QWidget;
+            auto* v = new QVBoxLayout(box);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(space::xs);
+            auto* name = kit::label(label, TextRole::Label, Tone::Muted);
+            name->setObjectName(field->objectName() + QStringLiteral("Label"));
+            v->addWidget(name);
+            v->addWidget(field);
+            if (!hint.isEmpty()) v->addWidget(kit::label(hint, TextRole::Caption, Tone::Hint));
+            f->addWidget(box, 1);
+        };
+        auto* value = numberField(QStringLiteral("programValue"), state_->valueText, QString());
+        connect(value, &QLineEdit::textChanged, this, [this](const QString& t) { state_->valueText = t; });
+        auto* minOrder = numberField(QStringLiteral("programMinOrder"), state_->minText, QString());
+        connect(minOrder, &QLineEdit::textChanged, this, [this](const QString& t) { state_->minText = t; });
+        labelled(p.type == QLatin1String("fixed") ? QStringLiteral("القيمة (") + currency + QStringLiteral(")")
+                                                  : QStringLiteral("القيمة (٪)"),
+                 value, QString());
+        labelled(QStringLiteral("أقل طلب (") + currency + QStringLiteral(")"), minOrder, QStringLiteral("فارغ = بلا حدّ"));
+        col->addWidget(fields);
+    }
+    connect(save, &QPushButton::clicked, this, [self] {
+        if (self) self->save();
+    });
+    col->addWidget(save);
+}
+
+void ReferralProgramCard::save() {
+    if (!state_->program || !state_->saveButton || state_->saveButton->isBusy()) return;
+    ReferralProgram& p = *state_->program;
+    p.value = formatters::parseTypedNumber(state_->valueText.trimmed()).value_or(0);
+    p.minOrder = formatters::parseTypedNumber(state_->minText.trimmed()).value_or(0);
+    if (p.welcomeEnabled && !(p.value > 0)) {
+        common::showAppSnack(this, QStringLiteral("اكتب قيمة الخصم"), true);
+        return;
+    }
+    QPointer<ReferralProgramCard> self(this);
+    const ReferralProgram sending = p;
+    kit::SubmitWork work = [self, sending]() -> QCoro::Task<> {
+        auto call = TrafficService::saveProgram(sending);
+        const ReferralProgram saved = co_await std::move(call);
+        if (!self) co_return;
+        self->state_->program = saved;
+        common::showAppSnack(self, QStringLiteral("حُفظت إعدادات الإحالة"));
+    };
+    QPointer<QAbstractButton> button(state_->saveButton);
+    async::spawn([](QPointer<QAbstractButton> button, kit::SubmitWork work) -> QCoro::Task<> {
+        auto sending = kit::runSubmit(button, std::move(work));
+        (void)co_await std::move(sending);
+    }(button, std::move(work)));
+}
+
+ReferralLinksScreen::ReferralLinksScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("روابط الإحالة"), Body::Scroll, parent) {
+    setObjectName(QStringLiteral("referralLinksScreen"));
+    column()->addWidget(new ReferralProgramCard);
+    column()->addWidget(new SectionCard(QStringLiteral("روابطك"), new StoreLinksList(QStringLiteral("referral"))));
+    column()->addStretch(1);
+}
