@@ -12,12 +12,6 @@ const QString kProgram = QStringLiteral("/dashboard/referral-program");
 
 QString localDate(const QDateTime& t) { return t.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
-QCoro::Task<Json> fetchReport(QString name, TextFields query) {
-    const QString path = QStringLiteral("/dashboard/reports/") + name;
-    auto call = ApiClient::get(path, query);
-    co_return co_await std::move(call);
-}
-
 }  // namespace
 
 QString TrafficService::firstDay(int days) {
@@ -85,33 +79,4 @@ QCoro::Task<ReferralProgram> TrafficService::saveProgram(ReferralProgram program
     auto call = ApiClient::put(kProgram, body);
     const Json answer = co_await std::move(call);
     co_return ReferralProgram::fromJson(services::dataObjectOrEmpty(answer));
-}
-
-TextFields ReportsService::range(const QDateTime& from, const QDateTime& to) {
-    return {{QStringLiteral("from"), localDate(from)}, {QStringLiteral("to"), localDate(to)}};
-}
-
-QCoro::Task<Json> ReportsService::sales(QDateTime from, QDateTime to) {
-    const QString name = QStringLiteral("sales");
-    TextFields q = range(from, to);
-    return fetchReport(name, q);
-}
-
-QCoro::Task<Json> ReportsService::orders(QDateTime from, QDateTime to) {
-    const QString name = QStringLiteral("orders");
-    TextFields q = range(from, to);
-    return fetchReport(name, q);
-}
-
-QCoro::Task<Json> ReportsService::productViews(QDateTime from, QDateTime to) {
-    const QString name = QStringLiteral("product-views");
-    TextFields q = range(from, to);
-    return fetchReport(name, q);
-}
-
-QCoro::Task<Json> ReportsService::bySource(QDateTime from, QDateTime to, QString by) {
-    TextFields q = range(from, to);
-    q.set(QStringLiteral("by"), by);
-    const QString name = QStringLiteral("by-source");
-    return fetchReport(name, q);
 }

@@ -30,14 +30,3 @@ public:
     // The first day of a period of `days` ending today, "yyyy-MM-dd" in local time.
     static QString firstDay(int days);
 };
-
-// The four detailed reports; each answer is returned whole.
-class ReportsService {
-public:
-    static QCoro::Task<Json> sales(QDateTime from, QDateTime to);
-    static QCoro::Task<Json> orders(QDateTime from, QDateTime to);
-    static QCoro::Task<Json> productViews(QDateTime from, QDateTime to);
-    static QCoro::Task<Json> bySource(QDateTime from, QDateTime to, QString by);
-    // {"from", "to"} as local dates.
-    static TextFields range(const QDateTime& from, const QDateTime& to);
-};

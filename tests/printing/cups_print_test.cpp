@@ -24,6 +24,9 @@
 #include "ui/notifications.h"
 #include "ui/snack.h"
 #include "widgets/receipt_printer.h"
+#include "services/label_prefs.h"
+#include "ui/barcode_decoder.h"
+#include "widgets/label_printer.h"
 #include "printing/text_util.h"
 
 namespace {
@@ -294,6 +297,39 @@ TEST_F(CupsPrintTest, TheSettingsScreenTestPrintReachesTheQueue) {
     double height = 0;
     EXPECT_NEAR(pageWidth(*pdf, &height), 226.77, 1.0);
     keep(*pdf, "cups_test_print");
+}
+
+// Labels take the same road as receipts: through the real queue, a page per copy at the
+// roll's size, and the bars that come out of the print system still scan.
+TEST_F(CupsPrintTest, LabelsPrintAPagePerCopyAtTheRollSizeAndStillScan) {
+    LabelJob job;
+    job.copies = 2;
+    job.item.variantId = "v1";
+    job.item.productName = t("قميص قطن");
+    job.item.price = 12500;
+    job.item.barcode = "6291041500213";
+    LabelPrefs prefs;
+    prefs.url = kQueue;
+    prefs.name = kQueue;
+    prefs.sizeId = "40x30";
+    const auto before = pdfsNow();
+    const std::optional<QString> refused =
+        runTask(LabelPrinter::print("SYP", std::vector<LabelJob>{job}, prefs, QString(t("دكان سامر"))));
+    ASSERT_FALSE(refused.has_value()) << refused->toStdString();
+    const auto pdf = waitForNewPdf(before);
+    ASSERT_TRUE(pdf.has_value()) << "no PDF appeared in " << outDirs().join(", ").toStdString();
+    double height = 0;
+    EXPECT_NEAR(pageWidth(*pdf, &height), 40 / 25.4 * 72, 1.0);
+    EXPECT_NEAR(height, 30 / 25.4 * 72, 1.0);
+    EXPECT_TRUE(run("pdfinfo", {*pdf}).out.contains(QRegularExpression("Pages:\\s+2\\b")));
+    QTemporaryDir dir;
+    ASSERT_EQ(run("pdftoppm", {"-png", "-r", "400", "-f", "1", "-l", "1", "-singlefile", *pdf, dir.filePath("label")}).code, 0);
+    const QImage page(dir.filePath("label.png"));
+    ASSERT_FALSE(page.isNull());
+    QStringList codes;
+    for (const auto& d : barcode_decoder::decode(page, 100000)) codes << d.text;
+    EXPECT_EQ(codes, QStringList{"6291041500213"});
+    keep(*pdf, "cups_labels_40x30");
 }
 
 }  // namespace

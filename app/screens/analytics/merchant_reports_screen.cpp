@@ -279,7 +279,7 @@ void MerchantReportsScreen::load() {
     const int tab = state_->tab;
     const QString by = state_->by;
     QPointer<MerchantReportsScreen> self(this);
-    async::spawn([](QPointer<MerchantReportsScreen> self, int ticket, int tab, QDateTime from, QDateTime to,
+    async::spawn([](QPointer<MerchantReportsScreen> self, int ticket, int tab, QDate from, QDate to,
                     QString by) -> QCoro::Task<> {
         std::optional<QCoro::Task<Json>> call;
         if (tab == 0) call.emplace(ReportsService::sales(from, to));
@@ -294,7 +294,7 @@ void MerchantReportsScreen::load() {
         if (answer) self->state_->data = std::move(*answer);
         else self->state_->error = answer.error();
         self->render();
-    }(self, ticket, tab, from, to, by));
+    }(self, ticket, tab, from.toLocalTime().date(), to.toLocalTime().date(), by));
 }
 
 void MerchantReportsScreen::exportSheet() {
@@ -302,7 +302,7 @@ void MerchantReportsScreen::exportSheet() {
     const QDateTime to = app_clock::now();
     const QDateTime from = to.addSecs(-static_cast<qint64>(state_->days) * 24 * 3600);
     const QString name = kExportNames[state_->tab];
-    TextFields query = ReportsService::range(from, to);
+    TextFields query = ReportsService::range(from.toLocalTime().date(), to.toLocalTime().date());
     query.set(QStringLiteral("format"), QStringLiteral("xlsx"));
     state_->exporting = true;
     QPointer<MerchantReportsScreen> self(this);

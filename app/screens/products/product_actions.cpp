@@ -17,7 +17,7 @@
 #include "screens/products/products_screen_impl.h"
 #include "screens/products/products_style.h"
 #include "screens/screen_registry.h"
-#include "services/catalog_tools_service.h"
+#include "services/merchant_tools_service.h"
 #include "services/products_service.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
