@@ -2,6 +2,7 @@
 
 #include "fakestore/seeded_state.h"
 #include "fakestore/seeded_catalog_rows.h"
+#include "fakestore/seeded_product_sections.h"
 
 namespace fakestore {
 
@@ -67,6 +68,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerCustomerRoutes(s, state_);
   registerHomeRoutes(s, state_);
   registerProductFormRoutes(s, state_);
+  registerProductSectionRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
