@@ -82,6 +82,7 @@ TEST_F(AddProductTest, CreatesWithoutPicturesAsJsonAndCloses) {
         {"sale_price", nullptr},
         {"sale_starts_at", nullptr},
         {"sale_ends_at", nullptr},
+        {"video_url", nullptr},
         {"brand", ""},
         {"supplier", ""},
         {"name", "حذاء جلد"},
