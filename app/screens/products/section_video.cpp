@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
@@ -81,11 +82,13 @@ public:
     explicit Preview(const QString& id) : id_(id) {
         setObjectName(QStringLiteral("videoPreview"));
         setAccessibleName(u("معاينة الفيديو — افتحه بيوتيوب"));
-        setFill(Qt::black);
+        setFill(AppTheme::ink);  // the darkest tone of the theme stands for the black frame
         setBorderless();
         setRadius(12);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        setMaximumWidth(520);
+        setFixedHeight(270);
         auto* grid = new QGridLayout(this);
         grid->setContentsMargins(0, 0, 0, 0);
         FadeImage::Options options;
@@ -114,12 +117,16 @@ public:
         bl->addWidget(kit::icon(QStringLiteral("play:filled"), 24, AppTheme::onPrimary), 0, Qt::AlignCenter);
         grid->addWidget(badge, 0, 0, Qt::AlignCenter);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return w * 9 / 16; }
     QSize sizeHint() const override { return QSize(480, 270); }
     FadeImage* image() const { return image_; }
 
 protected:
+    // Kept at 16:9 of the width the form gives it.
+    void resizeEvent(QResizeEvent* e) override {
+        CardFrame::resizeEvent(e);
+        const int h = width() * 9 / 16;
+        if (h != height()) setFixedHeight(h);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         CardFrame::mouseReleaseEvent(e);
         async::spawn(platform_env::launchExternalSafe(product_video::watchUrl(id_)));
@@ -193,7 +200,7 @@ private:
             if (QWidget* w = item->widget()) w->deleteLater();
             delete item;
         }
-        if (id) previewBox_->addWidget(new Preview(*id));
+        if (id) previewBox_->addWidget(new Preview(*id), 0, Qt::AlignLeading);
     }
 
     QLineEdit* link_;
