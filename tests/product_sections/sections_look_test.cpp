@@ -29,7 +29,7 @@ TEST_F(SectionsLookTest, TheEditFormWithEverySection) {
     click(find("advancedToggle"));
     ASSERT_TRUE(until([&] { return find("videoPreviewFallback") != nullptr; }));
     harness::drainEvents(30);
-    for (const char* name : {"section_brand_supplier", "section_sale_schedule", "section_video",
+    for (const char* name : {"section_tags", "section_brand_supplier", "section_sale_schedule", "section_video",
                              "section_checkout_fields"}) {
         QWidget* w = find(name);
         ASSERT_NE(w, nullptr) << name;
