@@ -60,6 +60,8 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     std::vector<std::string> keys;
     for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"sku", "tags", "is_bundle", "bundle_items", "extra_category_ids",
+                                              "sale_price", "sale_starts_at", "sale_ends_at", "video_url", "brand",
+                                              "supplier",
                                               "price_tiers", "name", "base_price", "cost_price", "compare_at_price",
                                               "category_id", "status", "track_inventory", "variants",
                                               "checkout_fields", "country_prices"}));

@@ -2,6 +2,7 @@
 
 #include "fakestore/seeded_state.h"
 #include "fakestore/seeded_catalog_rows.h"
+#include "fakestore/seeded_product_sections.h"
 
 namespace fakestore {
 
@@ -69,6 +70,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerInvoiceRoutes(s, state_);
   registerProductFormRoutes(s, state_);
   registerAnalyticsRoutes(s, state_);
+  registerProductSectionRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
