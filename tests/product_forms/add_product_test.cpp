@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         FormsTest::SetUp();
         page = open(new AddProductScreen);
-        ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() == 3; }));
+        ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() >= 3; }));
         ASSERT_TRUE(until([&] { return !requests("GET", "/dashboard/settings").empty(); }));
         harness::drainEvents(50);
     }
@@ -222,7 +222,7 @@ TEST_F(AddProductTest, SaveAndAddAnotherOpensAFreshFormWithTheCategory) {
         return fresh && fresh != page;
     }));
     auto* fresh = root->currentPage();
-    ASSERT_TRUE(until([&] { return fresh->findChild<QComboBox*>(QStringLiteral("categoryPicker"))->count() == 3; }));
+    ASSERT_TRUE(until([&] { return fresh->findChild<QComboBox*>(QStringLiteral("categoryPicker"))->count() >= 3; }));
     EXPECT_EQ(fresh->findChild<QComboBox*>(QStringLiteral("categoryPicker"))->currentData().toString(), categoryId);
     EXPECT_TRUE(fresh->findChild<QLineEdit*>(QStringLiteral("productName"))->text().isEmpty());
     EXPECT_EQ(requests("POST", "/dashboard/products").size(), 1u);

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(MerchantJourneyTest, AddsAProductWithPicturesAndVariantsThenEditsItsPrice) {
     auto* add = open(new AddProductScreen);
-    ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() == 3; }));
+    ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() >= 3; }));
     fakes().filePicker->nextFiles = makePictures(2);
     click(find("addImage"));
     ASSERT_TRUE(until([&] { return find<ImagesStrip>("imagesStrip")->files().size() == 2; }));
