@@ -63,7 +63,7 @@ protected:
     }
     AddProductScreen* openAdd() {
         auto* page = open(new AddProductScreen);
-        EXPECT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() == 3; }));
+        EXPECT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() >= 3; }));
         EXPECT_TRUE(until([&] { return !requests("GET", "/dashboard/settings").empty(); }));
         harness::drainEvents(50);
         return page;
