@@ -91,8 +91,10 @@ struct Counter {
     std::unique_ptr<fakestore::SeededStore> store;
     std::unique_ptr<QWidget> window;
     Navigator* root = nullptr;
+    bool online = false;
+    int gridResets = 0;  // how many times the grid was handed a whole catalogue
 
-    explicit Counter(bool online) {
+    explicit Counter(bool online_) : online(online_) {
         paths::setAppSupportDir(dir.path());
         Prefs::install(std::make_shared<SafePrefsStore>());
         OfflineStore::dropCachesForTest();
@@ -135,11 +137,20 @@ struct Counter {
     // Opens the counter and waits until the grid shows the whole snapshot.
     PosScreen* open() {
         auto* screen = new PosScreen;
-        (void)root->push(screen);
         auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
+        gridResets = 0;
+        QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, screen, [this] { ++gridResets; });
+        (void)root->push(screen);
         if (!waitFor([&] { return grid->isVisible() && grid->productModel()->count() == kRows; })) return nullptr;
         window->repaint();
         return screen;
+    }
+
+    // Online, the counter downloads the catalogue once after it opened and shows the fresh
+    // copy; the scans measured are the ones a cashier makes after that.
+    bool settle() {
+        if (!online) return true;
+        return waitFor([&] { return gridResets >= 2; }, 60000);
     }
 };
 
@@ -176,13 +187,45 @@ void BM_CounterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_CounterOpen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Online, from the counter's opening until it shows the freshly downloaded catalogue, and
+// the longest stretch in that time during which the window could not answer a key.
+void BM_OnlineRefresh(benchmark::State& state) {
+    Counter counter(true);
+    double longest = 0;
+    for (auto _ : state) {
+        PosScreen* screen = counter.open();
+        if (!screen) {
+            state.SkipWithError("the counter did not open");
+            break;
+        }
+        auto last = std::chrono::steady_clock::now();
+        const bool fresh = waitFor([&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            return counter.gridResets >= 2;
+        }, 60000);
+        if (!fresh) {
+            state.SkipWithError("the catalogue was not refreshed");
+            break;
+        }
+        state.PauseTiming();
+        counter.root->pop();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_OnlineRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Keys of a 13-digit code and Enter into the search field, until the cart's badge counts it
-// and the cart has been painted.
+// and the window has painted what the scan changed.
 void BM_ScanToCart(benchmark::State& state) {
     const bool online = state.range(0) != 0;
     Counter counter(online);
     PosScreen* screen = counter.open();
-    if (!screen) {
+    if (!screen || !counter.settle()) {
         state.SkipWithError("the counter did not open");
         return;
     }
@@ -202,7 +245,11 @@ void BM_ScanToCart(benchmark::State& state) {
             state.SkipWithError("the scan did not reach the cart");
             break;
         }
-        cart->repaint();
+        // What the window shows at its next frame: the layouts and the regions the scan made
+        // dirty, painted now (the cart's own lines, badge and totals, the emptied field, the
+        // scan message).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         ++i;
         if (inCart == 20) {
             // A long cart is not the case measured: start a new customer.
@@ -238,7 +285,7 @@ void BM_SearchLetter(benchmark::State& state) {
     PosScreen::searchDelay = std::chrono::milliseconds(0);
     Counter counter(online);
     PosScreen* screen = counter.open();
-    if (!screen) {
+    if (!screen || !counter.settle()) {
         state.SkipWithError("the counter did not open");
         return;
     }

@@ -1,5 +1,6 @@
 #include "screens/pos/cart_panel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -179,6 +180,9 @@ CartPanel::LineView* CartPanel::makeLine(const CartLine& line) {
     v->card = card();
     v->card->setObjectName(QStringLiteral("cartLine"));
     v->card->setProperty("variantId", line.product.variantId);
+    // A line keeps its height while the list grows: squeezed for one frame and stretched
+    // back the next, every line would be painted twice for each scan.
+    v->card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* h = new QHBoxLayout(v->card);
     h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
     h->setSpacing(AppTheme::space::sm);
@@ -260,7 +264,14 @@ void CartPanel::showCart(const CounterCart& cart, const counter_rules::Display& 
         }
         fillLine(v, line, display);
     }
-    if (!lines.empty()) scroll_->ensureWidgetVisible(views_.back().second->card, 0, 0);
+    if (!lines.empty()) {
+        // Lay the list out and let the scroll area take its new height now, so that the new
+        // line is scrolled to once, at its place, instead of once now and again after the
+        // layout has caught up (each time painting every line shown).
+        lines_->activate();
+        QCoreApplication::sendPostedEvents(scroll_->viewport(), QEvent::LayoutRequest);
+        scroll_->ensureWidgetVisible(views_.back().second->card, 0, 0);
+    }
 
     const bool any = !cart.empty();
     badge_->setText(Fmt::number(cart.totalQuantity()));
