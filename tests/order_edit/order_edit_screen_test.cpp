@@ -77,6 +77,8 @@ TEST_F(OrderEditScreenTest, AddingAProductInPlaceOfTheLineSavesAndSaysWhatToColl
     search->insert(u("ميص قطن 6"));
     ASSERT_TRUE(until([&] { return !visible("addProductPick").empty(); }));
     EXPECT_EQ(count("GET", "/edit/products"), 1u);  // one character sent nothing
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), QStringLiteral("order_edit_add_product"));
     QWidget* wanted = nullptr;
     for (QWidget* row : visible("addProductPick"))
         for (auto* l : row->findChildren<QLabel*>())
@@ -108,6 +110,7 @@ TEST_F(OrderEditScreenTest, AddingAProductInPlaceOfTheLineSavesAndSaysWhatToColl
     EXPECT_EQ(textOf("resultTotals"), u("3,000 ل.س  ←  6,000 ل.س"));
     EXPECT_FALSE(shown("saveOrderEdit"));
     EXPECT_FALSE(edit->isDirty());
+    harness::drainEvents(50);
     harness::saveScreenshot(window.get(), QStringLiteral("order_edit_result_collect"));
 
     clickShown("sendEditWhatsapp");
@@ -257,7 +260,9 @@ TEST_F(OrderEditScreenTest, EditorLooksRightToLeft) {
     openEdit("ORD-1045");
     type(find<QLineEdit>("editDiscount"), QStringLiteral("10"));
     clickShown("discountPercentKind");
+    harness::drainEvents(50);
     harness::saveScreenshot(window.get(), QStringLiteral("order_edit_editor"));
+    harness::saveScreenshot(find("orderEditEditor"), QStringLiteral("order_edit_editor_full"));
     EXPECT_EQ(textOf("sumDiscountValue"), u("− 2,700 ل.س"));
     EXPECT_EQ(edit->layoutDirection(), Qt::RightToLeft);
 }
@@ -275,7 +280,9 @@ TEST_F(OrderEditScreenTest, InvoiceIsShownCopiedAndSent) {
     EXPECT_EQ(chip->label(), u("غير مدفوعة"));
     EXPECT_EQ(visible("invoiceLine").size(), 2u);
     EXPECT_TRUE(shown("invoiceNotes"));
+    harness::drainEvents(50);
     harness::saveScreenshot(window.get(), QStringLiteral("order_invoice"));
+    harness::saveScreenshot(find("invoiceBody"), QStringLiteral("order_invoice_full"));
 
     const Json answer = runTask(ApiClient::get(QString::fromStdString("/dashboard/orders/" + id + "/invoice")));
     const QString expected = order_edit::invoiceText(Invoice::fromJson(answer["data"]));

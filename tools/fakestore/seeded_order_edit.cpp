@@ -274,6 +274,12 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
   return Response::json({{"message", changed ? "حُفظ التعديل." : "لم يتغيّر شيء."}, {"data", data}});
 }
 
+std::string methodLabel(const std::string& key) {
+  if (key == "cod") return "الدفع عند الاستلام";
+  if (key == "sham_cash") return "شام كاش";
+  return key;
+}
+
 // The order's invoice as the server issues it.
 Response invoice(SeededState& st, const Caller& who, const Request& req) {
   Json* o = orderOf(st, who, req);
@@ -296,7 +302,8 @@ Response invoice(SeededState& st, const Caller& who, const Request& req) {
   return Response::json(
       {{"data",
         {{"invoice_number", "INV-" + digits},
-         {"order", {{"number", order["number"]}, {"payment_method", order["payment_method"]}, {"is_paid", isPaid(order)}}},
+         {"order", {{"number", order["number"]}, {"payment_method", methodLabel(textOf(order["payment_method"]))},
+                    {"is_paid", isPaid(order)}}},
          {"store", {{"name", who.store->name}, {"phone", "+963 11 222 3344"}, {"address", "دمشق، شارع الحمرا"},
                     {"tax_number", "300-1122-44"}}},
          {"customer", {{"name", order["customer"]}, {"phone", order["phone"]}, {"address", place}}},

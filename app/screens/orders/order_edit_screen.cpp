@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -99,9 +102,25 @@ SumRow sumRow(const QString& objectName, const QString& label, bool muted) {
     return r;
 }
 
-QPushButton* stepButton(const QString& objectName, const QString& text) {
-    auto* b = new QPushButton(text);
+// The icon set has no minus: a short bar in the icon colour, drawn like the set's glyphs.
+QIcon minusIcon() {
+    const int px = AppTheme::size::iconSm;
+    QPixmap pm(px * 2, px * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppTheme::ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(px * 0.2, px / 2.0), QPointF(px * 0.8, px / 2.0));
+    return QIcon(pm);
+}
+
+QPushButton* stepButton(const QString& objectName, bool plus) {
+    auto* b = new QPushButton;
     b->setObjectName(objectName);
+    b->setToolTip(plus ? QStringLiteral("زِد") : QStringLiteral("أنقِص"));
+    b->setIcon(plus ? app_icon::icon(QStringLiteral("add"), AppTheme::ink, AppTheme::size::iconSm) : minusIcon());
+    b->setIconSize(QSize(AppTheme::size::iconSm, AppTheme::size::iconSm));
     b->setFixedSize(order_edit_style::stepButton, order_edit_style::stepButton);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -141,9 +160,8 @@ using PickSlot = std::shared_ptr<std::optional<OrderEditPick>>;
 class AddProductSheet : public QWidget {
 public:
     AddProductSheet(QString orderId, std::function<int64_t(const QString&)> inOrder, PickSlot slot, int height)
-        : orderId_(std::move(orderId)), inOrder_(std::move(inOrder)), slot_(std::move(slot)) {
+        : orderId_(std::move(orderId)), inOrder_(std::move(inOrder)), slot_(std::move(slot)), height_(height) {
         setObjectName(QStringLiteral("addProductSheet"));
-        setFixedSize(order_edit_style::sheetWidth, height);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg);
         v->setSpacing(AppTheme::space::sm);
@@ -178,6 +196,11 @@ public:
         });
         sync();
     }
+
+    // The sheet keeps its height while results come and go; the width is the sheet's own.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return height_; }
+    QSize sizeHint() const override { return QSize(order_edit_style::sheetWidth, height_); }
 
 private:
     void onChanged() {
@@ -267,6 +290,7 @@ private:
     QString orderId_;
     std::function<int64_t(const QString&)> inOrder_;
     PickSlot slot_;
+    int height_;
     QLineEdit* field_ = nullptr;
     BusyPulse* pulse_ = nullptr;
     kit::Label* error_ = nullptr;
@@ -433,8 +457,12 @@ struct OrderEditScreen::Impl {
         rows->setSpacing(0);
         lv->addLayout(rows);
         QPushButton* add = order_ui::button(QStringLiteral("addOrderProduct"), QStringLiteral("أضف منتجًا"), QString(),
-                                            QStringLiteral("add"), 0);
-        add->setFixedHeight(AppTheme::size::buttonHeight);
+                                            QString(), AppTheme::size::buttonHeight);
+        // Full width: the icon sits at the start, the label stays centred.
+        auto* addIcon = new QHBoxLayout(add);
+        addIcon->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+        addIcon->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::ink));
+        addIcon->addStretch(1);
         QPointer<OrderEditScreen> self(q);
         QObject::connect(add, &QPushButton::clicked, q, [self] {
             if (self) async::spawn(self->d->addProduct());
@@ -475,6 +503,11 @@ struct OrderEditScreen::Impl {
         notes = new QPlainTextEdit;
         notes->setObjectName(QStringLiteral("editNotes"));
         notes->setTabChangesFocus(true);
+        // The document lays its text out left to right unless told otherwise.
+        QTextOption notesOption = notes->document()->defaultTextOption();
+        notesOption.setTextDirection(Qt::RightToLeft);
+        notesOption.setAlignment(Qt::AlignRight);
+        notes->document()->setDefaultTextOption(notesOption);
         const int line = notes->fontMetrics().lineSpacing();
         notes->setMinimumHeight(line + 2 * AppTheme::space::md);
         notes->setMaximumHeight(3 * line + 2 * AppTheme::space::md);
@@ -581,13 +614,13 @@ struct OrderEditScreen::Impl {
         auto* sh = new QHBoxLayout(stepper);
         sh->setContentsMargins(0, 0, 0, 0);
         sh->setSpacing(AppTheme::space::xs);
-        dr->minus = stepButton(QStringLiteral("editLineMinus"), QStringLiteral("−"));
+        dr->minus = stepButton(QStringLiteral("editLineMinus"), false);
         dr->qty = lineField(QStringLiteral("editLineQty"));
         dr->qty->setFixedWidth(order_edit_style::quantityField);
         dr->qty->setAlignment(Qt::AlignCenter);
         dr->qty->setValidator(new QRegularExpressionValidator(kDigits, dr->qty));
         dr->qty->setText(QString::number(line.quantity));
-        dr->plus = stepButton(QStringLiteral("editLinePlus"), QStringLiteral("+"));
+        dr->plus = stepButton(QStringLiteral("editLinePlus"), true);
         sh->addWidget(dr->minus);
         sh->addWidget(dr->qty);
         sh->addWidget(dr->plus);
@@ -686,7 +719,6 @@ struct OrderEditScreen::Impl {
         amountChip->setText(code.isEmpty() ? QStringLiteral("مبلغ") : code);
         amountChip->setChecked(!percent);
         percentChip->setChecked(percent);
-        shippingSuffix->setText(Fmt::currencySymbol(code));
         subtotalRow.value->setText(money(subtotal()));
         const double manual = manualDiscount();
         discountRow.row->setVisible(discountTouched && manual > 0);
@@ -751,6 +783,7 @@ struct OrderEditScreen::Impl {
         city->setText(formatters::asString(json::field(a, "city")));
         address->setText(formatters::asString(json::field(a, "address_line1")));
         notes->setPlainText(loaded.notes);
+        shippingSuffix->setText(Fmt::currencySymbol(loaded.currency));
         buildPhone();
         buildBlocked();
         loading = false;

@@ -5,7 +5,7 @@
 // Measures of the order edit and invoice screens, built from the theme's tokens.
 namespace order_edit_style {
 
-constexpr int stepButton = 34;      // the square minus and plus of a line's stepper
+constexpr int stepButton = AppTheme::size::fieldHeight;  // the square minus and plus of a line's stepper
 constexpr int quantityField = 56;   // the narrow quantity between them
 constexpr int priceField = 130;
 constexpr int segment = 56;         // each half of the discount kind switch

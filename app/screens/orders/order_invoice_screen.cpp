@@ -61,9 +61,20 @@ CardFrame* card(const QString& objectName) {
     return c;
 }
 
+// A wide button's icon at its start; the label stays centred.
+void withIcon(QPushButton* button, const QString& icon, const QColor& color) {
+    auto* h = new QHBoxLayout(button);
+    h->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+    h->addWidget(kit::icon(icon, AppTheme::size::iconSm, color));
+    h->addStretch(1);
+}
+
+// Kept in one left-to-right run, so the groups of a number do not swap places in Arabic text.
+QString ltr(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
+
 // A number read left to right, still at the row's start.
 kit::Label* ltrLine(const QString& objectName, const QString& text) {
-    kit::Label* l = kit::label(text, TextRole::Label, Tone::Muted);
+    kit::Label* l = kit::label(ltr(text), TextRole::Label, Tone::Muted);
     l->setObjectName(objectName);
     l->setLayoutDirection(Qt::LeftToRight);
     l->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -93,6 +104,7 @@ struct InvoiceScreen::Impl {
         skeleton = new CardsSkeleton(false, 3);
         v->addWidget(skeleton);
         body = new QWidget;
+        body->setObjectName(QStringLiteral("invoiceBody"));
         cards = new QVBoxLayout(body);
         cards->setContentsMargins(0, 0, 0, 0);
         cards->setSpacing(order_edit_style::cardGap);
@@ -104,12 +116,12 @@ struct InvoiceScreen::Impl {
         auto* h = new QHBoxLayout(buttons);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(AppTheme::space::sm);
-        QPushButton* copy = order_ui::button(QStringLiteral("copyInvoice"), QStringLiteral("انسخ"), QString(),
-                                             QStringLiteral("copy"), 0);
-        copy->setFixedHeight(AppTheme::size::buttonHeight);
+        QPushButton* copy = order_ui::button(QStringLiteral("copyInvoice"), QStringLiteral("انسخ"), QString(), QString(),
+                                             AppTheme::size::buttonHeight);
+        withIcon(copy, QStringLiteral("copy"), AppTheme::ink);
         QPushButton* send = order_ui::button(QStringLiteral("sendInvoice"), QStringLiteral("أرسلها إلى الزبون"),
-                                             QStringLiteral("filled"), QStringLiteral("share"), 0);
-        send->setFixedHeight(AppTheme::size::buttonHeight);
+                                             QStringLiteral("filled"), QString(), AppTheme::size::buttonHeight);
+        withIcon(send, QStringLiteral("share"), AppTheme::onPrimary);
         h->addWidget(copy, 1);
         h->addWidget(send, 2);
         QObject::connect(copy, &QPushButton::clicked, q, [this] { copyText(); });
@@ -166,7 +178,7 @@ struct InvoiceScreen::Impl {
         if (!inv.storePhone.isEmpty()) store->addWidget(ltrLine(QStringLiteral("invoiceStorePhone"), inv.storePhone));
         if (!inv.storeAddress.isEmpty()) store->addWidget(kit::paragraph(inv.storeAddress, TextRole::Label, Tone::Muted));
         if (!inv.storeTaxNumber.isEmpty())
-            store->addWidget(kit::label(QStringLiteral("الرقم الضريبي: ") + inv.storeTaxNumber, TextRole::Label, Tone::Muted));
+            store->addWidget(kit::label(QStringLiteral("الرقم الضريبي: ") + ltr(inv.storeTaxNumber), TextRole::Label, Tone::Muted));
         top->addLayout(store, 1);
         auto* chip = new StatusChip(inv.isPaid ? QStringLiteral("مدفوعة") : QStringLiteral("غير مدفوعة"),
                                     inv.isPaid ? AppTheme::success : AppTheme::warning);
