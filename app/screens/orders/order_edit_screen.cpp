@@ -1,6 +1,7 @@
 #include "screens/orders/order_edit_screen.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -105,14 +106,15 @@ SumRow sumRow(const QString& objectName, const QString& label, bool muted) {
 // The icon set has no minus: a short bar in the icon colour, drawn like the set's glyphs.
 QIcon minusIcon() {
     const int px = AppTheme::size::iconSm;
-    QPixmap pm(px * 2, px * 2);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    QImage image(px * 2, px * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(0u);  // nothing drawn yet
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::ink, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(px * 0.2, px / 2.0), QPointF(px * 0.8, px / 2.0));
-    return QIcon(pm);
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
 }
 
 QPushButton* stepButton(const QString& objectName, bool plus) {
