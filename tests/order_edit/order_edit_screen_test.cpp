@@ -143,6 +143,39 @@ TEST_F(OrderEditScreenTest, LowerPriceAndDiscountSayWhatToGiveBack) {
     EXPECT_EQ(textOf("differenceNoticeTitle"), u("الطلب مدفوع — تعيد للزبون 1,500 ل.س"));
 }
 
+// The row of the sheet whose name is exactly `name`.
+QWidget* pickNamed(const std::vector<QWidget*>& rows, const QString& name) {
+    for (QWidget* row : rows)
+        for (auto* l : row->findChildren<QLabel*>())
+            if (l->text() == name) return row;
+    return nullptr;
+}
+
+TEST_F(OrderEditScreenTest, PickingAVariantTwiceRaisesItsLineAndSoldOutRowsAreDisabled) {
+    openEdit("ORD-1045");
+    for (int round = 0; round < 2; ++round) {
+        clickShown("addOrderProduct");
+        auto* search = qobject_cast<QLineEdit*>(top("addProductSearch"));
+        ASSERT_NE(search, nullptr);
+        search->insert(u("قميص قطن 1"));
+        ASSERT_TRUE(until([&] { return pickNamed(visible("addProductPick"), u("قميص قطن 1")) != nullptr; }));
+        // No stock left: shown, but not to be picked.
+        QWidget* soldOut = pickNamed(visible("addProductPick"), u("قميص قطن 1"));
+        EXPECT_FALSE(soldOut->isEnabled());
+        EXPECT_TRUE(soldOut->findChild<QLabel*>("addProductPickSubtitle")->text().endsWith(u("نفد")));
+        QWidget* wanted = pickNamed(visible("addProductPick"), u("قميص قطن 11"));
+        ASSERT_NE(wanted, nullptr);
+        ASSERT_TRUE(wanted->isEnabled());
+        click(wanted);
+        ASSERT_TRUE(gone("addProductSheet"));
+    }
+    const auto qty = visible<QLineEdit>("editLineQty");
+    ASSERT_EQ(qty.size(), 3u);
+    EXPECT_EQ(qty[2]->text(), QStringLiteral("2"));
+    // 2 × 7,500 + 12,000 + 2 × 11,000
+    EXPECT_EQ(textOf("sumTotalValue"), u("49,000 ل.س"));
+}
+
 TEST_F(OrderEditScreenTest, QuantityKeepsWithinOneAndTheLineLimit) {
     openEdit("ORD-1045");  // two lines: 2 × 7,500 with a limit of 7, and 1 × 12,000
     auto qty = visible<QLineEdit>("editLineQty");
