@@ -119,6 +119,11 @@ TEST_F(OrderEditScreenTest, AddingAProductInPlaceOfTheLineSavesAndSaysWhatToColl
     EXPECT_EQ(opened.host(), QStringLiteral("wa.me"));
     EXPECT_TRUE(QUrlQuery(opened).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded).contains(u("يبقى عليك 3000")));
 
+    // The launcher refuses: the merchant is told.
+    fakes().urlLauncher->answer = false;
+    clickShown("sendEditWhatsapp");
+    EXPECT_TRUE(sawSnack(u("تعذّر فتح واتساب.")));
+
     clickShown("resultBack");
     const std::optional<QVariant> result = closedWith();
     ASSERT_TRUE(result.has_value());
