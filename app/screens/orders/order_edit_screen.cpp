@@ -191,7 +191,10 @@ public:
         v->addStretch(1);
         timer_.setSingleShot(true);
         timer_.setInterval(order_edit_style::searchDelayMs);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { async::spawn(search(field_->text().trimmed())); });
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const QString q = field_->text().trimmed();
+            async::spawn(search(q));
+        });
         QObject::connect(field_, &QLineEdit::textChanged, this, [this] { onChanged(); });
         QTimer::singleShot(0, field_, [f = QPointer<QLineEdit>(field_)] {
             if (f) f->setFocus();
