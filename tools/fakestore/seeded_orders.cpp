@@ -2,6 +2,7 @@
 // team notes, digital delivery and export, the AI WhatsApp draft, and customers.
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_manual_orders.h"
 
 #include <cstdio>
 
@@ -431,6 +432,7 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };
+  setOrderRows(state.get(), [book](SeededState& st, int storeId) { return OrderRows{&salesOf(st, book, storeId).orders}; });
   onStore(server, state, "GET", "/dashboard/orders", bind(listOrders));
   onStore(server, state, "GET", "/dashboard/orders/[^/]+", bind(orderDetail));
   onStore(server, state, "PATCH", "/dashboard/orders/[^/]+/status", bind(orderAction));
