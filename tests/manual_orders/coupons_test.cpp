@@ -75,9 +75,11 @@ TEST_F(CouponsTest, CreateChecksTheFieldsThenSendsWhatWasTyped) {
     find<QLineEdit>("couponValueField")->setText(QStringLiteral("100.5"));
     clickShown("createCoupon");
     ASSERT_TRUE(until([&] { return errorOf("couponValueError") == u("النسبة ≤ 100"); }));
+    EXPECT_EQ(errorOf("couponCodeError"), u("أدخل الكود"));
     EXPECT_TRUE(requests("POST", "/dashboard/coupons").empty());
 
     find<QLineEdit>("couponCodeField")->setText(QStringLiteral("  sale20 "));
+    EXPECT_EQ(errorOf("couponCodeError"), QString()) << "typing clears the message";
     find<QLineEdit>("couponValueField")->setText(QStringLiteral("15"));
     find<QLineEdit>("couponMinimumField")->setText(QStringLiteral("0"));
     find<QLineEdit>("couponUsesField")->setText(QStringLiteral("10.5"));

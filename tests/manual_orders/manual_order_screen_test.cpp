@@ -118,11 +118,13 @@ TEST_F(ManualOrderTest, NewCustomerTwoProductsPriceDiscountAndCourierAreaThenOpe
     EXPECT_EQ(find<QPushButton>("pickArea")->text(), u("حمص — الحمراء"));
     EXPECT_EQ(find<QLineEdit>("deliveryCity")->text(), u("حمص"));
     harness::saveScreenshot(window.get(), QStringLiteral("manual_order_form"));
+    harness::saveScreenshot(find("unsavedGuard"), QStringLiteral("manual_order_form_whole"));
 
     click(find("saveManualOrder"));
     ASSERT_NE(top("manualOrderSaved"), nullptr) << (snacks.empty() ? std::string() : snacks.back().toStdString());
     EXPECT_EQ(text("manualOrderSavedText"),
               u("المجموع 15,300 ل.س (منها شحن 9,000 ل.س)\nنقص المخزون، ويظهر الطلب في قائمة الطلبات مثل أي طلب."));
+    harness::drainEvents(400);
     harness::saveScreenshot(window.get(), QStringLiteral("manual_order_saved"));
     const auto posts = requests("POST", "/dashboard/orders");
     ASSERT_EQ(posts.size(), 1u);

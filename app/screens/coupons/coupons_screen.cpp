@@ -170,6 +170,10 @@ public:
         QObject::connect(expiry_, &QPushButton::clicked, this, [this] { async::spawn(pickDate()); });
         v->addWidget(labelled(kit::label(u("تاريخ الانتهاء (اختياري)"), TextRole::Caption, Tone::Muted), expiry_));
 
+        // A message goes as soon as its field changes; the next press checks again.
+        QObject::connect(code_, &QLineEdit::textChanged, this, [this] { kit::setError(codeError_, std::nullopt); });
+        QObject::connect(value_, &QLineEdit::textChanged, this, [this] { kit::setError(valueError_, std::nullopt); });
+
         submit_ = new kit::BusyButton(u("إنشاء الكوبون"), QStringLiteral("createCoupon"));
         v->addWidget(submit_);
         QPointer<CouponForm> self(this);
