@@ -301,6 +301,8 @@ void edit(const std::shared_ptr<SeededState>& state, const std::string& subdomai
   fn(areaOf(*state, store->id));
 }
 
+Area& heldArea(SeededState& state, int storeId) { return areaOf(state, storeId); }
+
 }  // namespace customers
 
 void registerCustomerRoutes(Server& server, const StatePtr& state) {

@@ -31,5 +31,8 @@ struct Area {
 void edit(const std::shared_ptr<SeededState>& state, const std::string& subdomain,
           const std::function<void(Area&)>& fn);
 
+// The store's data for a route family that already holds the state's mutex.
+Area& heldArea(SeededState& state, int storeId);
+
 }  // namespace customers
 }  // namespace fakestore

@@ -3,6 +3,7 @@
 
 #include "fakestore/seeded_state.h"
 #include "fakestore/seeded_order_edit.h"
+#include "fakestore/seeded_manual_orders.h"
 
 #include <cstdio>
 
@@ -432,6 +433,7 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };
+  setOrderRows(state.get(), [book](SeededState& st, int storeId) { return OrderRows{&salesOf(st, book, storeId).orders}; });
   onStore(server, state, "GET", "/dashboard/orders", bind(listOrders));
   onStore(server, state, "GET", "/dashboard/orders/[^/]+", bind(orderDetail));
   onStore(server, state, "PATCH", "/dashboard/orders/[^/]+/status", bind(orderAction));

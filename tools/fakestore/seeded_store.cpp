@@ -4,6 +4,7 @@
 #include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_product_sections.h"
 #include "fakestore/seeded_order_edit.h"
+#include "fakestore/seeded_manual_orders.h"
 
 namespace fakestore {
 
@@ -73,6 +74,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerAnalyticsRoutes(s, state_);
   registerProductSectionRoutes(s, state_);
   registerOrderEditRoutes(s, state_);
+  registerManualOrderRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -58,8 +58,22 @@ Response coupons(SeededState& st, const BookPtr& book, const Caller& who, const 
   // The server takes "is_active" as the integer 1 or 0.
   const Json& active = member(body, "is_active");
   if (!active.is_number_integer()) return validationError("is_active", "قيمة التفعيل غير صحيحة.");
-  const Json coupon = {{"id", st.newId()}, {"code", code}, {"type", type}, {"value", member(body, "value")},
-                       {"max_uses", member(body, "max_uses")}, {"used_count", 0},
+  // The value is a positive number; a percentage is at most 100.
+  const Json& value = member(body, "value");
+  if (!value.is_number() || value.get<double>() <= 0) return validationError("value", "قيمة الخصم غير صحيحة.");
+  if (type == "percentage" && value.get<double>() > 100) return validationError("value", "النسبة لا تتجاوز 100.");
+  const Json& minimum = member(body, "min_order_amount");
+  if (!minimum.is_null() && (!minimum.is_number() || minimum.get<double>() <= 0))
+    return validationError("min_order_amount", "الحد الأدنى غير صحيح.");
+  const Json& uses = member(body, "max_uses");
+  if (!uses.is_null() && (!uses.is_number_integer() || uses.get<int64_t>() <= 0))
+    return validationError("max_uses", "حد الاستخدام غير صحيح.");
+  const std::string expires = textField(body, "expires_at");
+  if (!expires.empty() && (expires.size() != 10 || expires[4] != '-' || expires[7] != '-'))
+    return validationError("expires_at", "تاريخ الانتهاء غير صحيح.");
+  const Json coupon = {{"id", st.newId()}, {"code", code}, {"type", type}, {"value", value},
+                       {"min_order_amount", minimum}, {"max_uses", uses}, {"used_count", 0},
+                       {"expires_at", expires.empty() ? Json(nullptr) : Json(expires)},
                        {"is_active", active.get<int64_t>() == 1}, {"is_valid", active.get<int64_t>() == 1}};
   r.coupons.push_back(coupon);
   return Response::json({{"data", coupon}}, 201);
@@ -74,7 +88,10 @@ Response couponById(SeededState& st, const BookPtr& book, const Caller& who, con
     std::erase_if(r.coupons, [&](const Json& row) { return textOf(row["id"]) == id; });
     return Response::json({{"message", "حُذف الكوبون."}});
   }
+  // Switching touches only the switch: a coupon past its date or its uses stays invalid.
   (*c)["is_active"] = !(*c)["is_active"].get<bool>();
+  const bool usedUp = (*c)["max_uses"].is_number() && (*c)["used_count"].get<int64_t>() >= (*c)["max_uses"].get<int64_t>();
+  (*c)["is_valid"] = (*c)["is_active"].get<bool>() && !usedUp;
   return Response::json({{"data", *c}});
 }
 

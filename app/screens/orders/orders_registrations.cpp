@@ -1,6 +1,7 @@
 // The order pages in the screen registry: the shell's orders destination, the dashboard,
 // global search and the digital hub open them by route.
 
+#include "screens/orders/manual_order_screen.h"
 #include "screens/orders/order_detail_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/screen_registry.h"
@@ -10,6 +11,7 @@ namespace {
 const bool registered = [] {
     screens::registerRoute<routes::Orders>([](const routes::Orders& r) { return new OrdersScreen(r.status); });
     screens::registerRoute<routes::OrderDetail>([](const routes::OrderDetail& r) { return new OrderDetailScreen(r.orderId); });
+    screens::registerRoute<routes::ManualOrder>([](const routes::ManualOrder&) { return new ManualOrderScreen; });
     return true;
 }();
 
