@@ -304,11 +304,24 @@ CountryPricingEditor::CountryPricingEditor(const CountryPricing& value, const QS
     cards_ = new QVBoxLayout;
     cards_->setSpacing(AppTheme::space::sm);
     b->addLayout(cards_);
-    add_ = new QPushButton(u("أضف دولة"));
+    // Icon and text centred together: a styled full-width button with an icon puts them
+    // apart in a right-to-left layout.
+    add_ = new QPushButton;
     add_->setObjectName(QStringLiteral("addCountry"));
+    add_->setAccessibleName(u("أضف دولة"));
     add_->setCursor(Qt::PointingHandCursor);
-    add_->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
     add_->setMinimumHeight(AppTheme::size::buttonHeight);
+    auto* addInside = new QHBoxLayout(add_);
+    addInside->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+    addInside->setSpacing(AppTheme::space::xs);
+    addInside->addStretch(1);
+    auto* addIcon = kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary);
+    auto* addText = kit::label(u("أضف دولة"), AppTheme::TextRole::BodyMedium, AppTheme::Tone::Primary);
+    for (QWidget* w : {static_cast<QWidget*>(addIcon), static_cast<QWidget*>(addText)}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        addInside->addWidget(w);
+    }
+    addInside->addStretch(1);
     connect(add_, &QPushButton::clicked, this, [this] {
         const CountryPricing next = country_table::withNextCountry(value_);
         if (next.rules.size() == value_.rules.size()) return;

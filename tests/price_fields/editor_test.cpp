@@ -180,6 +180,7 @@ TEST_F(EditorTest, ANewValueFromTheOwnerIsShown) {
     EXPECT_EQ(previewOf(0), u("21 ₺"));
     EXPECT_EQ(previewOf(1), u("11,500 ل.س"));
     EXPECT_EQ(reports, 0);
+    harness::drainEvents(600);  // the switch's thumb has run
     harness::saveScreenshot(host.get(), QStringLiteral("price_fields_country_pricing_editor"));
 }
 

@@ -80,7 +80,7 @@ void ProductCountryPrices::rebuild() {
         h->setSpacing(AppTheme::space::sm);
         auto* name = kit::label(country_table::nameOf(rule.country), AppTheme::TextRole::Label);
         name->setFixedWidth(kNameColumn);
-        h->addWidget(name);
+        h->addWidget(name, 0, Qt::AlignVCenter);
         auto* edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("countryPrice"));
         edit->setProperty("country", rule.country);
@@ -95,7 +95,7 @@ void ProductCountryPrices::rebuild() {
         if (rule.currency && rule.rate.value_or(0) > 0) {
             auto* suffix = kit::label(*rule.currency, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
             suffix->setObjectName(QStringLiteral("countryPriceCurrency"));
-            h->addWidget(suffix);
+            h->addWidget(suffix, 0, Qt::AlignVCenter);
         }
         const QString code = rule.country;
         connect(edit, &QLineEdit::textChanged, this, [this, code](const QString& t) {
