@@ -177,6 +177,9 @@ protected:
     }
     static void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
+        // A control that just appeared has no size until its page is laid out again, and a
+        // press on an empty rectangle is lost: wait for the layout as a user waits to see it.
+        (void)QTest::qWaitFor([w] { return !w->rect().isEmpty(); }, 3000);
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     // Typing as a user does, Arabic letters included (QTest's key clicks take ASCII only).
