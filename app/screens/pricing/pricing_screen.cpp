@@ -363,6 +363,10 @@ struct PricingScreen::Impl {
             h->addWidget(kit::label(Fmt::money(s.after, ApiClient::currency), AppTheme::TextRole::MetaStrong));
             previewRows->addWidget(row);
         }
+        // Shown now rather than on the next turn, so the panel is measured with its rows.
+        for (int i = 0; i < previewRows->count(); ++i)
+            if (QWidget* w = previewRows->itemAt(i)->widget()) w->show();
+        previewRows->activate();
     }
 
     void refreshAction() {
