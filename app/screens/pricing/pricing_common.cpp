@@ -50,9 +50,8 @@ QWidget* captioned(const QString& caption, QWidget* field, const QString& help) 
 }
 
 QLineEdit* numberField(const QString& objectName, const QString& hint) {
-    auto* e = new QLineEdit;
-    e->setObjectName(objectName);
-    e->setPlaceholderText(hint);
+    // Written left to right like the forms' prices, so "-15" keeps its minus in front.
+    auto* e = kit::ltrField(objectName, hint);
     e->setMinimumHeight(AppTheme::size::fieldHeight);
     e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return e;
