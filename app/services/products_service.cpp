@@ -275,9 +275,11 @@ QCoro::Task<PricingSettingsUpdate> ProductsService::updatePricingSettings(std::o
     co_return result;
 }
 
-QCoro::Task<SaleCurrencyUpdate> ProductsService::updateSaleCurrency(std::optional<double> rate, QString saleCurrency) {
+QCoro::Task<SaleCurrencyUpdate> ProductsService::updateSaleCurrency(std::optional<double> rate,
+                                                                    std::optional<QString> saleCurrency) {
     Json body = Json::object();
-    body["sale_currency"] = saleCurrency.toStdString();
+    // Both null: the store sells in its base currency again.
+    body["sale_currency"] = saleCurrency ? Json(saleCurrency->toStdString()) : Json(nullptr);
     body["rate"] = rate ? Json(*rate) : Json(nullptr);
     const QString path = QStringLiteral("/dashboard/pricing/sale-currency");
     const Json answer = co_await ApiClient::put(path, body);

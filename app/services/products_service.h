@@ -108,7 +108,8 @@ public:
     static QCoro::Task<PricingSettingsUpdate> updatePricingSettings(std::optional<double> markup, double rounding,
                                                                     std::optional<bool> enabled = std::nullopt,
                                                                     bool repriceAuto = false);
-    static QCoro::Task<SaleCurrencyUpdate> updateSaleCurrency(std::optional<double> rate, QString saleCurrency);
+    static QCoro::Task<SaleCurrencyUpdate> updateSaleCurrency(std::optional<double> rate,
+                                                              std::optional<QString> saleCurrency);
     static QCoro::Task<BulkPricePreview> previewBulkPrices(BulkPriceValues values);
     static QCoro::Task<BulkPriceApplied> applyBulkPrices(BulkPriceValues values);
     static Json bulkPriceBody(const BulkPriceValues& values, bool preview);

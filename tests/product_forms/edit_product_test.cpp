@@ -62,7 +62,9 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     EXPECT_EQ(keys, (std::vector<std::string>{"sku", "tags", "is_bundle", "bundle_items", "extra_category_ids",
                                               "sale_price", "sale_starts_at", "sale_ends_at", "video_url", "brand",
                                               "supplier",
-                                              "price_tiers", "name", "base_price", "cost_price", "compare_at_price",
+                                              "price_tiers", "name", "base_price", "cost_price",
+                                              // the store's pricing settings loaded: a hand-set price
+                                              "auto_price", "markup_percent", "compare_at_price",
                                               "category_id", "status", "track_inventory", "variants",
                                               "checkout_fields", "country_prices"}));
     EXPECT_EQ(body["tags"], Json::array({"صيفي", "قطن"}));

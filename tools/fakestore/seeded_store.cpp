@@ -5,6 +5,7 @@
 #include "fakestore/seeded_product_sections.h"
 #include "fakestore/seeded_order_edit.h"
 #include "fakestore/seeded_manual_orders.h"
+#include "fakestore/seeded_pricing.h"
 
 namespace fakestore {
 
@@ -75,6 +76,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerProductSectionRoutes(s, state_);
   registerOrderEditRoutes(s, state_);
   registerManualOrderRoutes(s, state_);
+  registerPricingRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -152,6 +152,7 @@ void AddProductScreen::build() {
     d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), u("الاسم الذي يراه الزبون في متجرك."),
                                   u("مثال: تيشيرت قطن أسود"));
     basics->addWidget(d->name.box);
+    basics->addWidget(section(form_sections::kPurchasePrice));
     const QString symbol = Fmt::currencySymbol(ApiClient::currency);
     d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"),
                                    u("المبلغ الذي يدفعه الزبون مقابل المنتج."), QStringLiteral("0"), true);

@@ -250,6 +250,7 @@ void EditProductScreen::build() {
     d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), {}, u("اسم المنتج"));
     basics->addWidget(d->name.box);
     const QString symbol = Fmt::currencySymbol(ApiClient::currency);
+    basics->addWidget(section(form_sections::kPurchasePrice));
     d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"), {},
                                    QStringLiteral("0"), true);
     basics->addWidget(d->price.box);

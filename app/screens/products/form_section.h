@@ -82,6 +82,7 @@ inline constexpr const char* kPriceTiers = "price_tiers";
 inline constexpr const char* kBundles = "bundles";
 inline constexpr const char* kCountryPrices = "country_prices";
 inline constexpr const char* kCheckoutFields = "checkout_fields";
+inline constexpr const char* kPurchasePrice = "purchase_price";       // above the sale price
 
 using Factory = std::function<FormSection*(ProductFormState* state)>;
 
