@@ -263,54 +263,6 @@ std::optional<DescTable> tableFromPastedText(const QString& text) {
     return fromCells(std::move(lines));
 }
 
-std::optional<DescTable> tableFromPastedHtml(const QString& html) {
-    static const QRegularExpression tableRx(QStringLiteral("<table\\b.*?</table\\s*>"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression rowRx(QStringLiteral("<tr\\b.*?(?=<tr\\b|</table|$)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression cellRx(QStringLiteral("<t[dh]\\b[^>]*>(.*?)(?=<t[dh]\\b|</tr|$)"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breakRx(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tagRx(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression numericRx(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-    const QRegularExpressionMatch table = tableRx.match(html);
-    if (!table.hasMatch()) return std::nullopt;
-    auto plain = [&](QString cell) {
-        cell.replace(breakRx, QStringLiteral(" ")).remove(tagRx);
-        QString decoded;
-        qsizetype last = 0;
-        auto it = numericRx.globalMatch(cell);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            decoded += cell.mid(last, m.capturedStart() - last);
-            bool ok = false;
-            const char32_t code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
-            if (ok && code > 0 && code <= 0x10FFFF) decoded += QString::fromUcs4(&code, 1);
-            last = m.capturedEnd();
-        }
-        decoded += cell.mid(last);
-        decoded.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
-            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-            .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
-            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        return decoded.simplified();
-    };
-    std::vector<QStringList> lines;
-    auto rows = rowRx.globalMatch(table.captured(0));
-    while (rows.hasNext()) {
-        QStringList cells;
-        auto found = cellRx.globalMatch(rows.next().captured(0));
-        while (found.hasNext()) cells << plain(found.next().captured(1));
-        lines.push_back(cells);
-    }
-    return fromCells(std::move(lines));
-}
-
 DescTable buildSizeTable(const QStringList& keys, const QStringList& sizes) {
     DescTable t;
     QStringList header{u("المقاس")};

@@ -45,8 +45,6 @@ struct Range {
 [[nodiscard]] QStringList sizesFromOptions(const std::vector<std::pair<QString, QStringList>>& options);
 // A table copied from a spreadsheet (tab-separated lines); none when it is not one.
 [[nodiscard]] std::optional<DescTable> tableFromPastedText(const QString& text);
-// The same from the HTML a spreadsheet puts on the clipboard (its first table).
-[[nodiscard]] std::optional<DescTable> tableFromPastedHtml(const QString& html);
 // A new size chart: "المقاس" and the chosen measures in catalogue order, a row per size.
 [[nodiscard]] DescTable buildSizeTable(const QStringList& keys, const QStringList& sizes);
 // The name of a recognised measure in the status line.

@@ -51,7 +51,7 @@ TEST_F(ProductPreviewTest, StockLabelAndBuyButton) {
         QWidget* chip = page->findChild<QWidget*>(QStringLiteral("previewStock"));
         const QString chipText = chip ? chip->property("chipText").toString() : QString();
         EXPECT_EQ(chipText, u(c.chip)) << c.name;
-        EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("previewBuy"))->text(), u(c.buy)) << c.name;
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("previewBuyText"))->text(), u(c.buy)) << c.name;
         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("previewBuy"))->isEnabled());
         root->pop();
         harness::drainEvents(10);
@@ -113,7 +113,7 @@ TEST_F(ProductPreviewTest, FromTheAddFormWithASizeChart) {
     EXPECT_EQ(find("previewDiscountChip")->property("chipText").toString(), QStringLiteral("-10%"));
     EXPECT_EQ(text("previewSaving"), u("وفّرت ") + Fmt::money(10.0, QStringLiteral("SYP")));
     EXPECT_EQ(text("previewNoImages"), QStringLiteral("<none>"));
-    EXPECT_EQ(text("previewBuy"), u("نفد المخزون")) << "stock 0 while tracking";
+    EXPECT_EQ(text("previewBuyText"), u("نفد المخزون")) << "stock 0 while tracking";
     auto* view = find<DescriptionView>("descriptionView");
     ASSERT_NE(view, nullptr);
     const auto texts = view->findChildren<QLabel*>(QStringLiteral("descriptionText"));

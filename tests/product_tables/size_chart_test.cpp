@@ -162,19 +162,6 @@ TEST(SizeChartPaste, TablesFromSpreadsheetText) {
     EXPECT_EQ(longCell->header->at(0).size(), 200);
 }
 
-TEST(SizeChartPaste, TablesFromSpreadsheetHtml) {
-    const auto t = tableFromPastedHtml(
-        u("<html><body><table border=1><tr><th>المقاس</th><td style=\"x\">الصدر<br>(سم)</td></tr>"
-          "<tr><td>S</td><td>88&nbsp;&amp;&#1633;</td></tr><tr><td>M</td></tr></table></body></html>"));
-    ASSERT_TRUE(t);
-    EXPECT_EQ(*t->header, cells({"المقاس", "الصدر (سم)"}));
-    ASSERT_EQ(t->rows.size(), 2u);
-    EXPECT_EQ(t->rows[0], cells({"S", "88 &١"}));
-    EXPECT_EQ(t->rows[1], cells({"M", ""}));
-    EXPECT_FALSE(tableFromPastedHtml(u("<p>لا جدول</p>")));
-    EXPECT_FALSE(tableFromPastedHtml(u("<table><tr><td>وحيد</td></tr></table>")));
-}
-
 TEST(TableEditorRules, SizeListAndMissingSizes) {
     EXPECT_EQ(description_tables::sizeList(u("S، M,, L\nXL ,")), (QStringList{"S", "M", "L", "XL"}));
     QStringList many;

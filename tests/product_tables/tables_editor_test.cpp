@@ -19,6 +19,8 @@ TEST_F(TablesEditorTest, SizeChartBuilderWarnsAndBuilds) {
     type(find<QLineEdit>("productName"), u("قميص"));
     find<QPlainTextEdit>("description")->setPlainText(u("قماش خفيف\n\n  \n"));
     openNewTable();
+    harness::drainEvents(400);  // the sheet's entrance
+    harness::saveScreenshot(window.get(), QStringLiteral("table_editor_start"));
     EXPECT_EQ(find<QLineEdit>("sizesField")->text(), u("S، M، L، XL"));
     auto* warning = named(QStringLiteral("noBodyWarning"));
     auto* build = find<QPushButton>("buildSizeChart");
@@ -52,6 +54,8 @@ TEST_F(TablesEditorTest, SizeChartBuilderWarnsAndBuilds) {
     setCell(1, 1, QStringLiteral("88-92"));
     setCell(2, 1, u("٩٦"));
     EXPECT_EQ(status(), u("«احسب قياسي» يعمل في متجرك بهذا الجدول — يُدخل الزبون: الصدر، ويظهر له مقاسه."));
+    harness::drainEvents(100);
+    harness::saveScreenshot(window.get(), QStringLiteral("table_editor_grid"));
     saveSheet();
 
     // The token stands right after the last text line; the card shows the table.
@@ -59,6 +63,7 @@ TEST_F(TablesEditorTest, SizeChartBuilderWarnsAndBuilds) {
     ASSERT_NE(named(QStringLiteral("tableCard_0")), nullptr);
     EXPECT_NE(named(QStringLiteral("tablesHint")), nullptr);
     EXPECT_TRUE(status(QStringLiteral("tableCard_0")).startsWith(u("«احسب قياسي» يعمل")));
+    harness::saveScreenshot(named(QStringLiteral("section_description_tables")), QStringLiteral("table_cards"));
 
     type(find<QLineEdit>("salePrice"), QStringLiteral("1500"));
     const size_t before = requests("POST", "/dashboard/products").size();
@@ -84,7 +89,12 @@ TEST_F(TablesEditorTest, GridEditorLimits) {
     EXPECT_EQ(cell(0, 0)->placeholderText(), u("عنوان"));
     press(QStringLiteral("addRow"));
     EXPECT_EQ(cell(61, 0), nullptr) << "61 grid rows is the most";
+    saveSheet();
 
+    // Columns in a small blank table.
+    openNewTable();
+    press(QStringLiteral("startBlank"));
+    ASSERT_NE(cell(3, 1), nullptr);
     for (int i = 2; i < 12; ++i) press(QStringLiteral("addCol"));
     EXPECT_NE(cell(0, 11), nullptr);
     press(QStringLiteral("addCol"));
@@ -103,8 +113,8 @@ TEST_F(TablesEditorTest, GridEditorLimits) {
     EXPECT_TRUE(headerRemove->isEnabled());
     EXPECT_FALSE(headerRemove->isHidden());
     press(QStringLiteral("removeRow_0"));
-    EXPECT_EQ(cell(59, 0), nullptr);
-    EXPECT_NE(cell(58, 0), nullptr);
+    EXPECT_EQ(cell(3, 0), nullptr);
+    EXPECT_NE(cell(2, 0), nullptr);
 }
 
 // A saved size chart is offered again in the next new table; a table that is no size chart
@@ -193,6 +203,8 @@ TEST_F(TablesEditorTest, EditFormRoundTrip) {
     EXPECT_EQ(QString::fromStdString(sent["description"].get<std::string>()),
               u("مقدمة\n| المقاس | الصدر |\n| --- | --- |\n| S | 88 |\n| M | 100 |\nخاتمة"));
 
+    // The saved form closes; the reopened one reads the stored text back.
+    ASSERT_TRUE(until([&] { return window->findChildren<EditProductScreen*>().isEmpty(); }));
     openEdit(id);
     ASSERT_NE(named(QStringLiteral("tableCard_0")), nullptr);
     press(QStringLiteral("removeTable_0"));

@@ -132,7 +132,11 @@ public:
         }
     }
 
+    // A fixed height, so the grid has room whatever the texts' wrapping would ask for (the
+    // sheet caps it to the window).
     QSize sizeHint() const override { return {kSheetWidth, kSheetHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return kSheetHeight; }
 
 private:
     // ----- start view -----
@@ -207,8 +211,11 @@ private:
         });
         auto* paste = button(u("الصق من إكسل"), QStringLiteral("pasteTable"), {}, QStringLiteral("copy"));
         connect(paste, &QPushButton::clicked, this, [this] { pasteFromClipboard(); });
-        pair->addWidget(spec, 1);
-        pair->addWidget(paste, 1);
+        // At their own width: a stretched button would part its icon from its label in a
+        // right-to-left row.
+        pair->addWidget(spec);
+        pair->addWidget(paste);
+        pair->addStretch(1);
         col->addLayout(pair);
 
         col->addWidget(kit::label(u("أو جدول فارغ"), AppTheme::TextRole::BodyStrong));
@@ -221,6 +228,8 @@ private:
         col->addWidget(startBlank);
         col->addStretch(1);
         scroll->setWidget(body);
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
         start_ = scroll;
         stack_->addWidget(start_);
         refreshStart();
@@ -336,6 +345,8 @@ private:
         cellsLayout_->setVerticalSpacing(AppTheme::space::xs);
         cellsLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
         scroll->setWidget(cells);
+        scroll->viewport()->setAutoFillBackground(false);
+        cells->setAutoFillBackground(false);
         col->addWidget(scroll, 1);
 
         auto* adds = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -55,7 +56,7 @@ QString badgeText(int pct) { return QStringLiteral("-") + QString::number(pct) +
 // A small rounded label: red (pale fill, dark text) or green.
 class Chip : public QWidget {
 public:
-    Chip(const QString& text, bool red, const QString& objectName) : text_(text), red_(red) {
+    Chip(const QString& text, bool red, const QString& objectName, bool ltr = false) : text_(text), red_(red), ltr_(ltr) {
         setObjectName(objectName);
         setProperty("chipText", text);
         setFont(AppTheme::font(AppTheme::TextRole::MetaStrong));
@@ -76,12 +77,15 @@ protected:
         p.drawRoundedRect(QRectF(rect()), AppTheme::radiusCard, AppTheme::radiusCard);
         p.setPen(red_ ? AppTheme::dangerPressed : AppTheme::success);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text_);
+        QTextOption option(Qt::AlignCenter);
+        if (ltr_) option.setTextDirection(Qt::LeftToRight);  // "-10%" keeps its sign in front
+        p.drawText(QRectF(rect()), text_, option);
     }
 
 private:
     QString text_;
     bool red_;
+    bool ltr_;
 };
 
 // The square picture area: local pictures one at a time (drag, wheel or arrows turn the
@@ -200,7 +204,9 @@ private:
         p.drawRoundedRect(QRectF(box), AppTheme::radiusSm, AppTheme::radiusSm);
         p.setPen(AppTheme::onPrimary);
         p.setFont(f);
-        p.drawText(box, Qt::AlignCenter, text);
+        QTextOption option(Qt::AlignCenter);
+        option.setTextDirection(Qt::LeftToRight);
+        p.drawText(QRectF(box), text, option);
     }
 
     std::vector<QImage> images_;
@@ -296,7 +302,7 @@ QWidget* priceBlock(const ProductPreviewData& data, const QString& currency) {
         struck.setStrikeOut(true);
         old->setFont(struck);
         row->addWidget(old);
-        row->addWidget(new Chip(badgeText(pct), true, QStringLiteral("previewDiscountChip")));
+        row->addWidget(new Chip(badgeText(pct), true, QStringLiteral("previewDiscountChip"), true));
     }
     row->addStretch(1);
     col->addLayout(row);
@@ -420,12 +426,22 @@ ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* par
     auto* barCol = new QVBoxLayout(bar);
     barCol->setContentsMargins(0, 0, 0, 0);
     barCol->setSpacing(AppTheme::space::xs);
-    auto* buy = new QPushButton(product_preview::soldOut(d) ? u("نفد المخزون") : u("أضف للسلة"));
+    // The icon and label sit together in the middle (a styled button would split them in a
+    // right-to-left row).
+    auto* buy = new QPushButton;
     buy->setObjectName(QStringLiteral("previewBuy"));
     buy->setProperty("kind", QStringLiteral("filled"));
-    buy->setIcon(app_icon::icon(QStringLiteral("shopping_bag"), AppTheme::onPrimary, AppTheme::size::iconSm));
     buy->setFixedHeight(kBuyHeight);
     buy->setEnabled(false);
+    auto* buyRow = new QHBoxLayout(buy);
+    buyRow->setSpacing(AppTheme::space::sm);
+    buyRow->addStretch(1);
+    buyRow->addWidget(kit::icon(QStringLiteral("shopping_bag"), AppTheme::size::iconSm, AppTheme::onPrimary));
+    auto* buyText = kit::label(product_preview::soldOut(d) ? u("نفد المخزون") : u("أضف للسلة"),
+                               AppTheme::TextRole::BodyStrong, AppTheme::Tone::OnPrimary);
+    buyText->setObjectName(QStringLiteral("previewBuyText"));
+    buyRow->addWidget(buyText);
+    buyRow->addStretch(1);
     barCol->addWidget(buy);
     auto* caption = kit::label(u("هكذا سيظهر زر الشراء للزبون."), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     caption->setAlignment(Qt::AlignCenter);
