@@ -15,8 +15,10 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/picked_files.h"
+#include "models/size_chart.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "screens/products/product_preview_screen.h"
 #include "screens/products/variants_model.h"
 #include "screens/products/variants_section.h"
 #include "screens/routes.h"
@@ -36,6 +38,7 @@
 #include "widgets/discount_hint.h"
 #include "widgets/form_group.h"
 #include "widgets/photo_source.h"
+#include "widgets/pull_to_preview.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"
 
@@ -69,6 +72,13 @@ std::pair<QString, QString> checkoutCopy(const QString& storeType) {
     return {u("معلومات إضافية تطلبها من الزبون (اختياري)"),
             u("غالبًا لا تحتاج إليها — المقاس واللون تحدّدهما من المتغيّرات، والعنوان والجوال يأتيان مع الطلب. استخدمها إذا "
               "أردت شيئًا خاصًا بهذا المنتج، مثل: نصّ الحفر على هدية، أو تاريخ المناسبة، أو مقاس حسب الطلب.")};
+}
+
+// The sizes of the product's size option, for the table editor.
+QStringList sizeLabelsOf(const std::vector<OptionGroup>& groups) {
+    std::vector<std::pair<QString, QStringList>> options;
+    for (const OptionGroup& g : groups) options.emplace_back(g.name, g.values);
+    return size_chart::sizesFromOptions(options);
 }
 
 }  // namespace
@@ -179,6 +189,8 @@ void AddProductScreen::build() {
                                u("اشرح مميزات منتجك وتفاصيله (الخامة، المقاس…). وصف جيد يزيد الثقة والمبيعات."));
     d->description = descriptionField(u("تفاصيل المنتج التي تظهر في المتجر"));
     desc->addWidget(d->description);
+    d->form.descriptionField = d->description;
+    d->form.sizeLabels = [this] { return sizeLabelsOf(d->groups); };
     desc->addWidget(section(form_sections::kDescriptionTables));
     col->addWidget(desc);
     col->addWidget(section(form_sections::kVideo));
@@ -274,6 +286,7 @@ void AddProductScreen::build() {
     d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
     for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
     column()->addWidget(d->guard);
+    wrapInPullToPreview();
 
     // Bottom bar.
     d->another = new QPushButton(u("احفظ وأضف تاني"));
@@ -537,7 +550,7 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
     extras.countryPrices = d->form.countryPrices;
     extras.extra = lead;
     const QString name = d->name.edit->text().trimmed();
-    const QString description = d->description->toPlainText();
+    const QString description = description_table::joinFromEditing(d->description->toPlainText(), d->form.descTables);
     const double basePrice = product_form::number(d->price.edit->text()).value_or(0);
     const bool track = hide ? false : d->trackInventory;
     auto creating = ProductsService::createProduct(d->active, name, description, basePrice, track, variantList, images,
@@ -640,4 +653,55 @@ QCoro::Task<> AddProductScreen::scanBarcode() {
     const Navigator::Result code = co_await std::move(scanning);
     if (!self || !code || code->toString().isEmpty()) co_return;
     d->barcode.edit->setText(code->toString());
+}
+
+void AddProductScreen::wrapInPullToPreview() {
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    QLayout* layout = scroll && scroll->parentWidget() ? scroll->parentWidget()->layout() : nullptr;
+    if (!layout) return;
+    // The page's scroll moves into the pull wrapper, which takes its place in the page.
+    auto* stand = new QWidget;
+    delete layout->replaceWidget(scroll, stand);
+    QPointer<AddProductScreen> self(this);
+    auto* pull = new PullToPreview(
+        scroll, [self] { if (self) async::spawn(self->preview()); }, u("اسحب للأسفل لمعاينة المنتج"),
+        u("أفلت لعرض المعاينة"));
+    delete layout->replaceWidget(stand, pull);
+    delete stand;
+}
+
+ProductPreviewData AddProductScreen::previewData() const {
+    ProductPreviewData data;
+    data.name = d->name.edit->text();
+    data.description = description_table::joinFromEditing(d->description->toPlainText(), d->form.descTables);
+    data.price = product_form::number(d->price.edit->text());
+    data.compareAtPrice = product_form::number(d->compareAt.edit->text());
+    data.localImagePaths = d->images;
+    // The combinations the save would send: none while the variants are off or for a bundle.
+    if (d->variantsOn && !d->form.isBundle) {
+        for (const VariantCombo& combo : d->combos) {
+            QStringList values;
+            for (const auto& [group, value] : combo.options)
+                if (!value.trimmed().isEmpty()) values << value.trimmed();
+            if (!values.isEmpty()) data.optionLabels << values.join(QStringLiteral(" / "));
+        }
+    }
+    bool whole = false;
+    const long long stock = formatters::toLatinDigits(d->stock.edit->text().trimmed()).toLongLong(&whole);
+    if (whole) data.stock = stock;
+    data.trackInventory = d->trackInventory;
+    data.digital = ApiClient::isDigitalOrService();
+    if (const std::optional<QString> id = d->category->selected()) {
+        for (const ProductCategory& c : d->category->categories())
+            if (c.id == *id) data.categoryName = c.name;
+    }
+    return data;
+}
+
+QCoro::Task<> AddProductScreen::preview() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav) co_return;
+    auto* page = new ProductPreviewScreen(previewData());
+    auto pushing = nav->push(page);
+    (void)co_await std::move(pushing);
 }

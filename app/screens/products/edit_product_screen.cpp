@@ -16,6 +16,7 @@
 #include "core/picked_files.h"
 #include "core/platform_env.h"
 #include "models/category_pricing.h"
+#include "models/size_chart.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "screens/products/variants_model.h"
@@ -116,6 +117,10 @@ struct EditProductScreen::State {
     double loadedPrice = 0;
     std::optional<double> loadedCompareAt;
     QString loadedDescription;
+    // The description as the form first showed it (token lines) and its tables: a save
+    // sends the description only when one of them changed.
+    QString loadedEditing;
+    std::vector<DescTable> loadedTables;
     bool pricingLoaded = false;
     bool trackInventory = true;
     bool active = true;
@@ -274,6 +279,12 @@ void EditProductScreen::build() {
     d->description->setMinimumHeight(line * 6 + AppTheme::space::lg);
     d->description->setMaximumHeight(line * 16 + AppTheme::space::lg);
     desc->addWidget(d->description);
+    d->form.descriptionField = d->description;
+    d->form.sizeLabels = [this] {
+        std::vector<std::pair<QString, QStringList>> options;
+        for (const OptionGroup& g : d->groups) options.emplace_back(g.name, g.values);
+        return size_chart::sizesFromOptions(options);
+    };
     desc->addWidget(section(form_sections::kDescriptionTables));
     col->addWidget(desc);
     col->addWidget(section(form_sections::kVideo));
@@ -387,7 +398,11 @@ bool EditProductScreen::apply(const Loaded& loaded) {
     d->compareAt.edit->setText(p.compareAtPrice ? Fmt::trimNum(*p.compareAtPrice) : QString());
     d->sku->setText(p.sku.value_or(QString()));
     d->loadedDescription = p.description.value_or(QString());
-    d->description->setPlainText(d->loadedDescription);
+    auto [editing, tables] = description_table::splitForEditing(p.description);
+    d->loadedEditing = editing;
+    d->loadedTables = tables;
+    f.descTables = std::move(tables);
+    d->description->setPlainText(d->loadedEditing);
     d->active = p.isActive();
     d->activeTile->setValue(d->active);
     f.countryPrices = p.countryPrices.is_object() ? p.countryPrices : Json::object();
@@ -539,13 +554,15 @@ Json EditProductScreen::body() const {
     const double basePrice = product_form::number(d->price.edit->text()).value_or(0);
     const std::optional<bool> autoPrice = d->pricingLoaded ? std::optional<bool>(false) : std::nullopt;
     const Json composed =
-        ProductsService::updateBody(d->active, d->name.edit->text().trimmed(), d->description->toPlainText(), basePrice,
+        ProductsService::updateBody(d->active, d->name.edit->text().trimmed(),
+                                    description_table::joinFromEditing(d->description->toPlainText(), f.descTables), basePrice,
                                     physical ? d->trackInventory : false, variantList, extras, autoPrice);
 
     // A cleared cost is cleared on the server too (sent as null, like the compare-at price),
     // and the description goes only when it changed, so a stored text the form cannot hold
     // whole is never cut by an unrelated edit.
-    const bool descriptionChanged = d->description->toPlainText() != d->loadedDescription;
+    const bool descriptionChanged =
+        d->description->toPlainText() != d->loadedEditing || f.descTables != d->loadedTables;
     Json out = Json::object();
     for (auto it = composed.begin(); it != composed.end(); ++it) {
         if (it.key() == "description" && !descriptionChanged) continue;

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/json.h"
+#include "models/description_format.h"
 #include "services/catalog_extras_service.h"
+
+class QPlainTextEdit;
 
 // What both product forms own and their sections may read and change: the lists that the
 // extras read fills and the save sends.
@@ -26,6 +29,13 @@ struct ProductFormState {
     // The edit form's extras read succeeded; without it, keys it would have filled stay out
     // of the save so nothing stored is wiped.
     bool extrasLoaded = true;
+
+    // The description's tables; the description field holds one token line per table.
+    // The form sets the field and the size labels of its size option before the section
+    // for the tables is made.
+    std::vector<DescTable> descTables;
+    QPlainTextEdit* descriptionField = nullptr;
+    std::function<QStringList()> sizeLabels;
 
     [[nodiscard]] bool hidePhysical() const {
         return storeType == QLatin1String("digital") || storeType == QLatin1String("game_topup");
