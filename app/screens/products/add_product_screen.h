@@ -6,6 +6,8 @@
 
 #include "ui/kit/page.h"
 
+struct ProductTemplate;
+
 // The page on which the merchant creates one product. Nothing reaches the server before
 // one of its two save buttons is pressed; it closes with true after a successful save, or
 // gives its place to a fresh form ("احفظ وأضف تاني").
@@ -32,4 +34,6 @@ private:
     QCoro::Task<> addCategory();
     QCoro::Task<> scanBarcode();
     QCoro::Task<bool> offerPhotoStyles(QString productId);
+    QCoro::Task<> pickTemplate();
+    void applyTemplate(const ProductTemplate& chosen);
 };
