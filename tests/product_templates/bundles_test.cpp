@@ -103,6 +103,11 @@ protected:
                 {"variant_id": "v-2", "product_name": "صحن", "variant_name": "أزرق", "unit_price": 6000, "quantity": 1}])");
         });
     }
+    // The saved edit form has closed and is gone, so names find the next page's widgets.
+    void waitClosed() {
+        ASSERT_TRUE(until([&] { return resultCame; }));
+        ASSERT_TRUE(until([&] { return window->findChildren<EditProductScreen*>().isEmpty(); }));
+    }
     QString savingsText() {
         auto* s = find<QLabel>("bundleSavings");
         return s && s->isVisibleTo(window.get()) ? s->text() : QString();
@@ -154,8 +159,7 @@ TEST_F(BundlesFormsTest, TheEditFormChangesAStoredBundle) {
     Json body = saveEdit(id);
     EXPECT_EQ(body["is_bundle"], true);
     EXPECT_EQ(body["bundle_items"], Json::parse(R"([{"variant_id":"v-2","quantity":2}])"));
-    ASSERT_TRUE(until([&] { return resultCame; }));
-    harness::drainEvents(20);
+    waitClosed();
 
     // Switched off, the lines stay in the form but none is sent, and the variants return.
     openEdit(id);
@@ -301,8 +305,7 @@ TEST_F(BundlesFormsTest, ExtraCategoriesLeaveThePrimaryOut) {
     EXPECT_TRUE(chip("أحذية")->isChecked());
     Json body = saveEdit(id);
     EXPECT_EQ(body["extra_category_ids"], Json::array({shoesId.toStdString(), menId.toStdString()}));
-    ASSERT_TRUE(until([&] { return resultCame; }));
-    harness::drainEvents(20);
+    waitClosed();
 
     // Shoes become the primary category: their chip goes and the save leaves them out.
     openEdit(id);
@@ -314,8 +317,7 @@ TEST_F(BundlesFormsTest, ExtraCategoriesLeaveThePrimaryOut) {
     EXPECT_NE(chip("ملابس"), nullptr);
     body = saveEdit(id);
     EXPECT_EQ(body["extra_category_ids"], Json::array({menId.toStdString()}));
-    ASSERT_TRUE(until([&] { return resultCame; }));
-    harness::drainEvents(20);
+    waitClosed();
 
     // The add form offers them too and sends the choice.
     openAdd();

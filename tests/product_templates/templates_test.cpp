@@ -248,7 +248,7 @@ TEST_F(TemplatesFormsTest, TheSheetDeletesAndFailuresAreShown) {
     // Closing without a choice changes nothing and says nothing.
     const size_t snacksBefore = snacks.size();
     app_sheet::close(find("templatesSheet"));
-    harness::drainEvents(20);
+    ASSERT_TRUE(until([&] { return find("templatesSheet") == nullptr; }));
     EXPECT_EQ(field("productName")->text(), u("اسمي"));
     EXPECT_EQ(field("salePrice")->text(), QString());
     EXPECT_EQ(snacks.size(), snacksBefore);
@@ -259,7 +259,7 @@ TEST_F(TemplatesFormsTest, TheSheetDeletesAndFailuresAreShown) {
     click(find("fromTemplate"));
     ASSERT_TRUE(sawSnack(u("تعذّر جلب القوالب.")));
     harness::drainEvents(20);
-    EXPECT_TRUE(find("templatesSheet") == nullptr || !find("templatesSheet")->isVisible());
+    EXPECT_EQ(find("templatesSheet"), nullptr);
 }
 
 // A typed name stays; a template without combinations turns the variants off.

@@ -321,7 +321,6 @@ public:
         auto* add = new QPushButton(QStringLiteral("أضف منتجًا إلى العرض"));
         add->setObjectName(QStringLiteral("addBundleItem"));
         add->setProperty("kind", QStringLiteral("outlined"));
-        add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm));
         add->setMinimumHeight(AppTheme::size::buttonHeight);
         connect(add, &QPushButton::clicked, this, [this] {
             if (!picking_) async::spawn(pick(QPointer<BundlesSection>(this)));
