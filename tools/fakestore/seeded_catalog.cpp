@@ -395,7 +395,7 @@ void registerCatalogRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<CatalogBook>();
   setCatalogRows(state.get(), [book](SeededState& st, int storeId) {
     Catalog& c = catalogOf(st, book, storeId);
-    return CatalogRows{&c.products, &c.categories};
+    return CatalogRows{&c.products, &c.categories, &c.templates};
   });
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };

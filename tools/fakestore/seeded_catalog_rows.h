@@ -10,6 +10,7 @@ namespace fakestore {
 struct CatalogRows {
   std::vector<Json>* products = nullptr;  // newest first
   std::vector<Json>* categories = nullptr;
+  std::vector<Json>* templates = nullptr;  // product templates, oldest first
 };
 using CatalogRowsFn = std::function<CatalogRows(SeededState&, int storeId)>;
 

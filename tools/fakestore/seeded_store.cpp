@@ -6,6 +6,7 @@
 #include "fakestore/seeded_order_edit.h"
 #include "fakestore/seeded_manual_orders.h"
 #include "fakestore/seeded_pricing.h"
+#include "fakestore/seeded_product_templates.h"
 
 namespace fakestore {
 
@@ -77,6 +78,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerOrderEditRoutes(s, state_);
   registerManualOrderRoutes(s, state_);
   registerPricingRoutes(s, state_);
+  registerProductTemplateRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

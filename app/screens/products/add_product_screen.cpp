@@ -19,6 +19,7 @@
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "screens/products/product_preview_screen.h"
+#include "screens/products/product_templates.h"
 #include "screens/products/variants_model.h"
 #include "screens/products/variants_section.h"
 #include "screens/routes.h"
@@ -116,6 +117,9 @@ struct AddProductScreen::State {
     QPushButton* another = nullptr;
     kit::BusyButton* main = nullptr;
     std::vector<FormSection*> sections;  // in body order
+    bool bundleShown = false;            // the variants area was last built for a bundle
+    QPushButton* fromTemplate = nullptr;
+    bool pickingTemplate = false;
 };
 
 AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWidget* parent)
@@ -139,6 +143,16 @@ void AddProductScreen::build() {
     col->setSpacing(14);
     d->column = col;
     ProductFormState* form = &d->form;
+    if (ApiClient::addonOn(QStringLiteral("templates"))) {
+        d->fromTemplate = new QPushButton(u("من قالب"));
+        d->fromTemplate->setObjectName(QStringLiteral("fromTemplate"));
+        d->fromTemplate->setProperty("kind", QStringLiteral("text"));
+        d->fromTemplate->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary, AppTheme::size::iconSm));
+        connect(d->fromTemplate, &QPushButton::clicked, this, [this] {
+            if (!d->pickingTemplate && !d->saving) async::spawn(pickTemplate());
+        });
+        addAction(d->fromTemplate);
+    }
     auto section = [&](const char* key) {
         FormSection* s = form_sections::make(QString::fromLatin1(key), form);
         d->sections.push_back(s);
@@ -285,6 +299,11 @@ void AddProductScreen::build() {
         d->guard->listenTo(e, &QLineEdit::textChanged);
     d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
     for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
+    // A bundle's stock comes from its contents: the variants and stock group goes with it.
+    for (FormSection* s : d->sections)
+        connect(s, &FormSection::changed, this, [this] {
+            if (d->form.isBundle != d->bundleShown) rebuildVariantsArea();
+        });
     column()->addWidget(d->guard);
     wrapInPullToPreview();
 
@@ -316,6 +335,7 @@ void AddProductScreen::rebuildVariantsArea() {
         keep->setParent(this);
     }
     d->variants = nullptr;
+    d->bundleShown = d->form.isBundle;
     while (QLayoutItem* item = box->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -461,6 +481,7 @@ void AddProductScreen::refreshBar() {
     d->another->setEnabled(!d->saving);
     d->main->setEnabled(!d->saving);
     d->main->setBusy(d->saving);
+    if (d->fromTemplate) d->fromTemplate->setEnabled(!d->saving);
 }
 
 QCoro::Task<> AddProductScreen::save(bool addAnother) {
@@ -704,4 +725,46 @@ QCoro::Task<> AddProductScreen::preview() {
     auto* page = new ProductPreviewScreen(previewData());
     auto pushing = nav->push(page);
     (void)co_await std::move(pushing);
+}
+
+QCoro::Task<> AddProductScreen::pickTemplate() {
+    QPointer<AddProductScreen> self(this);
+    d->pickingTemplate = true;
+    QWidget* context = this;
+    auto picking = product_templates::pick(context);
+    const std::optional<ProductTemplate> chosen = co_await std::move(picking);
+    if (!self) co_return;
+    d->pickingTemplate = false;
+    if (!chosen) co_return;
+    applyTemplate(*chosen);
+    common::showAppSnack(this, u("انعبّى من «") + chosen->name + u("» — اكتب الاسم وضيف الصور"));
+}
+
+void AddProductScreen::applyTemplate(const ProductTemplate& chosen) {
+    TemplateFill fill;
+    fill.categoryId = d->category->selected();
+    fill.trackInventory = d->trackInventory;
+    fill.name = d->name.edit->text();
+    product_templates::apply(chosen.data, d->category->categories(), fill);
+
+    d->price.edit->setText(fill.salePrice);
+    d->cost.edit->setText(fill.cost);
+    d->compareAt.edit->setText(fill.compareAt);
+    // The token lines only mean something next to the tables editor; without it the field
+    // keeps the tables as the text they are stored in.
+    bool tablesEditor = false;
+    for (const FormSection* s : d->sections)
+        if (s->objectName() == QLatin1String("section_description_tables")) tablesEditor = !form_sections::isPlaceholder(s);
+    d->description->setPlainText(tablesEditor ? fill.description
+                                              : formatters::asString(json::field(chosen.data, "description")));
+    if (fill.categoryId != d->category->selected()) d->category->setSelected(fill.categoryId);
+    d->trackInventory = fill.trackInventory;
+    d->form.tags = fill.tags;
+    d->form.checkoutFields = fill.checkoutFields;
+    d->groups = std::move(fill.groups);
+    d->combos = std::move(fill.combos);
+    d->variantsOn = fill.variantsOn;
+    if (d->name.edit->text().trimmed().isEmpty()) d->name.edit->setText(fill.name);
+    for (FormSection* s : d->sections) s->applyTemplate(chosen.data);
+    rebuildVariantsArea();
 }

@@ -7,6 +7,7 @@
 #include "ui/kit/page.h"
 
 struct ProductPreviewData;
+struct ProductTemplate;
 
 // The page on which the merchant creates one product. Nothing reaches the server before
 // one of its two save buttons is pressed; it closes with true after a successful save, or
@@ -38,4 +39,6 @@ private:
     void wrapInPullToPreview();
     [[nodiscard]] ProductPreviewData previewData() const;
     QCoro::Task<> preview();
+    QCoro::Task<> pickTemplate();
+    void applyTemplate(const ProductTemplate& chosen);
 };

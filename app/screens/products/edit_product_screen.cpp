@@ -152,6 +152,7 @@ struct EditProductScreen::State {
     QVBoxLayout* advancedColumn = nullptr;
     QWidget* deliveryTop = nullptr;
     std::vector<FormSection*> sections;
+    bool bundleShown = false;  // the variants group was last built for a bundle
 };
 
 QCoro::Task<EditProductScreen::Loaded> EditProductScreen::loadAll(QString id) {
@@ -355,6 +356,11 @@ void EditProductScreen::build() {
         d->guard->listenTo(e, &QLineEdit::textChanged);
     d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
     for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
+    // A bundle's stock comes from its contents: the variants and stock group goes with it.
+    for (FormSection* s : d->sections)
+        connect(s, &FormSection::changed, this, [this] {
+            if (d->form.isBundle != d->bundleShown) rebuildVariantsGroup();
+        });
 
     d->view = new kit::LoadView(d->guard, new FormSkeleton(6));
     d->view->setObjectName(QStringLiteral("editLoad"));
@@ -450,6 +456,7 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->skuBox->hide();
     d->skuBox->setParent(this);
     d->variants = nullptr;
+    d->bundleShown = d->form.isBundle;
     clearLayout(d->variantsBox);
     if (d->form.isBundle) return;
     const bool hide = d->form.hidePhysical();

@@ -56,6 +56,9 @@ public:
         (void)product;
         (void)extras;
     }
+    // Add form only: a product template was applied. The form has already put the keys it
+    // owns into the state; a section takes the template's keys it keeps itself.
+    virtual void applyTemplate(const Json& data) { (void)data; }
     // The first Arabic message of what is wrong, none when the section may be saved.
     [[nodiscard]] virtual std::optional<QString> validate() const { return std::nullopt; }
     // The section's keys of the product body; an empty object while its add-on is off.

@@ -18,6 +18,7 @@
 #include "screens/products/products_style.h"
 #include "screens/screen_registry.h"
 #include "services/merchant_tools_service.h"
+#include "services/product_templates_service.h"
 #include "services/products_service.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
@@ -304,11 +305,8 @@ QCoro::Task<> ProductsScreen::Impl::saveTemplate(Product product) {
     const QString name = named->toString();
     if (name.isEmpty()) co_return;
     // Templates are made by the server from the stored product.
-    Json body = Json::object();
-    body["product_id"] = product.id.toStdString();
-    body["name"] = name.toStdString();
-    const QString path = QStringLiteral("/dashboard/product-templates");
-    auto call = ApiClient::post(path, body);
+    const QString productId = product.id;
+    auto call = ProductTemplatesService::saveFrom(productId, name);
     auto calling = async::attempt(std::move(call));
     auto answer = co_await std::move(calling);
     if (!self) co_return;

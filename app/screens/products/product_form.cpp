@@ -289,4 +289,5 @@ void CategoryPicker::refill() {
     // A selected id that no loaded category has shows no entry, and stays selected.
     combo_->setCurrentIndex(selected_ && current == 0 && !unknownShowsNone_ ? -1 : current);
     filling_ = false;
+    Q_EMIT listChanged();
 }

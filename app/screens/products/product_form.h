@@ -97,6 +97,8 @@ public:
 Q_SIGNALS:
     void selectedChanged();
     void addRequested();
+    // The loaded list or the selection was set from code.
+    void listChanged();
 
 private:
     void refill();

@@ -282,7 +282,7 @@ public:
         ctrl_.load(product);
         show(ctrl_);
     }
-    void applyTemplate(const Json& tmpl) {
+    void applyTemplate(const Json& tmpl) override {
         ctrl_.loadTemplate(tmpl);
         show(ctrl_);
     }

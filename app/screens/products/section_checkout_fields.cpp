@@ -102,6 +102,7 @@ public:
         rebuild();
         edited();
     }
+    void applyTemplate(const Json& data) override { load(data, nullptr); }
     QString signature() const override {
         Json all = Json::array();
         for (const CheckoutFieldRow& r : rows_) all.push_back(r.toMap());

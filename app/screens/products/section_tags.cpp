@@ -85,6 +85,10 @@ public:
         (void)extras;
         rebuild();
     }
+    void applyTemplate(const Json& data) override {
+        (void)data;
+        rebuild();
+    }
 
 private:
     // Asked once; without suggestions the field works as before.
