@@ -3,6 +3,7 @@
 #include "fakestore/seeded_state.h"
 #include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_product_sections.h"
+#include "fakestore/seeded_product_digital.h"
 
 namespace fakestore {
 
@@ -71,6 +72,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerProductFormRoutes(s, state_);
   registerAnalyticsRoutes(s, state_);
   registerProductSectionRoutes(s, state_);
+  registerProductDigitalRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
