@@ -202,8 +202,13 @@ TEST_F(VariantImagesTest, LooksRightWithColourPictures) {
     harness::drainEvents(40);
     const QString shot = harness::saveScreenshot(card, QStringLiteral("variant_images_card"));
     EXPECT_FALSE(shot.isEmpty());
-    openSheet(u("أحمر"));
-    harness::drainEvents(60);
+    QWidget* sheet = openSheet(u("أحمر"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(until([&] {
+        const auto pictures = sheet->findChildren<FadeImage*>();
+        return pictures.size() == 2 && std::all_of(pictures.begin(), pictures.end(), [](FadeImage* f) { return f->isLoaded(); });
+    }));
+    QTest::qWait(400);  // the sheet's own entrance, so the picture shows it in place
     EXPECT_FALSE(harness::saveScreenshot(window.get(), QStringLiteral("variant_images_sheet")).isEmpty());
 }
 

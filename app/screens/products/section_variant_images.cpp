@@ -272,6 +272,8 @@ private:
         ul->addWidget(kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::primary), 0, Qt::AlignCenter);
         connect(upload, &kit::TapCard::tapped, upload, [upload] { app_sheet::close(upload, QVariant(kUpload)); });
         grid->addWidget(upload, cell / kSheetColumns, cell % kSheetColumns);
+        // The tiles stay packed at the start of the row whatever the sheet's width.
+        grid->setColumnStretch(kSheetColumns, 1);
         col->addLayout(grid);
         if (current) {
             auto* none = new QPushButton(u("بلا صورة — صورة المنتج"));
