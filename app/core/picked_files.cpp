@@ -76,6 +76,31 @@ std::optional<QString> copyInto(const QString& src, const QString& folder, qint6
     return std::nullopt;
 }
 
+const QString kOwnNamePrefix = QStringLiteral("dg_");
+
+// Whether path names a file inside one of the picked folder's own "dg_" folders.
+bool isInsideOwnNameFolder(const QString& path, const QString& folder) {
+    const QString file = normalised(path);
+    const qsizetype cut = file.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0) return false;
+    const QString parent = file.left(cut);
+    const qsizetype parentCut = parent.lastIndexOf(QLatin1Char('/'));
+    return parentCut >= 0 && parent.mid(parentCut + 1).startsWith(kOwnNamePrefix) &&
+           isInside(parent, folder) && cut + 1 < file.size();
+}
+
+// Files older than cutoff in dir; true when the folder could be read.
+bool removeOlder(const QDir& d, const QDateTime& cutoff) {
+    if (!d.exists() || !d.isReadable()) return false;
+    const auto files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : files) {
+        const QDateTime modified = f.lastModified();
+        // A file whose time cannot be read, or cannot be deleted, is skipped.
+        if (modified.isValid() && modified < cutoff) QFile::remove(f.filePath());
+    }
+    return true;
+}
+
 }  // namespace
 
 // Every worker job is started into a named future before it is awaited: GCC 12
@@ -93,13 +118,15 @@ QCoro::Task<bool> PickedFiles::sweep(QString folder) {
     const QDateTime cutoff = app_clock::now().addSecs(-kAgeLimitSecs);
     QFuture<bool> job = onWorker([folder, cutoff] {
         const QDir d(folder);
-        if (!d.exists() || !d.isReadable()) return false;
-        const auto files =
-            d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& f : files) {
-            const QDateTime modified = f.lastModified();
-            // A file whose time cannot be read, or cannot be deleted, is skipped.
-            if (modified.isValid() && modified < cutoff) QFile::remove(f.filePath());
+        if (!removeOlder(d, cutoff)) return false;
+        // Copies kept under their own names lie one level down; a copy that was never
+        // uploaded would otherwise stay for good.
+        const auto own = d.entryInfoList({kOwnNamePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& sub : own) {
+            QDir inner(sub.filePath());
+            removeOlder(inner, cutoff);
+            if (inner.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                d.rmdir(sub.fileName());
         }
         return true;
     });
@@ -149,8 +176,45 @@ QCoro::Task<> PickedFiles::release(QStringList entries) {
     if (!folder) co_return;
     const QString where = *folder;
     QFuture<void> job = onWorker([entries, where] {
-        for (const QString& e : entries)
-            if (isInside(e, where) && QFileInfo(e).isFile()) QFile::remove(e);
+        for (const QString& e : entries) {
+            if (isInside(e, where) && QFileInfo(e).isFile()) {
+                QFile::remove(e);
+            } else if (isInsideOwnNameFolder(e, where) && QFileInfo(e).isFile()) {
+                QFile::remove(e);
+                QDir parent = QFileInfo(e).absoluteDir();
+                const QString name = parent.dirName();
+                if (parent.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) && parent.cdUp())
+                    parent.rmdir(name);
+            }
+        }
     });
     co_await job;
+}
+
+QCoro::Task<QString> PickedFiles::keepUnderOwnName(QString picked) {
+    auto keeping = keep(QStringList{picked});
+    const QStringList copies = co_await std::move(keeping);
+    const QString copy = copies.value(0, picked);
+    if (copy == picked) co_return picked;
+    auto finding = dir();
+    const std::optional<QString> folder = co_await std::move(finding);
+    if (!folder) co_return picked;
+    const QString where = *folder;
+    const QString name = baseName(picked);
+    const qint64 micros = app_clock::now().toMSecsSinceEpoch() * 1000;
+    QFuture<QString> job = onWorker([copy, where, name, micros, picked] {
+        const QDir d(where);
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const QString sub = kOwnNamePrefix + QString::number(micros + attempt);
+            if (d.exists(sub)) continue;
+            if (!d.mkdir(sub)) break;
+            const QString target = paths::join(d.filePath(sub), name);
+            if (QFile::rename(copy, target)) return target;
+            d.rmdir(sub);
+            break;
+        }
+        return picked;
+    });
+    const QString kept = co_await job;
+    co_return kept;
 }

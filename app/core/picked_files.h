@@ -21,12 +21,19 @@ class PickedFiles {
     // The entries, in order, that no longer name an existing file.
     [[nodiscard]] static QCoro::Task<QStringList> missing(QStringList entries);
 
-    // Deletes the entries that are copies in the picked folder; others are left alone.
+    // Deletes the entries that are copies in the picked folder (or in one of its own "dg_"
+    // folders, which go with their last file); others are left alone.
     [[nodiscard]] static QCoro::Task<> release(QStringList entries);
+
+    // A copy that keeps the picked file's own name, for uploads whose receiver shows it: the
+    // copy sits alone in a new "dg_<microseconds>" folder of the picked folder. The picked
+    // path itself when the copy or the move fails.
+    [[nodiscard]] static QCoro::Task<QString> keepUnderOwnName(QString picked);
 
   private:
     // The folder, created with its parents; none when that fails.
     static QCoro::Task<std::optional<QString>> dir();
-    // Deletes files of the folder older than the age limit; false when it cannot be read.
+    // Deletes files of the folder and of its "dg_" folders older than the age limit, and the
+    // "dg_" folders left empty; false when it cannot be read.
     static QCoro::Task<bool> sweep(QString folder);
 };

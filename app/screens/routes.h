@@ -116,13 +116,21 @@ struct AiImport {
 };
 struct Pricing {};
 
+// Digital goods: a product's whole delivery setup.
+struct DigitalProduct {
+    QString productId;
+    QString productName;
+    std::optional<QString> suggestedKind;  // "file", "manual" or none
+};
+
 using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, Assistant, Shell, More, SettingsHub,
                            GlobalSearch, Dashboard, Pos, PosInvoices, Debts, PrinterSettings, Scanner, Products, Categories,
                            AddProduct, EditProduct, Orders, OrderDetail, ManualOrder, Customers, AbandonedCarts, WalletTopups,
                            Reviews, Coupons, Analytics, Journey, InventoryHub, Accounting, Addons, DigitalHub, Settings,
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
                            AiConnect, Lessons, HelpCenter, BarcodeLabels,
-                           AiImport, Pricing, OrderEdit, OrderInvoice>;
+                           AiImport, Pricing, OrderEdit, OrderInvoice,
+                           DigitalProduct>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -26,7 +26,8 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "NotificationPrefsScreen", "StoreDesignScreen", "StorePopupScreen", "DomainScreen", "PaymentMethodsScreen",
     "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
     "BarcodeLabelsScreen",
-    "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen"};
+    "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen",
+    "DigitalProductScreen"};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -86,6 +87,7 @@ QString titleAt(size_t index) {
         {detail::indexOf<Pricing>, QStringLiteral("التسعير ونسبة الربح")},
         {detail::indexOf<OrderEdit>, QStringLiteral("تعديل الطلب")},
         {detail::indexOf<OrderInvoice>, QStringLiteral("الفاتورة")},
+        {detail::indexOf<DigitalProduct>, QStringLiteral("التسليم الرقمي")},
     };
     const auto it = t.find(index);
     return it == t.end() ? QString() : it->second;

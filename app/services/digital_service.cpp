@@ -111,3 +111,68 @@ QCoro::Task<OrderDigital> DigitalService::restore(QString orderId, QString entit
     const Json answer = co_await std::move(call);
     co_return fromData(answer);
 }
+
+namespace {
+
+QString setupPath(const QString& productId) {
+    return QStringLiteral("/dashboard/products/") + ApiClient::pathSegment(productId) + QStringLiteral("/digital");
+}
+
+}  // namespace
+
+DigitalVariantRow DigitalVariantRow::fromJson(const Json& j) {
+    DigitalVariantRow r;
+    r.id = formatters::asString(json::field(j, "id"));
+    r.name = formatters::asString(json::field(j, "name"));
+    if (!json::field(j, "available").is_null()) r.available = formatters::asInt(json::field(j, "available"));
+    return r;
+}
+
+ProductDigitalSetup ProductDigitalSetup::fromJson(const Json& j) {
+    ProductDigitalSetup s;
+    if (j.is_object()) s.raw = j;
+    return s;
+}
+
+std::vector<DigitalVariantRow> ProductDigitalSetup::variants() const {
+    std::vector<DigitalVariantRow> out;
+    const Json& list = json::field(raw, "variants");
+    if (list.is_array()) {
+        for (const Json& v : list)
+            if (v.is_object()) out.push_back(DigitalVariantRow::fromJson(v));
+    }
+    return out;
+}
+
+QCoro::Task<ProductDigitalSetup> DigitalSetupService::load(QString productId) {
+    const QString path = setupPath(productId);
+    auto call = ApiClient::get(path);
+    const Json answer = co_await std::move(call);
+    co_return ProductDigitalSetup::fromJson(services::dataObjectOrEmpty(answer));
+}
+
+QCoro::Task<ProductDigitalSetup> DigitalSetupService::save(QString productId, Json body) {
+    const QString path = setupPath(productId);
+    auto call = ApiClient::put(path, body);
+    const Json answer = co_await std::move(call);
+    co_return ProductDigitalSetup::fromJson(services::dataObjectOrEmpty(answer));
+}
+
+QCoro::Task<> DigitalSetupService::upload(QString productId, QString filePath, bool sample) {
+    const QString path = setupPath(productId) + QStringLiteral("/files");
+    const TextFields fields{{QStringLiteral("is_sample"), sample ? QStringLiteral("1") : QStringLiteral("0")}};
+    const QStringList files{filePath};
+    const QString part = QStringLiteral("file");
+    auto call = ApiClient::postMultipart(path, fields, files, part);
+    (void)co_await std::move(call);
+}
+
+QCoro::Task<QString> DigitalSetupService::addCodes(QString productId, QString codes, std::optional<QString> variantId) {
+    const QString path = setupPath(productId) + QStringLiteral("/codes");
+    Json body = Json::object();
+    body["codes"] = codes.toStdString();
+    if (variantId) body["variant_id"] = variantId->toStdString();
+    auto call = ApiClient::post(path, body);
+    const Json answer = co_await std::move(call);
+    co_return services::messageOr(answer, QString());
+}

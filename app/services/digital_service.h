@@ -52,3 +52,34 @@ public:
     static QCoro::Task<OrderDigital> revoke(QString orderId, QString entitlementId);
     static QCoro::Task<OrderDigital> restore(QString orderId, QString entitlementId);
 };
+
+// One variant of a product's digital setup, with how many codes it still has.
+struct DigitalVariantRow {
+    QString id;
+    QString name;
+    std::optional<int64_t> available;
+
+    static DigitalVariantRow fromJson(const Json& j);
+};
+
+// A product's digital delivery setup as the server stores it.
+struct ProductDigitalSetup {
+    Json raw = Json::object();
+
+    static ProductDigitalSetup fromJson(const Json& j);
+    // One row per object of "variants", in the server's order.
+    [[nodiscard]] std::vector<DigitalVariantRow> variants() const;
+};
+
+// The per-product delivery setup of digital goods: its kind, its files and its codes.
+class DigitalSetupService {
+public:
+    static QCoro::Task<ProductDigitalSetup> load(QString productId);
+    static QCoro::Task<ProductDigitalSetup> save(QString productId, Json body);
+    // The whole file (or its sample) as the part "file" with "is_sample" "1" or "0".
+    static QCoro::Task<> upload(QString productId, QString filePath, bool sample = false);
+    // One code a line; without a variant the codes serve the whole product. The server's
+    // message ("" when none).
+    static QCoro::Task<QString> addCodes(QString productId, QString codes,
+                                         std::optional<QString> variantId = std::nullopt);
+};

@@ -7,6 +7,7 @@
 #include "fakestore/seeded_manual_orders.h"
 #include "fakestore/seeded_pricing.h"
 #include "fakestore/seeded_product_templates.h"
+#include "fakestore/seeded_product_digital.h"
 
 namespace fakestore {
 
@@ -79,6 +80,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerManualOrderRoutes(s, state_);
   registerPricingRoutes(s, state_);
   registerProductTemplateRoutes(s, state_);
+  registerProductDigitalRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

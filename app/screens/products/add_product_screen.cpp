@@ -99,6 +99,7 @@ struct AddProductScreen::State {
     bool submitted = false;  // a save reached its request stage at least once
     bool addAnother = false;
     QString costText;
+    QString stage;  // what the save is doing after the product was created
 
     // Widgets.
     UnsavedGuard* guard = nullptr;
@@ -153,6 +154,13 @@ void AddProductScreen::build() {
         });
         addAction(d->fromTemplate);
     }
+    form->comboNames = [this] {
+        QStringList names;
+        if (d->variantsOn && !d->form.isBundle)
+            for (const VariantCombo& c : d->combos) names << c.name;
+        return names;
+    };
+    form->currentName = [this] { return d->name.edit->text().trimmed(); };
     auto section = [&](const char* key) {
         FormSection* s = form_sections::make(QString::fromLatin1(key), form);
         d->sections.push_back(s);
@@ -306,6 +314,11 @@ void AddProductScreen::build() {
         });
     column()->addWidget(d->guard);
     wrapInPullToPreview();
+    for (FormSection* s : d->sections)
+        connect(s, &FormSection::stage, this, [this](const QString& text) {
+            d->stage = text;
+            refreshBar();
+        });
 
     // Bottom bar.
     d->another = new QPushButton(u("احفظ وأضف تاني"));
@@ -343,7 +356,10 @@ void AddProductScreen::rebuildVariantsArea() {
         }
         delete item;
     }
-    if (d->form.isBundle) return;
+    if (d->form.isBundle) {
+        refreshSections();
+        return;
+    }
     const bool hide = d->form.hidePhysical();
     const QString helpPhysical =
         u("«المتغيّرات» هي الأشكال المختلفة لنفس المنتج — مثل الألوان (أحمر، أزرق) أو المقاسات (S، M، L). فعّلها إذا كان "
@@ -383,7 +399,7 @@ void AddProductScreen::rebuildVariantsArea() {
     }
     if (d->variantsOn) {
         d->variants = new VariantsSection(
-            &d->groups, &d->combos, [] {},
+            &d->groups, &d->combos, [self] { if (self) self->refreshSections(); },
             d->trackInventory, !hide, ApiClient::currency);
         group->addWidget(d->variants);
         if (!hide) {
@@ -403,6 +419,11 @@ void AddProductScreen::rebuildVariantsArea() {
     }
     box->addWidget(group);
     group->show();
+    refreshSections();
+}
+
+void AddProductScreen::refreshSections() {
+    for (FormSection* s : d->sections) s->formDataChanged();
 }
 
 void AddProductScreen::loadLists() {
@@ -480,8 +501,11 @@ bool AddProductScreen::validateFields() {
 void AddProductScreen::refreshBar() {
     d->another->setEnabled(!d->saving);
     d->main->setEnabled(!d->saving);
-    d->main->setBusy(d->saving);
     if (d->fromTemplate) d->fromTemplate->setEnabled(!d->saving);
+    // A stage of the digital setup is shown in words instead of the busy pulse.
+    const bool staged = d->saving && !d->stage.isEmpty();
+    d->main->setBusy(d->saving && !staged);
+    d->main->setLabel(staged ? d->stage : u("إضافة المنتج"));
 }
 
 QCoro::Task<> AddProductScreen::save(bool addAnother) {
@@ -541,6 +565,15 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
         common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
         { stop(); co_return; }
     }
+    // 8: the checks that come last (the digital files).
+    if (hide) {
+        for (FormSection* s : d->sections) {
+            if (const std::optional<QString> message = s->validateLast()) {
+                common::showAppSnack(this, *message, true);
+                { stop(); co_return; }
+            }
+        }
+    }
 
     // 9: sending.
     d->saving = true;
@@ -585,9 +618,31 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
     const std::optional<QString> newId = *created;
     auto releasing = PickedFiles::release(images);
     co_await std::move(releasing);
+
+    // 12: what the sections set up once the product exists (the digital delivery); a
+    // warning takes the place of the success message, the product stays.
+    std::optional<QString> warning;
+    if (newId && hide) {
+        const std::vector<FormSection*> sections = d->sections;
+        for (FormSection* s : sections) {
+            auto finishing = s->afterCreate(*newId);
+            auto attemptingAfter = async::attempt(std::move(finishing));
+            auto finished = co_await std::move(attemptingAfter);
+            if (!self) co_return;
+            if (!finished) {
+                common::showAppSnack(this, finished.failure().fromServer ? finished.error() : u("تعذّر حفظ المنتج — حاول مرة أخرى"), true);
+                { stop(); co_return; }
+            }
+            if (*finished) {
+                warning = *finished;
+                break;
+            }
+        }
+    }
     if (!self) co_return;
 
-    common::showAppSnack(this, u("تمت إضافة «") + name + u("» لمتجرك"));
+    if (warning) common::showAppSnack(this, *warning, true);
+    else common::showAppSnack(this, u("تمت إضافة «") + name + u("» لمتجرك"));
     if (newId && !images.isEmpty()) {
         auto offering = offerPhotoStyles(*newId);
         (void)co_await std::move(offering);

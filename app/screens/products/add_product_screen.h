@@ -29,6 +29,8 @@ private:
     void loadLists();
     void rebuildVariantsArea();
     void refreshBar();
+    // The sections redraw from the form's shared data (store type, variants).
+    void refreshSections();
     [[nodiscard]] bool isDirty() const;
     [[nodiscard]] bool validateFields();
     QCoro::Task<> pickImages();

@@ -49,6 +49,8 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 constexpr int kMaxNewImages = 6;
 constexpr int kThumb = 84;
 
+QCoro::Task<> nothingToRead() { co_return; }
+
 EditProductScreen::PhotoStyles& photoStylesSheet() {
     static EditProductScreen::PhotoStyles sheet;
     return sheet;
@@ -222,6 +224,11 @@ void EditProductScreen::build() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
     ProductFormState* form = &d->form;
+    form->reloadStoredImages = [self]() -> QCoro::Task<> {
+        if (!self) return nothingToRead();
+        return self->rereadStoredImages();
+    };
+    form->currentName = [self] { return self ? self->d->name.edit->text().trimmed() : QString(); };
     auto section = [&](const char* key) {
         FormSection* s = form_sections::make(QString::fromLatin1(key), form);
         d->sections.push_back(s);
@@ -435,7 +442,7 @@ bool EditProductScreen::apply(const Loaded& loaded) {
         d->checkoutCaption->deleteLater();
         d->checkoutCaption = replacement;
     }
-    d->deliveryTop->setVisible(f.hidePhysical() && !form_sections::isPlaceholder(static_cast<FormSection*>(d->deliveryTop)));
+    d->deliveryTop->setVisible((f.hidePhysical() || d->isDigital) && !form_sections::isPlaceholder(static_cast<FormSection*>(d->deliveryTop)));
     refreshStoredImages();
     rebuildVariantsGroup();
     d->previewAction->show();
@@ -458,6 +465,8 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
     clearLayout(d->variantsBox);
+    // The variant pictures card goes with this group (not for a bundle).
+    for (FormSection* s : d->sections) s->formDataChanged();
     if (d->form.isBundle) return;
     const bool hide = d->form.hidePhysical();
     auto* group = new FormGroup(hide ? u("الفئات (60 / 325 / 660…)") : u("الأشكال والمخزون"), {},
@@ -517,6 +526,9 @@ void EditProductScreen::refreshStoredImages() {
         d->storedRow->addWidget(tile);
     }
     d->storedRow->addStretch(1);
+    d->form.storedImageIds = d->storedIds;
+    d->form.storedImageUrls = d->storedUrls;
+    for (FormSection* s : d->sections) s->formDataChanged();
 }
 
 Json EditProductScreen::body() const {
@@ -804,4 +816,19 @@ QCoro::Task<> EditProductScreen::openStorePreview() {
     }
     if (self && !opened)
         common::showAppSnack(this, u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية."));
+}
+
+QCoro::Task<> EditProductScreen::rereadStoredImages() {
+    QPointer<EditProductScreen> self(this);
+    const QString id = d->productId;
+    auto reading = ProductsService::detail(id);
+    auto attempting = async::attempt(std::move(reading));
+    auto fresh = co_await std::move(attempting);
+    if (!self || !fresh) co_return;
+    d->storedUrls.clear();
+    d->storedIds.clear();
+    for (const QString& url : fresh->imageUrls) d->storedUrls << url;
+    for (const QString& i : fresh->imageIds) d->storedIds << i;
+    d->mainUrl = fresh->imageUrl;
+    refreshStoredImages();
 }

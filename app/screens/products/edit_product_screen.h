@@ -50,4 +50,6 @@ private:
     QCoro::Task<> openPhotoStyles(std::optional<int> index);
     QCoro::Task<> confirmDeleteImage(int index);
     QCoro::Task<> openStorePreview();
+    // Reads the product again for its stored pictures; a failed read keeps them as they were.
+    QCoro::Task<> rereadStoredImages();
 };

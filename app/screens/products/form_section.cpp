@@ -2,6 +2,11 @@
 
 #include <map>
 
+QCoro::Task<std::optional<QString>> FormSection::afterCreate(QString productId) {
+    (void)productId;
+    co_return std::nullopt;
+}
+
 namespace form_sections {
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -29,6 +30,16 @@ struct ProductFormState {
     // The edit form's extras read succeeded; without it, keys it would have filled stay out
     // of the save so nothing stored is wiped.
     bool extrasLoaded = true;
+    // Edit form: the stored pictures, ids and URLs position by position, and the re-read of
+    // them that a section runs after it stored a new picture on the server.
+    QStringList storedImageIds;
+    QStringList storedImageUrls;
+    std::function<QCoro::Task<>()> reloadStoredImages;
+    // The product name as typed now, trimmed.
+    std::function<QString()> currentName;
+    // Add form: the names of the variant combinations while the variants switch is on
+    // (empty while it is off).
+    std::function<QStringList()> comboNames;
 
     // The description's tables; the description field holds one token line per table.
     // The form sets the field and the size labels of its size option before the section
@@ -68,9 +79,18 @@ public:
     [[nodiscard]] virtual bool fromExtras() const { return false; }
     // What the unsaved-changes test compares.
     [[nodiscard]] virtual QString signature() const { return QString::fromStdString(payload().dump()); }
+    // The form's shared data changed (store type, stored pictures, variants): redraw from it.
+    virtual void formDataChanged() {}
+    // Add form only: checks that run last, once the picked pictures were found on disk.
+    [[nodiscard]] virtual std::optional<QString> validateLast() const { return std::nullopt; }
+    // Add form only: work that needs the created product. A text is a warning that takes the
+    // place of the success message; the product stays either way.
+    virtual QCoro::Task<std::optional<QString>> afterCreate(QString productId);
 
 Q_SIGNALS:
     void changed();
+    // What afterCreate is doing now, for the save button; empty when it is done.
+    void stage(const QString& text);
 
 protected:
     ProductFormState* state() const { return state_; }
