@@ -306,12 +306,12 @@ TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
     EXPECT_TRUE(findIn<QPushButton>(only, QStringLiteral("placeholderSignOut"))->isVisible());
 
     // Pushed above it: the back control, no sign-out.
-    QWidget* pushed = screens::open(routes::OrderEdit{});
+    QWidget* pushed = screens::open(routes::AiImport{});
     show(pushed);
     EXPECT_TRUE(findIn<QPushButton>(pushed, QStringLiteral("appBarBack"))->isVisible());
     EXPECT_FALSE(findIn<QPushButton>(pushed, QStringLiteral("placeholderSignOut"))->isVisible());
     ASSERT_NE(screens::placeholderRoute(pushed), nullptr);
-    EXPECT_EQ(routes::nameOf(*screens::placeholderRoute(pushed)), QStringLiteral("OrderEditScreen"));
+    EXPECT_EQ(routes::nameOf(*screens::placeholderRoute(pushed)), QStringLiteral("AiImportScreen"));
 }
 
 }  // namespace

@@ -298,10 +298,11 @@ TEST_F(BundlesFormsTest, ExtraCategoriesLeaveThePrimaryOut) {
     ASSERT_NE(chip("أحذية"), nullptr);
     const QString shoesId = chip("أحذية")->property("categoryId").toString();
     const QString menId = chip("ملابس رجالية")->property("categoryId").toString();
+    // A click redraws the chips: wait for the new row before the next one.
     click(chip("أحذية"));
-    harness::drainEvents(10);
+    ASSERT_TRUE(until([&] { return chip("أحذية") && chip("أحذية")->isChecked(); }));
     click(chip("ملابس رجالية"));
-    harness::drainEvents(10);
+    ASSERT_TRUE(until([&] { return chip("ملابس رجالية") && chip("ملابس رجالية")->isChecked(); }));
     EXPECT_TRUE(chip("أحذية")->isChecked());
     Json body = saveEdit(id);
     EXPECT_EQ(body["extra_category_ids"], Json::array({shoesId.toStdString(), menId.toStdString()}));
@@ -312,7 +313,7 @@ TEST_F(BundlesFormsTest, ExtraCategoriesLeaveThePrimaryOut) {
     ASSERT_TRUE(until([&] { return chip("أحذية") && chip("أحذية")->isChecked(); }));
     auto* combo = find<QComboBox>("categoryPicker");
     combo->setCurrentIndex(combo->findText(u("أحذية")));
-    harness::drainEvents(10);
+    ASSERT_TRUE(until([&] { return chip("ملابس") != nullptr; }));
     EXPECT_EQ(chip("أحذية"), nullptr);
     EXPECT_NE(chip("ملابس"), nullptr);
     body = saveEdit(id);
@@ -323,7 +324,7 @@ TEST_F(BundlesFormsTest, ExtraCategoriesLeaveThePrimaryOut) {
     openAdd();
     ASSERT_TRUE(until([&] { return chips().size() >= 3; }));
     click(chip("إكسسوارات"));
-    harness::drainEvents(10);
+    ASSERT_TRUE(until([&] { return chip("إكسسوارات") && chip("إكسسوارات")->isChecked(); }));
     const Json added = saveAdd(u("كوب"), QStringLiteral("500"));
     EXPECT_EQ(added["extra_category_ids"].size(), 1u);
 }

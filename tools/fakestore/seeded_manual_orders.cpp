@@ -13,12 +13,6 @@ namespace fakestore {
 
 namespace {
 
-std::mutex rowsMu;
-std::map<const SeededState*, OrderRowsFn>& rowsTable() {
-  static std::map<const SeededState*, OrderRowsFn> table;
-  return table;
-}
-
 // Two couriers; the first is the store's own when the request names none.
 struct AreaSeed {
   int64_t village, city, region;
@@ -276,22 +270,6 @@ Response shippingAreas(SeededState&, const Caller&, const Request& req) {
 }
 
 }  // namespace
-
-void setOrderRows(const SeededState* state, OrderRowsFn rows) {
-  std::lock_guard lock(rowsMu);
-  rowsTable()[state] = std::move(rows);
-}
-
-OrderRows orderRows(SeededState& state, int storeId) {
-  OrderRowsFn fn;
-  {
-    std::lock_guard lock(rowsMu);
-    auto it = rowsTable().find(&state);
-    if (it == rowsTable().end()) return {};
-    fn = it->second;
-  }
-  return fn(state, storeId);
-}
 
 void registerManualOrderRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/orders/manual/options",

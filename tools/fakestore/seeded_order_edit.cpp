@@ -13,12 +13,6 @@ namespace fakestore {
 
 namespace {
 
-std::mutex rowsMu;
-std::map<const SeededState*, OrderRowsFn>& rowsTable() {
-  static std::map<const SeededState*, OrderRowsFn> table;
-  return table;
-}
-
 std::string segment(const std::string& path, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
@@ -315,22 +309,6 @@ Response invoice(SeededState& st, const Caller& who, const Request& req) {
 }
 
 }  // namespace
-
-void setOrderRows(const SeededState* state, OrderRowsFn rows) {
-  std::lock_guard lock(rowsMu);
-  rowsTable()[state] = std::move(rows);
-}
-
-OrderRows orderRows(SeededState& state, int storeId) {
-  OrderRowsFn fn;
-  {
-    std::lock_guard lock(rowsMu);
-    auto it = rowsTable().find(&state);
-    if (it == rowsTable().end()) return {};
-    fn = it->second;
-  }
-  return fn(state, storeId);
-}
 
 void registerOrderEditRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/orders/[^/]+/edit", loadEdit);

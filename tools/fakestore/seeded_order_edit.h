@@ -1,19 +1,8 @@
 #pragma once
 
-#include "fakestore/seeded_state.h"
+#include "fakestore/seeded_order_rows.h"
 
 namespace fakestore {
-
-// The online orders of a store, shared by the route families that work on them.
-struct OrderRows {
-  std::vector<Json>* orders = nullptr;  // newest first
-};
-using OrderRowsFn = std::function<OrderRows(SeededState&, int storeId)>;
-
-// Set by the order routes of a state; read with the state's `mu` held. Rows of a state
-// whose orders are not registered are none.
-void setOrderRows(const SeededState* state, OrderRowsFn rows);
-OrderRows orderRows(SeededState& state, int storeId);
 
 // After the order and catalogue routes: order editing and the order's invoice.
 void registerOrderEditRoutes(Server& server, const StatePtr& state);

@@ -2,8 +2,7 @@
 // team notes, digital delivery and export, the AI WhatsApp draft, and customers.
 
 #include "fakestore/seeded_state.h"
-#include "fakestore/seeded_order_edit.h"
-#include "fakestore/seeded_manual_orders.h"
+#include "fakestore/seeded_order_rows.h"
 
 #include <cstdio>
 
@@ -451,7 +450,6 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/orders/[^/]+/digital", bind(digitalAction));
   onStore(server, state, "POST", "/dashboard/orders/[^/]+/digital/(fulfill|resend|[^/]+/(deliver|revoke|restore))", bind(digitalAction));
   onStore(server, state, "POST", "/dashboard/ai/whatsapp-draft", bind(whatsappDraft));
-  setOrderRows(state.get(), [book](SeededState& st, int storeId) { return OrderRows{&salesOf(st, book, storeId).orders}; });
 }
 
 }  // namespace fakestore
