@@ -1,13 +1,16 @@
 #include "services/offline_store.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <sqlite3.h>
@@ -910,16 +913,49 @@ QCoro::Task<std::vector<Json>> OfflineStore::catalogRaw() {
     co_return std::vector<Json>{};
 }
 
+namespace {
+
+constexpr size_t kCatalogChunk = 4096;
+
+std::vector<PosProduct> productsOf(const std::vector<std::string>& texts) {
+    std::vector<PosProduct> out;
+    out.reserve(texts.size());
+    for (const std::string& text : texts) {
+        const auto row = json::tryParse(text);
+        if (row && row->is_object()) out.push_back(PosProduct::fromJson(*row));
+    }
+    return out;
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
-    // Row by row: a large catalogue never sits in memory twice (as JSON and as products).
+    // The rows are read here and turned into products by the thread pool a chunk at a time,
+    // while the next chunk is read: the counter opens on a large catalogue in a fraction of
+    // the time, and its text never sits in memory whole next to the products.
     std::vector<PosProduct> out;
     try {
         Db& d = *co_await ready();
         if (!owned(d)) co_return out;
+        std::vector<QFuture<std::vector<PosProduct>>> parts;
+        std::vector<std::string> chunk;
+        chunk.reserve(kCatalogChunk);
         auto& q = d.st("SELECT row FROM catalog ORDER BY pos");
         while (q.executeStep()) {
-            const auto row = json::tryParse(q.getColumn(0).getString());
-            if (row && row->is_object()) out.push_back(PosProduct::fromJson(*row));
+            chunk.push_back(q.getColumn(0).getString());
+            if (chunk.size() == kCatalogChunk) {
+                parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
+                chunk = {};
+                chunk.reserve(kCatalogChunk);
+            }
+        }
+        q.reset();
+        if (!chunk.empty()) parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
+        for (QFuture<std::vector<PosProduct>>& part : parts) {
+            QFuture<std::vector<PosProduct>> waiting = part;
+            std::vector<PosProduct> products = co_await waiting;
+            if (out.empty()) out.reserve(products.size() * parts.size());
+            std::move(products.begin(), products.end(), std::back_inserter(out));
         }
     } catch (const std::exception& e) {
         logFailure("reading the catalogue", e);
