@@ -263,6 +263,60 @@ std::optional<DescTable> tableFromPastedText(const QString& text) {
     return fromCells(std::move(lines));
 }
 
+namespace {
+
+// The text of a cell: its tags dropped, the common entities and numeric references decoded,
+// blanks collapsed (a cell never holds markup in a description table).
+QString cellText(QString html) {
+    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+    html.replace(breaks, QStringLiteral(" "));
+    html.remove(tags);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = numeric.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += html.mid(from, m.capturedStart() - from);
+        bool ok = false;
+        const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
+        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        from = m.capturedEnd();
+    }
+    out += html.mid(from);
+    out.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    out.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    out.replace(QStringLiteral("&ndash;"), QString(QChar(0x2013)));
+    out.replace(QStringLiteral("&mdash;"), QString(QChar(0x2014)));
+    out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return out.simplified();
+}
+
+}  // namespace
+
+std::optional<DescTable> tableFromPastedHtml(const QString& html) {
+    static const QRegularExpression table(QStringLiteral("<table\\b.*?</table\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral("<tr\\b.*?(?=<tr\\b|</table)"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<t[dh]\\b[^>]*>(.*?)(?=<t[dh]\\b|</tr|$)"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch found = table.match(html);
+    if (!found.hasMatch()) return std::nullopt;
+    const QString body = found.captured(0);
+    std::vector<QStringList> lines;
+    for (auto rows = row.globalMatch(body); rows.hasNext();) {
+        const QString tr = rows.next().captured(0);
+        QStringList cells;
+        for (auto cs = cell.globalMatch(tr); cs.hasNext();) cells << cellText(cs.next().captured(1));
+        if (!cells.isEmpty()) lines.push_back(cells);
+    }
+    return fromCells(std::move(lines));
+}
+
 DescTable buildSizeTable(const QStringList& keys, const QStringList& sizes) {
     DescTable t;
     QStringList header{u("المقاس")};

@@ -45,6 +45,9 @@ struct Range {
 [[nodiscard]] QStringList sizesFromOptions(const std::vector<std::pair<QString, QStringList>>& options);
 // A table copied from a spreadsheet (tab-separated lines); none when it is not one.
 [[nodiscard]] std::optional<DescTable> tableFromPastedText(const QString& text);
+// The first table of pasted HTML, its cells read as plain text, under the same rules as
+// pasted spreadsheet text.
+[[nodiscard]] std::optional<DescTable> tableFromPastedHtml(const QString& html);
 // A new size chart: "المقاس" and the chosen measures in catalogue order, a row per size.
 [[nodiscard]] DescTable buildSizeTable(const QStringList& keys, const QStringList& sizes);
 // The name of a recognised measure in the status line.

@@ -14,6 +14,7 @@
 #include <QMediaCaptureSession>
 #include <QMediaFormat>
 #include <QMediaRecorder>
+#include <QMimeData>
 #include <QPointer>
 #include <QApplication>
 #include <QPageSize>
@@ -87,6 +88,10 @@ class DesktopClipboard final : public Clipboard {
 public:
     void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
     QString text() override { return QGuiApplication::clipboard()->text(); }
+    QString html() override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasHtml() ? data->html() : QString();
+    }
 };
 
 class DesktopFilePicker final : public FilePicker {

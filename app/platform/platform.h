@@ -63,6 +63,9 @@ public:
     virtual ~Clipboard() = default;
     virtual void setText(const QString& text) = 0;
     virtual QString text() = 0;
+    // The HTML the clipboard holds beside its text (a table copied from a web page or some
+    // spreadsheets); empty when it holds none.
+    virtual QString html() { return {}; }
 };
 
 class DisplayInfo {

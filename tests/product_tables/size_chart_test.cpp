@@ -133,6 +133,28 @@ TEST(SizeChartBuild, NewChartInCatalogueOrder) {
     EXPECT_EQ(mine.rows.size(), 3u);
 }
 
+// A table copied from a web page: the first table's rows and cells as plain text, header
+// cells included, entities decoded, and the same refusals as pasted text.
+TEST(SizeChartPaste, TablesFromPastedHtml) {
+    const auto t = tableFromPastedHtml(
+        u("<p>قبل</p><TABLE class=x><thead><tr><th>المقاس</th><th><b>الصدر</b>&nbsp;(سم)</th></tr></thead>"
+          "<tbody><tr><td>S</td><td>86&ndash;90</td></tr>\n<tr><td>M &amp; L</td><td>&#57;&#x36;<br>cm</td>"
+          "</tbody></table><table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->header);
+    EXPECT_EQ(*t->header, cells({"المقاس", "الصدر (سم)"}));
+    ASSERT_EQ(t->rows.size(), 2u);  // only the first table
+    EXPECT_EQ(t->rows[0], cells({"S", "86–90"}));
+    EXPECT_EQ(t->rows[1], cells({"M & L", "96 cm"}));
+
+    struct Refused {
+        const char* html;
+    };
+    for (const Refused& c : {Refused{"<p>no table</p>"}, Refused{"<table><tr><td>S</td><td>88</td></tr></table>"},
+                             Refused{"<table><tr><td>S</td></tr><tr><td>M</td></tr></table>"}, Refused{""}})
+        EXPECT_FALSE(tableFromPastedHtml(u(c.html))) << c.html;
+}
+
 TEST(SizeChartPaste, TablesFromSpreadsheetText) {
     EXPECT_FALSE(tableFromPastedText(u("المقاس\tالصدر")));
     EXPECT_FALSE(tableFromPastedText(u("S\nM\nL")));

@@ -170,7 +170,9 @@ TEST_F(TablesEditorTest, PasteAndMissingSizesInTheEditForm) {
     EXPECT_TRUE(sawSnack(u("انسخ الجدول من إكسل أو Google Sheets (خانتان وسطران على الأقل) ثم جرّب مرة أخرى.")));
     EXPECT_TRUE(shown(named(QStringLiteral("tableStartView"))));
 
-    fakes().clipboard->value = u("المقاس\tالصدر\ns\t88\n");
+    // A table copied from a web page comes as HTML beside text that is no table.
+    fakes().clipboard->value = u("المقاس الصدر s 88");
+    fakes().clipboard->htmlValue = u("<table><tr><th>المقاس</th><th>الصدر</th></tr><tr><td>s</td><td>88</td></tr></table>");
     press(QStringLiteral("pasteTable"));
     ASSERT_NE(cell(1, 0), nullptr);
     EXPECT_EQ(cell(1, 0)->text(), QStringLiteral("s"));

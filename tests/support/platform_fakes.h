@@ -48,8 +48,10 @@ public:
 class FakeClipboard : public platform::Clipboard {
 public:
     QString value;
+    QString htmlValue;
     void setText(const QString& text) override { value = text; }
     QString text() override { return value; }
+    QString html() override { return htmlValue; }
 };
 
 class FakeDisplay : public platform::DisplayInfo {

@@ -298,12 +298,16 @@ private:
 
     void pasteFromClipboard() {
         QString text;
+        QString html;
         try {
             text = platform::clipboard().text();
+            html = platform::clipboard().html();
         } catch (...) {
             // An unreadable clipboard reads as empty: the merchant is told to copy again.
         }
-        const std::optional<DescTable> t = size_chart::tableFromPastedText(text);
+        // A spreadsheet's tab-separated text first; a table copied from a page comes as HTML.
+        std::optional<DescTable> t = size_chart::tableFromPastedText(text);
+        if (!t && !html.isEmpty()) t = size_chart::tableFromPastedHtml(html);
         if (!t) {
             common::showAppSnack(u("انسخ الجدول من إكسل أو Google Sheets (خانتان وسطران على الأقل) ثم جرّب مرة أخرى."));
             return;
