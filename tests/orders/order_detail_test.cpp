@@ -113,6 +113,8 @@ TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
     clickShown("phoneWhatsapp");
     ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 2; }));
     EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), u("https://wa.me/963933100000"));
+    // The first sheet fades out still holding its buttons: press the new sheet's one.
+    ASSERT_TRUE(gone("phoneCopy"));
     click(find("customerPhone"));
     clickShown("phoneCopy");
     ASSERT_TRUE(sawSnack(u("تم النسخ ✓")));
