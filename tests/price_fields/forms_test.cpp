@@ -6,6 +6,7 @@
 #include "product_sections/sections_fixture.h"
 #include "screens/products/section_country_prices.h"
 #include "services/settings_service.h"
+#include "widgets/app_switch.h"
 
 namespace product_sections_test {
 namespace {
@@ -72,6 +73,20 @@ TEST_F(PriceFieldsTest, TheAddFormChecksAndSendsTiersInQuantityOrder) {
     const Json body = saveAdd(u("قميص"), QStringLiteral("1000"));
     EXPECT_EQ(body["price_tiers"].dump(), R"([{"min_qty":3,"price":950.0},{"min_qty":6,"price":900.0}])");
     EXPECT_FALSE(body.contains("country_prices"));
+}
+
+// A bundle has no quantity prices: the card goes as soon as the bundle switch is turned on
+// and comes back when it is turned off.
+TEST_F(PriceFieldsTest, TheTiersCardFollowsTheBundleSwitch) {
+    openAdd();
+    click(find("advancedToggle"));
+    ASSERT_TRUE(until([&] { return !visible<QPushButton>("addTier").empty(); }));
+    auto* bundle = find<AppSwitchListTile>("bundleSwitch");
+    ASSERT_NE(bundle, nullptr);
+    click(bundle->appSwitch());
+    EXPECT_TRUE(until([&] { return visible<QPushButton>("addTier").empty(); }));
+    click(bundle->appSwitch());
+    EXPECT_TRUE(until([&] { return !visible<QPushButton>("addTier").empty(); }));
 }
 
 TEST_F(PriceFieldsTest, TheAddFormSendsNoTiersWithoutRows) {

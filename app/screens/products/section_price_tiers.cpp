@@ -218,6 +218,8 @@ public:
         return Json{{"price_tiers", controller_->payload()}};
     }
     bool fromExtras() const override { return true; }
+    // A bundle is priced by its contents: the tiers go while the bundle switch is on.
+    void formDataChanged() override { card_->setVisible(!state()->isBundle); }
 
 protected:
     void showEvent(QShowEvent* event) override {
