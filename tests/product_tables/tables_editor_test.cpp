@@ -145,7 +145,7 @@ TEST_F(TablesEditorTest, LastSizeChartRemembered) {
     press(QStringLiteral("specTable"));
     EXPECT_EQ(cell(0, 0)->text(), u("الخامة"));
     EXPECT_EQ(cell(3, 0)->text(), u("بلد الصنع"));
-    EXPECT_TRUE(find<QPushButton>("removeRow_0")->isEnabled()) << "a specification table has no header";
+    EXPECT_TRUE(find<QPushButton>("removeRow_0")->isEnabled()) << "a table of product details has no header";
     setCell(0, 1, u("قطن"));
     saveSheet();
     harness::drainEvents(50);

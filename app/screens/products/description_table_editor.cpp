@@ -203,8 +203,8 @@ private:
         col->addWidget(box);
 
         auto* pair = new QHBoxLayout;
-        auto* spec = button(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
-        connect(spec, &QPushButton::clicked, this, [this] {
+        auto* details = button(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
+        connect(details, &QPushButton::clicked, this, [this] {
             DescTable t;
             for (const char* name : {"الخامة", "اللون", "الوزن", "بلد الصنع"}) t.rows.push_back({u(name), QString()});
             load(t);
@@ -213,7 +213,7 @@ private:
         connect(paste, &QPushButton::clicked, this, [this] { pasteFromClipboard(); });
         // At their own width: a stretched button would part its icon from its label in a
         // right-to-left row.
-        pair->addWidget(spec);
+        pair->addWidget(details);
         pair->addWidget(paste);
         pair->addStretch(1);
         col->addLayout(pair);
