@@ -8,7 +8,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMediaCaptureSession>
@@ -25,6 +28,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
@@ -94,21 +98,112 @@ public:
     }
 };
 
+// Resumes the awaiting coroutine once, from the event loop, when the dialog reports its
+// result or goes away. The reports are queued to the application object, which outlives
+// any dialog, so a dialog deleted meanwhile cannot take them along.
+class DialogClosed {
+public:
+    explicit DialogClosed(QDialog* dialog) : dialog_(dialog) {}
+    bool await_ready() const noexcept { return dialog_.isNull(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto state = state_;
+        state->waiting = waiting;
+        auto finish = [state](int result) {
+            if (state->done) return;
+            state->done = true;
+            state->result = result;
+            state->waiting.resume();
+        };
+        QObject::connect(dialog_, &QDialog::finished, qApp, finish, Qt::QueuedConnection);
+        QObject::connect(dialog_, &QObject::destroyed, qApp,
+                         [finish] { finish(QDialog::Rejected); }, Qt::QueuedConnection);
+    }
+    int await_resume() const noexcept { return state_->result; }
+
+private:
+    struct State {
+        bool done = false;
+        int result = QDialog::Rejected;
+        std::coroutine_handle<> waiting;
+    };
+    QPointer<QDialog> dialog_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Deletes the dialog (later) when the coroutine that opened it ends, however it ends.
+struct DeleteLater {
+    QPointer<QObject> object;
+    ~DeleteLater() {
+        if (object) object->deleteLater();
+    }
+};
+
+// A window of its own over the main window, with the system's frame and title.
+void asOwnWindow(QDialog* dialog) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setWindowModality(Qt::WindowModal);
+}
+
+// The file list as the program speaks: the size reads "9.43 KiB" left to right inside
+// the right-to-left dialog (without the mark the number moved to the far side of its
+// unit), and the kind of an entry is named in Arabic, which Qt's catalogue leaves out.
+class FileListProxy final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        QVariant value = QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole) return value;
+        if (index.column() == 1 && value.typeId() == QMetaType::QString)
+            return QString(QChar(0x200E)) + value.toString();
+        if (index.column() == 2) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (files->isDir(source)) return QString::fromUtf8("مجلد");
+                const QString suffix = files->fileInfo(source).suffix();
+                return suffix.isEmpty() ? QString::fromUtf8("ملف")
+                                        : QString::fromUtf8("ملف ") + QChar(0x2066) +
+                                              suffix.toUpper() + QChar(0x2069);
+            }
+        }
+        return value;
+    }
+};
+
+// Qt's own file dialog (the same on every desktop, following the program's direction
+// and language), large enough that the size and date columns are read whole.
+QFileDialog* makeFileDialog(QWidget* parent, const QString& title) {
+    auto* dlg = new QFileDialog(parent, title);
+    dlg->setObjectName(QStringLiteral("fileDialog"));
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    asOwnWindow(dlg);
+    dlg->setProxyModel(new FileListProxy(dlg));
+    dlg->setViewMode(QFileDialog::Detail);
+    QSize size(900, 560);
+    if (parent) size = size.boundedTo(parent->size() - QSize(60, 60)).expandedTo(QSize(640, 420));
+    dlg->resize(size);
+    if (auto* list = dlg->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    return dlg;
+}
+
 class DesktopFilePicker final : public FilePicker {
 public:
     explicit DesktopFilePicker(QWidget* parent) : parent_(parent) {}
 
     QCoro::Task<QStringList> pickFiles(QString title, QStringList nameFilters,
                                        bool multiple) override {
-        auto* dlg = new QFileDialog(parent_, title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QFileDialog> dlg = makeFileDialog(parent_, title);
+        const DeleteLater cleanup{dlg.data()};
         dlg->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (!nameFilters.isEmpty()) dlg->setNameFilters(nameFilters);
-        QPointer<QFileDialog> guard(dlg);
-        dlg->open();
-        const int result = co_await qCoro(dlg, &QFileDialog::finished);
-        if (!guard || result != QDialog::Accepted) co_return QStringList{};
-        co_return guard->selectedFiles();
+        const int result = co_await answerOf(dlg);
+        if (!dlg || result != QDialog::Accepted) co_return QStringList{};
+        co_return dlg->selectedFiles();
     }
 
     QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override {
@@ -133,16 +228,14 @@ public:
     }
 
     QCoro::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName) override {
-        auto* dlg = new QFileDialog(parent_, title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QFileDialog> dlg = makeFileDialog(parent_, title);
+        const DeleteLater cleanup{dlg.data()};
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->selectFile(suggestedName);
-        QPointer<QFileDialog> guard(dlg);
-        dlg->open();
-        const int result = co_await qCoro(dlg, &QFileDialog::finished);
-        if (!guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
+        const int result = co_await answerOf(dlg);
+        if (!dlg || result != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             co_return std::nullopt;
-        co_return guard->selectedFiles().first();
+        co_return dlg->selectedFiles().first();
     }
 
 private:
@@ -335,6 +428,8 @@ bool submitToCups(const QString& printer, const QString& jobName, const PageForm
 
 class DesktopPrinters final : public Printers {
 public:
+    explicit DesktopPrinters(QWidget* window) : window_(window) {}
+
     QCoro::Task<std::vector<PrinterInfo>> list() override {
         std::vector<PrinterInfo> out;
         for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
@@ -369,16 +464,20 @@ public:
         auto device = std::make_shared<QPrinter>(QPrinter::HighResolution);
         device->setDocName(jobName);
         applyFormat(*device, format);
-        QPointer<QPrintDialog> dialog = new QPrintDialog(device.get(), QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-        if (result != QDialog::Accepted) co_return false;
+        QPointer<QPrintDialog> dialog = new QPrintDialog(device.get(), window_);
+        const DeleteLater cleanup{dialog.data()};
+        dialog->setObjectName(QStringLiteral("printDialog"));
+        asOwnWindow(dialog);
+        const int result = co_await answerOf(dialog);
+        if (!dialog || result != QDialog::Accepted) co_return false;
         applyFormat(*device, format);
         paint(*device);
         co_return device->printerState() != QPrinter::Error &&
             device->printerState() != QPrinter::Aborted;
     }
+
+private:
+    QPointer<QWidget> window_;
 };
 
 class DesktopAudioRecorder final : public AudioRecorder {
@@ -456,6 +555,12 @@ public:
 
 }  // namespace
 
+QCoro::Task<int> answerOf(QDialog* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    co_return co_await DialogClosed(dialog);
+}
+
 std::function<void()> registerDesktop(QWidget* mainWindow) {
     Facilities f;
     auto picker = std::make_shared<DesktopFilePicker>(mainWindow);
@@ -467,7 +572,7 @@ std::function<void()> registerDesktop(QWidget* mainWindow) {
     f.clipboard = std::make_shared<DesktopClipboard>();
     f.display = std::make_shared<DesktopDisplay>();
     f.windowManager = wm;
-    f.printers = std::make_shared<DesktopPrinters>();
+    f.printers = std::make_shared<DesktopPrinters>(mainWindow);
     f.audioRecorder = std::make_shared<DesktopAudioRecorder>();
     f.camera = std::make_shared<DesktopCamera>();
     f.pictureSaver = std::make_shared<DesktopPictureSaver>();

@@ -20,6 +20,7 @@
 #include "platform/desktop_platform.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "services/printer_prefs.h"
+#include "support/cups_queue.h"
 #include "support/harness.h"
 #include "ui/notifications.h"
 #include "ui/snack.h"
@@ -33,99 +34,12 @@ namespace {
 
 using harness::runTask;
 
-const QString kQueue = QStringLiteral("KavrelPDF");
-const QString kPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-
-
-struct Run {
-    int code = -1;
-    QString out;
-};
-
-Run run(const QString& program, const QStringList& args, int ms = 30000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted(ms)) return r;
-    if (!p.waitForFinished(ms)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAll());
-    return r;
-}
-
-bool schedulerRunning() { return run("lpstat", {"-r"}).out.contains("is running"); }
-
-// Starts the CUPS daemon when it is not running and adds the PDF queue; the reason
-// when that cannot be done.
-std::optional<QString> ensureQueue() {
-    if (QStandardPaths::findExecutable("lpstat").isEmpty() || QStandardPaths::findExecutable("cupsd").isEmpty())
-        return QStringLiteral("CUPS is not installed (run scripts/setup.sh)");
-    if (QStandardPaths::findExecutable("pdfinfo").isEmpty()) return QStringLiteral("poppler-utils is not installed");
-    if (!QFileInfo::exists(kPpd)) return QStringLiteral("the CUPS-PDF driver is not installed");
-    if (!schedulerRunning()) {
-        const Run started = run("cupsd", {});
-        if (started.code != 0) return QStringLiteral("cupsd would not start: ") + started.out.trimmed();
-        if (!QTest::qWaitFor(schedulerRunning, 15000)) return QStringLiteral("the CUPS scheduler did not come up");
-    }
-    if (run("lpstat", {"-p", kQueue}).code != 0) {
-        const Run added = run("lpadmin", {"-p", kQueue, "-v", "cups-pdf:/", "-E", "-P", kPpd});
-        if (added.code != 0) return QStringLiteral("the PDF queue could not be added: ") + added.out.trimmed();
-    }
-    run("cupsenable", {kQueue});
-    run("cupsaccept", {kQueue});
-    return std::nullopt;
-}
-
-// Where CUPS-PDF puts its files: its configured folder for the job's user, and the
-// folder of anonymous jobs.
-QStringList outDirs() {
-    QStringList dirs;
-    QFile conf("/etc/cups/cups-pdf.conf");
-    if (conf.open(QIODevice::ReadOnly)) {
-        for (const QString& line : QString::fromUtf8(conf.readAll()).split('\n')) {
-            const QString l = line.trimmed();
-            if (l.startsWith("Out ")) {
-                QString d = l.mid(4).trimmed();
-                d.replace("${HOME}", QDir::homePath());
-                dirs << d;
-            }
-        }
-    }
-    dirs << QDir::homePath() + "/PDF" << "/var/spool/cups-pdf/ANONYMOUS";
-    return dirs;
-}
-
-std::set<QString> pdfsNow() {
-    std::set<QString> found;
-    for (const QString& dir : outDirs()) {
-        QDirIterator it(dir, {"*.pdf"}, QDir::Files);
-        while (it.hasNext()) found.insert(it.next());
-    }
-    return found;
-}
-
-// The first PDF that was not there before and is complete.
-std::optional<QString> waitForNewPdf(const std::set<QString>& before) {
-    std::optional<QString> found;
-    QTest::qWaitFor(
-        [&] {
-            for (const QString& f : pdfsNow()) {
-                if (before.count(f)) continue;
-                if (run("pdfinfo", {f}, 5000).code == 0) {
-                    found = f;
-                    return true;
-                }
-            }
-            return false;
-        },
-        90000);
-    return found;
-}
+using cups_queue::kQueue;
+using cups_queue::ensureQueue;
+using cups_queue::outDirs;
+using cups_queue::pdfsNow;
+using cups_queue::run;
+using cups_queue::waitForNewPdf;
 
 double pageWidth(const QString& pdf, double* height) {
     const QString info = run("pdfinfo", {pdf}).out;

@@ -1,0 +1,211 @@
+// The desktop facilities with Qt's own dialogs, driven as a person would: each answer
+// comes back, each cancel gives none, and no caller is left waiting. The dialogs are
+// windows of their own over the main window, right to left and in Arabic.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/desktop_platform.h"
+#include "platform/platform.h"
+#include "support/cups_queue.h"
+#include "support/harness.h"
+
+namespace {
+
+using harness::runTask;
+constexpr std::chrono::seconds kDeadline{20};
+
+// Calls `drive` once on the first shown top-level dialog of type D, from the event loop
+// that the awaited task runs on.
+template <typename D>
+void whenShown(std::function<void(D*)> drive) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<D*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            drive(dialog);
+            return;
+        }
+    });
+    timer->start();
+}
+
+// The dialog's own button of the given role (not one of a dialog inside it).
+QPushButton* button(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>()) {
+        if (box->window() == dialog && box->button(which)) return box->button(which);
+    }
+    return nullptr;
+}
+
+void press(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+    QPushButton* b = button(dialog, which);
+    if (!b) {
+        ADD_FAILURE() << "the dialog has no such button";
+        dialog->reject();
+        return;
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void typeFileName(QFileDialog* dialog, const QString& path) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(path);
+}
+
+class DesktopDialogsTest : public harness::AppTest {
+protected:
+    void SetUp() override {
+        harness::AppTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->setWindowFlag(Qt::FramelessWindowHint, true);
+        window->resize(1280, 760);
+        window->show();
+        platform::registerDesktop(window.get());
+        real = platform::get();
+        harness::installFakes();
+    }
+    void TearDown() override {
+        harness::drainEvents();
+        window.reset();
+        harness::AppTest::TearDown();
+    }
+
+    // What a shown dialog looked like: a framed window of the main one, in the program's
+    // direction and language.
+    struct Seen {
+        bool shown = false;
+        bool ownFramedWindow = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QString acceptText;
+    };
+    void look(QDialog* dialog, QDialogButtonBox::StandardButton accept, Seen& seen) {
+        seen.shown = true;
+        seen.ownFramedWindow = dialog->isWindow() && dialog->parentWidget() == window.get() &&
+            !(dialog->windowFlags() & Qt::FramelessWindowHint) &&
+            (dialog->windowFlags() & Qt::WindowTitleHint);
+        seen.direction = dialog->layoutDirection();
+        if (QPushButton* b = button(dialog, accept)) seen.acceptText = b->text();
+    }
+
+    std::unique_ptr<QWidget> window;
+    platform::Facilities real;
+};
+
+TEST_F(DesktopDialogsTest, ImagePickerHandsBackTheChosenPictureOrNoneWhenCancelled) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("tile.png"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(png));
+
+    Seen seen;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        look(d, QDialogButtonBox::Open, seen);
+        typeFileName(d, png);
+        press(d, QDialogButtonBox::Open);
+    });
+    const auto picked = runTask(real.filePicker->pickImage(200, 80), kDeadline);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(QImageReader(*picked).size(), QSize(200, 150));
+    EXPECT_TRUE(seen.ownFramedWindow);
+    EXPECT_EQ(seen.direction, Qt::RightToLeft);
+    EXPECT_FALSE(seen.acceptText.isEmpty());
+    EXPECT_NE(seen.acceptText, QStringLiteral("&Open")) << "Qt's Arabic texts are not loaded";
+
+    whenShown<QFileDialog>([](QFileDialog* d) { press(d, QDialogButtonBox::Cancel); });
+    EXPECT_EQ(runTask(real.filePicker->pickImage(200, 80), kDeadline), std::nullopt);
+
+    whenShown<QFileDialog>([](QFileDialog* d) { d->close(); });
+    EXPECT_TRUE(runTask(real.filePicker->pickFiles(QStringLiteral("x"), {}, true), kDeadline).isEmpty());
+}
+
+TEST_F(DesktopDialogsTest, ShareSavesTheFileWhereChosenAndNothingWhenCancelled) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("report.csv"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name,total\nsoap,1500\n");
+    }
+    const QString target = dir.filePath(QStringLiteral("saved.csv"));
+
+    Seen seen;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        look(d, QDialogButtonBox::Save, seen);
+        typeFileName(d, target);
+        press(d, QDialogButtonBox::Save);
+    });
+    runTask(real.share->shareFile(source, QStringLiteral("تصدير")), kDeadline);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("name,total\nsoap,1500\n"));
+    EXPECT_TRUE(seen.ownFramedWindow);
+    EXPECT_EQ(seen.direction, Qt::RightToLeft);
+
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        typeFileName(d, other);
+        press(d, QDialogButtonBox::Cancel);
+    });
+    runTask(real.share->shareFile(source, QStringLiteral("تصدير")), kDeadline);
+    EXPECT_FALSE(QFile::exists(other));
+}
+
+TEST_F(DesktopDialogsTest, PrintDialogPrintsToTheChosenQueueOrReportsNothingPrinted) {
+    if (const auto reason = cups_queue::ensureQueue())
+        GTEST_SKIP() << "print system unavailable: " << reason->toStdString();
+    const platform::PageFormat format{226.77, 283.46};
+    const platform::Printers::Paint paint = [](QPagedPaintDevice& device) {
+        QPainter painter(&device);
+        painter.drawText(QRectF(10, 10, 400, 100), QStringLiteral("Dialog print check 4711"));
+    };
+
+    Seen seen;
+    QString chosen;
+    whenShown<QPrintDialog>([&](QPrintDialog* d) {
+        look(d, QDialogButtonBox::Ok, seen);
+        if (auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"))) {
+            const int at = printers->findText(cups_queue::kQueue);
+            if (at >= 0) printers->setCurrentIndex(at);
+            chosen = printers->currentText();
+        }
+        press(d, QDialogButtonBox::Ok);
+    });
+    const auto before = cups_queue::pdfsNow();
+    EXPECT_TRUE(runTask(real.printers->printWithDialog(QStringLiteral("check"), format, paint), kDeadline));
+    ASSERT_EQ(chosen, cups_queue::kQueue);
+    const auto pdf = cups_queue::waitForNewPdf(before);
+    ASSERT_TRUE(pdf.has_value()) << "no PDF appeared in " << cups_queue::outDirs().join(", ").toStdString();
+    EXPECT_TRUE(cups_queue::run("pdftotext", {*pdf, "-"}).out.contains("4711"));
+    EXPECT_TRUE(seen.ownFramedWindow);
+    EXPECT_EQ(seen.direction, Qt::RightToLeft);
+
+    const auto beforeCancel = cups_queue::pdfsNow();
+    whenShown<QPrintDialog>([](QPrintDialog* d) { press(d, QDialogButtonBox::Cancel); });
+    EXPECT_FALSE(runTask(real.printers->printWithDialog(QStringLiteral("check"), format, paint), kDeadline));
+    harness::drainEvents(200);
+    EXPECT_EQ(cups_queue::pdfsNow(), beforeCancel);
+}
+
+}  // namespace
