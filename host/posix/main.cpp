@@ -46,7 +46,15 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Kavrel"));
 
     SingleInstance instance(SingleInstance::defaultKey());
-    if (!instance.acquire()) return 0;
+    if (!instance.acquire()) {
+        // Started from a terminal or a launcher, the person is told why no new window
+        // came up.
+        std::printf("%s\n", instance.raisedFirst()
+                                ? "Kavrel is already running: its window was brought to the front."
+                                : "Kavrel is already running.");
+        std::fflush(stdout);
+        return 0;
+    }
 
     QWidget window;
     window.setObjectName(QStringLiteral("mainWindow"));
@@ -61,6 +69,9 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
         if (window.isMinimized()) window.showNormal();
         else window.show();
+        // Window managers bring a window forward on an activation request more readily
+        // than on raise() alone.
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window.raise();
         window.activateWindow();
         std::printf("instance: raised\n");

@@ -46,7 +46,9 @@ bool SingleInstance::acquire(int waitMs) {
             socket.write("raise\n");
             socket.flush();
             socket.waitForBytesWritten(1000);
-            socket.waitForDisconnected(1000);
+            // The first instance hangs up once it has read the request.
+            raisedFirst_ = socket.waitForDisconnected(1000) ||
+                           socket.state() == QLocalSocket::UnconnectedState;
             return false;
         }
         QThread::msleep(100);

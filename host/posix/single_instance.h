@@ -20,6 +20,10 @@ public:
     // must exit with 0, never run a second copy against the same files.
     bool acquire(int waitMs = 5000);
 
+    // After acquire() gave false: whether the first instance took the request to raise
+    // its window.
+    bool raisedFirst() const { return raisedFirst_; }
+
     static QString defaultKey();
 
 Q_SIGNALS:
@@ -29,4 +33,5 @@ private:
     QString key_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
+    bool raisedFirst_ = false;
 };

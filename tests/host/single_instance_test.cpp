@@ -47,8 +47,11 @@ TEST(SingleInstance, SecondStartRaisesTheFirstWindowAndExitsZero) {
     ASSERT_TRUE(second.waitForFinished(90000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    // The second copy never drew a window of its own.
-    EXPECT_FALSE(second.readAllStandardOutput().contains("first-frame-ms="));
+    // The second copy never drew a window of its own, and said why.
+    const QByteArray secondOut = second.readAllStandardOutput();
+    EXPECT_FALSE(secondOut.contains("first-frame-ms="));
+    EXPECT_TRUE(secondOut.contains("already running: its window was brought to the front"))
+        << secondOut.toStdString();
 
     EXPECT_TRUE(waitForOutput(first, "instance: raised", firstOut, 30000)) << firstOut.toStdString();
     first.kill();
