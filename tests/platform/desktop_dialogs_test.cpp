@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -193,11 +194,17 @@ TEST_F(DesktopDialogsTest, PrintDialogPrintsToTheChosenQueueOrReportsNothingPrin
         press(d, QDialogButtonBox::Ok);
     });
     const auto before = cups_queue::pdfsNow();
-    EXPECT_TRUE(runTask(real.printers->printWithDialog(QStringLiteral("check"), format, paint), kDeadline));
+    const QString job = QStringLiteral("dialog-check-4711");
+    EXPECT_TRUE(runTask(real.printers->printWithDialog(job, format, paint), kDeadline));
     ASSERT_EQ(chosen, cups_queue::kQueue);
     const auto pdf = cups_queue::waitForNewPdf(before);
     ASSERT_TRUE(pdf.has_value()) << "no PDF appeared in " << cups_queue::outDirs().join(", ").toStdString();
-    EXPECT_TRUE(cups_queue::run("pdftotext", {*pdf, "-"}).out.contains("4711"));
+    // Our job (the queue's converter re-encodes the drawn text, its title stays), on the
+    // page size it asked for.
+    const QString info = cups_queue::run("pdfinfo", {*pdf}).out;
+    EXPECT_TRUE(info.contains(job)) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+22[67](\\.\\d+)? x 28[34]"))))
+        << info.toStdString();
     EXPECT_TRUE(seen.ownFramedWindow);
     EXPECT_EQ(seen.direction, Qt::RightToLeft);
 
