@@ -171,6 +171,9 @@ public:
         createPrivateFile(path);
         db_ = std::make_unique<SQLite::Database>(s(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_->setBusyTimeout(kBusyTimeoutMs);
+        // A new file gets its tables before the log is used, so its main file is never empty
+        // beside a log: SQLite would drop such a log, and start-up takes it for damage.
+        if (QFileInfo(path).size() == 0) migrateSchema();
         db_->exec("PRAGMA journal_mode=WAL");
         db_->exec("PRAGMA synchronous=FULL");
         db_->exec("PRAGMA foreign_keys=ON");
@@ -448,6 +451,23 @@ bool rebuildFromWal(const QString& mainPath, const QString& walPath, const QStri
     return true;
 }
 
+// A file cut short still says in its header how many pages it had, and SQLite then calls
+// every read damaged; the copy that is salvaged says how many it has now.
+void fitHeaderToFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < 100) return;
+    const QByteArray head = f.read(100);
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return;
+    const auto pages = static_cast<uint32_t>(f.size() / pageSize);
+    if (bigEndian32(h + 28) <= pages) return;
+    const char size[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+    f.seek(28);
+    f.write(size, 4);
+}
+
 struct SalvagedOp {
     PendingOp op;
     QString owner;
@@ -544,9 +564,11 @@ std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
             const QString view = scratch.filePath(QStringLiteral("view.db"));
             QFile::copy(path, view);
             if (QFileInfo::exists(wal)) QFile::copy(wal, view + QStringLiteral("-wal"));
+            fitHeaderToFile(view);
             salvageFrom(view, salvage);
             const QString rebuilt = scratch.filePath(QStringLiteral("rebuilt.db"));
             if (rebuildFromWal(path, wal, rebuilt)) {
+                fitHeaderToFile(rebuilt);
                 Salvage later;
                 salvageFrom(rebuilt, later);
                 for (auto& [seq, row] : later.rows) salvage.rows[seq] = std::move(row);

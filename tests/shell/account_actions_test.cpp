@@ -112,6 +112,7 @@ TEST_F(AccountActionsTest, SignOutNamesAnotherStoresUnsyncedSalesAndLeavesThemFo
     EXPECT_EQ(dialog->messageLabel()->text(),
               QStringLiteral("لديك 1 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.\n"
                              "وعلى هذا الجهاز 2 عملية بيع لمتجر «alpha» لم تصل إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً."));
+    QTest::qWait(400);  // the dialog's fade-in, for the picture only
     harness::saveScreenshot(window_.get(), QStringLiteral("signout_other_store"));
     click(warning, QStringLiteral("unsyncedDiscard"));
     flow.wait();
