@@ -11,8 +11,10 @@
 #include "core/api_client.h"
 #include "ui/app_appearance.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/coach.h"
 #include "core/desktop_log.h"
+#include "core/export_files.h"
 #include "core/formatters.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
@@ -70,7 +72,10 @@ void installErrorHooks() {
 }
 
 QCoro::Task<> onUnauthorized() {
-    co_await OfflineStore::clearAll(/*keepQueue=*/true);
+    // A lost session ends even when the device's data cannot be written (the failure is in
+    // the log); the queue is kept either way.
+    auto clearing = async::attempt(OfflineStore::clearAll(/*keepQueue=*/true));
+    (void)co_await std::move(clearing);
     co_await ApiClient::clearSession();
     if (Navigator* nav = notifications::appNavigator()) {
         async::spawn(nav->pushAndRemoveAll(screens::open(routes::Login{})));
@@ -161,6 +166,8 @@ QCoro::Task<> run(kavrel::HostBridge host) {
         // The first write of the preferences file comes after the first frame.
         async::spawn(InstagramFollow::saveOpens());
         async::spawn(OfflineStore::moveOldData());
+        // Exports of the last run were handed over then; they do not stay on the disk.
+        export_files::removeOld();
     });
     async::spawn(initNonCriticalServices());
 }
@@ -173,6 +180,8 @@ void appMain(HostBridge& host) {
     Prefs::install(std::make_shared<SafePrefsStore>());
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::applyTo(*app);
+        // Recent sales are folded from the write-ahead log into the main file before the end.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { OfflineStore::close(); });
     }
     app_locale::installArabic();
     async::spawn(startup::run(host));

@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -68,4 +69,17 @@ public:
     const char* what() const noexcept override { return "choose a store"; }
 
     std::vector<StoreOption> stores;
+};
+
+// A failure on this device (its own files, not the server) whose text is written for the
+// user: shown as it is, not replaced by the general failure text.
+class LocalDataError : public std::exception {
+public:
+    explicit LocalDataError(QString text) : message(std::move(text)), what_(message.toStdString()) {}
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    QString message;
+
+private:
+    std::string what_;
 };

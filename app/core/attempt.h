@@ -55,6 +55,9 @@ struct Failure {
             f.status = e.statusCode;
             f.fromServer = true;
             f.detail = QString::fromUtf8(e.what());
+        } catch (const LocalDataError& e) {
+            f.message = e.message;
+            f.detail = QString::fromUtf8(e.what());
         } catch (const std::exception& e) {
             f.message = kGeneralFailure;
             f.detail = QString::fromUtf8(e.what());

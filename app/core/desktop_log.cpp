@@ -23,8 +23,11 @@ QString stamp() {
 
 QCoro::Task<> DesktopLog::init() {
     logPath().clear();
+    // The profile and its logs are the user's alone, also when an earlier version made them wider.
     const QString dir = paths::join(paths::appSupportDir(), QString::fromUtf8("logs"));
     if (!QDir().mkpath(dir)) co_return;
+    paths::ensurePrivateDir(paths::appSupportDir());
+    paths::ensurePrivateDir(dir);
     const QString file = paths::join(dir, QString::fromUtf8("app.log"));
     const QFileInfo info(file);
     if (info.exists() && info.size() > kRotateAbove) {
@@ -36,6 +39,7 @@ QCoro::Task<> DesktopLog::init() {
     QFile probe(file);
     if (!probe.open(QIODevice::Append)) co_return;
     probe.close();
+    paths::makePrivateFile(file);
     logPath() = file;
 }
 
@@ -43,6 +47,8 @@ void DesktopLog::write(const QString& message) {
     if (logPath().isEmpty()) return;
     QFile f(logPath());
     if (!f.open(QIODevice::Append)) return;
+    // A log begun by rotation or by hand is narrowed too.
+    if (f.pos() == 0) paths::makePrivateFile(logPath());
     const QByteArray line = (stamp() + QStringLiteral("  ") + message + '\n').toUtf8();
     f.write(line);
     f.flush();

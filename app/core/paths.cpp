@@ -1,6 +1,7 @@
 #include "core/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace paths {
@@ -24,6 +25,20 @@ QString appSupportDir() {
 void setAppSupportDir(const QString& dir) { overrideDir() = dir; }
 
 QString tempDir() { return QDir::tempPath(); }
+
+bool ensurePrivateDir(const QString& dir) {
+    if (!QDir().mkpath(dir)) return false;
+#ifdef Q_OS_WIN
+    // The profile of a Windows user is private by its access list; modes mean nothing there.
+    return true;
+#else
+    return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+}
+
+bool makePrivateFile(const QString& file) {
+    return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 QString join(const QString& dir, const QString& name) {
     if (dir.endsWith('/')) return dir + name;

@@ -82,7 +82,7 @@ void syncFolder(const QString& dir) {
 bool writeSnapshot(const QString& path, const QByteArray& snapshot) {
     try {
         const QString dir = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create " + dir.toStdString());
+        if (!paths::ensurePrivateDir(dir)) throw std::runtime_error("cannot create " + dir.toStdString());
         const QString tmp = path + QStringLiteral(".tmp");
         {
             QFile f(tmp);

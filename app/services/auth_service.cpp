@@ -190,7 +190,12 @@ QCoro::Task<QString> AuthService::deleteAccount(QString password, QString reason
     const Json body = deleteAccountBody(password, reason, details);
     const QString path = QString::fromUtf8("/dashboard/account");
     const Json answer = co_await ApiClient::del(path, body);
-    co_await OfflineStore::clearAll(/*keepQueue=*/false);
+    try {
+        co_await OfflineStore::clearAll(/*keepQueue=*/false);
+    } catch (const OfflineStoreError&) {
+        // The account is gone: nothing it left on the device can reach the server any more,
+        // and its session must end all the same.
+    }
     co_await ApiClient::clearSession();
     co_return services::messageOr(answer, QString::fromUtf8("تم حذف حسابك."));
 }

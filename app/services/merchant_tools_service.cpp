@@ -5,6 +5,7 @@
 #include "core/api_client.h"
 #include "core/clock.h"
 #include "core/formatters.h"
+#include "core/export_files.h"
 #include "core/paths.h"
 #include "models/model_util.h"
 #include "platform/platform.h"
@@ -111,15 +112,9 @@ QString cleanFileName(const QString& name) {
 QCoro::Task<> exportAndShare(QString path, QString defaultName, std::optional<TextFields> query) {
     auto call = ApiClient::getBytes(path, query);
     const ByteDownload download = co_await std::move(call);
-    const QString name = cleanFileName(download.filename.value_or(defaultName));
-    const QString dir = paths::tempDir();
-    if (dir.isEmpty()) throw std::runtime_error("no temporary folder");
-    const QString filePath = dir + QLatin1Char('/') + name;
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
-    if (file.write(download.bytes) != download.bytes.size() || !file.flush())
-        throw std::runtime_error(file.errorString().toStdString());
-    file.close();
+    const QString name =
+        export_files::safeName(download.filename.value_or(defaultName), export_files::safeName(defaultName, QStringLiteral("export")));
+    const QString filePath = export_files::write(download.bytes, name);
     auto sharing = platform::share().shareFile(filePath, name);
     co_await std::move(sharing);
 }

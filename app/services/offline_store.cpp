@@ -1,18 +1,23 @@
 #include "services/offline_store.h"
 
 #include <QCoroFuture>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 
 #ifndef Q_OS_WIN
@@ -69,7 +74,7 @@ Json PendingOp::toJson() const {
     return j;
 }
 
-OfflineSaveError::OfflineSaveError() : message(kMessage), what_(kMessage.toStdString()) {}
+OfflineSaveError::OfflineSaveError() : LocalDataError(kMessage) {}
 
 // ------------------------------------------------------------------ CatalogSnapshot
 
@@ -98,11 +103,14 @@ std::vector<int> CatalogSnapshot::rowsForCode(const QString& scanned) const {
 namespace {
 
 const QString kDbName = QStringLiteral("pos_offline.db");
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 5000;
 // Names of values of the database that were never preference keys.
 const char* const kMigratedQueue = "migrated:pos_queue_json";
 const char* const kMigratedCatalog = "migrated:pos_catalog_json";
+// What the last setting aside of damaged files carried over and lost, until the counter says so.
+const char* const kRecoveryKept = "recovery:kept";
+const char* const kRecoveryLost = "recovery:lost";
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -147,13 +155,25 @@ CREATE TABLE catalog_text(pos INTEGER PRIMARY KEY REFERENCES catalog(pos) ON DEL
 CREATE TABLE aside(id INTEGER PRIMARY KEY, name TEXT NOT NULL, text TEXT NOT NULL);
 )sql";
 
+// Each queued operation names its store, so two stores' queues live side by side; the rows
+// of before take the queue's stamp, or the data's.
+const char* const kSchemaV2 = R"sql(
+ALTER TABLE queue ADD COLUMN owner TEXT NOT NULL DEFAULT '';
+UPDATE queue SET owner = coalesce((SELECT value FROM kv WHERE key='pos_queue_owner'),
+                                  (SELECT value FROM kv WHERE key='pos_data_owner'), '');
+DELETE FROM kv WHERE key='pos_queue_owner';
+)sql";
+
 class Db {
 public:
     explicit Db(const QString& path) : path_(path) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        paths::ensurePrivateDir(QFileInfo(path).absolutePath());
         createPrivateFile(path);
         db_ = std::make_unique<SQLite::Database>(s(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db_->setBusyTimeout(kBusyTimeoutMs);
+        // A new file gets its tables before the log is used, so its main file is never empty
+        // beside a log: SQLite would drop such a log, and start-up takes it for damage.
+        if (QFileInfo(path).size() == 0) migrateSchema();
         db_->exec("PRAGMA journal_mode=WAL");
         db_->exec("PRAGMA synchronous=FULL");
         db_->exec("PRAGMA foreign_keys=ON");
@@ -248,6 +268,7 @@ private:
         if (version >= kSchemaVersion) return;
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         if (version < 1) db_->exec(kSchemaV1);
+        if (version < 2) db_->exec(kSchemaV2);
         db_->exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         tx.commit();
     }
@@ -278,15 +299,16 @@ PendingOp opOfRow(SQLite::Statement& q, int first) {
 
 constexpr const char* kOpColumns = "ref, type, created_at, error, payload, meta";
 
-std::vector<PendingOp> readQueueRows(SQLite::Database& db) {
+std::vector<PendingOp> readQueueRows(SQLite::Database& db, const QString& owner) {
     std::vector<PendingOp> ops;
-    SQLite::Statement q(db, std::string("SELECT ") + kOpColumns + " FROM queue ORDER BY seq");
+    SQLite::Statement q(db, std::string("SELECT ") + kOpColumns + " FROM queue WHERE owner IN (?1, '') ORDER BY seq");
+    q.bind(1, s(owner));
     while (q.executeStep()) ops.push_back(opOfRow(q, 0));
     return ops;
 }
 
-void insertOp(Db& db, const PendingOp& op) {
-    auto& q = db.st("INSERT INTO queue(ref, type, created_at, error, payload, meta) VALUES(?, ?, ?, ?, ?, ?)");
+void insertOp(Db& db, const PendingOp& op, const QString& owner) {
+    auto& q = db.st("INSERT INTO queue(ref, type, created_at, error, payload, meta, owner) VALUES(?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, s(op.ref));
     q.bind(2, s(op.type));
     q.bind(3, s(op.createdAt));
@@ -297,56 +319,287 @@ void insertOp(Db& db, const PendingOp& op) {
     }
     q.bind(5, dumpStd(op.payload.is_object() ? op.payload : Json::object()));
     q.bind(6, dumpStd(op.meta.is_object() ? op.meta : Json::object()));
+    q.bind(7, s(owner));
     q.exec();
 }
 
-// A damaged file is moved aside with the time in its name, after the queue rows that can
-// still be read were taken out of it; a fresh database gets them back.
-std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
-    std::vector<PendingOp> salvaged;
-    std::optional<QString> queueOwner;
-    try {
-        SQLite::Database old(s(path), SQLite::OPEN_READONLY);
-        SQLite::Statement q(old, std::string("SELECT ") + kOpColumns + " FROM queue ORDER BY seq");
-        while (true) {
-            try {
-                if (!q.executeStep()) break;
-                salvaged.push_back(opOfRow(q, 0));
-            } catch (const std::exception&) {
-                break;
-            }
+// ---- the write-ahead log, read by hand: SQLite stops at the first frame whose checksum fails
+// and drops every later one without a word, so committed sales that follow a damaged frame
+// would vanish. Each frame is checked against the checksum its predecessor stored, so one
+// damaged frame does not hide the good ones after it.
+
+uint32_t bigEndian32(const uchar* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void walChecksum(bool bigEndian, const uchar* data, qsizetype n, uint32_t& s0, uint32_t& s1) {
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        uint32_t x0 = 0;
+        uint32_t x1 = 0;
+        if (bigEndian) {
+            x0 = bigEndian32(data + i);
+            x1 = bigEndian32(data + i + 4);
+        } else {
+            std::memcpy(&x0, data + i, 4);
+            std::memcpy(&x1, data + i + 4, 4);
         }
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+struct WalScan {
+    bool usable = false;   // a valid header
+    bool damaged = false;  // committed frames follow one that fails its checksum
+    int pageSize = 0;
+    // Frames whose checksum holds, up to the last such commit: page number and data.
+    std::vector<std::pair<uint32_t, QByteArray>> frames;
+};
+
+WalScan scanWal(const QString& walPath) {
+    WalScan scan;
+    QFile f(walPath);
+    if (!f.open(QIODevice::ReadOnly)) return scan;
+    const QByteArray all = f.readAll();
+    if (all.size() < 32) return scan;
+    const auto* h = reinterpret_cast<const uchar*>(all.constData());
+    const uint32_t magic = bigEndian32(h);
+    const uint32_t pageSize = bigEndian32(h + 8);
+    if ((magic & 0xFFFFFFFEu) != 0x377f0682u || bigEndian32(h + 4) != 3007000u || pageSize < 512 ||
+        pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
+        scan.damaged = true;
+        return scan;
+    }
+    const bool be = (magic & 1u) != 0;
+    uint32_t s0 = 0;
+    uint32_t s1 = 0;
+    walChecksum(be, h, 24, s0, s1);
+    if (s0 != bigEndian32(h + 24) || s1 != bigEndian32(h + 28)) {
+        scan.damaged = true;
+        return scan;
+    }
+    scan.usable = true;
+    scan.pageSize = static_cast<int>(pageSize);
+    const qsizetype frameSize = 24 + static_cast<qsizetype>(pageSize);
+    uint32_t prev0 = s0;
+    uint32_t prev1 = s1;
+    bool bad = false;
+    std::vector<std::pair<uint32_t, QByteArray>> good;
+    size_t keep = 0;
+    for (qsizetype at = 32; at + frameSize <= all.size(); at += frameSize) {
+        const uchar* fh = h + at;
+        // A frame of an earlier run of the log ends the current one.
+        if (std::memcmp(fh + 8, h + 16, 8) != 0) break;
+        uint32_t c0 = prev0;
+        uint32_t c1 = prev1;
+        walChecksum(be, fh, 8, c0, c1);
+        walChecksum(be, fh + 24, pageSize, c0, c1);
+        const bool ok = c0 == bigEndian32(fh + 16) && c1 == bigEndian32(fh + 20);
+        prev0 = bigEndian32(fh + 16);
+        prev1 = bigEndian32(fh + 20);
+        if (!ok) {
+            bad = true;
+            continue;
+        }
+        good.emplace_back(bigEndian32(fh), QByteArray(reinterpret_cast<const char*>(fh + 24), pageSize));
+        if (bigEndian32(fh + 4) != 0) {
+            keep = good.size();
+            if (bad) scan.damaged = true;
+        }
+    }
+    good.resize(keep);
+    scan.frames = std::move(good);
+    return scan;
+}
+
+bool mainFileLooksEmpty(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    return f.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
+// Why the files on disk would lose committed data if SQLite opened them as they are.
+std::optional<QString> walDamage(const QString& path) {
+    const QString wal = path + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() < 32) return std::nullopt;
+    const WalScan scan = scanWal(wal);
+    if (scan.damaged) return QStringLiteral("write-ahead log damaged");
+    if (scan.usable && !scan.frames.empty() && mainFileLooksEmpty(path))
+        return QStringLiteral("main file empty beside its write-ahead log");
+    return std::nullopt;
+}
+
+// The main file with every good frame of the log written over it, as a file SQLite opens
+// without the log.
+bool rebuildFromWal(const QString& mainPath, const QString& walPath, const QString& out) {
+    const WalScan scan = scanWal(walPath);
+    if (!scan.usable || scan.frames.empty()) return false;
+    QFile::remove(out);
+    if (QFileInfo::exists(mainPath) && !QFile::copy(mainPath, out)) return false;
+    QFile f(out);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    for (const auto& [page, data] : scan.frames) {
+        if (page == 0) continue;
+        f.seek(static_cast<qint64>(page - 1) * scan.pageSize);
+        f.write(data);
+    }
+    // Bytes 18 and 19 say "write-ahead log"; the rebuilt file has none.
+    if (f.size() >= 100) {
+        f.seek(18);
+        f.write(QByteArray("\x01\x01", 2));
+    }
+    return true;
+}
+
+// A file cut short still says in its header how many pages it had, and SQLite then calls
+// every read damaged; the copy that is salvaged says how many it has now.
+void fitHeaderToFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < 100) return;
+    const QByteArray head = f.read(100);
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return;
+    const auto pages = static_cast<uint32_t>(f.size() / pageSize);
+    if (bigEndian32(h + 28) <= pages) return;
+    const char size[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+    f.seek(28);
+    f.write(size, 4);
+}
+
+struct SalvagedOp {
+    PendingOp op;
+    QString owner;
+};
+
+struct Salvage {
+    std::map<int64_t, SalvagedOp> rows;
+    std::set<int64_t> failed;  // rows that were there but could not be read
+};
+
+std::optional<int64_t> tryCount(SQLite::Database& db, const char* sql) {
+    try {
+        SQLite::Statement q(db, sql);
+        if (q.executeStep() && !q.getColumn(0).isNull()) return q.getColumn(0).getInt64();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> tryValue(SQLite::Database& db, const QString& key) {
+    try {
+        SQLite::Statement q(db, "SELECT value FROM kv WHERE key=?");
+        q.bind(1, s(key));
+        if (q.executeStep()) return QString::fromStdString(q.getColumn(0).getString());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// Reads the queue row by row, so a damaged page costs the rows on it and no others.
+void salvageFrom(const QString& file, Salvage& into) {
+    try {
+        SQLite::Database old(s(file), SQLite::OPEN_READWRITE);
+        const QString fallbackOwner =
+            tryValue(old, OfflineStore::kQueueOwner).value_or(tryValue(old, OfflineStore::kOwner).value_or(QString()));
+        bool hasOwner = true;
         try {
-            SQLite::Statement owner(old, "SELECT value FROM kv WHERE key=?");
-            owner.bind(1, s(OfflineStore::kQueueOwner));
-            if (owner.executeStep()) queueOwner = QString::fromStdString(owner.getColumn(0).getString());
-            if (!queueOwner) {
-                SQLite::Statement data(old, "SELECT value FROM kv WHERE key=?");
-                data.bind(1, s(OfflineStore::kOwner));
-                if (data.executeStep()) queueOwner = QString::fromStdString(data.getColumn(0).getString());
+            SQLite::Statement probe(old, "SELECT owner FROM queue LIMIT 0");
+        } catch (const std::exception&) {
+            hasOwner = false;
+        }
+        const std::string columns = std::string(kOpColumns) + (hasOwner ? ", owner" : ", ''");
+        const int64_t bound = std::max(tryCount(old, "SELECT seq FROM sqlite_sequence WHERE name='queue'").value_or(0),
+                                       tryCount(old, "SELECT max(seq) FROM queue").value_or(0));
+        const auto take = [&](SQLite::Statement& q, int64_t seq) {
+            PendingOp op = opOfRow(q, 0);
+            const auto payload = json::tryParse(q.getColumn(4).getString());
+            if (op.ref.isEmpty() || op.type.isEmpty() || !payload || !payload->is_object()) {
+                into.failed.insert(seq);
+                return;
+            }
+            QString owner = QString::fromStdString(q.getColumn(6).getString());
+            if (owner.isEmpty()) owner = fallbackOwner;
+            into.rows[seq] = SalvagedOp{std::move(op), owner};
+        };
+        if (bound > 0) {
+            SQLite::Statement q(old, "SELECT " + columns + " FROM queue WHERE seq=?");
+            for (int64_t seq = 1; seq <= bound; ++seq) {
+                try {
+                    q.reset();
+                    q.bind(1, seq);
+                    if (q.executeStep()) take(q, seq);
+                } catch (const std::exception&) {
+                    into.failed.insert(seq);
+                }
+            }
+            return;
+        }
+        // No bound could be read: in order, as far as the rows can be read.
+        SQLite::Statement q(old, "SELECT seq, " + columns + " FROM queue ORDER BY seq");
+        try {
+            while (q.executeStep()) {
+                const int64_t seq = q.getColumn(0).getInt64();
+                SQLite::Statement one(old, "SELECT " + columns + " FROM queue WHERE seq=?");
+                one.bind(1, seq);
+                if (one.executeStep()) take(one, seq);
             }
         } catch (const std::exception&) {
         }
     } catch (const std::exception&) {
     }
+}
+
+// A damaged file is moved aside with the time in its name, after the queue rows that can
+// still be read were taken out of it (as SQLite reads it, and rebuilt from every good frame
+// of its log); a fresh database gets them back.
+std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
+    Salvage salvage;
+    const QString wal = path + QStringLiteral("-wal");
+    {
+        QTemporaryDir scratch;
+        if (scratch.isValid()) {
+            // Read from copies: SQLite may change the files it opens.
+            const QString view = scratch.filePath(QStringLiteral("view.db"));
+            QFile::copy(path, view);
+            if (QFileInfo::exists(wal)) QFile::copy(wal, view + QStringLiteral("-wal"));
+            fitHeaderToFile(view);
+            salvageFrom(view, salvage);
+            const QString rebuilt = scratch.filePath(QStringLiteral("rebuilt.db"));
+            if (rebuildFromWal(path, wal, rebuilt)) {
+                fitHeaderToFile(rebuilt);
+                Salvage later;
+                salvageFrom(rebuilt, later);
+                for (auto& [seq, row] : later.rows) salvage.rows[seq] = std::move(row);
+                salvage.failed.insert(later.failed.begin(), later.failed.end());
+            }
+        }
+    }
+    int lost = 0;
+    for (const int64_t seq : salvage.failed) {
+        if (!salvage.rows.count(seq)) ++lost;
+    }
     const QString aside = path + QStringLiteral(".corrupt-") + stampNow();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, aside + suffix);
     }
-    DesktopLog::write(QStringLiteral("pos: offline database damaged (%1), moved aside to %2, %3 queued operations kept")
-                          .arg(why, aside)
-                          .arg(salvaged.size()));
+    DesktopLog::write(
+        QStringLiteral("pos: offline database damaged (%1), moved aside to %2, %3 queued operations kept, %4 unreadable")
+            .arg(why, aside)
+            .arg(salvage.rows.size())
+            .arg(lost));
     auto db = std::make_unique<Db>(path);
-    if (!salvaged.empty()) {
-        SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        for (const PendingOp& op : salvaged) insertOp(*db, op);
-        if (queueOwner) db->setValue(OfflineStore::kQueueOwner, *queueOwner);
-        tx.commit();
-    }
+    SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
+    for (const auto& [seq, row] : salvage.rows) insertOp(*db, row.op, row.owner);
+    db->setValue(QString::fromLatin1(kRecoveryKept), QString::number(salvage.rows.size()));
+    db->setValue(QString::fromLatin1(kRecoveryLost), QString::number(lost));
+    tx.commit();
     return db;
 }
 
 std::unique_ptr<Db> openAt(const QString& path) {
+    if (const auto damage = walDamage(path)) return openFresh(path, *damage);
     try {
         return std::make_unique<Db>(path);
     } catch (const SQLite::Exception& e) {
@@ -358,6 +611,39 @@ std::unique_ptr<Db> openAt(const QString& path) {
     } catch (const std::runtime_error& e) {
         return openFresh(path, QString::fromUtf8(e.what()));
     }
+}
+
+// ---- checkpoints
+
+int& checkpointDelay() {
+    static int ms = 1000;
+    return ms;
+}
+
+bool& checkpointDue() {
+    static bool due = false;
+    return due;
+}
+
+void checkpointOpen() {
+    checkpointDue() = false;
+    auto& slot = dbSlot();
+    if (!slot) return;
+    try {
+        slot->raw().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception& e) {
+        DesktopLog::write(QStringLiteral("pos: checkpoint failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// After a write, once the program is idle for a moment, the log is folded into the main
+// file: recent sales do not live in the log alone for long.
+void scheduleCheckpoint() {
+    if (checkpointDelay() < 0 || checkpointDue() || !QCoreApplication::instance()) return;
+    checkpointDue() = true;
+    QTimer::singleShot(checkpointDelay(), QCoreApplication::instance(), [] {
+        if (checkpointDue()) checkpointOpen();
+    });
 }
 
 Prefs& prefs() { return Prefs::instance(); }
@@ -485,12 +771,6 @@ void putAside(Db& db, const QString& key, const QString& text, const QString& wh
     DesktopLog::write(QStringLiteral("pos: %1 moved aside to %2 (%3)").arg(key, name, why));
 }
 
-QString queueText(const std::vector<PendingOp>& ops) {
-    Json arr = Json::array();
-    for (const PendingOp& op : ops) arr.push_back(op.toJson());
-    return dumpText(arr);
-}
-
 QString catalogText(const std::vector<Json>& rows) {
     Json arr = Json::array();
     for (const Json& row : rows) arr.push_back(row);
@@ -510,37 +790,11 @@ bool owned(Db& d) {
     return !owner || *owner == OfflineStore::current();
 }
 
-bool queueOwned(Db& d) {
-    const auto owner = d.value(OfflineStore::kQueueOwner);
-    if (owner) return *owner == OfflineStore::current();
-    return owned(d);
-}
-
-// Stamps the data owner after a write; a kept queue that has no stamp of its own takes
-// the old owner first, so it does not change hands with the stamp.
+// Stamps the data owner after a write.
 void stampOwner(Db& d) {
     const QString cur = OfflineStore::current();
     if (cur.isEmpty()) return;
-    const auto old = d.value(OfflineStore::kOwner);
-    if (old == cur) return;
-    if (old && d.queueHasRows() && !d.value(OfflineStore::kQueueOwner)) d.setValue(OfflineStore::kQueueOwner, *old);
-    d.setValue(OfflineStore::kOwner, cur);
-}
-
-void stampQueueOwner(Db& d) {
-    const QString cur = OfflineStore::current();
-    if (cur.isEmpty()) return;
-    if (d.value(OfflineStore::kQueueOwner) != cur) d.setValue(OfflineStore::kQueueOwner, cur);
-    stampOwner(d);
-}
-
-// Another store's queue is kept aside before this store's first operation replaces it.
-void asideForeignQueue(Db& d) {
-    if (queueOwned(d) || !d.queueHasRows()) return;
-    const QString who = QStringLiteral("owner ") + d.value(OfflineStore::kQueueOwner)
-                                                       .value_or(d.value(OfflineStore::kOwner).value_or(QString()));
-    putAside(d, OfflineStore::kQueue, queueText(readQueueRows(d.raw())), who);
-    d.raw().exec("DELETE FROM queue");
+    if (d.value(OfflineStore::kOwner) != cur) d.setValue(OfflineStore::kOwner, cur);
 }
 
 void asideForeignCatalog(Db& d) {
@@ -591,15 +845,17 @@ bool hasLegacyValues() {
 // were written) is recognised by its digest and not moved twice.
 bool migrateFromPrefs(Db& d) {
     SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-    for (const QString& key : {OfflineStore::kOwner, OfflineStore::kQueueOwner, OfflineStore::kCatalogAt}) {
+    for (const QString& key : {OfflineStore::kOwner, OfflineStore::kCatalogAt}) {
         const auto v = prefs().getString(key);
         if (v) d.setValue(key, *v);
     }
     if (const auto text = prefs().getString(OfflineStore::kQueue); !blank(text)) {
         const QString sum = digest(*text);
         if (d.value(kMigratedQueue) != sum) {
+            const QString owner = prefs().getString(OfflineStore::kQueueOwner)
+                                      .value_or(prefs().getString(OfflineStore::kOwner).value_or(QString()));
             if (const auto ops = legacyQueue(*text)) {
-                for (const PendingOp& op : *ops) insertOp(d, op);
+                for (const PendingOp& op : *ops) insertOp(d, op, owner);
             } else {
                 putAside(d, OfflineStore::kQueue, *text, QStringLiteral("unreadable"));
             }
@@ -675,9 +931,36 @@ QString OfflineStore::databasePath() { return paths::join(paths::appSupportDir()
 
 bool OfflineStore::ownedByCurrentStore() { return owned(db()); }
 
-bool OfflineStore::queueOwnedByCurrentStore() { return queueOwned(db()); }
+void OfflineStore::dropCachesForTest() {
+    checkpointDue() = false;
+    dbSlot().reset();
+}
 
-void OfflineStore::dropCachesForTest() { dbSlot().reset(); }
+void OfflineStore::setCheckpointDelay(int ms) { checkpointDelay() = ms; }
+
+void OfflineStore::close() {
+    checkpointOpen();
+    dbSlot().reset();
+}
+
+QCoro::Task<std::optional<OfflineStore::Recovery>> OfflineStore::takeRecovery() {
+    try {
+        Db& d = *co_await ready();
+        const auto kept = d.value(kRecoveryKept);
+        if (!kept) co_return std::nullopt;
+        Recovery r;
+        r.kept = kept->toInt();
+        r.lost = d.value(kRecoveryLost).value_or(QString()).toInt();
+        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        d.removeValue(QString::fromLatin1(kRecoveryKept));
+        d.removeValue(QString::fromLatin1(kRecoveryLost));
+        tx.commit();
+        co_return r;
+    } catch (const std::exception& e) {
+        logFailure("reading the recovery note", e);
+    }
+    co_return std::nullopt;
+}
 
 QCoro::Task<> OfflineStore::moveOldData() {
     try {
@@ -718,23 +1001,44 @@ std::vector<std::pair<QString, QString>> OfflineStore::takeAsideForTest() {
 QCoro::Task<std::vector<PendingOp>> OfflineStore::queue() {
     try {
         Db& d = *co_await ready();
-        if (!queueOwned(d)) co_return std::vector<PendingOp>{};
-        co_return readQueueRows(d.raw());
+        co_return readQueueRows(d.raw(), current());
     } catch (const std::exception& e) {
         logFailure("reading the queue", e);
     }
-    co_return std::vector<PendingOp>{};
+    throw OfflineStoreError(OfflineStoreError::Kind::Read);
 }
 
 QCoro::Task<int> OfflineStore::pendingCount() {
     try {
         Db& d = *co_await ready();
-        if (!queueOwned(d)) co_return 0;
-        co_return static_cast<int>(d.count("SELECT count(*) FROM queue"));
+        auto& q = d.st("SELECT count(*) FROM queue WHERE owner IN (?1, '')");
+        q.bind(1, s(current()));
+        q.executeStep();
+        const int n = q.getColumn(0).getInt();
+        q.reset();
+        co_return n;
     } catch (const std::exception& e) {
         logFailure("counting the queue", e);
     }
-    co_return 0;
+    throw OfflineStoreError(OfflineStoreError::Kind::Read);
+}
+
+QCoro::Task<std::vector<std::pair<QString, int>>> OfflineStore::unsyncedByStore() {
+    try {
+        Db& d = *co_await ready();
+        const QString cur = current();
+        std::vector<std::pair<QString, int>> out;
+        auto& q = d.st(
+            "SELECT CASE owner WHEN '' THEN ?1 ELSE owner END AS store, count(*) FROM queue "
+            "GROUP BY store ORDER BY store <> ?1, min(seq)");
+        q.bind(1, s(cur));
+        while (q.executeStep()) out.emplace_back(QString::fromStdString(q.getColumn(0).getString()), q.getColumn(1).getInt());
+        q.reset();
+        co_return out;
+    } catch (const std::exception& e) {
+        logFailure("counting the queues", e);
+    }
+    throw OfflineStoreError(OfflineStoreError::Kind::Read);
 }
 
 QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
@@ -746,11 +1050,11 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        asideForeignQueue(d);
-        insertOp(d, op);
-        stampQueueOwner(d);
+        insertOp(d, op, current());
+        stampOwner(d);
         if (!stock.empty() && owned(d)) applyStock(d, stock);
         tx.commit();
+        scheduleCheckpoint();
         co_return true;
     } catch (const std::exception& e) {
         DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(op.ref, QString::fromUtf8(e.what())));
@@ -762,11 +1066,13 @@ QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        asideForeignQueue(d);
-        d.raw().exec("DELETE FROM queue");
-        for (const PendingOp& op : ops) insertOp(d, op);
-        stampQueueOwner(d);
+        auto& del = d.st("DELETE FROM queue WHERE owner IN (?1, '')");
+        del.bind(1, s(current()));
+        del.exec();
+        for (const PendingOp& op : ops) insertOp(d, op, current());
+        stampOwner(d);
         tx.commit();
+        scheduleCheckpoint();
         co_return true;
     } catch (const std::exception& e) {
         logFailure("saving the queue", e);
@@ -778,8 +1084,9 @@ namespace {
 
 // The oldest stored operation with this reference.
 std::optional<int64_t> seqOf(Db& d, const QString& ref) {
-    auto& q = d.st("SELECT seq FROM queue WHERE ref=? ORDER BY seq LIMIT 1");
-    q.bind(1, s(ref));
+    auto& q = d.st("SELECT seq FROM queue WHERE ref=?2 AND owner IN (?1, '') ORDER BY seq LIMIT 1");
+    q.bind(1, s(OfflineStore::current()));
+    q.bind(2, s(ref));
     if (!q.executeStep()) return std::nullopt;
     const int64_t seq = q.getColumn(0).getInt64();
     q.reset();
@@ -802,25 +1109,25 @@ QCoro::Task<bool> OfflineStore::removeOp(PendingOp op) {
 QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock) {
     try {
         Db& d = *co_await ready();
-        if (!queueOwned(d)) co_return false;
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
         const auto seq = seqOf(d, ref);
         if (!seq || !deleteSeq(d, *seq)) co_return false;
         if (!stock.empty() && owned(d)) applyStock(d, stock);
         tx.commit();
+        scheduleCheckpoint();
         co_return true;
     } catch (const std::exception& e) {
         logFailure("removing an operation", e);
     }
-    co_return false;
+    throw OfflineStoreError(OfflineStoreError::Kind::Write);
 }
 
 QCoro::Task<bool> OfflineStore::setOpError(PendingOp op, QString error) {
     try {
         Db& d = *co_await ready();
-        if (!queueOwned(d)) co_return false;
         const auto seq = seqOf(d, op.ref);
         if (!seq) co_return false;
+        scheduleCheckpoint();
         auto& upd = d.st("UPDATE queue SET error=? WHERE seq=?");
         upd.bind(1, s(error));
         upd.bind(2, static_cast<int64_t>(*seq));
@@ -834,7 +1141,6 @@ QCoro::Task<bool> OfflineStore::setOpError(PendingOp op, QString error) {
 QCoro::Task<bool> OfflineStore::contains(PendingOp op) {
     try {
         Db& d = *co_await ready();
-        if (!queueOwned(d)) co_return false;
         co_return seqOf(d, op.ref).has_value();
     } catch (const std::exception& e) {
         logFailure("looking up an operation", e);
@@ -868,6 +1174,7 @@ QCoro::Task<> storeObject(QString key, Json value) {
         d.setValue(key, dumpText(value));
         stampOwner(d);
         tx.commit();
+        scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("storing a value", e);
     }
@@ -1071,8 +1378,10 @@ QCoro::Task<> OfflineStore::saveCatalog(std::vector<Json> rows) {
         d.setValue(kCatalogAt, app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
         stampOwner(d);
         tx.commit();
+        scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("saving the catalogue", e);
+        throw OfflineStoreError(OfflineStoreError::Kind::Write);
     }
 }
 
@@ -1089,8 +1398,10 @@ QCoro::Task<> OfflineStore::adjustCachedStockMany(std::vector<std::pair<QString,
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
         applyStock(d, changes);
         tx.commit();
+        scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("changing the cached stock", e);
+        throw OfflineStoreError(OfflineStoreError::Kind::Write);
     }
 }
 
@@ -1111,6 +1422,7 @@ QCoro::Task<> OfflineStore::addToCatalog(Json row) {
         if (row.is_object()) insertRow(d, next, row);
         stampOwner(d);
         tx.commit();
+        scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("adding to the catalogue", e);
     }
@@ -1122,20 +1434,21 @@ QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        if (keepQueue) {
-            // The kept queue keeps its owner: the stamp below goes with the rest.
-            const auto owner = d.value(kOwner);
-            if (owner && d.queueHasRows() && !d.value(kQueueOwner)) d.setValue(kQueueOwner, *owner);
+        // Data stamped for another store is that store's: it stays for its next sign-in.
+        if (owned(d)) {
+            clearCatalogRows(d);
+            for (const QString& key : {kCatalogAt, kSessionCache, kOwner}) d.removeValue(key);
         }
-        clearCatalogRows(d);
-        for (const QString& key : {kCatalogAt, kSessionCache, kOwner}) d.removeValue(key);
         if (!keepQueue) {
-            d.raw().exec("DELETE FROM queue");
-            d.removeValue(kQueueOwner);
+            auto& del = d.st("DELETE FROM queue WHERE owner IN (?1, '')");
+            del.bind(1, s(current()));
+            del.exec();
         }
         tx.commit();
+        scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("clearing the offline data", e);
+        throw OfflineStoreError(OfflineStoreError::Kind::Write);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api_exception.h"
 #include "core/json.h"
 #include "models/pos_records.h"
 
@@ -54,7 +55,9 @@ struct CatalogSnapshot {
 // ("pos_offline.db" in the application-support folder; WAL, full sync) with the queue,
 // the catalogue snapshot and its scan-code index as rows, and the cached shift, the
 // two-currency configuration and the owner stamps as named values. Data carries the
-// subdomain of the store that wrote it and reads as empty for any other store. Every
+// subdomain of the store that wrote it and reads as empty for any other store; each queued
+// operation carries its own store, so stores that take turns on one device keep their
+// queues side by side until each is replayed by its own store. Every
 // change is one transaction, so changes started together never lose each other and a
 // crash keeps either all of a change or none of it. Values that an earlier version kept
 // in the preferences file are moved in once, at the first use after the upgrade.
@@ -72,8 +75,14 @@ public:
     static inline const QString kQueueOwner = QStringLiteral("pos_queue_owner");
 
     // ---- queue
+    // The current store's operations, oldest first. A database that cannot be read throws
+    // OfflineStoreError: an empty queue is never a guess.
     static QCoro::Task<std::vector<PendingOp>> queue();
     static QCoro::Task<int> pendingCount();
+    // Every queued operation of this device by the store it belongs to (the current store's
+    // first, with "" read as the current store), for a warning that speaks of all of them.
+    // Throws OfflineStoreError.
+    static QCoro::Task<std::vector<std::pair<QString, int>>> unsyncedByStore();
     // Moves what an older version left in the preferences into the database now, if
     // anything is there; start-up calls it after the first frame, so a profile that never
     // opens the counter does not read the old catalogue on every start.
@@ -90,7 +99,8 @@ public:
     // there.
     static QCoro::Task<bool> removeOp(PendingOp op);
     // Removes the operation with this "ref" and, only when it was still there, adds the
-    // deltas to the cached stock, in one transaction. False when it was already gone.
+    // deltas to the cached stock, in one transaction. False when it was already gone;
+    // throws OfflineStoreError when the change could not be written.
     static QCoro::Task<bool> removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock);
     static QCoro::Task<bool> setOpError(PendingOp op, QString error);
     static QCoro::Task<bool> contains(PendingOp op);
@@ -111,6 +121,7 @@ public:
     // `lowerText`, in catalogue order, leaving out `skip`, at most `limit`.
     static QCoro::Task<std::vector<CatalogHit>> rowsContaining(QString lowerText, bool nameOnly, int limit,
                                                                std::vector<int64_t> skip);
+    // Throws OfflineStoreError when the change could not be written, as do the stock changes.
     static QCoro::Task<> saveCatalog(std::vector<Json> rows);
     static QCoro::Task<> adjustCachedStock(QString variantId, int64_t delta);
     // Several changes in one write, applied in order as adjustCachedStock would.
@@ -121,9 +132,26 @@ public:
     static QCoro::Task<std::optional<Json>> cachedFxRaw();
     static QCoro::Task<> cacheFx(Json config);
 
-    // Removes the offline data in one transaction; the queue (with its owner) stays when
-    // keepQueue is set. The two-currency configuration always stays.
+    // Removes the current store's offline data in one transaction; its queue stays when
+    // keepQueue is set. Another store's queued operations and data always stay, and so
+    // does the two-currency configuration. Throws OfflineStoreError when it could not write.
     static QCoro::Task<> clearAll(bool keepQueue = false);
+
+    // ---- the files
+    // Recent writes sit in the write-ahead log until they are folded into the main file; a
+    // checkpoint runs this long after a write (0: at the next turn of the event loop, below
+    // 0: only at close). Tests and the crash helper set it.
+    static void setCheckpointDelay(int ms);
+    // Folds the write-ahead log into the main file and closes the database (the program
+    // ends, or its folder is about to change).
+    static void close();
+    // Set once after damaged files were set aside: how many queued operations were carried
+    // over and how many could not be read back. Taken (and forgotten) by the counter.
+    struct Recovery {
+        int kept = 0;
+        int lost = 0;
+    };
+    static QCoro::Task<std::optional<Recovery>> takeRecovery();
 
     // The signed-in store's subdomain, or "".
     static QString current();
@@ -142,22 +170,29 @@ public:
 
 private:
     static bool ownedByCurrentStore();
-    static bool queueOwnedByCurrentStore();
 };
 
 // The operation could not be kept on this device: nothing was recorded. Not an
 // ApiException, so it is never read as "no network".
-class OfflineSaveError : public std::exception {
+class OfflineSaveError : public LocalDataError {
 public:
     OfflineSaveError();
-    const char* what() const noexcept override { return what_.c_str(); }
 
     static inline const QString kMessage =
         QStringLiteral("تعذّر حفظ العملية على الجهاز ولم تُسجَّل — تحقق من مساحة القرص وحاول مجدداً.");
-    QString message;
+};
 
-private:
-    std::string what_;
+// The counter's data on this device could not be read or written: shown to the cashier with
+// this text, never taken for "nothing there".
+class OfflineStoreError : public LocalDataError {
+public:
+    enum class Kind { Read, Write };
+    explicit OfflineStoreError(Kind kind) : LocalDataError(kind == Kind::Read ? kReadMessage : kWriteMessage) {}
+
+    static inline const QString kReadMessage =
+        QStringLiteral("تعذّرت قراءة بيانات نقطة البيع المحفوظة على الجهاز — أعد فتح البرنامج، وإن تكرر فتواصل مع الدعم.");
+    static inline const QString kWriteMessage =
+        QStringLiteral("تعذّر حفظ بيانات نقطة البيع على الجهاز — تحقق من مساحة القرص وحاول مجدداً.");
 };
 
 namespace offline_store {

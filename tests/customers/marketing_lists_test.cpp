@@ -48,6 +48,24 @@ TEST_F(AbandonedCartsTest, CardsShowTheCartAndOpenTheReminderOnce) {
     }));
 }
 
+TEST_F(AbandonedCartsTest, AReminderLinkThatIsNotAWebLinkIsRefused) {
+    const char* const links[] = {"file:///etc/passwd", "javascript:alert(1)", "smb://files.example/share", "http:///wa.me"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        const std::string hostile = link;
+        server.on("GET", api("/dashboard/abandoned-carts/[^/]+/reminder"), [hostile](const fakestore::Request&) {
+            return fakestore::Response::json({{"data", {{"can", true}, {"hint", ""}, {"wa_link", hostile}}}});
+        });
+        snacks.clear();
+        fakes().urlLauncher->opened.clear();
+        open<AbandonedCartsScreen>();
+        ASSERT_TRUE(until([&] { return visible("remindButton").size() == 3; }));
+        click(visible("remindButton")[0]);
+        EXPECT_TRUE(sawSnack(u("تعذّر فتح واتساب.")));
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+}
+
 TEST_F(AbandonedCartsTest, AFailedReminderOrListSaysSo) {
     server.on("GET", api("/dashboard/abandoned-carts/[^/]+/reminder"),
               [](const fakestore::Request&) { return fakestore::Response::json({{"message", "x"}}, 500); });

@@ -81,7 +81,11 @@ TEST_F(CrashTest, EverySalePrintedAsRecordedSurvivesSigkill) {
         // the first catalogue written; the others in the middle of selling, some of them
         // while the catalogue is being replaced.
         const bool early = round < 3;
-        const QByteArray out = runAndKill({dir, closed}, early ? 0 : 1, early ? 150 : 200, rng);
+        // Every other round folds the log into the main file after each sale, so kills land
+        // inside checkpoints as well.
+        QStringList args{dir, closed};
+        if (round % 2 == 1) args << QStringLiteral("--checkpoint");
+        const QByteArray out = runAndKill(args, early ? 0 : 1, early ? 150 : 200, rng);
         for (const QByteArray& line : out.split('\n')) {
             if (line.startsWith("recorded ")) printed.insert(line.mid(9).trimmed().toStdString());
         }
@@ -221,6 +225,97 @@ TEST_F(CrashTest, ADamagedDatabaseIsSetAsideKeepingTheQueueRowsItCanStillRead) {
     // Readable by the user only.
     EXPECT_EQ(QFileInfo(db).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 #endif
+}
+
+// Damage SQLite cannot see: a write-ahead log with a damaged frame (SQLite drops it and every
+// frame after it), an empty main file beside a full log, and a main file cut in half after
+// the log was folded in. Every queued sale that can still be read comes back, and the count
+// of those that cannot is kept for the counter to say.
+TEST_F(CrashTest, DamagedLogOrMainFileKeepsEveryQueuedSaleItCanRead) {
+    constexpr int kSales = 200;
+    struct Files {
+        QByteArray main;
+        QByteArray wal;
+    };
+    struct Case {
+        const char* name;
+        bool foldedIn;  // the log was folded into the main file before the damage
+        std::function<void(Files&)> damage;
+        int atLeast;             // sales that must come back
+        bool lostCounted;        // the sales that did not come back are all counted
+    };
+    const Case cases[] = {
+        {"damaged frame in the log", false,
+         [](Files& f) {
+             // A frame early in the log: SQLite alone would keep only the sales before it.
+             const qsizetype at = 32 + 20 * (24 + 4096) + 24 + 200;
+             f.wal[at] = static_cast<char>(f.wal[at] ^ 0x5a);
+         },
+         kSales * 9 / 10, false},
+        {"empty main file beside a full log", false, [](Files& f) { f.main.clear(); }, kSales, true},
+        {"main file cut in half", true, [](Files& f) { f.main.truncate(f.main.size() / 2); }, 1, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = supportPath(QStringLiteral("damage-%1").arg(n++));
+        QDir().mkpath(dir);
+        openAsRestarted(dir);
+        OfflineStore::setCheckpointDelay(-1);
+        ASSERT_EQ(runTask(OfflineStore::pendingCount()), 0);
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        std::vector<QString> refs;
+        for (int i = 0; i < kSales; ++i) {
+            PendingOp op;
+            op.type = QStringLiteral("sale");
+            op.ref = offline_store::generateUuidV4();
+            op.payload = Json{{"client_reference", op.ref.toStdString()}, {"note", std::string(300, 'x')}};
+            op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+            ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+            refs.push_back(op.ref);
+        }
+        if (c.foldedIn) OfflineStore::execForTest(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString db = OfflineStore::databasePath();
+        const auto read = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        Files files{read(db), read(db + QStringLiteral("-wal"))};
+        if (!c.foldedIn) ASSERT_GT(files.wal.size(), 100 * 1024);
+        // Closing folds the log in and removes it: the files are put back as they were, damaged.
+        OfflineStore::dropCachesForTest();
+        c.damage(files);
+        for (const auto& [path, bytes] : {std::pair{db, files.main}, std::pair{db + QStringLiteral("-wal"), files.wal}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QFile::remove(db + QStringLiteral("-shm"));
+
+        openAsRestarted(dir);
+        const auto queue = runTask(OfflineStore::queue());
+        const auto recovery = runTask(OfflineStore::takeRecovery());
+        ASSERT_TRUE(recovery.has_value()) << "the damage went unnoticed";
+        EXPECT_EQ(recovery->kept, static_cast<int>(queue.size()));
+        if (c.lostCounted) EXPECT_EQ(recovery->kept + recovery->lost, kSales);
+        EXPECT_FALSE(QDir(dir).entryList({QStringLiteral("pos_offline.db.corrupt-*")}).isEmpty());
+        EXPECT_GE(queue.size(), static_cast<size_t>(c.atLeast));
+        // What came back is in its order, each sale once, with its body.
+        std::vector<QString> back;
+        for (const PendingOp& op : queue) {
+            back.push_back(op.ref);
+            EXPECT_EQ(QString::fromStdString(op.payload["client_reference"].get<std::string>()), op.ref);
+        }
+        std::vector<QString> expected;
+        std::set<QString> have(back.begin(), back.end());
+        for (const QString& r : refs) {
+            if (have.count(r)) expected.push_back(r);
+        }
+        EXPECT_EQ(back, expected);
+        EXPECT_EQ(have.size(), back.size());
+        OfflineStore::setCheckpointDelay(1000);
+        backToOwnFolder();
+    }
 }
 
 // devstore as its own process, as the demo runs it.

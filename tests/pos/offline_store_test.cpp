@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "core/attempt.h"
 #include "core/desktop_log.h"
 #include "core/safe_prefs_store.h"
 #include "pos_fixture.h"
@@ -33,6 +34,7 @@ protected:
     }
     static void forgetOwners() {
         OS::execForTest(QStringLiteral("DELETE FROM kv WHERE key IN ('pos_data_owner', 'pos_queue_owner')"));
+        OS::execForTest(QStringLiteral("UPDATE queue SET owner = ''"));
     }
     static bool isStored(const QString& key) { return OS::storedForTest().contains(key); }
     static Json catalogNow() { return Json(runTask(OS::catalogRaw())); }
@@ -82,7 +84,7 @@ TEST_F(OfflineStoreTest, ClearAllWithAndWithoutKeepingTheQueue) {
     };
     const Case cases[] = {
         {false, {OS::kFxConfig}},
-        {true, {OS::kQueue, OS::kQueueOwner, OS::kFxConfig}},
+        {true, {OS::kQueue, OS::kFxConfig}},
     };
     const QString all[] = {OS::kQueue, OS::kQueueOwner, OS::kCatalog, OS::kCatalogAt,
                            OS::kSessionCache, OS::kFxConfig, OS::kOwner};
@@ -121,6 +123,67 @@ TEST_F(OfflineStoreTest, AQueueKeptAfterALostSessionStaysWithItsStore) {
     EXPECT_EQ(refs(runTask(OS::queue())), std::vector<QString>{QStringLiteral("demo-sale")});
 }
 
+TEST_F(OfflineStoreTest, StoresTakingTurnsKeepTheirQueuesApart) {
+    // The first store's session is lost with two sales unsent.
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("demo-1")))));
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("demo-2")))));
+    runTask(OS::clearAll(/*keepQueue=*/true));
+
+    // Another store signs in, sells offline and signs out, discarding its own queue only.
+    asStore(QStringLiteral("beta"));
+    EXPECT_EQ(runTask(OS::pendingCount()), 0);
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("beta-1")))));
+    EXPECT_EQ(refs(runTask(OS::queue())), std::vector<QString>{QStringLiteral("beta-1")});
+    using Counts = std::vector<std::pair<QString, int>>;
+    EXPECT_EQ(runTask(OS::unsyncedByStore()), (Counts{{QStringLiteral("beta"), 1}, {QStringLiteral("demo"), 2}}));
+    // Neither the other store's operations nor its stock can be touched from here.
+    EXPECT_FALSE(runTask(OS::removeOpWithStock(QStringLiteral("demo-1"), {})));
+    EXPECT_FALSE(runTask(OS::contains(sale(QStringLiteral("demo-2")))));
+    runTask(OS::saveQueue({}));
+    runTask(OS::clearAll(/*keepQueue=*/false));
+    EXPECT_EQ(runTask(OS::unsyncedByStore()), (Counts{{QStringLiteral("demo"), 2}}));
+    EXPECT_TRUE(OS::takeAsideForTest().empty());
+
+    // The first store signs in again: its sales are there to replay, in order.
+    asStore(QStringLiteral("demo"));
+    EXPECT_EQ(refs(runTask(OS::queue())), (std::vector<QString>{QStringLiteral("demo-1"), QStringLiteral("demo-2")}));
+    EXPECT_EQ(runTask(OS::pendingCount()), 2);
+}
+
+TEST_F(OfflineStoreTest, StoreFailuresReachTheCallerWithTheStoresMessage) {
+    runTask(OS::saveCatalog({row("v1", "شاي")}));
+    ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("a")))));
+    const auto failureOf = [](auto task) {
+        auto result = runTask(async::attempt(std::move(task)));
+        return result ? QString() : result.error();
+    };
+    // Writes the disk refuses.
+    OS::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuseCatalog BEFORE DELETE ON catalog BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    OS::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuseStock BEFORE UPDATE ON catalog BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    OS::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuseQueue BEFORE DELETE ON queue BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_EQ(failureOf(OS::saveCatalog({row("v2", "قهوة")})), OfflineStoreError::kWriteMessage);
+    EXPECT_EQ(failureOf(OS::adjustCachedStock(QStringLiteral("v1"), -1)), OfflineStoreError::kWriteMessage);
+    EXPECT_EQ(failureOf(OS::clearAll(false)), OfflineStoreError::kWriteMessage);
+    EXPECT_EQ(failureOf(OS::removeOpWithStock(QStringLiteral("a"), {{QStringLiteral("v1"), 1}})),
+              OfflineStoreError::kWriteMessage);
+    EXPECT_EQ(runTask(OS::catalog())[0].stockQuantity, 10);
+    EXPECT_EQ(runTask(OS::pendingCount()), 1);
+
+    // A database that cannot be opened at all: no empty queue, no 0.
+    OS::dropCachesForTest();
+    const QString db = OS::databasePath();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(db + suffix);
+    ASSERT_TRUE(QDir().mkpath(db));
+    EXPECT_EQ(failureOf(OS::queue()), OfflineStoreError::kReadMessage);
+    EXPECT_EQ(failureOf(OS::pendingCount()), OfflineStoreError::kReadMessage);
+    EXPECT_EQ(failureOf(OS::unsyncedByStore()), OfflineStoreError::kReadMessage);
+    QDir(db).removeRecursively();
+    OS::dropCachesForTest();
+}
+
 TEST_F(OfflineStoreTest, ForeignOrUnreadableTextIsMovedAsideBeforeItIsReplaced) {
     QDir().mkpath(supportDir() + QStringLiteral("/logs"));
     runTask(DesktopLog::init());
@@ -136,9 +199,6 @@ TEST_F(OfflineStoreTest, ForeignOrUnreadableTextIsMovedAsideBeforeItIsReplaced) 
     const auto catalogSize = [] { return runTask(OS::catalogRaw()).size(); };
     const Case cases[] = {
         {"unreadable queue", OS::kQueue, QStringLiteral("[{\"type\":\"sale\""), std::nullopt,
-         [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }, queueSize},
-        {"queue of another store", OS::kQueue, QStringLiteral("[{\"type\":\"sale\",\"ref\":\"x\"}]"),
-         QStringLiteral("alpha"),
          [] { ASSERT_TRUE(runTask(OS::enqueue(sale(QStringLiteral("n"))))); }, queueSize},
         {"unreadable catalogue", OS::kCatalog, QStringLiteral("{\"not\":\"a list\"}"), std::nullopt,
          [] { runTask(OS::saveCatalog({row("v1", "شاي")})); }, catalogSize},

@@ -86,6 +86,45 @@ TEST_F(AccountActionsTest, SignOutWithQueuedSalesDiscardsThemWhenConfirmed) {
     EXPECT_FALSE(Prefs::instance().getString(OfflineStore::kQueue).has_value());
 }
 
+TEST_F(AccountActionsTest, SignOutNamesAnotherStoresUnsyncedSalesAndLeavesThemForThatStore) {
+    const auto sell = [](const char* store, const char* ref) {
+        ApiClient::subdomain = QString::fromLatin1(store);
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = QString::fromLatin1(ref);
+        ASSERT_TRUE(harness::runTask(OfflineStore::enqueue(op)));
+    };
+    // A store whose session was lost left two sales; this store has one of its own.
+    sell("alpha", "alpha-1");
+    sell("alpha", "alpha-2");
+    harness::runTask(OfflineStore::clearAll(/*keepQueue=*/true));
+    sell("demo", "demo-1");
+
+    Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await account_actions::confirmLogout(ctx);
+        co_return true;
+    }(page_));
+    click(dialogNamed(QStringLiteral("logoutConfirm")), QStringLiteral("logoutConfirm"));
+    OverlayRoute* warning = dialogNamed(QStringLiteral("unsyncedDiscard"));
+    ASSERT_NE(warning, nullptr);
+    auto* dialog = qobject_cast<AlertDialog*>(findIn<QWidget>(warning, QStringLiteral("unsyncedDialog")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->messageLabel()->text(),
+              QStringLiteral("لديك 1 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.\n"
+                             "وعلى هذا الجهاز 2 عملية بيع لمتجر «alpha» لم تصل إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً."));
+    QTest::qWait(400);  // the dialog's fade-in, for the picture only
+    harness::saveScreenshot(window_.get(), QStringLiteral("signout_other_store"));
+    click(warning, QStringLiteral("unsyncedDiscard"));
+    flow.wait();
+    waitUntil([&] { return onlySignInLeft(); });
+
+    // This store's sale went with it; the other store finds its two when it signs in again.
+    ApiClient::subdomain = QStringLiteral("alpha");
+    EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 2);
+    ApiClient::subdomain = QStringLiteral("demo");
+    EXPECT_EQ(harness::runTask(OfflineStore::pendingCount()), 0);
+}
+
 TEST_F(AccountActionsTest, SignOutWithAnEmptyQueueAsksOnce) {
     Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
         co_await account_actions::confirmLogout(ctx);

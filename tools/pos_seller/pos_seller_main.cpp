@@ -2,10 +2,12 @@
 // prints "recorded <client reference>" after each sale it was told is kept; every 20 sales
 // it replaces the catalogue with the rows it holds, as a download would. The crash test
 // kills it at random moments and checks that every printed sale survived.
+// With "--checkpoint" the write-ahead log is folded into the main file after every sale, so
+// the kill lands in the middle of checkpoints too.
 // With "--migrate" it only opens the offline store, which moves what an earlier version
 // left in the preferences into the database, prints "migrated <count>" and ends.
 //
-// usage: pos_seller <application-support folder> <origin where nothing listens> [--migrate]
+// usage: pos_seller <application-support folder> <origin where nothing listens> [--migrate | --checkpoint]
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -68,10 +70,12 @@ QCoro::Task<> migrateOnly() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool migrate = argc == 4 && std::string(argv[3]) == "--migrate";
-    if (argc != 3 && !migrate) {
-        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin> [--migrate]\n");
+    const bool checkpoint = argc == 4 && std::string(argv[3]) == "--checkpoint";
+    if (argc != 3 && !migrate && !checkpoint) {
+        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin> [--migrate | --checkpoint]\n");
         return 2;
     }
+    if (checkpoint) OfflineStore::setCheckpointDelay(0);
     paths::setAppSupportDir(QString::fromLocal8Bit(argv[1]));
     qputenv("KAVREL_API_ORIGIN", argv[2]);
     Prefs::install(std::make_shared<SafePrefsStore>());

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/platform_env.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
@@ -14,6 +15,7 @@
 #include "screens/customers/customers_ui.h"
 #include "services/customers_service.h"
 #include "ui/kit/controls.h"
+#include "ui/snack.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
@@ -149,11 +151,12 @@ private:
             auto call = async::attempt(AbandonedCartsService::markReminded(id));
             (void)co_await std::move(call);  // the button has turned already; a failure is not shown
         }(id));
-        const QUrl url(link);
-        async::spawn([](QUrl url) -> QCoro::Task<> {
-            auto opening = async::attempt(platform::urlLauncher().open(url));
-            (void)co_await std::move(opening);
-        }(url));
+        // The link comes from the server: only a web link with a host is opened.
+        async::spawn([](QPointer<QWidget> self, QString link) -> QCoro::Task<> {
+            auto opening = async::attempt(platform_env::launchExternalSafe(link));
+            const auto opened = co_await std::move(opening);
+            if (!(opened && *opened) && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح واتساب."), true);
+        }(QPointer<QWidget>(this), link));
     }
 
     AbandonedCartRow row_;

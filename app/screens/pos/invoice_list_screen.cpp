@@ -101,18 +101,24 @@ struct PosInvoicesScreen::State {
         auto fetching = async::attempt(std::move(fetch));
         auto page = co_await std::move(fetching);
         std::optional<int> pending;
+        QString countFailure;
         if (page) {
             auto counting = OfflineStore::pendingCount();
             auto counted = async::attempt(std::move(counting));
             auto count = co_await std::move(counted);
-            if (count) pending = *count;
+            if (count) {
+                pending = *count;
+            } else {
+                countFailure = count.error();
+            }
         }
         // A newer load (another view, a refresh) has started: its answer is the one shown.
         if (!screen || ticket != screen->d->loads) co_return;
         s = screen->d.get();
         s->loading = false;
         if (!page || !pending) {
-            s->error = QStringLiteral("تعذّر تحميل الفواتير — تأكّد من الإنترنت.");
+            // The device's own queue failing is not a network fault: its text is shown.
+            s->error = !countFailure.isEmpty() ? countFailure : QStringLiteral("تعذّر تحميل الفواتير — تأكّد من الإنترنت.");
         } else {
             s->rows = page->items;
             s->page = 1;

@@ -108,9 +108,17 @@ private:
         auto reading = async::attempt(std::move(call));
         auto answer = co_await std::move(reading);
         if (!alive) co_return;
-        // An unreadable queue shows as empty.
-        const std::vector<PendingOp> ops = answer ? *answer : std::vector<PendingOp>{};
         clearContent();
+        if (!answer) {
+            // An unreadable queue is said in red, never shown as "all synced".
+            auto* failed = kit::label(answer.error(), kit::TextRole::Body, kit::Tone::Danger);
+            failed->setObjectName(QStringLiteral("queueError"));
+            failed->setWordWrap(true);
+            failed->setAlignment(Qt::AlignCenter);
+            content_->addWidget(failed);
+            co_return;
+        }
+        const std::vector<PendingOp>& ops = *answer;
         if (ops.empty()) {
             auto* done = kit::label(QStringLiteral("لا عمليات معلّقة — كل شيء متزامن ✓"), kit::TextRole::BodyStrong,
                                     kit::Tone::Success);
@@ -151,8 +159,9 @@ private:
         // Whatever the outcome, the reload below shows what the queue holds now.
         auto call = PosService::deletePendingOp(op.ref);
         auto deleting = async::attempt(std::move(call));
-        (void)co_await std::move(deleting);
+        const auto deleted = co_await std::move(deleting);
         if (!alive) co_return;
+        if (!deleted) common::showErrorSnack(deleted.error());
         auto reloading = load();
         co_await std::move(reloading);
     }

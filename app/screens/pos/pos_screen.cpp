@@ -57,6 +57,20 @@ using Products = std::shared_ptr<const std::vector<PosProduct>>;
 const QString kOfflineText = QStringLiteral("غير متصل — البيع متاح وتُحفظ العمليات محلياً ثم تُزامَن تلقائياً");
 const QString kUnknownOffline = QStringLiteral("!هذا الباركود غير مسجّل — أضفه كصنف جديد عندما يعود الاتصال");
 
+// Said once after damaged data files were set aside: what was carried over and what was not.
+QCoro::Task<> tellRecovery() {
+    const auto recovery = co_await OfflineStore::takeRecovery();
+    if (!recovery) co_return;
+    if (recovery->lost > 0) {
+        common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
+                               Fmt::number(recovery->kept) + QStringLiteral(" عملية معلّقة، وتعذّرت استعادة ") +
+                               Fmt::number(recovery->lost) + QStringLiteral(" عملية بيع لم تصل إلى الخادم."));
+        co_return;
+    }
+    common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، واستُعيدت كل العمليات المعلّقة (") +
+                         Fmt::number(recovery->kept) + QStringLiteral(")."));
+}
+
 // A band of colour across the page: the offline banner and the pending bar.
 class Band : public QWidget {
 public:
@@ -624,6 +638,7 @@ QCoro::Task<> PosScreen::Terminal::loadSession(bool silent) {
     auto pendingTask = refreshPending();
     co_await std::move(pendingTask);
     if (!self) co_return;
+    async::spawn(tellRecovery());
     async::spawn(loadFx());
     async::spawn(loadCatalog());
     if (!answer->offline) {
@@ -637,7 +652,12 @@ QCoro::Task<> PosScreen::Terminal::refreshPending() {
     auto task = OfflineStore::pendingCount();
     auto call = async::attempt(std::move(task));
     auto count = co_await std::move(call);
-    if (!self || !count) co_return;
+    if (!self) co_return;
+    if (!count) {
+        // The queue could not be read: the cashier hears it, rather than seeing 0 pending.
+        common::showErrorSnack(count.error());
+        co_return;
+    }
     pending_ = *count;
     render();
 }
@@ -656,8 +676,10 @@ QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
     QPointer<Terminal> self(this);
     auto task = PosService::refreshCatalog();
     auto call = async::attempt(std::move(task));
-    (void)co_await std::move(call);  // a failed refresh keeps the last snapshot
+    const auto refreshed = co_await std::move(call);  // a failed refresh keeps the last snapshot
     if (!self) co_return;
+    // A download that could not be stored on the device is said; a network failure is not.
+    if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
     auto reload = loadCatalog();
     co_await std::move(reload);
 }

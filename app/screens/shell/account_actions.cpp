@@ -201,16 +201,39 @@ QCoro::Task<> confirmLogout(QWidget* context) {
     const app_sheet::Result answer = co_await app_sheet::showAppDialog(context, first);
     if (!saidYes(answer) || !ctx) co_return;
 
-    const int pending = co_await OfflineStore::pendingCount();
-    if (pending > 0) {
-        if (!ctx) co_return;
-        auto* warn = new AlertDialog(QStringLiteral("هناك عمليات لم تتزامن"),
-                                     QStringLiteral("لديك ") + Fmt::number(pending) +
-                                         QStringLiteral(" عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
+    // Every unsynced operation of this device is counted, this store's and any other's: the
+    // others are named and stay, this store's go with the sign-out.
+    auto counting = async::attempt(OfflineStore::unsyncedByStore());
+    const auto stores = co_await std::move(counting);
+    if (!ctx) co_return;
+    if (!stores) {
+        // Unknown is not none: nothing is signed out while the queue cannot be read.
+        common::showAppSnack(ctx, stores.error(), true);
+        co_return;
+    }
+    const QString current = OfflineStore::current();
+    int own = 0;
+    QString others;
+    for (const auto& [store, count] : *stores) {
+        if (store == current) {
+            own = count;
+            continue;
+        }
+        others += QStringLiteral("\nوعلى هذا الجهاز ") + Fmt::number(count) + QStringLiteral(" عملية بيع لمتجر «") + store +
+                  QStringLiteral("» لم تصل إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً.");
+    }
+    if (own > 0 || !others.isEmpty()) {
+        const QString text = own > 0 ? QStringLiteral("لديك ") + Fmt::number(own) +
+                                           QStringLiteral(" عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.") +
+                                           others
+                                     : others.mid(1);
+        auto* warn = new AlertDialog(QStringLiteral("هناك عمليات لم تتزامن"), text);
         warn->setObjectName(QStringLiteral("unsyncedDialog"));
-        warn->addAction(QStringLiteral("تراجع — أريد مزامنتها"), QStringLiteral("no"), AlertDialog::ActionKind::Text)
+        warn->addAction(own > 0 ? QStringLiteral("تراجع — أريد مزامنتها") : QStringLiteral("تراجع"), QStringLiteral("no"),
+                        AlertDialog::ActionKind::Text)
             ->setObjectName(QStringLiteral("unsyncedKeep"));
-        warn->addAction(QStringLiteral("اخرج واحذفها"), QStringLiteral("yes"), AlertDialog::ActionKind::Danger)
+        warn->addAction(own > 0 ? QStringLiteral("اخرج واحذفها") : QStringLiteral("خروج"), QStringLiteral("yes"),
+                        AlertDialog::ActionKind::Danger)
             ->setObjectName(QStringLiteral("unsyncedDiscard"));
         const app_sheet::Result second = co_await app_sheet::showAppDialog(ctx, warn);
         // Anything but the explicit discard keeps the session and every queued sale.
@@ -221,8 +244,15 @@ QCoro::Task<> confirmLogout(QWidget* context) {
     auto unregister = NotificationService::instance().registerToken();
     auto unregistering = async::attempt(std::move(unregister));
     (void)co_await std::move(unregistering);
-    co_await AuthService::logout();
-    if (ctx) landOnSignIn();
+    auto leaving = async::attempt(AuthService::logout());
+    const auto left = co_await std::move(leaving);
+    if (!ctx) co_return;
+    if (!left) {
+        // The queue could not be cleared: the cashier stays signed in and is told why.
+        common::showAppSnack(ctx, left.error(), true);
+        co_return;
+    }
+    landOnSignIn();
 }
 
 QCoro::Task<> confirmDeleteAccount(QWidget* context) {
