@@ -134,6 +134,7 @@ TEST_F(ReportsTest, AFailedLoadOffersARetryAndANewerChoiceWins) {
         r.delayMs = 600;
         return r;
     });
+    answer("GET", "/dashboard/reports/orders", {{"total", 37}, {"daily", Json::array()}});
     click(find("reportError")->findChild<QPushButton*>());
     click(visible<QWidget>("reportTab1").front());
     ASSERT_TRUE(until([&] { return tileValues().size() == 4 && tileValues()[0] == u("37"); }));

@@ -8,6 +8,7 @@
 #include "ui/choice_chip.h"
 #include "services/products_service.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_retry.h"
 
@@ -272,6 +273,40 @@ TEST_F(ProductListTest, ProductAddedElsewhereReloadsTheList) {
     const size_t before = listRequests();
     ProductsService::changed().bump();
     ASSERT_TRUE(until([&] { return listRequests() == before + 1; }));
+}
+
+TEST_F(ProductListTest, APriceEditedInTheFormShowsInTheList) {
+    openList();
+    ASSERT_TRUE(until([&] { return rows() == 20; }));
+    ASSERT_EQ(nameAt(0), u("قميص قطن 1"));
+    const QString id = list->productModel()->at(0)->id;
+    ASSERT_EQ(list->productModel()->at(0)->effectivePrice, 1000.0);
+    ASSERT_EQ(list->productModel()->at(0)->variants.size(), 1u);
+
+    tap(0);
+    ASSERT_TRUE(until([&] {
+        auto* load = find<kit::LoadView>("editLoad");
+        return load && load->state() == kit::LoadView::State::Content;
+    }));
+    auto* price = find<QLineEdit>("salePrice");
+    ASSERT_EQ(price->text(), QStringLiteral("1000"));
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("1500"));
+    const size_t loads = listRequests();
+    click(find("saveProduct"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ التعديلات")));
+
+    // Back on the list, which loads again: the row shows the new price.
+    ASSERT_TRUE(until([&] { return root->currentPage() == screen && listRequests() > loads && rows() == 20; }));
+    ASSERT_TRUE(until([&] { return list->productModel()->at(0)->effectivePrice == 1500.0; }, 3000))
+        << list->productModel()->at(0)->effectivePrice;
+    EXPECT_EQ(list->productModel()->at(0)->id, id);
+    EXPECT_EQ(ProductRowDelegate::priceLine(*list->productModel()->at(0), QStringLiteral("SYP"), true),
+              u("1,500 ل.س  المخزون: 0"));
+    // Its one variant sells at the product's price, not at the old one.
+    const Product stored = runTask(ProductsService::detail(id));
+    ASSERT_EQ(stored.variants.size(), 1u);
+    EXPECT_FALSE(stored.variants[0].price.has_value() && *stored.variants[0].price != 1500.0);
 }
 
 TEST(ProductRowTexts, PriceLineAndStatus) {

@@ -2,9 +2,12 @@
 // links, the referral programme's welcome discount, the store's advice and the four
 // detailed reports with their spreadsheet exports.
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "fakestore/seeded_order_rows.h"
 #include "fakestore/seeded_state.h"
 
 namespace fakestore {
@@ -78,15 +81,73 @@ Json salesReport() {
                                         {{"name", "عطر زهر الليمون"}, {"quantity", 1}, {"revenue", 22500}}})}};
 }
 
-Json ordersReport() {
-  return {{"total", 37},
-          {"daily", dailySeries(14, [](int i) {
-             return Json{{"date", i}, {"orders", i * 7 % 5}, {"delivered", i % 3}, {"cancelled", i % 5 == 0 ? 1 : 0}, {"open", i % 2}};
-           })},
-          {"by_status", Json::array({{{"label", "سُلّم"}, {"count", 14}}, {{"label", "قيد التجهيز"}, {"count", 9}}})},
-          {"by_payment", Json::array({{{"label", "الدفع عند الاستلام"}, {"count", 25}}, {{"label", "شام كاش"}, {"count", 12}}})},
-          {"by_fulfillment", Json::array({{{"label", "توصيل"}, {"count", 30}}, {{"label", "استلام"}, {"count", 7}}})},
-          {"by_source", Json::array({{{"label", "إنستغرام"}, {"count", 21}}, {{"label", "واتساب"}, {"count", 9}}})}};
+// A "yyyy-MM-dd" query date as a day; none when it does not read.
+std::optional<std::chrono::sys_days> queryDay(const std::string& text) {
+  const auto at = parseIsoUtc(text + "T00:00:00Z");
+  if (!at) return std::nullopt;
+  return std::chrono::floor<std::chrono::days>(*at);
+}
+
+// Adds one to the row of `label` in a breakdown, keeping the order of first appearance.
+void countIn(Json& rows, const std::string& label) {
+  for (Json& r : rows)
+    if (r["label"] == label) {
+      r["count"] = r["count"].get<int>() + 1;
+      return;
+    }
+  rows.push_back({{"label", label}, {"count", 1}});
+}
+
+std::string labelOf(const std::map<std::string, std::string>& labels, const std::string& key) {
+  const auto it = labels.find(key);
+  return it == labels.end() ? key : it->second;
+}
+
+// The orders of the period counted from the store's own orders, a day at a time (the
+// store's days are UTC), with the breakdowns of the whole period.
+Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
+  using std::chrono::days;
+  const auto today = std::chrono::floor<days>(st.wallNow());
+  auto to = queryDay(req.param("to")).value_or(today);
+  auto from = queryDay(req.param("from")).value_or(to - days(29));
+  if (from > to) std::swap(from, to);
+  if (to - from > days(366)) from = to - days(366);
+  static const std::map<std::string, std::string> statuses = {
+      {"pending", "قيد الانتظار"}, {"confirmed", "مؤكد"},  {"processing", "قيد التجهيز"}, {"shipped", "تم الشحن"},
+      {"delivered", "تم التسليم"}, {"cancelled", "ملغي"}, {"refunded", "مسترجع"}};
+  static const std::map<std::string, std::string> payments = {
+      {"cod", "الدفع عند الاستلام"}, {"sham_cash", "شام كاش"}, {"transfer", "حوالة"}};
+  static const std::map<std::string, std::string> fulfilments = {{"delivery", "توصيل"}, {"pickup", "استلام"}};
+  static const std::map<std::string, std::string> sources = {{"online", "المتجر"}, {"manual", "يدوي"}};
+
+  const auto count = static_cast<size_t>((to - from).count() + 1);
+  std::vector<Json> daily(count);
+  for (size_t i = 0; i < count; ++i)
+    daily[i] = {{"date", isoUtc(from + days(i)).substr(0, 10)}, {"orders", 0}, {"delivered", 0}, {"cancelled", 0}, {"open", 0}};
+  Json byStatus = Json::array(), byPayment = Json::array(), byFulfilment = Json::array(), bySource = Json::array();
+  int total = 0;
+  if (const OrderRows rows = orderRows(st, who.store->id); rows.orders) {
+    for (const Json& o : *rows.orders) {
+      const auto at = parseIsoUtc(textField(o, "created_at"));
+      if (!at) continue;
+      const auto day = std::chrono::floor<days>(*at);
+      if (day < from || day > to) continue;
+      ++total;
+      Json& d = daily[static_cast<size_t>((day - from).count())];
+      const std::string status = textField(o, "status");
+      d["orders"] = d["orders"].get<int>() + 1;
+      const char* bucket = status == "delivered" ? "delivered"
+                           : status == "cancelled" || status == "refunded" ? "cancelled"
+                                                                            : "open";
+      d[bucket] = d[bucket].get<int>() + 1;
+      countIn(byStatus, labelOf(statuses, status));
+      countIn(byPayment, labelOf(payments, textField(o, "payment_method")));
+      countIn(byFulfilment, labelOf(fulfilments, textField(o, "fulfillment_type")));
+      countIn(bySource, labelOf(sources, textField(o, "source")));
+    }
+  }
+  return {{"total", total}, {"daily", daily}, {"by_status", byStatus}, {"by_payment", byPayment},
+          {"by_fulfillment", byFulfilment}, {"by_source", bySource}};
 }
 
 Json productViewsReport() {
@@ -103,14 +164,30 @@ Json bySourceReport(const std::string& by) {
                                 {{"name", ""}, {"quantity", 12}, {"products", 3}, {"share", 38.5}, {"revenue", 148800}}})}};
 }
 
-Json insights() {
-  return {{"advice",
-           Json::array({{{"severity", "high"}, {"icon", "clock"}, {"title", "٣ طلبات تنتظر التأكيد"},
-                         {"body", "الزبائن ينتظرون ردّك؛ أكّد الطلبات المعلّقة قبل نهاية اليوم."}},
-                        {{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
+Json fixedAdvice() {
+  return Json::array({{{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
                          {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}},
                         {{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
-                         {"body", "مبيعاتك أعلى بـ ١٢٪ من الأسبوع الماضي."}}})}};
+                         {"body", "مبيعاتك أعلى بـ ١٢٪ من الأسبوع الماضي."}}});
+}
+
+std::string waitingTitle(int n) {
+  if (n == 1) return "طلب واحد ينتظر التأكيد";
+  if (n == 2) return "طلبان ينتظران التأكيد";
+  return std::to_string(n) + (n <= 10 ? " طلبات تنتظر التأكيد" : " طلبًا ينتظر التأكيد");
+}
+
+// The advice on waiting orders counts the store's pending orders, and goes once there are none.
+Json insights(SeededState& st, const Caller& who) {
+  int pending = 0;
+  if (const OrderRows rows = orderRows(st, who.store->id); rows.orders)
+    for (const Json& o : *rows.orders) pending += textField(o, "status") == "pending" ? 1 : 0;
+  Json advice = Json::array();
+  if (pending > 0)
+    advice.push_back({{"severity", "high"}, {"icon", "clock"}, {"title", waitingTitle(pending)},
+                      {"body", "الزبائن ينتظرون ردّك؛ أكّد الطلبات المعلّقة قبل نهاية اليوم."}});
+  for (Json& a : fixedAdvice()) advice.push_back(std::move(a));
+  return {{"advice", advice}};
 }
 
 Response exportSheet(const std::string& name, const Request& req) {
@@ -194,14 +271,14 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
       if (body.contains(key)) program[key] = body[key];
     return Response::json({{"data", program}, {"message", "حُفظت الإعدادات."}});
   });
-  onStore(server, state, "GET", "/dashboard/insights", [](SeededState&, const Caller&, const Request&) {
-    return Response::json(insights());
+  onStore(server, state, "GET", "/dashboard/insights", [](SeededState& st, const Caller& who, const Request&) {
+    return Response::json(insights(st, who));
   });
   onStore(server, state, "GET", "/dashboard/reports/sales", [](SeededState&, const Caller&, const Request&) {
     return Response::json(salesReport());
   });
-  onStore(server, state, "GET", "/dashboard/reports/orders", [](SeededState&, const Caller&, const Request&) {
-    return Response::json(ordersReport());
+  onStore(server, state, "GET", "/dashboard/reports/orders", [](SeededState& st, const Caller& who, const Request& req) {
+    return Response::json(ordersReport(st, who, req));
   });
   onStore(server, state, "GET", "/dashboard/reports/product-views", [](SeededState&, const Caller&, const Request&) {
     return Response::json(productViewsReport());

@@ -71,7 +71,9 @@ Json productRow(SeededState& st, const std::string& name, double price, int stoc
           {"track_inventory", true},
           {"category", category},
           {"images", Json::array()},
-          {"variants", Json::array({{{"id", st.newId()}, {"name", "افتراضي"}, {"price", price}, {"stock_quantity", stock}}})}};
+          // The one default variant has no price of its own, as the add form makes it: it sells
+          // at the product's price and follows every change of it.
+          {"variants", Json::array({{{"id", st.newId()}, {"name", "افتراضي"}, {"stock_quantity", stock}}})}};
 }
 
 // How many products the seeded catalogue holds; the first 25 keep their early shape.

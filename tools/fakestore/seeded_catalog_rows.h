@@ -14,6 +14,14 @@ struct CatalogRows {
 };
 using CatalogRowsFn = std::function<CatalogRows(SeededState&, int storeId)>;
 
+// What a variant sells at: its own price, else the product's price that applies now.
+inline Json variantPrice(const Json& product, const Json& variant) {
+  const Json& own = member(variant, "price");
+  if (!own.is_null()) return own;
+  const Json& effective = member(product, "effective_price");
+  return effective.is_null() ? member(product, "base_price") : effective;
+}
+
 // Set by the catalogue routes of a state; read with the state's `mu` held. Rows of a state
 // whose catalogue is not registered are none.
 void setCatalogRows(const SeededState* state, CatalogRowsFn rows);

@@ -164,7 +164,7 @@ Response createManual(SeededState& st, const Caller& who, const Request& req) {
     const Json& typedPrice = member(item, "unit_price");
     if (!typedPrice.is_null() && (!typedPrice.is_number() || typedPrice.get<double>() < 0))
       return validationError("items", "السعر غير صحيح.");
-    const double listPrice = numberOf((*variant)["price"]).value_or(numberOf((*product)["base_price"]).value_or(0));
+    const double listPrice = numberOf(variantPrice(*product, *variant)).value_or(0);
     const double price = typedPrice.is_null() ? listPrice : typedPrice.get<double>();
     subtotal += price * quantity.get<int64_t>();
     lines.push_back({{"product_name", (*product)["name"]}, {"variant_name", (*variant)["name"]},
@@ -230,10 +230,11 @@ Response createManual(SeededState& st, const Caller& who, const Request& req) {
   const double total = subtotal - discount + shipping;
   (*customer)["orders_count"] = (*customer)["orders_count"].get<int64_t>() + 1;
   const int id = st.newId();
+  const std::string createdAt = isoUtc(st.wallNow());
   Json notes = Json::array();
   if (!trimmed(textField(body, "internal_note")).empty())
     notes.push_back({{"id", std::to_string(st.newId())}, {"body", textField(body, "internal_note")},
-                     {"author_name", who.user->name}, {"created_at", "2026-12-15T09:00:00Z"}});
+                     {"author_name", who.user->name}, {"created_at", createdAt}});
   Json order = {{"id", id},
                 {"number", nextNumber(*orders.orders)},
                 {"customer", (*customer)["name"]},
@@ -244,7 +245,7 @@ Response createManual(SeededState& st, const Caller& who, const Request& req) {
                 {"shipping_amount", shipping},
                 {"total", total},
                 {"status", status},
-                {"created_at", "2026-12-15T09:00:00Z"},
+                {"created_at", createdAt},
                 {"payment_method", payment},
                 {"payment_status", paymentStatus},
                 {"shipping_address", {{"address", trimmed(textField(body, "address"))}, {"city", city}}},

@@ -134,7 +134,7 @@ Response searchVariants(SeededState& st, const Caller& who, const Request& req) 
         picks.push_back({{"variant_id", textOf(v["id"])},
                          {"name", variantName.empty() || variantName == "افتراضي" ? textOf(p["name"])
                                                                                    : textOf(p["name"]) + " — " + variantName},
-                         {"price", v["price"]},
+                         {"price", variantPrice(p, v)},
                          {"available", v["stock_quantity"]},
                          {"sku", p["sku"]},
                          {"image_url", image.is_object() ? image["url"] : Json(nullptr)}});

@@ -36,10 +36,10 @@ const std::map<std::string, std::set<std::string>>& transitions() {
   return next;
 }
 
-std::string isoAt(int day, int hour) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "2026-11-%02dT%02d:00:00Z", day, hour);
-  return buf;
+// The seeded history is dated back from the store's clock on the hour, so today's and this
+// month's figures hold orders whatever day the store runs.
+std::string hoursAgo(const SeededState& st, int hours) {
+  return isoUtc(std::chrono::floor<std::chrono::hours>(st.wallNow()) - std::chrono::hours(hours));
 }
 
 Json entitlement(const std::string& id, const std::string& product, const std::string& kind, const std::string& status) {
@@ -58,8 +58,8 @@ Json entitlement(const std::string& id, const std::string& product, const std::s
   return e;
 }
 
-// Seven statuses in turn, newest first: every status is on the first page. The first
-// few orders carry what the detail screen shows beyond the basics.
+// Seven statuses in turn, newest first, one every 16 hours over the last month: every status
+// is on the first page. The first few orders carry what the detail screen shows beyond the basics.
 Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
   Sales& s = book->stores[storeId];
   if (s.seeded) return s;
@@ -85,7 +85,7 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
               {"email", customer["email"].is_null() ? "" : customer["email"]},
               {"total", 1500.0 * (i % 9 + 1)},
               {"status", statuses[i % 7]},
-              {"created_at", isoAt(28 - i % 28, 10)},
+              {"created_at", hoursAgo(st, 1 + 16 * i)},
               {"payment_method", "cod"},
               {"payment_status", "pending"},
               {"shipping_address", {{"address", "شارع بغداد، بناء " + std::to_string(i + 3)}, {"city", cities[i % 5]}}},
@@ -115,7 +115,7 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
   first["fulfillment_type"] = "pickup";
   first["pickup"] = {{"address", "محل الحمرا، دمشق"}, {"hours", "من ١٠ صباحًا حتى ٨ مساءً"}};
   first["internal_notes"] = Json::array(
-      {{{"id", std::to_string(st.newId())}, {"body", "اتصلت ولم يردّ"}, {"author_name", "رامي"}, {"created_at", isoAt(14, 9)}}});
+      {{{"id", std::to_string(st.newId())}, {"body", "اتصلت ولم يردّ"}, {"author_name", "رامي"}, {"created_at", hoursAgo(st, 0)}}});
   // ORD-1044, confirmed: Sham Cash with a reference, a deposit, a receipt and a foreign
   // currency; its digital goods are ready to hand over.
   Json& second = s.orders[1];
@@ -136,10 +136,10 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
       {"state_color", "blue"}, {"carrier_label", "مرسال"}, {"cod", shipped["total"]}, {"cost", 5},
       {"area_label", "دمشق — المزة"}, {"driver_name", "خالد"}, {"driver_phone", "0944 123 456"},
       {"notes", ""}, {"failure_reason", ""}, {"recall_hint", ""},
-      {"proof_urls", Json::array()}, {"dispatched_at", isoAt(13, 11)}, {"delivered_at", nullptr},
+      {"proof_urls", Json::array()}, {"dispatched_at", hoursAgo(st, 40)}, {"delivered_at", nullptr},
       {"is_test", false}, {"can_cancel", true}, {"can_recall", false},
-      {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", isoAt(13, 11)}},
-                              {{"status", "picked_up"}, {"label", "استلمها المندوب"}, {"notes", "من المحل"}, {"occurred_at", isoAt(13, 15)}},
+      {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", hoursAgo(st, 40)}},
+                              {{"status", "picked_up"}, {"label", "استلمها المندوب"}, {"notes", "من المحل"}, {"occurred_at", hoursAgo(st, 36)}},
                               {{"status", "x_hold"}, {"label", ""}, {"notes", ""}, {"occurred_at", nullptr}, {"unrecognised", true}}})}};
   // ORD-1041, delivered: digital goods handed over, one still waiting for the merchant.
   Json& delivered = s.orders[4];
@@ -259,7 +259,7 @@ Response dispatchOrder(SeededState& st, const BookPtr& book, const Caller& who, 
                    {"driver_name", ""}, {"driver_phone", ""}, {"notes", ""}, {"failure_reason", ""}, {"recall_hint", ""},
                    {"proof_urls", Json::array()}, {"dispatched_at", nullptr}, {"delivered_at", nullptr},
                    {"is_test", true}, {"can_cancel", true}, {"can_recall", false},
-                   {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", isoAt(14, 12)}}})}};
+                   {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", isoUtc(st.wallNow())}}})}};
   s.shipments[id] = shipment;
   return Response::json({{"shipment", shipment}}, 201);
 }
@@ -302,7 +302,7 @@ Response addNote(SeededState& st, const BookPtr& book, const Caller& who, const 
   const std::string body = trimmed(textField(req.json(), "body"));
   if (body.empty()) return validationError("body", "اكتب الملاحظة.");
   if (body.size() > 2000 * 4) return validationError("body", "الملاحظة أطول من اللازم.");
-  Json note = {{"id", std::to_string(st.newId())}, {"body", body}, {"author_name", who.user->name}, {"created_at", isoAt(14, 18)}};
+  Json note = {{"id", std::to_string(st.newId())}, {"body", body}, {"author_name", who.user->name}, {"created_at", isoUtc(st.wallNow())}};
   (*o)["internal_notes"].push_back(note);
   return Response::json({{"data", note}}, 201);
 }

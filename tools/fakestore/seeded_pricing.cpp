@@ -102,7 +102,9 @@ void setPrice(Json& p, double price) {
   p["base_price"] = price;
   p["effective_price"] = price;
   Json& variants = p["variants"];
-  if (variants.is_array() && variants.size() == 1) variants[0]["price"] = price;
+  // A lone variant with a price of its own would keep selling at the old one.
+  if (variants.is_array() && variants.size() == 1 && variants[0].contains("price") && !variants[0]["price"].is_null())
+    variants[0]["price"] = price;
 }
 
 Json snapshot(const Json& p) {

@@ -142,6 +142,19 @@ void addImages(SeededState& st, Json& row, size_t count) {
   else row["primary_image"] = nullptr;
 }
 
+// The price that applies now: the scheduled sale price while its window is open (an open
+// end has no bound), else the base price.
+Json effectivePrice(const SeededState& st, const Json& row) {
+  const Json& base = member(row, "base_price");
+  const auto sale = numberOf(member(row, "sale_price"));
+  if (!sale || *sale <= 0) return base;
+  const auto now = st.wallNow();
+  const std::string starts = textField(row, "sale_starts_at"), ends = textField(row, "sale_ends_at");
+  const auto from = parseIsoUtc(starts), to = parseIsoUtc(ends);
+  if ((!starts.empty() && (!from || now < *from)) || (!ends.empty() && (!to || now > *to))) return base;
+  return *sale;
+}
+
 // Writes the body's fields onto a product row, as the real server keeps them. Variants are
 // matched by name: a known name keeps its id and its stock (stock moves in the warehouse).
 void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& body) {
@@ -202,6 +215,7 @@ void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& 
     row["variants"] = fresh;
     row["total_stock"] = total;
   }
+  row["effective_price"] = effectivePrice(st, row);
 }
 
 Response createProduct(SeededState& st, const Caller& who, const Request& req) {

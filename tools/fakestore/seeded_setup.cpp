@@ -1,5 +1,7 @@
 // Store API: the setup checklist, usage events and the guidance engine's questions.
 
+#include "fakestore/seeded_catalog_rows.h"
+#include "fakestore/seeded_order_rows.h"
 #include "fakestore/seeded_state.h"
 
 namespace fakestore {
@@ -49,12 +51,16 @@ Json setupJson(SeededState& st, const StoreRecord& store, const StoreSetup& setu
   const int total = static_cast<int>(std::size(kSetupKeys));
   const bool ready = stepDone(store, setup, "store_info") && stepDone(store, setup, "product");
 
-  const int products = store.published ? 3 : 0;
+  // The launch goals are counted from what the store holds now.
+  const CatalogRows catalog = catalogRows(st, store.id);
+  const OrderRows orders = orderRows(st, store.id);
+  const int products = catalog.products ? static_cast<int>(catalog.products->size()) : 0;
+  const bool ordered = orders.orders && !orders.orders->empty();
   Json launch = Json::array();
   launch.push_back({{"key", "share"}, {"done", setup.shared}});
   launch.push_back({{"key", "first_visit"}, {"done", false}});
   launch.push_back({{"key", "five_products"}, {"done", products >= 5}, {"current", products}, {"goal", 5}});
-  launch.push_back({{"key", "first_order"}, {"done", false}});
+  launch.push_back({{"key", "first_order"}, {"done", ordered}});
   int launchDone = 0;
   for (const Json& s : launch) launchDone += s["done"].get<bool>() ? 1 : 0;
 

@@ -70,6 +70,7 @@ struct CustomerData;  // customers, reviews, top-ups and the rest, seeded_custom
 
 struct SeededState {
   using Clock = std::chrono::steady_clock;
+  using WallClock = std::chrono::system_clock;
 
   struct Code {
     std::string code;  // empty: a request for an unknown account, which no code matches
@@ -101,6 +102,7 @@ struct SeededState {
   std::map<std::string, std::string> lastCodes;         // identifierKey of a destination -> last code
 
   std::chrono::seconds clockOffset{0};
+  std::optional<WallClock::time_point> fixedWallTime;  // set by tests that need a known date
   std::function<void(const Delivery&)> codeSink;
   std::vector<Delivery> outbox;  // delivered once the mutex is released
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
@@ -114,6 +116,8 @@ struct SeededState {
 
   // Everything below expects `mu` to be held.
   Clock::time_point now() const { return Clock::now() + clockOffset; }
+  // The date and time the store stamps on what it records and counts its figures by.
+  WallClock::time_point wallNow() const { return fixedWallTime.value_or(WallClock::now()) + clockOffset; }
   int newId() { return ++lastId; }
   std::string origin() const;
 
@@ -158,6 +162,10 @@ std::string textOf(const Json& value);  // strings as they are, other scalars as
 const Json& member(const Json& obj, std::string_view key);
 inline std::string textField(const Json& obj, std::string_view key) { return textOf(member(obj, key)); }
 std::string trimmed(std::string_view text);
+// "2026-12-15T09:30:00Z" and back; parsing takes any fraction and a trailing "Z" or none
+// (the store keeps UTC), and gives none for anything else.
+std::string isoUtc(std::chrono::system_clock::time_point at);
+std::optional<std::chrono::system_clock::time_point> parseIsoUtc(std::string_view text);
 
 // 422 (or another status) with {"message", "errors": {field: [message]}}.
 Response validationError(const std::string& field, const std::string& message, int status = 422);

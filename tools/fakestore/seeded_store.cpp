@@ -114,6 +114,11 @@ void SeededStore::advanceClock(std::chrono::seconds by) {
   state_->clockOffset += by;
 }
 
+void SeededStore::setNow(std::chrono::system_clock::time_point at) {
+  std::lock_guard lk(state_->mu);
+  state_->fixedWallTime = at - state_->clockOffset;
+}
+
 std::shared_ptr<SeededState> SeededStore::state() const { return state_; }
 
 }  // namespace fakestore

@@ -41,8 +41,13 @@ class SeededStore {
   // Called on a server thread, outside the store's lock.
   void setCodeSink(std::function<void(const std::string& channel, const std::string& destination,
                                       const std::string& code)> sink);
-  // Moves the store's clock on, so code cooldowns and expiry pass without waiting.
+  // Moves the store's clock on, so code cooldowns and expiry pass without waiting and the
+  // figures counted by day see the next day.
   void advanceClock(std::chrono::seconds by);
+  // Holds the store's date and time at `at` (advanceClock still moves it on), so that what it
+  // stamps and counts by day does not depend on when a test runs. Set it before the first
+  // request: the seeded orders are dated back from it.
+  void setNow(std::chrono::system_clock::time_point at);
 
   // The shared data, for route families and tests that need to reach into it (lock `mu`).
   std::shared_ptr<SeededState> state() const;
