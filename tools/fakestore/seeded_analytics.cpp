@@ -105,12 +105,12 @@ Json bySourceReport(const std::string& by) {
 
 Json insights() {
   return {{"advice",
-           Json::array({{{"severity", "high"}, {"icon", "clock"}, {"title", "٣ طلبات تنتظر التأكيد"},
+           Json::array({{{"severity", "high"}, {"icon", "clock"}, {"title", "3 طلبات تنتظر التأكيد"},
                          {"body", "الزبائن ينتظرون ردّك؛ أكّد الطلبات المعلّقة قبل نهاية اليوم."}},
                         {{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
                          {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}},
                         {{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
-                         {"body", "مبيعاتك أعلى بـ ١٢٪ من الأسبوع الماضي."}}})}};
+                         {"body", "مبيعاتك أعلى بـ 12٪ من الأسبوع الماضي."}}})}};
 }
 
 Response exportSheet(const std::string& name, const Request& req) {
