@@ -255,7 +255,9 @@ TEST_F(DebtBookTest, PhoneNumbersAreLeftToRightIslandsBesideTheName) {
 
     click(row);
     ASSERT_NE(visible("debtBalance"), nullptr);
-    auto* phone = qobject_cast<QLabel*>(visible("debtPhone"));
+    QLabel* phone = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains(QStringLiteral("963933200000"))) phone = l;
     ASSERT_NE(phone, nullptr);
     EXPECT_EQ(phone->text(), island);
     harness::saveScreenshot(window.get(), "debts-statement-phone");
