@@ -44,7 +44,11 @@ QStringList translationDirs() {
 }
 
 int installArabic() {
-    const QLocale arabic(QLocale::Arabic, QLocale::Syria);
+    // Arabic as written with Latin digits, "," between thousands and "." before decimals,
+    // the month names "يناير" to "ديسمبر" and "ص"/"م": the display rule of the formatters.
+    // The Syrian data would turn every number a standard control draws (spin boxes, the
+    // calendar, the file dialog's sizes) into Arabic-Indic digits beside the app's own.
+    const QLocale arabic(QLocale::Arabic, QLocale::UnitedArabEmirates);
     QLocale::setDefault(arabic);
     auto* app = QCoreApplication::instance();
     if (!app) return 0;

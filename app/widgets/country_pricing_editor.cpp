@@ -146,7 +146,7 @@ public:
         });
         auto* middle = new QHBoxLayout;
         middle->setSpacing(AppTheme::space::sm);
-        middle->addWidget(labelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ١٥٪")), 1);
+        middle->addWidget(labelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ15٪")), 1);
         middle->addWidget(labelled(u("تقريب لأقرب"), round_, u("فارغ = بلا تقريب")), 1);
         v->addLayout(middle);
 

@@ -272,7 +272,7 @@ TEST_F(SetupCardTest, TheLaunchCardCountsGoalsAndOpensItsDestinations) {
     SetupProgressCard* card = place();
     waitUntil([&] { return card->findChild<QWidget*>(QStringLiteral("setupLaunchCard")) != nullptr; });
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("launchLabel_five_products"))->text(),
-              QStringLiteral("٥ منتجات في المتجر (2/5)"));
+              QStringLiteral("5 منتجات في المتجر (2/5)"));
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("launchRow_mystery")), nullptr);
     // The open setup step ("payments") leads to the payment methods page.
     Q_EMIT card->findChild<TapCard*>(QStringLiteral("stepRow_payments"))->tapped();

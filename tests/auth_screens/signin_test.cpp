@@ -265,7 +265,7 @@ TEST_F(ResetTest, AResetSignsInWithTheTrimmedNewPassword) {
     type(QStringLiteral("newPassword"), QStringLiteral(" abcdefg "));
     type(QStringLiteral("repeatPassword"), QStringLiteral(" abcdefg "));
     click(QStringLiteral("savePasswordButton"));
-    EXPECT_EQ(textOf(QStringLiteral("newPasswordError")), QStringLiteral("يجب أن تكون كلمة السر ٨ أحرف على الأقل"));
+    EXPECT_EQ(textOf(QStringLiteral("newPasswordError")), QStringLiteral("يجب أن تكون كلمة السر 8 أحرف على الأقل"));
     type(QStringLiteral("newPassword"), QStringLiteral(" abcdefgh "));
     type(QStringLiteral("repeatPassword"), QStringLiteral(" abcdefgh"));
     click(QStringLiteral("savePasswordButton"));

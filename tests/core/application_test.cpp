@@ -1,14 +1,17 @@
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "core/desktop_log.h"
+#include "core/formatters.h"
 #include "startup.h"
 #include "support/harness.h"
 #include "ui/kavrel_application.h"
@@ -105,6 +108,22 @@ TEST_F(ApplicationTest, StandardControlsSpeakArabic) {
         if (!action->isSeparator() && hasArabicLetter(action->text())) ++arabic;
     }
     EXPECT_GE(arabic, 4) << "copy, cut, paste, select all";
+}
+
+// What the standard controls write with the default locale (spin boxes, the calendar, the
+// file dialog's sizes and dates) follows the formatters' rule: Latin digits, "," and ".".
+TEST_F(ApplicationTest, StandardControlsWriteLatinDigits) {
+    const QLocale locale;
+    EXPECT_EQ(locale.toString(1234567), QStringLiteral("1,234,567"));
+    EXPECT_EQ(locale.toString(2.5, 'f', 1), QStringLiteral("2.5"));
+    EXPECT_EQ(QStringLiteral("%L1").arg(1500), QStringLiteral("1,500"));
+    const QDateTime at(QDate(2024, 3, 5), QTime(15, 7));
+    EXPECT_EQ(locale.toString(at, QStringLiteral("d MMM yyyy - h:mm AP")), Fmt::dateTime(at));
+
+    QSpinBox box;
+    box.setRange(0, 100000);
+    box.setValue(12);
+    EXPECT_EQ(box.text(), QStringLiteral("12"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "formatters/qt_print.h"
 
 #include "core/phone_length.h"
+#include "core/phone_text.h"
 #include "core/wa_phone.h"
 
 namespace {
@@ -106,6 +107,35 @@ TEST(PhoneLength, MessagesByCallingCode) {
     for (const auto& c : cases)
         EXPECT_EQ(phone_length::phoneLengthError(c.code, c.number), c.expected)
             << c.code.toStdString() << " " << c.number.toStdString();
+}
+
+
+// A phone number inside right-to-left text is one left-to-right island: the plus stays the
+// first character the reader meets, whatever marks or digits the number arrived with.
+TEST(PhoneText, IsALeftToRightIslandWithThePlusFirst) {
+    const QChar lri(0x2066), pdi(0x2069);
+    const struct {
+        QString typed, inner;
+    } cases[] = {
+        {QStringLiteral("+963933200000"), QStringLiteral("+963933200000")},
+        {QStringLiteral("  +963 933 200 000 "), QStringLiteral("+963 933 200 000")},
+        {QStringLiteral("+٩٦٣٩٣٣٢٠٠٠٠٠"), QStringLiteral("+963933200000")},
+        {QStringLiteral("\u200E+963933200000\u200E"), QStringLiteral("+963933200000")},
+        {QString(lri) + QStringLiteral("+963933200000") + pdi, QStringLiteral("+963933200000")},
+        {QStringLiteral("\u202A0933200000\u202C"), QStringLiteral("0933200000")},
+    };
+    for (const auto& c : cases) {
+        const QString shown = phone_text::shown(c.typed);
+        EXPECT_EQ(shown, lri + c.inner + pdi) << c.typed.toStdString();
+        // In logical order the island opens, then the plus or first digit comes.
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(shown.front(), lri);
+        EXPECT_EQ(shown.back(), pdi);
+        EXPECT_EQ(shown.count(lri), 1);
+    }
+    EXPECT_EQ(phone_text::shown(QStringLiteral("+963933200000")).at(1), QLatin1Char('+'));
+    EXPECT_TRUE(phone_text::shown(QString()).isEmpty());
+    EXPECT_TRUE(phone_text::shown(QStringLiteral("  \u200E ")).isEmpty());
 }
 
 }  // namespace

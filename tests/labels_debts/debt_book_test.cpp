@@ -1,6 +1,7 @@
 // The debt book against the seeded store: the list with its search and counts, a
 // statement, a payment tied to the open shift, an old debt, forgiveness.
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <atomic>
@@ -226,6 +227,44 @@ TEST_F(DebtBookTest, ReminderOpensWhatsAppWithTheServersTextAndAClearedDebtOffer
     EXPECT_FALSE(shown("debtRemind"));
     EXPECT_FALSE(shown("debtForgive"));
     EXPECT_TRUE(shown("debtOld"));
+}
+
+// The right edge of what a label draws, in window coordinates: where its text ends on the
+// reading side of a right-to-left line.
+int inkRight(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) return label->mapTo(label->window(), QPoint(x, 0)).x();
+    return -1;
+}
+
+// A phone number reads "+963…" left to right, plus first, inside the Arabic lines of the
+// list and of the statement, and its text starts at the same edge as the name above it.
+TEST_F(DebtBookTest, PhoneNumbersAreLeftToRightIslandsBesideTheName) {
+    const QString island = QChar(0x2066) + QStringLiteral("+963933200000") + QChar(0x2069);
+    openList();
+    QWidget* row = debtorRow(t("أبو سمير"));
+    ASSERT_NE(row, nullptr);
+    QLabel* sub = nullptr;
+    for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text().contains(QStringLiteral("963933200000"))) sub = l;
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->text().startsWith(island + QStringLiteral(" · "))) << sub->text().toStdString();
+
+    click(row);
+    ASSERT_NE(visible("debtBalance"), nullptr);
+    QLabel* phone = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains(QStringLiteral("963933200000"))) phone = l;
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->text(), island);
+    harness::saveScreenshot(window.get(), "debts-statement-phone");
+    // Under the balance, not pushed to the far side of the card.
+    auto* balance = window->findChild<QLabel*>("debtBalance");
+    EXPECT_LE(std::abs(inkRight(phone) - inkRight(balance)), 6)
+        << inkRight(phone) << " vs " << inkRight(balance);
 }
 
 // A cashier sees balances and takes payments, but never enters or forgives a debt, and the

@@ -163,7 +163,7 @@ TEST_F(DigitalSectionTest, TheChecksBeforeSendingStopTheSave) {
     EXPECT_EQ(visible<QLabel>("digitalFileSize").back()->text(), u("50.0 م.ب"));
     chooseKind("codes");
     click(find("addProduct"));
-    ASSERT_TRUE(sawSnack(u("«big.zip» أكبر من ٥٠ ميغابايت")));
+    ASSERT_TRUE(sawSnack(u("«big.zip» أكبر من 50 ميغابايت")));
     harness::drainEvents(50);
     EXPECT_TRUE(requests("POST", "/dashboard/products").empty());
 }

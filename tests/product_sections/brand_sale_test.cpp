@@ -146,7 +146,7 @@ TEST_F(BrandSaleFormsTest, TheEditFormLoadsAndSendsBrandSupplierAndSale) {
     EXPECT_EQ(field("salePriceField")->text(), QStringLiteral("1200"));
     EXPECT_TRUE(find<AppSwitchListTile>("saleSwitch")->appSwitch()->value());
     EXPECT_TRUE(find("saleLiveBanner")->isVisibleTo(window.get()));
-    EXPECT_EQ(find<QLabel>("saleStartValue")->text(), QLocale(QLocale::Arabic).toString(day(2026, 5, 2), "dddd d MMMM"));
+    EXPECT_EQ(find<QLabel>("saleStartValue")->text(), u("السبت 2 مايو"));
     harness::saveScreenshot(find("section_sale_schedule"), "product_sections_sale_loaded");
 
     // A sale price at the selling price is refused before anything is sent.

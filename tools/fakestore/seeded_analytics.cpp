@@ -168,7 +168,7 @@ Json fixedAdvice() {
   return Json::array({{{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
                          {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}},
                         {{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
-                         {"body", "مبيعاتك أعلى بـ ١٢٪ من الأسبوع الماضي."}}});
+                         {"body", "مبيعاتك أعلى بـ 12٪ من الأسبوع الماضي."}}});
 }
 
 std::string waitingTitle(int n) {

@@ -175,7 +175,7 @@ Response registerStore(SeededState& st, const Request& req) {
   if (storeName.empty()) fail("store_name", "اكتب اسم المتجر.");
   if (!subdomain.empty()) {
     if (!std::regex_match(subdomain, kSubdomain))
-      fail("subdomain", "العنوان من ٣ إلى ٣٠ حرفًا لاتينيًا صغيرًا أو رقمًا أو شرطة.");
+      fail("subdomain", "العنوان من 3 إلى 30 حرفًا لاتينيًا صغيرًا أو رقمًا أو شرطة.");
     else if (kReserved.count(subdomain) || st.findStore(subdomain))
       fail("subdomain", "هذا العنوان محجوز — اختر عنوانًا آخر.");
   }
@@ -187,7 +187,7 @@ Response registerStore(SeededState& st, const Request& req) {
   if (!phone.empty() && st.findUser(phone)) fail("owner_phone", "هذا الرقم مسجّل لدينا — سجّل الدخول بدلًا من ذلك.");
   // This double cannot check a Google identity, so it accepts none rather than trusting one.
   if (!text("google_id_token").empty()) fail("google_id_token", "التسجيل بحساب Google غير متاح هنا.");
-  if (password.size() < 8) fail("owner_password", "كلمة السر ٨ أحرف على الأقل.");
+  if (password.size() < 8) fail("owner_password", "كلمة السر 8 أحرف على الأقل.");
   if (storeType != "retail" && storeType != "digital" && storeType != "game_topup")
     fail("store_type", "نوع المتجر غير معروف.");
   if (member(body, "accept_terms") != Json(true)) fail("accept_terms", "يجب الموافقة على شروط الاستخدام.");
@@ -261,7 +261,7 @@ Response passwordReset(SeededState& st, const Request& req) {
   if (!user || it == st.resetTokens.end() || it->second.subject != std::to_string(user->id) ||
       it->second.expiresAt <= st.now())
     return validationError("token", "انتهت صلاحية طلب الاستعادة — ابدأ من جديد.");
-  if (password.size() < 8) return validationError("password", "كلمة السر ٨ أحرف على الأقل.");
+  if (password.size() < 8) return validationError("password", "كلمة السر 8 أحرف على الأقل.");
   st.resetTokens.erase(it);
   st.setPassword(*user, password);
   // A new password ends every session that the old one opened.

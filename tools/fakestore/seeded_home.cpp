@@ -121,8 +121,8 @@ Response achievements(SeededState&, const Caller&, const Request&) {
         {"key": "share", "title": "شارك رابطك", "icon": "share", "done": true},
         {"key": "first_order", "title": "أوّل طلب", "icon": "bag", "done": true}]},
       {"label": "النمو", "reward": "gift", "items": [
-        {"key": "orders_10", "title": "١٠ طلبات", "icon": "bag", "done": true, "current": 10, "target": 10},
-        {"key": "visits_500", "title": "٥٠٠ زيارة", "icon": "eye", "done": false, "current": 342, "target": 500}]}]})"));
+        {"key": "orders_10", "title": "10 طلبات", "icon": "bag", "done": true, "current": 10, "target": 10},
+        {"key": "visits_500", "title": "500 زيارة", "icon": "eye", "done": false, "current": 342, "target": 500}]}]})"));
 }
 
 }  // namespace

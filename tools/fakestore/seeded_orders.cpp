@@ -113,7 +113,7 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
   first["source"] = "manual";
   first["created_by"] = "رامي";
   first["fulfillment_type"] = "pickup";
-  first["pickup"] = {{"address", "محل الحمرا، دمشق"}, {"hours", "من ١٠ صباحًا حتى ٨ مساءً"}};
+  first["pickup"] = {{"address", "محل الحمرا، دمشق"}, {"hours", "من 10 صباحًا حتى 8 مساءً"}};
   first["internal_notes"] = Json::array(
       {{{"id", std::to_string(st.newId())}, {"body", "اتصلت ولم يردّ"}, {"author_name", "رامي"}, {"created_at", hoursAgo(st, 0)}}});
   // ORD-1044, confirmed: Sham Cash with a reference, a deposit, a receipt and a foreign

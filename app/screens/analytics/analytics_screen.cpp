@@ -284,7 +284,7 @@ void AnalyticsScreen::render() {
     col->addWidget(revenue);
 
     // 4. The last seven days.
-    col->addWidget(heading(QStringLiteral("إيرادات آخر ٧ أيام")));
+    col->addWidget(heading(QStringLiteral("إيرادات آخر 7 أيام")));
     if (state_->data->chartPoints.empty()) {
         auto* none = new EmptyState(QStringLiteral("لا توجد بيانات للرسم"));
         none->setObjectName(QStringLiteral("chartEmpty"));
@@ -339,7 +339,7 @@ void AnalyticsScreen::render() {
 
     // 7. The counter's best sellers.
     if (state_->report && !state_->report->topProducts.empty()) {
-        col->addWidget(heading(QStringLiteral("أفضل المنتجات مبيعاً (٣٠ يوماً)")));
+        col->addWidget(heading(QStringLiteral("أفضل المنتجات مبيعاً (30 يوماً)")));
         auto* box = new CardFrame;
         box->setObjectName(QStringLiteral("topProducts"));
         box->setBorder(AppTheme::lightDivider);

@@ -225,9 +225,9 @@ MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
     QHBoxLayout* chipRow = nullptr;
     QWidget* chips = customers_ui::chipRow(&chipRow);
     state_->chips = new QButtonGroup(this);
-    const std::pair<int, QString> periods[] = {{6, QStringLiteral("٧ أيام")},
-                                               {29, QStringLiteral("٣٠ يومًا")},
-                                               {89, QStringLiteral("٩٠ يومًا")},
+    const std::pair<int, QString> periods[] = {{6, QStringLiteral("7 أيام")},
+                                               {29, QStringLiteral("30 يومًا")},
+                                               {89, QStringLiteral("90 يومًا")},
                                                {364, QStringLiteral("سنة")}};
     for (const auto& [d, label] : periods) {
         auto* chip = new ChoiceChip(label, QStringLiteral("days%1").arg(d));

@@ -143,7 +143,7 @@ TrafficScreen::TrafficScreen(QWidget* parent)
     state_->periods = new QButtonGroup(this);
     state_->periods->setExclusive(true);
     const std::pair<int, QString> periods[] = {
-        {7, QStringLiteral("٧ أيام")}, {30, QStringLiteral("٣٠ يومًا")}, {90, QStringLiteral("٣ أشهر")}};
+        {7, QStringLiteral("7 أيام")}, {30, QStringLiteral("30 يومًا")}, {90, QStringLiteral("3 أشهر")}};
     for (const auto& [days, text] : periods) {
         auto* chip = new ChoiceChip(text, QStringLiteral("period%1").arg(days));
         chip->setCheckable(true);
@@ -267,7 +267,7 @@ void TrafficScreen::renderLive() {
     h->addWidget(dot);
     h->addWidget(kit::label(QStringLiteral("في المتجر الآن"), TextRole::BodyStrong));
     h->addStretch(1);
-    h->addWidget(kit::label(QStringLiteral("يتحدّث كل ٢٠ ثانية"), TextRole::Caption, Tone::Muted));
+    h->addWidget(kit::label(QStringLiteral("يتحدّث كل 20 ثانية"), TextRole::Caption, Tone::Muted));
     col->addWidget(heading);
 
     auto* count = kit::label(live ? plain(live->count) : QStringLiteral("—"), TextRole::Display);

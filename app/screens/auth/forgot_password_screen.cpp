@@ -267,7 +267,7 @@ void ForgotPasswordScreen::Impl::refresh() {
             // Rich text only for the bold identifier, which is escaped.
             const QString where = channel == QStringLiteral("whatsapp") ? QStringLiteral("واتساب") : QStringLiteral("بريدك الإلكتروني");
             explanation->setTextFormat(Qt::RichText);
-            explanation->setText(QStringLiteral("أرسلنا رمزًا من ٦ أرقام إلى ") + where + QStringLiteral("<br><b style=\"color:%1\">\u2066\u202A")
+            explanation->setText(QStringLiteral("أرسلنا رمزًا من 6 أرقام إلى ") + where + QStringLiteral("<br><b style=\"color:%1\">\u2066\u202A")
                                      .arg(AppTheme::css(AppTheme::ink)) +
                                  identifier.toHtmlEscaped() + QStringLiteral("\u202C\u2069</b>"));
             break;
@@ -275,7 +275,7 @@ void ForgotPasswordScreen::Impl::refresh() {
         case Step::Password:
             title->setText(QStringLiteral("اختر كلمة سر جديدة"));
             explanation->setTextFormat(Qt::PlainText);
-            explanation->setText(QStringLiteral("٨ أحرف على الأقل. بعد حفظها تدخل إلى متجرك مباشرة."));
+            explanation->setText(QStringLiteral("8 أحرف على الأقل. بعد حفظها تدخل إلى متجرك مباشرة."));
             break;
     }
     bar->setStep(static_cast<int>(step));
@@ -347,7 +347,7 @@ QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> 
     if (!self || self->d->busy) co_return;
     const QString code = self->d->codeField->text().trimmed();
     if (code.size() != 6) {
-        common::showAppSnack(self, QStringLiteral("الرمز ٦ أرقام"), true);
+        common::showAppSnack(self, QStringLiteral("الرمز 6 أرقام"), true);
         co_return;
     }
     const QString id = self->d->identifier;
@@ -365,7 +365,7 @@ QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> se
     if (!self || self->d->busy) co_return;
     Impl* d = self->d.get();
     std::optional<QString> shortError, repeatMismatch;
-    if (d->newPassword->text().trimmed().size() < 8) shortError = QStringLiteral("يجب أن تكون كلمة السر ٨ أحرف على الأقل");
+    if (d->newPassword->text().trimmed().size() < 8) shortError = QStringLiteral("يجب أن تكون كلمة السر 8 أحرف على الأقل");
     if (d->repeat->text() != d->newPassword->text()) repeatMismatch = QStringLiteral("الكلمتان غير متطابقتين");
     kit::setError(d->newPasswordError, shortError);
     kit::setError(d->repeatError, repeatMismatch);

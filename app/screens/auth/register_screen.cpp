@@ -426,7 +426,7 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     col->addWidget(phone);
 
     col->addWidget(fieldLabel(QStringLiteral("كلمة المرور"),
-                              QStringLiteral("٨ أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
+                              QStringLiteral("8 أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
     password = kit::ltrField(QStringLiteral("ownerPasswordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
     kit::addPasswordToggle(password);
     col->addWidget(password);
@@ -749,9 +749,9 @@ void RegisterScreen::Impl::refresh() {
     const bool byWhatsapp = channel == QStringLiteral("whatsapp");
     if (!showNext) {
         const QString destination = byWhatsapp ? fullPhone() : mail;
-        otpMessage->setText(byWhatsapp ? QStringLiteral("أرسلنا رمزًا من ٦ أرقام عبر واتساب إلى الرقم \u200E\u202A") + destination +
+        otpMessage->setText(byWhatsapp ? QStringLiteral("أرسلنا رمزًا من 6 أرقام عبر واتساب إلى الرقم \u200E\u202A") + destination +
                                              QStringLiteral("\u202C\u200E — افتح واتساب واكتبه هنا.")
-                                       : QStringLiteral("أرسلنا رمزًا من ٦ أرقام إلى \u202A") + destination +
+                                       : QStringLiteral("أرسلنا رمزًا من 6 أرقام إلى \u202A") + destination +
                                              QStringLiteral("\u202C — افتح بريدك واكتبه هنا. (تحقّق من مجلّد الرسائل غير المرغوبة إذا لم يصل.)"));
     }
     const int left = countdown->secondsLeft();

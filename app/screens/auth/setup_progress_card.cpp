@@ -69,7 +69,7 @@ const Meta kSetupMeta[] = {
 const Meta kLaunchMeta[] = {
     {"share", "شارك رابط متجرك", nullptr, "share"},
     {"first_visit", "أول زيارة لمتجرك", nullptr, "eye"},
-    {"five_products", "٥ منتجات في المتجر", nullptr, "box"},
+    {"five_products", "5 منتجات في المتجر", nullptr, "box"},
     {"first_order", "أول طلب", nullptr, "shopping_bag"},
 };
 

@@ -223,7 +223,6 @@ private:
         const QDate today = app_clock::now().date();
         auto* picker = new QCalendarWidget;
         picker->setObjectName(QStringLiteral("couponDatePicker"));
-        picker->setLocale(QLocale(QLocale::Arabic));
         picker->setMinimumDate(today);
         picker->setMaximumDate(today.addDays(kLastExpiryDays));
         picker->setSelectedDate(expiresAt_ ? expiresAt_->date() : today.addDays(kFirstExpiryOffsetDays));

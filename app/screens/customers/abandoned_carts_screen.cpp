@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "platform/platform.h"
 #include "screens/customers/customers_ui.h"
 #include "services/customers_service.h"
@@ -42,8 +43,7 @@ public:
         auto* start = new QVBoxLayout;
         start->setSpacing(AppTheme::space::xxs);
         start->addWidget(kit::label(row.name, TextRole::BodyStrong));
-        auto* phone = kit::label(row.phone, TextRole::Meta, Tone::Muted);
-        phone->setLayoutDirection(Qt::LeftToRight);
+        auto* phone = kit::label(phone_text::shown(row.phone), TextRole::Meta, Tone::Muted);
         start->addWidget(phone);
         auto* idle = kit::label(AbandonedCartsScreen::idle(row.hoursIdle), TextRole::Meta, Tone::Muted);
         idle->setObjectName(QStringLiteral("cartIdle"));

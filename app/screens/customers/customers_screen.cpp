@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "platform/platform.h"
 #include "screens/customers/customers_style.h"
 #include "screens/customers/customers_ui.h"
@@ -227,10 +228,12 @@ struct CustomersScreen::Impl {
         name->setObjectName(QStringLiteral("customerName"));
         name->setFont(AppTheme::font(TextRole::BodyStrong));
         middle->addWidget(name);
-        const QString contact = c.phone ? *c.phone : (c.email ? *c.email : QStringLiteral("—"));
+        // Left-to-right islands that stay under the name at the row's start.
+        const QString contact = c.phone   ? phone_text::shown(*c.phone)
+                                : c.email ? QChar(0x2066) + *c.email + QChar(0x2069)
+                                          : QStringLiteral("—");
         auto* contactLabel = kit::label(contact, TextRole::Meta, Tone::Muted);
         contactLabel->setObjectName(QStringLiteral("customerContact"));
-        contactLabel->setLayoutDirection(Qt::LeftToRight);
         middle->addWidget(contactLabel);
         h->addLayout(middle, 1);
         auto* end = new QVBoxLayout;
@@ -259,7 +262,7 @@ struct CustomersScreen::Impl {
         title->setObjectName(QStringLiteral("customerDetailName"));
         col->addWidget(title);
         col->addSpacing(AppTheme::space::sm);
-        if (c.phone) col->addWidget(detailRow(QStringLiteral("detailPhone"), QStringLiteral("phone"), QStringLiteral("الهاتف"), *c.phone, true));
+        if (c.phone) col->addWidget(detailRow(QStringLiteral("detailPhone"), QStringLiteral("phone"), QStringLiteral("الهاتف"), phone_text::shown(*c.phone), true));
         if (c.email) col->addWidget(detailRow(QStringLiteral("detailEmail"), QStringLiteral("mail"), QStringLiteral("البريد"), *c.email, true));
         if (cityOf.contains(c.id))
             col->addWidget(detailRow(QStringLiteral("detailCity"), QStringLiteral("location"), QStringLiteral("المدينة"), cityOf.value(c.id)));

@@ -13,6 +13,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "screens/customers/customers_style.h"
 #include "screens/customers/customers_ui.h"
 #include "services/customers_service.h"
@@ -196,8 +197,7 @@ struct WalletTopupsScreen::Impl {
         facts->setSpacing(AppTheme::space::xxs);
         facts->addWidget(kit::label(t.customer, TextRole::BodyStrong));
         if (!t.phone.isEmpty()) {
-            auto* phone = kit::label(t.phone, TextRole::Meta, Tone::Muted);
-            phone->setLayoutDirection(Qt::LeftToRight);
+            auto* phone = kit::label(phone_text::shown(t.phone), TextRole::Meta, Tone::Muted);
             facts->addWidget(phone);
         }
         QString method = t.methodLabel();

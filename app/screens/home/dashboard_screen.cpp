@@ -585,7 +585,7 @@ void DashboardScreen::Impl::addFullLayout(const DashboardData& dd) {
     const bool anySales =
         std::any_of(dd.chartPoints.begin(), dd.chartPoints.end(), [](const ChartPoint& p) { return p.revenue > 0; });
     if (anySales) {
-        auto* chart = new SectionCard(QStringLiteral("مبيعات آخر ٧ أيام"),
+        auto* chart = new SectionCard(QStringLiteral("مبيعات آخر 7 أيام"),
                                       new RevenueLineChart(dd.chartPoints, cur, home_style::chartHeight, 7));
         chart->setObjectName(QStringLiteral("revenueSection"));
         items->addWidget(chart);

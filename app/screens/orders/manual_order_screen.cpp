@@ -16,6 +16,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "screens/orders/area_picker.h"
 #include "screens/orders/manual_order_draft.h"
 #include "screens/orders/order_ui.h"
@@ -50,8 +51,6 @@ constexpr int kThumb = 44;
 constexpr int kCustomerNoteMax = 500;
 constexpr int kStepButton = 32;
 constexpr double kCustomerSheetShare = 0.6;
-const QString kIsolateLtr = QString(QChar(0x2066));
-const QString kPopIsolate = QString(QChar(0x2069));
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
@@ -145,7 +144,7 @@ private:
         }
         QList<QWidget*> rows;
         for (const ToolCustomer& c : items_) {
-            const QString phone = c.phone ? kIsolateLtr + *c.phone + kPopIsolate : QString();
+            const QString phone = c.phone ? phone_text::shown(*c.phone) : QString();
             const QString count = Fmt::count(c.ordersCount, u("طلب واحد"), u("طلبان"), u("طلبات"), u("طلبًا"));
             QPointer<CustomerPicker> self(this);
             auto chosen = chosen_;
@@ -411,7 +410,6 @@ struct ManualOrderScreen::Impl {
         pickedName->setObjectName(QStringLiteral("pickedCustomerName"));
         pickedPhone = kit::label(QString(), TextRole::Meta, Tone::Muted);
         pickedPhone->setObjectName(QStringLiteral("pickedCustomerPhone"));
-        pickedPhone->setLayoutDirection(Qt::LeftToRight);
         texts->addWidget(pickedName);
         texts->addWidget(pickedPhone);
         ph->addLayout(texts, 1);
@@ -661,7 +659,7 @@ struct ManualOrderScreen::Impl {
         pickedCustomer->setVisible(draft.customer.has_value());
         if (draft.customer) {
             pickedName->setText(draft.customer->name);
-            pickedPhone->setText(draft.customer->phone.value_or(QString()));
+            pickedPhone->setText(phone_text::shown(draft.customer->phone.value_or(QString())));
         }
 
         redrawLines();

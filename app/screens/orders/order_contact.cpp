@@ -6,6 +6,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
 #include "models/order.h"
@@ -93,7 +94,7 @@ QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
     const QString digits = QString(number).remove(QLatin1Char('+'));
     auto* menu = new SheetMenu;
     menu->setObjectName(QStringLiteral("phoneSheet"));
-    kit::Label* shown = kit::label(phone, AppTheme::TextRole::Heading);
+    kit::Label* shown = kit::label(phone_text::shown(phone), AppTheme::TextRole::Heading);
     shown->setObjectName(QStringLiteral("phoneSheetNumber"));
     shown->setLayoutDirection(Qt::LeftToRight);
     shown->setLogicalAlignment(Qt::AlignCenter);

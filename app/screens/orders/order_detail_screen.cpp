@@ -14,6 +14,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "platform/platform.h"
 #include "screens/orders/order_contact.h"
@@ -271,7 +272,7 @@ struct OrderDetailScreen::Impl {
         QPointer<OrderDetailScreen> self(q);
         if (!o.phone.isEmpty()) {
             const QString phone = o.phone;
-            v->addWidget(order_ui::infoRow(QStringLiteral("customerPhone"), QStringLiteral("phone"), phone,
+            v->addWidget(order_ui::infoRow(QStringLiteral("customerPhone"), QStringLiteral("phone"), phone_text::shown(phone),
                                            [self, phone] {
                                                if (self) async::spawn(order_contact::showPhoneActions(self, phone));
                                            },

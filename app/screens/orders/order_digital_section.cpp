@@ -1,7 +1,6 @@
 #include "screens/orders/order_digital_section.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/formatters.h"
 #include "platform/platform.h"
 #include "screens/orders/order_ui.h"
 #include "screens/orders/orders_style.h"
@@ -63,7 +63,7 @@ QString detailLine(const DigitalEntitlement& e) {
     }
     if (e.kind == QLatin1String("manual") && e.deliveryEta && e.status == QLatin1String("awaiting_delivery"))
         parts << QStringLiteral("الوعد: ") + *e.deliveryEta;
-    if (e.expiresAt) parts << QStringLiteral("حتى ") + QLocale(QStringLiteral("ar")).toString(*e.expiresAt, QStringLiteral("d MMM"));
+    if (e.expiresAt) parts << QStringLiteral("حتى ") + Fmt::shortDate(*e.expiresAt);
     if (e.revokeReason) parts << *e.revokeReason;
     return parts.join(QStringLiteral(" · "));
 }

@@ -1,7 +1,6 @@
 #include "screens/orders/order_extras_section.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/formatters.h"
 #include "screens/orders/order_ui.h"
 #include "screens/orders/orders_style.h"
 #include "services/merchant_tools_service.h"
@@ -25,10 +25,6 @@ namespace {
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
-
-QString noteTime(const QDateTime& t) {
-    return QLocale(QStringLiteral("ar")).toString(t, QStringLiteral("d MMM yyyy - h:mm AP"));
-}
 
 }  // namespace
 
@@ -131,7 +127,7 @@ struct OrderExtrasSection::Impl {
         body->setObjectName(QStringLiteral("teamNoteBody"));
         col->addWidget(body);
         QString meta = n.authorName;
-        if (n.createdAt) meta += QStringLiteral(" · ") + noteTime(*n.createdAt);
+        if (n.createdAt) meta += QStringLiteral(" · ") + Fmt::dateTime(*n.createdAt);
         kit::Label* by = kit::label(meta, TextRole::Caption, Tone::Muted);
         by->setObjectName(QStringLiteral("teamNoteMeta"));
         col->addWidget(by);

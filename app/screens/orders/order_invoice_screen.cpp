@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "models/order.h"
 #include "models/order_edit.h"
@@ -73,11 +74,9 @@ void withIcon(QPushButton* button, const QString& icon, const QColor& color) {
 QString ltr(const QString& text) { return QChar(0x202A) + text + QChar(0x202C); }
 
 // A number read left to right, still at the row's start.
-kit::Label* ltrLine(const QString& objectName, const QString& text) {
-    kit::Label* l = kit::label(ltr(text), TextRole::Label, Tone::Muted);
+kit::Label* phoneLine(const QString& objectName, const QString& phone) {
+    kit::Label* l = kit::label(phone_text::shown(phone), TextRole::Label, Tone::Muted);
     l->setObjectName(objectName);
-    l->setLayoutDirection(Qt::LeftToRight);
-    l->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
@@ -175,7 +174,7 @@ struct InvoiceScreen::Impl {
         kit::Label* storeName = kit::paragraph(inv.storeName, TextRole::Headline);
         storeName->setObjectName(QStringLiteral("invoiceStoreName"));
         store->addWidget(storeName);
-        if (!inv.storePhone.isEmpty()) store->addWidget(ltrLine(QStringLiteral("invoiceStorePhone"), inv.storePhone));
+        if (!inv.storePhone.isEmpty()) store->addWidget(phoneLine(QStringLiteral("invoiceStorePhone"), inv.storePhone));
         if (!inv.storeAddress.isEmpty()) store->addWidget(kit::paragraph(inv.storeAddress, TextRole::Label, Tone::Muted));
         if (!inv.storeTaxNumber.isEmpty())
             store->addWidget(kit::label(QStringLiteral("الرقم الضريبي: ") + ltr(inv.storeTaxNumber), TextRole::Label, Tone::Muted));
@@ -199,7 +198,7 @@ struct InvoiceScreen::Impl {
             cv->addWidget(kit::label(QStringLiteral("الزبون"), TextRole::CaptionStrong, Tone::Muted));
             if (!inv.customerName.isEmpty()) cv->addWidget(kit::paragraph(inv.customerName, TextRole::BodyStrong));
             if (!inv.customerPhone.isEmpty())
-                cv->addWidget(ltrLine(QStringLiteral("invoiceCustomerPhone"), inv.customerPhone));
+                cv->addWidget(phoneLine(QStringLiteral("invoiceCustomerPhone"), inv.customerPhone));
             if (!inv.customerAddress.isEmpty())
                 cv->addWidget(kit::paragraph(inv.customerAddress, TextRole::Label, Tone::Muted));
             cards->addWidget(c);

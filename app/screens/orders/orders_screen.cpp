@@ -59,7 +59,7 @@ struct Range {
     int days;
     const char* label;
 };
-const Range kRanges[] = {{30, "آخر ٣٠ يومًا"}, {90, "آخر ٣ أشهر"}, {365, "آخر سنة"}};
+const Range kRanges[] = {{30, "آخر 30 يومًا"}, {90, "آخر 3 أشهر"}, {365, "آخر سنة"}};
 
 QToolButton* barIcon(const QString& objectName, const QString& icon, const QString& tip) {
     auto* b = new QToolButton;

@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "platform/platform.h"
 #include "screens/orders/order_ui.h"
@@ -183,7 +184,7 @@ struct ShipmentSection::Impl {
         if (!s.driverName.isEmpty())
             v->addWidget(order_ui::factLine(QStringLiteral("shipDriver"), QStringLiteral("السائق"), s.driverName));
         if (!s.driverPhone.isEmpty())
-            v->addWidget(order_ui::factLine(QStringLiteral("shipDriverPhone"), QStringLiteral("هاتف السائق"), s.driverPhone));
+            v->addWidget(order_ui::factLine(QStringLiteral("shipDriverPhone"), QStringLiteral("هاتف السائق"), phone_text::shown(s.driverPhone)));
         if (s.dispatchedAt)
             v->addWidget(order_ui::factLine(QStringLiteral("shipSent"), QStringLiteral("أُرسلت"), Fmt::dateTime(*s.dispatchedAt)));
         if (s.deliveredAt)

@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
 #include "screens/pos/pos_style.h"
@@ -320,8 +321,8 @@ private:
         balance->setObjectName(QStringLiteral("debtBalance"));
         hc->addWidget(balance);
         if (st.customer.phone) {
-            auto* phone = kit::label(*st.customer.phone, AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
-            phone->setLayoutDirection(Qt::LeftToRight);
+            auto* phone = kit::label(phone_text::shown(*st.customer.phone), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+            phone->setObjectName(QStringLiteral("debtPhone"));
             hc->addWidget(phone);
         }
         body_->addWidget(kit::card({head}));
@@ -483,8 +484,7 @@ struct DebtsScreen::State {
         middle->setSpacing(AppTheme::space::xxs);
         middle->addWidget(kit::label(c.name, AppTheme::TextRole::BodyStrong));
         QStringList sub;
-        // The number keeps its "+" in front inside the right-to-left line.
-        if (c.phone) sub << QChar(0x2066) + *c.phone + QChar(0x2069);
+        if (c.phone && !phone_text::shown(*c.phone).isEmpty()) sub << phone_text::shown(*c.phone);
         if (c.lastAt) sub << QStringLiteral("آخر حركة ") + Fmt::timeAgo(*c.lastAt);
         if (!sub.isEmpty()) middle->addWidget(kit::label(sub.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta,
                                                          AppTheme::Tone::Muted));

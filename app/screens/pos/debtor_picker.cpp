@@ -13,6 +13,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/debt_service.h"
@@ -82,7 +83,7 @@ struct DebtCustomerPicker::State {
             pickedLine->setText(QStringLiteral("عليه الآن ") + Fmt::money(c.balance, ApiClient::currency));
             pickedLine->setTone(kit::Tone::Warning);
         } else {
-            pickedLine->setText(c.phone && !c.phone->isEmpty() ? *c.phone : QStringLiteral("لا شيء عليه"));
+            pickedLine->setText(c.phone && !c.phone->isEmpty() ? phone_text::shown(*c.phone) : QStringLiteral("لا شيء عليه"));
             pickedLine->setTone(kit::Tone::Muted);
         }
         typing->hide();

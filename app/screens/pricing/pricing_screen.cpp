@@ -343,7 +343,7 @@ struct PricingScreen::Impl {
         for (const PriceSample& s : p->samples)
             if (s.before > 0 && (s.after / s.before > 5 || s.after / s.before < 0.2)) warn = true;
         if (warn) {
-            auto* w = kit::paragraph(u("⚠️ هناك أسعار ستصبح أكثر من ٥ أضعاف أو أقل من الخُمس — تأكّد من الرقم."),
+            auto* w = kit::paragraph(u("⚠️ هناك أسعار ستصبح أكثر من 5 أضعاف أو أقل من الخُمس — تأكّد من الرقم."),
                                      AppTheme::TextRole::BodyStrong, AppTheme::Tone::Warning);
             w->setObjectName(QStringLiteral("previewWarning"));
             previewRows->addWidget(w);

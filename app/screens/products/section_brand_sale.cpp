@@ -350,7 +350,8 @@ private:
 
 QString formatDay(const std::optional<QDateTime>& at, const QString& fallback) {
     if (!at) return fallback;
-    return QLocale(QLocale::Arabic).toString(at->date(), QStringLiteral("dddd d MMMM"));
+    // The app's Arabic locale, whose digits are Latin like every other number shown.
+    return QLocale().toString(at->date(), QStringLiteral("dddd d MMMM"));
 }
 
 // The form's own selling price, which the sale must stay under.
@@ -447,7 +448,6 @@ private:
         cal->setAttribute(Qt::WA_DeleteOnClose);
         cal->setWindowFlags(Qt::Popup);
         cal->setLayoutDirection(Qt::RightToLeft);
-        cal->setLocale(QLocale(QLocale::Arabic));
         cal->setToolTip(start ? u("أوّل يوم بالتخفيض") : u("آخر يوم بالتخفيض"));
         cal->setMinimumDate(now.date());
         cal->setMaximumDate(now.date().addDays(730));

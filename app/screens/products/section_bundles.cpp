@@ -299,7 +299,7 @@ public:
         v->setSpacing(AppTheme::space::sm);
         switch_ = new AppSwitchListTile(
             QStringLiteral("هذا المنتج عرض مجمّع"), state->isBundle, {},
-            QStringLiteral("عدة منتجات بسعر واحد — طقم، صندوق هدايا، «٣ بسعر ٢». المخزون من محتوياته."));
+            QStringLiteral("عدة منتجات بسعر واحد — طقم، صندوق هدايا، «3 بسعر 2». المخزون من محتوياته."));
         switch_->setObjectName(QStringLiteral("bundleSwitch"));
         switch_->setOnChanged([this](bool on) {
             this->state()->isBundle = on;

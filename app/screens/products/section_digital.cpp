@@ -63,7 +63,7 @@ const Choice kKinds[] = {{"file", "ملف", "document_text"},
                          {"manual", "خدمة يدوية", "person"},
                          {"membership", "عضوية", "ribbon"}};
 const Choice kAccess[] = {{"download", "تنزيل", ""}, {"read", "قراءة فقط", ""}, {"both", "كلاهما", ""}};
-const std::pair<int, const char*> kLengths[] = {{30, "شهر"}, {90, "٣ أشهر"}, {365, "سنة"}};
+const std::pair<int, const char*> kLengths[] = {{30, "شهر"}, {90, "3 أشهر"}, {365, "سنة"}};
 
 struct PickedFile {
     QString name;
@@ -126,7 +126,7 @@ public:
         if (kind_ == QLatin1String("file") && files_.empty())
             return u("اختر ملف الكتاب/المنتج (PDF أو EPUB…) قبل الحفظ");
         for (const PickedFile& f : files_)
-            if (f.size > digital_section::kMaxFileBytes) return u("«") + f.name + u("» أكبر من ٥٠ ميغابايت");
+            if (f.size > digital_section::kMaxFileBytes) return u("«") + f.name + u("» أكبر من 50 ميغابايت");
         return std::nullopt;
     }
 

@@ -16,6 +16,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/phone_text.h"
 #include "ui/navigator.h"
 #include "core/platform_env.h"
 #include "ui/snack.h"
@@ -81,7 +82,7 @@ QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
         if (c.isDigit() || c == QLatin1Char('+')) number += c;
     }
     auto* menu = new SheetMenu;
-    kit::Label* shown = kit::label(number, kit::TextRole::Heading);
+    kit::Label* shown = kit::label(phone_text::shown(number), kit::TextRole::Heading);
     shown->setLayoutDirection(Qt::LeftToRight);
     shown->setLogicalAlignment(Qt::AlignCenter);
     menu->addWidget(shown);
@@ -287,9 +288,9 @@ void GlobalSearchScreen::rebuildBody() {
             col->addWidget(head(QStringLiteral("الزبائن")));
             for (const Customer& c : d->customers) {
                 const QString phone = c.phone.value_or(QString());
-                const QString title = !c.name.isEmpty() ? c.name : (!phone.isEmpty() ? phone : QStringLiteral("—"));
+                const QString title = !c.name.isEmpty() ? c.name : (!phone.isEmpty() ? phone_text::shown(phone) : QStringLiteral("—"));
                 QStringList parts;
-                if (!phone.isEmpty()) parts << phone;
+                if (!phone.isEmpty()) parts << phone_text::shown(phone);
                 parts << Fmt::number(c.ordersCount) + QStringLiteral(" طلب");
                 std::function<void()> action;
                 if (!phone.isEmpty()) {
