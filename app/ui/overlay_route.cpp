@@ -51,10 +51,12 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     if (content_) {
-        // Taken before the content joins the panel: moving it into another window forgets
-        // which of its fields asked for the keyboard.
-        firstFocus_ = content_->focusWidget();
+        // The field the content asked the keyboard for (a picker's search, an amount) takes
+        // it whenever the route is focused. Read before the content joins the panel: moving
+        // it into another window forgets it.
+        QWidget* wanted = content_->focusWidget();
         box->addWidget(content_);
+        if (wanted && wanted != content_) setFocusProxy(wanted);
         content_->installEventFilter(this);
     }
 }
@@ -147,16 +149,6 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
                       : (index + (next ? 1 : -1) + chain.size()) % chain.size();
     chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
-}
-
-void OverlayRoute::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    // The navigator focuses the route as it comes up; the field the content chose (a
-    // picker's search, an amount) takes the keyboard, once.
-    QPointer<QWidget> wanted = firstFocus_;
-    firstFocus_ = nullptr;
-    if (wanted && wanted != this && isAncestorOf(wanted) && wanted->isVisible() && wanted->isEnabled())
-        wanted->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 
 #include "ui/navigator.h"
@@ -40,7 +39,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
-    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -59,5 +57,4 @@ private:
     QColor background_;
     bool pressOnScrim_ = false;
     bool closing_ = false;
-    QPointer<QWidget> firstFocus_;  // the field the content focused before it was shown
 };

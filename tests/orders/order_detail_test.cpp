@@ -144,12 +144,21 @@ TEST_F(OrderDetailTest, APickupOrderOffersNoShipping) {
 }
 
 TEST_F(OrderDetailTest, AStatusChangeKeepsThePlaceAndEscStillGoesBack) {
+    // The keyboard acts as in use: the window is the active one.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("pageUnder"));
     (void)root->push(list);
     openOrder("ORD-1043");
     ASSERT_TRUE(until([&] { return shown("dispatchOrder") && shown("teamNotesCard"); }));
     harness::drainEvents(100);
+    // The window's keyboard (its focus widget, whether or not the window is active now).
+    const auto onThePage = [&] {
+        QWidget* focus = window->focusWidget();
+        return focus && (focus == screen || screen->isAncestorOf(focus));
+    };
+    EXPECT_TRUE(onThePage());
     auto* scroll = screen->findChild<QAbstractScrollArea*>(QStringLiteral("pageScroll"));
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
@@ -159,15 +168,14 @@ TEST_F(OrderDetailTest, AStatusChangeKeepsThePlaceAndEscStillGoesBack) {
     click(find("moveTo_shipped"));
     clickShown("statusDialogYes");
     ASSERT_TRUE(until([&] { return shown("orderStatusChip") && chip() == u("تم الشحن"); }));
-    ASSERT_TRUE(until([&] { return shown("dispatchOrder") && shown("teamNotesCard"); }));
-    harness::drainEvents(100);
+    // The sections under the cards load again.
+    ASSERT_TRUE(until([&] { return shown("shipmentSection") && shown("teamNotesCard"); }));
+    harness::drainEvents(300);
     EXPECT_EQ(bar->value(), 120);
 
     // The keyboard stayed on the page: Esc where it is goes back.
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus == screen || screen->isAncestorOf(focus)) << focus->objectName().toStdString();
-    QTest::keyClick(focus, Qt::Key_Escape);
+    ASSERT_TRUE(onThePage());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(until([&] { return root->currentPage() == list; }));
 }
 

@@ -1,6 +1,5 @@
 #include "screens/orders/order_detail_screen.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -196,7 +195,7 @@ struct OrderDetailScreen::Impl {
         auto* scroll = q->findChild<QScrollArea*>(QStringLiteral("pageScroll"), Qt::FindDirectChildrenOnly);
         QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
         const int at = bar ? bar->value() : 0;
-        if (QWidget* focus = QApplication::focusWidget(); focus && content->isAncestorOf(focus)) q->setFocus();
+        if (QWidget* focus = q->window()->focusWidget(); focus && content->isAncestorOf(focus)) q->setFocus();
         clear();
         const OrderDetail& o = *order;
         const QString status = o.summary.status;
