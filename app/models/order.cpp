@@ -89,6 +89,7 @@ OrderDetail OrderDetail::fromJson(const Json& j) {
     d.remainingCod = strictNumber(j, "remaining_cod");
     const Json& presentment = json::field(j, "presentment");
     if (presentment.is_object()) d.presentment = presentment;
+    if (auto type = optText(j, "fulfillment_type")) d.fulfillmentType = *type;
     return d;
 }
 

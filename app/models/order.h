@@ -67,9 +67,12 @@ struct OrderDetail {
     QString depositMethodLabel;
     std::optional<double> remainingCod;  // strict: a JSON number or null
     std::optional<Json> presentment;
+    // "delivery" unless the customer collects the order at the shop ("pickup").
+    QString fulfillmentType = QStringLiteral("delivery");
 
     static OrderDetail fromJson(const Json& j);
     [[nodiscard]] QString paymentMethodLabel() const;
+    [[nodiscard]] bool isPickup() const { return fulfillmentType == QLatin1String("pickup"); }
 };
 
 struct InvoiceLine {

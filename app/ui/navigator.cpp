@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "ui/motion.h"
@@ -52,6 +53,16 @@ void driveEffect(QVariantAnimation* anim, QObject* context, QWidget* widget,
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent), background_(AppTheme::backdrop) {
     setObjectName(QStringLiteral("navigator"));
+    // A focused control that goes away (a sheet closing, a page redrawing its rows after a
+    // sheet) may leave the window with no keyboard focus at all, and then the window's
+    // shortcuts wait for a click. The route on top takes the keyboard back instead.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now || !old || Navigator::of(old) != this) return;
+        QTimer::singleShot(0, this, [self = QPointer<Navigator>(this)] {
+            if (!self || QApplication::focusWidget() || !self->isVisible() || !self->isActiveWindow()) return;
+            if (QWidget* top = self->currentPage()) top->setFocus(Qt::OtherFocusReason);
+        });
+    });
 }
 
 Navigator::~Navigator() {

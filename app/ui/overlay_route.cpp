@@ -51,7 +51,12 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     if (content_) {
+        // The field the content asked the keyboard for (a picker's search, an amount) takes
+        // it whenever the route is focused. Read before the content joins the panel: moving
+        // it into another window forgets it.
+        QWidget* wanted = content_->focusWidget();
         box->addWidget(content_);
+        if (wanted && wanted != content_) setFocusProxy(wanted);
         content_->installEventFilter(this);
     }
 }

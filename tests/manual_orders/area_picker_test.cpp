@@ -87,6 +87,7 @@ TEST_F(AreaPickerTest, AsksForTheNamedCarrierAndGivesBackTheTappedArea) {
     harness::saveScreenshot(window.get(), QStringLiteral("area_picker"));
 
     auto* search = find<QLineEdit>("areaPickerSearch");
+    EXPECT_EQ(window->focusWidget(), search);
     search->setText(u("ريف"));
     EXPECT_EQ(shownTexts("areaPickerCount"), QStringList{u("2 منطقة")});
     // New rows show once the event loop has run.

@@ -32,6 +32,8 @@ protected:
         const QByteArray searchName = QByteArray(sheet) + "Search";
         auto* search = qobject_cast<QLineEdit*>(top(searchName.constData()));
         ASSERT_NE(search, nullptr) << sheet;
+        // A picker opens ready to type into (the window's keyboard goes to its field).
+        EXPECT_TRUE(until([&] { return window->focusWidget() == search; })) << sheet;
         search->setText(query);
         QWidget* found = nullptr;
         const QByteArray titleName = QByteArray(row) + "Title";

@@ -66,10 +66,11 @@ TEST(OrderDetailDecode, DefaultsAndLenientObjects) {
     EXPECT_FALSE(d.notes || d.depositAmount || d.remainingCod || d.presentment);
     EXPECT_FALSE(d.hasReceipt);
     EXPECT_EQ(d.paymentMethodLabel(), QStringLiteral("—"));
+    EXPECT_FALSE(d.isPickup());
 
     const OrderDetail e = OrderDetail::fromJson(parse(R"({"id": "o1", "status": "shipped",
         "shipping_address": "Damascus", "presentment": [1], "deposit_amount": 5000,
-        "remaining_cod": 2500.5, "notes": "", "has_receipt": 1,
+        "remaining_cod": 2500.5, "notes": "", "has_receipt": 1, "fulfillment_type": "pickup",
         "items": [{"product_name": "Tea", "quantity": "2"}, "junk"]})"));
     EXPECT_EQ(e.summary.id, "o1");
     EXPECT_EQ(e.summary.status, "shipped");
@@ -81,6 +82,7 @@ TEST(OrderDetailDecode, DefaultsAndLenientObjects) {
     EXPECT_FALSE(e.hasReceipt);
     ASSERT_EQ(e.items.size(), 1u);
     EXPECT_EQ(e.items[0].quantity, 2);
+    EXPECT_TRUE(e.isPickup());
 
     const OrderDetail f = OrderDetail::fromJson(parse(
         R"({"shipping_address": {"city": "Homs"}, "presentment": {"label": "USD", "rate": 14000}})"));

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "orders/orders_fixture.h"
 #include "screens/orders/order_detail_screen.h"
@@ -45,7 +46,8 @@ TEST_F(OrderDetailTest, EachStatusOffersItsOwnMoves) {
         bool edit, courier, review;
     };
     const Case cases[] = {
-        {"ORD-1045", {u("مؤكد|filled"), u("ملغي|dangerOutline")}, true, true, false},
+        // A pickup: nothing to hand to a courier.
+        {"ORD-1045", {u("مؤكد|filled"), u("ملغي|dangerOutline")}, true, false, false},
         {"ORD-1044", {u("قيد التجهيز|filled"), u("ملغي|dangerOutline")}, true, true, false},
         {"ORD-1043", {u("تم الشحن|filled"), u("ملغي|dangerOutline")}, true, true, false},
         {"ORD-1042", {u("تم التسليم|filled")}, false, true, false},
@@ -95,11 +97,11 @@ TEST_F(OrderDetailTest, ConfirmedStatusChangeSendsOneRequestAndReloads) {
 }
 
 TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
-    openOrder("ORD-1045");
+    openOrder("ORD-1043");
     // The courier gets the order as plain text.
     click(find("shareToCourier"));
     ASSERT_TRUE(until([&] { return !fakes().share->texts.isEmpty(); }));
-    EXPECT_TRUE(fakes().share->texts.first().startsWith(u("📦 طلب ORD-1045")));
+    EXPECT_TRUE(fakes().share->texts.first().startsWith(u("📦 طلب ORD-1043")));
     EXPECT_TRUE(fakes().share->texts.first().contains(u("📝 الرجاء الاتصال قبل التوصيل")));
     // The map link carries the coordinates as received, and opens only through the safe launcher.
     EXPECT_EQ(find("openMap")->property("link").toString(),
@@ -107,7 +109,10 @@ TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
     click(find("openMap"));
     ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
     EXPECT_EQ(fakes().urlLauncher->opened.back().host(), u("www.google.com"));
+    root->pop();
+    harness::drainEvents(20);
 
+    openOrder("ORD-1045");
     // The phone sheet: WhatsApp by the project's number rules, copying the dialable form.
     click(find("customerPhone"));
     clickShown("phoneWhatsapp");
@@ -119,6 +124,59 @@ TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
     clickShown("phoneCopy");
     ASSERT_TRUE(sawSnack(u("تم النسخ ✓")));
     EXPECT_EQ(fakes().clipboard->value, u("+963933100000"));
+}
+
+TEST_F(OrderDetailTest, APickupOrderOffersNoShipping) {
+    // Collected at the shop, though the customer's address has a map pin.
+    openOrder("ORD-1045");
+    ASSERT_TRUE(until([&] { return shown("pickupTitle"); }));
+    harness::drainEvents(100);
+    EXPECT_FALSE(shown("shareToCourier"));
+    EXPECT_FALSE(shown("openMap"));
+    EXPECT_EQ(find("shipmentSection"), nullptr);
+    EXPECT_EQ(count("GET", "/shipment"), 0u);
+    // Everything else an open order offers stays.
+    EXPECT_TRUE(shown("statusCard"));
+    EXPECT_TRUE(shown("editOrder"));
+    EXPECT_TRUE(shown("customerPhone"));
+    EXPECT_TRUE(shown("customerAddress"));
+    EXPECT_TRUE(shown("openInvoice"));
+}
+
+TEST_F(OrderDetailTest, AStatusChangeKeepsThePlaceAndEscStillGoesBack) {
+    // The keyboard acts as in use: the window is the active one.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("pageUnder"));
+    (void)root->push(list);
+    openOrder("ORD-1043");
+    ASSERT_TRUE(until([&] { return shown("dispatchOrder") && shown("teamNotesCard"); }));
+    harness::drainEvents(100);
+    // The window's keyboard (its focus widget, whether or not the window is active now).
+    const auto onThePage = [&] {
+        QWidget* focus = window->focusWidget();
+        return focus && (focus == screen || screen->isAncestorOf(focus));
+    };
+    EXPECT_TRUE(onThePage());
+    auto* scroll = screen->findChild<QAbstractScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(120);
+
+    click(find("moveTo_shipped"));
+    clickShown("statusDialogYes");
+    ASSERT_TRUE(until([&] { return shown("orderStatusChip") && chip() == u("تم الشحن"); }));
+    // The sections under the cards load again.
+    ASSERT_TRUE(until([&] { return shown("shipmentSection") && shown("teamNotesCard"); }));
+    harness::drainEvents(300);
+    EXPECT_EQ(bar->value(), 120);
+
+    // The keyboard stayed on the page: Esc where it is goes back.
+    ASSERT_TRUE(onThePage());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(until([&] { return root->currentPage() == list; }));
 }
 
 TEST_F(OrderDetailTest, PaymentChecksAndTheReceiptToken) {

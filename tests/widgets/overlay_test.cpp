@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
@@ -203,6 +205,44 @@ TEST_F(UiTest, DialogFromASheetCoversTheWholeWindowAndReturnsToTheSheet) {
     EXPECT_EQ(shell.tab->currentPage(), sheetRoute) << "back on the sheet";
     EXPECT_FALSE(sheet.done());
     EXPECT_EQ(app_sheet::sheetAware(content, dialog), dialog);
+}
+
+TEST_F(UiTest, ASheetOpensOnItsChosenFieldAndHandsTheKeyboardBackToTheWindow) {
+    Shell shell = makeShell(root_, 200);
+    // A window shortcut like the shell's, alive only while the keyboard is inside the shell.
+    int fired = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_4), shell.page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, shortcut, [&fired] { ++fired; });
+    // The page's button that opens the sheet has the keyboard.
+    auto* opener = new QPushButton(QStringLiteral("ادفع"), shell.tabPage);
+    opener->setFocusPolicy(Qt::StrongFocus);
+    opener->show();
+    opener->setFocus();
+    harness::drainEvents();
+    ASSERT_TRUE(opener->hasFocus());
+
+    // The content chose its second field before it was shown.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLineEdit);
+    auto* amount = new QLineEdit;
+    column->addWidget(amount);
+    amount->setFocus();
+    Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(shell.tabPage, content));
+    harness::drainEvents();
+    EXPECT_TRUE(amount->hasFocus());
+
+    app_sheet::close(content, true);
+    EXPECT_TRUE(sheet.wait().has_value());
+    // The page redraws after the sheet and the button that had the keyboard goes.
+    delete opener;
+    harness::drainEvents(50);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(shell.page->isAncestorOf(focus)) << focus->metaObject()->className();
+    QTest::keyClick(focus, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
 }
 
 // ------------------------------------------------------------------ snacks

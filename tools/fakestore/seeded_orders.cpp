@@ -98,11 +98,12 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
                                       {"total_price", 1500.0 * (i % 9 + 1)}}})}};
     s.orders.push_back(std::move(o));
   }
-  // ORD-1045, pending: cash on delivery with a map pin, two lines, notes, a manual order
-  // taken at the shop by a team member, with one team note.
+  // ORD-1045, pending: collected at the shop, paid there in cash, though the customer's
+  // saved address carries a map pin; two lines, notes, a manual order taken by a team
+  // member, with one team note.
   Json& first = s.orders[0];
   first["total"] = 27000.0;
-  first["notes"] = "الرجاء الاتصال قبل التوصيل";
+  first["notes"] = "سيمرّ على المحل بعد العصر";
   first["shipping_address"] = {{"address", "المزة، جانب الجامع"}, {"city", "دمشق"}, {"lat", 33.5011}, {"lng", 36.2465}};
   first["items"] = Json::array(
       {{{"product_name", "قميص قطن"}, {"variant_name", "أحمر / L"}, {"sku", "SH-01-R-L"}, {"quantity", 2},
@@ -129,6 +130,10 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
   second["receipt_url"] = st.origin() + "/api/v1/media/receipts/" + textOf(second["id"]) + ".png";
   second["presentment"] = {{"label", "دولار أمريكي"}, {"symbol", "$"}, {"rate", 0.0001}};
   s.digital[textOf(second["id"])] = {{"ready", true}, {"has_digital_items", true}, {"entitlements", Json::array()}};
+  // ORD-1043, processing: delivered by courier to a map pin.
+  Json& processing = s.orders[2];
+  processing["notes"] = "الرجاء الاتصال قبل التوصيل";
+  processing["shipping_address"] = {{"address", "المزة، جانب الجامع"}, {"city", "دمشق"}, {"lat", 33.5011}, {"lng", 36.2465}};
   // ORD-1042, shipped: with the courier, tracked.
   Json& shipped = s.orders[3];
   s.shipments[textOf(shipped["id"])] = {

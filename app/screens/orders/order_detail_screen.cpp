@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -189,6 +190,13 @@ struct OrderDetailScreen::Impl {
     void add(QWidget* w) { blocks->addWidget(w); }
 
     void fill() {
+        // A redraw (after a status change, an edit, a dispatch) keeps the reader where they
+        // were. The keyboard moves to the page first: a focused button that goes with the
+        // old blocks would hand the focus to a later control and scroll the page to it.
+        auto* scroll = q->findChild<QScrollArea*>(QStringLiteral("pageScroll"), Qt::FindDirectChildrenOnly);
+        QScrollBar* bar = scroll ? scroll->verticalScrollBar() : nullptr;
+        const int at = bar ? bar->value() : 0;
+        if (QWidget* focus = q->window()->focusWidget(); focus && content->isAncestorOf(focus)) q->setFocus();
         clear();
         const OrderDetail& o = *order;
         const QString status = o.summary.status;
@@ -201,10 +209,13 @@ struct OrderDetailScreen::Impl {
             add(editButton);
         }
         add(customerCard(o));
-        QPointer<OrderDetailScreen> self(q);
-        add(new ShipmentSection(id, [self] {
-            if (self) self->reload();
-        }));
+        // An order the customer collects at the shop has nothing to ship.
+        if (!o.isPickup()) {
+            QPointer<OrderDetailScreen> self(q);
+            add(new ShipmentSection(id, [self] {
+                if (self) self->reload();
+            }));
+        }
         add(paymentCard(o));
         add(linesCard(o));
         if (o.notes && !o.notes->isEmpty()) {
@@ -221,6 +232,7 @@ struct OrderDetailScreen::Impl {
         blocks->addWidget(digital);
         blocks->addStretch(1);
         syncBusy();
+        if (bar) bar->setValue(at);
     }
 
     QWidget* header(const OrderDetail& o) {
@@ -307,7 +319,9 @@ struct OrderDetailScreen::Impl {
                 if (self) order_contact::copyWithSnack(self, text);
             }));
         }
-        if (oneOf(status, {"pending", "confirmed", "processing", "shipped"})) {
+        // Courier and map serve a delivery; a pickup order is handed over at the counter.
+        const bool delivery = !o.isPickup();
+        if (delivery && oneOf(status, {"pending", "confirmed", "processing", "shipped"})) {
             QPushButton* courier = order_ui::button(QStringLiteral("shareToCourier"), QStringLiteral("ابعت للمندوب"),
                                                     QStringLiteral("tonal"), QStringLiteral("send"), orders_style::wideButton);
             QObject::connect(courier, &QPushButton::clicked, q, [this] {
@@ -316,7 +330,7 @@ struct OrderDetailScreen::Impl {
             });
             v->addWidget(courier);
         }
-        if (present(a, "lat") && present(a, "lng")) {
+        if (delivery && present(a, "lat") && present(a, "lng")) {
             QPushButton* map = order_ui::button(QStringLiteral("openMap"), QStringLiteral("افتح موقع الزبون على الخريطة"),
                                                 QString(), QStringLiteral("location"), orders_style::wideButton);
             const QString link = order_contact::mapLink(formatters::asString(a["lat"]), formatters::asString(a["lng"]));

@@ -59,6 +59,8 @@ PickerSheet::PickerSheet(const QString& objectName, const QString& hint, double 
     message_->setLogicalAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message_->hide();
     col->addWidget(message_, 1);
+    // A picker is opened to search: the keyboard goes to its field.
+    field_->setFocus();
 }
 
 void PickerSheet::setBusy(bool busy) { busy_->setVisible(busy); }

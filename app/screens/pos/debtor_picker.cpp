@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -197,5 +198,11 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
 }
 
 DebtCustomerPicker::~DebtCustomerPicker() = default;
+
+void DebtCustomerPicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // It appears when the merchant chose to sell on account: the name is what comes next.
+    if (!event->spontaneous() && !d->typing->isHidden()) d->name->setFocus();
+}
 
 void DebtCustomerPicker::setSearchDelayForTest(int ms) { searchDelayMs = ms; }
