@@ -12,8 +12,11 @@
 #include "ui/app_appearance.h"
 #include "core/async.h"
 #include "core/coach.h"
+#include "core/crash_guard.h"
 #include "core/desktop_log.h"
 #include "core/formatters.h"
+#include "core/paths.h"
+#include "core/attempt.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "services/offline_store.h"
@@ -67,6 +70,20 @@ void installErrorHooks() {
         qDebug().noquote() << QStringLiteral("Unhandled zone error أثناء الإقلاع: ") + error;
         DesktopLog::write(QStringLiteral("Unhandled: ") + error + QStringLiteral(" · ") + stack);
     });
+}
+
+// After a run that never closed: the log says so, and so does the counter, with the sales
+// that are kept on the device (every queued sale survives a crash).
+QCoro::Task<> reportUncleanEnd() {
+    DesktopLog::write(QStringLiteral("previous run ended unexpectedly"));
+    auto reading = OfflineStore::queue();
+    auto read = async::attempt(std::move(reading));
+    const auto ops = co_await std::move(read);
+    int kept = 0;
+    if (ops) {
+        for (const PendingOp& op : *ops) kept += op.type == QLatin1String("sale") ? 1 : 0;
+    }
+    common::showAppSnack(crash_guard::uncleanEndNotice(kept), common::SnackOptions{AppTheme::warning, true, 8000});
 }
 
 QCoro::Task<> onUnauthorized() {
@@ -127,6 +144,7 @@ QCoro::Task<> initNonCriticalServices() {
 
 QCoro::Task<> run(kavrel::HostBridge host) {
     co_await DesktopLog::init();
+    if (DesktopLog::isOn()) crash_guard::install(DesktopLog::filePath());
     installErrorHooks();
     co_await setUpWindow();
     try {
@@ -161,6 +179,9 @@ QCoro::Task<> run(kavrel::HostBridge host) {
         // The first write of the preferences file comes after the first frame.
         async::spawn(InstagramFollow::saveOpens());
         async::spawn(OfflineStore::moveOldData());
+        const QString dir = paths::appSupportDir();
+        if (crash_guard::markRunning(dir)) async::spawn(reportUncleanEnd());
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [dir] { crash_guard::clearMark(dir); });
     });
     async::spawn(initNonCriticalServices());
 }
