@@ -55,6 +55,8 @@ namespace {
 using Products = std::shared_ptr<const std::vector<PosProduct>>;
 
 const QString kOfflineText = QStringLiteral("غير متصل — البيع متاح وتُحفظ العمليات محلياً ثم تُزامَن تلقائياً");
+// Said quietly: selling goes on from the catalogue kept on the device.
+const QString kCatalogKept = QStringLiteral("تعذّر تحديث قائمة الأصناف — البيع مستمر من النسخة المحفوظة على الجهاز");
 const QString kUnknownOffline = QStringLiteral("!هذا الباركود غير مسجّل — أضفه كصنف جديد عندما يعود الاتصال");
 
 // A band of colour across the page: the offline banner and the pending bar.
@@ -230,6 +232,7 @@ public:
     QWidget* offlineBanner_ = nullptr;
     QWidget* pendingBar_ = nullptr;
     kit::Label* pendingText_ = nullptr;
+    kit::Label* catalogNote_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* noShift_ = nullptr;
     kit::BusyButton* startButton_ = nullptr;
@@ -354,6 +357,13 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     connect(syncNow, &QPushButton::clicked, this, [this] { async::spawn(autoSync(true)); });
     pb->addWidget(syncNow);
     mv->addWidget(pendingBar_);
+
+    // A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
+    catalogNote_ = kit::label(kCatalogKept, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    catalogNote_->setObjectName(QStringLiteral("catalogKept"));
+    catalogNote_->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::lg, AppTheme::space::xs);
+    catalogNote_->hide();
+    mv->addWidget(catalogNote_);
 
     content_ = new QStackedWidget;
     mv->addWidget(content_, 1);
@@ -656,8 +666,9 @@ QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
     QPointer<Terminal> self(this);
     auto task = PosService::refreshCatalog();
     auto call = async::attempt(std::move(task));
-    (void)co_await std::move(call);  // a failed refresh keeps the last snapshot
+    const auto refreshed = co_await std::move(call);  // a failed refresh keeps the last snapshot
     if (!self) co_return;
+    catalogNote_->setVisible(!refreshed);
     auto reload = loadCatalog();
     co_await std::move(reload);
 }
