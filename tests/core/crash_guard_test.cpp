@@ -10,7 +10,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray logText(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -34,7 +34,7 @@ TEST(CrashGuardTest, AFatalSignalWritesItsNameAndStackToTheLog) {
                 std::raise(sig);
             },
             testing::KilledBySignal(sig), "");
-        const QByteArray written = readAll(log);
+        const QByteArray written = logText(log);
         const char* name = sig == SIGSEGV ? "crash: SIGSEGV" : sig == SIGABRT ? "crash: SIGABRT" : "crash: SIGFPE";
         EXPECT_TRUE(written.startsWith("2026-01-01T09:00:00.000  start"));  // appended, never truncated
         EXPECT_TRUE(written.contains(name)) << written.constData();

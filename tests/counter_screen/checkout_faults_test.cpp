@@ -127,5 +127,40 @@ TEST_F(CheckoutFaultsTest, EverySaleEndsOnceWhateverDropsAndWhateverCloses) {
     EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
 }
 
+// A login page answering the catalogue refresh keeps the stored rows to sell from, and the
+// counter says so in a quiet line; a sale whose answer a gateway lost is kept offline.
+TEST_F(CheckoutFaultsTest, ARefusedCatalogueKeepsTheRowsAndALostAnswerKeepsTheSale) {
+    runTask(PosService::refreshCatalog());
+    const size_t stored = runTask(OfflineStore::catalogRaw()).size();
+    ASSERT_GT(stored, 0u);
+    server.on("GET", pos_test::api("/dashboard/pos/products/catalog"), [](const fakestore::Request&) {
+        return fakestore::Response::text("<html><body>سجّل دخولك إلى شبكة المقهى</body></html>", 200, "text/html");
+    });
+    openCounter();
+    startShift();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("catalogKept"); }, 5000));
+    EXPECT_EQ(runTask(OfflineStore::catalogRaw()).size(), stored);
+    harness::drainEvents(30);
+    harness::saveScreenshot(window.get(), QStringLiteral("counter_catalogue_kept"));
+
+    scan(barcodeOf(2));
+    ASSERT_TRUE(waitCart({"v2:1"}));
+    key(part<QLineEdit>("posSearch"), Qt::Key_F9);
+    QWidget* sheet = top("checkoutSheet");
+    ASSERT_NE(sheet, nullptr);
+    fakestore::pos::NetworkFaults lost;
+    lost.statusAfter = 502;
+    fakestore::pos::setNetwork(store->state(), lost);
+    click(in<QPushButton>(sheet, "confirmSale"));
+    closeReceipt();
+    ASSERT_TRUE(waitCart({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("offlineBanner") && visible("pendingBar"); }, 3000));
+    ASSERT_EQ(runTask(OfflineStore::queue()).size(), 1u);
+    ASSERT_EQ(sales().size(), 1u);
+    EXPECT_EQ(sales()[0].clientReference, runTask(OfflineStore::queue())[0].ref.toStdString());
+    harness::drainEvents(30);
+    harness::saveScreenshot(window.get(), QStringLiteral("counter_sale_kept_after_502"));
+}
+
 }  // namespace
 }  // namespace counter_screen_test
