@@ -21,8 +21,10 @@ protected:
         return out;
     }
 
-    // A new window, as after the old one closed: the counter opens in it afresh.
-    void reopenWindow() {
+    // A new window, as after the old one closed: the counter opens in it afresh. While the
+    // fault is still on it may not get past its loading (a gateway answering 502 to every
+    // read), so only a window opened with the network back waits for it.
+    void reopenWindow(bool waitForCounter = true) {
         notifications::setAppNavigator(nullptr);
         notifications::setAppMessenger(nullptr);
         window.reset();
@@ -33,7 +35,13 @@ protected:
         page = new QWidget;
         (void)root->push(page);
         window->show();
-        openCounter();
+        if (waitForCounter) {
+            openCounter();
+        } else {
+            counter = screens::open(routes::Pos{});
+            (void)root->push(counter);
+            harness::drainEvents(5);
+        }
     }
 };
 
@@ -89,15 +97,15 @@ TEST_F(CheckoutFaultsTest, EverySaleEndsOnceWhateverDropsAndWhateverCloses) {
                     OverlayRoute::of(sheet)->close();
                     break;
                 case Close::WindowAtOnce:
-                    reopenWindow();
+                    reopenWindow(false);
                     break;
                 case Close::WindowAfterAFewTurns:
                     harness::drainEvents(3);
-                    reopenWindow();
+                    reopenWindow(false);
                     break;
                 case Close::WindowAfterMany:
                     harness::drainEvents(40);
-                    reopenWindow();
+                    reopenWindow(false);
                     break;
             }
             // Every attempt ends recorded by the store, kept in the queue, or both (an answer

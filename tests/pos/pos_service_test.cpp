@@ -65,7 +65,9 @@ TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
         for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].param("page"), std::to_string(i + 1));
         const auto kept = runTask(OfflineStore::catalogRaw());
         ASSERT_EQ(kept.size(), static_cast<size_t>(c.saved));
-        if (c.failOnPage) EXPECT_EQ(kept[0]["variant_id"], "old");
+        if (c.failOnPage) {
+            EXPECT_EQ(kept[0]["variant_id"], "old");
+        }
     }
 }
 
