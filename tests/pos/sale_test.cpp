@@ -253,8 +253,9 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
 }
 
 // The same rule for the shift: an open whose answer was lost becomes the local shift, and
-// the replay finds the one the store did open instead of opening a second.
-TEST_F(OfflineSaleTest, AShiftOpenWhoseAnswerIsLostIsKeptAndNotOpenedTwice) {
+// the replay finds the one the store did open instead of opening a second; a close whose
+// answer was lost is kept, and its replay finds the shift already closed.
+TEST_F(OfflineSaleTest, AShiftOpenOrCloseWhoseAnswerIsLostIsKeptAndNotDoneTwice) {
     fakestore::pos::NetworkFaults f;
     f.statusAfter = 502;
     fakestore::pos::setNetwork(store->state(), f);
@@ -264,7 +265,19 @@ TEST_F(OfflineSaleTest, AShiftOpenWhoseAnswerIsLostIsKeptAndNotOpenedTwice) {
     ASSERT_EQ(shifts().size(), 1u);
     network(true);
     EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
+    ASSERT_EQ(shifts().size(), 1u);
+
+    const QString id = QString::fromStdString(shifts()[0].id);
+    fakestore::pos::setNetwork(store->state(), f);
+    EXPECT_TRUE(runTask(PosService::closeSessionSmart(id, 300, std::nullopt, QString())).offline);
+    EXPECT_FALSE(shifts()[0].open);
+    const auto kept = runTask(OfflineStore::queue());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].type, QStringLiteral("close_session"));
+    network(true);
+    EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
     EXPECT_EQ(shifts().size(), 1u);
+    EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
 }
 
 TEST_F(OfflineSaleTest, SameSecondSalesShareTheNumberButNotTheId) {
