@@ -220,12 +220,17 @@ TEST_F(CheckoutTest, EscDuringASlowSaleDoesNotCloseTheSheet) {
     QWidget* sheet = top("checkoutSheet");
     auto* route = OverlayRoute::of(sheet);
     ASSERT_NE(route, nullptr);
+    Navigator* nav = Navigator::of(route);
+    ASSERT_NE(nav, nullptr);
     click(in(sheet, "confirmSale"));
     QTest::keyClick(in<QLineEdit>(sheet, "basePaid"), Qt::Key_Escape);
     QTest::keyClick(route, Qt::Key_Escape);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(runTask(nav->maybePop()));
     harness::drainEvents(20);
     EXPECT_FALSE(sale.done());
+    // Still on the stack: a closed sheet would be sliding out, visible a moment longer.
+    EXPECT_TRUE(nav->pages().contains(route));
     EXPECT_TRUE(sheet->isVisible());
     const auto receipt = sale.wait();
     ASSERT_TRUE(receipt);
