@@ -527,6 +527,8 @@ Response networkSwitch(const StatePtr& state, const Request& req) {
   f.down = member(body, "down") == true;
   f.dropBefore = number(member(body, "drop_before"));
   f.dropAfter = number(member(body, "drop_after"));
+  f.statusAfter = static_cast<int>(number(member(body, "status_after")));
+  f.delayMs = static_cast<int>(number(member(body, "delay_ms")));
   f.seed = static_cast<uint32_t>(number(member(body, "seed"), 1));
   pos::setNetwork(state, f);
   return Response::json({{"ok", true}});
