@@ -13,9 +13,11 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/coach.h"
+#include "core/crash_guard.h"
 #include "core/desktop_log.h"
 #include "core/export_files.h"
 #include "core/formatters.h"
+#include "core/paths.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "services/offline_store.h"
@@ -69,6 +71,20 @@ void installErrorHooks() {
         qDebug().noquote() << QStringLiteral("Unhandled zone error أثناء الإقلاع: ") + error;
         DesktopLog::write(QStringLiteral("Unhandled: ") + error + QStringLiteral(" · ") + stack);
     });
+}
+
+// After a run that never closed: the log says so, and so does the counter, with the sales
+// that are kept on the device (every queued sale survives a crash).
+QCoro::Task<> reportUncleanEnd() {
+    DesktopLog::write(QStringLiteral("previous run ended unexpectedly"));
+    auto reading = OfflineStore::queue();
+    auto read = async::attempt(std::move(reading));
+    const auto ops = co_await std::move(read);
+    int kept = 0;
+    if (ops) {
+        for (const PendingOp& op : *ops) kept += op.type == QLatin1String("sale") ? 1 : 0;
+    }
+    common::showAppSnack(crash_guard::uncleanEndNotice(kept), common::SnackOptions{AppTheme::warning, true, 8000});
 }
 
 QCoro::Task<> onUnauthorized() {
@@ -132,6 +148,7 @@ QCoro::Task<> initNonCriticalServices() {
 
 QCoro::Task<> run(kavrel::HostBridge host) {
     co_await DesktopLog::init();
+    if (DesktopLog::isOn()) crash_guard::install(DesktopLog::filePath());
     installErrorHooks();
     co_await setUpWindow();
     try {
@@ -168,6 +185,9 @@ QCoro::Task<> run(kavrel::HostBridge host) {
         async::spawn(OfflineStore::moveOldData());
         // Exports of the last run were handed over then; they do not stay on the disk.
         export_files::removeOld();
+        const QString dir = paths::appSupportDir();
+        if (crash_guard::markRunning(dir)) async::spawn(reportUncleanEnd());
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [dir] { crash_guard::clearMark(dir); });
     });
     async::spawn(initNonCriticalServices());
 }

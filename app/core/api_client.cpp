@@ -21,6 +21,7 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 
 namespace {
@@ -180,11 +181,13 @@ QCoro::Task<Answer> transfer(Outgoing out) {
 }
 
 // The envelope: an object as it is, any other JSON value as {"data": value}, and an
-// empty or unreadable body as {}.
-Json envelope(const QByteArray& body) {
+// empty body as {}. A body that is not JSON, or nests deeper than the parser takes, is
+// no envelope at all (none): a login page of a hotel network answering 200 is not an
+// empty answer.
+std::optional<Json> envelope(const QByteArray& body) {
     if (body.isEmpty()) return Json::object();
     std::optional<Json> parsed = json::tryParse(std::string_view(body.constData(), body.size()));
-    if (!parsed) return Json::object();
+    if (!parsed) return std::nullopt;
     if (parsed->is_object()) return std::move(*parsed);
     Json wrapped = Json::object();
     wrapped["data"] = std::move(*parsed);
@@ -223,13 +226,16 @@ void fireUnauthorized() {
 // hold up the user interface.
 constexpr qsizetype kParseOnWorkerAbove = 256 * 1024;
 
-Json decodeEnvelope(const Answer& answer, Json result) {
+Json decodeEnvelope(const Answer& answer, std::optional<Json> result) {
     if (answer.status >= 200 && answer.status < 300) {
+        // The status says the request arrived, so the failure carries it: a caller must not
+        // read an unreadable success as "no network" nor as "nothing there".
+        if (!result) throw ApiException(async::kGeneralFailure, answer.status);
         announceJourney(answer);
-        return result;
+        return std::move(*result);
     }
     if (answer.status == 401) fireUnauthorized();
-    throw ApiException::forAnswer(answer.status, result);
+    throw ApiException::forAnswer(answer.status, result.value_or(Json::object()));
 }
 
 Json decode(const Answer& answer) { return decodeEnvelope(answer, envelope(answer.body)); }
@@ -246,8 +252,8 @@ QCoro::Task<Json> send(Outgoing out) {
         }
     }
     if (answer.body.size() > kParseOnWorkerAbove) {
-        QFuture<Json> parsing = QtConcurrent::run([body = answer.body] { return envelope(body); });
-        Json parsed = co_await parsing;
+        QFuture<std::optional<Json>> parsing = QtConcurrent::run([body = answer.body] { return envelope(body); });
+        std::optional<Json> parsed = co_await parsing;
         co_return decodeEnvelope(answer, std::move(parsed));
     }
     co_return decode(answer);

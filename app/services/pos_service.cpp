@@ -28,6 +28,15 @@ constexpr int kLocalResults = 20;
 
 bool noNetwork(const ApiException& e) { return !e.statusCode.has_value(); }
 
+// A money post whose outcome is unknown: it never arrived, its answer was lost (a gateway's
+// 5xx, a dropped connection), or the success could not be read. Only a refusal (4xx) is
+// known not to have been recorded.
+bool outcomeUnknown(const ApiException& e) {
+    if (!e.statusCode) return true;
+    const int status = *e.statusCode;
+    return status >= 500 || (status >= 200 && status < 300);
+}
+
 // Written with exactly two decimals, halves away from zero, and read back.
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -171,7 +180,7 @@ QCoro::Task<PosSessionResult> PosService::openSessionSmart(double openingBalance
     try {
         answer = co_await ApiClient::post(kSessions, body);
     } catch (const ApiException& e) {
-        if (!noNetwork(e)) throw;
+        if (!outcomeUnknown(e)) throw;
         offline = true;
     }
     if (!offline) {
@@ -213,7 +222,7 @@ QCoro::Task<PosOfflineResult> PosService::closeSessionSmart(QString sessionId, d
         try {
             co_await closeSession(sessionId, actualClosing, altActual, notes);
         } catch (const ApiException& e) {
-            if (!noNetwork(e)) throw;
+            if (!outcomeUnknown(e)) throw;
             offline = true;
         }
         if (!offline) {
@@ -266,10 +275,9 @@ QCoro::Task<int> PosService::refreshCatalog() {
         if (warehouse) query.set(QStringLiteral("warehouse_id"), *warehouse);
         const Json answer = co_await ApiClient::get(kCatalogPath, query);
         const Json& data = json::field(answer, "data");
-        if (data.is_array()) {
-            for (const Json& row : data) {
-                if (row.is_object()) rows.push_back(row);
-            }
+        if (!data.is_array()) throw DecodeError("a catalogue page holds no \"data\" list");
+        for (const Json& row : data) {
+            if (row.is_object()) rows.push_back(row);
         }
         const int64_t lastPage = formatters::asInt(json::field(answer, "last_page"));
         if (page >= lastPage) break;
@@ -557,7 +565,7 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines,
                                                 double discount, double paid, double subtotal, double tax,
                                                 double total, PosSaleOptions options) {
     checkFigures(lines, discount, paid, subtotal, tax, total, options);
-    const QString reference = offline_store::generateUuidV4();
+    const QString reference = options.clientReference.value_or(offline_store::generateUuidV4());
     const SaleFigures figures = figuresOf(method, paid, total, options);
     const Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
 
@@ -566,7 +574,7 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines,
     try {
         answer = co_await ApiClient::post(kTransactions, body);
     } catch (const ApiException& e) {
-        if (!noNetwork(e)) throw;
+        if (!outcomeUnknown(e)) throw;
         offline = true;
     }
 
@@ -578,7 +586,8 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines,
         co_return PosSaleResult{false, completeReceipt(receipt, method, paid, total, options, figures, balance)};
     }
 
-    // Kept on the device: the queued request is the one that just failed, unchanged.
+    // Kept on the device: the queued request is the one that just failed, unchanged, so
+    // the replay of a sale the store did record is answered with that same sale.
     PendingOp op;
     op.type = QStringLiteral("sale");
     op.ref = reference;

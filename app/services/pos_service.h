@@ -82,6 +82,9 @@ struct PosSaleOptions {
     std::optional<PosCurrencyConfig> fx{};
     std::optional<PosDebtor> onAccount{};
     std::vector<TenderedAmount> tendered{};
+    // The checkout's own reference, made once when the checkout opens and sent by every
+    // attempt, so a retry of a sale whose answer was lost is the same sale to the store.
+    std::optional<QString> clientReference{};
 };
 
 struct PosSaleResult {
@@ -107,7 +110,10 @@ private:
 
 // The counter's calls to the store API. The "smart" ones try the server first and, only
 // when it cannot be reached (an ApiException without a status code), answer from the
-// offline store or queue the operation, saying which road was taken.
+// offline store or queue the operation, saying which road was taken. The money posts
+// (sale, shift open and close) are queued also when their outcome is unknown (a 5xx, or
+// a success that could not be read): the replay carries them idempotently, so only a
+// refusal (4xx) is a failure.
 class PosService {
 public:
     static inline const QString kOfflineSession = QStringLiteral("@offline");
@@ -124,6 +130,8 @@ public:
     static QCoro::Task<std::optional<PosShiftSummary>> shiftSummary();
 
     // ---- catalogue, search, currency
+    // Replaces the stored catalogue from every page of the server's, or leaves it as it was
+    // and fails: a page that is no list (a login page, a broken answer) is not "no rows".
     static QCoro::Task<int> refreshCatalog();
     static QCoro::Task<std::vector<PosProduct>> search(QString query);
     static QCoro::Task<PosSearchResult> searchSmart(QString query);

@@ -23,6 +23,7 @@ public:
     QWidget* content() const { return content_; }
     QWidget* panel() const { return panel_; }
     bool isDismissible() const { return dismissible_; }
+    void setDismissible(bool dismissible) { dismissible_ = dismissible; }
     QRect panelRect() const;
 
     // Closes this route with a value, wherever it is in its navigator's stack.

@@ -38,8 +38,10 @@ TEST(JsonNesting, EveryReadRefusesTextsNestedDeeperThanTheLimit) {
 TEST_F(ApiTest, ADeeplyNestedAnswerIsADecodingFailureNotACrash) {
     signedIn();
     answer("/dashboard/deep", Response::text("{\"data\":" + nested(50000) + "}", 200, "application/json"));
-    // An undecodable body reads as the empty envelope.
-    EXPECT_EQ(harness::runTask(ApiClient::get(QStringLiteral("/dashboard/deep"))), Json::object());
+    // An undecodable success is a failure that keeps its status, never an empty envelope.
+    const ApiException unreadable = apiFailure(ApiClient::get(QStringLiteral("/dashboard/deep")));
+    EXPECT_EQ(unreadable.statusCode, 200);
+    EXPECT_EQ(unreadable.message, QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى."));
     answer("/dashboard/deep", Response::text(nested(50000), 500, "application/json"));
     EXPECT_EQ(apiFailure(ApiClient::get(QStringLiteral("/dashboard/deep"))).statusCode, 500);
 }

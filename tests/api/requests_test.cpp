@@ -107,8 +107,6 @@ TEST_F(ApiRequests, WrapsEveryAnswerInAnObject) {
         {"object", Response::json({{"data", {{"id", 7}}}, {"z", 1}, {"a", 2}}), Json::parse(R"({"data":{"id":7},"z":1,"a":2})")},
         {"array", Response::json(Json::array({1, "ب"})), Json::parse(R"({"data":[1,"ب"]})")},
         {"bare text", Response::json(Json("نص")), Json::parse(R"({"data":"نص"})")},
-        {"not json", Response::text("<html>oops</html>", 200, "text/html"), Json::object()},
-        {"not utf-8", Response::text("{\"a\":\"\xff\xfe\"}", 200), Json::object()},
         {"empty 200", Response::text("", 200), Json::object()},
     };
     for (const Case& c : cases) {
@@ -118,6 +116,36 @@ TEST_F(ApiRequests, WrapsEveryAnswerInAnObject) {
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(result.dump(), c.expected.dump());  // document order kept
     }
+}
+
+// A success that cannot be read is no empty answer: a login page of a café's network, a
+// broken body or one nested past the parser's limit fails with the general text and keeps
+// the status, so no caller takes it for "no network" or for "nothing there".
+TEST_F(ApiRequests, AnUnreadableSuccessIsAFailureNeverAnEmptyObject) {
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    struct Case {
+        const char* name;
+        Response response;
+    };
+    const std::vector<Case> cases = {
+        {"html login page", Response::text("<html><form>تسجيل الدخول</form></html>", 200, "text/html")},
+        {"not utf-8", Response::text("{\"a\":\"\xff\xfe\"}", 200)},
+        {"cut short", Response::text("{\"data\": [", 200)},
+        {"too deep", Response::text("{\"data\":" + deep + "}", 200)},
+        {"too deep, large", Response::text("{\"data\":" + deep + ",\"pad\":\"" + std::string(300 * 1024, 'x') + "\"}", 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("/dashboard/envelope", c.response);
+        const ApiException e = apiFailure(ApiClient::get(QStringLiteral("/dashboard/envelope")));
+        EXPECT_EQ(e.message, QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى."));
+        EXPECT_EQ(e.statusCode, 200);
+        const ApiException posted = apiFailure(ApiClient::post(QStringLiteral("/dashboard/envelope"), Json::object()));
+        EXPECT_EQ(posted.statusCode, 200);
+    }
+    // An error status keeps its own text whatever its body.
+    answer("/dashboard/envelope", Response::text("<html>bad gateway</html>", 502, "text/html"));
+    EXPECT_EQ(apiFailure(ApiClient::get(QStringLiteral("/dashboard/envelope"))).statusCode, 502);
 }
 
 TEST_F(ApiRequests, TurnsEveryErrorStatusIntoItsArabicText) {

@@ -185,3 +185,78 @@ TEST_F(CheckoutTest, ARefusedSaleKeepsTheSheetAndWhatWasTyped) {
     EXPECT_EQ(in<QLineEdit>(sheet, "customerName")->text(), "ليلى");
     EXPECT_EQ(in<QLineEdit>(sheet, "basePaid")->text(), "4000");
 }
+
+// One reference per checkout: a refused attempt and the retry that goes through are the same
+// sale to the store, so a retry can never record the goods twice.
+TEST_F(CheckoutTest, ARetryAfterARefusalKeepsTheCheckoutsReference) {
+    auto attempts = std::make_shared<int>(0);
+    server.on("POST", pos_test::api("/dashboard/pos/transactions"), [attempts](const fakestore::Request&) {
+        if ((*attempts)++ == 0) return fakestore::Response::json(Json{{"message", "المخزون غير كافٍ"}}, 422);
+        return fakestore::Response::json(
+            Json{{"data", {{"id", "t-9"}, {"transaction_number", "POS-9"}, {"total", 3250}, {"items", Json::array()}}}});
+    });
+    Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
+    QWidget* sheet = top("checkoutSheet");
+    click(in(sheet, "confirmSale"));
+    EXPECT_TRUE(sawSnack("المخزون غير كافٍ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(sheet, "confirmSale")->isEnabled(); }, 3000));
+    EXPECT_FALSE(sale.done());
+    click(in(sheet, "confirmSale"));
+    ASSERT_TRUE(sale.wait());
+    const auto sent = sales();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0]["client_reference"].get<std::string>().empty());
+    EXPECT_EQ(sent[1]["client_reference"], sent[0]["client_reference"]);
+    EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+}
+
+// A sheet that is sending stays: Esc, a click beside it and back are ignored until the sale
+// has an outcome, and the outcome is handed back.
+TEST_F(CheckoutTest, EscDuringASlowSaleDoesNotCloseTheSheet) {
+    fakestore::pos::NetworkFaults slow;
+    slow.delayMs = 400;
+    fakestore::pos::setNetwork(store->state(), slow);
+    Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
+    QWidget* sheet = top("checkoutSheet");
+    auto* route = OverlayRoute::of(sheet);
+    ASSERT_NE(route, nullptr);
+    Navigator* nav = Navigator::of(route);
+    ASSERT_NE(nav, nullptr);
+    click(in(sheet, "confirmSale"));
+    QTest::keyClick(in<QLineEdit>(sheet, "basePaid"), Qt::Key_Escape);
+    QTest::keyClick(route, Qt::Key_Escape);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(runTask(nav->maybePop()));
+    harness::drainEvents(20);
+    EXPECT_FALSE(sale.done());
+    // Still on the stack: a closed sheet would be sliding out, visible a moment longer.
+    EXPECT_TRUE(nav->pages().contains(route));
+    EXPECT_TRUE(sheet->isVisible());
+    const auto receipt = sale.wait();
+    ASSERT_TRUE(receipt);
+    EXPECT_FALSE(receipt->offline);
+    EXPECT_EQ(pos_test::SeededPosTest::sales().size(), 1u);
+    // Once sold, the sheet went with the receipt; nothing was sent twice.
+    EXPECT_EQ(sales().size(), 1u);
+}
+
+// When the sheet goes anyway while its sale is sending (its window closed), the sale's
+// outcome still reaches the counter: the receipt, or the sale kept on the device.
+TEST_F(CheckoutTest, ASheetTakenAwayWhileSendingStillHandsBackTheSale) {
+    fakestore::pos::NetworkFaults lost;
+    lost.delayMs = 200;
+    lost.statusAfter = 502;
+    fakestore::pos::setNetwork(store->state(), lost);
+    Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
+    QWidget* sheet = top("checkoutSheet");
+    auto* route = OverlayRoute::of(sheet);
+    click(in(sheet, "confirmSale"));
+    route->close();
+    const auto receipt = sale.wait();
+    ASSERT_TRUE(receipt);
+    EXPECT_TRUE(receipt->offline);
+    const auto queued = runTask(OfflineStore::queue());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].ref, receipt->id);
+    EXPECT_EQ(pos_test::SeededPosTest::sales().size(), 1u);  // the store had it all along
+}

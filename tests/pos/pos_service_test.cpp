@@ -2,6 +2,7 @@
 // currency, quick products, invoices and deleting a queued operation.
 
 #include "pos_fixture.h"
+#include "models/decode_error.h"
 #include "services/pos_service.h"
 
 namespace pos_test {
@@ -20,17 +21,25 @@ protected:
 };
 
 TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
     struct Case {
         const char* name;
         Json lastPage;
         int failOnPage;  // 0: none
+        Response failure;
+        std::optional<int> status;  // of the ApiException; none: a failure that is not one
         size_t requests;
         int saved;       // rows in the snapshot afterwards
     };
     const Case cases[] = {
-        {"three pages", 3, 0, 3, 3},
-        {"no last page", nullptr, 0, 1, 1},
-        {"second page fails", 3, 2, 2, 1},  // the earlier snapshot (one row) stays
+        {"three pages", 3, 0, {}, {}, 3, 3},
+        {"no last page", nullptr, 0, {}, {}, 1, 1},
+        // A failed page leaves the earlier snapshot (one row) as it was.
+        {"second page fails", 3, 2, Response::json({{"message", "خطأ"}}, 500), 500, 2, 1},
+        {"a login page answers 200", 3, 2, Response::text("<html>سجّل دخولك إلى الشبكة</html>", 200, "text/html"), 200, 2, 1},
+        {"too deep to read", 3, 1, Response::text("{\"data\":" + deep + "}", 200), 200, 1, 1},
+        {"no data list", 3, 3, Response::json({{"last_page", 3}}), std::nullopt, 3, 1},
+        {"data an object", 1, 1, Response::json({{"data", {{"rows", Json::array()}}}, {"last_page", 1}}), std::nullopt, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,13 +47,15 @@ TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
         server.clearRequests();
         server.on("GET", api("/dashboard/pos/products/catalog"), [c](const Request& req) {
             const int page = std::stoi(req.param("page"));
-            if (page == c.failOnPage) return Response::json({{"message", "خطأ"}}, 500);
+            if (page == c.failOnPage) return c.failure;
             Json answer{{"data", Json::array({row("p" + std::to_string(page), "x"), 5})}};
             if (!c.lastPage.is_null()) answer["last_page"] = c.lastPage;
             return Response::json(answer);
         });
-        if (c.failOnPage) {
-            EXPECT_EQ(api_test::apiFailure(PosService::refreshCatalog()).statusCode, 500);
+        if (c.status) {
+            EXPECT_EQ(api_test::apiFailure(PosService::refreshCatalog()).statusCode, *c.status);
+        } else if (c.failOnPage) {
+            EXPECT_THROW(runTask(PosService::refreshCatalog()), DecodeError);
         } else {
             EXPECT_EQ(runTask(PosService::refreshCatalog()), c.saved);
             EXPECT_TRUE(OfflineStore::storedForTest().contains(OfflineStore::kCatalogAt));
@@ -52,7 +63,11 @@ TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
         const auto sent = requestsTo("/dashboard/pos/products/catalog");
         ASSERT_EQ(sent.size(), c.requests);
         for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].param("page"), std::to_string(i + 1));
-        EXPECT_EQ(runTask(OfflineStore::catalogRaw()).size(), static_cast<size_t>(c.saved));
+        const auto kept = runTask(OfflineStore::catalogRaw());
+        ASSERT_EQ(kept.size(), static_cast<size_t>(c.saved));
+        if (c.failOnPage) {
+            EXPECT_EQ(kept[0]["variant_id"], "old");
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "pos_fixture.h"
 #include "services/pos_service.h"
+#include "services/sync_service.h"
 
 namespace pos_test {
 namespace {
@@ -198,6 +199,85 @@ TEST_F(OfflineSaleTest, WithoutNetworkTheSaleIsQueuedWithALocalReceipt) {
     const auto after = runTask(OfflineStore::catalog());
     EXPECT_EQ(after[0].stockQuantity, water.stockQuantity - 2);
     EXPECT_EQ(after[1].stockQuantity, small.stockQuantity - 1);
+}
+
+// A sale whose answer never came back may have been recorded: it is kept with the
+// checkout's reference, and the replay of that reference records it once in all.
+TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecordedOnce) {
+    struct Case {
+        const char* name;
+        fakestore::pos::NetworkFaults faults;
+        size_t recordedBeforeReplay;
+    };
+    const auto faults = [](int statusAfter, double dropBefore, double dropAfter) {
+        fakestore::pos::NetworkFaults f;
+        f.statusAfter = statusAfter;
+        f.dropBefore = dropBefore;
+        f.dropAfter = dropAfter;
+        return f;
+    };
+    const Case cases[] = {
+        {"502 after the store committed", faults(502, 0, 0), 1},
+        {"504 after the store committed", faults(504, 0, 0), 1},
+        {"a login page answers 200", faults(200, 0, 0), 1},
+        {"connection dropped after sending", faults(0, 0, 1), 1},
+        {"connection dropped before the store", faults(0, 1, 0), 0},
+    };
+    runTask(PosService::refreshCatalog());
+    const PosProduct p = runTask(OfflineStore::catalog())[0];
+    const auto shift = runTask(PosService::openSessionSmart(0));
+    ASSERT_FALSE(shift.offline);
+    size_t recorded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reference = offline_store::generateUuidV4();
+        fakestore::pos::setNetwork(store->state(), c.faults);
+        std::vector<PosSaleLine> lines{{p, 1}};
+        const PosSaleResult r = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), shift.session->id, 0, 100, 100,
+                                                              0, 100, {.clientReference = reference}));
+        EXPECT_TRUE(r.offline);
+        EXPECT_EQ(r.receipt.id, reference);
+        const auto ops = runTask(OfflineStore::queue());
+        ASSERT_EQ(ops.size(), 1u);
+        EXPECT_EQ(ops[0].ref, reference);
+        EXPECT_EQ(ops[0].payload["client_reference"], reference.toStdString());
+        EXPECT_EQ(sales().size(), recorded + c.recordedBeforeReplay);
+
+        network(true);
+        EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
+        ++recorded;
+        const auto after = sales();
+        ASSERT_EQ(after.size(), recorded);
+        EXPECT_EQ(after.back().clientReference, reference.toStdString());
+    }
+}
+
+// The same rule for the shift: an open whose answer was lost becomes the local shift, and
+// the replay finds the one the store did open instead of opening a second; a close whose
+// answer was lost is kept, and its replay finds the shift already closed.
+TEST_F(OfflineSaleTest, AShiftOpenOrCloseWhoseAnswerIsLostIsKeptAndNotDoneTwice) {
+    fakestore::pos::NetworkFaults f;
+    f.statusAfter = 502;
+    fakestore::pos::setNetwork(store->state(), f);
+    const auto opened = runTask(PosService::openSessionSmart(300));
+    EXPECT_TRUE(opened.offline);
+    EXPECT_EQ(opened.session->id, QStringLiteral("@offline"));
+    ASSERT_EQ(shifts().size(), 1u);
+    network(true);
+    EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
+    ASSERT_EQ(shifts().size(), 1u);
+
+    const QString id = QString::fromStdString(shifts()[0].id);
+    fakestore::pos::setNetwork(store->state(), f);
+    EXPECT_TRUE(runTask(PosService::closeSessionSmart(id, 300, std::nullopt, QString())).offline);
+    EXPECT_FALSE(shifts()[0].open);
+    const auto kept = runTask(OfflineStore::queue());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].type, QStringLiteral("close_session"));
+    network(true);
+    EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
+    EXPECT_EQ(shifts().size(), 1u);
+    EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
 }
 
 TEST_F(OfflineSaleTest, SameSecondSalesShareTheNumberButNotTheId) {

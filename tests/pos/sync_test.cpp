@@ -147,6 +147,9 @@ TEST_F(SyncScriptedTest, StopsOrGoesOnByTheKindOfFailure) {
         {"server error", fakestore::Response::json({{"message", "x"}}, 500), {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
         {"too many requests", fakestore::Response::json({{"message", "x"}}, 429), {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
         {"no network", dropped, {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
+        // A network's login page answering 200: the sale may never have reached the store.
+        {"unreadable success", fakestore::Response::text("<html>سجّل دخولك</html>", 200, "text/html"), {2, 0, 3},
+         {"s3", "s4", "s5"}, std::nullopt},
         {"refused", fakestore::Response::json({{"message", "الكمية غير متوفرة."}}, 422), {4, 1, 1}, {"s3"},
          QStringLiteral("الكمية غير متوفرة.")},
         {"conflict", fakestore::Response::json({{"message", "تعارض في البيانات."}}, 409), {4, 1, 1}, {"s3"},

@@ -190,9 +190,15 @@ void onPos(Server& server, const StatePtr& state, std::string method, std::strin
   onStore(server, state, std::move(method), std::move(path),
           [h = std::move(h)](SeededState& st, const Caller& who, const Request& req) {
             PosData& d = *st.pos;
-            if (d.faults.down || (d.faults.dropBefore > 0 && d.roll() < d.faults.dropBefore)) return dropped();
+            if (d.faults.down || (d.faults.dropBefore > 0 && d.roll() < d.faults.dropBefore)) {
+              Response r = dropped();
+              r.delayMs = d.faults.delayMs;
+              return r;
+            }
             Response res = h(st, who, req);
+            if (d.faults.statusAfter != 0) res = Response::text("<html><body>gateway</body></html>", d.faults.statusAfter, "text/html");
             if (d.faults.dropAfter > 0 && d.roll() < d.faults.dropAfter) res.drop = true;
+            res.delayMs = d.faults.delayMs;
             return res;
           });
 }
@@ -521,6 +527,8 @@ Response networkSwitch(const StatePtr& state, const Request& req) {
   f.down = member(body, "down") == true;
   f.dropBefore = number(member(body, "drop_before"));
   f.dropAfter = number(member(body, "drop_after"));
+  f.statusAfter = static_cast<int>(number(member(body, "status_after")));
+  f.delayMs = static_cast<int>(number(member(body, "delay_ms")));
   f.seed = static_cast<uint32_t>(number(member(body, "seed"), 1));
   pos::setNetwork(state, f);
   return Response::json({{"ok", true}});

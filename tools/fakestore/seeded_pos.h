@@ -21,6 +21,9 @@ struct NetworkFaults {
   bool down = false;         // every request dropped before it is handled
   double dropBefore = 0;     // chance that a request is dropped before it is handled
   double dropAfter = 0;      // chance that the answer is lost after the request was handled
+  int statusAfter = 0;       // when not 0, every handled request is answered with this status
+                             // and an HTML page, as a gateway that lost the store's answer
+  int delayMs = 0;           // every answer (or drop) held back this long
   uint32_t seed = 1;
 };
 

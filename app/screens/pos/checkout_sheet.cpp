@@ -10,12 +10,16 @@
 #include <memory>
 
 #include "core/api_client.h"
+#include "core/attempt.h"
+#include "core/completer.h"
 #include "core/formatters.h"
 #include "models/checkout_figures.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/debtor_picker.h"
 #include "screens/pos/pos_style.h"
+#include "services/offline_store.h"
 #include "ui/app_sheet.h"
+#include "ui/overlay_route.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 
@@ -34,10 +38,17 @@ QString storeCurrency() { return ApiClient::currency; }
 
 double fieldNumber(const QLineEdit* e) { return counter_ui::amountIn(e).value_or(0); }
 
+// What the checkout hands back. It outlives the sheet: a sale that was sending when the
+// sheet went away anyway still reaches the counter (cart emptied, receipt shown).
+struct CheckoutOutcome {
+    std::optional<PosReceipt> receipt;
+    std::optional<async::Completer<bool>> sending;  // the attempt on its way, if any
+};
+
 class CheckoutSheet : public QWidget {
 public:
-    CheckoutSheet(CheckoutArgs args, std::shared_ptr<std::optional<PosReceipt>> out)
-        : args_(std::move(args)), out_(std::move(out)) {
+    CheckoutSheet(CheckoutArgs args, std::shared_ptr<CheckoutOutcome> out)
+        : args_(std::move(args)), out_(std::move(out)), reference_(offline_store::generateUuidV4()) {
         setObjectName(QStringLiteral("checkoutSheet"));
         changeCurrency_ = args_.fx ? args_.fx->base : storeCurrency();
         build();
@@ -252,17 +263,33 @@ private:
                 options.changeCurrency = changeCurrency_;
             }
         }
+        // Every attempt of this checkout is the same sale to the store.
+        options.clientReference = reference_;
         QPointer<CheckoutSheet> alive(this);
+        const std::shared_ptr<CheckoutOutcome> out = out_;
+        async::Completer<bool> sending;
+        out->sending = sending;
+        setDismissible(false);
         auto selling = PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid, f.subtotal, f.tax,
                                              f.total, options);
-        PosSaleResult r = co_await std::move(selling);
+        auto attempt = async::attempt(std::move(selling));
+        auto r = co_await std::move(attempt);
+        if (r) out->receipt = std::move(r->receipt);
+        sending.complete(bool(r));
         if (!alive) co_return;
-        *out_ = std::move(r.receipt);
+        setDismissible(true);
+        if (!r) std::rethrow_exception(r.failure().error);
         app_sheet::close(this, QVariant(true));
     }
 
+    // A sheet that is sending stays until the sale has an outcome (no Esc, no click beside it).
+    void setDismissible(bool dismissible) {
+        if (OverlayRoute* route = OverlayRoute::of(this)) route->setDismissible(dismissible);
+    }
+
     CheckoutArgs args_;
-    std::shared_ptr<std::optional<PosReceipt>> out_;
+    std::shared_ptr<CheckoutOutcome> out_;
+    const QString reference_;
     QString method_ = checkout::kCash;
     QString changeCurrency_;
     QString baseSymbol_;
@@ -285,11 +312,16 @@ private:
 namespace checkout_sheet {
 
 QCoro::Task<std::optional<PosReceipt>> show(QWidget* context, CheckoutArgs args) {
-    auto out = std::make_shared<std::optional<PosReceipt>>();
+    auto out = std::make_shared<CheckoutOutcome>();
     auto* sheet = new CheckoutSheet(std::move(args), out);
     auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
     co_await std::move(showing);
-    co_return *out;
+    // Gone while a sale was on its way: its outcome is still the checkout's.
+    if (out->sending && !out->sending->isDone()) {
+        auto settling = out->sending->wait();
+        (void)co_await std::move(settling);
+    }
+    co_return out->receipt;
 }
 
 }  // namespace checkout_sheet

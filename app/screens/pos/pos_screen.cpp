@@ -55,6 +55,8 @@ namespace {
 using Products = std::shared_ptr<const std::vector<PosProduct>>;
 
 const QString kOfflineText = QStringLiteral("غير متصل — البيع متاح وتُحفظ العمليات محلياً ثم تُزامَن تلقائياً");
+// Said quietly: selling goes on from the catalogue kept on the device.
+const QString kCatalogKept = QStringLiteral("تعذّر تحديث قائمة الأصناف — البيع مستمر من النسخة المحفوظة على الجهاز");
 const QString kUnknownOffline = QStringLiteral("!هذا الباركود غير مسجّل — أضفه كصنف جديد عندما يعود الاتصال");
 
 // Said once after damaged data files were set aside: what was carried over and what was not.
@@ -244,6 +246,7 @@ public:
     QWidget* offlineBanner_ = nullptr;
     QWidget* pendingBar_ = nullptr;
     kit::Label* pendingText_ = nullptr;
+    kit::Label* catalogNote_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* noShift_ = nullptr;
     kit::BusyButton* startButton_ = nullptr;
@@ -368,6 +371,13 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     connect(syncNow, &QPushButton::clicked, this, [this] { async::spawn(autoSync(true)); });
     pb->addWidget(syncNow);
     mv->addWidget(pendingBar_);
+
+    // A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
+    catalogNote_ = kit::label(kCatalogKept, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    catalogNote_->setObjectName(QStringLiteral("catalogKept"));
+    catalogNote_->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::lg, AppTheme::space::xs);
+    catalogNote_->hide();
+    mv->addWidget(catalogNote_);
 
     content_ = new QStackedWidget;
     mv->addWidget(content_, 1);
@@ -680,6 +690,7 @@ QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
     if (!self) co_return;
     // A download that could not be stored on the device is said; a network failure is not.
     if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
+    catalogNote_->setVisible(!refreshed);
     auto reload = loadCatalog();
     co_await std::move(reload);
 }
