@@ -20,7 +20,9 @@ PosProduct PosProduct::fromJson(const Json& j) {
     return p;
 }
 
-QString PosProduct::displayName() const {
+QString PosProduct::displayName() const { return nameWithVariant(productName, variantName); }
+
+QString PosProduct::nameWithVariant(const QString& productName, const QString& variantName) {
     if (variantName.isEmpty() || variantName == QLatin1String("Default")) return productName;
     return productName + QStringLiteral(" (") + variantName + QLatin1Char(')');
 }
@@ -43,7 +45,9 @@ PosReceipt PosReceipt::fromJson(const Json& j) {
     r.taxAmount = real(j, "tax_amount");
     r.total = real(j, "total");
     r.items = objectList<PosReceiptItem>(j, "items", [](const Json& i) {
-        return PosReceiptItem{text(i, "product_name"), integer(i, "quantity"), real(i, "total")};
+        // Named as the offline receipt names its lines, so a sale reads the same either way.
+        return PosReceiptItem{PosProduct::nameWithVariant(text(i, "product_name"), text(i, "variant_name")),
+                              integer(i, "quantity"), real(i, "total")};
     });
     r.customerName = nonEmptyText(j, "customer_name");
     // An empty "sold_at" (offline replays) falls back to the creation time.

@@ -24,6 +24,8 @@ struct PosProduct {
     static PosProduct fromJson(const Json& j);
     // "Cola (1 L)"; an empty variant name and "Default" show the product name alone.
     [[nodiscard]] QString displayName() const;
+    // The same rule for a product and variant name read from elsewhere (a sold line).
+    [[nodiscard]] static QString nameWithVariant(const QString& productName, const QString& variantName);
 };
 
 // The open shift.
@@ -36,7 +38,7 @@ struct PosSessionInfo {
 };
 
 struct PosReceiptItem {
-    QString name;
+    QString name;  // with the variant, as the cart showed it: two variants of one product stay apart
     int64_t qty = 0;
     double total = 0;
 };

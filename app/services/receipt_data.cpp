@@ -46,6 +46,34 @@ std::vector<Json> objectsIn(const Json& obj, const char* key) {
     return out;
 }
 
+// The return records of a stored transaction: its "returns" list, else its single
+// "pos_return", each with the sold lines it took back.
+std::vector<ReceiptReturn> returnsOf(const Json& j, const std::vector<Json>& items, const std::vector<ReceiptLine>& lines) {
+    std::vector<Json> records = objectsIn(j, "returns");
+    if (!(j.is_object() && j.contains("returns") && j.at("returns").is_array()) && j.is_object() &&
+        j.contains("pos_return") && j.at("pos_return").is_object())
+        records.push_back(j.at("pos_return"));
+    std::vector<ReceiptReturn> out;
+    for (const Json& rec : records) {
+        ReceiptReturn r;
+        r.number = textOf(rec, "return_number");
+        r.refund = numberOf(rec, "total");
+        for (const Json& entry : objectsIn(rec, "items")) {
+            const QString itemId = textOf(entry, "original_item_id");
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (itemId.isEmpty() || textOf(items[i], "id") != itemId) continue;
+                ReceiptLine back = lines[i];
+                back.qty = static_cast<int64_t>(std::llround(numberOf(entry, "quantity")));
+                back.total = round2(back.unitPrice * double(back.qty));
+                r.lines.push_back(back);
+                break;
+            }
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
 }  // namespace
 
 QString ReceiptData::methodName(const QString& key) {
@@ -113,7 +141,8 @@ ReceiptData ReceiptData::fromTransactionJson(const Json& j, const StoreHeader& h
     QString when = textOf(j, "sold_at");
     if (when.isEmpty()) when = textOf(j, "created_at");
     d.date = Fmt::tryDate(Json(when.toStdString())).value_or(app_clock::now());
-    for (const Json& item : objectsIn(j, "items")) {
+    const std::vector<Json> items = objectsIn(j, "items");
+    for (const Json& item : items) {
         ReceiptLine line;
         line.name = textOf(item, "product_name");
         line.variant = textOf(item, "variant_name");
@@ -148,6 +177,7 @@ ReceiptData ReceiptData::fromTransactionJson(const Json& j, const StoreHeader& h
     if (!changeCur.isEmpty()) d.changeCurrency = changeCur;
     if (holds(j, "change_tendered")) d.changeAmount = numberOf(j, "change_tendered");
     d.creditAmount = numberOf(j, "credit_amount");
+    d.returns = returnsOf(j, items, d.lines);
     return d;
 }
 
@@ -169,6 +199,16 @@ std::optional<double> ReceiptData::fxTotal() const {
     return round2(v);
 }
 
+double ReceiptData::netTotal() const {
+    double refunded = 0;
+    for (const ReceiptReturn& r : returns) refunded += r.refund;
+    return round2(total - refunded);
+}
+
+QString ReceiptData::lineName(const ReceiptLine& line) {
+    return line.variant.isEmpty() ? line.name : line.name + QStringLiteral(" — ") + line.variant;
+}
+
 QString ReceiptData::toText() const {
     QStringList out;
     if (!header.name.isEmpty()) out << header.name;
@@ -178,8 +218,7 @@ QString ReceiptData::toText() const {
     if (!customer.isEmpty()) out << QStringLiteral("الزبون: ") + customer;
     out << QString();
     for (const ReceiptLine& l : lines) {
-        const QString name = l.variant.isEmpty() ? l.name : l.name + QStringLiteral(" — ") + l.variant;
-        out << QStringLiteral("• ") + name + QStringLiteral(" ×") + QString::number(l.qty) + QStringLiteral("   ") +
+        out << QStringLiteral("• ") + lineName(l) + QStringLiteral(" ×") + QString::number(l.qty) + QStringLiteral("   ") +
                    Fmt::money(l.total, currency);
     }
     out << QString();
@@ -191,6 +230,12 @@ QString ReceiptData::toText() const {
                    Fmt::money(*fx, *fxCurrency) + QStringLiteral(" (1$ = ") + Fmt::trimNum(*fxRate) +
                    QStringLiteral(")");
     }
+    // A copy made after a return says what came back, so its total is not taken for what was paid.
+    for (const ReceiptReturn& r : returns) {
+        out << QStringLiteral("مرتجع ") + r.number + QStringLiteral(": - ") + Fmt::money(r.refund, currency);
+        for (const ReceiptLine& l : r.lines) out << QStringLiteral("  ↩ ") + lineName(l) + QStringLiteral(" ×") + QString::number(l.qty);
+    }
+    if (!returns.empty()) out << QStringLiteral("الصافي بعد المرتجع: ") + Fmt::money(netTotal(), currency);
     if (creditAmount > 0) {
         if (paid > 0) out << QStringLiteral("المدفوع: ") + Fmt::money(paid, currency);
         out << QStringLiteral("على الحساب: ") + Fmt::money(creditAmount, currency);

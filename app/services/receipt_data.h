@@ -18,6 +18,14 @@ struct ReceiptLine {
     double total = 0;
 };
 
+// A return recorded against the sale: its number, the refund, and the pieces that came back
+// (name, variant and quantity of the sold line).
+struct ReceiptReturn {
+    QString number;
+    double refund = 0;
+    std::vector<ReceiptLine> lines;
+};
+
 // The one printable form of a sale, whatever its source. Amounts are in `currency`
 // unless a field names its own.
 struct ReceiptData {
@@ -44,6 +52,7 @@ struct ReceiptData {
     std::optional<double> changeAmount;
     double creditAmount = 0;
     std::optional<double> balance;
+    std::vector<ReceiptReturn> returns;  // only a stored transaction has any
 
     // A receipt just made by the counter; the session gives the currency and the cashier.
     [[nodiscard]] static ReceiptData fromPosReceipt(const PosReceipt& receipt, const StoreHeader& header);
@@ -54,6 +63,10 @@ struct ReceiptData {
     [[nodiscard]] QString changeLabel() const;
     // The total in the second currency, when the receipt has a usable rate for it.
     [[nodiscard]] std::optional<double> fxTotal() const;
+    // What the sale comes to after its returns.
+    [[nodiscard]] double netTotal() const;
+    // "قميص — أحمر": the line's name with its variant, when it has one.
+    [[nodiscard]] static QString lineName(const ReceiptLine& line);
     [[nodiscard]] QString toText() const;
 
     // "نقدي" for "cash" and so on; an unknown key unchanged.

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -96,6 +99,59 @@ public:
         if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 600;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
+
+};
+
+// The style sheet's label of a right-to-left button puts the icon near the middle and the
+// text at the far edge, and the style sheet's drawing cannot be reached through the proxy
+// style. Every push button with an icon and a text is therefore drawn here: the frame by the
+// style, then the icon and the text as one centred group, the icon leading.
+class ButtonLabelFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || button->icon().isNull() || button->text().isEmpty()) return false;
+        paint(button);
+        return true;
+    }
+
+private:
+    static void paint(QPushButton* b) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.features = QStyleOptionButton::None;
+        if (b->isFlat()) option.features |= QStyleOptionButton::Flat;
+        if (b->menu()) option.features |= QStyleOptionButton::HasMenu;
+        if (b->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (b->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+        if (b->isDown()) option.state |= QStyle::State_Sunken;
+        if (b->isChecked()) option.state |= QStyle::State_On;
+        if (!b->isFlat() && !b->isDown()) option.state |= QStyle::State_Raised;
+        option.iconSize = b->iconSize();
+        QStylePainter p(b);
+        p.drawControl(QStyle::CE_PushButton, option);  // the frame alone: no icon, no text
+
+        const QRect area = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        const QSize iconPx = b->iconSize().boundedTo(area.size());
+        const int gap = space::sm;
+        const QFontMetrics fm = b->fontMetrics();
+        const int room = qMax(0, area.width() - iconPx.width() - gap);
+        const QString text = fm.elidedText(b->text(), Qt::ElideRight, room);
+        const int textWidth = qMin(room, fm.horizontalAdvance(text));
+        const int start = area.left() + (area.width() - (iconPx.width() + gap + textWidth)) / 2;
+        QRect iconRect(start, area.top() + (area.height() - iconPx.height()) / 2, iconPx.width(), iconPx.height());
+        QRect textRect(start + iconPx.width() + gap, area.top(), textWidth, area.height());
+        if (b->layoutDirection() == Qt::RightToLeft) {
+            textRect.moveLeft(start);
+            iconRect.moveLeft(start + textWidth + gap);
+        }
+        const bool enabled = b->isEnabled();
+        b->icon().paint(&p, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
+                        b->isChecked() ? QIcon::On : QIcon::Off);
+        b->style()->drawItemText(&p, textRect, Qt::AlignCenter, option.palette, enabled, text, QPalette::ButtonText);
+    }
 };
 }  // namespace
 
@@ -181,6 +237,12 @@ void applyTo(QApplication& app) {
     app.setPalette(pal);
     QToolTip::setPalette(pal);
     app.setStyleSheet(styleSheet());
+    const QString filterName = QStringLiteral("buttonLabelFilter");
+    if (!app.findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new ButtonLabelFilter(&app);
+        filter->setObjectName(filterName);
+        app.installEventFilter(filter);
+    }
 }
 
 }  // namespace AppTheme

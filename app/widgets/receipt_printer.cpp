@@ -70,7 +70,7 @@ std::vector<Piece> build(const ReceiptData& d, const QString& footer, const QStr
     b.rule();
 
     for (const ReceiptLine& l : d.lines) {
-        b.text(l.variant.isEmpty() ? l.name : l.name + QStringLiteral(" — ") + l.variant, true);
+        b.text(ReceiptData::lineName(l), true);
         b.row(Fmt::number(l.qty) + QStringLiteral(" × ") + Fmt::money(l.unitPrice, cur), Fmt::money(l.total, cur));
         b.space(2);
     }
@@ -84,6 +84,17 @@ std::vector<Piece> build(const ReceiptData& d, const QString& footer, const QStr
         b.row(QStringLiteral("بـ") + Fmt::currencySymbol(*d.fxCurrency) + QStringLiteral(" (1$ = ") +
                   Fmt::trimNum(*d.fxRate) + QStringLiteral(")"),
               Fmt::money(*fx, *d.fxCurrency));
+    }
+
+    // A reprint after a return says what came back and what the sale now comes to.
+    if (!d.returns.empty()) {
+        b.rule();
+        for (const ReceiptReturn& r : d.returns) {
+            b.row(QStringLiteral("مرتجع ") + r.number, QStringLiteral("- ") + Fmt::money(r.refund, cur), true);
+            for (const ReceiptLine& l : r.lines)
+                b.row(ReceiptData::lineName(l) + QStringLiteral(" ×") + Fmt::number(l.qty), QString());
+        }
+        b.row(QStringLiteral("الصافي بعد المرتجع"), Fmt::money(d.netTotal(), cur), true, 1.3);
     }
 
     if (!d.method.isEmpty()) {

@@ -409,6 +409,54 @@ TEST_F(InvoiceScreensTest, OneOfThreePiecesComesBackOnTheShelfOrNotAndAFailedRet
     ASSERT_TRUE(QTest::qWaitFor([&] { return fakestore::pos::stockOf(store->state(), "demo", "v1") == shelf + 1; }, 5000));
 }
 
+TEST_F(InvoiceScreensTest, TwoSizesOfOneProductStayApartAndAReturnShowsWhatCameBackAndTheNet) {
+    // Two sizes of one water.
+    fakestore::pos::nameVariant(store->state(), "demo", "v1", "مياه معدنية", "1.5 لتر");
+    fakestore::pos::nameVariant(store->state(), "demo", "v2", "مياه معدنية", "0.5 لتر");
+    const Json sale = sell({{"v1", 2}, {"v2", 1}});
+    ASSERT_EQ(sale["items"][0]["variant_name"], "1.5 لتر");  // the store names the variant sold
+    openList();
+    QWidget* sheet = openSheet(sale);
+    ASSERT_NE(sheet, nullptr);
+    auto texts = [](QWidget* in, const char* name = nullptr) {
+        QStringList out;
+        if (!in) return out;
+        for (QLabel* l : in->findChildren<QLabel*>(name ? QString::fromLatin1(name) : QString()))
+            if (l->isVisibleTo(in)) out << l->text();  // rows of an earlier fill are hidden on their way out
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(sheet).contains(t("مياه معدنية — 1.5 لتر")); }, 5000));
+    EXPECT_TRUE(texts(sheet).contains(t("مياه معدنية — 0.5 لتر")));
+
+    // The return sheet tells the two lines apart too.
+    click(in(sheet, "invoiceReturn"));
+    QWidget* ret = top("returnSheet");
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(texts(ret, "returnName"), (QStringList{t("مياه معدنية — 1.5 لتر"), t("مياه معدنية — 0.5 لتر")}));
+    auto* firstLine = ret->findChild<QWidget*>("returnLine_" + QString::fromStdString(sale["items"][0]["id"].get<std::string>()));
+    ASSERT_NE(firstLine, nullptr);
+    click(in(firstLine, "returnPlus"));
+    harness::drainEvents(10);
+    click(in(ret, "returnConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(sheet) == t("مُعادة جزئيًا"); }, 8000));
+
+    // The sheet and its copy say which piece came back, the refund and what the sale now comes to.
+    const Json stored = tx(sale);
+    const double refund = stored["returns"][0]["total"].get<double>();
+    const double net = stored["total"].get<double>() - refund;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QWidget>(sheet, "invoiceNetTotal") != nullptr; }, 5000));
+    EXPECT_EQ(texts(sheet, "invoiceReturnedLine"), QStringList{t("↩ مياه معدنية — 1.5 لتر ×1")});
+    EXPECT_TRUE(texts(in<QWidget>(sheet, "invoiceReturnRow")).contains(t("- ") + Fmt::money(refund, "SYP")));
+    EXPECT_TRUE(texts(in<QWidget>(sheet, "invoiceNetTotal")).contains(Fmt::money(net, "SYP")));
+    click(in(sheet, "invoiceCopy"));
+    ASSERT_TRUE(sawSnack(t("نُسخت الفاتورة")));
+    const QStringList copy = fakes().clipboard->value.split('\n');
+    EXPECT_TRUE(copy.contains(t("  ↩ مياه معدنية — 1.5 لتر ×1"))) << fakes().clipboard->value.toStdString();
+    EXPECT_TRUE(copy.contains(t("الصافي بعد المرتجع: ") + Fmt::money(net, "SYP"))) << fakes().clipboard->value.toStdString();
+    harness::drainEvents(300);
+    harness::saveScreenshot(sheet, "invoice-sheet-after-return");
+}
+
 TEST_F(InvoiceScreensTest, ACorrectionAddsRemovesDiscountsAndPutsPartOnTheDebtThenTheSheetShowsTheNewInvoice) {
     const Json sale = sell({{"v1", 2}, {"v2", 1}});  // 3250 in cash
     openList();

@@ -80,6 +80,20 @@ TEST(PosReceiptDecode, ServerReceiptCarriesNoPayment) {
     EXPECT_FALSE(r.offline || r.method || r.paid);
 }
 
+TEST(PosReceiptDecode, SoldLinesKeepTheirVariantLikeTheCart) {
+    // Two sizes of one product must not print as the same line.
+    const PosReceipt r = PosReceipt::fromJson(parse(R"({"items": [
+        {"product_name": "Water", "variant_name": "1.5 L", "quantity": 2, "total": 5000},
+        {"product_name": "Water", "variant_name": "0.5 L", "quantity": 1, "total": 1200},
+        {"product_name": "Bread", "variant_name": "Default", "quantity": 1, "total": 3000},
+        {"product_name": "Tea", "quantity": 1, "total": 900}]})"));
+    ASSERT_EQ(r.items.size(), 4u);
+    EXPECT_EQ(r.items[0].name, "Water (1.5 L)");
+    EXPECT_EQ(r.items[1].name, "Water (0.5 L)");
+    EXPECT_EQ(r.items[2].name, "Bread");
+    EXPECT_EQ(r.items[3].name, "Tea");
+}
+
 TEST(PosReceiptDecode, TimeOfSale) {
     struct Case {
         const char* json;

@@ -7,6 +7,7 @@
 #include "screens/products/section_country_prices.h"
 #include "services/settings_service.h"
 #include "widgets/app_switch.h"
+#include "widgets/elided_label.h"
 
 namespace product_sections_test {
 namespace {
@@ -56,6 +57,12 @@ TEST_F(PriceFieldsTest, TheAddFormChecksAndSendsTiersInQuantityOrder) {
 
     // A first tier not cheaper than the sale price stops the save with its message.
     addTier(QStringLiteral("6"), QStringLiteral("900"));
+    // Its price caption names the currency as the rest of the program does.
+    QStringList captions;
+    for (QWidget* row : visible<QWidget>("tierRow"))
+        for (ElidedLabel* l : row->findChildren<ElidedLabel*>())
+            if (l->text().startsWith(u("سعر القطعة"))) captions << l->text();
+    EXPECT_EQ(captions, QStringList{u("سعر القطعة (ل.س)")});
     addTier(QStringLiteral("3"), QStringLiteral("1000"));
     EXPECT_EQ(find<QPushButton>("addTier")->text(), u("شريحة أخرى"));
     const QString dearer = u("يجب أن يكون سعر الـ3 قطعة أقل من السعر الذي قبله");

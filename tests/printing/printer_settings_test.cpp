@@ -108,6 +108,14 @@ TEST_F(PrinterSettingsTest, ListsThePrintersAndSavesEachChangeAtOnce) {
     EXPECT_EQ(saved().value(0), "Thermal");
 }
 
+TEST_F(PrinterSettingsTest, PointsToTheLabelsOwnPrinterSetting) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* note = find<QLabel>("labelPrinterNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(t("«ملصقات الباركود»")));
+    EXPECT_TRUE(note->text().contains(t("«المقاس والطابعة»")));
+}
+
 TEST_F(PrinterSettingsTest, AFailingPrinterListShowsTheEmptyHint) {
     fakes().printers->listFails = true;
     ASSERT_NO_FATAL_FAILURE(open());
@@ -123,13 +131,21 @@ TEST_F(PrinterSettingsTest, TestPrintOutcomes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fakes().printers->dialogs == 1 && find<QPushButton>("testPrint")->isEnabled(); }));
     harness::drainEvents(20);
     EXPECT_EQ(common::pendingSnackCount(), 0);
-
-    find<QRadioButton>("printer_0")->click();
+    // A sheet printed through the dialog is a success like a direct one.
+    fakes().printers->dialogPrints = true;
     find<QPushButton>("testPrint")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return common::pendingSnackCount() > 0; }));
     EXPECT_EQ(common::currentSnackText(), t("أُرسلت ورقة التجربة إلى الطابعة ✓"));
-    ASSERT_EQ(fakes().printers->jobs.size(), 1u);
-    EXPECT_EQ(fakes().printers->jobs[0].name, t("فاتورة تجربة"));
+    common::hideCurrentSnack();
+    harness::drainEvents(20);
+
+    find<QRadioButton>("printer_0")->click();
+    find<QPushButton>("testPrint")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes().printers->jobs.size() == 2u; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return common::currentSnackText() == t("أُرسلت ورقة التجربة إلى الطابعة ✓"); }));
+    ASSERT_EQ(fakes().printers->jobs.size(), 2u);  // the dialog's sheet, then the direct one
+    EXPECT_EQ(fakes().printers->jobs[1].printer, "Office");
+    EXPECT_EQ(fakes().printers->jobs[1].name, t("فاتورة تجربة"));
     common::hideCurrentSnack();
     harness::drainEvents(20);
 

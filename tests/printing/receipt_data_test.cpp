@@ -136,6 +136,56 @@ TEST_F(ReceiptDataTest, FromStoredTransaction) {
     EXPECT_EQ(d.methodLabel(), t("بطاقة + على الحساب"));
 }
 
+TEST_F(ReceiptDataTest, ACounterReceiptKeepsTheVariantOfEachLine) {
+    const PosReceipt r = PosReceipt::fromJson(Json::parse(R"({"transaction_number": "POS-3", "total": 6200,
+        "items": [{"product_name": "مياه معدنية", "variant_name": "1.5 لتر", "quantity": 2, "total": 5000},
+                  {"product_name": "مياه معدنية", "variant_name": "0.5 لتر", "quantity": 1, "total": 1200}]})"));
+    const ReceiptData d = ReceiptData::fromPosReceipt(r, header);
+    ASSERT_EQ(d.lines.size(), 2u);
+    EXPECT_EQ(ReceiptData::lineName(d.lines[0]), t("مياه معدنية (1.5 لتر)"));
+    EXPECT_EQ(ReceiptData::lineName(d.lines[1]), t("مياه معدنية (0.5 لتر)"));
+    EXPECT_TRUE(d.toText().contains(t("• مياه معدنية (0.5 لتر) ×1")));
+}
+
+TEST_F(ReceiptDataTest, AReprintAfterAReturnSaysWhatCameBackTheRefundAndTheNet) {
+    ApiClient::currency = "SYP";
+    Json j = Json::parse(R"({"transaction_number": "POS-7", "status": "partial_refund", "total": 6200,
+      "items": [
+        {"id": "ti-1", "product_name": "مياه معدنية", "variant_name": "1.5 لتر", "quantity": 2, "unit_price": 2500, "total": 5000},
+        {"id": "ti-2", "product_name": "مياه معدنية", "variant_name": "0.5 لتر", "quantity": 1, "unit_price": 1200, "total": 1200}],
+      "returns": [
+        {"return_number": "RET-000001", "total": "2500", "items": [{"original_item_id": "ti-1", "quantity": 1}]},
+        "junk",
+        {"return_number": "RET-000002", "total": 1200, "items": [{"original_item_id": "ti-2", "quantity": 1},
+                                                                {"original_item_id": "ti-9", "quantity": 4}]}],
+      "pos_return": {"return_number": "RET-OLD", "total": 99}})");
+    const ReceiptData d = ReceiptData::fromTransactionJson(j, header);
+    ASSERT_EQ(d.returns.size(), 2u);  // the list wins over the single record
+    EXPECT_EQ(d.returns[0].number, "RET-000001");
+    EXPECT_DOUBLE_EQ(d.returns[0].refund, 2500);
+    ASSERT_EQ(d.returns[0].lines.size(), 1u);
+    EXPECT_EQ(ReceiptData::lineName(d.returns[0].lines[0]), t("مياه معدنية — 1.5 لتر"));
+    EXPECT_EQ(d.returns[0].lines[0].qty, 1);
+    ASSERT_EQ(d.returns[1].lines.size(), 1u);  // a line the invoice does not have is left out
+    EXPECT_DOUBLE_EQ(d.netTotal(), 2500);
+    const QString text = d.toText();
+    for (const QString& line : {t("مرتجع RET-000001: - 2,500 ل.س"), t("  ↩ مياه معدنية — 1.5 لتر ×1"),
+                                t("مرتجع RET-000002: - 1,200 ل.س"), t("  ↩ مياه معدنية — 0.5 لتر ×1"),
+                                t("الصافي بعد المرتجع: 2,500 ل.س")})
+        EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << "\n" << text.toStdString();
+
+    // Without a list, the single record is the return; without either, nothing is said.
+    j.erase("returns");
+    const ReceiptData single = ReceiptData::fromTransactionJson(j, header);
+    ASSERT_EQ(single.returns.size(), 1u);
+    EXPECT_EQ(single.returns[0].number, "RET-OLD");
+    EXPECT_TRUE(single.returns[0].lines.empty());
+    j.erase("pos_return");
+    const ReceiptData none = ReceiptData::fromTransactionJson(j, header);
+    EXPECT_TRUE(none.returns.empty());
+    EXPECT_FALSE(none.toText().contains(t("الصافي")));
+}
+
 TEST_F(ReceiptDataTest, StoredTransactionDefaults) {
     struct Case {
         const char* json;

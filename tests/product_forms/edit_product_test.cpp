@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <atomic>
 
@@ -82,6 +83,21 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     EXPECT_EQ(body["variants"][0]["options"], (Json{{"اللون", "أحمر"}, {"المقاس", "S"}}));
     EXPECT_TRUE(sawSnack(u("تم حفظ التعديلات")));
     EXPECT_EQ(productRow(id)["base_price"], 1700.0);
+}
+
+TEST_F(EditProductTest, PriceCaptionsNameTheCurrencyAsTheRestOfTheProgramDoes) {
+    openEdit();
+    ASSERT_EQ(ApiClient::currency, QStringLiteral("SYP"));
+    // The captions of the combination prices, by where they sit.
+    auto captions = [&](const char* holder, const QString& start) {
+        QStringList out;
+        for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(holder)))
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (l->text().startsWith(start)) out << l->text();
+        return out;
+    };
+    ASSERT_TRUE(until([&] { return captions("comboCard", u("السعر")).size() == 4; }));
+    for (const QString& c : captions("comboCard", u("السعر"))) EXPECT_EQ(c, u("السعر (ل.س)"));
 }
 
 TEST_F(EditProductTest, ClearedFieldsAreSentAsNullAndTheDescriptionOnlyWhenChanged) {

@@ -8,6 +8,7 @@
 #include "ui/motion.h"
 #include "ui_fixture.h"
 #include "widgets/adaptive_rows.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/brand_logo.h"
 #include "widgets/busy_pulse.h"
@@ -35,6 +36,47 @@ T* place(QWidget* window, T* widget, QSize size) {
     return widget;
 }
 }  // namespace
+
+// ------------------------------------------------------------------ buttons
+
+// Every button with an icon draws the icon and its text as one group in the middle, in both
+// directions and whatever its kind: no wide empty stretch between them.
+TEST_F(UiTest, AButtonsIconAndTextSitTogetherInTheMiddle) {
+    struct Case {
+        const char* kind;
+        Qt::LayoutDirection direction;
+    } cases[] = {{"filled", Qt::RightToLeft}, {"outlined", Qt::RightToLeft}, {"filled", Qt::LeftToRight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.direction == Qt::RightToLeft ? " rtl" : " ltr"));
+        auto* b = new QPushButton(app_icon::icon(QStringLiteral("sparkle"), c.kind == std::string("filled") ? AppTheme::onPrimary
+                                                                                                         : AppTheme::primary,
+                                                 AppTheme::size::iconSm),
+                                  QString::fromUtf8("توليد التركيبات (2)"));
+        b->setProperty("kind", QString::fromLatin1(c.kind));
+        b->setLayoutDirection(c.direction);
+        place(window_.get(), b, QSize(480, AppTheme::size::buttonHeight));
+        const QImage img = b->grab().toImage();
+        const QColor bg = img.pixelColor(img.width() / 2, 3);
+        // Columns holding anything but the button's own background.
+        std::vector<int> inked;
+        for (int x = 6; x < img.width() - 6; ++x) {
+            for (int y = 6; y < img.height() - 6; ++y) {
+                const QColor p = img.pixelColor(x, y);
+                if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+                    inked.push_back(x);
+                    break;
+                }
+            }
+        }
+        ASSERT_FALSE(inked.empty());
+        int widestGap = 0;
+        for (size_t i = 1; i < inked.size(); ++i) widestGap = std::max(widestGap, inked[i] - inked[i - 1]);
+        EXPECT_LE(widestGap, 16) << "icon and text drawn apart";
+        const double middle = (inked.front() + inked.back()) / 2.0;
+        EXPECT_NEAR(middle, img.width() / 2.0, 8.0);
+        delete b;
+    }
+}
 
 // ------------------------------------------------------------------ motion
 

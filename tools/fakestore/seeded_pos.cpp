@@ -386,8 +386,10 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
     sale.items.push_back({{"id", "ti-" + std::to_string(sp.nextItem++)},
                           {"variant_id", v->id},
                           {"product_name", v->productName},
+                          {"variant_name", v->variantName},
                           {"quantity", static_cast<int64_t>(qty)},
                           {"unit_price", price},
+                          {"tax_rate", v->taxRate},
                           {"total", line}});
   }
   for (const Json& item : sale.items) findVariant(sp, item["variant_id"].get<std::string>())->stock -= item["quantity"].get<int64_t>();
@@ -628,6 +630,17 @@ void seedProducts(const std::shared_ptr<SeededState>& state, const std::string& 
     v.price = 1000 + (i % 50) * 250;
     v.stock = 1000;
     sp->products.push_back(v);
+  }
+}
+
+void nameVariant(const std::shared_ptr<SeededState>& state, const std::string& subdomain, const std::string& variantId,
+                 const std::string& productName, const std::string& variantName) {
+  std::lock_guard lk(state->mu);
+  StorePos* sp = storeBySubdomain(*state, subdomain);
+  if (!sp) return;
+  if (Variant* v = findVariant(*sp, variantId)) {
+    v->productName = productName;
+    v->variantName = variantName;
   }
 }
 

@@ -54,5 +54,9 @@ int64_t stockOf(const std::shared_ptr<SeededState>& state, const std::string& su
 // Replaces the store's catalogue with `count` generated variants ("v1", "v2", ...).
 void seedProducts(const std::shared_ptr<SeededState>& state, const std::string& subdomain, int count);
 
+// Renames a variant of the catalogue (its product's name and its own).
+void nameVariant(const std::shared_ptr<SeededState>& state, const std::string& subdomain, const std::string& variantId,
+                 const std::string& productName, const std::string& variantName);
+
 }  // namespace pos
 }  // namespace fakestore

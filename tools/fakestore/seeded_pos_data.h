@@ -31,7 +31,7 @@ struct Shift {
 
 struct Sale {
   std::string id, number, sessionId, clientReference, customerName, soldAt, status = "completed";
-  Json items = Json::array();     // {"id", "variant_id", "product_name", "quantity", "unit_price", "total"}
+  Json items = Json::array();     // {"id", "variant_id", "product_name", "variant_name", "quantity", "unit_price", "tax_rate", "total"}
   Json payments = Json::array();
   Json extra = Json::object();    // fx and on-account keys as sent; "returns" once returned
   double subtotal = 0, discount = 0, tax = 0, total = 0, paid = 0, credit = 0, refunded = 0;

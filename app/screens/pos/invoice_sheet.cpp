@@ -190,8 +190,7 @@ private:
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             auto* text = new QVBoxLayout;
-            text->addWidget(kit::label(l.variant.isEmpty() ? l.name : l.name + QStringLiteral(" — ") + l.variant,
-                                       kit::TextRole::BodyStrong));
+            text->addWidget(kit::label(ReceiptData::lineName(l), kit::TextRole::BodyStrong));
             text->addWidget(kit::label(Fmt::number(l.qty) + QStringLiteral(" × ") + money(l.unitPrice), kit::TextRole::Caption,
                                        kit::Tone::Muted));
             h->addLayout(text, 1);
@@ -211,6 +210,20 @@ private:
                               QStringLiteral("- ") + money(decimalOf(json::field(ret, "total"))));
             row->setObjectName(QStringLiteral("invoiceReturnRow"));
             column_->addWidget(row);
+        }
+        // The pieces that came back and what the sale now comes to, as the reprint says them.
+        for (const ReceiptReturn& ret : r.returns) {
+            for (const ReceiptLine& l : ret.lines) {
+                auto* back = kit::label(QStringLiteral("↩ ") + ReceiptData::lineName(l) + QStringLiteral(" ×") + Fmt::number(l.qty),
+                                        kit::TextRole::Caption, kit::Tone::Muted);
+                back->setObjectName(QStringLiteral("invoiceReturnedLine"));
+                column_->addWidget(back);
+            }
+        }
+        if (!r.returns.empty()) {
+            QWidget* net = kv(QStringLiteral("الصافي بعد المرتجع"), money(r.netTotal()), true);
+            net->setObjectName(QStringLiteral("invoiceNetTotal"));
+            column_->addWidget(net);
         }
         addButtons();
         column_->addStretch(1);

@@ -335,6 +335,12 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
                        receipt_tokens::noteFont(), AppTheme::muted);
     note->setAlignment(Qt::AlignCenter);
     col->addWidget(note);
+    // The labels print on a printer of their own, chosen where the labels are made.
+    auto* labels = label(QStringLiteral("طابعة الملصقات تُختار وحدها: من «ملصقات الباركود» ← «المقاس والطابعة»."),
+                         receipt_tokens::noteFont(), AppTheme::muted);
+    labels->setObjectName(QStringLiteral("labelPrinterNote"));
+    labels->setAlignment(Qt::AlignCenter);
+    col->addWidget(labels);
     col->addStretch();
     return scroll;
 }

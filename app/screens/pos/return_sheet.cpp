@@ -116,7 +116,13 @@ private:
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             auto* text = new QVBoxLayout;
-            text->addWidget(kit::label(formatters::asString(json::field(item, "product_name")), kit::TextRole::BodyStrong));
+            // With its variant: two sizes of one product are two lines the cashier must tell apart.
+            QString name = formatters::asString(json::field(item, "product_name"));
+            const QString variant = formatters::asString(json::field(item, "variant_name"));
+            if (!variant.isEmpty() && variant != QLatin1String("Default")) name += QStringLiteral(" — ") + variant;
+            auto* nameLabel = kit::label(name, kit::TextRole::BodyStrong);
+            nameLabel->setObjectName(QStringLiteral("returnName"));
+            text->addWidget(nameLabel);
             auto* leftLabel = kit::label(QStringLiteral("المتبقي للإرجاع: ") + Fmt::number(left), kit::TextRole::Meta,
                                          kit::Tone::Muted);
             leftLabel->setObjectName(QStringLiteral("returnLeft"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/api_client.h"
+#include "core/formatters.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/kit/controls.h"
@@ -134,7 +135,7 @@ void PriceTiersCard::rebuild() {
         qty.edit->setText(row.qty);
         connect(qty.edit, &QLineEdit::textChanged, controller_, [c = controller_, i](const QString& t) { c->setQty(i, t); });
 
-        auto price = product_form::field(QStringLiteral("tierPrice"), u("سعر القطعة (") + currency + u(")"), {}, {}, true);
+        auto price = product_form::field(QStringLiteral("tierPrice"), u("سعر القطعة (") + Fmt::currencySymbol(currency) + u(")"), {}, {}, true);
         price.edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(kDigits + QStringLiteral("*([.\u066B]") + kDigits + QStringLiteral("*)?")), price.edit));
         price.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

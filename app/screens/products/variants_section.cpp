@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/formatters.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -300,7 +301,7 @@ void VariantsSection::rebuildCombos() {
     });
     combosBox_->addWidget(common);
 
-    const QString priceLabel = currency_.isEmpty() ? u("السعر") : u("السعر (") + currency_ + u(")");
+    const QString priceLabel = currency_.isEmpty() ? u("السعر") : u("السعر (") + Fmt::currencySymbol(currency_) + u(")");
     for (int i = 0; i < static_cast<int>(combos_->size()); ++i) {
         const VariantCombo& c = (*combos_)[i];
         auto* card = new CardFrame;
