@@ -196,13 +196,10 @@ void Page::setCentredVertically(bool centred) {
 
 void Page::setBodyFill(const QColor& color) {
     if (!holder_) return;
-    // The whole body, beside the column too.
-    for (QWidget* w : {holder_, scroll_->parentWidget()}) {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, color);
-        w->setPalette(pal);
-        w->setAutoFillBackground(true);
-    }
+    QPalette pal = holder_->palette();
+    pal.setColor(QPalette::Window, color);
+    holder_->setPalette(pal);
+    holder_->setAutoFillBackground(true);
 }
 
 void Page::setBody(QWidget* body) {
