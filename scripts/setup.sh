@@ -16,6 +16,7 @@ PACKAGES=(
   qt6-translations-l10n
   g++-mingw-w64-x86-64 wine64 openssl
   cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev
+  fonts-noto-color-emoji
   qt6-charts-dev libqt6opengl6-dev
 )
 

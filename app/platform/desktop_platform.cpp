@@ -298,15 +298,15 @@ public:
         if (!window_) throw Unavailable("no main window");
         if (options.hideTitleBar) window_->setWindowFlag(Qt::FramelessWindowHint, true);
         window_->setMinimumSize(options.minimumSize);
-        window_->resize(options.size);
+        // A screen smaller than the asked size gets a window that fits it: centred as
+        // asked, a taller window would put its title bar and buttons above the screen.
+        const QRect area = workArea();
+        const QSize size = area.isEmpty() ? options.size : options.size.boundedTo(area.size());
+        window_->resize(size);
         if (!options.title.isEmpty()) window_->setWindowTitle(options.title);
-        if (options.center) {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (screen) {
-                const QRect area = screen->availableGeometry();
-                window_->move(area.center() - QPoint(options.size.width() / 2,
-                                                     options.size.height() / 2));
-            }
+        if (options.center && !area.isEmpty()) {
+            const QPoint centred = area.center() - QPoint(size.width() / 2, size.height() / 2);
+            window_->move(qMax(area.left(), centred.x()), qMax(area.top(), centred.y()));
         }
         if (onReady) {
             if (ready_) async::spawn(onReady());
@@ -317,7 +317,13 @@ public:
 
     QCoro::Task<bool> isMaximized() override { co_return window_ && window_->isMaximized(); }
     QCoro::Task<> maximize() override {
-        if (window_) window_->showMaximized();
+        if (window_) {
+            // Where no window manager maximises (a bare X server), the window still
+            // covers the work area.
+            const QRect area = workArea();
+            if (!window_->isMaximized() && !area.isEmpty()) window_->setGeometry(area);
+            window_->showMaximized();
+        }
         co_return;
     }
     QCoro::Task<> unmaximize() override {
@@ -367,6 +373,11 @@ protected:
     }
 
 private:
+    static QRect workArea() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    }
+
     QPointer<QWidget> window_;
     bool ready_ = false;
     bool wasMaximized_ = false;

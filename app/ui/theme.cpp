@@ -19,9 +19,18 @@ QColor tileBg(const QColor& c) {
     return out;
 }
 
+namespace {
+// Cairo has no emoji: texts with them take the system's colour emoji font.
+#ifdef Q_OS_WIN
+const QString kEmojiFamily = QStringLiteral("Segoe UI Emoji");
+#else
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+#endif
+}  // namespace
+
 QFont font(double pixelSize, int weight) {
     QFont f(fontFamily);
-    f.setFamilies({fontFamily, fallbackFamily});
+    f.setFamilies({fontFamily, fallbackFamily, kEmojiFamily});
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
     return f;

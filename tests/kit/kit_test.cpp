@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "core/attempt.h"
 #include "core/completer.h"
@@ -312,6 +315,43 @@ TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
     EXPECT_FALSE(findIn<QPushButton>(pushed, QStringLiteral("placeholderSignOut"))->isVisible());
     ASSERT_NE(screens::placeholderRoute(pushed), nullptr);
     EXPECT_EQ(routes::nameOf(*screens::placeholderRoute(pushed)), QStringLiteral("AiImportScreen"));
+}
+
+}  // namespace
+}  // namespace kit_test
+
+namespace kit_test {
+namespace {
+
+TEST_F(KitTest, AColumnNarrowerThanTheWindowHasItsScrollBarAtItsEdgeAndScrollsFromBesideIt) {
+    resizeWindow(1366, 760);
+    auto* page = show(new kit::Page(QStringLiteral("عمود ضيّق")));
+    for (int i = 0; i < 40; ++i) page->column()->addWidget(kit::label(QStringLiteral("سطر %1").arg(i)));
+    harness::drainEvents(50);
+    auto* scroll = findIn<QScrollArea>(page, QStringLiteral("pageScroll"));
+    QWidget* column = findIn<QWidget>(page, QStringLiteral("pageContent"));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barBox(bar->mapTo(page, QPoint(0, 0)), bar->size());
+    const QRect columnBox(column->mapTo(page, QPoint(0, 0)), column->size());
+    // Right to left: the bar stands on the column's left, beside it (a window's
+    // width away before).
+    const int gap = barBox.left() < columnBox.left() ? columnBox.left() - barBox.right() - 1
+                                                    : barBox.left() - columnBox.right() - 1;
+    EXPECT_LE(std::abs(gap), 3) << "bar " << barBox.x() << "+" << barBox.width() << ", column " << columnBox.x()
+                                << "+" << columnBox.width();
+    harness::saveScreenshot(window_.get(), QStringLiteral("narrow_column_scroll_bar"));
+
+    // The wheel turned in the empty space beside the column scrolls it.
+    const QPoint beside(page->width() - 20, page->height() / 2);
+    ASSERT_LT(columnBox.right(), beside.x());
+    QWidget* under = page->childAt(beside);
+    QWidget* target = under ? under : page;
+    const QPoint at = target->mapFrom(page, beside);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    EXPECT_GT(bar->value(), 0);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "fakestore/seeded_store.h"
 #include "screens/shell/feedback_prompt.h"
+#include "screens/shell/shell_screen.h"
+#include "services/auth_service.h"
 #include "shell_fixture.h"
 
 namespace shell_test {
@@ -86,6 +89,76 @@ TEST_F(FeedbackPromptTest, RejectedSendKeepsTheSheetWithTheMessage) {
     run.wait();
     waitForSnack(QStringLiteral("شكراً لك!"));
     EXPECT_EQ(server.requestCount("POST", api("/dashboard/feedback/testimonial/later")), 0u);
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The signed-in frame against the demo store: the testimonial prompt waits its turn
+// behind the start-up announcements and is never the first thing a new merchant sees.
+class FeedbackAtStartTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        FeedbackPrompt::resetForTest();
+        FeedbackPrompt::delay = std::chrono::milliseconds(20);
+        store_ = std::make_unique<fakestore::SeededStore>(server);
+        ApiClient::resetForTest();
+        harness::runTask(AuthService::login(QString::fromUtf8(fakestore::SeededStore::kOwnerEmail),
+                                            QString::fromUtf8(fakestore::SeededStore::kPassword)));
+        ASSERT_TRUE(ApiClient::isSignedIn());
+    }
+    void TearDown() override {
+        FeedbackPrompt::resetForTest();
+        ShellTest::TearDown();
+    }
+    static bool testimonialOpen(Navigator* nav) {
+        for (OverlayRoute* route : nav->window()->findChildren<OverlayRoute*>()) {
+            if (route->isVisible() && route->findChild<QWidget*>(QStringLiteral("testimonialSheet"))) return true;
+        }
+        return false;
+    }
+    // Closes the start-up run's dialogs (the announcement, then a set-up offer if one
+    // comes), checking that the testimonial never stands beside one of them.
+    void closeStartUpDialogs() {
+        OverlayRoute* note = topOverlay(root_, 8000);
+        ASSERT_NE(note, nullptr);
+        harness::drainEvents(300);
+        EXPECT_FALSE(testimonialOpen(root_));
+        click(note, QStringLiteral("announcementClose"));
+        waitUntil([&] { return server.requestCount("POST", api("/dashboard/announcements/101/read")) == 1; }, 8000);
+        harness::drainEvents(400);
+        if (auto* offer = qobject_cast<OverlayRoute*>(root_->currentPage())) {
+            EXPECT_FALSE(testimonialOpen(root_));
+            offer->close();
+        }
+    }
+    std::unique_ptr<fakestore::SeededStore> store_;
+};
+
+TEST_F(FeedbackAtStartTest, NoTestimonialOnTheFirstSignIn) {
+    show(new ShellScreen);
+    closeStartUpDialogs();
+    waitUntil([&] { return server.requestCount("GET", api("/dashboard/feedback")) == 1; }, 8000);
+    harness::drainEvents(400);
+    EXPECT_FALSE(testimonialOpen(root_));
+    harness::saveScreenshot(window_.get(), QStringLiteral("first_sign_in_home"));
+}
+
+TEST_F(FeedbackAtStartTest, OnALaterRunItOpensAfterTheAnnouncementAndEscClosesIt) {
+    // An earlier run of the program asked already.
+    harness::runTask(ApiClient::get(QStringLiteral("/dashboard/feedback")));
+    show(new ShellScreen);
+    closeStartUpDialogs();
+    waitUntil([&] { return testimonialOpen(root_); }, 8000);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    waitUntil([&] { return server.requestCount("POST", api("/dashboard/feedback/testimonial/later")) == 1; });
+    waitUntil([&] { return !testimonialOpen(root_); });
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct ShellBook {
   std::set<std::pair<int, std::string>> read;
   // Users who sent a testimonial or asked to be asked later.
   std::set<int> answeredTestimonial;
+  // Users who were already asked whether a testimonial is due (once a program run).
+  std::set<int> seenFeedback;
 };
 using ShellBookPtr = std::shared_ptr<ShellBook>;
 
@@ -52,7 +54,9 @@ Response markRead(SeededState&, const ShellBookPtr& book, const Caller& who, con
 }
 
 Response feedbackState(SeededState&, const ShellBookPtr& book, const Caller& who, const Request&) {
-  const bool due = who.member->role == "owner" && !book->answeredTestimonial.count(who.user->id);
+  // Not on a merchant's first run: a testimonial is asked of someone who has used the program.
+  const bool returning = !book->seenFeedback.insert(who.user->id).second;
+  const bool due = who.member->role == "owner" && returning && !book->answeredTestimonial.count(who.user->id);
   return Response::json({{"testimonial", due}, {"deletion_reasons", nullptr}});
 }
 

@@ -17,6 +17,7 @@
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "services/feedback_service.h"
+#include "screens/shell/start_prompts.h"
 #include "core/attempt.h"
 #include "ui/kit/controls.h"
 #include "widgets/app_icon.h"
@@ -182,6 +183,8 @@ QCoro::Task<> FeedbackPrompt::maybeShow(QWidget* context) {
     if (!state || !ctx || !state->testimonialDue) co_return;
     const std::chrono::milliseconds wait = delay;
     co_await QCoro::sleepFor(wait);
+    // Never over the start-up announcements: one dialog at a time.
+    co_await start_prompts::waitForTurn();
     if (!ctx) co_return;
     auto prompt = ask(ctx);
     auto prompting = async::attempt(std::move(prompt));

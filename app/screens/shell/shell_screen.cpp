@@ -29,6 +29,7 @@
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/notif_permission.h"
 #include "screens/shell/shell_rules.h"
+#include "screens/shell/start_prompts.h"
 #include "services/addons_service.h"
 #include "services/auth_service.h"
 #include "ui/kit/controls.h"
@@ -192,6 +193,8 @@ ShellScreen::ShellScreen(QWidget* parent) : QWidget(parent), d(std::make_unique<
     async::spawn(AddonsService::refresh());
     // 6.
     async::run([self]() -> QCoro::Task<> {
+        // The home page's own prompts wait until the start-up checks have shown theirs.
+        const start_prompts::Turn turn;
         auto call = AuthService::refreshMe();
         auto refreshing = async::attempt(std::move(call));
         const auto refreshed = co_await std::move(refreshing);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -17,34 +19,60 @@ namespace kit {
 
 namespace {
 
-// Keeps the app bar's row over the page's column: on a window wider than the column the
-// row is inset on both sides by as much as the column is, so the title stands over the
-// column's edge rather than the window's.
-class BarOverColumn : public QObject {
+// Keeps the app bar's row and the scroll over the page's column: on a window wider than
+// the column both are inset on both sides by as much as the column is, so the title stands
+// over the column's edge and the scroll bar runs along it rather than the window's edge.
+// A wheel turned beside the column still scrolls it.
+class ScrollOverColumn : public QObject {
 public:
-    BarOverColumn(QBoxLayout* row, QWidget* holder, QWidget* column, QObject* parent)
-        : QObject(parent), row_(row), holder_(holder), column_(column) {
-        holder_->installEventFilter(this);
+    ScrollOverColumn(QWidget* page, QBoxLayout* bar, QBoxLayout* body, QScrollArea* scroll, QWidget* column)
+        : QObject(page), page_(page), bar_(bar), body_(body), scroll_(scroll), column_(column) {
+        page_->installEventFilter(this);
         column_->installEventFilter(this);
+        scroll_->verticalScrollBar()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) follow();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                follow();
+                break;
+            case QEvent::Wheel:
+                // A wheel the scroll left unused comes up here too: not sent back to it.
+                if (watched == body_->parentWidget() && !forwarding_) {
+                    forwarding_ = true;
+                    QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
+                    forwarding_ = false;
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
         return false;
     }
 
 private:
     void follow() {
-        const int width = holder_->width();
-        const int inset = qMax(0, (width - qMin(width, column_->maximumWidth())) / 2);
+        const QScrollBar* bar = scroll_->verticalScrollBar();
+        const int barWidth = bar->isVisibleTo(scroll_) ? bar->width() : 0;
+        const int width = page_->width();
+        const int inset = qMax(0, (width - barWidth - qMin(width, column_->maximumWidth())) / 2);
         const QMargins wanted(AppTheme::space::sm + inset, 0, AppTheme::space::lg + inset, 0);
-        if (row_->contentsMargins() != wanted) row_->setContentsMargins(wanted);
+        if (bar_->contentsMargins() != wanted) bar_->setContentsMargins(wanted);
+        const QMargins around(inset, 0, inset, 0);
+        if (body_->contentsMargins() != around) body_->setContentsMargins(around);
     }
 
-    QBoxLayout* row_;
-    QWidget* holder_;
+    QWidget* page_;
+    QBoxLayout* bar_;
+    QBoxLayout* body_;
+    QScrollArea* scroll_;
     QWidget* column_;
+    bool forwarding_ = false;
 };
 
 // The route of `w` in `nav`: the ancestor of `w` that the navigator holds as a route.
@@ -111,14 +139,20 @@ Page::Page(const QString& title, Body body, QWidget* parent) : QWidget(parent) {
         centreColumn_ = new QVBoxLayout;
         centreColumn_->setContentsMargins(0, 0, 0, 0);
         centreColumn_->addWidget(content_);
-        centreRow_->addStretch(1);
+        // The column takes its full width before the sides take any.
+        centreRow_->addStretch(0);
         centreRow_->addLayout(centreColumn_, 100);
-        centreRow_->addStretch(1);
+        centreRow_->addStretch(0);
         scroll_->setWidget(holder_);
-        new BarOverColumn(row, holder_, content_, this);
         scroll_->viewport()->setAutoFillBackground(false);
         holder_->setAutoFillBackground(false);
-        outer_->addWidget(scroll_, 1);
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("pageBody"));
+        auto* around = new QHBoxLayout(body);
+        around->setContentsMargins(0, 0, 0, 0);
+        around->addWidget(scroll_);
+        body->installEventFilter(new ScrollOverColumn(this, row, around, scroll_, content_));
+        outer_->addWidget(body, 1);
     }
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
