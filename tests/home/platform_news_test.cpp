@@ -79,12 +79,19 @@ TEST_F(PlatformNewsTest, CheckAndScreenShareOneLoadAndTheScreenClearsTheBadge) {
 }
 
 TEST_F(PlatformNewsTest, UnsafeNewsLinksAreNotOpened) {
-    feed({{"items", Json::array({item("2026-04-02", {{"url", "javascript:alert(1)"}})})}});
-    auto* screen = show(new PlatformNewsScreen);
-    waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("newsCard")) != nullptr; });
-    click(screen->findChild<QWidget*>(QStringLiteral("newsCard")), QStringLiteral("newsRead"));
-    harness::drainEvents(50);
-    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    // The news screen has no failure text for a link: refused quietly.
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        PlatformNews::resetForTest();
+        feed({{"items", Json::array({item("2026-04-02", {{"url", link}})})}});
+        auto* screen = show(new PlatformNewsScreen);
+        waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("newsCard")) != nullptr; });
+        click(screen->findChild<QWidget*>(QStringLiteral("newsCard")), QStringLiteral("newsRead"));
+        harness::drainEvents(50);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
 }
 
 TEST_F(PlatformNewsTest, FailureIsForgottenAndTheRetryAsksAgain) {

@@ -271,6 +271,55 @@ TEST_F(OrderDetailTest, AWaybillWithoutALinkSaysSo) {
     EXPECT_EQ(find<QLabel>("shipFeeValue")->text(), u("$5.0"));
 }
 
+TEST_F(OrderDetailTest, ServerLinksThatAreNotWebLinksAreNeverOpened) {
+    const char* const links[] = {"file:///etc/passwd", "javascript:alert(1)", "smb://files.example/share", "http:///x",
+                                 "https:///x"};
+    const std::string mapped = idOf("ORD-1043");
+    const Json order = runTask(ApiClient::get(QStringLiteral("/dashboard/orders/") + QString::fromStdString(mapped)))["data"];
+    for (const char* raw : links) {
+        SCOPED_TRACE(raw);
+        const std::string link = raw;
+        // The waybill: refused as no link at all.
+        server.on("POST", api("/dashboard/shipments/waybills"),
+                  [link](const Request&) { return Response::json({{"urls", Json::array({link})}}); });
+        fakes().urlLauncher->opened.clear();
+        snacks.clear();
+        openOrder("ORD-1042");
+        ASSERT_TRUE(until([&] { return shown("openWaybill"); }));
+        click(find("openWaybill"));
+        EXPECT_TRUE(sawSnack(u("لم يُرجَع رابط للبوليصة.")));
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        root->pop();
+        harness::drainEvents(20);
+
+        // The review request: its button stays quiet.
+        server.on("GET", api("/dashboard/orders/[^/]+/review-request"), [link](const Request&) {
+            return Response::json({{"data", {{"can", true}, {"hint", ""}, {"message", "x"}, {"wa_link", link}}}});
+        });
+        openOrder("ORD-1041");
+        ASSERT_TRUE(until([&] { return shown("askReview"); }));
+        click(find("askReview"));
+        harness::drainEvents(50);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        root->pop();
+        harness::drainEvents(20);
+
+        // The map: a hostile coordinate stays inside the query of the map search.
+        Json pinned = order;
+        pinned["shipping_address"]["lat"] = link;
+        server.on("GET", api("/dashboard/orders/" + mapped), [pinned](const Request&) { return Response::json({{"data", pinned}}); });
+        openOrder("ORD-1043");
+        ASSERT_TRUE(until([&] { return shown("openMap"); }));
+        click(find("openMap"));
+        ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
+        EXPECT_EQ(fakes().urlLauncher->opened[0].scheme(), u("https"));
+        EXPECT_EQ(fakes().urlLauncher->opened[0].host(), u("www.google.com"));
+        EXPECT_EQ(fakes().urlLauncher->opened[0].path(), u("/maps/search/"));
+        root->pop();
+        harness::drainEvents(20);
+    }
+}
+
 TEST_F(OrderDetailTest, NoteDeletionWaitsForTheUndoWindow) {
     openOrder("ORD-1045");
     ASSERT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 1; }));

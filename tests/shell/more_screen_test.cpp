@@ -89,6 +89,30 @@ TEST_F(MoreScreenTest, LinksOpenOnlySafelyAndSayWhenThereIsNone) {
     waitUntil([&] { return fakes().urlLauncher->opened.size() == 1; });
 }
 
+TEST_F(MoreScreenTest, StoreLinksThatAreNotWebLinksAreRefused) {
+    const char* const links[] = {"file:///etc/passwd", "javascript:alert(1)", "smb://files.example/share", "http:///x",
+                                 "https:///x"};
+    auto* screen = show(new MoreScreen);
+    harness::drainEvents(20);
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        fakes().urlLauncher->opened.clear();
+        // The storefront address comes with the session, the dashboard address stands in when no hand-off is given.
+        ApiClient::storefrontUrl = QString::fromLatin1(link);
+        ApiClient::dashboardUrl = QString::fromLatin1(link);
+        server.on("POST", api("/dashboard/web-handoff"), [](const Request&) { return Response::json({{"message", "x"}}, 500); });
+        for (const char* row : {"more_store_preview", "more_web_dashboard"}) {
+            SCOPED_TRACE(row);
+            shownSnacks_.clear();
+            click(screen, QString::fromLatin1(row));
+            waitForSnack(QStringLiteral("تعذّر فتح الرابط."));
+            common::hideCurrentSnack();
+        }
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+    ApiClient::dashboardUrl.reset();
+}
+
 TEST_F(MoreScreenTest, RowsOpenTheirScreensOnTheSameNavigator) {
     auto* screen = show(new MoreScreen);
     harness::drainEvents(20);

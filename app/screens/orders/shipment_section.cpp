@@ -348,6 +348,9 @@ struct ShipmentSection::Impl {
             auto call = ShippingService::waybillUrls(QStringList{id});
             const QStringList urls = co_await std::move(call);
             if (urls.isEmpty() || urls.first().isEmpty()) throw ApiException(QStringLiteral("لم يُرجَع رابط للبوليصة."));
+            // A link that is not https with a host counts as no link: nothing is opened and the merchant is told.
+            for (const QString& url : urls)
+                if (!platform_env::safeExternalUrl(url)) throw ApiException(QStringLiteral("لم يُرجَع رابط للبوليصة."));
             for (const QString& url : urls) {
                 // Links from the server open only through the safe launcher.
                 const std::optional<QString> link = url;
