@@ -1,5 +1,6 @@
 // What the merchant tool services send.
 
+#include "core/export_files.h"
 #include <QDir>
 
 #include "api/api_fixture.h"
@@ -35,8 +36,9 @@ TEST_F(ToolRequestsTest, ExportsAskForTheSpreadsheetAndShareIt) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].query, "format=xlsx");  // an empty status is not sent
     ASSERT_EQ(fakes().share->files.size(), 1);
-    // Only the base name of the server's file name is used, never its folders.
-    EXPECT_EQ(QFileInfo(fakes().share->files[0]).dir(), QDir(QDir::tempPath()));
+    // Only the base name of the server's file name is used, never its folders, and the
+    // file waits in the program's own private folder.
+    EXPECT_EQ(QFileInfo(fakes().share->files[0]).dir(), QDir(export_files::folder()));
 
     answer("/dashboard/orders/export", Response::text("PK", 200, "application/octet-stream"));
     harness::runTask(ExportService::orders(1, QString()));
