@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "models/checkout_figures.h"
 #include "models/model_util.h"
 
 using namespace model_util;
@@ -50,7 +51,7 @@ std::optional<double> PricingSettings::priceFrom(std::optional<double> cost) con
         if (!(r > 0) && p > 0) r = rounding;
         p = r;
     }
-    return roundTo(p, 2);
+    return checkout::round2(p);
 }
 
 QString PricingSettings::roundingLabel(double step) {

@@ -64,7 +64,9 @@ std::optional<QString> error(const std::vector<Row>& rows, double basePrice) {
 std::optional<QString> badge(const QString& priceText, double basePrice) {
     const std::optional<double> price = priceOf(priceText);
     if (!price || !(basePrice > 0) || !(*price < basePrice)) return std::nullopt;
-    const long long percent = std::llround((1.0 - *price / basePrice) * 100.0);
+    // Multiplied before dividing: 1 - 925 / 1000 lies a hair below 0.075 in binary, and the
+    // half of a 7.5 % saving would be lost.
+    const long long percent = std::llround((basePrice - *price) * 100.0 / basePrice);
     return QStringLiteral("-") + QString::number(percent) + QStringLiteral("%");
 }
 

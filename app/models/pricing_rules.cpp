@@ -4,6 +4,7 @@
 
 #include "core/formatters.h"
 #include "models/category_pricing.h"
+#include "models/checkout_figures.h"
 
 namespace pricing_rules {
 
@@ -20,7 +21,7 @@ double examplePrice(double markup, double step) {
         // A positive price never rounds down to nothing.
         if (!(q > 0) && p > 0) q = step;
     }
-    return std::round(q * 100) / 100;
+    return checkout::round2(q);
 }
 
 std::optional<double> typed(const QString& text) { return formatters::parseTypedNumber(text.trimmed()); }

@@ -61,6 +61,10 @@ TEST(PricingSettingsDerived, PriceFrom) {
         {80, 0, 0, 80},          // no markup: the cost itself
         {80, 0, 50, 100},        // 1.6 steps round to 2
         {10.125, 0, 0, 10.13},   // two decimals, halves away from zero
+        // Halves of a cent that the product brings a hair below .5 in binary.
+        {1.15, 10, 0, 1.27},     // 1.265
+        {7.56, 12.5, 0, 8.51},   // 8.505
+        {1.005, 0, 0, 1.01},
         {0, 25, 0, std::nullopt},
         {-5, 25, 0, std::nullopt},
         {100, -1, 0, std::nullopt},

@@ -55,6 +55,9 @@ TEST(PriceTiers, SavingBadges) {
         {"0", 1000, "-100%"},   {"333", 1000, "-67%"}, {"750", 2000, "-63%"},
         {"1000", 1000, ""},     {"1200", 1000, ""},    {"900", 0, ""},
         {"", 1000, ""},         {"abc", 1000, ""},     {"٩٠٠", 1000, "-10%"},
+        // Halves that 1 - price / base would bring a hair below .5 in binary.
+        {"925", 1000, "-8%"},   {"9.25", 10, "-8%"},   {"555", 600, "-8%"},
+        {"18.5", 20, "-8%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(price_tiers::badge(u(c.price), c.base).value_or(QString()), u(c.badge)) << c.price << " of " << c.base;

@@ -22,6 +22,8 @@ TEST(PricingRules, ExamplePriceOfTheSettingsSheet) {
         {33.333, 0, 133.33},
         {-10, 0, 90},      // the example is shown for a negative markup too
         {-100, 10, 0},     // nothing to sell: no step is forced on a zero price
+        {0.185, 0, 100.19},  // 100.185 lies a hair below the half in binary
+        {0.375, 0, 100.38},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(pricing_rules::examplePrice(c.markup, c.step), c.expected)

@@ -5,6 +5,7 @@
 #include "products/products_fixture.h"
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen.h"
+#include "screens/products/section_brand_sale.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
@@ -232,6 +233,56 @@ TEST_F(ProductActionsTest, BulkActionsSendTheirBodiesAndCountTheSelection) {
         snacks.clear();
         harness::drainEvents(50);
     }
+}
+
+TEST_F(ProductActionsTest, SourceSheetOffersTheFirstTwelveOfTheChosenKind) {
+    brand_suggestions::resetForTests();
+    Json brands = Json::array();
+    for (int i = 1; i <= 14; ++i) brands.push_back("ماركة " + std::to_string(i));
+    brands[2] = "H&M";
+    server.on("GET", api("/dashboard/products/brand-suggestions"), [brands](const fakestore::Request&) {
+        return fakestore::Response::json({{"brands", brands}, {"suppliers", {"مستودع حلب", "الأمل"}}});
+    });
+    auto chips = [&](QWidget* sheet) {
+        QStringList out;
+        for (auto* chip : sheet->findChildren<QPushButton*>(QStringLiteral("sourceSuggestion")))
+            if (chip->isVisibleTo(sheet)) out << chip->text();
+        return out;
+    };
+    choose({0, 1});
+    click(in(openBulk(), "action_source"));
+    QWidget* sheet = top("bulkSourceSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(until([&] { return chips(sheet).size() == 2; }));
+    EXPECT_EQ(chips(sheet), QStringList({u("مستودع حلب"), u("الأمل")})) << "the supplier kind is chosen first";
+
+    click(in(sheet, "sourceBrand"));
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i) expected << u("ماركة ") + QString::number(i);
+    expected[2] = QStringLiteral("H&&M");
+    ASSERT_TRUE(until([&] { return chips(sheet).size() == 12; }));
+    EXPECT_EQ(chips(sheet), expected) << "in the order received, not filtered by the field";
+    auto* field = in<QLineEdit>(sheet, "sourceField");
+    field->setText(QStringLiteral("zzz"));
+    harness::drainEvents(20);
+    EXPECT_EQ(chips(sheet).size(), 12);
+
+    QPushButton* third = nullptr;
+    for (auto* chip : sheet->findChildren<QPushButton*>(QStringLiteral("sourceSuggestion")))
+        if (chip->text() == QStringLiteral("H&&M")) third = chip;
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(until([&] { return third->isVisible(); }));
+    for (auto* chip : sheet->findChildren<QPushButton*>(QStringLiteral("sourceSuggestion")))
+        EXPECT_TRUE(sheet->rect().contains(QRect(chip->mapTo(sheet, QPoint()), chip->size())))
+            << "the chips wrap inside the sheet: " << chip->text().toStdString();
+    harness::saveScreenshot(sheet, QStringLiteral("bulk_source_brands"));
+    click(third);
+    EXPECT_EQ(field->text(), QStringLiteral("H&M"));
+    click(in(sheet, "sourceApply"));
+    ASSERT_TRUE(sawSnack(u("صار الماركة «H&M» لـ2 منتج")));
+    Json body = lastBody("POST", "/dashboard/products/bulk");
+    EXPECT_EQ(body["action"], "set_brand");
+    EXPECT_EQ(body["value"], "H&M");
 }
 
 TEST_F(ProductActionsTest, DismissingAnyStepLeavesTheSelectionAndSendsNothing) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/api_client.h"
@@ -121,6 +122,7 @@ struct AddProductScreen::State {
     bool bundleShown = false;            // the variants area was last built for a bundle
     QPushButton* fromTemplate = nullptr;
     bool pickingTemplate = false;
+    bool previewing = false;
 };
 
 AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWidget* parent)
@@ -154,6 +156,17 @@ void AddProductScreen::build() {
         });
         addAction(d->fromTemplate);
     }
+    // The preview is also a visible control and a key, not only the pull over the form.
+    auto* previewButton = new QPushButton(u("معاينة"));
+    previewButton->setObjectName(QStringLiteral("productPreview"));
+    previewButton->setProperty("kind", QStringLiteral("text"));
+    previewButton->setToolTip(u("معاينة المنتج (Ctrl+Shift+P)"));
+    previewButton->setIcon(app_icon::icon(QStringLiteral("eye"), AppTheme::primary, AppTheme::size::iconSm));
+    connect(previewButton, &QPushButton::clicked, this, [this] { async::spawn(preview()); });
+    addAction(previewButton);
+    auto* previewKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    previewKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(previewKey, &QShortcut::activated, this, [this] { async::spawn(preview()); });
     form->comboNames = [this] {
         QStringList names;
         if (d->variantsOn && !d->form.isBundle)
@@ -184,10 +197,12 @@ void AddProductScreen::build() {
     d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), u("الاسم الذي يراه الزبون في متجرك."),
                                   u("مثال: تيشيرت قطن أسود"));
     basics->addWidget(d->name.box);
-    basics->addWidget(section(form_sections::kPurchasePrice));
+    FormSection* purchase = section(form_sections::kPurchasePrice);
+    basics->addWidget(purchase);
     const QString symbol = Fmt::currencySymbol(ApiClient::currency);
-    d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"),
-                                   u("المبلغ الذي يدفعه الزبون مقابل المنتج."), QStringLiteral("0"), true);
+    d->price = product_form::salePriceField(u("سعر البيع (") + symbol + u(") *"),
+                                            u("المبلغ الذي يدفعه الزبون مقابل المنتج."),
+                                            u("المبلغ الذي يدفعه الزبون. تعبّى من سعر الشراء وتقدر تعدّله."), purchase);
     basics->addWidget(d->price.box);
     d->compareAt = product_form::field(
         QStringLiteral("compareAtPrice"), u("السعر قبل الخصم"),
@@ -215,7 +230,7 @@ void AddProductScreen::build() {
     d->form.sizeLabels = [this] { return sizeLabelsOf(d->groups); };
     desc->addWidget(section(form_sections::kDescriptionTables));
     col->addWidget(desc);
-    col->addWidget(section(form_sections::kVideo));
+    col->addWidget(product_form::videoGroup(section(form_sections::kVideo)));
 
     // Variants and stock.
     auto* variantsGroup = new QWidget;
@@ -776,10 +791,15 @@ ProductPreviewData AddProductScreen::previewData() const {
 
 QCoro::Task<> AddProductScreen::preview() {
     Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
+    // A second press, key or pull while the preview is up opens no second one.
+    if (!nav || d->previewing) co_return;
+    QPointer<AddProductScreen> self(this);
+    d->previewing = true;
     auto* page = new ProductPreviewScreen(previewData());
     auto pushing = nav->push(page);
     (void)co_await std::move(pushing);
+    if (!self) co_return;
+    d->previewing = false;
 }
 
 QCoro::Task<> AddProductScreen::pickTemplate() {

@@ -32,6 +32,7 @@
 #include "ui/theme.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
+#include "widgets/brand_logo.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 #include "widgets/discount_hint.h"
@@ -248,6 +249,15 @@ void EditProductScreen::build() {
     d->storedRow->setContentsMargins(0, 0, 0, 0);
     d->storedRow->setSpacing(AppTheme::space::sm);
     sb->addWidget(storedHolder);
+    auto* instagram = new QPushButton(u("انشر على إنستغرام — قريباً"));
+    instagram->setObjectName(QStringLiteral("instagramSoon"));
+    instagram->setProperty("kind", QStringLiteral("outlined"));
+    instagram->setEnabled(false);
+    auto* logoRow = new QHBoxLayout(instagram);
+    logoRow->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+    logoRow->addWidget(new BrandLogo(Brand::instagram, AppTheme::size::iconSm));
+    logoRow->addStretch(1);
+    sb->addWidget(instagram);
     d->storedBlock->hide();
     basics->addWidget(d->storedBlock);
     basics->addWidget(product_form::fieldLabel(u("إضافة صور")));
@@ -263,9 +273,10 @@ void EditProductScreen::build() {
     d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), {}, u("اسم المنتج"));
     basics->addWidget(d->name.box);
     const QString symbol = Fmt::currencySymbol(ApiClient::currency);
-    basics->addWidget(section(form_sections::kPurchasePrice));
-    d->price = product_form::field(QStringLiteral("salePrice"), u("سعر البيع (") + symbol + u(") *"), {},
-                                   QStringLiteral("0"), true);
+    FormSection* purchase = section(form_sections::kPurchasePrice);
+    basics->addWidget(purchase);
+    d->price = product_form::salePriceField(u("سعر البيع (") + symbol + u(") *"), {},
+                                            u("المبلغ الذي يدفعه الزبون. تعبّى من سعر الشراء وتقدر تعدّله."), purchase);
     basics->addWidget(d->price.box);
     d->compareAt = product_form::field(
         QStringLiteral("compareAtPrice"), u("السعر قبل الخصم (اختياري)"),
@@ -295,7 +306,7 @@ void EditProductScreen::build() {
     };
     desc->addWidget(section(form_sections::kDescriptionTables));
     col->addWidget(desc);
-    col->addWidget(section(form_sections::kVideo));
+    col->addWidget(product_form::videoGroup(section(form_sections::kVideo)));
 
     auto* variantsHolder = new QWidget;
     d->variantsBox = new QVBoxLayout(variantsHolder);

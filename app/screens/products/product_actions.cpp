@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/api_client.h"
 #include "core/async.h"
@@ -16,6 +17,7 @@
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen_impl.h"
 #include "screens/products/products_style.h"
+#include "screens/products/section_brand_sale.h"
 #include "screens/screen_registry.h"
 #include "services/merchant_tools_service.h"
 #include "services/product_templates_service.h"
@@ -27,6 +29,7 @@
 #include "ui/snack.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
+#include "widgets/flow_layout.h"
 #include "widgets/tap_surface.h"
 
 namespace {
@@ -109,6 +112,12 @@ QWidget* bulkSourceSheet(int n) {
     field->setObjectName(QStringLiteral("sourceField"));
     field->setMinimumHeight(AppTheme::size::fieldHeight);
     col->addWidget(field);
+    // The store's earlier brands or suppliers, of the chosen kind, as they arrive.
+    auto* offers = new QWidget;
+    offers->setObjectName(QStringLiteral("sourceSuggestions"));
+    auto* flow = new FlowLayout(AppTheme::space::sm, offers);
+    col->addWidget(offers);
+    auto suggestions = std::make_shared<brand_suggestions::Pair>();
     auto* note = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
     note->setObjectName(QStringLiteral("sourceNote"));
     col->addWidget(note);
@@ -124,15 +133,35 @@ QWidget* bulkSourceSheet(int n) {
         apply->setLabel(field->text().trimmed().isEmpty() ? QStringLiteral("شيله عن المحدّد")
                                                           : QStringLiteral("حطّه لـ") + productCount(n));
     };
+    auto showOffers = [=] {
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const QStringList& list = brand->isChecked() ? suggestions->brands : suggestions->suppliers;
+        for (const QString& name : list.mid(0, 12)) {
+            QString shown = name;
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name, not a shortcut
+            auto* chip = new ChoiceChip(shown, QStringLiteral("sourceSuggestion"));
+            QObject::connect(chip, &QPushButton::clicked, field, [field, name] {
+                field->setText(name);
+                field->setFocus();
+            });
+            flow->addWidget(chip);
+        }
+        offers->setVisible(flow->count() > 0);
+    };
     QObject::connect(supplier, &QPushButton::clicked, sheet, [=] {
         supplier->setChecked(true);
         brand->setChecked(false);
         sync();
+        showOffers();
     });
     QObject::connect(brand, &QPushButton::clicked, sheet, [=] {
         brand->setChecked(true);
         supplier->setChecked(false);
         sync();
+        showOffers();
     });
     QObject::connect(field, &QLineEdit::textChanged, sheet, [=] { sync(); });
     QObject::connect(apply, &QPushButton::clicked, sheet, [=] {
@@ -141,6 +170,13 @@ QWidget* bulkSourceSheet(int n) {
         app_sheet::close(apply, QVariant(pair));
     });
     sync();
+    showOffers();
+    QPointer<QWidget> alive(sheet);
+    brand_suggestions::get([alive, suggestions, showOffers](const brand_suggestions::Pair& pair) {
+        if (!alive) return;
+        *suggestions = pair;
+        showOffers();
+    });
     field->setFocus();
     return sheet;
 }

@@ -1,6 +1,7 @@
 #include "screens/products/product_form.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
+#include "widgets/form_group.h"
 #include "widgets/help_tip.h"
 
 namespace {
@@ -53,6 +55,45 @@ Field field(const QString& objectName, const QString& caption, const QString& he
 }
 
 void setError(const Field& f, const std::optional<QString>& message) { kit::setError(f.error, message); }
+
+Field salePriceField(const QString& caption, const QString& help, const QString& filledHelp, QWidget* purchase) {
+    Field f = field(QStringLiteral("salePrice"), caption, help, QStringLiteral("0"), true);
+    auto* column = qobject_cast<QVBoxLayout*>(f.box->layout());
+    QWidget* plain = column->itemAt(0)->widget();
+    plain->setObjectName(QStringLiteral("salePriceCaption"));
+    QWidget* filled = fieldLabel(caption, filledHelp);
+    filled->setObjectName(QStringLiteral("salePriceFilledCaption"));
+    column->insertWidget(1, filled);
+    // The purchase price section shows itself once the store's pricing settings arrive.
+    auto follow = [plain, filled, purchase] {
+        const bool shown = !purchase->isHidden();
+        filled->setVisible(shown);
+        plain->setVisible(!shown);
+    };
+    follow();
+    class Watch : public QObject {
+    public:
+        Watch(std::function<void()> onChange, QObject* parent) : QObject(parent), onChange_(std::move(onChange)) {}
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) onChange_();
+            return QObject::eventFilter(watched, e);
+        }
+
+    private:
+        std::function<void()> onChange_;
+    };
+    purchase->installEventFilter(new Watch(follow, f.box));
+    return f;
+}
+
+QWidget* videoGroup(QWidget* videoSection) {
+    auto* group = new FormGroup(u("فيديو المنتج"));
+    group->setObjectName(QStringLiteral("videoGroup"));
+    group->addWidget(videoSection);
+    // The section hides itself while the store's video add-on is off.
+    group->setVisible(!videoSection->isHidden());
+    return group;
+}
 
 std::optional<double> number(const QString& text) { return formatters::parseTypedNumber(text.trimmed()); }
 

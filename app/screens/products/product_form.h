@@ -33,6 +33,12 @@ struct Field {
 Field field(const QString& objectName, const QString& caption, const QString& help, const QString& hint,
             bool ltr = false);
 void setError(const Field& f, const std::optional<QString>& message);
+// The sale price field ("salePrice"). Its caption carries `help`, or `filledHelp` while
+// `purchase` (the purchase price that fills the sale price) is shown.
+Field salePriceField(const QString& caption, const QString& help, const QString& filledHelp, QWidget* purchase);
+
+// The group "فيديو المنتج" around the video section, there only while the section is.
+QWidget* videoGroup(QWidget* videoSection);
 
 // The trimmed text as a number, Arabic digits and separators included; none when it does
 // not read.

@@ -52,6 +52,11 @@ public:
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(AppTheme::space::sm);
+        auto* caption = product_form::fieldLabel(
+            u("الوسوم"), state->editing ? u("كلمات بيفلتر فيها الزبون (قطن، صيفي، هدايا). اختياري.")
+                                        : u("كلمات بيفلتر فيها الزبون بصفحة المنتجات (قطن، صيفي، هدايا). حتى ١٠ وسوم."));
+        caption->setObjectName(QStringLiteral("tagsCaption"));
+        v->addWidget(caption);
         chips_ = new QHBoxLayout;
         chips_->setSpacing(AppTheme::space::xs);
         v->addLayout(chips_);
