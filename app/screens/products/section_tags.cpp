@@ -54,7 +54,7 @@ public:
         v->setSpacing(AppTheme::space::sm);
         auto* caption = product_form::fieldLabel(
             u("الوسوم"), state->editing ? u("كلمات بيفلتر فيها الزبون (قطن، صيفي، هدايا). اختياري.")
-                                        : u("كلمات بيفلتر فيها الزبون بصفحة المنتجات (قطن، صيفي، هدايا). حتى ١٠ وسوم."));
+                                        : u("كلمات بيفلتر فيها الزبون بصفحة المنتجات (قطن، صيفي، هدايا). حتى 10 وسوم."));
         caption->setObjectName(QStringLiteral("tagsCaption"));
         v->addWidget(caption);
         chips_ = new QHBoxLayout;
