@@ -37,7 +37,7 @@ TEST_F(FormTextsTest, TagsCaptionAndVideoGroupInBothForms) {
         const char* tagsHelp;
     };
     const Case cases[] = {
-        {false, "كلمات بيفلتر فيها الزبون بصفحة المنتجات (قطن، صيفي، هدايا). حتى ١٠ وسوم."},
+        {false, "كلمات بيفلتر فيها الزبون بصفحة المنتجات (قطن، صيفي، هدايا). حتى 10 وسوم."},
         {true, "كلمات بيفلتر فيها الزبون (قطن، صيفي، هدايا). اختياري."},
     };
     for (const Case& c : cases) {
