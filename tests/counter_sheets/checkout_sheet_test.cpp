@@ -74,6 +74,8 @@ TEST_F(CheckoutTest, CashSaleWithChangeIsPostedOnceHoweverFastTheButtonIsPressed
     EXPECT_EQ(body["pos_session_id"], shiftId.toStdString());
     EXPECT_EQ(body["payments"], Json::parse(R"([{"method": "cash", "amount": 5000, "change_amount": 1750}])"));
     EXPECT_EQ(body["items"].size(), 2u);
+    // Debtors are looked up only for a sale on account.
+    EXPECT_EQ(server.requestCount("GET", pos_test::api("/dashboard/pos/debts/customers")), 0u);
 }
 
 TEST_F(CheckoutTest, CardSaleShortOfTheTotalIsRefusedThenPosted) {

@@ -26,6 +26,9 @@ public:
     // The pause in typing before a search (tests shorten it).
     static void setSearchDelayForTest(int ms);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct State;
     std::unique_ptr<State> d;
