@@ -71,15 +71,21 @@ public:
     std::vector<StoreOption> stores;
 };
 
-// A failure on this device (its own files, not the server) whose text is written for the
-// user: shown as it is, not replaced by the general failure text.
-class LocalDataError : public std::exception {
+// An error of the program itself (not a server's answer) whose text is written for the
+// user: shown as it is, never replaced by a general failure text.
+class UserFacingError : public std::exception {
 public:
-    explicit LocalDataError(QString text) : message(std::move(text)), what_(message.toStdString()) {}
+    explicit UserFacingError(QString text) : message(std::move(text)), what_(message.toStdString()) {}
     const char* what() const noexcept override { return what_.c_str(); }
 
     QString message;
 
 private:
     std::string what_;
+};
+
+// A failure on this device: its own files, not the server.
+class LocalDataError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
 };

@@ -21,13 +21,15 @@ namespace async {
 // The text shown for a failure that is not a server's answer.
 inline const QString kGeneralFailure = QStringLiteral("حدث خطأ غير متوقع — حاول مرة أخرى.");
 
-// What failed: the text to show (the server's message for an ApiException, the general
-// failure text for anything else), the HTTP status when an answer came, and the exception.
+// What failed: the text to show (the server's message for an ApiException, the program's
+// own text for a UserFacingError, the general failure text for anything else), the HTTP
+// status when an answer came, and the exception.
 struct Failure {
     QString message;
     std::optional<int> status;
     std::exception_ptr error;
     bool fromServer = false;  // an ApiException: its message is the one to show
+    bool forUser = false;     // a UserFacingError: its message is the one to show too
     QString detail;           // for the log: the exception's what(), or "unknown"
 
     // The exception as an `E` when it is one: for an outcome that is not a failure to the
@@ -55,8 +57,9 @@ struct Failure {
             f.status = e.statusCode;
             f.fromServer = true;
             f.detail = QString::fromUtf8(e.what());
-        } catch (const LocalDataError& e) {
+        } catch (const UserFacingError& e) {
             f.message = e.message;
+            f.forUser = true;
             f.detail = QString::fromUtf8(e.what());
         } catch (const std::exception& e) {
             f.message = kGeneralFailure;

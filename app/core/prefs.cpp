@@ -118,6 +118,28 @@ QCoro::Task<bool> Prefs::setStringList(QString key, QStringList value) {
     return set(QStringLiteral("StringList"), std::move(key), std::move(arr));
 }
 
+Prefs::Entry Prefs::Entry::string(QString key, const QString& value) {
+    return Entry{std::move(key), Json(value.toStdString())};
+}
+
+Prefs::Entry Prefs::Entry::stringList(QString key, const QStringList& value) {
+    Json arr = Json::array();
+    for (const auto& s : value) arr.push_back(s.toStdString());
+    return Entry{std::move(key), std::move(arr)};
+}
+
+QCoro::Task<bool> Prefs::setEntries(std::vector<Entry> entries) {
+    std::vector<std::pair<QString, Json>> full;
+    for (Entry& e : entries) {
+        const std::string k = fullKey(e.key);
+        memory_[k] = e.value;
+        touch(k);
+        full.emplace_back(QString::fromStdString(k), std::move(e.value));
+    }
+    auto result = co_await store()->setValues(std::move(full));
+    co_return result;
+}
+
 QCoro::Task<bool> Prefs::removeEverywhere(QString key) {
     const std::string k = fullKey(key);
     memory_.erase(k);

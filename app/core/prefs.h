@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/json.h"
 
@@ -42,6 +43,15 @@ public:
     QCoro::Task<bool> setInt(QString key, qint64 value);
     QCoro::Task<bool> setDouble(QString key, double value);
     QCoro::Task<bool> setStringList(QString key, QStringList value);
+    // Several entries in one write of the file: what belongs together is kept together or
+    // not at all, never one without the other.
+    struct Entry {
+        QString key;
+        Json value;
+        static Entry string(QString key, const QString& value);
+        static Entry stringList(QString key, const QStringList& value);
+    };
+    QCoro::Task<bool> setEntries(std::vector<Entry> entries);
     QCoro::Task<bool> remove(QString key);
     // Removes the key from the file and from its backup copy: for secrets moved elsewhere.
     QCoro::Task<bool> removeEverywhere(QString key);

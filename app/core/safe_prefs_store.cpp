@@ -215,6 +215,13 @@ QCoro::Task<bool> SafePrefsStore::setValue(QString, QString fullKey, Json value)
     co_return result;
 }
 
+QCoro::Task<bool> SafePrefsStore::setValues(std::vector<std::pair<QString, Json>> entries) {
+    co_await load();
+    for (auto& [key, value] : entries) loaded_[key.toStdString()] = std::move(value);
+    auto result = co_await persist();
+    co_return result;
+}
+
 QCoro::Task<bool> SafePrefsStore::remove(QString fullKey) {
     co_await load();
     loaded_.erase(fullKey.toStdString());

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/json.h"
 
@@ -32,6 +34,8 @@ public:
                                            std::optional<QStringList> allowList);
     // Sets an entry and writes the file; true when the write succeeded.
     QCoro::Task<bool> setValue(QString valueType, QString fullKey, Json value);
+    // Sets several entries and writes the file once; true when the write succeeded.
+    QCoro::Task<bool> setValues(std::vector<std::pair<QString, Json>> entries);
     // Removes an entry and writes the file; true when the write succeeded.
     QCoro::Task<bool> remove(QString fullKey);
     // Removes an entry from the file and from its backup copy (a secret must not be left

@@ -130,7 +130,7 @@ void checkFigures(const std::vector<PosSaleLine>& lines, double discount, double
 
 }  // namespace
 
-SaleFiguresError::SaleFiguresError() : message(kMessage), what_(kMessage.toStdString()) {}
+SaleFiguresError::SaleFiguresError() : UserFacingError(kMessage) {}
 
 // ------------------------------------------------------------------ small functions
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/api_exception.h"
 #include "core/json.h"
 #include "models/currency_config.h"
 #include "models/pos_records.h"
@@ -95,17 +96,12 @@ struct PosSaleResult {
 // A sale whose figures cannot be right (an amount that is not finite, or anything below
 // zero): refused before anything is sent or queued. Not an ApiException,
 // so it is never read as "no network".
-class SaleFiguresError : public std::exception {
+class SaleFiguresError : public UserFacingError {
 public:
     SaleFiguresError();
-    const char* what() const noexcept override { return what_.c_str(); }
 
     static inline const QString kMessage =
         QStringLiteral("أرقام البيع غير صالحة — راجع الأسعار والكميات والمبالغ وحاول مجدداً.");
-    QString message;
-
-private:
-    std::string what_;
 };
 
 // The counter's calls to the store API. The "smart" ones try the server first and, only

@@ -138,8 +138,9 @@ QCoro::Task<StoreHeader> StoreHeader::load(bool refresh) {
         mem.header = h;
         mem.owner = owner;
         const QStringList fields{h.name, h.phone, h.address, h.taxNumber};
-        co_await prefs.setStringList(kKey, fields);
-        co_await prefs.setString(kOwnerKey, owner);
+        // The header and its stamp in one write: a header never stands under another store's stamp.
+        std::vector<Prefs::Entry> entries{Prefs::Entry::stringList(kKey, fields), Prefs::Entry::string(kOwnerKey, owner)};
+        co_await prefs.setEntries(std::move(entries));
         co_return h;
     } catch (...) {
     }

@@ -273,8 +273,7 @@ StoreSettingsPatch& StoreSettingsPatch::removeLocation() {
     return *this;
 }
 
-TypedNumberError::TypedNumberError(QString key_)
-    : message(kMessage), key(std::move(key_)), what_(kMessage.toStdString()) {}
+TypedNumberError::TypedNumberError(QString key_) : UserFacingError(kMessage), key(std::move(key_)) {}
 
 QString StoreSettingsPatch::verificationToken(const QString& typed) {
     QString text = typed.trimmed();

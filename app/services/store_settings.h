@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api_exception.h"
 #include "core/json.h"
 #include "models/category_pricing.h"
 #include "models/shipping.h"
@@ -100,17 +101,12 @@ private:
 };
 
 // A typed text that is no number: shown to the user, nothing is sent.
-class TypedNumberError : public std::exception {
+class TypedNumberError : public UserFacingError {
 public:
     explicit TypedNumberError(QString key);
-    const char* what() const noexcept override { return what_.c_str(); }
 
     static inline const QString kMessage = QStringLiteral("أدخل رقمًا صالحًا — النص المكتوب ليس رقمًا.");
-    QString message;
     QString key;  // the field
-
-private:
-    std::string what_;
 };
 
 class StoreSettingsPatch {

@@ -276,8 +276,8 @@ QCoro::Task<LabelPdf> LabelPrinter::pdf(QString currency, std::vector<LabelJob> 
     co_return LabelPdf{writePdf(doc, f), f};
 }
 
-QCoro::Task<std::optional<QString>> LabelPrinter::print(QString currency, std::vector<LabelJob> jobs,
-                                                        LabelPrefs prefs, std::optional<QString> storeName) {
+QCoro::Task<PrintResult> LabelPrinter::print(QString currency, std::vector<LabelJob> jobs, LabelPrefs prefs,
+                                             std::optional<QString> storeName) {
     try {
         const LabelSize size = LabelSize::byId(prefs.sizeId);
         auto doc = std::make_shared<const Document>(build(currency, jobs, size, storeFor(prefs, storeName)));
@@ -290,15 +290,17 @@ QCoro::Task<std::optional<QString>> LabelPrinter::print(QString currency, std::v
             auto job = printers.printDirect(target, jobName, f, paintJob);
             const bool accepted = co_await std::move(job);
             if (!accepted)
-                co_return QStringLiteral("الطابعة «") + prefs.name.value_or(QString()) +
-                    QStringLiteral("» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة.");
-            co_return std::nullopt;
+                co_return PrintResult{PrintResult::Outcome::failed,
+                                      QStringLiteral("الطابعة «") + prefs.name.value_or(QString()) +
+                                          QStringLiteral("» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة.")};
+            co_return PrintResult{};
         }
         auto dialog = printers.printWithDialog(jobName, f, paintJob);
-        co_await std::move(dialog);
-        co_return std::nullopt;
+        const bool printed = co_await std::move(dialog);
+        co_return PrintResult{printed ? PrintResult::Outcome::sent : PrintResult::Outcome::cancelled, {}};
     } catch (...) {
-        co_return QStringLiteral("تعذّرت الطباعة: ") + async::describe(std::current_exception());
+        co_return PrintResult{PrintResult::Outcome::failed,
+                              QStringLiteral("تعذّرت الطباعة: ") + async::describe(std::current_exception())};
     }
 }
 

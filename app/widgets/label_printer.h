@@ -9,6 +9,7 @@
 
 #include "models/label_layout.h"
 #include "platform/platform.h"
+#include "widgets/print_result.h"
 
 class QPagedPaintDevice;
 struct LabelPrefs;
@@ -34,8 +35,8 @@ public:
 
     static QCoro::Task<LabelPdf> pdf(QString currency, std::vector<LabelJob> jobs, LabelSize size,
                                      std::optional<QString> storeName);
-    // No value when printed (or the dialog closed); the Arabic failure text otherwise.
-    static QCoro::Task<std::optional<QString>> print(QString currency, std::vector<LabelJob> jobs,
+    // Sent, cancelled in the system dialog, or failed with the Arabic text to show.
+    static QCoro::Task<PrintResult> print(QString currency, std::vector<LabelJob> jobs,
                                                      LabelPrefs prefs, std::optional<QString> storeName);
     // Failures reach the caller.
     static QCoro::Task<> share(QString currency, std::vector<LabelJob> jobs, LabelPrefs prefs,

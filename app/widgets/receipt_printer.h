@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "services/receipt_data.h"
+#include "widgets/print_result.h"
 
 class QPagedPaintDevice;
 
@@ -15,16 +16,6 @@ class QPagedPaintDevice;
 struct ReceiptPdf {
     QByteArray bytes;
     platform::PageFormat format;
-};
-
-// How a print ended. A cancelled system dialog is neither a success nor a failure.
-struct PrintResult {
-    enum class Outcome { sent, cancelled, failed };
-    Outcome outcome = Outcome::sent;
-    QString error;  // the Arabic text to show, when failed
-
-    [[nodiscard]] bool sent() const { return outcome == Outcome::sent; }
-    [[nodiscard]] bool failed() const { return outcome == Outcome::failed; }
 };
 
 // Lays a receipt out for a 58 or 80 mm roll or an A4 page, and prints it on the chosen

@@ -271,7 +271,61 @@ TEST_F(CounterScreenTest, CashierSignOutWithUnsentSalesWarnsAndBothAnswersWork) 
     EXPECT_EQ(runTask(OfflineStore::pendingCount()), 0);
 }
 
+// ------------------------------------------------------------------ stock on the tiles
+
+// The tiles show the stock the counter knows after each sale: the store's after an online
+// sale and after a replay, the lowered snapshot after an offline one.
+TEST_F(CounterScreenTest, TheSoldProductsTileShowsItsStockAfterTheSale) {
+    openCounter();
+    startShift();
+    auto* grid = part<ProductGrid>("productGrid");
+    const auto stockOnTile = [&](const QString& id) -> double {
+        for (int row = 0; row < grid->productModel()->count(); ++row)
+            if (grid->productModel()->at(row)->variantId == id) return grid->productModel()->at(row)->stockQuantity;
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 1000; }, 5000));
+    const auto sellOne = [&] {
+        clickTile(QStringLiteral("v1"));
+        ASSERT_TRUE(waitCart({"v1:1"}));
+        key(part<QLineEdit>("posSearch"), Qt::Key_F9);
+        payCash();
+        closeReceipt();
+    };
+
+    sellOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 999; }, 5000)) << stockOnTile("v1");
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), QStringLiteral("counter_tile_after_sale"));
+
+    network(false);
+    sellOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 998; }, 5000)) << stockOnTile("v1");
+
+    network(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("syncNow"); }, 3000));
+    click(part("syncNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible("pendingBar"); }, 8000));
+    EXPECT_EQ(fakestore::pos::stockOf(store->state(), "demo", "v1"), 998);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 998; }, 5000)) << stockOnTile("v1");
+}
+
 // ------------------------------------------------------------------ search answers
+
+// After a scan the emptied field stands for the whole catalogue: the search the reader's
+// keys started never narrows the grid to the scanned product.
+TEST_F(CounterScreenTest, AfterAScanTheGridShowsTheWholeCatalogueAgain) {
+    openCounter();
+    startShift();
+    auto* grid = part<ProductGrid>("productGrid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->productModel()->count() == 3; }, 5000));
+    scan(barcodeOf(2));
+    ASSERT_TRUE(waitCart({"v2:1"}));
+    harness::drainEvents(300);  // a search of the code would have been answered by now
+    EXPECT_TRUE(part<QLineEdit>("posSearch")->text().isEmpty());
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->productModel()->count(), 3);
+}
 
 // A slow answer to an older query arrives after the newer one: the grid keeps the newer.
 TEST_F(CounterScreenTest, AnOlderSearchAnswerNeverReplacesANewerOne) {

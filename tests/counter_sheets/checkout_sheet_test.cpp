@@ -3,6 +3,9 @@
 #include "counter_fixture.h"
 #include "screens/pos/checkout_sheet.h"
 #include "screens/pos/debtor_picker.h"
+#include "screens/pos/shift_sheets.h"
+#include "services/offline_store.h"
+#include "ui/app_sheet.h"
 
 using namespace counter_test;
 
@@ -74,6 +77,8 @@ TEST_F(CheckoutTest, CashSaleWithChangeIsPostedOnceHoweverFastTheButtonIsPressed
     EXPECT_EQ(body["pos_session_id"], shiftId.toStdString());
     EXPECT_EQ(body["payments"], Json::parse(R"([{"method": "cash", "amount": 5000, "change_amount": 1750}])"));
     EXPECT_EQ(body["items"].size(), 2u);
+    // Debtors are looked up only for a sale on account.
+    EXPECT_EQ(server.requestCount("GET", pos_test::api("/dashboard/pos/debts/customers")), 0u);
 }
 
 TEST_F(CheckoutTest, CardSaleShortOfTheTotalIsRefusedThenPosted) {
@@ -259,4 +264,33 @@ TEST_F(CheckoutTest, ASheetTakenAwayWhileSendingStillHandsBackTheSale) {
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].ref, receipt->id);
     EXPECT_EQ(pos_test::SeededPosTest::sales().size(), 1u);  // the store had it all along
+}
+
+// Without a network a sale or a shift is kept on the device; when the device refuses the
+// write, the cashier reads why, in the device's own words, and the sheet stays open.
+TEST_F(CheckoutTest, AWriteTheDeviceRefusesIsShownInItsOwnWords) {
+    network(false);
+    OfflineStore::execForTest(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON queue BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
+    QWidget* sheet = top("checkoutSheet");
+    ASSERT_NE(sheet, nullptr);
+    click(in(sheet, "confirmSale"));
+    EXPECT_TRUE(sawSnack(OfflineSaveError::kMessage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(sheet, "confirmSale")->isEnabled(); }, 3000));
+    EXPECT_FALSE(sale.done());
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), "checkout_device_refused");
+    app_sheet::close(sheet);
+    harness::drainEvents(30);
+
+    snacks.clear();
+    runTask(OfflineStore::cacheSession(std::nullopt));
+    Pending<std::optional<bool>> opening(shift_sheets::openShift(page, std::nullopt));
+    QWidget* shift = top("openShiftSheet");
+    ASSERT_NE(shift, nullptr);
+    click(in(shift, "openShift"));
+    EXPECT_TRUE(sawSnack(OfflineSaveError::kMessage));
+    EXPECT_FALSE(opening.done());
 }

@@ -17,6 +17,7 @@
 #include "services/offline_store.h"
 #include "support/harness.h"
 #include "ui/app_sheet.h"
+#include "widgets/status_chip.h"
 
 namespace {
 
@@ -100,9 +101,10 @@ protected:
             if (in(sheet, name)) out << QString::fromLatin1(name);
         return out;
     }
+    // The status pill's text; none when the status is shown any other way.
     QString statusOf(QWidget* sheet) {
-        auto* l = in<QLabel>(sheet, "invoiceStatus");
-        return l ? l->text() : QString();
+        auto* chip = in<StatusChip>(sheet, "invoiceStatus");
+        return chip ? chip->label() : QString();
     }
     Json tx(const Json& sale) {
         return harness::runTask(ApiClient::get(QStringLiteral("/dashboard/pos/transactions/") +

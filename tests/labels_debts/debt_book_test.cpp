@@ -127,7 +127,7 @@ TEST_F(DebtBookTest, APaymentCarriesTheOpenShiftAndOneReferenceAcrossRetries) {
     amount->setText("12500.01");
     click(in(sheet, "debtSave"));
     ASSERT_TRUE(sawSnack(t("المبلغ أكبر من الدين الذي عليه")));
-    amount->setText(t("٥٠٠٠"));
+    amount->setText(t("خمسة آلاف"));
     click(in(sheet, "debtSave"));
     ASSERT_TRUE(sawSnack(t("اكتب المبلغ الذي دفعه")));
     EXPECT_TRUE(posts("/payments").empty());
@@ -187,6 +187,41 @@ TEST_F(DebtBookTest, ForgivenessStaysWithinTheBalanceAndAnOldDebtNeedsANameOrPho
     EXPECT_EQ(opened[0]["note"], "من الدفتر");
     EXPECT_FALSE(opened[0]["client_reference"].get<std::string>().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(3000.0, "SYP"); }, 5000));
+}
+
+// Amounts are read as the checkout reads them: Arabic-Indic digits, "٫" and "٬" included.
+TEST_F(DebtBookTest, EverySheetTakesAmountsTypedInArabicDigits) {
+    struct Case {
+        const char* button;
+        const char* sheet;
+        const char* field;
+        const char* typed;
+        const char* path;
+        double sent;
+    };
+    const Case cases[] = {
+        {"debtPay", "paySheet", "payAmount", "٢٬٥٠٠٫٥", "/payments", 2500.5},
+        {"debtForgive", "forgiveSheet", "forgiveAmount", "١٠٠٠", "/forgive", 1000},
+        {"debtOld", "openingSheet", "openingAmount", " ٣٠٠٠٫٢٥ ", "/opening", 3000.25},
+    };
+    openStatement(t("أم خالد"));
+    for (const Case& c : cases) {
+        click(visible(c.button));
+        QWidget* sheet = top(c.sheet);
+        ASSERT_NE(sheet, nullptr) << c.sheet;
+        type(in<QLineEdit>(sheet, c.field), t(c.typed));
+        if (QString::fromLatin1(c.sheet) == "paySheet") {
+            harness::drainEvents(50);
+            harness::saveScreenshot(sheet, "debt-payment-arabic-digits");
+        }
+        QPointer<QWidget> open(sheet);
+        click(in(sheet, "debtSave"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000)) << c.sheet;
+        const std::vector<Json> sent = posts(c.path);
+        ASSERT_EQ(sent.size(), 1u) << c.sheet;
+        EXPECT_DOUBLE_EQ(sent[0]["amount"].get<double>(), c.sent) << c.sheet;
+        harness::drainEvents(50);
+    }
 }
 
 // The reminder opens WhatsApp with the server's own text; a debtor who owes nothing has

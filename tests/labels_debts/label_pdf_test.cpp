@@ -144,28 +144,33 @@ TEST_F(LabelPdfTest, PrintsOnceOnTheChosenPrinterOrThroughTheDialog) {
     chosen.url = "ipp://shop/labels";
     chosen.name = t("طابعة الملصقات");
     chosen.sizeId = "60x40";
-    EXPECT_EQ(runTask(LabelPrinter::print(currency, jobs, chosen, store)), std::nullopt);
+    EXPECT_TRUE(runTask(LabelPrinter::print(currency, jobs, chosen, store)).sent());
     EXPECT_EQ(printers->sent, QStringList{t("ipp://shop/labels|طابعة الملصقات")});
     EXPECT_EQ(printers->jobName, t("ملصقات الباركود"));
     EXPECT_NEAR(printers->format.width, 60 * 72 / 25.4, 1e-6);
     EXPECT_EQ(printers->pages, 3);  // the copies are pages of one job
 
     printers->accept = false;
-    EXPECT_EQ(runTask(LabelPrinter::print(currency, jobs, chosen, store)),
-              t("الطابعة «طابعة الملصقات» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."));
+    PrintResult refused = runTask(LabelPrinter::print(currency, jobs, chosen, store));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.error, t("الطابعة «طابعة الملصقات» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."));
     LabelPrefs unnamed = chosen;
     unnamed.name.reset();
-    EXPECT_EQ(runTask(LabelPrinter::print(currency, jobs, unnamed, store)),
-              t("الطابعة «» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."));
+    refused = runTask(LabelPrinter::print(currency, jobs, unnamed, store));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.error, t("الطابعة «» لم تقبل الطباعة — تأكّد أنها تعمل وموصولة."));
     EXPECT_EQ(printers->sent.back(), "ipp://shop/labels|ipp://shop/labels");
 
     printers->sent.clear();
     LabelPrefs none;
     none.sizeId = "a4";
-    printers->dialogPrints = false;  // a closed dialog is no failure
-    EXPECT_EQ(runTask(LabelPrinter::print(currency, jobs, none, store)), std::nullopt);
+    EXPECT_TRUE(runTask(LabelPrinter::print(currency, jobs, none, store)).sent());
     EXPECT_EQ(printers->sent, QStringList{"dialog"});
     EXPECT_EQ(printers->pages, 1);
+    printers->dialogPrints = false;  // a closed dialog is neither printed nor a failure
+    const PrintResult closed = runTask(LabelPrinter::print(currency, jobs, none, store));
+    EXPECT_EQ(closed.outcome, PrintResult::Outcome::cancelled);
+    EXPECT_TRUE(closed.error.isEmpty());
 }
 
 // A printer that breaks while drawing: the failure comes back as text, never thrown.
@@ -185,10 +190,10 @@ TEST_F(LabelPdfTest, FailuresWhilePrintingComeBackAsText) {
     chosen.url = "ipp://shop/labels";
     const std::vector<LabelJob> jobs = {{1, item("قميص", std::nullopt, 100, QString("96385074"))}};
     const QString currency = "SYP";
-    const auto error = runTask(LabelPrinter::print(currency, jobs, chosen, std::nullopt));
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->startsWith(t("تعذّرت الطباعة: "))) << error->toStdString();
-    EXPECT_TRUE(error->contains("cups is down"));
+    const PrintResult broken = runTask(LabelPrinter::print(currency, jobs, chosen, std::nullopt));
+    ASSERT_TRUE(broken.failed());
+    EXPECT_TRUE(broken.error.startsWith(t("تعذّرت الطباعة: "))) << broken.error.toStdString();
+    EXPECT_TRUE(broken.error.contains("cups is down"));
 }
 
 // Keeps what it was handed while the file still exists.

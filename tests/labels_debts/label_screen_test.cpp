@@ -94,6 +94,18 @@ TEST_F(LabelScreenTest, TheSelectionOutlivesASearchAndPrintsInTheOrderChosen) {
     for (const QImage& page : pages) codes << label_pages::decoded(page);
     EXPECT_EQ(codes, QStringList({"4006381333931 EAN-13", "4006381333931 EAN-13", "6291041500213 EAN-13",
                                   "036000291452 UPC-A"}));
+
+    // The dialog closed without printing: nothing is said to have gone to the printer.
+    common::hideCurrentSnack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return common::pendingSnackCount() == 0; }, 3000));
+    snacks.clear();
+    printers->dialogPrints = false;
+    press("labelPrint");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printers->sent.size() == 2 && printButton()->isEnabled(); }, 5000));
+    harness::drainEvents(50);
+    EXPECT_EQ(common::pendingSnackCount(), 0) << common::currentSnackText().toStdString();
+    EXPECT_TRUE(snacks.empty());
+    harness::saveScreenshot(window.get(), "labels-screen-dialog-closed");
 }
 
 TEST_F(LabelScreenTest, CopiesStayWithinTheirRangeAndQuickSelectionFillsTheList) {

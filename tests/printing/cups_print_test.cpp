@@ -227,9 +227,9 @@ TEST_F(CupsPrintTest, LabelsPrintAPagePerCopyAtTheRollSizeAndStillScan) {
     prefs.name = kQueue;
     prefs.sizeId = "40x30";
     const auto before = pdfsNow();
-    const std::optional<QString> refused =
+    const PrintResult printed =
         runTask(LabelPrinter::print("SYP", std::vector<LabelJob>{job}, prefs, QString(t("دكان سامر"))));
-    ASSERT_FALSE(refused.has_value()) << refused->toStdString();
+    ASSERT_TRUE(printed.sent()) << printed.error.toStdString();
     const auto pdf = waitForNewPdf(before);
     ASSERT_TRUE(pdf.has_value()) << "no PDF appeared in " << outDirs().join(", ").toStdString();
     double height = 0;

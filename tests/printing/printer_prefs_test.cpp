@@ -1,10 +1,12 @@
 // The printer settings as saved, and the store header with its fallbacks and its owner
 // stamp: a receipt never carries another store's header.
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "api/api_fixture.h"
 #include "core/prefs.h"
+#include "core/safe_prefs_store.h"
 #include "services/printer_prefs.h"
 #include "printing/text_util.h"
 
@@ -160,6 +162,16 @@ TEST_F(PrinterPrefsTest, AHeaderStampedForAnotherStoreIsNeverUsed) {
     settingsAre(R"({"store_name": "Beta", "contact_phone": "022", "address_line1": "Beta road", "tax_number": "T2"})");
     EXPECT_EQ(runTask(StoreHeader::load()), (StoreHeader{"Beta", "022", "Beta road", "T2"}));
     EXPECT_EQ(Prefs::instance().getString(StoreHeader::kOwnerKey), "beta");
+    // Header and stamp went to the file in one write: the backup, read when the main file is
+    // found damaged, holds the file as it was before it, alpha's header under alpha's stamp,
+    // never beta's header under alpha's stamp.
+    QFile bak(Prefs::store()->path() + ".bak");
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    const Json before = Json::parse(bak.readAll().toStdString());
+    const std::string prefix = SafePrefsStore::kKeyPrefix.toStdString();
+    EXPECT_EQ(before.value(prefix + StoreHeader::kOwnerKey.toStdString(), Json()), "alpha");
+    EXPECT_EQ(before.value(prefix + StoreHeader::kKey.toStdString(), Json()),
+              Json::parse(R"(["Alpha", "011", "Alpha street", "T1"])"));
 
     // An unstamped copy (saved before stamps existed) is not trusted either.
     ASSERT_TRUE(runTask(Prefs::instance().remove(StoreHeader::kOwnerKey)));

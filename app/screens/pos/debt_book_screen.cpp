@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
+#include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/debt_service.h"
 #include "services/offline_store.h"
@@ -39,15 +39,8 @@ namespace {
 int searchDelayMs = pos_style::kDebtorSearchDelayMs;
 const QString kNoInternet = QStringLiteral("دفتر الدين يحتاج إلى إنترنت — حاول عندما يعود الاتصال.");
 
-// Latin digits with an optional point only: anything else is no amount.
-std::optional<double> amountOf(const QString& text) {
-    static const QRegularExpression plain(QStringLiteral("^[0-9]+(\\.[0-9]+)?$|^\\.[0-9]+$"));
-    const QString t = text.trimmed();
-    if (!plain.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
+// Read as every typed amount of the counter is, Arabic-Indic digits and "٫" included.
+std::optional<double> amountOf(const QString& text) { return counter_ui::typedAmount(text); }
 
 // The list's answer, with a failure that reached no server worded for the debt book.
 QCoro::Task<DebtorsList> fetchDebtors(QString query) {

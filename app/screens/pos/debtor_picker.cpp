@@ -43,6 +43,7 @@ struct DebtCustomerPicker::State {
     std::vector<DebtCustomer> suggestions;
     std::optional<DebtCustomer> picked;
     int searchSeq = 0;
+    bool asked = false;  // the first suggestions were asked for
 
     void emitChoice() {
         DebtorChoice c;
@@ -194,15 +195,19 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
         d->emitChoice();
         d->debounce.start();
     });
-    async::spawn(d->search(QString()));
 }
 
 DebtCustomerPicker::~DebtCustomerPicker() = default;
 
+// The first suggestions are asked for when the picker is first shown, not when it is
+// built: a checkout builds it hidden, and a cash or card sale never needs them.
 void DebtCustomerPicker::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // It appears when the merchant chose to sell on account: the name is what comes next.
     if (!event->spontaneous() && !d->typing->isHidden()) d->name->setFocus();
+    if (d->asked) return;
+    d->asked = true;
+    if (d->searchSeq == 0) async::spawn(d->search(d->name->text()));
 }
 
 void DebtCustomerPicker::setSearchDelayForTest(int ms) { searchDelayMs = ms; }

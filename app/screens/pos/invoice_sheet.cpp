@@ -30,6 +30,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/receipt_printer.h"
+#include "widgets/status_chip.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ private:
         title->setObjectName(QStringLiteral("invoiceTitle"));
         head->addWidget(title, 1);
         if (r.status != QStringLiteral("completed")) {
-            auto* pill = kit::label(ReceiptData::statusLabel(r.status), kit::TextRole::CaptionStrong, kit::Tone::Danger);
+            auto* pill = new StatusChip(ReceiptData::statusLabel(r.status), AppTheme::danger);
             pill->setObjectName(QStringLiteral("invoiceStatus"));
             head->addWidget(pill);
         }

@@ -443,9 +443,10 @@ struct BarcodeLabelsScreen::State {
             co_return;
         }
         auto printing = LabelPrinter::print(currency, list, prefs, store);
-        const std::optional<QString> error = co_await std::move(printing);
-        if (!screen) co_return;
-        if (error) common::showAppSnack(screen, *error, true);
+        const PrintResult printed = co_await std::move(printing);
+        // A dialog closed without printing sent nothing: no word either way.
+        if (!screen || printed.outcome == PrintResult::Outcome::cancelled) co_return;
+        if (printed.failed()) common::showAppSnack(screen, printed.error, true);
         else common::showAppSnack(screen, sentText(total));
     }
 

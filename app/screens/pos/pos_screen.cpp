@@ -160,6 +160,7 @@ public:
     QCoro::Task<> refreshPending();
     QCoro::Task<> loadCatalog();
     QCoro::Task<> refreshCatalogSilent();
+    QCoro::Task<> lowerSoldStock(std::vector<std::pair<QString, int64_t>> changes);
     QCoro::Task<> loadFx();
     QCoro::Task<> autoSync(bool manual);
     void onSyncTick();
@@ -227,6 +228,11 @@ public:
     bool showAlt_ = false;
     int searchSeq_ = 0;
     QString debounced_;
+    // Snapshot reads can overlap (start-up, a sale, a refresh): only the newest is shown.
+    int catalogSeq_ = 0;
+    // One download of the catalogue at a time; one asked for meanwhile runs after it.
+    bool refreshingCatalog_ = false;
+    bool catalogAgain_ = false;
 
     QTimer debounce_;
     QTimer syncTimer_;
@@ -674,23 +680,47 @@ QCoro::Task<> PosScreen::Terminal::refreshPending() {
 
 QCoro::Task<> PosScreen::Terminal::loadCatalog() {
     QPointer<Terminal> self(this);
+    const int seq = ++catalogSeq_;
     auto task = OfflineStore::catalog();
     auto call = async::attempt(std::move(task));
     auto rows = co_await std::move(call);
-    if (!self || !rows) co_return;
+    if (!self || !rows || seq != catalogSeq_) co_return;
     catalog_ = std::make_shared<const std::vector<PosProduct>>(std::move(*rows));
     renderProducts();
 }
 
+QCoro::Task<> PosScreen::Terminal::lowerSoldStock(std::vector<std::pair<QString, int64_t>> changes) {
+    QPointer<Terminal> self(this);
+    auto task = OfflineStore::adjustCachedStockMany(std::move(changes));
+    auto call = async::attempt(std::move(task));
+    const auto lowered = co_await std::move(call);
+    if (!self) co_return;
+    // The sale is the store's already; a snapshot that could not follow it is said, and the
+    // next refresh brings the store's figures anyway.
+    if (!lowered) common::showErrorSnack(lowered.error());
+    auto reload = loadCatalog();
+    co_await std::move(reload);
+}
+
 QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
     QPointer<Terminal> self(this);
-    auto task = PosService::refreshCatalog();
-    auto call = async::attempt(std::move(task));
-    const auto refreshed = co_await std::move(call);  // a failed refresh keeps the last snapshot
-    if (!self) co_return;
-    // A download that could not be stored on the device is said; a network failure is not.
-    if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
-    catalogNote_->setVisible(!refreshed);
+    if (refreshingCatalog_) {
+        // The download under way may have been answered before the latest sale.
+        catalogAgain_ = true;
+        co_return;
+    }
+    refreshingCatalog_ = true;
+    do {
+        catalogAgain_ = false;
+        auto task = PosService::refreshCatalog();
+        auto call = async::attempt(std::move(task));
+        const auto refreshed = co_await std::move(call);  // a failed refresh keeps the last snapshot
+        if (!self) co_return;
+        // A download that could not be stored on the device is said; a network failure is not.
+        if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
+        catalogNote_->setVisible(!refreshed);
+    } while (catalogAgain_);
+    refreshingCatalog_ = false;
     auto reload = loadCatalog();
     co_await std::move(reload);
 }
@@ -734,6 +764,8 @@ QCoro::Task<> PosScreen::Terminal::autoSync(bool manual) {
     if (outcome->synced > 0) {
         offline_ = false;
         services::notifySalesDataChanged();
+        // The server has counted the replayed sales: its stock figures are the ones to show.
+        async::spawn(refreshCatalogSilent());
         common::showAppSnack(QStringLiteral("تمت مزامنة ") + Fmt::number(outcome->synced) + QStringLiteral(" ") +
                              operations(outcome->synced) + QStringLiteral(" مع السيرفر"));
         if (wasLocal) {
@@ -810,6 +842,11 @@ void PosScreen::Terminal::clearSearch() {
 
 QCoro::Task<> PosScreen::Terminal::onSearchSubmitted(QString text) {
     if (text.trimmed().isEmpty()) co_return;
+    // The typed code's own search, still waiting or on its way, is over: the emptied field
+    // stands for the whole catalogue, not for the code's results.
+    debounce_.stop();
+    ++searchSeq_;
+    searching_ = false;
     // The field is emptied before the lookup, so that the reader's next code starts in an
     // empty field even while this one is still being looked up.
     search_->clear();
@@ -986,11 +1023,18 @@ QCoro::Task<> PosScreen::Terminal::checkout() {
     }
     if (!*sold) co_return;  // closed without a sale: the cart stays as it was
     const PosReceipt receipt = **sold;
+    std::vector<std::pair<QString, int64_t>> soldStock;
+    for (const CartLine& l : cart_.lines()) soldStock.emplace_back(l.product.variantId, -l.qty);
     cart_.clear();
     results_ = std::make_shared<const std::vector<PosProduct>>();
     search_->clear();
     if (receipt.offline) offline_ = true;
     if (!receipt.offline) services::notifySalesDataChanged();
+    // The tiles show the stock after the sale. An offline sale has lowered the snapshot; an
+    // online one lowers it the same way, as the store has: downloading the whole catalogue
+    // after every sale would cost a large shop a pause at each customer.
+    if (receipt.offline) async::spawn(loadCatalog());
+    else async::spawn(lowerSoldStock(std::move(soldStock)));
     auto pendingTask = refreshPending();
     co_await std::move(pendingTask);
     if (!self) co_return;

@@ -27,7 +27,8 @@ QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, S
     auto outcome = co_await std::move(running);
     if (button) setRunning(button, false);
     if (outcome) co_return true;
-    const bool general = !outcome.failure().fromServer;
+    // The server's message and the program's own texts for the user are shown as they are.
+    const bool general = !outcome.failure().fromServer && !outcome.failure().forUser;
     const QString text = general && !options.failureText.isEmpty() ? options.failureText : outcome.error();
     common::showAppSnack(button.data(), text, true);
     co_return false;

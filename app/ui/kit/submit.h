@@ -10,7 +10,8 @@ class QAbstractButton;
 namespace kit {
 
 struct SubmitOptions {
-    // Shown for a failure that is not a server's answer; the general failure text when empty.
+    // Shown for a failure that carries no text for the user (neither a server's answer nor a
+    // UserFacingError); the general failure text when empty.
     QString failureText;
 };
 
