@@ -2,6 +2,7 @@
 // root view. Everything after appMain() returns runs on the event loop.
 #include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/crash_guard.h"
 #include "core/desktop_log.h"
 #include "core/export_files.h"
+#include "core/first_frame.h"
 #include "core/formatters.h"
 #include "core/paths.h"
 #include "ui/navigator.h"
@@ -146,6 +148,29 @@ QCoro::Task<> initNonCriticalServices() {
     }
 }
 
+namespace {
+
+// Everything the start asked to write goes to disk once the root view has painted, in the
+// order asked.
+class FirstPaintRelease : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            first_frame::release();
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void releaseWritesOnFirstPaint(QWidget* root) { root->installEventFilter(new FirstPaintRelease(root)); }
+
+}  // namespace
+
 QCoro::Task<> run(kavrel::HostBridge host) {
     co_await DesktopLog::init();
     if (DesktopLog::isOn()) crash_guard::install(DesktopLog::filePath());
@@ -174,9 +199,12 @@ QCoro::Task<> run(kavrel::HostBridge host) {
             layout->setContentsMargins(0, 0, 0, 0);
         }
         window->layout()->addWidget(root);
+        releaseWritesOnFirstPaint(root);
         root->show();
         platform::setNotice([](const QString& text) { common::showAppSnack(text); });
     }
+    // Without a window there is no frame to wait for.
+    if (!window) first_frame::release();
     auto firstFrame = host.onFirstFrame;
     QTimer::singleShot(0, [firstFrame] {
         if (firstFrame) firstFrame();
@@ -197,6 +225,8 @@ QCoro::Task<> run(kavrel::HostBridge host) {
 namespace kavrel {
 
 void appMain(HostBridge& host) {
+    // Held from before the first preference is read, so that no start-up step writes first.
+    first_frame::hold();
     Prefs::install(std::make_shared<SafePrefsStore>());
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::applyTo(*app);

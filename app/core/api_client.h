@@ -130,6 +130,9 @@ public:
     static bool isSignedIn() { return token.has_value() && subdomain.has_value(); }
 
     static QCoro::Task<> restore();
+    // Awaits the install marker's write when a first start left it pending: anything put
+    // in the secure store before it would be wiped by a start that still finds no marker.
+    static QCoro::Task<> settleInstallMarker();
     static QCoro::Task<> saveSession(QString storeName, QString subdomain, QString token,
                                      QString userName);
     static QCoro::Task<> clearSession();

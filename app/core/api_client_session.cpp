@@ -9,6 +9,7 @@
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/completer.h"
+#include "core/first_frame.h"
 #include "core/formatters.h"
 #include "core/prefs.h"
 #include "core/swr_cache.h"
@@ -38,6 +39,8 @@ const QStringList kSecureEntries = {kAuthToken, QStringLiteral("saved_login_iden
                                     QStringLiteral("saved_login_password")};
 
 std::optional<QString> storeLogoValue;
+// Set by a start that found no install marker, completed once the marker is on disk.
+std::shared_ptr<async::Completer<bool>> installMarkerWrite;
 int featuresTickValue = 0;
 
 struct UnexpectedPreference : std::runtime_error {
@@ -101,8 +104,9 @@ QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs) {
             co_await platform::secureStore().write(kAuthToken, *plain);
         } catch (...) {
         }
-        // Out of the backup copy too, or the token would stay in clear there.
-        co_await prefs.removeEverywhere(kAuthToken);
+        // Out of the backup copy too, or the token would stay in clear there. Until that
+        // write (after the first frame) the next start finds the plain copy and moves it again.
+        co_await first_frame::settle(prefs.removeEverywhere(kAuthToken));
         co_return plain;
     }
     try {
@@ -175,6 +179,13 @@ void ApiClient::setStoreLogoValue(std::optional<QString> url) {
 
 // ------------------------------------------------------------------------ lifecycle
 
+QCoro::Task<> ApiClient::settleInstallMarker() {
+    if (auto pending = installMarkerWrite) {
+        (void)co_await pending->wait();
+        if (installMarkerWrite == pending) installMarkerWrite.reset();
+    }
+}
+
 QCoro::Task<> ApiClient::restore() {
     if (!appVersion) appVersion = co_await readAppVersion(limits.appVersion);
 
@@ -182,9 +193,28 @@ QCoro::Task<> ApiClient::restore() {
     co_await prefs.load();
 
     // A fresh installation starts without anything an earlier one left behind.
+    // The marker goes to disk after the first frame; a start killed before that finds no
+    // marker and wipes again, which loses nothing as long as nothing goes into the secure
+    // store before the marker is on disk that the next start could not put back: a sign-in
+    // waits for the marker (see settleInstallMarker), and a plain token of an earlier version
+    // leaves the file only with the marker's write or after it.
     if (prefs.getBool(kInstallMarker) != true) {
         co_await wipeSecureStore();
-        co_await prefs.setBool(kInstallMarker, true);
+        auto written = std::make_shared<async::Completer<bool>>();
+        installMarkerWrite = written;
+        auto write = [](std::shared_ptr<async::Completer<bool>> done) -> QCoro::Task<bool> {
+            bool ok = false;
+            try {
+                ok = co_await Prefs::instance().setBool(kInstallMarker, true);
+            } catch (...) {
+                // A sign-in waiting for the marker must not wait forever.
+                done->complete(false);
+                throw;
+            }
+            done->complete(ok);
+            co_return ok;
+        };
+        co_await first_frame::settle(write(written));
     }
 
     token = co_await restoreToken(prefs);
@@ -215,6 +245,7 @@ QCoro::Task<> ApiClient::saveSession(QString storeName_, QString subdomain_, QSt
     userName = userName_;
     unauthorizedFired = false;
 
+    co_await settleInstallMarker();
     try {
         co_await platform::secureStore().write(kAuthToken, token_);
     } catch (...) {
@@ -411,6 +442,7 @@ void ApiClient::resetForTest() {
     walletEnabled = true;
     appVersion.reset();
     storeLogoValue.reset();
+    installMarkerWrite.reset();
     featuresTickValue = 0;
     onUnauthorized = nullptr;
     onTasksCompleted = nullptr;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/first_frame.h"
 #include "core/paths.h"
 
 const QString SafePrefsStore::kKeyPrefix = QStringLiteral("kavrel.");
@@ -162,7 +163,7 @@ QCoro::Task<> SafePrefsStore::load() {
         if (auto* obj = std::get_if<Json>(&tmp)) {
             noteSlot() = QString::fromUtf8("main: missing → restored from .tmp");
             loaded_ = *obj;
-            co_await persist();
+            co_await first_frame::settle(persist());
             co_return;
         }
     }
@@ -172,7 +173,7 @@ QCoro::Task<> SafePrefsStore::load() {
         noteSlot() = note.value_or(QString::fromUtf8("main: missing")) +
                      QString::fromUtf8(" → restored from .bak");
         loaded_ = *obj;
-        co_await persist();
+        co_await first_frame::settle(persist());
         co_return;
     }
     if (auto* failed = std::get_if<Failed>(&bak)) {
@@ -183,6 +184,8 @@ QCoro::Task<> SafePrefsStore::load() {
 }
 
 QCoro::Task<bool> SafePrefsStore::persist() {
+    // The file is written as it stands once the gate opens: held writes keep their order.
+    co_await first_frame::passed();
     const std::string text = loaded_.dump(-1, ' ', false, Json::error_handler_t::replace);
     QByteArray snapshot(text.data(), static_cast<qsizetype>(text.size()));
     const QString file = path();

@@ -1,5 +1,6 @@
 #include "core/saved_login.h"
 
+#include "core/api_client.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,6 +21,7 @@ QCoro::Task<std::optional<SavedLogin>> SavedLogin::read() {
 }
 
 QCoro::Task<> SavedLogin::save(QString identifier, QString password) {
+    co_await ApiClient::settleInstallMarker();
     try {
         auto& store = platform::secureStore();
         co_await store.write(kId, identifier.trimmed());

@@ -6,8 +6,10 @@
 
 #include "api_fixture.h"
 #include "core/api_client_notifier.h"
+#include "core/first_frame.h"
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"
+#include "core/saved_login.h"
 #include "core/swr_cache.h"
 
 using namespace api_test;
@@ -199,6 +201,36 @@ TEST_F(Session, FirstStartAfterInstallationWipesTheSecureStore) {
     reloadPrefs();
     harness::runTask(ApiClient::restore());
     EXPECT_EQ(ApiClient::token, QStringLiteral("new"));
+}
+
+// A start writes nothing before its first frame; the install marker follows the frame,
+// and a sign-in in between puts its secrets in the secure store only once the marker is on
+// disk (a start that still found no marker would wipe them).
+TEST_F(Session, TheInstallMarkerIsWrittenAfterTheFirstFrameAndBeforeAnyNewSecret) {
+    const QString file = Prefs::store()->path();
+    first_frame::hold();
+    struct Release {
+        ~Release() { first_frame::release(); }
+    } releaseWhateverHappens;
+    harness::runTask(ApiClient::restore());
+    EXPECT_EQ(prefs().getBool(QStringLiteral("install_marker")), true);
+    EXPECT_FALSE(QFile::exists(file));
+
+    auto signing = ApiClient::saveSession(QStringLiteral("متجر"), QStringLiteral("demo"), QStringLiteral("tok"),
+                                          QStringLiteral("مالك"));
+    auto remembering = SavedLogin::save(QStringLiteral("owner@demo.test"), QStringLiteral("demo1234"));
+    EXPECT_TRUE(secure().entries.isEmpty());  // both wait for the marker
+    EXPECT_FALSE(QFile::exists(file));
+    first_frame::release();
+    harness::runTask(std::move(signing));
+    harness::runTask(std::move(remembering));
+    EXPECT_EQ(secure().entries.value(QStringLiteral("auth_token")), QStringLiteral("tok"));
+    EXPECT_EQ(secure().entries.value(QStringLiteral("saved_login_password")), QStringLiteral("demo1234"));
+
+    reloadPrefs();
+    harness::runTask(prefs().load());
+    EXPECT_EQ(prefs().getBool(QStringLiteral("install_marker")), true);
+    EXPECT_EQ(prefs().getString(QStringLiteral("store_subdomain")), QStringLiteral("demo"));
 }
 
 TEST_F(Session, MovesAPlainTokenIntoTheSecureStore) {

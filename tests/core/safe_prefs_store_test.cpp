@@ -2,6 +2,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "core/first_frame.h"
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"
 #include "support/harness.h"
@@ -149,6 +150,32 @@ TEST_F(SafePrefsStoreTest, TenUnawaitedWritesLandInOrderWithBackupAtTheNinth) {
     const Json bak = readJson(mainPath() + ".bak");
     EXPECT_TRUE(bak.contains("kavrel.k9"));
     EXPECT_FALSE(bak.contains("kavrel.k10"));
+    EXPECT_FALSE(QFile::exists(mainPath() + ".tmp"));
+}
+
+// A start writes nothing before its first frame, not even the recovered copy: killed
+// before the frame, the next start finds the same backup. Then every held write lands, in
+// the order asked.
+TEST_F(SafePrefsStoreTest, WritesAskedBeforeTheFirstFrameWaitForItAndLandInOrder) {
+    writeFile(mainPath() + ".bak", contentFor(Content::Valid, "before"));
+    first_frame::hold();
+    struct Release {
+        ~Release() { first_frame::release(); }
+    } releaseWhateverHappens;
+    auto store = std::make_shared<SafePrefsStore>(mainPath());
+    EXPECT_EQ(harness::runTask(store->getAll())["kavrel.k"], "before");
+    auto first = store->setValue("Int", "kavrel.n", Json(1));
+    auto second = store->setValue("Int", "kavrel.n", Json(2));
+    EXPECT_FALSE(QFile::exists(mainPath()));
+    EXPECT_FALSE(QFile::exists(mainPath() + ".tmp"));
+    EXPECT_EQ(readJson(mainPath() + ".bak")["kavrel.k"], "before");
+
+    first_frame::release();
+    EXPECT_TRUE(harness::runTask(std::move(first)));
+    EXPECT_TRUE(harness::runTask(std::move(second)));
+    const Json main = readJson(mainPath());
+    EXPECT_EQ(main["kavrel.k"], "before");
+    EXPECT_EQ(main["kavrel.n"], 2);
     EXPECT_FALSE(QFile::exists(mainPath() + ".tmp"));
 }
 
