@@ -6,7 +6,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "models/order.h"
-#include "screens/orders/order_contact.h"
+#include "screens/common/order_contact.h"
 #include "screens/orders/order_digital_section.h"
 #include "screens/orders/order_ui.h"
 #include "services/digital_service.h"
