@@ -80,6 +80,12 @@ struct Reviews {};
 struct Coupons {};
 struct Analytics {};
 struct Journey {};
+struct ReferralLinks {};
+struct Traffic {};
+struct MerchantReports {
+    int initialTab = 0;  // 0 sales, 1 orders, 2 product visits, 3 by source
+};
+struct Newsletter {};
 
 // Stock, money, add-ons.
 struct InventoryHub {};
@@ -130,7 +136,7 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
                            AiConnect, Lessons, HelpCenter, BarcodeLabels,
                            AiImport, Pricing, OrderEdit, OrderInvoice,
-                           DigitalProduct>;
+                           DigitalProduct, ReferralLinks, Traffic, MerchantReports, Newsletter>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -27,7 +27,7 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
     "BarcodeLabelsScreen",
     "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen",
-    "DigitalProductScreen"};
+    "DigitalProductScreen", "ReferralLinksScreen", "TrafficScreen", "MerchantReportsScreen", "NewsletterScreen"};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -47,7 +47,16 @@ std::map<size_t, RouteFactory>& table() {
 QString titleAt(size_t index) {
     using namespace routes;
     static const std::map<size_t, QString> t = {
+        {detail::indexOf<Intro>, QStringLiteral("كافريل")},
+        {detail::indexOf<AuthChoice>, QStringLiteral("أهلاً بك في كافريل")},
         {detail::indexOf<Login>, QStringLiteral("تسجيل الدخول")},
+        {detail::indexOf<Register>, QStringLiteral("حساب جديد")},
+        {detail::indexOf<ForgotPassword>, QStringLiteral("نسيت كلمة السر")},
+        {detail::indexOf<Assistant>, QStringLiteral("مساعد كافريل")},
+        {detail::indexOf<Shell>, QStringLiteral("كافريل")},
+        {detail::indexOf<More>, QStringLiteral("المزيد")},
+        {detail::indexOf<SettingsHub>, QStringLiteral("الإعدادات")},
+        {detail::indexOf<GlobalSearch>, QStringLiteral("بحث")},
         {detail::indexOf<Pos>, QStringLiteral("البيع")},
         {detail::indexOf<PosInvoices>, QStringLiteral("فواتير نقطة البيع")},
         {detail::indexOf<Debts>, QStringLiteral("دفتر الدين")},
@@ -56,6 +65,7 @@ QString titleAt(size_t index) {
         {detail::indexOf<Scanner>, QStringLiteral("امسح الباركود")},
         {detail::indexOf<Products>, QStringLiteral("المنتجات")},
         {detail::indexOf<Categories>, QStringLiteral("الفئات")},
+        {detail::indexOf<AddProduct>, QStringLiteral("إضافة منتج")},
         {detail::indexOf<EditProduct>, QStringLiteral("تعديل المنتج")},
         {detail::indexOf<Orders>, QStringLiteral("الطلبات")},
         {detail::indexOf<OrderDetail>, QStringLiteral("تفاصيل الطلب")},
@@ -88,6 +98,10 @@ QString titleAt(size_t index) {
         {detail::indexOf<OrderEdit>, QStringLiteral("تعديل الطلب")},
         {detail::indexOf<OrderInvoice>, QStringLiteral("الفاتورة")},
         {detail::indexOf<DigitalProduct>, QStringLiteral("التسليم الرقمي")},
+        {detail::indexOf<ReferralLinks>, QStringLiteral("روابط الإحالة")},
+        {detail::indexOf<Traffic>, QStringLiteral("الزيارات")},
+        {detail::indexOf<MerchantReports>, QStringLiteral("التقارير المفصّلة")},
+        {detail::indexOf<Newsletter>, QStringLiteral("مشتركو النشرة")},
     };
     const auto it = t.find(index);
     return it == t.end() ? QString() : it->second;
@@ -145,6 +159,8 @@ QWidget* open(const routes::Route& route) {
 }
 
 QString titleOf(const routes::Route& route) {
+    if (const auto* assistant = std::get_if<routes::Assistant>(&route); assistant && assistant->setupMode)
+        return QStringLiteral("تجهيز متجرك");
     const QString known = titleAt(route.index());
     return known.isEmpty() ? routes::nameOf(route) : known;
 }

@@ -76,7 +76,8 @@ namespace {
 // A tappable menu row: icon, label, hover and press overlays, no ripple.
 class SheetMenuRow : public TapSurface {
 public:
-    SheetMenuRow(const QString& icon, const QString& text, bool danger, std::function<void()> onTap)
+    SheetMenuRow(const QString& icon, const QString& text, bool danger, std::function<void()> onTap,
+                 QWidget* mark = nullptr)
         : TapSurface(std::move(onTap)) {
         setMinimumHeight(48);
         const QColor color = danger ? AppTheme::danger : AppTheme::ink;
@@ -90,6 +91,7 @@ public:
             glyph->setFixedSize(20, 20);
             row->addWidget(glyph);
         }
+        if (mark) row->addWidget(mark, 0, Qt::AlignVCenter);
         auto* label = new QLabel(text);
         label->setTextFormat(Qt::PlainText);
         label->setFont(AppTheme::font(14.5, 600));
@@ -136,6 +138,16 @@ QWidget* SheetMenu::addAction(const QString& icon, const QString& text, const QV
     auto* row = new SheetMenuRow(icon, text, danger, [self, key] {
         if (self) app_sheet::close(self, key);
     });
+    row->setObjectName(QStringLiteral("sheetMenuRow_%1").arg(key.toString()));
+    addWidget(row);
+    return row;
+}
+
+QWidget* SheetMenu::addAction(QWidget* mark, const QString& text, const QVariant& key) {
+    QPointer<SheetMenu> self(this);
+    auto* row = new SheetMenuRow(QString(), text, false, [self, key] {
+        if (self) app_sheet::close(self, key);
+    }, mark);
     row->setObjectName(QStringLiteral("sheetMenuRow_%1").arg(key.toString()));
     addWidget(row);
     return row;

@@ -55,6 +55,8 @@ public:
     // app's set ("" for none); a danger row is red.
     QWidget* addAction(const QString& icon, const QString& text, const QVariant& key,
                        bool danger = false);
+    // The same row led by a mark of its own (an outside service's logo), which the row takes.
+    QWidget* addAction(QWidget* mark, const QString& text, const QVariant& key);
 
     QSize sizeHint() const override;
 

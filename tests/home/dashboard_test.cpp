@@ -232,6 +232,16 @@ TEST_F(DashboardTest, QuickActionsOpenTheirScreens) {
     EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), QStringLiteral("https://demo.kavrel.test/"));
 }
 
+TEST_F(DashboardTest, SearchIconOpensTheGlobalSearch) {
+    stats({{"revenue_month", 10}});
+    DashboardScreen* screen = open();
+    click(screen, QStringLiteral("dashboardSearch"));
+    waitUntil([&] { return root_->currentPage() != screen; });
+    // The search itself, not a placeholder standing in for it.
+    EXPECT_EQ(root_->currentPage()->objectName(), QStringLiteral("globalSearchScreen"));
+    EXPECT_EQ(screens::placeholderRoute(root_->currentPage()), nullptr);
+}
+
 TEST_F(DashboardTest, WithoutStorefrontThreeTilesAndNoLinkCard) {
     ApiClient::storefrontUrl.reset();
     stats({{"revenue_month", 10}});

@@ -162,6 +162,16 @@ TEST_F(CouponsTest, DeleteWaitsForTheUndoWindow) {
     clickShown("appSnackAction");
     ASSERT_TRUE(until([&] { return codes() == (QStringList{QStringLiteral("WELCOME"), QStringLiteral("SECOND")}); }));
     EXPECT_TRUE(requests("DELETE", "/dashboard/coupons/" + firstId).empty());
+    // A reload during the window brings it back; undoing then leaves it there once.
+    click(tile(QStringLiteral("WELCOME"))->findChild<QPushButton*>(QStringLiteral("deleteCoupon")));
+    ASSERT_TRUE(until([&] { return codes() == QStringList{QStringLiteral("SECOND")}; }));
+    static_cast<CouponsScreen*>(root->currentPage())->reload();
+    ASSERT_TRUE(until([&] { return codes() == (QStringList{QStringLiteral("WELCOME"), QStringLiteral("SECOND")}); }));
+    clickShown("appSnackAction");
+    ASSERT_TRUE(gone("appSnackAction"));
+    harness::drainEvents(50);
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("WELCOME"), QStringLiteral("SECOND")}));
+    EXPECT_TRUE(requests("DELETE", "/dashboard/coupons/" + firstId).empty());
 
     // Refused by the server: put back once, with the message.
     failing("DELETE", "/dashboard/coupons/" + firstId, 500, "تعذّر حذف الكوبون.");

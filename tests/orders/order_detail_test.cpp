@@ -365,6 +365,23 @@ TEST_F(OrderDetailTest, NoteDeletionWaitsForTheUndoWindow) {
     EXPECT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 1; }));
 }
 
+TEST_F(OrderDetailTest, NoteDeletedBeforeClosingThePageIsStillSent) {
+    openOrder("ORD-1045");
+    ASSERT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 1; }));
+    SnackMessenger::instance().setTimeScale(1.0);
+    click(find("deleteNote"));
+    ASSERT_TRUE(until([&] {
+        auto* undo = find<QPushButton>("appSnackAction");
+        return undo && undo->isVisible();
+    }));
+    // The page closes while the undo snack still shows; then the window runs out.
+    QPointer<OrderDetailScreen> page(screen);
+    root->pop();
+    ASSERT_TRUE(until([&] { return page.isNull(); }));
+    common::hideCurrentSnack();
+    EXPECT_TRUE(until([&] { return count("DELETE", "/dashboard/orders/" + id + "/notes/") == 1; }));
+}
+
 TEST_F(OrderDetailTest, DigitalSectionRunsOneActionAtATime) {
     openOrder("ORD-1041");
     ASSERT_TRUE(until([&] { return visible<QWidget>("entitlement").size() == 2; }));

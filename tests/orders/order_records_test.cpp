@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/api_client.h"
 #include "core/json.h"
 #include "models/order.h"
-#include "screens/orders/order_contact.h"
+#include "screens/common/order_contact.h"
 #include "screens/orders/order_digital_section.h"
 #include "screens/orders/order_ui.h"
 #include "services/digital_service.h"
@@ -162,6 +164,20 @@ TEST_F(OrderRecordsTest, CourierMessage) {
          "📦 طلب ORD-11\n\n💳 بطاقة — ما في تحصيل نقدي"},
     };
     for (const Case& c : cases) EXPECT_EQ(order_contact::courierMessage(detail(c.order)), u(c.message)) << c.name;
+}
+
+TEST_F(OrderRecordsTest, MapLinkEncodesEachCoordinateWhole) {
+    // Characters that mean something in a link stay part of the coordinate they came in.
+    const std::array<std::array<const char*, 3>, 4> cases = {{
+        {"33.5011", "36.2465", "33.5011,36.2465"},
+        {"+33.5", "-36.2", "%2B33.5,-36.2"},
+        {"33.5&z=1", "36#x", "33.5%26z%3D1,36%23x"},
+        {"33,5", "36/2", "33%2C5,36%2F2"},
+    }};
+    for (const auto& [lat, lng, query] : cases)
+        EXPECT_EQ(order_contact::mapLink(u(lat), u(lng)),
+                  u("https://www.google.com/maps/search/?api=1&query=") + QString::fromLatin1(query))
+            << lat << " " << lng;
 }
 
 }  // namespace

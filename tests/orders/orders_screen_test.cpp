@@ -7,6 +7,7 @@
 
 #include "orders/orders_fixture.h"
 #include "screens/orders/orders_screen.h"
+#include "services/orders_service.h"
 #include "ui/filter_chip.h"
 #include "widgets/elided_label.h"
 #include "widgets/status_chip.h"
@@ -106,6 +107,29 @@ TEST_F(OrdersScreenTest, ChipsFilterAndTheSameChipReloads) {
     EXPECT_FALSE(shown("shareStore"));
     click(find("chip_all"));
     ASSERT_TRUE(until([&] { return shown("ordersEmpty") && shown("shareStore"); }));
+}
+
+TEST_F(OrdersScreenTest, AnOvertakenFirstPageIsDropped) {
+    openList();
+    ASSERT_TRUE(until([&] { return !cards().empty(); }));
+    // The pending list answers late, after the shipped one chosen next.
+    server.on("GET", api("/dashboard/orders"), [](const Request& r) {
+        const bool pending = r.param("status") == "pending";
+        const Json row = {{"id", pending ? "p1" : "s1"}, {"number", pending ? "ORD-P" : "ORD-S"}, {"customer", "x"},
+                          {"total", 100}, {"status", pending ? "pending" : "shipped"}};
+        Response resp = Response::json({{"data", Json::array({row})}, {"meta", {{"last_page", 1}}}});
+        resp.delayMs = pending ? 400 : 0;
+        return resp;
+    });
+    SwrCache::clear();
+    click(find("chip_pending"));
+    click(find("chip_shipped"));
+    ASSERT_TRUE(until([&] { return statusSet() == QSet<QString>{u("تم الشحن")}; }));
+    // The late answer has arrived (it is kept for next time) and changed nothing on screen.
+    ASSERT_TRUE(until([&] { return SwrCache::peek<OrdersPage>(QStringLiteral("orders|pending|")).has_value(); }));
+    harness::drainEvents(50);
+    EXPECT_EQ(statusSet(), QSet<QString>{u("تم الشحن")});
+    EXPECT_EQ(cardOf("p1"), nullptr);
 }
 
 TEST_F(OrdersScreenTest, SearchWaitsForTheLastKeystrokeAndSendsTheTextAsTyped) {

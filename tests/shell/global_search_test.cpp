@@ -5,6 +5,8 @@
 
 #include "screens/shell/global_search_screen.h"
 #include "shell_fixture.h"
+#include "support/platform_fakes.h"
+#include "widgets/brand_logo.h"
 
 namespace shell_test {
 namespace {
@@ -147,6 +149,50 @@ TEST_F(GlobalSearchTest, OneFailingListOnlyEmptiesItsGroup) {
     QTest::keyClick(field(screen), Qt::Key_Return);
     waitUntil([&] { return titles(screen, QStringLiteral("hit_order")).size() == 2; });
     EXPECT_TRUE(titles(screen, QStringLiteral("hit_product")).isEmpty());
+}
+
+TEST_F(GlobalSearchTest, CustomerPhoneUsesTheOrdersPhoneSheet) {
+    server.on("GET", api("/dashboard/customers"), [](const Request&) {
+        const Json row = {{"id", 7}, {"name", "ليلى"}, {"phone", "+963 933-100 000"}, {"orders_count", 2}};
+        return Response::json({{"data", Json::array({row})}, {"meta", {{"last_page", 1}}}});
+    });
+    const auto openSheet = [&](GlobalSearchScreen* screen) {
+        field(screen)->setText(QStringLiteral("ليلى"));
+        QTest::keyClick(field(screen), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return titles(screen, QStringLiteral("hit_customer")).size() == 1; }));
+        click(screen, QStringLiteral("hit_customer"));
+        EXPECT_TRUE(waitFor([&] {
+            OverlayRoute* top = topOverlay(root_, 0);
+            return top && findIn<QWidget>(top, QStringLiteral("phoneWhatsapp"));
+        }));
+        return static_cast<QWidget*>(topOverlay(root_));
+    };
+    auto* screen = show(new GlobalSearchScreen);
+    QWidget* sheet = openSheet(screen);
+    ASSERT_NE(sheet, nullptr);
+    // The number as the customer gave it, and the WhatsApp mark beside its action.
+    auto* number = findIn<QLabel>(sheet, QStringLiteral("phoneSheetNumber"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), QStringLiteral("+963 933-100 000"));
+    auto* mark = findIn<BrandLogo>(sheet, QStringLiteral("phoneWhatsappMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->brand(), Brand::whatsapp);
+    click(sheet, QStringLiteral("phoneWhatsapp"));
+    waitUntil([&] { return !fakes().urlLauncher->opened.empty(); });
+    EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), QStringLiteral("https://wa.me/963933100000"));
+
+    // The search page goes while its sheet is up: the choice then starts nothing.
+    harness::drainEvents(30);
+    fakes().urlLauncher->opened.clear();
+    waitUntil([&] { return root_->currentPage() == screen; });
+    sheet = openSheet(screen);
+    ASSERT_NE(sheet, nullptr);
+    QPointer<GlobalSearchScreen> page(screen);
+    root_->removeRoute(screen);
+    waitUntil([&] { return page.isNull(); });
+    click(sheet, QStringLiteral("phoneCall"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
 }
 
 }  // namespace

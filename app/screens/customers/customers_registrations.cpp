@@ -1,8 +1,9 @@
 // The customer-side pages in the screen registry, so the More hub, the add-on catalogue
-// and the journey open them by route.
+// the help centre and the journey open them by route.
 
 #include "screens/customers/abandoned_carts_screen.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/customers/newsletter_screen.h"
 #include "screens/customers/reviews_screen.h"
 #include "screens/customers/wallet_topups_screen.h"
 #include "screens/screen_registry.h"
@@ -14,6 +15,7 @@ const bool registered = [] {
     screens::registerRoute<routes::AbandonedCarts>([](const routes::AbandonedCarts&) { return new AbandonedCartsScreen; });
     screens::registerRoute<routes::WalletTopups>([](const routes::WalletTopups&) { return new WalletTopupsScreen; });
     screens::registerRoute<routes::Reviews>([](const routes::Reviews&) { return new ReviewsScreen; });
+    screens::registerRoute<routes::Newsletter>([](const routes::Newsletter&) { return new NewsletterScreen; });
     return true;
 }();
 

@@ -18,7 +18,7 @@
 #include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "platform/platform.h"
-#include "screens/orders/order_contact.h"
+#include "screens/common/order_contact.h"
 #include "screens/orders/order_digital_section.h"
 #include "screens/orders/order_extras_section.h"
 #include "screens/orders/order_ui.h"

@@ -172,25 +172,40 @@ struct OrderExtrasSection::Impl {
 
     QCoro::Task<> remove(OrderNote note) {
         QPointer<OrderExtrasSection> self(q);
+        const QString order = orderId;
         auto waiting = common::undoWindow(q, QStringLiteral("عم تنحذف الملاحظة…"));
         const bool goAhead = co_await std::move(waiting);
-        if (!self || !goAhead) co_return;
-        size_t at = notes.size();
-        for (size_t i = 0; i < notes.size(); ++i)
-            if (notes[i].id == note.id) {
-                at = i;
-                break;
-            }
-        if (at == notes.size()) co_return;  // already gone
-        notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(at));
-        drawNotes();
-        auto call = OrderToolsService::deleteNote(orderId, note.id);
+        if (!goAhead) co_return;
+        // The snack said it goes: the request is sent even when the section has been
+        // rebuilt or closed meanwhile.
+        size_t at = 0;
+        if (self) at = self->d->takeNote(note.id);
+        auto call = OrderToolsService::deleteNote(order, note.id);
         auto calling = async::attempt(std::move(call));
         auto done = co_await std::move(calling);
         if (!self || done) co_return;
+        self->d->putBack(note, at);
+        common::showAppSnack(self, done.error(), true);
+    }
+
+    // Removes the note from the copy; its former place (the end when it is not there).
+    size_t takeNote(const QString& id) {
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (notes[i].id == id) {
+                notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(i));
+                drawNotes();
+                return i;
+            }
+        return notes.size();
+    }
+
+    // At its former place, or the end of a list that has become shorter; never twice (a
+    // reload may have brought it back already).
+    void putBack(const OrderNote& note, size_t at) {
+        for (const OrderNote& n : notes)
+            if (n.id == note.id) return;
         notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(std::min(at, notes.size())), note);
         drawNotes();
-        common::showAppSnack(q, done.error(), true);
     }
 };
 

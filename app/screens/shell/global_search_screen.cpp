@@ -12,20 +12,16 @@
 #include <vector>
 
 #include "core/api_client.h"
-#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
 #include "ui/navigator.h"
-#include "core/platform_env.h"
-#include "ui/snack.h"
 #include "ui/theme.h"
-#include "core/wa_phone.h"
 #include "models/customer_records.h"
 #include "models/order.h"
 #include "models/product.h"
-#include "platform/platform.h"
+#include "screens/common/order_contact.h"
 #include "screens/screen_registry.h"
 #include "services/customers_service.h"
 #include "services/orders_service.h"
@@ -73,38 +69,6 @@ QLabel* head(const QString& text) {
     QLabel* l = kit::label(text, kit::TextRole::MetaHeavy, kit::Tone::Muted);
     l->setContentsMargins(4, 14, 4, 6);
     return l;
-}
-
-// Call, message or copy a customer's number.
-QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
-    QString number;
-    for (QChar c : phone) {
-        if (c.isDigit() || c == QLatin1Char('+')) number += c;
-    }
-    auto* menu = new SheetMenu;
-    kit::Label* shown = kit::label(phone_text::shown(number), kit::TextRole::Heading);
-    shown->setLayoutDirection(Qt::LeftToRight);
-    shown->setLogicalAlignment(Qt::AlignCenter);
-    menu->addWidget(shown);
-    menu->addAction(QStringLiteral("phone"), QStringLiteral("اتصل"), QStringLiteral("call"));
-    menu->addAction(QStringLiteral("chat"), QStringLiteral("راسله على واتساب"), QStringLiteral("whatsapp"));
-    menu->addAction(QStringLiteral("copy"), QStringLiteral("انسخ الرقم"), QStringLiteral("copy"));
-    QPointer<QWidget> ctx(context);
-    const app_sheet::Result choice = co_await app_sheet::showAppSheet(context, menu);
-    if (!choice) co_return;
-    const QString key = choice->toString();
-    if (key == QStringLiteral("call")) {
-        const QUrl tel(QStringLiteral("tel:") + number);
-        (void)co_await platform::urlLauncher().open(tel);
-    } else if (key == QStringLiteral("whatsapp")) {
-        QString digits = number;
-        digits.remove(QLatin1Char('+'));
-        const std::optional<QString> link = wa_phone::waLink(digits);
-        (void)co_await platform_env::launchExternalSafe(link);
-    } else if (key == QStringLiteral("copy")) {
-        platform::clipboard().setText(number);
-        if (ctx) common::showAppSnack(ctx, QStringLiteral("تم النسخ ✓"));
-    }
 }
 
 template <typename T>
@@ -295,7 +259,7 @@ void GlobalSearchScreen::rebuildBody() {
                 std::function<void()> action;
                 if (!phone.isEmpty()) {
                     action = [self, phone] {
-                        if (self) async::spawn(showPhoneActions(self, phone));
+                        if (self) async::spawn(order_contact::showPhoneActions(self, phone));
                     };
                 }
                 col->addWidget(hitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), AppTheme::orderBlue,

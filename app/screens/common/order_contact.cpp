@@ -1,4 +1,4 @@
-#include "screens/orders/order_contact.h"
+#include "screens/common/order_contact.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,10 +14,14 @@
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
+#include "widgets/brand_logo.h"
 
 namespace order_contact {
 
 namespace {
+
+// The size of the WhatsApp mark in the phone sheet.
+constexpr double kWhatsappMark = 24;
 
 QString collectLine(const OrderDetail& order, const QString& currency) {
     if (order.paymentStatus == QLatin1String("paid")) return QStringLiteral("✅ مدفوع — ما في تحصيل");
@@ -100,7 +104,9 @@ QCoro::Task<> showPhoneActions(QWidget* context, QString phone) {
     shown->setLogicalAlignment(Qt::AlignCenter);
     menu->addWidget(shown);
     menu->addAction(QStringLiteral("phone"), QStringLiteral("اتصل"), QStringLiteral("call"))->setObjectName(QStringLiteral("phoneCall"));
-    menu->addAction(QStringLiteral("chat"), QStringLiteral("راسله على واتساب"), QStringLiteral("wa"))
+    auto* mark = new BrandLogo(Brand::whatsapp, kWhatsappMark);
+    mark->setObjectName(QStringLiteral("phoneWhatsappMark"));
+    menu->addAction(mark, QStringLiteral("راسله على واتساب"), QStringLiteral("wa"))
         ->setObjectName(QStringLiteral("phoneWhatsapp"));
     menu->addAction(QStringLiteral("copy"), QStringLiteral("انسخ الرقم"), QStringLiteral("copy"))->setObjectName(QStringLiteral("phoneCopy"));
     QPointer<QWidget> ctx(context);

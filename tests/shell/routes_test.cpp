@@ -1,0 +1,52 @@
+// Every typed route: an Arabic title for its page or placeholder, and the screens other
+// areas open by route reach the built screen, not a placeholder.
+
+#include <utility>
+
+#include "screens/screen_registry.h"
+#include "shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+template <size_t... I>
+std::vector<routes::Route> everyRoute(std::index_sequence<I...>) {
+    return {routes::Route(std::in_place_index<I>)...};
+}
+
+// Arabic letters and no Latin ones (a class name falling through would be Latin).
+bool arabicTitle(const QString& title) {
+    bool arabic = false;
+    for (QChar c : title) {
+        if (c.script() == QChar::Script_Latin) return false;
+        arabic = arabic || c.script() == QChar::Script_Arabic;
+    }
+    return arabic;
+}
+
+using RoutesTest = ShellTest;
+
+TEST_F(RoutesTest, EveryRouteHasAnArabicTitle) {
+    for (const routes::Route& route : everyRoute(std::make_index_sequence<std::variant_size_v<routes::Route>>{}))
+        EXPECT_TRUE(arabicTitle(screens::titleOf(route)))
+            << routes::nameOf(route).toStdString() << ": " << screens::titleOf(route).toStdString();
+    EXPECT_EQ(screens::titleOf(routes::Assistant{true}), QStringLiteral("تجهيز متجرك"));
+    EXPECT_EQ(screens::titleOf(routes::Assistant{}), QStringLiteral("مساعد كافريل"));
+}
+
+TEST_F(RoutesTest, AnalyticsAndNewsletterScreensOpenByRoute) {
+    const std::vector<std::pair<routes::Route, QString>> cases = {
+        {routes::ReferralLinks{}, QStringLiteral("referralLinksScreen")},
+        {routes::Traffic{}, QStringLiteral("trafficScreen")},
+        {routes::MerchantReports{2}, QStringLiteral("merchantReportsScreen")},
+        {routes::Newsletter{}, QStringLiteral("newsletterScreen")},
+    };
+    for (const auto& [route, name] : cases) {
+        QWidget* page = show(screens::open(route));
+        EXPECT_EQ(screens::placeholderRoute(page), nullptr) << name.toStdString();
+        EXPECT_EQ(page->objectName(), name);
+    }
+}
+
+}  // namespace
+}  // namespace shell_test
