@@ -1,5 +1,6 @@
 // Global search: the hint, the delay, dropped stale answers, eight hits per group.
 
+#include "core/phone_text.h"
 #include <QLabel>
 #include <QLineEdit>
 
@@ -173,7 +174,7 @@ TEST_F(GlobalSearchTest, CustomerPhoneUsesTheOrdersPhoneSheet) {
     // The number as the customer gave it, and the WhatsApp mark beside its action.
     auto* number = findIn<QLabel>(sheet, QStringLiteral("phoneSheetNumber"));
     ASSERT_NE(number, nullptr);
-    EXPECT_EQ(number->text(), QStringLiteral("+963 933-100 000"));
+    EXPECT_EQ(number->text(), phone_text::shown(QStringLiteral("+963 933-100 000")));
     auto* mark = findIn<BrandLogo>(sheet, QStringLiteral("phoneWhatsappMark"));
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->brand(), Brand::whatsapp);
