@@ -15,6 +15,7 @@
 #include "api/api_fixture.h"
 #include "core/api_client.h"
 #include "fakestore/seeded_customers.h"
+#include "api/seeded_owner.h"
 #include "fakestore/seeded_store.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
@@ -32,12 +33,8 @@ class CustomersTest : public api_test::ApiTest {
 protected:
     void SetUp() override {
         api_test::ApiTest::SetUp();
-        signedIn(QStringLiteral("tok-1"), QStringLiteral("demo"));
-        store = std::make_unique<fakestore::SeededStore>(server);
-        const std::string token = store->signIn(fakestore::SeededStore::kOwnerEmail, "demo");
-        ASSERT_FALSE(token.empty());
-        ApiClient::token = QString::fromStdString(token);
-        ApiClient::currency = QStringLiteral("SYP");
+        store = api_test::seededOwner(server);
+        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
         auto screen = harness::makeScreenWindow({900, 760});
         window = std::move(screen.window);
         root = screen.root;

@@ -20,6 +20,7 @@
 #include "core/api_client.h"
 #include "core/prefs.h"
 #include "core/swr_cache.h"
+#include "api/seeded_owner.h"
 #include "fakestore/seeded_store.h"
 #include "screens/screen_registry.h"
 #include "ui/back_handlers.h"
@@ -75,12 +76,8 @@ protected:
         api_test::ApiTest::SetUp();
         SwrCache::clear();
         BackHandlers::clearForTest();
-        signedIn(QStringLiteral("tok-1"), QStringLiteral("demo"));
-        store = std::make_unique<fakestore::SeededStore>(server);
-        const std::string token = store->signIn(fakestore::SeededStore::kOwnerEmail, "demo");
-        ASSERT_FALSE(token.empty());
-        ApiClient::token = QString::fromStdString(token);
-        ApiClient::currency = QStringLiteral("SYP");
+        store = api_test::seededOwner(server);
+        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
         harness::runTask(Prefs::instance().load());
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include "api/api_fixture.h"
 #include "core/api_client.h"
 #include "core/swr_cache.h"
+#include "api/seeded_owner.h"
 #include "fakestore/seeded_store.h"
 #include "support/platform_fakes.h"
 #include "ui/back_handlers.h"
@@ -38,12 +39,8 @@ protected:
         api_test::ApiTest::SetUp();
         SwrCache::clear();
         BackHandlers::clearForTest();
-        signedIn(QStringLiteral("tok-1"), QStringLiteral("demo"));
-        store = std::make_unique<fakestore::SeededStore>(server);
-        const std::string token = store->signIn(fakestore::SeededStore::kOwnerEmail, "demo");
-        ASSERT_FALSE(token.empty());
-        ApiClient::token = QString::fromStdString(token);
-        ApiClient::currency = QStringLiteral("SYP");
+        store = api_test::seededOwner(server);
+        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
         auto screen = harness::makeScreenWindow({900, 820});
         window = std::move(screen.window);
         root = screen.root;
