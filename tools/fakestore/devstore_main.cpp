@@ -1,9 +1,11 @@
 // devstore: serves the seeded store on 127.0.0.1 for the demo and end-to-end runs.
 
 #include "fakestore/fakestore.h"
+#include "fakestore/seeded_pos.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  // SIGUSR1 cuts the counter's network and brings it back, so that selling offline and the
+  // sync that follows can be tried without losing the store's memory.
+  sigaddset(&stopSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   fakestore::Server server;
@@ -60,11 +65,24 @@ int main(int argc, char** argv) {
     std::lock_guard lk(printing);
     std::cout << "devstore listening on " << server.origin() << "\n"
               << "sign in with " << fakestore::SeededStore::kOwnerEmail << " / " << fakestore::SeededStore::kPassword
-              << std::endl;
+              << "\n"
+              << "cut or restore the counter's network with: kill -USR1 " << getpid() << std::endl;
   }
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  bool cut = false;
+  for (;;) {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    if (signal != SIGUSR1) break;
+    cut = !cut;
+    fakestore::pos::NetworkFaults faults;
+    faults.down = cut;
+    fakestore::pos::setNetwork(store.state(), faults);
+    std::lock_guard lk(printing);
+    std::cout << (cut ? "devstore: the counter's network is cut (kill -USR1 again to restore it)"
+                      : "devstore: the counter's network is back")
+              << std::endl;
+  }
   server.stop();
   return 0;
 }
