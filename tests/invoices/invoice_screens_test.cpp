@@ -569,6 +569,27 @@ TEST_F(InvoiceScreensTest, WithoutAnOpenShiftNothingIsReplacedAndRetriesKeepOneR
     }
 }
 
+TEST_F(InvoiceScreensTest, ADoublePressOnTheCorrectionsSaveSendsOneRequest) {
+    const Json sale = sell({{"v1", 2}});
+    openList();
+    QWidget* sheet = openSheet(sale);
+    ASSERT_NE(sheet, nullptr);
+    click(in(sheet, "invoiceEdit"));
+    QWidget* edit = visibleNamed("posInvoiceEditScreen");
+    ASSERT_NE(edit, nullptr);
+    server.on("POST", pos_test::api("/dashboard/pos/transactions/[^/]+/replace"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"data", {{"id", "tx-fixed"}}}, {"message", "عُدّلت"}}, 201);
+        r.delayMs = 200;
+        return r;
+    });
+    click(in(edit, "editMinus"));
+    click(in(edit, "editSave"));
+    click(in(edit, "editSave"));
+    ASSERT_TRUE(sawSnack(t("عُدّلت"), 8000));
+    harness::drainEvents(300);
+    EXPECT_EQ(postsTo("/replace"), 1u);
+}
+
 TEST_F(InvoiceScreensTest, TheAddItemSearchKeepsTheNewestAnswerAndTheShelfDecidesWhatIsAdded) {
     const Json sale = sell({{"v1", 1}});
     openList();
