@@ -114,6 +114,21 @@ TEST_F(DebtBookTest, AnOlderSearchAnswerNeverReplacesANewerOne) {
     EXPECT_NE(rowNow("Fresh Answer"), nullptr);
 }
 
+TEST_F(DebtBookTest, AServerNameWithMarkupShowsTheMarkupAsText) {
+    server.on("GET", pos_test::api("/dashboard/pos/debts"), [](const fakestore::Request&) {
+        const Json row = {{"customer", {{"id", "c-b"}, {"name", "<b>x</b>"}}}, {"balance", 10}};
+        return fakestore::Response::json(
+            {{"data", Json::array({row})}, {"totals", {{"customers", 1}, {"total", 10}}}, {"currency", "SYP"}});
+    });
+    (void)root->push(new DebtsScreen);
+    QWidget* row = debtorRow("<b>x</b>");
+    ASSERT_NE(row, nullptr);
+    for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text().contains("<b>")) {
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+        }
+}
+
 TEST_F(DebtBookTest, APaymentCarriesTheOpenShiftAndOneReferenceAcrossRetries) {
     harness::runTask(OfflineStore::cacheSession(Json{{"id", 77}, {"status", "open"}}));
     openStatement(t("أم خالد"));
@@ -187,6 +202,32 @@ TEST_F(DebtBookTest, ForgivenessStaysWithinTheBalanceAndAnOldDebtNeedsANameOrPho
     EXPECT_EQ(opened[0]["note"], "من الدفتر");
     EXPECT_FALSE(opened[0]["client_reference"].get<std::string>().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(3000.0, "SYP"); }, 5000));
+}
+
+TEST_F(DebtBookTest, AnOldDebtRetriedAfterALostAnswerKeepsItsReference) {
+    openStatement(t("أم خالد"));
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    server.on("POST", pos_test::api("/dashboard/pos/debts/opening"), [tries](const fakestore::Request& req) {
+        const Json body = req.json();
+        fakestore::Response r = fakestore::Response::json(
+            {{"balance", 15500}, {"customer", {{"id", body.value("customer_id", "c-x")}, {"name", "x"}}}});
+        r.drop = tries->fetch_add(1) == 0;
+        return r;
+    });
+    click(visible("debtOld"));
+    QWidget* old = top("openingSheet");
+    ASSERT_NE(old, nullptr);
+    in<QLineEdit>(old, "openingAmount")->setText("3000");
+    QPointer<QWidget> open(old);
+    click(in(old, "debtSave"));
+    // Whether the app or the user tries again, it is the same debt.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open || in<QWidget>(open, "debtSave")->isEnabled(); }, 8000));
+    if (open) click(in(open, "debtSave"));
+    ASSERT_TRUE(sawSnack(t("أُضيف الدين ✓"), 8000));
+    const std::vector<Json> sent = posts("/opening");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0]["client_reference"].get<std::string>().empty());
+    EXPECT_EQ(sent[1]["client_reference"], sent[0]["client_reference"]);
 }
 
 // Amounts are read as the checkout reads them: Arabic-Indic digits, "٫" and "٬" included.
