@@ -209,10 +209,9 @@ TEST_F(DebtBookTest, AnOldDebtRetriedAfterALostAnswerKeepsItsReference) {
     auto tries = std::make_shared<std::atomic<int>>(0);
     server.on("POST", pos_test::api("/dashboard/pos/debts/opening"), [tries](const fakestore::Request& req) {
         const Json body = req.json();
-        fakestore::Response r = fakestore::Response::json(
+        if (tries->fetch_add(1) == 0) return fakestore::Response::json({{"message", "Server Error"}}, 500);
+        return fakestore::Response::json(
             {{"balance", 15500}, {"customer", {{"id", body.value("customer_id", "c-x")}, {"name", "x"}}}});
-        r.drop = tries->fetch_add(1) == 0;
-        return r;
     });
     click(visible("debtOld"));
     QWidget* old = top("openingSheet");
@@ -220,9 +219,9 @@ TEST_F(DebtBookTest, AnOldDebtRetriedAfterALostAnswerKeepsItsReference) {
     in<QLineEdit>(old, "openingAmount")->setText("3000");
     QPointer<QWidget> open(old);
     click(in(old, "debtSave"));
-    // Whether the app or the user tries again, it is the same debt.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !open || in<QWidget>(open, "debtSave")->isEnabled(); }, 8000));
-    if (open) click(in(open, "debtSave"));
+    // The store failed; the cashier presses again and it is the same debt.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tries->load() == 1 && in<QWidget>(open, "debtSave")->isEnabled(); }, 8000));
+    click(in(open, "debtSave"));
     ASSERT_TRUE(sawSnack(t("أُضيف الدين ✓"), 8000));
     const std::vector<Json> sent = posts("/opening");
     ASSERT_EQ(sent.size(), 2u);
