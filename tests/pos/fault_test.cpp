@@ -365,6 +365,13 @@ void setFaults(const std::string& origin, double dropBefore, double dropAfter, i
 }
 
 TEST_F(DevstoreTest, DropsDuringAReplayRecordEachSaleExactlyOnce) {
+    // Whatever the demo's catalogue holds: its first product is sold a hundred times.
+    const std::vector<PosProduct> found = runTask(PosService::search(QString()));
+    ASSERT_FALSE(found.empty());
+    const Json line{{"variant_id", found.front().variantId.toStdString()},
+                    {"quantity", 1},
+                    {"unit_price", found.front().price}};
+    const Json payment{{"method", "cash"}, {"amount", found.front().price}};
     std::vector<PendingOp> queue;
     PendingOp open;
     open.type = QStringLiteral("open_session");
@@ -377,8 +384,8 @@ TEST_F(DevstoreTest, DropsDuringAReplayRecordEachSaleExactlyOnce) {
         sale.type = QStringLiteral("sale");
         sale.ref = offline_store::generateUuidV4();
         sale.payload = Json{{"pos_session_id", "@offline"},
-                            {"items", Json::parse(R"([{"variant_id":"v3","quantity":1,"unit_price":3000}])")},
-                            {"payments", Json::parse(R"([{"method":"cash","amount":3000}])")},
+                            {"items", Json::array({line})},
+                            {"payments", Json::array({payment})},
                             {"client_reference", sale.ref.toStdString()},
                             {"sold_at", PosService::soldAtNow().toStdString()}};
         refs.insert(sale.ref.toStdString());

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
 
   fakestore::Server server;
   fakestore::SeededStore store(server);
+  // The demo is one shop: the counter sells, and the labels print, what the product list shows.
+  fakestore::pos::shareCatalogue(store.state());
   std::mutex printing;
   store.setCodeSink([&printing](const std::string& channel, const std::string& destination, const std::string& code) {
     // Stands in for the WhatsApp message or e-mail that would carry the code.

@@ -186,6 +186,8 @@ Json bodyOf(const Request& req) {
 
 Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
+  // The barcodes the counter scans show here before the counter was ever opened.
+  if (st.sharedCatalogue) sharedVariants(st, who.store->id);
   const std::string search = req.param("search");
   const std::string status = req.param("status");
   const std::string category = req.param("category_id");
@@ -224,6 +226,7 @@ Response createProduct(SeededState& st, const BookPtr& book, const Caller& who, 
 
 Response productById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
+  if (st.sharedCatalogue) sharedVariants(st, who.store->id);
   const std::string id = lastSegment(req.path);
   Json* p = findById(c.products, id);
   if (!p) return validationError("id", "المنتج غير موجود.", 404);

@@ -5,6 +5,8 @@
 
 #include "fakestore/seeded_state.h"
 
+#include <cstdint>
+
 namespace fakestore {
 
 struct CatalogRows {
@@ -26,6 +28,23 @@ inline Json variantPrice(const Json& product, const Json& variant) {
 // whose catalogue is not registered are none.
 void setCatalogRows(const SeededState* state, CatalogRowsFn rows);
 CatalogRows catalogRows(SeededState& state, int storeId);
+
+// A variant of the catalogue's active products as the counter and the label list see it
+// when the store shares one catalogue.
+struct SharedVariant {
+  std::string id, productId, productName, variantName, sku, barcode;
+  double price = 0;
+  int64_t stock = 0;
+  bool trackInventory = true;
+};
+// The active products' variants, newest product first. A variant without a barcode is given
+// one in the store's internal range, and a product without variants its default one, both
+// kept on the catalogue so the product list, the labels and the counter name the same code.
+std::vector<SharedVariant> sharedVariants(SeededState& st, int storeId);
+// Writes the counter's stock back onto the catalogue's variants and their products' totals.
+void setSharedStock(SeededState& st, int storeId, const std::map<std::string, int64_t>& stockByVariant);
+// "200" + n in nine digits + the EAN-13 check digit: the range stores use for their own goods.
+std::string internalEan13(int64_t n);
 
 // After the catalogue: the product editor's create, update and picture routes.
 void registerProductFormRoutes(Server& server, const StatePtr& state);

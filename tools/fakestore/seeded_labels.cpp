@@ -3,6 +3,7 @@
 // and is kept, so a second request answers the same code.
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_catalog_rows.h"
 
 namespace fakestore {
 
@@ -17,11 +18,23 @@ struct LabelVariant {
 
 struct LabelCatalog {
   std::map<int, std::vector<LabelVariant>> stores;
+  std::map<int, std::vector<LabelVariant>> shared;  // the shared catalogue's view, remade per request
   int64_t nextCode = 1;
 };
 using CatalogPtr = std::shared_ptr<LabelCatalog>;
 
-std::vector<LabelVariant>& variantsOf(const CatalogPtr& cat, int storeId) {
+// With a shared catalogue the labels are the catalogue's variants, each already given a
+// barcode there; the list is made afresh so an edit in the product list shows at once.
+std::vector<LabelVariant>& variantsOf(SeededState& st, const CatalogPtr& cat, int storeId) {
+  if (st.sharedCatalogue) {
+    std::vector<LabelVariant>& shared = cat->shared[storeId];
+    shared.clear();
+    for (const SharedVariant& v : sharedVariants(st, storeId)) {
+      const bool onlyOne = v.variantName.empty() || v.variantName == "افتراضي" || v.variantName == "Default";
+      shared.push_back({v.id, v.productName, onlyOne ? "" : v.variantName, v.barcode, v.price, v.stock, v.trackInventory});
+    }
+    return shared;
+  }
   auto it = cat->stores.find(storeId);
   if (it != cat->stores.end()) return it->second;
   std::vector<LabelVariant> list = {
@@ -44,16 +57,8 @@ Json itemOf(const LabelVariant& v) {
   return j;
 }
 
-// "200" + nine digits + the EAN-13 check digit: the range stores use for their own goods.
-std::string madeCode(int64_t n) {
-  std::string digits = "200" + std::string(9 - std::min<size_t>(9, std::to_string(n).size()), '0') + std::to_string(n);
-  int sum = 0;
-  for (size_t i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
-  return digits + char('0' + (10 - sum % 10) % 10);
-}
-
-Response list(const CatalogPtr& cat, const Caller& who, const Request& req) {
-  const auto& all = variantsOf(cat, who.store->id);
+Response list(SeededState& st, const CatalogPtr& cat, const Caller& who, const Request& req) {
+  const auto& all = variantsOf(st, cat, who.store->id);
   const std::string q = trimmed(req.param("q"));
   std::vector<const LabelVariant*> found;
   for (const LabelVariant& v : all)
@@ -70,18 +75,18 @@ Response list(const CatalogPtr& cat, const Caller& who, const Request& req) {
                          {"total", found.size()}});
 }
 
-Response barcodes(const CatalogPtr& cat, const Caller& who, const Request& req) {
+Response barcodes(SeededState& st, const CatalogPtr& cat, const Caller& who, const Request& req) {
   const Json body = req.json();
   const Json& ids = member(body, "variant_ids");
   if (!ids.is_array() || ids.empty()) return validationError("variant_ids", "اختر أصنافًا.");
-  auto& all = variantsOf(cat, who.store->id);
+  auto& all = variantsOf(st, cat, who.store->id);
   Json data = Json::array();
   int made = 0;
   for (const Json& id : ids) {
     for (LabelVariant& v : all) {
       if (v.id != textOf(id)) continue;
       if (v.barcode.empty()) {
-        v.barcode = madeCode(cat->nextCode++);
+        v.barcode = internalEan13(cat->nextCode++);
         ++made;
       }
       data.push_back(itemOf(v));
@@ -96,9 +101,9 @@ Response barcodes(const CatalogPtr& cat, const Caller& who, const Request& req) 
 void registerLabelRoutes(Server& server, const StatePtr& state) {
   auto cat = std::make_shared<LabelCatalog>();
   onStore(server, state, "GET", "/dashboard/product-labels",
-          [cat](SeededState&, const Caller& who, const Request& req) { return list(cat, who, req); });
+          [cat](SeededState& st, const Caller& who, const Request& req) { return list(st, cat, who, req); });
   onStore(server, state, "POST", "/dashboard/product-labels/barcodes",
-          [cat](SeededState&, const Caller& who, const Request& req) { return barcodes(cat, who, req); });
+          [cat](SeededState& st, const Caller& who, const Request& req) { return barcodes(st, cat, who, req); });
 }
 
 }  // namespace fakestore

@@ -7,6 +7,7 @@
 #include "fakestore/seeded_pos.h"
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_pos_data.h"
 
 #include <algorithm>
@@ -103,9 +104,44 @@ StorePos& storeOf(SeededState& st, const StoreRecord& store) {
   return sp;
 }
 
+// With a shared catalogue the counter's variants are rebuilt from the catalogue before each
+// request and their stock written back after it, so the catalogue stays the one place that
+// holds stock while the sale, void, return and replacement code works on the counter's rows.
+void pullCatalogue(SeededState& st, const StoreRecord& store) {
+  StorePos& sp = storeOf(st, store);
+  std::vector<Variant> rows;
+  for (const SharedVariant& s : sharedVariants(st, store.id)) {
+    Variant v;
+    v.id = s.id;
+    v.productId = s.productId;
+    v.productName = s.productName;
+    // The counter's word for a product's only variant.
+    v.variantName = s.variantName.empty() || s.variantName == "افتراضي" ? "Default" : s.variantName;
+    v.sku = s.sku;
+    v.barcode = s.barcode;
+    v.price = s.price;
+    v.stock = s.stock;
+    v.allowBackorder = !s.trackInventory;
+    rows.push_back(std::move(v));
+  }
+  for (const Variant& v : sp.products) {
+    if (v.quick) rows.push_back(v);
+  }
+  sp.products = std::move(rows);
+}
+
+void pushStock(SeededState& st, const StoreRecord& store) {
+  std::map<std::string, int64_t> stock;
+  for (const Variant& v : storeOf(st, store).products) {
+    if (!v.quick) stock[v.id] = v.stock;
+  }
+  setSharedStock(st, store.id, stock);
+}
+
 StorePos* storeBySubdomain(SeededState& st, const std::string& subdomain) {
   StoreRecord* store = st.findStore(subdomain);
   if (!store) return nullptr;
+  if (st.sharedCatalogue) pullCatalogue(st, *store);
   return &storeOf(st, *store);
 }
 
@@ -195,7 +231,9 @@ void onPos(Server& server, const StatePtr& state, std::string method, std::strin
               r.delayMs = d.faults.delayMs;
               return r;
             }
+            if (st.sharedCatalogue) pullCatalogue(st, *who.store);
             Response res = h(st, who, req);
+            if (st.sharedCatalogue) pushStock(st, *who.store);
             if (d.faults.statusAfter != 0) res = Response::text("<html><body>gateway</body></html>", d.faults.statusAfter, "text/html");
             if (d.faults.dropAfter > 0 && d.roll() < d.faults.dropAfter) res.drop = true;
             res.delayMs = d.faults.delayMs;
@@ -331,6 +369,7 @@ Response quickProductRoute(SeededState& st, const Caller& who, const Request& re
   v.price = member(body, "price").get<double>();
   v.cost = number(member(body, "cost"));
   v.stock = static_cast<int64_t>(number(member(body, "quantity")));
+  v.quick = true;
   sp.products.push_back(v);
   return Response::json({{"data", rowJson(v)}}, 201);
 }
@@ -578,6 +617,11 @@ std::string nowUtc() { return nowIso(); }
 }  // namespace posdb
 
 namespace pos {
+
+void shareCatalogue(const std::shared_ptr<SeededState>& state, bool on) {
+  std::lock_guard lk(state->mu);
+  state->sharedCatalogue = on;
+}
 
 void setNetwork(const std::shared_ptr<SeededState>& state, NetworkFaults faults) {
   std::lock_guard lk(state->mu);

@@ -29,6 +29,11 @@ struct NetworkFaults {
 
 void setNetwork(const std::shared_ptr<SeededState>& state, NetworkFaults faults);
 
+// The counter sells the product catalogue's active variants, and the label list prints them,
+// instead of their own seeds: one catalogue, whose stock every sale, void, return and
+// replacement moves. Off by default; devstore turns it on.
+void shareCatalogue(const std::shared_ptr<SeededState>& state, bool on = true);
+
 // The store's recorded sales in the order they were recorded.
 struct SaleRecord {
   std::string id, clientReference, sessionId;

@@ -20,6 +20,7 @@ struct Variant {
   double price = 0, cost = 0, taxRate = 0;
   int64_t stock = 0;
   bool allowBackorder = false;
+  bool quick = false;  // added at the counter, not a variant of the shared catalogue
 };
 
 struct Shift {

@@ -107,6 +107,9 @@ struct SeededState {
   std::vector<Delivery> outbox;  // delivered once the mutex is released
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
   std::shared_ptr<CustomerData> customerData;  // set by registerCustomerRoutes
+  // The counter and the label list show the product catalogue instead of their own seeds
+  // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
+  bool sharedCatalogue = false;
 
   // Timing rules of one-time codes.
   std::chrono::seconds codeCooldown{60};
