@@ -222,5 +222,24 @@ TEST_F(TrafficScreenTest, LinkAddressesOpenOnlyThroughTheSafeLauncher) {
     EXPECT_TRUE(fakes().urlLauncher->opened.empty());
 }
 
+TEST_F(TrafficScreenTest, LinkAddressesOnStoresThatAreNotWebAddressesAreNeverOpened) {
+    // The link list has no failure text for an address: refused quietly.
+    const char* const stores[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                  "https:///x", "http://demo.kavrel.test"};
+    for (const char* store : stores) {
+        SCOPED_TRACE(store);
+        answer("GET", "/dashboard/store-links",
+               {{"data", Json::array({{{"id", "1"}, {"name", "x"}, {"code", "c"}, {"target_path", "/products"}}})},
+                {"store_url", store}});
+        fakes().urlLauncher->opened.clear();
+        open<TrafficScreen>();
+        ASSERT_TRUE(until([&] { return visible<QPushButton>("linkUrl").size() == 1; }));
+        click(visible<QPushButton>("linkUrl").front());
+        harness::drainEvents(100);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        closePage(root->findChild<TrafficScreen*>());
+    }
+}
+
 }  // namespace
 }  // namespace analytics_test

@@ -286,6 +286,25 @@ TEST_F(SetupCardTest, TheLaunchCardCountsGoalsAndOpensItsDestinations) {
               QStringLiteral("تفضّلوا بزيارة كافريل واطلبوا منه 🛍️\nhttps://sara.kavrel.app?ref=app"));
 }
 
+TEST_F(SetupCardTest, StorePreviewLinksThatAreNotWebLinksAreNeverOpened) {
+    signInAs(fakestore::SeededStore::kOwnerEmail);
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://sara.kavrel.app"};
+    answerSetup(draft(6, 7, true));
+    SetupProgressCard* card = place();
+    waitUntil([&] { return card->findChild<QPushButton*>(QStringLiteral("previewButton")) != nullptr; });
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        server.on("GET", api("/dashboard/setup/preview-link"),
+                  [link](const Request&) { return Response::json({{"url", link}}); });
+        fakes().urlLauncher->opened.clear();
+        snacks.clear();
+        card->findChild<QPushButton*>(QStringLiteral("previewButton"))->click();
+        waitUntil([&] { return snacks.contains(QStringLiteral("تعذّر فتح المعاينة، حاول مرة أخرى.")); });
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+}
+
 TEST_F(SetupCardTest, AQuickAnswerTappedTwiceSendsOneRequest) {
     signInAs(fakestore::SeededStore::kOwnerEmail);
     answerSetup(draft(3, 7));
@@ -404,6 +423,28 @@ TEST_F(GuideTest, StepsLinkOnlyWhenTheyHaveAnAddressAndOpenOnlySafeOnes) {
     EXPECT_TRUE(g->isExpanded());
     g->setExpanded(false);
     EXPECT_FALSE(g->isExpanded());
+}
+
+TEST_F(GuideTest, StepLinksThatAreNotWebLinksAreNeverOpened) {
+    // The guide has no failure text for a link: refused quietly.
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://plain.example"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        Guide guide;
+        guide.steps.push_back({QStringLiteral("افتح الرابط"), QStringLiteral("هنا"), QString::fromUtf8(link)});
+        auto* host = new QWidget;
+        auto* g = new SetupGuide(guide, QStringLiteral("كيف أفتح حساب شام كاش؟"), true, host);
+        show(host);
+        fakes().urlLauncher->opened.clear();
+        auto* button = g->findChild<QPushButton*>(QStringLiteral("setupGuideLink"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        harness::drainEvents(30);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        root->pop();
+        harness::drainEvents(10);
+    }
 }
 
 }  // namespace

@@ -314,6 +314,28 @@ TEST_F(DashboardTest, SupportAndStoreLinkGoThroughTheSafeLauncher) {
     EXPECT_TRUE(fakes().clipboard->value.endsWith(QStringLiteral("\nhttps://demo.kavrel.test/ask")));
 }
 
+TEST_F(DashboardTest, StoreLinksThatAreNotWebLinksAreNeverOpened) {
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://demo.kavrel.test/"};
+    stats({{"revenue_month", 10}});
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        ApiClient::storefrontUrl = QString::fromUtf8(link);
+        fakes().urlLauncher->opened.clear();
+        shownSnacks_.clear();
+        DashboardScreen* screen = open();
+        waitUntil([&] { return visible(screen, QStringLiteral("storeLinkOpen")) != nullptr; });
+        // The store card's button says so; the quick tile stays quiet.
+        click(screen, QStringLiteral("storeLinkOpen"));
+        waitForSnack(QStringLiteral("تعذّر فتح الرابط."));
+        click(visible(screen, QStringLiteral("quick_storefront"))->parentWidget(), QStringLiteral("quick_storefront"));
+        harness::drainEvents(50);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        root_->pop();
+        harness::drainEvents(20);
+    }
+}
+
 }  // namespace
 }  // namespace shell_test
 

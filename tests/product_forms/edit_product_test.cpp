@@ -85,6 +85,23 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     EXPECT_EQ(productRow(id)["base_price"], 1700.0);
 }
 
+TEST_F(EditProductTest, StorePreviewLinksThatAreNotWebLinksAreNeverOpened) {
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://demo.kavrel.test/products/p-1"};
+    openEdit();
+    ASSERT_TRUE(until([&] { return find("storePreview") && find("storePreview")->isVisible(); }));
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        server.on("GET", api("/dashboard/products/[^/]+/preview-link"),
+                  [link](const Request&) { return Response::json({{"url", link}}); });
+        fakes().urlLauncher->opened.clear();
+        snacks.clear();
+        click(find("storePreview"));
+        EXPECT_TRUE(sawSnack(u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية.")));
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+}
+
 TEST_F(EditProductTest, PriceCaptionsNameTheCurrencyAsTheRestOfTheProgramDoes) {
     openEdit();
     ASSERT_EQ(ApiClient::currency, QStringLiteral("SYP"));

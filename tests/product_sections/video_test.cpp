@@ -91,6 +91,30 @@ TEST_F(VideoFormsTest, TheEditFormChecksPreviewsAndSendsTheLinkAsTyped) {
     EXPECT_EQ(body["video_url"], "dQw4w9WgXcQ");
 }
 
+TEST_F(VideoFormsTest, VideoLinksThatAreNotYoutubeVideosOpenNothing) {
+    const QString id = seedProduct();
+    openEdit(id);
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "https://youtube.com.evil.test/watch?v=dQw4w9WgXcQ"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        fakes().urlLauncher->opened.clear();
+        field("videoLink")->setText(QString::fromUtf8(link));
+        harness::drainEvents(10);
+        EXPECT_EQ(find<QLabel>("videoLinkError")->text(), u("هذا ليس رابط فيديو من يوتيوب."));
+        if (QWidget* preview = find("videoPreview")) QTest::mouseClick(preview, Qt::LeftButton);
+        harness::drainEvents(30);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+    // A video's preview opens its watch page, and only that.
+    field("videoLink")->setText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ?x=javascript:alert(1)"));
+    harness::drainEvents(10);
+    ASSERT_NE(find("videoPreview"), nullptr);
+    QTest::mouseClick(find("videoPreview"), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
+    EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+}
+
 TEST_F(VideoFormsTest, ClearingSendsNullAndTheAddOnOffSendsNothing) {
     {
         openAdd();

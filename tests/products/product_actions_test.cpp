@@ -364,5 +364,20 @@ TEST_F(ProductActionsTest, ExportSharesASafelyNamedWorkbookOfTheStatusFilter) {
     ASSERT_TRUE(sawSnack(u("التصدير متوقف مؤقتًا.")));
 }
 
+TEST_F(ProductActionsTest, StorePreviewLinksThatAreNotWebLinksAreNeverOpened) {
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://demo.kavrel.test/products/p-1"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        server.on("GET", api("/dashboard/products/[^/]+/preview-link"),
+                  [link](const fakestore::Request&) { return fakestore::Response::json({{"url", link}}); });
+        fakes().urlLauncher->opened.clear();
+        snacks.clear();
+        rowAction(0, "preview");
+        EXPECT_TRUE(sawSnack(u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية.")));
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+}
+
 }  // namespace
 }  // namespace products_test

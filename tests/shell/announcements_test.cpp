@@ -177,5 +177,40 @@ TEST_F(AnnouncementsTest, CommunityInvitationWhenNothingElseWasShown) {
     EXPECT_EQ(fakes().urlLauncher->opened[0].host(), QStringLiteral("chat.test"));
 }
 
+TEST_F(AnnouncementsTest, LinksThatAreNotWebLinksAreNeverOpened) {
+    // Announcements have no failure text for a link: refused quietly.
+    const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                 "https:///x", "http://kavrel.test/x"};
+    for (const char* link : links) {
+        SCOPED_TRACE(link);
+        fakes().urlLauncher->opened.clear();
+        // The announcement's own action.
+        answerActive({{"data", Json::array({{{"id", "h1"}, {"title", "t"}, {"body", "b"}, {"action_url", link}}})}});
+        {
+            Pending<bool> run([](QWidget* ctx) -> QCoro::Task<bool> {
+                co_await announcements::showPendingAnnouncements(ctx);
+                co_return true;
+            }(context()));
+            OverlayRoute* dialog = topOverlay(root_);
+            ASSERT_NE(dialog, nullptr);
+            findIn<QPushButton>(dialog, QStringLiteral("announcementAction"))->click();
+            run.wait();
+        }
+        // The community invitation's join button.
+        answerActive({{"data", Json::array()}, {"app", {{"community_due", true}, {"community_url", link}}}});
+        {
+            Pending<bool> run([](QWidget* ctx) -> QCoro::Task<bool> {
+                co_await announcements::showPendingAnnouncements(ctx);
+                co_return true;
+            }(context()));
+            OverlayRoute* sheet = topOverlay(Navigator::of(page_));
+            ASSERT_NE(sheet, nullptr);
+            findIn<QPushButton>(sheet, QStringLiteral("communityJoin"))->click();
+            run.wait();
+        }
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    }
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -196,5 +196,37 @@ TEST_F(GlobalSearchTest, CustomerPhoneUsesTheOrdersPhoneSheet) {
     EXPECT_TRUE(fakes().urlLauncher->opened.empty());
 }
 
+TEST_F(GlobalSearchTest, CustomerPhonesThatAreLinksOpenNoChat) {
+    // The sheet keeps only the digits of the number: a link in its place leaves no chat to
+    // open, and the search has no failure text for it.
+    const char* const phones[] = {"javascript:alert()", "file:///etc/passwd", "smb://files.example/share", "http:///x",
+                                  "https:///x"};
+    for (const char* phone : phones) {
+        SCOPED_TRACE(phone);
+        server.on("GET", api("/dashboard/customers"), [phone](const Request&) {
+            const Json row = {{"id", 7}, {"name", "ليلى"}, {"phone", phone}, {"orders_count", 2}};
+            return Response::json({{"data", Json::array({row})}, {"meta", {{"last_page", 1}}}});
+        });
+        fakes().urlLauncher->opened.clear();
+        auto* screen = show(new GlobalSearchScreen);
+        field(screen)->setText(QStringLiteral("ليلى"));
+        QTest::keyClick(field(screen), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return titles(screen, QStringLiteral("hit_customer")).size() == 1; }));
+        click(screen, QStringLiteral("hit_customer"));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OverlayRoute* top = topOverlay(root_, 0);
+            sheet = top && findIn<QWidget>(top, QStringLiteral("phoneWhatsapp")) ? top : nullptr;
+            return sheet != nullptr;
+        }));
+        click(sheet, QStringLiteral("phoneWhatsapp"));
+        harness::drainEvents(50);
+        EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+        waitUntil([&] { return root_->currentPage() == screen; });
+        root_->removeRoute(screen);
+        harness::drainEvents(20);
+    }
+}
+
 }  // namespace
 }  // namespace shell_test
