@@ -123,6 +123,15 @@ TEST_F(SharedCatalogueTest, CounterProductListAndLabelsNameTheSameProductsAndBar
   ASSERT_EQ(found.size(), 1u) << found.dump();
   EXPECT_EQ(found[0]["variant_id"], id);
   EXPECT_EQ(found[0]["product_name"], seen.product);
+  // The orders sell the same goods.
+  std::set<std::string> names;
+  for (const auto& [variant, item] : list) names.insert(item.product);
+  const Json orders = call("GET", "/dashboard/orders")["data"];
+  ASSERT_FALSE(orders.empty());
+  const Json order = call("GET", "/dashboard/orders/" + fakestore::textOf(orders[0]["id"]))["data"];
+  ASSERT_FALSE(order["items"].empty());
+  for (const Json& item : order["items"]) EXPECT_EQ(names.count(item["product_name"].get<std::string>()), 1u) << item.dump();
+
   // Asking the label list for barcodes makes none: each variant already has its own.
   const Json made = call("POST", "/dashboard/product-labels/barcodes", {{"variant_ids", {id}}});
   EXPECT_EQ(made["made"], 0);

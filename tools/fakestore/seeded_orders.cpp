@@ -3,6 +3,7 @@
 
 #include "fakestore/seeded_state.h"
 #include "fakestore/seeded_order_rows.h"
+#include "fakestore/seeded_catalog_rows.h"
 
 #include <cstdio>
 
@@ -152,6 +153,20 @@ Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
       {"ready", true}, {"has_digital_items", true},
       {"entitlements", Json::array({entitlement(std::to_string(st.newId()), "كتاب الطبخ", "file", "active"),
                                     entitlement(std::to_string(st.newId()), "شحن 60 UC", "manual", "awaiting_delivery")})}};
+  if (st.sharedCatalogue) {
+    // One shop: the orders' lines name the catalogue's products, in turn (their prices stay).
+    const std::vector<SharedVariant> goods = sharedVariants(st, storeId);
+    size_t next = 0;
+    for (Json& order : s.orders) {
+      for (Json& item : order["items"]) {
+        if (goods.empty()) break;
+        const SharedVariant& v = goods[next++ % goods.size()];
+        item["product_name"] = v.productName;
+        item["variant_name"] = v.variantName;
+        item["sku"] = v.sku;
+      }
+    }
+  }
   return s;
 }
 
