@@ -39,8 +39,8 @@ TEST_F(SyncSeededTest, AnOfflineShiftBecomesOneServerShiftWithItsSales) {
     ASSERT_TRUE(opened.offline);
     EXPECT_EQ(opened.session->id, QStringLiteral("@offline"));
     std::vector<PosSaleLine> lines{{p, 1}};
-    const auto s1 = runTask(PosService::sellSmart(lines, "cash", opened.session->id, 0, 2500, 2500, 0, 2500));
-    const auto s2 = runTask(PosService::sellSmart(lines, "cash", opened.session->id, 0, 2500, 2500, 0, 2500));
+    const auto s1 = runTask(PosService::sellSmart(PosSale{lines, QStringLiteral("cash"), opened.session->id, 0, 2500, 2500, 0, 2500}));
+    const auto s2 = runTask(PosService::sellSmart(PosSale{lines, QStringLiteral("cash"), opened.session->id, 0, 2500, 2500, 0, 2500}));
     ASSERT_TRUE(runTask(PosService::closeSessionSmart(QStringLiteral("@offline"), 5500, 15.0, QStringLiteral("ok"))).offline);
     ASSERT_EQ(runTask(OfflineStore::pendingCount()), 4);
 
