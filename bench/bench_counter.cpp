@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -313,6 +314,137 @@ void BM_SearchLetter(benchmark::State& state) {
     PosScreen::searchDelay = std::chrono::milliseconds(400);
 }
 BENCHMARK(BM_SearchLetter)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// ---- stalls of the window: a 1 ms precise timer on the window's thread notes the longest
+// gap between two of its ticks while the work runs; the same probe over an idle event loop
+// is the floor of the run.
+
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+            last_ = now;
+        });
+    }
+    void start() {
+        longest_ = 0;
+        last_ = std::chrono::steady_clock::now();
+        timer_.start();
+    }
+    double stop() {
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double longest_ = 0;
+};
+
+double idleGap() {
+    StallProbe probe;
+    probe.start();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    waitFor([&] { return std::chrono::steady_clock::now() > until; });
+    return probe.stop();
+}
+
+void BM_StallIdle(benchmark::State& state) {
+    double worst = 0;
+    for (auto _ : state) worst = std::max(worst, idleGap());
+    state.counters["longest_gap_ms"] = worst;
+}
+BENCHMARK(BM_StallIdle)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The counter opened on 50,000 cached rows until the grid shows them all; online, until it
+// also shows the freshly downloaded copy.
+void BM_StallCounterOpen(benchmark::State& state) {
+    const bool online = state.range(0) != 0;
+    Counter counter(online);
+    StallProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        probe.start();
+        PosScreen* screen = counter.open();
+        const bool settled = screen && counter.settle();
+        worst = std::max(worst, probe.stop());
+        if (!settled) {
+            state.SkipWithError("the counter did not open");
+            break;
+        }
+        state.PauseTiming();
+        counter.root->pop();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = worst;
+    state.counters["idle_gap_ms"] = idleGap();
+}
+BENCHMARK(BM_StallCounterOpen)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A download and replace of the 50,000-row catalogue from the seeded store, with the
+// counter open; with range 1, a scan is read into the counter while it runs and the time
+// until the cart counts it is noted.
+void BM_StallRefresh(benchmark::State& state) {
+    const bool scan = state.range(0) != 0;
+    Counter counter(true);
+    PosScreen* screen = counter.open();
+    if (!screen || !counter.settle()) {
+        state.SkipWithError("the counter did not open");
+        return;
+    }
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("posSearch"));
+    auto* badge = screen->findChild<QLabel*>(QStringLiteral("cartBadge"));
+    auto* clear = screen->findChild<QToolButton*>(QStringLiteral("cartClear"));
+    StallProbe probe;
+    double worst = 0;
+    double scanMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        counter.server->clearRequests();
+        bool done = false;
+        auto refresh = [&done]() -> QCoro::Task<> {
+            (void)co_await PosService::refreshCatalog();
+            done = true;
+        };
+        probe.start();
+        auto running = refresh();
+        if (scan) {
+            // Once the download's answer is in, while it is prepared and written.
+            waitFor([&] {
+                for (const auto& r : counter.server->requests())
+                    if (r.path.find("products/catalog") != std::string::npos) return true;
+                return false;
+            }, 10000);
+            const auto from = std::chrono::steady_clock::now();
+            keys(field, codeOf((i++ * 7919) % kRows + 1));
+            enter(field);
+            if (!waitFor([&] { return badge->isVisible() && badge->text() == Fmt::number(1); }, 10000)) {
+                state.SkipWithError("the scan did not reach the cart");
+                break;
+            }
+            scanMs = std::max(scanMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count());
+            state.counters["refresh_done_at_scan"] = done ? 1 : 0;
+        }
+        waitFor([&] { return done; }, 60000);
+        worst = std::max(worst, probe.stop());
+        state.PauseTiming();
+        clear->click();
+        counter.server->clearRequests();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = worst;
+    state.counters["idle_gap_ms"] = idleGap();
+    if (scan) state.counters["scan_to_cart_ms"] = scanMs;
+}
+BENCHMARK(BM_StallRefresh)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

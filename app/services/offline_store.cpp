@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <atomic>
+#include <type_traits>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -636,13 +639,17 @@ void checkpointOpen() {
     }
 }
 
+void checkpointOnDbThread();
+
 // After a write, once the program is idle for a moment, the log is folded into the main
-// file: recent sales do not live in the log alone for long.
+// file: recent sales do not live in the log alone for long. The fold copies what the log
+// holds (a whole catalogue after a replace) and waits for the disk, so the database thread
+// does it.
 void scheduleCheckpoint() {
     if (checkpointDelay() < 0 || checkpointDue() || !QCoreApplication::instance()) return;
     checkpointDue() = true;
     QTimer::singleShot(checkpointDelay(), QCoreApplication::instance(), [] {
-        if (checkpointDue()) checkpointOpen();
+        if (checkpointDue()) checkpointOnDbThread();
     });
 }
 
@@ -674,13 +681,21 @@ RowFields fieldsOf(const Json& row) {
     return f;
 }
 
-void insertRow(Db& db, int64_t pos, const Json& row) {
+// A row as it is written: its fields and its text, worked out before the write begins.
+struct PreparedRow {
+    RowFields fields;
+    std::string text;
+};
+
+PreparedRow prepareRow(const Json& row) { return PreparedRow{fieldsOf(row), dumpStd(row)}; }
+
+void insertPrepared(Db& db, int64_t pos, const PreparedRow& row) {
     db.catalogChanged();
-    const RowFields f = fieldsOf(row);
+    const RowFields& f = row.fields;
     auto& c = db.st("INSERT INTO catalog(pos, variant_id, row) VALUES(?, ?, ?)");
     c.bind(1, static_cast<int64_t>(pos));
     c.bind(2, s(f.variantId));
-    c.bind(3, dumpStd(row));
+    c.bindNoCopy(3, row.text);
     c.exec();
     auto& t = db.st("INSERT INTO catalog_text(pos, name, codes) VALUES(?, ?, ?)");
     t.bind(1, static_cast<int64_t>(pos));
@@ -694,6 +709,8 @@ void insertRow(Db& db, int64_t pos, const Json& row) {
         k.exec();
     }
 }
+
+void insertRow(Db& db, int64_t pos, const Json& row) { insertPrepared(db, pos, prepareRow(row)); }
 
 void clearCatalogRows(Db& db) {
     db.catalogChanged();
@@ -785,20 +802,21 @@ namespace {
 
 Db& db();
 
-bool owned(Db& d) {
+bool owned(Db& d, const QString& store) {
     const auto owner = d.value(OfflineStore::kOwner);
-    return !owner || *owner == OfflineStore::current();
+    return !owner || *owner == store;
 }
+bool owned(Db& d) { return owned(d, OfflineStore::current()); }
 
 // Stamps the data owner after a write.
-void stampOwner(Db& d) {
-    const QString cur = OfflineStore::current();
+void stampOwner(Db& d, const QString& cur) {
     if (cur.isEmpty()) return;
     if (d.value(OfflineStore::kOwner) != cur) d.setValue(OfflineStore::kOwner, cur);
 }
+void stampOwner(Db& d) { stampOwner(d, OfflineStore::current()); }
 
-void asideForeignCatalog(Db& d) {
-    if (owned(d) || !d.catalogHasRows()) return;
+void asideForeignCatalog(Db& d, const QString& store) {
+    if (owned(d, store) || !d.catalogHasRows()) return;
     putAside(d, OfflineStore::kCatalog, catalogText(readCatalogRows(d)),
              QStringLiteral("owner ") + d.value(OfflineStore::kOwner).value_or(QString()));
     clearCatalogRows(d);
@@ -923,6 +941,97 @@ void logFailure(const char* what, const std::exception& e) {
     DesktopLog::write(QStringLiteral("pos: %1 failed: %2").arg(QString::fromLatin1(what), QString::fromUtf8(e.what())));
 }
 
+// ---- the database thread
+// Work that can take long (the catalogue's replace and its opening read) and every write
+// that can meet it (a sale, a replayed sale, a stock change) runs on one thread of its own
+// with its own connection: the window never waits for SQLite's lock, and the writes keep the
+// order in which they were asked for. Reads of a few rows stay on the window's connection;
+// in WAL mode they never wait for a writer.
+
+QThreadPool& dbPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Touched only by the database thread, or by the window once that thread is idle.
+std::unique_ptr<Db>& workerSlot() {
+    static std::unique_ptr<Db> db;
+    return db;
+}
+
+Db& workerDb(const QString& path) {
+    auto& slot = workerSlot();
+    if (!slot || slot->path() != path) {
+        slot.reset();
+        slot = std::make_unique<Db>(path);
+    }
+    return *slot;
+}
+
+// Waits until the database thread has finished what it was given (the program closes, or
+// the folder is about to change), then closes its connection.
+void closeWorker() {
+    dbPool().waitForDone();
+    workerSlot().reset();
+}
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+// Runs `work` on the database thread with its connection to the current folder's file;
+// what it throws is thrown here.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F, Db&>> onDbThread(F work) {
+    using T = std::invoke_result_t<F, Db&>;
+    const QString path = OfflineStore::databasePath();
+    QFuture<Outcome<T>> job = QtConcurrent::run(&dbPool(), [path, work = std::move(work)]() mutable {
+        Outcome<T> out;
+        try {
+            out.value.emplace(work(workerDb(path)));
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome<T> out = co_await job;
+    if (out.error) std::rethrow_exception(out.error);
+    co_return std::move(*out.value);
+}
+
+// Downloads of the catalogue are numbered when they begin; the database thread stores an
+// answer only when no later download has been stored already.
+int64_t& catalogTickets() {
+    static int64_t n = 0;
+    return n;
+}
+std::atomic<int64_t>& catalogStored() {
+    static std::atomic<int64_t> n{0};
+    return n;
+}
+
+void checkpointOnDbThread() {
+    checkpointDue() = false;
+    const QString path = OfflineStore::databasePath();
+    (void)QtConcurrent::run(&dbPool(), [path] {
+        try {
+            workerDb(path).raw().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (const std::exception& e) {
+            const QString why = QString::fromUtf8(e.what());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [why] { DesktopLog::write(QStringLiteral("pos: checkpoint failed: ") + why); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
 }  // namespace
 
 QString OfflineStore::current() { return ApiClient::subdomain.value_or(QString()); }
@@ -933,12 +1042,15 @@ bool OfflineStore::ownedByCurrentStore() { return owned(db()); }
 
 void OfflineStore::dropCachesForTest() {
     checkpointDue() = false;
+    closeWorker();
     dbSlot().reset();
 }
 
 void OfflineStore::setCheckpointDelay(int ms) { checkpointDelay() = ms; }
 
 void OfflineStore::close() {
+    // A replace under way is committed whole or not at all; the fold waits for it.
+    closeWorker();
     checkpointOpen();
     dbSlot().reset();
 }
@@ -975,6 +1087,17 @@ QCoro::Task<> OfflineStore::moveOldData() {
 void OfflineStore::execForTest(const QString& sql) {
     db().catalogChanged();
     db().raw().exec(s(sql));
+    // What belongs to a connection (a setting, a temporary trigger) holds for the database
+    // thread's too.
+    const QString t = sql.trimmed();
+    const bool local = t.startsWith(QLatin1String("PRAGMA wal_autocheckpoint"), Qt::CaseInsensitive) ||
+                       t.startsWith(QLatin1String("CREATE TEMP"), Qt::CaseInsensitive) ||
+                       t.startsWith(QLatin1String("DROP TRIGGER"), Qt::CaseInsensitive);
+    if (local) {
+        const QString path = databasePath();
+        const std::string text = s(sql);
+        QtConcurrent::run(&dbPool(), [path, text] { workerDb(path).raw().exec(text); }).waitForFinished();
+    }
 }
 
 QStringList OfflineStore::storedForTest() {
@@ -1048,12 +1171,18 @@ QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
 
 QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
     try {
-        Db& d = *co_await ready();
-        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        insertOp(d, op, current());
-        stampOwner(d);
-        if (!stock.empty() && owned(d)) applyStock(d, stock);
-        tx.commit();
+        (void)co_await ready();
+        const QString store = current();
+        auto work = [op, stock = std::move(stock), store](Db& d) {
+            SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+            insertOp(d, op, store);
+            stampOwner(d, store);
+            if (!stock.empty() && owned(d, store)) applyStock(d, stock);
+            tx.commit();
+            return true;
+        };
+        auto writing = onDbThread(std::move(work));
+        (void)co_await std::move(writing);
         scheduleCheckpoint();
         co_return true;
     } catch (const std::exception& e) {
@@ -1083,9 +1212,9 @@ QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
 namespace {
 
 // The oldest stored operation with this reference.
-std::optional<int64_t> seqOf(Db& d, const QString& ref) {
+std::optional<int64_t> seqOf(Db& d, const QString& ref, const QString& store = OfflineStore::current()) {
     auto& q = d.st("SELECT seq FROM queue WHERE ref=?2 AND owner IN (?1, '') ORDER BY seq LIMIT 1");
-    q.bind(1, s(OfflineStore::current()));
+    q.bind(1, s(store));
     q.bind(2, s(ref));
     if (!q.executeStep()) return std::nullopt;
     const int64_t seq = q.getColumn(0).getInt64();
@@ -1108,14 +1237,20 @@ QCoro::Task<bool> OfflineStore::removeOp(PendingOp op) {
 
 QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock) {
     try {
-        Db& d = *co_await ready();
-        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        const auto seq = seqOf(d, ref);
-        if (!seq || !deleteSeq(d, *seq)) co_return false;
-        if (!stock.empty() && owned(d)) applyStock(d, stock);
-        tx.commit();
-        scheduleCheckpoint();
-        co_return true;
+        (void)co_await ready();
+        const QString store = current();
+        auto work = [ref, stock = std::move(stock), store](Db& d) {
+            SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+            const auto seq = seqOf(d, ref, store);
+            if (!seq || !deleteSeq(d, *seq)) return false;
+            if (!stock.empty() && owned(d, store)) applyStock(d, stock);
+            tx.commit();
+            return true;
+        };
+        auto writing = onDbThread(std::move(work));
+        const bool removed = co_await std::move(writing);
+        if (removed) scheduleCheckpoint();
+        co_return removed;
     } catch (const std::exception& e) {
         logFailure("removing an operation", e);
     }
@@ -1237,38 +1372,43 @@ std::vector<PosProduct> productsOf(const std::vector<std::string>& texts) {
 }  // namespace
 
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
-    // The rows are read here and turned into products by the thread pool a chunk at a time,
-    // while the next chunk is read: the counter opens on a large catalogue in a fraction of
-    // the time, and its text never sits in memory whole next to the products.
-    std::vector<PosProduct> out;
+    // The rows are read on the database thread and turned into products by the thread pool
+    // a chunk at a time, while the next chunk is read: the window goes on meanwhile, and the
+    // catalogue's text never sits in memory whole next to the products.
     try {
-        Db& d = *co_await ready();
-        if (!owned(d)) co_return out;
-        std::vector<QFuture<std::vector<PosProduct>>> parts;
-        std::vector<std::string> chunk;
-        chunk.reserve(kCatalogChunk);
-        auto& q = d.st("SELECT row FROM catalog ORDER BY pos");
-        while (q.executeStep()) {
-            chunk.push_back(q.getColumn(0).getString());
-            if (chunk.size() == kCatalogChunk) {
-                parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
-                chunk = {};
-                chunk.reserve(kCatalogChunk);
+        (void)co_await ready();
+        const QString store = current();
+        auto work = [store](Db& d) {
+            std::vector<PosProduct> out;
+            if (!owned(d, store)) return out;
+            std::vector<QFuture<std::vector<PosProduct>>> parts;
+            std::vector<std::string> chunk;
+            chunk.reserve(kCatalogChunk);
+            auto& q = d.st("SELECT row FROM catalog ORDER BY pos");
+            while (q.executeStep()) {
+                chunk.push_back(q.getColumn(0).getString());
+                if (chunk.size() == kCatalogChunk) {
+                    parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
+                    chunk = {};
+                    chunk.reserve(kCatalogChunk);
+                }
             }
-        }
-        q.reset();
-        if (!chunk.empty()) parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
-        for (QFuture<std::vector<PosProduct>>& part : parts) {
-            QFuture<std::vector<PosProduct>> waiting = part;
-            std::vector<PosProduct> products = co_await waiting;
-            if (out.empty()) out.reserve(products.size() * parts.size());
-            std::move(products.begin(), products.end(), std::back_inserter(out));
-        }
+            q.reset();
+            if (!chunk.empty()) parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
+            for (QFuture<std::vector<PosProduct>>& part : parts) {
+                std::vector<PosProduct> products = part.takeResult();
+                if (out.empty()) out.reserve(products.size() * parts.size());
+                std::move(products.begin(), products.end(), std::back_inserter(out));
+            }
+            return out;
+        };
+        auto reading = onDbThread(std::move(work));
+        auto products = co_await std::move(reading);
+        co_return products;
     } catch (const std::exception& e) {
         logFailure("reading the catalogue", e);
-        out.clear();
     }
-    co_return out;
+    co_return std::vector<PosProduct>{};
 }
 
 QCoro::Task<std::shared_ptr<const CatalogSnapshot>> OfflineStore::catalogSnapshot() {
@@ -1364,25 +1504,88 @@ QCoro::Task<std::vector<CatalogHit>> OfflineStore::rowsContaining(QString lowerT
     co_return std::vector<CatalogHit>{};
 }
 
-QCoro::Task<> OfflineStore::saveCatalog(std::vector<Json> rows) {
+QCoro::Task<OfflineStore::CatalogBase> OfflineStore::beginCatalogDownload() {
+    CatalogBase base;
+    base.ticket = ++catalogTickets();
     try {
         Db& d = *co_await ready();
-        // All rows or none: the old catalogue stays until the new one is committed whole.
-        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        asideForeignCatalog(d);
-        clearCatalogRows(d);
-        int64_t pos = 0;
-        for (const Json& row : rows) {
-            if (row.is_object()) insertRow(d, pos++, row);
+        base.queueMark = d.count("SELECT coalesce(max(seq), 0) FROM queue");
+    } catch (const std::exception& e) {
+        logFailure("reading the queue", e);
+        throw OfflineStoreError(OfflineStoreError::Kind::Read);
+    }
+    co_return base;
+}
+
+namespace {
+
+std::vector<PreparedRow> prepareRows(const std::vector<Json>& rows) {
+    std::vector<PreparedRow> out;
+    out.reserve(rows.size());
+    for (const Json& row : rows) {
+        if (row.is_object()) out.push_back(prepareRow(row));
+    }
+    return out;
+}
+
+// The stock that sales queued after `mark` took, still owed by the rows: the download was
+// answered before the store heard of them.
+std::vector<std::pair<QString, int64_t>> stockQueuedSince(Db& d, int64_t mark, const QString& store) {
+    std::vector<std::pair<QString, int64_t>> out;
+    SQLite::Statement q(d.raw(), "SELECT meta FROM queue WHERE seq > ?1 AND type = 'sale' AND owner IN (?2, '') ORDER BY seq");
+    q.bind(1, static_cast<int64_t>(mark));
+    q.bind(2, s(store));
+    while (q.executeStep()) {
+        const auto meta = json::tryParse(q.getColumn(0).getString());
+        if (!meta) continue;
+        const Json& items = json::field(*meta, "items");
+        if (!items.is_array()) continue;
+        for (const Json& item : items) {
+            if (!item.is_object()) continue;
+            out.emplace_back(formatters::asString(json::field(item, "variant_id")),
+                             -formatters::asInt(json::field(item, "quantity")));
         }
-        d.setValue(kCatalogAt, app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
-        stampOwner(d);
-        tx.commit();
-        scheduleCheckpoint();
+    }
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<bool> OfflineStore::saveCatalog(std::vector<Json> rows, std::optional<CatalogBase> base) {
+    const int64_t ticket = base ? base->ticket : ++catalogTickets();
+    try {
+        (void)co_await ready();
+        // The rows are made ready for the write on the thread pool, so the write itself is
+        // short and nothing waits for it long.
+        auto preparing = QtConcurrent::run([rows = std::move(rows)] { return prepareRows(rows); });
+        std::vector<PreparedRow> prepared = co_await preparing;
+        const QString store = current();
+        const QString at = app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+        const std::optional<int64_t> mark = base ? std::optional<int64_t>(base->queueMark) : std::nullopt;
+        auto work = [prepared = std::move(prepared), store, at, mark, ticket](Db& d) {
+            // A download begun later is stored already: this older answer would undo it.
+            if (ticket < catalogStored().load()) return false;
+            // All rows or none: the old catalogue stays until the new one is committed whole.
+            SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+            asideForeignCatalog(d, store);
+            clearCatalogRows(d);
+            int64_t pos = 0;
+            for (const PreparedRow& row : prepared) insertPrepared(d, pos++, row);
+            if (mark) applyStock(d, stockQueuedSince(d, *mark, store));
+            d.setValue(kCatalogAt, at);
+            stampOwner(d, store);
+            tx.commit();
+            catalogStored() = ticket;
+            return true;
+        };
+        auto writing = onDbThread(std::move(work));
+        const bool stored = co_await std::move(writing);
+        if (stored) scheduleCheckpoint();
+        co_return stored;
     } catch (const std::exception& e) {
         logFailure("saving the catalogue", e);
-        throw OfflineStoreError(OfflineStoreError::Kind::Write);
     }
+    throw OfflineStoreError(OfflineStoreError::Kind::Write);
 }
 
 QCoro::Task<> OfflineStore::adjustCachedStock(QString variantId, int64_t delta) {
@@ -1393,12 +1596,17 @@ QCoro::Task<> OfflineStore::adjustCachedStock(QString variantId, int64_t delta) 
 
 QCoro::Task<> OfflineStore::adjustCachedStockMany(std::vector<std::pair<QString, int64_t>> changes) {
     try {
-        Db& d = *co_await ready();
-        if (!owned(d)) co_return;
-        SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        applyStock(d, changes);
-        tx.commit();
-        scheduleCheckpoint();
+        (void)co_await ready();
+        const QString store = current();
+        auto work = [changes = std::move(changes), store](Db& d) {
+            if (!owned(d, store)) return false;
+            SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+            applyStock(d, changes);
+            tx.commit();
+            return true;
+        };
+        auto writing = onDbThread(std::move(work));
+        if (co_await std::move(writing)) scheduleCheckpoint();
     } catch (const std::exception& e) {
         logFailure("changing the cached stock", e);
         throw OfflineStoreError(OfflineStoreError::Kind::Write);
@@ -1409,7 +1617,7 @@ QCoro::Task<> OfflineStore::addToCatalog(Json row) {
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        asideForeignCatalog(d);
+        asideForeignCatalog(d, current());
         const QString id = formatters::asString(json::field(row, "variant_id"));
         std::vector<int64_t> same;
         {

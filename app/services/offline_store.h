@@ -121,8 +121,18 @@ public:
     // `lowerText`, in catalogue order, leaving out `skip`, at most `limit`.
     static QCoro::Task<std::vector<CatalogHit>> rowsContaining(QString lowerText, bool nameOnly, int limit,
                                                                std::vector<int64_t> skip);
-    // Throws OfflineStoreError when the change could not be written, as do the stock changes.
-    static QCoro::Task<> saveCatalog(std::vector<Json> rows);
+    // Taken before a download of the catalogue begins: its place among the downloads, and
+    // the last queued operation then.
+    struct CatalogBase {
+        int64_t ticket = 0;
+        int64_t queueMark = 0;
+    };
+    static QCoro::Task<CatalogBase> beginCatalogDownload();
+    // Replaces the catalogue with these rows. With the base of the download they came from,
+    // an answer older than one stored already is dropped (false), and sales queued since the
+    // download began take their pieces off the new rows too. Throws OfflineStoreError when
+    // the change could not be written, as do the stock changes.
+    static QCoro::Task<bool> saveCatalog(std::vector<Json> rows, std::optional<CatalogBase> base = std::nullopt);
     static QCoro::Task<> adjustCachedStock(QString variantId, int64_t delta);
     // Several changes in one write, applied in order as adjustCachedStock would.
     static QCoro::Task<> adjustCachedStockMany(std::vector<std::pair<QString, int64_t>> changes);

@@ -267,23 +267,25 @@ QCoro::Task<std::optional<PosShiftSummary>> PosService::shiftSummary() {
 // ------------------------------------------------------------------ catalogue and search
 
 QCoro::Task<int> PosService::refreshCatalog() {
+    // Numbered before the first page is asked for: an answer that arrives after a later
+    // download's is not stored over it.
+    const OfflineStore::CatalogBase base = co_await OfflineStore::beginCatalogDownload();
     const auto warehouse = co_await shelf();
     std::vector<Json> rows;
     for (int page = 1;; ++page) {
         TextFields query;
         query.set(QStringLiteral("page"), QString::number(page));
         if (warehouse) query.set(QStringLiteral("warehouse_id"), *warehouse);
-        const Json answer = co_await ApiClient::get(kCatalogPath, query);
-        const Json& data = json::field(answer, "data");
-        if (!data.is_array()) throw DecodeError("a catalogue page holds no \"data\" list");
-        for (const Json& row : data) {
-            if (row.is_object()) rows.push_back(row);
+        Json answer = co_await ApiClient::get(kCatalogPath, query);
+        if (!json::field(answer, "data").is_array()) throw DecodeError("a catalogue page holds no \"data\" list");
+        for (Json& row : answer["data"]) {
+            if (row.is_object()) rows.push_back(std::move(row));
         }
         const int64_t lastPage = formatters::asInt(json::field(answer, "last_page"));
         if (page >= lastPage) break;
     }
     const int count = static_cast<int>(rows.size());
-    co_await OfflineStore::saveCatalog(std::move(rows));
+    (void)co_await OfflineStore::saveCatalog(std::move(rows), base);
     co_return count;
 }
 

@@ -1,14 +1,21 @@
 #include "services/products_service.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <utility>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/formatters.h"
 
 namespace {
+
+// Pages longer than this are decoded off the window's thread.
+constexpr size_t kDecodeOnWorkerFrom = 200;
 
 QString seg(const QString& id) { return ApiClient::pathSegment(id); }
 
@@ -49,10 +56,28 @@ QCoro::Task<services::Page<Product>> ProductsService::list(std::optional<QString
     query.set(QStringLiteral("page"), QString::number(page));
     query.set(QStringLiteral("per_page"), services::kPageSize20);
     const QString path = QStringLiteral("/dashboard/products");
-    const Json answer = co_await ApiClient::get(path, query);
+    Json answer = co_await ApiClient::get(path, query);
     services::Page<Product> result;
-    result.items = services::listOf<Product>(answer);
     result.lastPage = services::lastPageByMeta(answer);
+    const Json& data = json::field(answer, "data");
+    if (data.is_array() && data.size() > kDecodeOnWorkerFrom) {
+        // A large page is turned into records on the thread pool, as its JSON was parsed.
+        using Decoded = std::pair<std::vector<Product>, std::exception_ptr>;
+        auto decoding = QtConcurrent::run([page = std::move(answer)] {
+            Decoded out;
+            try {
+                out.first = services::listOf<Product>(page);
+            } catch (...) {
+                out.second = std::current_exception();
+            }
+            return out;
+        });
+        Decoded decoded = co_await decoding;
+        if (decoded.second) std::rethrow_exception(decoded.second);
+        result.items = std::move(decoded.first);
+    } else {
+        result.items = services::listOf<Product>(answer);
+    }
     co_return result;
 }
 
