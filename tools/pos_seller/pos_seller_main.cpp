@@ -45,7 +45,11 @@ QCoro::Task<> sellForever() {
         std::vector<PosSaleLine> lines;
         lines.push_back(PosSaleLine{snapshot->products[static_cast<size_t>(n % 200)], 1 + n % 3});
         const double total = 100.0 * static_cast<double>(lines[0].quantity);
-        auto result = co_await PosService::sellSmart({.lines = std::move(lines), .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = total, .subtotal = total, .tax = 0, .total = total});
+        // Named first: GCC frees a temporary argument of a coroutine awaited in place twice.
+        PosSale sale{.lines = std::move(lines), .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"),
+                     .discount = 0, .paid = total, .subtotal = total, .tax = 0, .total = total};
+        auto selling = PosService::sellSmart(std::move(sale));
+        auto result = co_await std::move(selling);
         if (!result.offline) {
             std::fprintf(stderr, "unexpected online sale\n");
             QCoreApplication::exit(3);
