@@ -65,16 +65,31 @@ TEST_F(StockScreenTest, AScannedCodeLoadsAtOnce) {
 }
 
 TEST_F(StockScreenTest, AChipChosenWhilePageTwoIsOnItsWayDropsThatPage) {
-    fakestore::pos::seedProducts(store->state(), "demo", 50);  // three pages of 20
+    // Page 2 of the whole list answers late, after the out-of-stock list has come.
+    auto rowsNamed = [](const char* name, int count) {
+        Json rows = Json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back({{"variant_id", std::string(name) + std::to_string(i)}, {"product_name", name}});
+        return rows;
+    };
+    const Json first = {{"data", rowsNamed("أول", 20)}, {"last_page", 3}};
+    const Json late = {{"data", rowsNamed("متأخر", 20)}, {"last_page", 3}};
+    const Json out = {{"data", rowsNamed("نافد", 1)}, {"last_page", 1}};
+    server.on("GET", api("/dashboard/inventory/stock/levels"), [=](const fakestore::Request& r) {
+        if (r.param("status") == "out") return fakestore::Response::json(out);
+        if (r.param("page") != "2") return fakestore::Response::json(first);
+        fakestore::Response slow = fakestore::Response::json(late);
+        slow.delayMs = 300;
+        return slow;
+    });
     openScreen();
     ASSERT_EQ(list->stockModel()->rowCount(), 20);
     Q_EMIT list->nearEnd();
-    click(find("status_out"));  // before page 2 can come back
-    ASSERT_TRUE(until([&] { return requests("GET", "/dashboard/inventory/stock/levels").back().param("status") == "out"; }));
-    // The out-of-stock answer is empty; a late page 2 of the whole list must not land in it.
-    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() == 0; }));
-    harness::drainEvents(200);
-    EXPECT_EQ(list->stockModel()->rowCount(), 0);
+    click(find("status_out"));
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() == 1; }));
+    harness::drainEvents(600);  // the late page has come back by now
+    EXPECT_EQ(list->stockModel()->rowCount(), 1);
+    EXPECT_EQ(list->stockModel()->at(0)->productName, u("نافد"));
     bool askedPageTwo = false;
     for (const auto& r : requests("GET", "/dashboard/inventory/stock/levels")) askedPageTwo |= r.param("page") == "2";
     EXPECT_TRUE(askedPageTwo);
