@@ -139,6 +139,11 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     clickRow(0);
     ASSERT_NE(sheet(), nullptr);
     EXPECT_TRUE(find<QLabel>("stockLine")->text().startsWith(u("في هذا المستودع: ")));
+    click(find("action_decrease"));
+    find<QLineEdit>("quantity")->setText(QString::number(first.totalQuantity + 3));
+    EXPECT_TRUE(previewText().startsWith(u("أكتر من الموجود (")));  // shown, and saving stays allowed
+    EXPECT_TRUE(find<QWidget>("saveAdjustment")->isEnabled());
+    harness::saveScreenshot(window.get(), QStringLiteral("inventory_adjust_sheet"));
     click(find("transfer"));
     QWidget* to = top("transferTo");
     ASSERT_NE(to, nullptr);
@@ -156,6 +161,10 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0 &&
                                    list->stockModel()->at(0)->warehouses.size() == 2; }));
     EXPECT_EQ(list->stockModel()->at(0)->totalQuantity, first.totalQuantity);
+    click(find("status_low"));
+    ASSERT_TRUE(until([&] { return requests("GET", "/dashboard/inventory/stock/levels").back().param("status") == "low" &&
+                                   list->stockModel()->rowCount() > 0; }));
+    harness::saveScreenshot(window.get(), QStringLiteral("inventory_stock_list"));
 }
 
 TEST_F(StockScreenTest, ASaleAtTheCounterReloadsTheList) {
