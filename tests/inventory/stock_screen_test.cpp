@@ -143,6 +143,7 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     find<QLineEdit>("quantity")->setText(QString::number(first.totalQuantity + 3));
     EXPECT_TRUE(previewText().startsWith(u("أكتر من الموجود (")));  // shown, and saving stays allowed
     EXPECT_TRUE(find<QWidget>("saveAdjustment")->isEnabled());
+    harness::drainEvents(400);  // the sheet's entrance has ended
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_adjust_sheet"));
     click(find("transfer"));
     QWidget* to = top("transferTo");
@@ -161,9 +162,10 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0 &&
                                    list->stockModel()->at(0)->warehouses.size() == 2; }));
     EXPECT_EQ(list->stockModel()->at(0)->totalQuantity, first.totalQuantity);
+    ASSERT_TRUE(until([&] { auto* s = find("adjustStockSheet"); return !s || !s->isVisible(); }));
     click(find("status_low"));
-    ASSERT_TRUE(until([&] { return requests("GET", "/dashboard/inventory/stock/levels").back().param("status") == "low" &&
-                                   list->stockModel()->rowCount() > 0; }));
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0 && list->stockModel()->at(0)->status == u("low"); }));
+    harness::drainEvents(400);  // the sheet's exit has ended
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_stock_list"));
 }
 

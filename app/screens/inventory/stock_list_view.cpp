@@ -8,6 +8,7 @@
 #include "models/stock_rules.h"
 #include "screens/inventory/inventory_style.h"
 #include "ui/theme.h"
+#include "widgets/app_icon.h"
 
 void StockListModel::setRows(std::vector<StockLevel> rows, bool many) {
     beginResetModel();
@@ -100,8 +101,10 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         text.setRight(inner.right() - endWidth);
         end.setLeft(inner.right() - endWidth + AppTheme::space::sm);
     }
-    const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    const Qt::Alignment trail = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+    // The painter takes the row's direction: leading is the right edge in Arabic.
+    p->setLayoutDirection(option.direction);
+    const Qt::Alignment lead = Qt::AlignLeading | Qt::AlignVCenter;
+    const Qt::Alignment trail = Qt::AlignTrailing | Qt::AlignVCenter;
 
     const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
     const QFont smallFont = AppTheme::font(AppTheme::TextRole::Caption);
@@ -148,12 +151,10 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setFont(chipFont);
     p->setPen(chipColor);
     p->drawText(chipRect, Qt::AlignCenter, chip);
-    p->setPen(QPen(AppTheme::muted, 1.6));
-    const QPointF c(rtl ? end.left() + pencil / 2.0 : end.right() - pencil / 2.0, inner.center().y());
-    const double k = pencil / 2.6;  // a pencil drawn as a slanted stroke and its tip
-    p->drawLine(QPointF(c.x() - k, c.y() + k), QPointF(c.x() + k, c.y() - k));
-    p->drawLine(QPointF(c.x() - k, c.y() + k), QPointF(c.x() - k, c.y() + k * 0.4));
-    p->drawLine(QPointF(c.x() - k, c.y() + k), QPointF(c.x() - k * 0.4, c.y() + k));
+    // One pencil for every row: drawn once, painted per visible row.
+    static const QPixmap pen = app_icon::pixmap(QStringLiteral("edit"), pencil, AppTheme::muted, p->device()->devicePixelRatioF());
+    const QRect penRect(rtl ? end.left() : end.right() - pencil, inner.center().y() - pencil / 2, pencil, pencil);
+    p->drawPixmap(penRect, pen);
     p->restore();
 }
 
@@ -166,6 +167,7 @@ StockListView::StockListView(QWidget* parent) : QListView(parent), model_(new St
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { Q_EMIT rowActivated(i.row()); });

@@ -223,20 +223,28 @@ InventoryScreen::InventoryScreen(QWidget* parent)
 InventoryScreen::~InventoryScreen() = default;
 
 void InventoryScreen::showFigures(const StockStats& stats) {
+    const bool attention = stock_rules::lowOrOutNeedsAttention(stats.lowStockCount, stats.outOfStockCount);
+    const QString lowOutName = attention ? QStringLiteral("lowOutAttention") : QStringLiteral("lowOutClear");
+    const QString money = Fmt::money(stats.stockValue, ApiClient::currency);
+    const QString lowOut = Fmt::number(stats.lowStockCount) + QLatin1Char('/') + Fmt::number(stats.outOfStockCount);
+    auto* value = d_->figures->findChild<KpiCard*>(QStringLiteral("stockValue"));
+    auto* counts = d_->figures->findChild<KpiCard*>(lowOutName);
+    if (value && counts) {  // the same colour as before: only the figures change
+        value->setValue(money);
+        counts->setValue(lowOut);
+        return;
+    }
     while (QLayoutItem* item = d_->figureRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    auto* value = new KpiCard(QStringLiteral("قيمة المخزون"), Fmt::money(stats.stockValue, ApiClient::currency),
-                              QStringLiteral("money"), AppTheme::primary);
-    const bool attention = stock_rules::lowOrOutNeedsAttention(stats.lowStockCount, stats.outOfStockCount);
-    auto* lowOut = new KpiCard(QStringLiteral("مخزون منخفض / نافد"),
-                               Fmt::number(stats.lowStockCount) + QLatin1Char('/') + Fmt::number(stats.outOfStockCount),
-                               QStringLiteral("warning"), attention ? AppTheme::warning : AppTheme::success);
+    value = new KpiCard(QStringLiteral("قيمة المخزون"), money, QStringLiteral("money"), AppTheme::primary);
+    counts = new KpiCard(QStringLiteral("مخزون منخفض / نافد"), lowOut, QStringLiteral("warning"),
+                         attention ? AppTheme::warning : AppTheme::success);
     value->setObjectName(QStringLiteral("stockValue"));
-    lowOut->setObjectName(attention ? QStringLiteral("lowOutAttention") : QStringLiteral("lowOutClear"));
+    counts->setObjectName(lowOutName);
     d_->figureRow->addWidget(value);
-    d_->figureRow->addWidget(lowOut);
+    d_->figureRow->addWidget(counts);
     d_->figures->show();
 }
 

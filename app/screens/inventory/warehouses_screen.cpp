@@ -108,9 +108,12 @@ WarehousesScreen::WarehousesScreen(QWidget* parent)
     addAction(create);
 
     auto* list = new QWidget;
-    d_->rows = new QVBoxLayout(list);
-    d_->rows->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(list);
+    outer->setContentsMargins(0, 0, 0, 0);
+    d_->rows = new QVBoxLayout;
     d_->rows->setSpacing(AppTheme::space::sm);
+    outer->addLayout(d_->rows);
+    outer->addStretch(1);  // rows keep their height however tall the page
     ListSkeleton::Options skeleton;
     skeleton.count = 4;
     d_->view = new kit::LoadView(list, new ListSkeleton(skeleton));
