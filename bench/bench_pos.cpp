@@ -118,8 +118,7 @@ void BM_OfflineSale(benchmark::State& state) {
     }
     int i = 0;
     for (auto _ : state) {
-        auto sold = runToEnd(PosService::sellSmart(threeLines(products, i), QStringLiteral("cash"),
-                                                   QStringLiteral("@offline"), 0, 5000, 3750, 0, 3750));
+        auto sold = runToEnd(PosService::sellSmart({.lines = threeLines(products, i), .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = 5000, .subtotal = 3750, .tax = 0, .total = 3750}));
         if (!sold.offline) state.SkipWithError("the sale went online");
         ++i;
     }

@@ -561,9 +561,12 @@ QString PosService::saleLabel(const std::vector<PosSaleLine>& lines, double paid
     return QStringLiteral("بيع — ") + count;
 }
 
-QCoro::Task<PosSaleResult> PosService::sellSmart(std::vector<PosSaleLine> lines, QString method, QString sessionId,
-                                                double discount, double paid, double subtotal, double tax,
-                                                double total, PosSaleOptions options) {
+QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
+    std::vector<PosSaleLine> lines = std::move(sale.lines);
+    const QString method = sale.method;
+    const QString sessionId = sale.sessionId;
+    const double discount = sale.discount, paid = sale.paid, subtotal = sale.subtotal, tax = sale.tax, total = sale.total;
+    PosSaleOptions options = std::move(sale.options);
     checkFigures(lines, discount, paid, subtotal, tax, total, options);
     const QString reference = options.clientReference.value_or(offline_store::generateUuidV4());
     const SaleFigures figures = figuresOf(method, paid, total, options);

@@ -88,6 +88,19 @@ struct PosSaleOptions {
     std::optional<QString> clientReference{};
 };
 
+// One sale of the counter: its lines, how it was paid and its figures.
+struct PosSale {
+    std::vector<PosSaleLine> lines{};
+    QString method{};
+    QString sessionId{};
+    double discount = 0;
+    double paid = 0;
+    double subtotal = 0;
+    double tax = 0;
+    double total = 0;
+    PosSaleOptions options{};
+};
+
 struct PosSaleResult {
     bool offline = false;
     PosReceipt receipt;
@@ -155,9 +168,7 @@ public:
                                              QString refundMethod);
 
     // ---- sale
-    static QCoro::Task<PosSaleResult> sellSmart(std::vector<PosSaleLine> lines, QString method, QString sessionId,
-                                                double discount, double paid, double subtotal, double tax,
-                                                double total, PosSaleOptions options = {});
+    static QCoro::Task<PosSaleResult> sellSmart(PosSale sale);
 
     // ---- queue
     // Deletes a queued operation and gives a deleted sale's pieces back to the cached stock.

@@ -60,6 +60,44 @@ QCoro::Task<Result> showAppDialog(QWidget* context, QWidget* dialog, DialogOptio
 
 QWidget* sheetAware(QWidget*, QWidget* dialog) { return dialog; }
 
+namespace detail {
+
+namespace {
+const char* kLateSlot = "appSheetLateSlot";
+}
+
+LateSlot watchLate(QWidget* content) {
+    auto slot = std::make_shared<std::optional<async::Completer<Result>>>();
+    if (content) content->setProperty(kLateSlot, QVariant::fromValue(slot));
+    return slot;
+}
+
+QCoro::Task<Result> lateValue(LateSlot slot) {
+    if (!slot || !*slot) co_return std::nullopt;
+    auto waiting = (*slot)->wait();
+    Result value = co_await std::move(waiting);
+    co_return value;
+}
+
+// The slot of the sheet content that holds `inside`.
+LateSlot slotOf(QWidget* inside) {
+    for (QWidget* w = inside; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kLateSlot);
+        if (v.isValid()) return v.value<LateSlot>();
+    }
+    return nullptr;
+}
+
+}  // namespace detail
+
+Settling::Settling(QWidget* inside) {
+    if (detail::LateSlot slot = detail::slotOf(inside)) *slot = done_;
+}
+
+Settling::~Settling() { done_.complete(std::nullopt); }
+
+void Settling::finish(Result value) { done_.complete(std::move(value)); }
+
 bool close(QWidget* inside, Result value) {
     OverlayRoute* route = OverlayRoute::of(inside);
     if (!route) return false;

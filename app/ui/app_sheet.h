@@ -4,7 +4,10 @@
 #include <QCoroTask>
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 #include <optional>
+
+#include "core/completer.h"
 
 class QVBoxLayout;
 
@@ -26,6 +29,44 @@ struct SheetOptions {
 // sheet takes ownership of `content`.
 QCoro::Task<Result> showAppSheet(QWidget* context, QWidget* content, SheetOptions options = {});
 
+namespace detail {
+// Where the value of a sheet whose content was taken away while deciding it arrives.
+using LateSlot = std::shared_ptr<std::optional<async::Completer<Result>>>;
+LateSlot watchLate(QWidget* content);
+QCoro::Task<Result> lateValue(LateSlot slot);
+}  // namespace detail
+
+// A sheet whose content closes it with a value of type T (closeWith); none when it was
+// dismissed. A value the content was still deciding when the sheet was taken away (a sale on
+// its way) is waited for: it still reaches the opener.
+template <typename T>
+QCoro::Task<std::optional<T>> showAppSheet(QWidget* context, QWidget* content, SheetOptions options = {}) {
+    detail::LateSlot late = detail::watchLate(content);
+    auto showing = showAppSheet(context, content, std::move(options));
+    Result closed = co_await std::move(showing);
+    if (!closed) {
+        auto waiting = detail::lateValue(late);
+        closed = co_await std::move(waiting);
+    }
+    if (!closed || closed->metaType() != QMetaType::fromType<T>()) co_return std::nullopt;
+    co_return closed->template value<T>();
+}
+
+// Work of a sheet's content that decides the sheet's value (a sale being sent). Made when the
+// work starts and finished with its outcome, it hands that outcome to the opener when the
+// sheet was taken away meanwhile; an unfinished one finishes with none when it goes.
+class Settling {
+public:
+    explicit Settling(QWidget* inside);
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+    ~Settling();
+    void finish(Result value);
+
+private:
+    async::Completer<Result> done_;
+};
+
 struct DialogOptions {
     bool isDismissible = true;
 };
@@ -39,6 +80,12 @@ QWidget* sheetAware(QWidget* context, QWidget* dialog);
 
 // Closes the sheet or dialog that holds `inside` with a value; false when there is none.
 bool close(QWidget* inside, Result value = std::nullopt);
+
+// Closes it with a typed value for showAppSheet<T>.
+template <typename T>
+bool closeWith(QWidget* inside, T value) {
+    return close(inside, QVariant::fromValue(std::move(value)));
+}
 
 }  // namespace app_sheet
 

@@ -218,7 +218,7 @@ TEST_F(CounterTest, PendingSheetDeletesARefusedSaleAfterConfirmationAndSyncs) {
     const auto shift = runTask(PosService::openSessionSmart(0));
     const auto before = runTask(OfflineStore::catalog());
     PosProduct p = product("v1", 1000);
-    const auto sale = runTask(PosService::sellSmart({{p, 3}}, "cash", shift.session->id, 0, 3000, 3000, 0, 3000));
+    const auto sale = runTask(PosService::sellSmart({.lines = {{p, 3}}, .method = "cash", .sessionId = shift.session->id, .discount = 0, .paid = 3000, .subtotal = 3000, .tax = 0, .total = 3000}));
     ASSERT_TRUE(sale.offline);
     auto ops = runTask(OfflineStore::queue());
     ASSERT_EQ(ops.size(), 2u);

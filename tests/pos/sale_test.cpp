@@ -49,8 +49,7 @@ protected:
     }
     PosSaleResult sell(QString method, double paid, double total, PosSaleOptions o = {}) {
         std::vector<PosSaleLine> lines{{product("v1", "شاي", 45), 2}};
-        return runTask(PosService::sellSmart(lines, method, QStringLiteral("sess-1"), 0, paid, total, 0, total,
-                                             std::move(o)));
+        return runTask(PosService::sellSmart({.lines = lines, .method = method, .sessionId = QStringLiteral("sess-1"), .discount = 0, .paid = paid, .subtotal = total, .tax = 0, .total = total, .options = std::move(o)}));
     }
 };
 
@@ -171,8 +170,7 @@ TEST_F(OfflineSaleTest, WithoutNetworkTheSaleIsQueuedWithALocalReceipt) {
     app_clock::setNowForTest([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7), Qt::LocalTime); });
 
     std::vector<PosSaleLine> lines{{water, 2}, {small, 1}};
-    const PosSaleResult r = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("@offline"),
-                                                          0, 10000, 6200, 0, 6200));
+    const PosSaleResult r = runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = 10000, .subtotal = 6200, .tax = 0, .total = 6200}));
     EXPECT_TRUE(r.offline);
     EXPECT_EQ(r.receipt.transactionNumber, QStringLiteral("OFF-090507"));
     EXPECT_TRUE(r.receipt.offline);
@@ -233,8 +231,7 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
         const QString reference = offline_store::generateUuidV4();
         fakestore::pos::setNetwork(store->state(), c.faults);
         std::vector<PosSaleLine> lines{{p, 1}};
-        const PosSaleResult r = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), shift.session->id, 0, 100, 100,
-                                                              0, 100, {.clientReference = reference}));
+        const PosSaleResult r = runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = shift.session->id, .discount = 0, .paid = 100, .subtotal = 100, .tax = 0, .total = 100, .options = {.clientReference = reference}}));
         EXPECT_TRUE(r.offline);
         EXPECT_EQ(r.receipt.id, reference);
         const auto ops = runTask(OfflineStore::queue());
@@ -286,8 +283,8 @@ TEST_F(OfflineSaleTest, SameSecondSalesShareTheNumberButNotTheId) {
     network(false);
     app_clock::setNowForTest([] { return QDateTime(QDate(2026, 12, 14), QTime(23, 59, 1), Qt::LocalTime); });
     std::vector<PosSaleLine> lines{{p, 1}};
-    const auto a = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("s"), 0, 0, 1, 0, 1));
-    const auto b = runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("s"), 0, 0, 1, 0, 1));
+    const auto a = runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("s"), .discount = 0, .paid = 0, .subtotal = 1, .tax = 0, .total = 1}));
+    const auto b = runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("s"), .discount = 0, .paid = 0, .subtotal = 1, .tax = 0, .total = 1}));
     EXPECT_EQ(a.receipt.transactionNumber, b.receipt.transactionNumber);
     EXPECT_NE(a.receipt.id, b.receipt.id);
     EXPECT_EQ(runTask(OfflineStore::queue())[0].meta["label"], "بيع — قطعة واحدة");
@@ -299,7 +296,7 @@ TEST_F(OfflineSaleTest, ARefusedSaleIsNeitherQueuedNorTakenFromStock) {
     std::vector<PosSaleLine> lines{{p, 1}};
     // No shift is open on the server: 422.
     const ApiException e = api_test::apiFailure(
-        PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("sess-unknown"), 0, 0, 1, 0, 1));
+        PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("sess-unknown"), .discount = 0, .paid = 0, .subtotal = 1, .tax = 0, .total = 1}));
     EXPECT_EQ(e.statusCode, 422);
     EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
     EXPECT_EQ(runTask(OfflineStore::catalog())[0].stockQuantity, p.stockQuantity);
@@ -314,8 +311,7 @@ TEST_F(OfflineSaleTest, ASaleTheDeviceCannotKeepIsAnErrorAndChangesNothing) {
     std::vector<PosSaleLine> lines{{p, 2}};
     std::optional<OfflineSaveError> failure;
     try {
-        (void)runTask(PosService::sellSmart(lines, QStringLiteral("cash"), QStringLiteral("@offline"), 0, 0,
-                                            p.price * 2, 0, p.price * 2));
+        (void)runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = 0, .subtotal = p.price * 2, .tax = 0, .total = p.price * 2}));
     } catch (const OfflineSaveError& e) {
         failure = e;
     }
@@ -366,9 +362,7 @@ TEST_F(OfflineSaleTest, FiguresThatCannotBeRightAreRefusedBeforeAnythingIsSent) 
                 o.fx = fx;
             }
             const size_t before = sales().size();
-            EXPECT_THROW((void)runTask(PosService::sellSmart({{product, c.quantity}}, QStringLiteral("cash"),
-                                                             QStringLiteral("@offline"), c.discount, c.paid,
-                                                             c.subtotal, c.tax, c.total, o)),
+            EXPECT_THROW((void)runTask(PosService::sellSmart({.lines = {{product, c.quantity}}, .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = c.discount, .paid = c.paid, .subtotal = c.subtotal, .tax = c.tax, .total = c.total, .options = o})),
                          SaleFiguresError);
             EXPECT_EQ(sales().size(), before);
             EXPECT_TRUE(runTask(OfflineStore::queue()).empty());

@@ -45,8 +45,7 @@ QCoro::Task<> sellForever() {
         std::vector<PosSaleLine> lines;
         lines.push_back(PosSaleLine{snapshot->products[static_cast<size_t>(n % 200)], 1 + n % 3});
         const double total = 100.0 * static_cast<double>(lines[0].quantity);
-        auto result = co_await PosService::sellSmart(std::move(lines), QStringLiteral("cash"),
-                                                     QStringLiteral("@offline"), 0, total, total, 0, total);
+        auto result = co_await PosService::sellSmart({.lines = std::move(lines), .method = QStringLiteral("cash"), .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = total, .subtotal = total, .tax = 0, .total = total});
         if (!result.offline) {
             std::fprintf(stderr, "unexpected online sale\n");
             QCoreApplication::exit(3);

@@ -38,17 +38,10 @@ QString storeCurrency() { return ApiClient::currency; }
 
 double fieldNumber(const QLineEdit* e) { return counter_ui::amountIn(e).value_or(0); }
 
-// What the checkout hands back. It outlives the sheet: a sale that was sending when the
-// sheet went away anyway still reaches the counter (cart emptied, receipt shown).
-struct CheckoutOutcome {
-    std::optional<PosReceipt> receipt;
-    std::optional<async::Completer<bool>> sending;  // the attempt on its way, if any
-};
-
 class CheckoutSheet : public QWidget {
 public:
-    CheckoutSheet(CheckoutArgs args, std::shared_ptr<CheckoutOutcome> out)
-        : args_(std::move(args)), out_(std::move(out)), reference_(offline_store::generateUuidV4()) {
+    explicit CheckoutSheet(CheckoutArgs args)
+        : args_(std::move(args)), reference_(offline_store::generateUuidV4()) {
         setObjectName(QStringLiteral("checkoutSheet"));
         changeCurrency_ = args_.fx ? args_.fx->base : storeCurrency();
         build();
@@ -266,20 +259,27 @@ private:
         // Every attempt of this checkout is the same sale to the store.
         options.clientReference = reference_;
         QPointer<CheckoutSheet> alive(this);
-        const std::shared_ptr<CheckoutOutcome> out = out_;
-        async::Completer<bool> sending;
-        out->sending = sending;
+        // A sale that was sending when the sheet went away anyway still reaches the counter
+        // (cart emptied, receipt shown).
+        app_sheet::Settling settling(this);
         setDismissible(false);
-        auto selling = PosService::sellSmart(args_.lines, method, args_.shiftId, f.discount, f.paid, f.subtotal, f.tax,
-                                             f.total, options);
+        PosSale sale{.lines = args_.lines,
+                     .method = method,
+                     .sessionId = args_.shiftId,
+                     .discount = f.discount,
+                     .paid = f.paid,
+                     .subtotal = f.subtotal,
+                     .tax = f.tax,
+                     .total = f.total,
+                     .options = options};
+        auto selling = PosService::sellSmart(std::move(sale));
         auto attempt = async::attempt(std::move(selling));
         auto r = co_await std::move(attempt);
-        if (r) out->receipt = std::move(r->receipt);
-        sending.complete(bool(r));
+        settling.finish(r ? app_sheet::Result(QVariant::fromValue(r->receipt)) : std::nullopt);
         if (!alive) co_return;
         setDismissible(true);
         if (!r) std::rethrow_exception(r.failure().error);
-        app_sheet::close(this, QVariant(true));
+        app_sheet::closeWith(this, r->receipt);
     }
 
     // A sheet that is sending stays until the sale has an outcome (no Esc, no click beside it).
@@ -288,7 +288,6 @@ private:
     }
 
     CheckoutArgs args_;
-    std::shared_ptr<CheckoutOutcome> out_;
     const QString reference_;
     QString method_ = checkout::kCash;
     QString changeCurrency_;
@@ -312,16 +311,10 @@ private:
 namespace checkout_sheet {
 
 QCoro::Task<std::optional<PosReceipt>> show(QWidget* context, CheckoutArgs args) {
-    auto out = std::make_shared<CheckoutOutcome>();
-    auto* sheet = new CheckoutSheet(std::move(args), out);
-    auto showing = app_sheet::showAppSheet(context, sheet, counter_ui::sheetOptions());
-    co_await std::move(showing);
-    // Gone while a sale was on its way: its outcome is still the checkout's.
-    if (out->sending && !out->sending->isDone()) {
-        auto settling = out->sending->wait();
-        (void)co_await std::move(settling);
-    }
-    co_return out->receipt;
+    auto* sheet = new CheckoutSheet(std::move(args));
+    auto showing = app_sheet::showAppSheet<PosReceipt>(context, sheet, counter_ui::sheetOptions());
+    std::optional<PosReceipt> receipt = co_await std::move(showing);
+    co_return receipt;
 }
 
 }  // namespace checkout_sheet

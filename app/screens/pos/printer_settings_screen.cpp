@@ -21,10 +21,11 @@
 #include "platform/platform.h"
 #include "services/printer_prefs.h"
 #include "services/receipt_data.h"
-#include "ui/navigator.h"
 #include "ui/receipt_tokens.h"
 #include "ui/snack.h"
+#include "core/formatters.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/form_binder.h"
 #include "ui/kit/submit.h"
 #include "ui/theme.h"
 #include "widgets/app_icon.h"
@@ -35,14 +36,9 @@
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, bool wrap = true) {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+// Wrapping text in a text role of the theme.
+QLabel* label(const QString& text, kit::TextRole role, kit::Tone tone, bool wrap = true) {
+    QLabel* l = wrap ? kit::paragraph(text, role, tone) : kit::label(text, role, tone);
     return l;
 }
 
@@ -51,7 +47,7 @@ QWidget* hintBox(const QString& objectName, const QString& text) {
     card->setObjectName(objectName);
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap);
-    col->addWidget(label(text, receipt_tokens::bodyFont(), AppTheme::ink));
+    col->addWidget(label(text, kit::TextRole::Label, kit::Tone::Ink));
     return card;
 }
 
@@ -101,6 +97,9 @@ struct PrinterSettingsScreen::State {
     QLabel* copies = nullptr;
     QLineEdit* footer = nullptr;
     kit::BusyButton* test = nullptr;
+    // The page's form: the footer line is its plain bound part; every change is saved at once.
+    kit::Form form;
+    kit::FormBinder* footerPart = nullptr;
 
     QCoro::Task<> load();
     QCoro::Task<> refreshPrinters();
@@ -113,34 +112,14 @@ struct PrinterSettingsScreen::State {
     void sync();
 };
 
-PrinterSettingsScreen::PrinterSettingsScreen(QWidget* parent) : QWidget(parent), d_(std::make_unique<State>()) {
+PrinterSettingsScreen::PrinterSettingsScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("الطابعة"), Body::Fill, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("printerSettingsScreen"));
     d_->q = this;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("printerAppBar"));
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap, receipt_tokens::gap);
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("printerBack"));
-    back->setIcon(app_icon::icon(QStringLiteral("arrow_right"), AppTheme::ink, 22));
-    back->setAutoRaise(true);
-    QPointer<PrinterSettingsScreen> self(this);
-    connect(back, &QToolButton::clicked, this, [self] {
-        if (!self) return;
-        if (Navigator* nav = Navigator::of(self); nav && nav->canPop()) nav->pop();
-    });
-    barRow->addWidget(back);
-    barRow->addWidget(label(QStringLiteral("الطابعة"), receipt_tokens::titleFont(), AppTheme::ink, false), 1);
-    outer->addWidget(bar);
-
     auto* holder = new QWidget;
     d_->body = new QStackedLayout(holder);
     d_->body->addWidget(new FormSkeleton(5));
-    outer->addWidget(holder, 1);
+    setBody(holder);
 
     async::spawn(d_->load());
 }
@@ -189,7 +168,8 @@ void PrinterSettingsScreen::State::choose(size_t index) {
 
 void PrinterSettingsScreen::State::save() {
     if (!prefs) return;
-    prefs->footer = footer ? footer->text().trimmed() : prefs->footer;
+    if (footerPart) prefs->footer = formatters::asString(json::field(form.payload(), "footer")).trimmed();
+    form.markSaved();
     async::spawn(prefs->save());
     sync();
 }
@@ -232,7 +212,7 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
                                           "الفاتورة عليها مباشرة — دون نافذة طباعة كل مرة.")));
 
     auto* heading = new QHBoxLayout;
-    heading->addWidget(label(QStringLiteral("الطابعة"), receipt_tokens::headingFont(), AppTheme::ink, false), 1);
+    heading->addWidget(label(QStringLiteral("الطابعة"), kit::TextRole::BodyStrong, kit::Tone::Ink, false), 1);
     refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("printersRefresh"));
     refresh->setText(QStringLiteral("تحديث"));
@@ -250,7 +230,7 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     printersColumn->setContentsMargins(0, 0, 0, 0);
     col->addWidget(printersArea);
 
-    col->addWidget(label(QStringLiteral("عرض الورق"), receipt_tokens::headingFont(), AppTheme::ink, false));
+    col->addWidget(label(QStringLiteral("عرض الورق"), kit::TextRole::BodyStrong, kit::Tone::Ink, false));
     auto* paperRow = new QHBoxLayout;
     paperGroup = new QButtonGroup(inner);
     paperGroup->setExclusive(true);
@@ -274,12 +254,12 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->addLayout(paperRow);
     col->addWidget(label(QStringLiteral("الطابعات الحرارية الصغيرة 58 أو 80 مم (مكتوب على الطابعة أو على اللفّة). A4 "
                                         "للطابعات العادية."),
-                         receipt_tokens::noteFont(), AppTheme::muted));
+                         kit::TextRole::Caption, kit::Tone::Muted));
 
     auto* autoRow = new QHBoxLayout;
     auto* autoText = new QVBoxLayout;
-    autoText->addWidget(label(QStringLiteral("اطبع الفاتورة تلقائيًا بعد كل بيعة"), receipt_tokens::nameFont(), AppTheme::ink));
-    autoSubtitle = label(QString(), receipt_tokens::noteFont(), AppTheme::muted);
+    autoText->addWidget(label(QStringLiteral("اطبع الفاتورة تلقائيًا بعد كل بيعة"), kit::TextRole::LabelStrong, kit::Tone::Ink));
+    autoSubtitle = label(QString(), kit::TextRole::Caption, kit::Tone::Muted);
     autoSubtitle->setObjectName(QStringLiteral("autoPrintSubtitle"));
     autoText->addWidget(autoSubtitle);
     autoRow->addLayout(autoText, 1);
@@ -289,10 +269,10 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->addLayout(autoRow);
 
     auto* copiesRow = new QHBoxLayout;
-    copiesRow->addWidget(label(QStringLiteral("عدد النسخ"), receipt_tokens::nameFont(), AppTheme::ink, false), 1);
+    copiesRow->addWidget(label(QStringLiteral("عدد النسخ"), kit::TextRole::LabelStrong, kit::Tone::Ink, false), 1);
     minus = new QPushButton(QStringLiteral("−"));
     minus->setObjectName(QStringLiteral("copiesMinus"));
-    copies = label(QString(), receipt_tokens::countFont(), AppTheme::ink, false);
+    copies = label(QString(), kit::TextRole::Heading, kit::Tone::Ink, false);
     copies->setObjectName(QStringLiteral("copiesCount"));
     copies->setAlignment(Qt::AlignCenter);
     plus = new QPushButton(QStringLiteral("+"));
@@ -313,15 +293,22 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     });
     col->addLayout(copiesRow);
 
-    col->addWidget(label(QStringLiteral("سطر آخر الفاتورة"), receipt_tokens::nameFont(), AppTheme::ink, false));
+    col->addWidget(label(QStringLiteral("سطر آخر الفاتورة"), kit::TextRole::LabelStrong, kit::Tone::Ink, false));
     footer = new QLineEdit(prefs->footer);
     footer->setObjectName(QStringLiteral("footerField"));
     footer->setPlaceholderText(PrinterPrefs::kDefaultFooter);
     footer->setMaxLength(80);
-    QObject::connect(footer, &QLineEdit::textEdited, footer, [this, screen] {
+    footerPart = new kit::FormBinder;
+    footerPart->bind(QStringLiteral("footer"), footer);
+    auto* footerColumn = new QVBoxLayout(footerPart);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->addWidget(footer);
+    form.add(footerPart);
+    form.load(Json{{"footer", prefs->footer.toStdString()}});
+    QObject::connect(&form, &kit::Form::changed, footer, [this, screen] {
         if (screen) save();
     });
-    col->addWidget(footer);
+    col->addWidget(footerPart);
 
     auto* testRow = new QHBoxLayout;
     test = new kit::BusyButton(QStringLiteral("اطبع ورقة تجربة"), QStringLiteral("testPrint"));
@@ -332,12 +319,12 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->addLayout(testRow);
 
     auto* note = label(QStringLiteral("يظهر اسم المحل وهاتفه وعنوانه أعلى الفاتورة من إعدادات المتجر."),
-                       receipt_tokens::noteFont(), AppTheme::muted);
+                       kit::TextRole::Caption, kit::Tone::Muted);
     note->setAlignment(Qt::AlignCenter);
     col->addWidget(note);
     // The labels print on a printer of their own, chosen where the labels are made.
     auto* labels = label(QStringLiteral("طابعة الملصقات تُختار وحدها: من «ملصقات الباركود» ← «المقاس والطابعة»."),
-                         receipt_tokens::noteFont(), AppTheme::muted);
+                         kit::TextRole::Caption, kit::Tone::Muted);
     labels->setObjectName(QStringLiteral("labelPrinterNote"));
     labels->setAlignment(Qt::AlignCenter);
     col->addWidget(labels);
@@ -381,7 +368,7 @@ void PrinterSettingsScreen::State::showPrinters() {
         const platform::PrinterInfo& p = printers[i];
         auto* radio = new QRadioButton(p.name);
         radio->setObjectName(QStringLiteral("printer_%1").arg(i));
-        radio->setFont(receipt_tokens::nameFont());
+        radio->setFont(AppTheme::font(kit::TextRole::LabelStrong));
         radio->setChecked(prefs && prefs->url && *prefs->url == p.url);
         printerGroup->addButton(radio);
         col->addWidget(radio);
@@ -389,7 +376,7 @@ void PrinterSettingsScreen::State::showPrinters() {
         if (p.isDefault) notes << QStringLiteral("الافتراضية في ويندوز");
         if (!p.available) notes << QStringLiteral("غير متاحة الآن");
         if (!notes.isEmpty()) {
-            auto* n = label(notes.join(QStringLiteral(" · ")), receipt_tokens::noteFont(), AppTheme::muted);
+            auto* n = label(notes.join(QStringLiteral(" · ")), kit::TextRole::Caption, kit::Tone::Muted);
             n->setObjectName(QStringLiteral("printerNote_%1").arg(i));
             col->addWidget(n);
         }

@@ -17,6 +17,7 @@
 #include "core/formatters.h"
 #include "core/picked_files.h"
 #include "models/size_chart.h"
+#include "models/product_draft.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "screens/products/product_preview_screen.h"
@@ -481,34 +482,20 @@ bool AddProductScreen::isDirty() const {
 }
 
 bool AddProductScreen::validateFields() {
-    using product_form::check;
-    using product_form::number;
-    bool ok = true;
-    ok &= check(d->name, d->name.edit->text().trimmed().isEmpty() ? std::optional<QString>(u("أدخل اسم المنتج"))
-                                                                   : std::nullopt);
-    const std::optional<double> price = number(d->price.edit->text());
-    ok &= check(d->price, price && *price > 0 ? std::nullopt : std::optional<QString>(u("أدخل سعراً صحيحاً")));
-    std::optional<QString> compareError;
-    if (!d->compareAt.edit->text().trimmed().isEmpty()) {
-        const std::optional<double> c = number(d->compareAt.edit->text());
-        if (!c || *c < 0) compareError = u("غير صالح");
-        else if (price && *c <= *price) compareError = u("أعلى من السعر");
-    }
-    ok &= check(d->compareAt, compareError);
-    if (d->advancedOpen) {
-        std::optional<QString> costError;
-        if (!d->cost.edit->text().trimmed().isEmpty()) {
-            const std::optional<double> c = number(d->cost.edit->text());
-            if (!c || *c < 0) costError = u("قيمة غير صالحة");
-        }
-        ok &= check(d->cost, costError);
-    } else {
-        product_form::setError(d->cost, std::nullopt);
-    }
+    const product_draft::Texts texts{u("أدخل اسم المنتج"), u("أدخل سعراً صحيحاً"), u("غير صالح"), u("أعلى من السعر"),
+                                     u("قيمة غير صالحة")};
+    const product_draft::Errors e = product_draft::check(
+        {d->name.edit->text(), d->price.edit->text(), d->compareAt.edit->text(), d->cost.edit->text(), d->advancedOpen},
+        texts);
+    product_form::setError(d->name, e.name);
+    product_form::setError(d->price, e.price);
+    product_form::setError(d->compareAt, e.compareAt);
+    product_form::setError(d->cost, e.cost);
+    bool ok = e.ok();
     if (!d->variantsOn && d->trackInventory && !d->form.hidePhysical() && !d->form.isBundle) {
-        bool whole = false;
-        const long long n = formatters::toLatinDigits(d->stock.edit->text().trimmed()).toLongLong(&whole);
-        ok &= check(d->stock, whole && n >= 0 ? std::nullopt : std::optional<QString>(u("قيمة غير صالحة")));
+        ok &= product_form::check(d->stock, product_draft::isStockCount(d->stock.edit->text())
+                                                ? std::nullopt
+                                                : std::optional<QString>(u("قيمة غير صالحة")));
     }
     return ok;
 }

@@ -17,6 +17,7 @@
 #include "core/platform_env.h"
 #include "models/category_pricing.h"
 #include "models/size_chart.h"
+#include "models/product_draft.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "screens/products/variants_model.h"
@@ -27,6 +28,7 @@
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -129,7 +131,6 @@ struct EditProductScreen::State {
     bool active = true;
     bool isDigital = false;
     bool deleting = false;
-    bool running = false;
     bool saving = false;
     bool advancedOpen = false;
     std::optional<QString> loadedSig;
@@ -546,10 +547,7 @@ Json EditProductScreen::body() const {
     const ProductFormState& f = d->form;
     const bool physical = !f.hidePhysical();
     Json lead = Json::object();
-    if (physical) {
-        const QString sku = d->sku->text().trimmed();
-        lead["sku"] = sku.isEmpty() ? Json(nullptr) : Json(sku.toStdString());
-    }
+    if (physical) lead["sku"] = product_draft::skuValue(d->sku->text());
     // Without the extras read, the keys it would have filled stay out: sending the blanks
     // would wipe what the product has stored.
     if (f.extrasLoaded) {
@@ -557,10 +555,7 @@ Json EditProductScreen::body() const {
         for (auto it = listKeys.begin(); it != listKeys.end(); ++it) lead[it.key()] = it.value();
     }
     const std::optional<QString> categoryId = d->category->selected();
-    Json extraIds = Json::array();
-    for (const QString& id : f.extraCategoryIds)
-        if (!categoryId || id != *categoryId) extraIds.push_back(id.toStdString());
-    lead["extra_category_ids"] = extraIds;
+    lead["extra_category_ids"] = product_draft::extraCategoryIds(f.extraCategoryIds, categoryId);
     for (FormSection* s : d->sections) {
         if (!f.extrasLoaded && s->fromExtras()) continue;
         const Json keys = s->payload();
@@ -588,18 +583,9 @@ Json EditProductScreen::body() const {
                                     description_table::joinFromEditing(d->description->toPlainText(), f.descTables), basePrice,
                                     physical ? d->trackInventory : false, variantList, extras, autoPrice);
 
-    // A cleared cost is cleared on the server too (sent as null, like the compare-at price),
-    // and the description goes only when it changed, so a stored text the form cannot hold
-    // whole is never cut by an unrelated edit.
     const bool descriptionChanged =
         d->description->toPlainText() != d->loadedEditing || f.descTables != d->loadedTables;
-    Json out = Json::object();
-    for (auto it = composed.begin(); it != composed.end(); ++it) {
-        if (it.key() == "description" && !descriptionChanged) continue;
-        out[it.key()] = it.value();
-        if (it.key() == "base_price" && costText.isEmpty()) out["cost_price"] = nullptr;
-    }
-    return out;
+    return product_draft::updateKeys(composed, descriptionChanged, costText.isEmpty());
 }
 
 QString EditProductScreen::signature() const {
@@ -615,70 +601,60 @@ bool EditProductScreen::isDirty() const {
 }
 
 bool EditProductScreen::validateFields() {
-    using product_form::check;
-    using product_form::number;
-    bool ok = true;
-    ok &= check(d->name, d->name.edit->text().trimmed().isEmpty() ? std::optional<QString>(u("أدخل اسم المنتج"))
-                                                                   : std::nullopt);
-    const std::optional<double> price = number(d->price.edit->text());
-    ok &= check(d->price, price && *price > 0 ? std::nullopt : std::optional<QString>(u("سعر غير صالح")));
-    std::optional<QString> compareError;
-    if (!d->compareAt.edit->text().trimmed().isEmpty()) {
-        const std::optional<double> c = number(d->compareAt.edit->text());
-        if (!c || *c < 0) compareError = u("قيمة غير صالحة");
-        else if (price && *c <= *price) compareError = u("يجب أن يكون أعلى من سعر البيع");
-    }
-    ok &= check(d->compareAt, compareError);
-    if (d->advancedOpen) {
-        std::optional<QString> costError;
-        if (!d->cost.edit->text().trimmed().isEmpty()) {
-            const std::optional<double> c = number(d->cost.edit->text());
-            if (!c || *c < 0) costError = u("غير صالح");
-        }
-        ok &= check(d->cost, costError);
-    } else {
-        product_form::setError(d->cost, std::nullopt);
-    }
-    return ok;
+    const product_draft::Texts texts{u("أدخل اسم المنتج"), u("سعر غير صالح"), u("قيمة غير صالحة"),
+                                     u("يجب أن يكون أعلى من سعر البيع"), u("غير صالح")};
+    const product_draft::Errors e = product_draft::check(
+        {d->name.edit->text(), d->price.edit->text(), d->compareAt.edit->text(), d->cost.edit->text(), d->advancedOpen},
+        texts);
+    product_form::setError(d->name, e.name);
+    product_form::setError(d->price, e.price);
+    product_form::setError(d->compareAt, e.compareAt);
+    product_form::setError(d->cost, e.cost);
+    return e.ok();
 }
 
 void EditProductScreen::refreshBar() {
-    d->saveButton->setEnabled(!d->saving);
-    d->saveButton->setBusy(d->saving);
+    // The submit helper keeps the button disabled and busy; the label says what it does.
     d->saveButton->setLabel(d->saving ? u("جارٍ الحفظ…") : u("حفظ التعديلات"));
 }
 
 QCoro::Task<> EditProductScreen::save() {
-    // Guarded from the first line: a second press while this one checks or sends does nothing.
-    if (d->running || !d->loadedSig) co_return;
-    d->running = true;
+    if (!d->loadedSig) co_return;
+    QPointer<EditProductScreen> self(this);
+    // Through the kit's submit: a second press while this one checks or sends does nothing.
+    kit::SubmitWork work = [self]() -> QCoro::Task<> {
+        if (self) {
+            auto saving = self->sendEdits();
+            co_await std::move(saving);
+        }
+    };
+    kit::SubmitOptions options;
+    options.failureText = u("تعذّر حفظ التعديلات — حاول مرة أخرى");
+    auto running = kit::runSubmit(d->saveButton, std::move(work), options);
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<> EditProductScreen::sendEdits() {
     QPointer<EditProductScreen> self(this);
     auto stop = [self] {
         if (!self) return;
-        self->d->running = false;
         self->d->saving = false;
         self->refreshBar();
     };
 
-    if (!validateFields()) {
-        stop();
-        co_return;
-    }
+    if (!validateFields()) co_return;
     for (FormSection* s : d->sections) {
         if (const std::optional<QString> message = s->validate()) {
             common::showAppSnack(this, *message);
-            stop();
             co_return;
         }
     }
     if (variants::editEntries(d->combos, true).empty()) {
         common::showAppSnack(this, u("أضف متغيّراً واحداً على الأقل"), true);
-        stop();
         co_return;
     }
     if (d->form.isBundle && d->form.bundleLines.empty()) {
         common::showAppSnack(this, u("اختر المنتجات الداخلة في العرض"), true);
-        stop();
         co_return;
     }
 
@@ -690,7 +666,6 @@ QCoro::Task<> EditProductScreen::save() {
         for (const QString& g : gone) d->newImages.removeAll(g);
         d->newStrip->setFiles(d->newImages);
         common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
-        stop();
         co_return;
     }
 
@@ -701,12 +676,8 @@ QCoro::Task<> EditProductScreen::save() {
     auto sending = ProductsService::updateProductBody(id, payload, images);
     auto attempting = async::attempt(std::move(sending));
     auto sent = co_await std::move(attempting);
-    if (!sent) {
-        if (self)
-            common::showAppSnack(this, sent.failure().fromServer ? sent.error() : u("تعذّر حفظ التعديلات — حاول مرة أخرى"), true);
-        stop();
-        co_return;
-    }
+    stop();
+    if (!sent) std::rethrow_exception(sent.failure().error);
     auto releasing = PickedFiles::release(images);
     co_await std::move(releasing);
     if (!self) co_return;

@@ -42,6 +42,8 @@ private:
     void rebuildVariantsGroup();
     void refreshStoredImages();
     void refreshBar();
+    // The checks and the send of one save, run by the submit helper.
+    QCoro::Task<> sendEdits();
     [[nodiscard]] QString signature() const;
     [[nodiscard]] bool isDirty() const;
     [[nodiscard]] bool validateFields();

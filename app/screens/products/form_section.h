@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "models/description_format.h"
 #include "services/catalog_extras_service.h"
+#include "ui/kit/form_part.h"
 
 class QPlainTextEdit;
 
@@ -53,13 +54,15 @@ struct ProductFormState {
     }
 };
 
-// One self-contained part of the product forms. It loads itself from the stored product,
-// checks what was typed, and gives its keys of the product body; the forms place it,
-// merge its keys and watch its changes, and know nothing else about it.
-class FormSection : public QWidget {
+// A form part of the product forms: besides the kit's part it reads the forms' shared state,
+// takes a template, and may work on after the product was created.
+class FormSection : public kit::FormPart {
     Q_OBJECT
 public:
-    explicit FormSection(ProductFormState* state, QWidget* parent = nullptr) : QWidget(parent), state_(state) {}
+    explicit FormSection(ProductFormState* state, QWidget* parent = nullptr) : kit::FormPart(parent), state_(state) {}
+
+    // The stored product of the extras read, which the edit form has whole.
+    void load(const Json& stored) override { load(stored, &stored); }
 
     // Edit form only: the stored product object of the extras read as the server sent it;
     // `extras` is null (and `product` an empty object) when that read failed.
@@ -70,15 +73,11 @@ public:
     // Add form only: a product template was applied. The form has already put the keys it
     // owns into the state; a section takes the template's keys it keeps itself.
     virtual void applyTemplate(const Json& data) { (void)data; }
-    // The first Arabic message of what is wrong, none when the section may be saved.
-    [[nodiscard]] virtual std::optional<QString> validate() const { return std::nullopt; }
-    // The section's keys of the product body; an empty object while its add-on is off.
-    [[nodiscard]] virtual Json payload() const { return Json::object(); }
+    // validate(), payload() (an empty object while its add-on is off) and signature() are
+    // the kit part's.
     // True when its keys come from the extras read: an edit save after a failed extras read
     // leaves them out.
     [[nodiscard]] virtual bool fromExtras() const { return false; }
-    // What the unsaved-changes test compares.
-    [[nodiscard]] virtual QString signature() const { return QString::fromStdString(payload().dump()); }
     // The form's shared data changed (store type, stored pictures, variants): redraw from it.
     virtual void formDataChanged() {}
     // Add form only: checks that run last, once the picked pictures were found on disk.
@@ -88,7 +87,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> afterCreate(QString productId);
 
 Q_SIGNALS:
-    void changed();
     // What afterCreate is doing now, for the save button; empty when it is done.
     void stage(const QString& text);
 

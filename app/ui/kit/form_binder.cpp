@@ -19,7 +19,7 @@ Json str(const QString& s) { return s.toStdString(); }
 QString qstr(const Json& j) { return formatters::asString(j); }
 }  // namespace
 
-FormBinder::FormBinder(QObject* parent) : QObject(parent) {}
+FormBinder::FormBinder(QWidget* parent) : FormPart(parent) {}
 
 void FormBinder::add(const QString& key, std::function<Json()> read, std::function<void(const Json&)> write) {
     fields_.push_back(Field{key, std::move(read), std::move(write)});
@@ -80,6 +80,18 @@ Json FormBinder::changes() const {
     return out;
 }
 
+Json FormBinder::payload() const {
+    Json out = Json::object();
+    for (const Field& f : fields_) out[f.key.toStdString()] = f.read();
+    return out;
+}
+
+void FormBinder::edited() {
+    if (loading_) return;
+    Q_EMIT changed();
+    recheck();
+}
+
 bool FormBinder::isDirty() const { return !changes().empty(); }
 
 void FormBinder::markSaved() {
@@ -108,7 +120,10 @@ QCoro::Task<bool> FormBinder::save(QAbstractButton* button, Send send, SubmitOpt
     const Json delta = changes();
     if (delta.empty()) co_return true;
     // Operands of co_await stay plain names: GCC may destroy temporaries there twice.
-    SubmitWork work = [send, delta]() -> QCoro::Task<> { co_await send(delta); };
+    SubmitWork work = [send, delta]() -> QCoro::Task<> {
+        auto sending = send(delta);
+        co_await std::move(sending);
+    };
     QPointer<QAbstractButton> target(button);
     auto sending = runSubmit(target, std::move(work), std::move(options));
     const bool ok = co_await std::move(sending);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "ui/kit/form_part.h"
 #include "ui/kit/submit.h"
 
 class QAbstractButton;
@@ -21,13 +22,14 @@ class UnsavedGuard;
 
 namespace kit {
 
-// Binds the fields of a settings-style screen to keys of the object it loaded: load() fills
-// them, isDirty() tells whether any differs from what was loaded (it feeds the
-// unsaved-changes guard), changes() holds only the keys that differ, and save() sends them.
-class FormBinder : public QObject {
+// The plain form part: fields bound to keys of the object the page loaded. load() fills
+// them, payload() holds every bound key, isDirty() tells whether any differs from what was
+// loaded (it feeds the unsaved-changes guard), changes() holds only the keys that differ, and
+// save() sends them. The fields stand wherever the page puts them.
+class FormBinder : public FormPart {
     Q_OBJECT
 public:
-    explicit FormBinder(QObject* parent = nullptr);
+    explicit FormBinder(QWidget* parent = nullptr);
 
     void bind(const QString& key, QLineEdit* field);
     void bind(const QString& key, QPlainTextEdit* field);
@@ -41,11 +43,13 @@ public:
     void bind(const QString& key, std::function<Json()> read, std::function<void(const Json&)> write,
               const Sender* sender, Signal changed) {
         add(key, std::move(read), std::move(write));
-        connect(sender, changed, this, &FormBinder::recheck);
+        connect(sender, changed, this, &FormBinder::edited);
     }
 
     // Fills every bound field from `object` and takes it as the saved state.
-    void load(const Json& object);
+    void load(const Json& object) override;
+    // Every bound key with its value now, in binding order.
+    [[nodiscard]] Json payload() const override;
     bool isDirty() const;
     // The bound keys whose value differs from the saved state, in binding order.
     Json changes() const;
@@ -71,6 +75,7 @@ private:
     };
     void add(const QString& key, std::function<Json()> read, std::function<void(const Json&)> write);
     void recheck();
+    void edited();
 
     std::vector<Field> fields_;
     Json saved_ = Json::object();

@@ -1,0 +1,172 @@
+// The form shape: parts placed on a page, the unsaved-changes guard from their signatures,
+// the first failing part's message, the merged payload, and one save per press.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/completer.h"
+#include "shell/shell_fixture.h"
+#include "ui/kit/form_binder.h"
+#include "ui/kit/form_part.h"
+#include "widgets/unsaved_guard.h"
+
+namespace kit_test {
+namespace {
+
+// A part with one text field under one key, wrong while the field is empty.
+class TextPart : public kit::FormPart {
+public:
+    TextPart(QString key, QString missing) : key_(std::move(key)), missing_(std::move(missing)) {
+        field = new QLineEdit(this);
+        connect(field, &QLineEdit::textChanged, this, &FormPart::changed);
+    }
+    void load(const Json& stored) override {
+        field->setText(QString::fromStdString(stored.value(key_.toStdString(), std::string())));
+    }
+    std::optional<QString> validate() const override {
+        if (field->text().isEmpty()) return missing_;
+        return std::nullopt;
+    }
+    Json payload() const override { return Json{{key_.toStdString(), field->text().toStdString()}}; }
+
+    QLineEdit* field;
+
+private:
+    QString key_;
+    QString missing_;
+};
+
+class FormPartTest : public shell_test::ShellTest {
+public:
+    void SetUp() override {
+        ShellTest::SetUp();
+        name = new TextPart(QStringLiteral("name"), QStringLiteral("أدخل الاسم"));
+        phone = new TextPart(QStringLiteral("phone"), QStringLiteral("أدخل الهاتف"));
+        auto* bound = new QLineEdit;
+        binder = new kit::FormBinder;
+        binder->bind(QStringLiteral("footer"), bound);
+        footer = bound;
+        for (kit::FormPart* p : {static_cast<kit::FormPart*>(name), static_cast<kit::FormPart*>(phone),
+                                 static_cast<kit::FormPart*>(binder)})
+            form.add(p);
+        guard = form.guard(new QWidget);
+        form.load(Json::parse(R"({"name":"متجر","phone":"0999","footer":"شكراً","other":1})"));
+    }
+    void TearDown() override {
+        delete guard;
+        delete name;
+        delete phone;
+        delete binder;
+        delete footer;
+        ShellTest::TearDown();
+    }
+
+    kit::Form form;
+    TextPart* name = nullptr;
+    TextPart* phone = nullptr;
+    kit::FormBinder* binder = nullptr;
+    QLineEdit* footer = nullptr;
+    UnsavedGuard* guard = nullptr;
+};
+
+TEST_F(FormPartTest, DirtyFollowsTheSignaturesAndNotTheEdits) {
+    struct Case {
+        const char* what;
+        std::function<void(FormPartTest&)> edit;
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"as loaded", [](FormPartTest&) {}, false},
+        {"a part's field edited", [](FormPartTest& t) { t.phone->field->setText(QStringLiteral("0988")); }, true},
+        {"edited and typed back",
+         [](FormPartTest& t) {
+             t.name->field->setText(QStringLiteral("متجري"));
+             t.name->field->setText(QStringLiteral("متجر"));
+         },
+         false},
+        {"a bound field edited", [](FormPartTest& t) { t.footer->setText(QStringLiteral("أهلاً")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.load(Json::parse(R"({"name":"متجر","phone":"0999","footer":"شكراً"})"));
+        c.edit(*this);
+        EXPECT_EQ(form.isDirty(), c.dirty);
+        EXPECT_EQ(guard->isDirty(), c.dirty);
+    }
+}
+
+TEST_F(FormPartTest, TheFirstWrongPartInPlacingOrderIsTheMessageAndNothingIsSent) {
+    struct Case {
+        QString name;
+        QString phone;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {QString(), QString(), QStringLiteral("أدخل الاسم")},
+        {QStringLiteral("متجر"), QString(), QStringLiteral("أدخل الهاتف")},
+        {QStringLiteral("متجر"), QStringLiteral("0999"), std::nullopt},
+    };
+    auto* save = new QPushButton(window_.get());
+    int sends = 0;
+    kit::Form::Send send = [&sends](Json) -> QCoro::Task<> {
+        ++sends;
+        co_return;
+    };
+    for (const Case& c : cases) {
+        name->field->setText(c.name);
+        phone->field->setText(c.phone);
+        EXPECT_EQ(form.validate(), c.message);
+        const int before = sends;
+        const bool ok = harness::runTask(form.save(save, send));
+        EXPECT_EQ(ok, !c.message);
+        EXPECT_EQ(sends - before, c.message ? 0 : 1);
+        if (c.message) waitForSnack(*c.message);
+    }
+}
+
+TEST_F(FormPartTest, ThePayloadMergesEveryPartsKeysInPlacingOrder) {
+    phone->field->setText(QStringLiteral("0988"));
+    EXPECT_EQ(form.payload().dump(), Json::parse(R"({"name":"متجر","phone":"0988","footer":"شكراً"})").dump());
+}
+
+TEST_F(FormPartTest, OnePressOneSaveAndOnlyWhatWasSentBecomesSaved) {
+    auto* save = new QPushButton(window_.get());
+    phone->field->setText(QStringLiteral("0988"));
+    async::Completer<bool> answer;
+    std::vector<Json> sent;
+    kit::Form::Send send = [&sent, answer](Json body) -> QCoro::Task<> {
+        sent.push_back(body);
+        auto waiting = answer.wait();
+        if (!co_await std::move(waiting)) throw ApiException(QStringLiteral("لم يُحفظ"), 500);
+    };
+    Pending<bool> first(form.save(save, send));
+    // Presses while the first save runs are ignored.
+    EXPECT_FALSE(harness::runTask(form.save(save, send)));
+    EXPECT_FALSE(save->isEnabled());
+    // Typed while it was sending: stays dirty after the save.
+    name->field->setText(QStringLiteral("متجري"));
+    answer.complete(true);
+    EXPECT_TRUE(first.wait());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].dump(), Json::parse(R"({"name":"متجر","phone":"0988","footer":"شكراً"})").dump());
+    EXPECT_TRUE(form.isDirty());
+    EXPECT_TRUE(save->isEnabled());
+    name->field->setText(QStringLiteral("متجر"));
+    EXPECT_FALSE(form.isDirty());
+
+    // A failed save keeps the form dirty and the button usable.
+    phone->field->setText(QStringLiteral("0977"));
+    async::Completer<bool> refusal;
+    kit::Form::Send refused = [refusal](Json) -> QCoro::Task<> {
+        auto waiting = refusal.wait();
+        if (!co_await std::move(waiting)) throw ApiException(QStringLiteral("لم يُحفظ"), 500);
+    };
+    refusal.complete(false);
+    EXPECT_FALSE(harness::runTask(form.save(save, refused)));
+    waitForSnack(QStringLiteral("لم يُحفظ"));
+    EXPECT_TRUE(form.isDirty());
+    EXPECT_TRUE(save->isEnabled());
+}
+
+}  // namespace
+}  // namespace kit_test
