@@ -131,6 +131,16 @@ TEST_F(StockScreenTest, AdjustingShowsTheNewStockAfterTheReload) {
                                    list->stockModel()->at(0)->stockQuantity == first.totalQuantity + 5; }));
 }
 
+TEST_F(StockScreenTest, AnAnswerWithoutAStockFigureSaysDoneWithoutAFigure) {
+    answer("/dashboard/inventory/stock/adjust", fakestore::Response::json({{"data", Json::object()}}));
+    openScreen();
+    clickRow(0);
+    ASSERT_NE(sheet(), nullptr);
+    click(find("saveAdjustment"));
+    ASSERT_TRUE(sawSnack(u("تم التعديل")));
+    for (const QString& shown : snacks) EXPECT_FALSE(shown.contains(u("المخزون الحالي"))) << shown.toStdString();
+}
+
 TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) {
     runTask(InventoryAdminService::createWarehouse(QString(), false, QString(), u("فرع حمص"), QString()));
     openScreen();
