@@ -6,6 +6,8 @@
 #include <optional>
 #include <variant>
 
+#include "screens/inventory/inventory_routes.h"
+
 // The screens that other areas open, one small struct each with named fields. A screen's
 // area registers a factory for its route (screens::registerRoute); until it does, opening the
 // route shows a placeholder page with the screen's Arabic title.
@@ -136,7 +138,8 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            NotificationPrefs, StoreDesign, StorePopup, Domain, PaymentMethods, Integrations, Team,
                            AiConnect, Lessons, HelpCenter, BarcodeLabels,
                            AiImport, Pricing, OrderEdit, OrderInvoice,
-                           DigitalProduct, ReferralLinks, Traffic, MerchantReports, Newsletter>;
+                           DigitalProduct, ReferralLinks, Traffic, MerchantReports, Newsletter, Stock, Warehouses,
+                           Suppliers, Movements>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

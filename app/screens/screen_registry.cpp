@@ -27,7 +27,8 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "IntegrationsScreen", "TeamScreen", "AiConnectScreen", "LessonsScreen", "HelpCenterScreen",
     "BarcodeLabelsScreen",
     "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen",
-    "DigitalProductScreen", "ReferralLinksScreen", "TrafficScreen", "MerchantReportsScreen", "NewsletterScreen"};
+    "DigitalProductScreen", "ReferralLinksScreen", "TrafficScreen", "MerchantReportsScreen", "NewsletterScreen",
+    Stock::kName, Warehouses::kName, Suppliers::kName, Movements::kName};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -78,6 +79,10 @@ QString titleAt(size_t index) {
         {detail::indexOf<Dashboard>, QStringLiteral("الرئيسية")},
         {detail::indexOf<Analytics>, QStringLiteral("التقارير والتحليلات")},
         {detail::indexOf<InventoryHub>, QStringLiteral("المستودع")},
+        {detail::indexOf<Stock>, QString::fromUtf8(Stock::kTitle)},
+        {detail::indexOf<Warehouses>, QString::fromUtf8(Warehouses::kTitle)},
+        {detail::indexOf<Suppliers>, QString::fromUtf8(Suppliers::kTitle)},
+        {detail::indexOf<Movements>, QString::fromUtf8(Movements::kTitle)},
         {detail::indexOf<Accounting>, QStringLiteral("المحاسبة")},
         {detail::indexOf<Addons>, QStringLiteral("الإضافات")},
         {detail::indexOf<Settings>, QStringLiteral("إعدادات المتجر")},

@@ -47,14 +47,30 @@ QCoro::Task<StockStats> InventoryService::stats() {
     co_return StockStats::fromJson(services::dataObject(answer));
 }
 
-QCoro::Task<std::optional<int64_t>> InventoryService::adjust(QString action, QString notes, int64_t quantity,
-                                                             QString variantId, std::optional<QString> warehouseId) {
+Json InventoryService::adjustBody(const QString& action, const QString& notes, int64_t quantity,
+                                  const QString& variantId, const std::optional<QString>& warehouseId) {
     Json body = Json::object();
     body["variant_id"] = variantId.toStdString();
     body["action"] = action.toStdString();
     body["quantity"] = quantity;
     services::putIfNotEmpty(body, "notes", notes);
     if (warehouseId) services::putIfNotEmpty(body, "warehouse_id", *warehouseId);
+    return body;
+}
+
+Json InventoryService::transferBody(const QString& fromWarehouseId, int64_t quantity, const QString& toWarehouseId,
+                                    const QString& variantId) {
+    Json body = Json::object();
+    body["variant_id"] = variantId.toStdString();
+    body["from_warehouse_id"] = fromWarehouseId.toStdString();
+    body["to_warehouse_id"] = toWarehouseId.toStdString();
+    body["quantity"] = quantity;
+    return body;
+}
+
+QCoro::Task<std::optional<int64_t>> InventoryService::adjust(QString action, QString notes, int64_t quantity,
+                                                             QString variantId, std::optional<QString> warehouseId) {
+    const Json body = adjustBody(action, notes, quantity, variantId, warehouseId);
     const QString path = QStringLiteral("/dashboard/inventory/stock/adjust");
     const Json answer = co_await ApiClient::post(path, body);
     // Without a "data" object the new stock is unknown; showing 0 would mislead.
@@ -65,11 +81,7 @@ QCoro::Task<std::optional<int64_t>> InventoryService::adjust(QString action, QSt
 
 QCoro::Task<Json> InventoryService::transfer(QString fromWarehouseId, int64_t quantity, QString toWarehouseId,
                                              QString variantId) {
-    Json body = Json::object();
-    body["variant_id"] = variantId.toStdString();
-    body["from_warehouse_id"] = fromWarehouseId.toStdString();
-    body["to_warehouse_id"] = toWarehouseId.toStdString();
-    body["quantity"] = quantity;
+    const Json body = transferBody(fromWarehouseId, quantity, toWarehouseId, variantId);
     const QString path = QStringLiteral("/dashboard/inventory/stock/transfer");
     const Json answer = co_await ApiClient::post(path, body);
     co_return answer;

@@ -45,6 +45,12 @@ public:
                                                       std::optional<QString> warehouseId = std::nullopt);
     static QCoro::Task<Json> transfer(QString fromWarehouseId, int64_t quantity, QString toWarehouseId,
                                       QString variantId);
+
+    // The bodies the two calls send.
+    static Json adjustBody(const QString& action, const QString& notes, int64_t quantity, const QString& variantId,
+                           const std::optional<QString>& warehouseId);
+    static Json transferBody(const QString& fromWarehouseId, int64_t quantity, const QString& toWarehouseId,
+                             const QString& variantId);
 };
 
 // Warehouses, suppliers, purchase orders, supplier returns and stock movements.

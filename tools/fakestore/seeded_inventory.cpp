@@ -1,6 +1,9 @@
-// Store API: stock levels, adjustments, warehouses, suppliers and purchase orders with
-// their life cycle (draft -> sent -> partial -> received, or cancelled).
+// Store API: stock per variant and per warehouse, adjustments and transfers with their
+// movements, warehouses, suppliers and purchase orders with their life cycle (draft -> sent
+// -> partial -> received, or cancelled). The counter's catalogue is the list of variants and
+// its stock figure the total, so a sale at the counter lowers what these routes show.
 
+#include "fakestore/seeded_pos_data.h"
 #include "fakestore/seeded_state.h"
 
 #include <algorithm>
@@ -9,13 +12,19 @@ namespace fakestore {
 
 namespace {
 
+using posdb::StorePos;
+using posdb::Variant;
+
+constexpr int64_t kLowStock = 15;  // at or below: "low"
+
 struct Stock {
   bool seeded = false;
-  std::vector<Json> warehouses;
+  std::vector<Json> warehouses;  // {"id", "name", "address", "phone", "manager_name", "is_default", "is_active"}
   std::vector<Json> suppliers;
-  std::vector<Json> levels;  // one per variant, "stock_quantity" in the default warehouse
-  std::vector<Json> orders;  // purchase orders
-  std::vector<Json> movements;
+  // variant id -> warehouse id -> units; the sum is the counter's stock figure.
+  std::map<std::string, std::map<std::string, int64_t>> held;
+  std::vector<Json> orders;     // purchase orders
+  std::vector<Json> movements;  // newest first
 };
 
 struct StockBook {
@@ -23,39 +32,17 @@ struct StockBook {
 };
 using BookPtr = std::shared_ptr<StockBook>;
 
-std::string statusFor(int64_t qty) { return qty <= 0 ? "out" : (qty <= 3 ? "low" : "in_stock"); }
+std::string statusFor(int64_t qty) { return qty <= 0 ? "out" : (qty <= kLowStock ? "low" : "in"); }
 
-Stock& stockOf(SeededState& st, const BookPtr& book, int storeId) {
-  Stock& s = book->stores[storeId];
-  if (s.seeded) return s;
-  s.seeded = true;
-  s.warehouses.push_back({{"id", st.newId()}, {"name", "المستودع الرئيسي"}, {"is_default", true}, {"is_active", true}});
-  s.warehouses.push_back({{"id", st.newId()}, {"name", "مستودع حلب"}, {"is_default", false}, {"is_active", false}});
-  s.suppliers.push_back({{"id", st.newId()}, {"name", "مورد الأقمشة"}, {"phone", "0933111222"}});
-  const char* names[] = {"قميص قطن", "بنطال جينز", "حذاء رياضي", "جاكيت شتوي", "وشاح صوف"};
-  for (int i = 0; i < 30; ++i) {
-    const int64_t qty = i % 6;
-    s.levels.push_back({{"variant_id", st.newId()},
-                        {"product_name", std::string(names[i % 5]) + " " + std::to_string(i + 1)},
-                        {"variant_name", "افتراضي"},
-                        {"sku", "SKU-" + std::to_string(100 + i)},
-                        {"stock_quantity", qty},
-                        {"status", statusFor(qty)}});
-  }
-  s.orders.push_back({{"id", st.newId()},
-                      {"po_number", "PO-0001"},
-                      {"status", "draft"},
-                      {"supplier", {{"name", "مورد الأقمشة"}}},
-                      {"warehouse", {{"name", "المستودع الرئيسي"}}},
-                      {"total", 50000.0},
-                      {"paid_amount", 0.0},
-                      {"returned_amount", 0.0},
-                      {"items", Json::array({{{"id", st.newId()}, {"product_name", "قميص قطن"}, {"quantity", 10},
-                                              {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 30000.0}},
-                                             {{"id", st.newId()}, {"product_name", "وشاح صوف"}, {"quantity", 5},
-                                              {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 20000.0}}})},
-                      {"payments", Json::array()}});
-  return s;
+// Owners and admins may do everything; a cashier nothing here; staff what their rights say.
+bool mayUse(const Caller& who, bool write) {
+  const std::string& role = who.member->role;
+  if (role == "owner" || role == "admin") return true;
+  if (role != "staff") return false;
+  const auto& rights = who.member->permissions;
+  if (!rights) return true;
+  const std::string need = write ? "inventory.manage" : "inventory.view";
+  return std::find(rights->begin(), rights->end(), need) != rights->end();
 }
 
 Json* byKey(std::vector<Json>& rows, const char* key, const std::string& id) {
@@ -63,6 +50,99 @@ Json* byKey(std::vector<Json>& rows, const char* key, const std::string& id) {
     if (textOf(r[key]) == id) return &r;
   return nullptr;
 }
+
+Json& defaultWarehouse(Stock& s) {
+  for (Json& w : s.warehouses)
+    if (w["is_default"] == true) return w;
+  return s.warehouses.front();
+}
+
+int64_t heldIn(const Stock& s, const std::string& variantId, const std::string& warehouseId) {
+  const auto v = s.held.find(variantId);
+  if (v == s.held.end()) return 0;
+  const auto w = v->second.find(warehouseId);
+  return w == v->second.end() ? 0 : w->second;
+}
+
+void record(SeededState& st, Stock& s, const Caller& who, const Variant& v, const Json& warehouse, const std::string& type,
+            int64_t change) {
+  Json movement = {{"id", st.newId()},
+                      {"type", type},
+                      {"quantity_change", change},
+                      {"quantity_after", heldIn(s, v.id, textOf(warehouse["id"]))},
+                      {"created_at", isoUtc(st.wallNow())},
+                      {"performer", {{"name", who.user ? who.user->name : std::string()}}},
+                      {"variant", {{"id", v.id}, {"name", v.variantName}, {"product", {{"name", v.productName}}}}},
+                      {"warehouse", {{"id", warehouse["id"]}, {"name", warehouse["name"]}}}};
+  s.movements.insert(s.movements.begin(), std::move(movement));
+}
+
+// Brings the per-warehouse units in line with the counter's figure: a new variant's stock
+// lies in the default warehouse; what the counter sold (or took back) since is taken from
+// (or put back into) the default warehouse first, and logged as such.
+void reconcile(SeededState& st, Stock& s, StorePos& sp, const Caller& who) {
+  Json& home = defaultWarehouse(s);
+  const std::string homeId = textOf(home["id"]);
+  for (const Variant& v : sp.products) {
+    auto found = s.held.find(v.id);
+    if (found == s.held.end()) {
+      s.held[v.id][homeId] = v.stock;
+      continue;
+    }
+    int64_t sum = 0;
+    for (const auto& [id, qty] : found->second) sum += qty;
+    int64_t delta = v.stock - sum;
+    if (delta == 0) continue;
+    const int64_t change = delta;
+    auto& places = found->second;
+    if (delta > 0) {
+      places[homeId] += delta;
+    } else {
+      const int64_t fromHome = std::min<int64_t>(-delta, std::max<int64_t>(places[homeId], 0));
+      places[homeId] -= fromHome;
+      delta += fromHome;
+      for (Json& w : s.warehouses) {  // then the others, in order
+        if (delta == 0) break;
+        int64_t& q = places[textOf(w["id"])];
+        const int64_t take = std::min<int64_t>(-delta, std::max<int64_t>(q, 0));
+        q -= take;
+        delta += take;
+      }
+      places[homeId] += delta;  // a backorder sale beyond every warehouse
+    }
+    record(st, s, who, v, home, change < 0 ? "sale" : "return", change);
+  }
+}
+
+Stock& stockOf(SeededState& st, const BookPtr& book, const Caller& who) {
+  Stock& s = book->stores[who.store->id];
+  if (!s.seeded) {
+    s.seeded = true;
+    s.warehouses.push_back({{"id", std::to_string(st.newId())}, {"name", "المستودع الرئيسي"}, {"address", "دمشق، المزة"},
+                            {"phone", nullptr}, {"manager_name", "سامر"}, {"is_default", true}, {"is_active", true}});
+    s.warehouses.push_back({{"id", std::to_string(st.newId())}, {"name", "مستودع حلب"}, {"address", nullptr},
+                            {"phone", nullptr}, {"manager_name", nullptr}, {"is_default", false}, {"is_active", false}});
+    s.suppliers.push_back({{"id", std::to_string(st.newId())}, {"name", "مورد الأقمشة"}, {"phone", "0933111222"},
+                           {"email", nullptr}, {"contact_person", "أبو سليم"}});
+    s.orders.push_back({{"id", std::to_string(st.newId())},
+                        {"po_number", "PO-0001"},
+                        {"status", "draft"},
+                        {"supplier", {{"name", "مورد الأقمشة"}}},
+                        {"warehouse", {{"id", s.warehouses.front()["id"]}, {"name", "المستودع الرئيسي"}}},
+                        {"total", 50000.0},
+                        {"paid_amount", 0.0},
+                        {"returned_amount", 0.0},
+                        {"items", Json::array({{{"id", st.newId()}, {"product_name", "قميص قطن"}, {"quantity", 10},
+                                                {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 30000.0}},
+                                               {{"id", st.newId()}, {"product_name", "وشاح صوف"}, {"quantity", 5},
+                                                {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 20000.0}}})},
+                        {"payments", Json::array()}});
+  }
+  reconcile(st, s, posdb::storeFor(st, *who.store), who);
+  return s;
+}
+
+double unitValue(const Variant& v) { return v.cost > 0 ? v.cost : v.price; }
 
 std::string segment(const std::string& path, size_t index) {
   size_t start = 0;
@@ -75,106 +155,219 @@ std::string segment(const std::string& path, size_t index) {
   return path.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+Json warehouseJson(const Stock& s, const StorePos& sp, const Json& w) {
+  const std::string id = textOf(w["id"]);
+  int64_t units = 0, variants = 0;
+  double value = 0;
+  for (const Variant& v : sp.products) {
+    const int64_t q = heldIn(s, v.id, id);
+    units += q;
+    variants += q > 0;
+    value += static_cast<double>(std::max<int64_t>(q, 0)) * unitValue(v);
+  }
+  Json out = w;
+  out["units"] = units;
+  out["variants"] = variants;
+  out["value"] = value;
+  return out;
+}
+
 Response levels(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, false)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  const StorePos& sp = posdb::storeFor(st, *who.store);
   const std::string search = req.param("search");
   const std::string status = req.param("status");
+  const std::string warehouseId = req.param("warehouse_id");
+  if (!warehouseId.empty() && !byKey(s.warehouses, "id", warehouseId))
+    return validationError("warehouse_id", "المستودع غير موجود.");
   std::vector<Json> rows;
-  for (const Json& l : s.levels) {
-    if (!search.empty() && !containsFolded(textOf(l["product_name"]), search) && !containsFolded(textOf(l["sku"]), search))
+  for (const Variant& v : sp.products) {
+    if (!search.empty() && !containsFolded(v.productName, search) && !containsFolded(v.sku, search) &&
+        v.barcode != search)
       continue;
-    if (!status.empty() && textOf(l["status"]) != status) continue;
-    rows.push_back(l);
+    const int64_t qty = warehouseId.empty() ? v.stock : heldIn(s, v.id, warehouseId);
+    if (!status.empty() && statusFor(qty) != status) continue;
+    Json places = Json::array();
+    for (const Json& w : s.warehouses) {
+      const int64_t q = heldIn(s, v.id, textOf(w["id"]));
+      if (q != 0) places.push_back({{"warehouse_id", w["id"]}, {"name", w["name"]}, {"quantity", q}});
+    }
+    rows.push_back({{"variant_id", v.id},
+                    {"product_name", v.productName},
+                    {"variant_name", v.variantName},
+                    {"sku", v.sku},
+                    {"stock_quantity", qty},
+                    {"total_quantity", v.stock},
+                    {"status", statusFor(qty)},
+                    {"value", static_cast<double>(qty) * unitValue(v)},
+                    {"warehouses", places}});
   }
   return Response::json(pagedAnswer(rows, req, 20, true));
 }
 
 Response stats(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
-  Stock& s = stockOf(st, book, who.store->id);
-  int low = 0, out = 0;
-  for (const Json& l : s.levels) {
-    low += l["status"] == "low";
-    out += l["status"] == "out";
+  if (!mayUse(who, false)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  const StorePos& sp = posdb::storeFor(st, *who.store);
+  int64_t low = 0, out = 0, units = 0;
+  double value = 0;
+  for (const Variant& v : sp.products) {
+    low += statusFor(v.stock) == "low";
+    out += statusFor(v.stock) == "out";
+    units += v.stock;
+    value += static_cast<double>(std::max<int64_t>(v.stock, 0)) * unitValue(v);
   }
-  return Response::json({{"data", {{"total_variants", s.levels.size()}, {"low_stock", low}, {"out_of_stock", out}}}});
+  int64_t pending = 0;
+  for (const Json& po : s.orders) pending += po["status"] == "sent" || po["status"] == "partial";
+  return Response::json({{"data",
+                          {{"total_variants", sp.products.size()},
+                           {"total_stock_units", units},
+                           {"stock_value", value},
+                           {"low_stock_count", low},
+                           {"out_of_stock_count", out},
+                           {"pending_po_count", pending},
+                           {"recent_movements", std::min<size_t>(s.movements.size(), 10)}}}});
+}
+
+// The warehouse a change names, or the default one; none when the id is unknown or stopped.
+Json* placeFor(Stock& s, const Json& body, const char* key) {
+  const std::string id = textField(body, key);
+  if (id.empty()) return &defaultWarehouse(s);
+  Json* w = byKey(s.warehouses, "id", id);
+  return w && (*w)["is_active"] == true ? w : nullptr;
 }
 
 Response adjust(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, true)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  StorePos& sp = posdb::storeFor(st, *who.store);
   const Json body = req.json();
-  Json* level = byKey(s.levels, "variant_id", textField(body, "variant_id"));
-  if (!level) return validationError("variant_id", "الصنف غير موجود.");
+  Variant* v = posdb::variantIn(sp, textField(body, "variant_id"));
+  if (!v) return validationError("variant_id", "الصنف غير موجود.");
   const Json& q = member(body, "quantity");
   if (!q.is_number_integer() || q.get<int64_t>() < 0) return validationError("quantity", "الكمية غير صحيحة.");
+  Json* place = placeFor(s, body, "warehouse_id");
+  if (!place) return validationError("warehouse_id", "المستودع غير موجود أو موقوف.");
   const std::string action = textField(body, "action");
-  int64_t qty = (*level)["stock_quantity"].get<int64_t>();
+  const std::string placeId = textOf((*place)["id"]);
+  const int64_t before = heldIn(s, v->id, placeId);
   const int64_t n = q.get<int64_t>();
-  if (action == "increase") qty += n;
-  else if (action == "decrease" || action == "damage") qty -= n;
-  else if (action == "set") qty = n;
+  int64_t after = before;
+  if (action == "increase") after += n;
+  else if (action == "decrease" || action == "damage") after -= n;
+  else if (action == "set") after = n;
   else return validationError("action", "إجراء غير معروف.");
-  if (qty < 0) return validationError("quantity", "لا يكفي المخزون لهذه الكمية.");
-  (*level)["stock_quantity"] = qty;
-  (*level)["status"] = statusFor(qty);
-  s.movements.insert(s.movements.begin(), {{"id", st.newId()}, {"type", action}, {"quantity", n},
-                                           {"product_name", (*level)["product_name"]}});
-  return Response::json({{"data", {{"variant_id", (*level)["variant_id"]}, {"current_stock", qty}}}});
+  if (after < 0) return validationError("quantity", "لا يكفي المخزون لهذه الكمية.");
+  s.held[v->id][placeId] = after;
+  v->stock += after - before;
+  record(st, s, who, *v, *place, action == "damage" ? "damage" : "adjustment", after - before);
+  const int64_t current = textField(body, "warehouse_id").empty() ? v->stock : after;
+  return Response::json({{"data", {{"variant_id", v->id}, {"current_stock", current}}}});
+}
+
+Response transfer(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  if (!mayUse(who, true)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  StorePos& sp = posdb::storeFor(st, *who.store);
+  const Json body = req.json();
+  Variant* v = posdb::variantIn(sp, textField(body, "variant_id"));
+  if (!v) return validationError("variant_id", "الصنف غير موجود.");
+  Json* from = byKey(s.warehouses, "id", textField(body, "from_warehouse_id"));
+  Json* to = placeFor(s, body, "to_warehouse_id");
+  if (!from || textField(body, "to_warehouse_id").empty() || !to)
+    return validationError("to_warehouse_id", "المستودع غير موجود أو موقوف.");
+  if (from == to) return validationError("to_warehouse_id", "اختر مستودعاً آخر.");
+  const Json& q = member(body, "quantity");
+  if (!q.is_number_integer() || q.get<int64_t>() <= 0) return validationError("quantity", "الكمية غير صحيحة.");
+  const int64_t n = q.get<int64_t>();
+  int64_t& source = s.held[v->id][textOf((*from)["id"])];
+  if (n > source) return validationError("quantity", "الكمية أكبر من الموجود في المستودع.");
+  source -= n;
+  s.held[v->id][textOf((*to)["id"])] += n;
+  record(st, s, who, *v, *from, "transfer", -n);
+  record(st, s, who, *v, *to, "transfer", n);
+  return Response::json({{"data", {{"variant_id", v->id}, {"quantity", n}}}});
 }
 
 Response warehouses(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, req.method != "GET")) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  const StorePos& sp = posdb::storeFor(st, *who.store);
   if (req.method == "POST") {
     const Json body = req.json();
-    if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم المستودع مطلوب.");
+    const std::string name = trimmed(textField(body, "name"));
+    if (name.empty()) return validationError("name", "اسم المستودع مطلوب.");
     const bool makeDefault = member(body, "is_default") == Json(true);
     if (makeDefault)
       for (Json& w : s.warehouses) w["is_default"] = false;
-    s.warehouses.push_back({{"id", st.newId()}, {"name", trimmed(textField(body, "name"))},
-                            {"address", member(body, "address")}, {"is_default", makeDefault}, {"is_active", true}});
-    return Response::json({{"data", s.warehouses.back()}}, 201);
+    auto optional = [&](const char* key) { return body.contains(key) ? body[key] : Json(nullptr); };
+    s.warehouses.push_back({{"id", std::to_string(st.newId())}, {"name", name}, {"address", optional("address")},
+                            {"phone", optional("phone")}, {"manager_name", optional("manager_name")},
+                            {"is_default", makeDefault}, {"is_active", true}});
+    return Response::json({{"data", warehouseJson(s, sp, s.warehouses.back())}}, 201);
   }
   const bool all = req.param("all") == "1";
-  std::vector<Json> rows;
+  Json rows = Json::array();
   for (const Json& w : s.warehouses)
-    if (all || w["is_active"] == true) rows.push_back(w);
+    if (all || w["is_active"] == true) rows.push_back(warehouseJson(s, sp, w));
   return Response::json({{"data", rows}});
 }
 
+int64_t unitsIn(const Stock& s, const std::string& warehouseId) {
+  int64_t units = 0;
+  for (const auto& [variant, places] : s.held) {
+    const auto it = places.find(warehouseId);
+    if (it != places.end()) units += it->second;
+  }
+  return units;
+}
+
 Response warehouseById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, true)) return forbidden();
+  Stock& s = stockOf(st, book, who);
   const std::string id = segment(req.path, 6);
   Json* w = byKey(s.warehouses, "id", id);
   if (!w) return validationError("id", "المستودع غير موجود.", 404);
   if (req.method == "DELETE") {
     if ((*w)["is_default"] == true) return validationError("id", "لا يمكن حذف المستودع الافتراضي.");
+    if (unitsIn(s, id) != 0) return validationError("id", "في المستودع بضاعة — انقلها أولاً.");
     std::erase_if(s.warehouses, [&](const Json& r) { return textOf(r["id"]) == id; });
+    for (auto& [variant, places] : s.held) places.erase(id);
     return Response::json({{"message", "حُذف المستودع."}});
   }
   const Json body = req.json();
+  const Json& active = member(body, "is_active");
+  if (active == Json(false)) {
+    if ((*w)["is_default"] == true || member(body, "is_default") == Json(true))
+      return validationError("is_active", "لا يمكن إيقاف المستودع الافتراضي.");
+    if (unitsIn(s, id) != 0) return validationError("is_active", "في المستودع بضاعة — انقلها أولاً.");
+  }
   if (member(body, "is_default") == Json(true)) {
     for (Json& other : s.warehouses) other["is_default"] = false;
     (*w)["is_default"] = true;
     (*w)["is_active"] = true;
   }
-  if (member(body, "is_active").is_boolean()) {
-    if (body["is_active"] == false && (*w)["is_default"] == true)
-      return validationError("is_active", "لا يمكن إيقاف المستودع الافتراضي.");
-    (*w)["is_active"] = body["is_active"];
-  }
-  return Response::json({{"data", *w}});
+  if (active.is_boolean()) (*w)["is_active"] = active;
+  return Response::json({{"data", warehouseJson(s, posdb::storeFor(st, *who.store), *w)}});
 }
 
 Response suppliers(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, req.method != "GET")) return forbidden();
+  Stock& s = stockOf(st, book, who);
   if (req.method == "GET") return Response::json({{"data", s.suppliers}});
   if (req.method == "DELETE") {
     const std::string id = segment(req.path, 6);
+    if (!byKey(s.suppliers, "id", id)) return validationError("id", "المورد غير موجود.", 404);
     std::erase_if(s.suppliers, [&](const Json& r) { return textOf(r["id"]) == id; });
     return Response::json({{"message", "حُذف المورد."}});
   }
   const Json body = req.json();
-  if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم المورد مطلوب.");
-  s.suppliers.push_back({{"id", st.newId()}, {"name", trimmed(textField(body, "name"))}, {"phone", member(body, "phone")}});
+  const std::string name = trimmed(textField(body, "name"));
+  if (name.empty()) return validationError("name", "اسم المورد مطلوب.");
+  auto optional = [&](const char* key) { return body.contains(key) ? body[key] : Json(nullptr); };
+  s.suppliers.push_back({{"id", std::to_string(st.newId())}, {"name", name}, {"phone", optional("phone")},
+                         {"email", optional("email")}, {"contact_person", optional("contact_person")}});
   return Response::json({{"data", s.suppliers.back()}}, 201);
 }
 
@@ -188,12 +381,14 @@ void settleStatus(Json& po) {
 }
 
 Response purchaseOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, req.method != "GET")) return forbidden();
+  Stock& s = stockOf(st, book, who);
   return Response::json(pagedAnswer(s.orders, req, 20, true));
 }
 
 Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, req.method != "GET")) return forbidden();
+  Stock& s = stockOf(st, book, who);
   Json* po = byKey(s.orders, "id", segment(req.path, 6));
   if (!po) return validationError("id", "أمر الشراء غير موجود.", 404);
   const std::string action = segment(req.path, 7);
@@ -242,7 +437,8 @@ Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, 
 }
 
 Response movements(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  Stock& s = stockOf(st, book, who.store->id);
+  if (!mayUse(who, false)) return forbidden();
+  Stock& s = stockOf(st, book, who);
   return Response::json(pagedAnswer(s.movements, req, 20, true));
 }
 
@@ -256,6 +452,7 @@ void registerInventoryRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/inventory/stock/levels", bind(levels));
   onStore(server, state, "GET", "/dashboard/inventory/stock/stats", bind(stats));
   onStore(server, state, "POST", "/dashboard/inventory/stock/adjust", bind(adjust));
+  onStore(server, state, "POST", "/dashboard/inventory/stock/transfer", bind(transfer));
   onStore(server, state, "*", "/dashboard/inventory/warehouses", bind(warehouses));
   onStore(server, state, "*", "/dashboard/inventory/warehouses/[^/]+", bind(warehouseById));
   onStore(server, state, "*", "/dashboard/inventory/suppliers(/[^/]+)?", bind(suppliers));

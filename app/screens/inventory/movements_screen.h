@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/kit/page.h"
+
+// The read-only log of stock movements, paged as the merchant scrolls.
+class MovementsScreen : public kit::Page {
+    Q_OBJECT
+public:
+    explicit MovementsScreen(QWidget* parent = nullptr);
+    ~MovementsScreen() override;
+
+    void reload();
+
+private:
+    void loadMore();
+    struct State;
+    std::unique_ptr<State> d_;
+};

@@ -1,0 +1,181 @@
+#include "screens/inventory/stock_list_view.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include "core/formatters.h"
+#include "models/stock_rules.h"
+#include "screens/inventory/inventory_style.h"
+#include "ui/theme.h"
+#include "widgets/app_icon.h"
+
+void StockListModel::setRows(std::vector<StockLevel> rows, bool many) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    many_ = many;
+    endResetModel();
+}
+
+void StockListModel::append(const std::vector<StockLevel>& more) {
+    if (more.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+    rows_.insert(rows_.end(), more.begin(), more.end());
+    endInsertRows();
+}
+
+const StockLevel* StockListModel::at(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+int StockListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant StockListModel::data(const QModelIndex& index, int role) const {
+    const StockLevel* r = at(index.row());
+    if (!r) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return r->productName + QStringLiteral(" — ") + stock_rules::pieces(r->stockQuantity);
+    return {};
+}
+
+QString StockRowDelegate::detailLine(const StockLevel& row) {
+    QStringList parts;
+    if (!row.variantName.isEmpty() && row.variantName != QLatin1String("Default")) parts << row.variantName;
+    if (!row.sku.isEmpty()) parts << QStringLiteral("SKU: ") + row.sku;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString StockRowDelegate::placesLine(const StockLevel& row) {
+    QStringList parts;
+    for (const WarehouseStock& w : row.warehouses) parts << w.name + QLatin1Char(' ') + Fmt::number(w.quantity);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString StockRowDelegate::statusLabel(const QString& status) {
+    if (status == QLatin1String("out")) return QStringLiteral("نافد");
+    if (status == QLatin1String("low")) return QStringLiteral("منخفض");
+    return QStringLiteral("متوفر");
+}
+
+QColor StockRowDelegate::statusColor(const QString& status) {
+    if (status == QLatin1String("out")) return AppTheme::danger;
+    if (status == QLatin1String("low")) return AppTheme::warning;
+    return AppTheme::success;
+}
+
+QSize StockRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const StockListModel*>(index.model());
+    const bool places = model && model->many();
+    return {option.rect.width(), (places ? inventory_style::rowHeightPlaces : inventory_style::rowHeight) +
+                                     inventory_style::rowGap};
+}
+
+void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const StockListModel*>(index.model());
+    const StockLevel* row = model ? model->at(index.row()) : nullptr;
+    if (!row) return;
+    using namespace inventory_style;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const bool pressed = option.state & QStyle::State_Sunken;
+    QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -rowGap);
+    if (pressed) card = card.adjusted(card.width() * 0.01, 2, -card.width() * 0.01, -2);  // a slight press
+    QPainterPath shape;
+    shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radiusCard, AppTheme::radiusCard);
+    p->fillPath(shape, option.state & QStyle::State_MouseOver ? AppTheme::paneFill : AppTheme::surface);
+    p->setPen(AppTheme::lightDivider);
+    p->drawPath(shape);
+
+    const QRect inner = card.toRect().adjusted(rowPadding, rowPadding / 2, -rowPadding, -rowPadding / 2);
+    const int endWidth = 110;
+    QRect text = inner;
+    QRect end = inner;
+    if (rtl) {
+        text.setLeft(inner.left() + endWidth);
+        end.setRight(inner.left() + endWidth - AppTheme::space::sm);
+    } else {
+        text.setRight(inner.right() - endWidth);
+        end.setLeft(inner.right() - endWidth + AppTheme::space::sm);
+    }
+    // The painter takes the row's direction: leading is the right edge in Arabic.
+    p->setLayoutDirection(option.direction);
+    const Qt::Alignment lead = Qt::AlignLeading | Qt::AlignVCenter;
+    const Qt::Alignment trail = Qt::AlignTrailing | Qt::AlignVCenter;
+
+    const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
+    const QFont smallFont = AppTheme::font(AppTheme::TextRole::Caption);
+    const int lineH = QFontMetrics(nameFont).height();
+    const int smallH = QFontMetrics(smallFont).height();
+    int y = inner.top() + AppTheme::space::xs;
+    p->setFont(nameFont);
+    p->setPen(AppTheme::ink);
+    p->drawText(QRect(text.left(), y, text.width(), lineH), lead,
+                QFontMetrics(nameFont).elidedText(row->productName, Qt::ElideRight, text.width()));
+    y += lineH;
+    p->setFont(smallFont);
+    p->setPen(AppTheme::muted);
+    const QString detail = detailLine(*row);
+    if (!detail.isEmpty())
+        p->drawText(QRect(text.left(), y, text.width(), smallH), lead,
+                    QFontMetrics(smallFont).elidedText(detail, Qt::ElideRight, text.width()));
+    y += smallH;
+    if (model->many() && !row->warehouses.empty()) {
+        p->setPen(AppTheme::primary);
+        p->drawText(QRect(text.left(), y, text.width(), smallH * 2), lead | Qt::TextWordWrap, placesLine(*row));
+    }
+
+    // The end: pencil, quantity, status chip.
+    const int pencil = AppTheme::size::icon;
+    QRect figures = end;
+    if (rtl) figures.setLeft(end.left() + pencil + AppTheme::space::sm);
+    else figures.setRight(end.right() - pencil - AppTheme::space::sm);
+    p->setFont(nameFont);
+    p->setPen(AppTheme::ink);
+    p->drawText(QRect(figures.left(), inner.top() + AppTheme::space::xs, figures.width(), lineH), trail,
+                stock_rules::pieces(row->stockQuantity));
+    const QString chip = statusLabel(row->status);
+    const QColor chipColor = statusColor(row->status);
+    QFont chipFont = AppTheme::font(AppTheme::TextRole::Caption);
+    chipFont.setBold(true);
+    const int chipW = QFontMetrics(chipFont).horizontalAdvance(chip) + AppTheme::space::md * 2;
+    const int chipH = QFontMetrics(chipFont).height() + AppTheme::space::xxs * 2;
+    const int chipY = inner.top() + AppTheme::space::xs + lineH + AppTheme::space::xs;
+    const QRectF chipRect(rtl ? figures.left() : figures.right() - chipW, chipY, chipW, chipH);
+    QPainterPath pill;
+    pill.addRoundedRect(chipRect, chipH / 2.0, chipH / 2.0);
+    p->fillPath(pill, AppTheme::tileBg(chipColor));
+    p->setFont(chipFont);
+    p->setPen(chipColor);
+    p->drawText(chipRect, Qt::AlignCenter, chip);
+    // One pencil for every row: drawn once, painted per visible row.
+    static const QPixmap pen = app_icon::pixmap(QStringLiteral("edit"), pencil, AppTheme::muted, p->device()->devicePixelRatioF());
+    const QRect penRect(rtl ? end.left() : end.right() - pencil, inner.center().y() - pencil / 2, pencil, pencil);
+    p->drawPixmap(penRect, pen);
+    p->restore();
+}
+
+StockListView::StockListView(QWidget* parent) : QListView(parent), model_(new StockListModel(this)) {
+    setObjectName(QStringLiteral("stockList"));
+    setModel(model_);
+    setItemDelegate(new StockRowDelegate(this));
+    setUniformItemSizes(true);  // ten thousand rows stay cheap to lay out
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { Q_EMIT rowActivated(i.row()); });
+    connect(this, &QListView::activated, this, [this](const QModelIndex& i) { Q_EMIT rowActivated(i.row()); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > verticalScrollBar()->maximum() - inventory_style::pagingMargin) Q_EMIT nearEnd();
+    });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (max > 0 && verticalScrollBar()->value() > max - inventory_style::pagingMargin) Q_EMIT nearEnd();
+    });
+}

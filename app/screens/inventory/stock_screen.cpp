@@ -1,0 +1,274 @@
+#include "screens/inventory/stock_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "models/stock_rules.h"
+#include "screens/inventory/adjust_stock_sheet.h"
+#include "screens/inventory/inventory_style.h"
+#include "screens/inventory/stock_list_view.h"
+#include "screens/screen_registry.h"
+#include "services/inventory_service.h"
+#include "services/service_common.h"
+#include "ui/app_sheet.h"
+#include "ui/filter_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/navigator.h"
+#include "widgets/empty_state.h"
+#include "widgets/kpi_card.h"
+#include "widgets/list_skeleton.h"
+
+namespace {
+
+// What one full load brings: the figures, the first page and the warehouses.
+struct FullLoad {
+    StockStats stats;
+    StockPage page;
+    std::vector<Warehouse> warehouses;
+};
+
+QCoro::Task<FullLoad> fetchAll(QString search, QString status, std::optional<QString> warehouseId) {
+    // The three start together; a failed warehouses read counts as no warehouses.
+    auto stats = InventoryService::stats();
+    auto levels = InventoryService::levels(search, status, warehouseId, 1);
+    auto places = InventoryAdminService::warehouses();
+    auto placesTried = async::attempt(std::move(places));
+    FullLoad all;
+    all.stats = co_await std::move(stats);
+    all.page = co_await std::move(levels);
+    auto found = co_await std::move(placesTried);
+    if (found) all.warehouses = std::move(*found);
+    co_return all;
+}
+
+}  // namespace
+
+struct InventoryScreen::State {
+    QLineEdit* search = nullptr;
+    QTimer* pause = nullptr;
+    QWidget* figures = nullptr;
+    QHBoxLayout* figureRow = nullptr;
+    QComboBox* placeFilter = nullptr;
+    QList<FilterChip*> chips;
+    kit::LoadView* view = nullptr;
+    StockListView* list = nullptr;
+    QString status;
+    std::vector<Warehouse> warehouses;
+    std::optional<QString> warehouseId;
+    int page = 1;
+    int lastPage = 1;
+    bool loadingMore = false;
+    bool many() const { return warehouses.size() >= 2; }
+};
+
+InventoryScreen::InventoryScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("inventoryScreen"));
+    QPointer<InventoryScreen> self(this);
+
+    auto* add = new QPushButton(QStringLiteral("إضافة منتج"));
+    add->setObjectName(QStringLiteral("addProduct"));
+    connect(add, &QPushButton::clicked, this, [self] {
+        auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
+            Navigator* nav = Navigator::of(self);
+            if (!nav) co_return;
+            auto pushing = nav->push(screens::open(routes::AddProduct{}));
+            const auto added = co_await std::move(pushing);
+            if (self && added && added->toBool()) self->reload();
+        };
+        async::spawn(run(self));
+    });
+    addAction(add);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
+    column->setSpacing(AppTheme::space::sm);
+
+    d_->figures = new QWidget;
+    d_->figureRow = new QHBoxLayout(d_->figures);
+    d_->figureRow->setContentsMargins(0, 0, 0, 0);
+    d_->figures->hide();
+    column->addWidget(d_->figures);
+
+    auto* searchRow = new QHBoxLayout;
+    d_->search = new QLineEdit;
+    d_->search->setObjectName(QStringLiteral("stockSearch"));
+    d_->search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو SKU…"));
+    d_->search->setMinimumHeight(AppTheme::size::fieldHeight);
+    auto* scan = new QPushButton(QStringLiteral("مسح"));
+    scan->setObjectName(QStringLiteral("scanToSearch"));
+    scan->setToolTip(QStringLiteral("البحث بمسح الباركود"));
+    searchRow->addWidget(d_->search, 1);
+    searchRow->addWidget(scan);
+    column->addLayout(searchRow);
+
+    d_->placeFilter = new QComboBox;
+    d_->placeFilter->setObjectName(QStringLiteral("warehouseFilter"));
+    d_->placeFilter->setToolTip(QStringLiteral("المستودع"));
+    d_->placeFilter->hide();
+    column->addWidget(d_->placeFilter);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(AppTheme::space::sm);
+    const std::pair<const char*, const char*> kChips[] = {
+        {"الكل", ""}, {"منخفض", "low"}, {"نافد", "out"}, {"متوفر", "in"}};
+    for (const auto& [label, value] : kChips) {
+        auto* chip = new FilterChip(QString::fromUtf8(label), QStringLiteral("status_") + QString::fromLatin1(value));
+        chip->setSelected(*value == '\0');
+        const QString status = QString::fromLatin1(value);
+        connect(chip, &FilterChip::clicked, this, [this, status] {
+            d_->status = status;
+            for (FilterChip* c : d_->chips) c->setSelected(c->objectName() == QStringLiteral("status_") + status);
+            reload();  // the chosen chip too: a tap reloads
+        });
+        d_->chips << chip;
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    d_->list = new StockListView;
+    ListSkeleton::Options skeleton;
+    skeleton.count = 7;
+    d_->view = new kit::LoadView(d_->list, new ListSkeleton(skeleton));
+    EmptyStateOptions emptyLook;
+    emptyLook.icon = QStringLiteral("box");
+    d_->view->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
+    column->addWidget(d_->view, 1);
+    setBody(body);
+
+    d_->pause = new QTimer(this);
+    d_->pause->setSingleShot(true);
+    d_->pause->setInterval(inventory_style::searchPauseMs);
+    connect(d_->pause, &QTimer::timeout, this, &InventoryScreen::reload);
+    connect(d_->search, &QLineEdit::textEdited, d_->pause, qOverload<>(&QTimer::start));
+
+    connect(scan, &QPushButton::clicked, this, [self] {
+        auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
+            Navigator* nav = Navigator::of(self);
+            if (!nav) co_return;
+            auto pushing = nav->push(screens::open(routes::Scanner{.title = QStringLiteral("البحث بالباركود")}));
+            const auto code = co_await std::move(pushing);
+            if (!self || !code || code->toString().isEmpty()) co_return;
+            self->d_->pause->stop();
+            self->d_->search->setText(code->toString());
+            self->reload();  // at once, without the pause
+        };
+        async::spawn(run(self));
+    });
+
+    connect(d_->placeFilter, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QString id = d_->placeFilter->itemData(index).toString();
+        d_->warehouseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        reload();
+    });
+
+    connect(d_->list, &StockListView::nearEnd, this, [self] {
+        auto more = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
+            State& d = *self->d_;
+            if (d.loadingMore || d.page >= d.lastPage || d.view->state() != kit::LoadView::State::Content) co_return;
+            d.loadingMore = true;
+            const int generation = d.view->loadsStarted();
+            auto fetching = InventoryService::levels(d.search->text(), d.status, d.warehouseId, d.page + 1);
+            auto tried = async::attempt(std::move(fetching));
+            auto next = co_await std::move(tried);
+            if (!self) co_return;
+            State& now = *self->d_;
+            // A full load started since: this page belongs to an older selection.
+            if (generation != now.view->loadsStarted()) co_return;
+            now.loadingMore = false;
+            if (!next) co_return;  // silent; the next scroll may try again
+            now.page += 1;
+            now.list->stockModel()->append(next->items);
+        };
+        async::spawn(more(self));
+    });
+
+    connect(d_->list, &StockListView::rowActivated, this, [self](int row) {
+        auto open = [](QPointer<InventoryScreen> self, StockLevel level) -> QCoro::Task<> {
+            State& d = *self->d_;
+            std::optional<QString> initial = d.warehouseId;
+            if (!initial)
+                for (const Warehouse& w : d.warehouses)
+                    if (w.isDefault) {
+                        initial = w.id;
+                        break;
+                    }
+            auto* sheet = new AdjustStockSheet(level, d.warehouses, initial);
+            auto showing = app_sheet::showAppSheet(self, sheet);
+            const auto changed = co_await std::move(showing);
+            if (self && changed && changed->toBool()) self->reload();
+        };
+        const StockLevel* level = self->d_->list->stockModel()->at(row);
+        if (level) async::spawn(open(self, *level));
+    });
+
+    connect(&services::salesDataTick(), &services::SalesDataTick::changed, this, [self] {
+        if (self) self->reload();
+    });
+    reload();
+}
+
+InventoryScreen::~InventoryScreen() = default;
+
+void InventoryScreen::showFigures(const StockStats& stats) {
+    const bool attention = stock_rules::lowOrOutNeedsAttention(stats.lowStockCount, stats.outOfStockCount);
+    const QString lowOutName = attention ? QStringLiteral("lowOutAttention") : QStringLiteral("lowOutClear");
+    const QString money = Fmt::money(stats.stockValue, ApiClient::currency);
+    const QString lowOut = Fmt::number(stats.lowStockCount) + QLatin1Char('/') + Fmt::number(stats.outOfStockCount);
+    auto* value = d_->figures->findChild<KpiCard*>(QStringLiteral("stockValue"));
+    auto* counts = d_->figures->findChild<KpiCard*>(lowOutName);
+    if (value && counts) {  // the same colour as before: only the figures change
+        value->setValue(money);
+        counts->setValue(lowOut);
+        return;
+    }
+    while (QLayoutItem* item = d_->figureRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    value = new KpiCard(QStringLiteral("قيمة المخزون"), money, QStringLiteral("money"), AppTheme::primary);
+    counts = new KpiCard(QStringLiteral("مخزون منخفض / نافد"), lowOut, QStringLiteral("warning"),
+                         attention ? AppTheme::warning : AppTheme::success);
+    value->setObjectName(QStringLiteral("stockValue"));
+    counts->setObjectName(lowOutName);
+    d_->figureRow->addWidget(value);
+    d_->figureRow->addWidget(counts);
+    d_->figures->show();
+}
+
+void InventoryScreen::reload() {
+    d_->pause->stop();
+    d_->loadingMore = false;
+    d_->page = 1;
+    const QString search = d_->search->text();
+    const QString status = d_->status;
+    const std::optional<QString> warehouseId = d_->warehouseId;
+    d_->view->load([search, status, warehouseId] { return fetchAll(search, status, warehouseId); },
+                   [this](const FullLoad& all) {
+                       State& d = *d_;
+                       d.warehouses = all.warehouses;
+                       d.lastPage = all.page.lastPage;
+                       showFigures(all.stats);
+                       d.placeFilter->clear();
+                       d.placeFilter->addItem(QStringLiteral("كل المستودعات"), QString());
+                       for (const Warehouse& w : d.warehouses)
+                           d.placeFilter->addItem(w.name + QStringLiteral(" · ") + stock_rules::pieces(w.units), w.id);
+                       const int chosen = d.warehouseId ? d.placeFilter->findData(*d.warehouseId) : 0;
+                       d.placeFilter->setCurrentIndex(std::max(chosen, 0));
+                       d.placeFilter->setVisible(d.many());
+                       d.list->stockModel()->setRows(all.page.items, d.many());
+                       return !all.page.items.empty();
+                   });
+}

@@ -1,0 +1,175 @@
+#include "screens/inventory/suppliers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/attempt.h"
+#include "services/inventory_service.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/list_skeleton.h"
+
+namespace {
+
+// The form of a new supplier; closes its sheet with true once created.
+class SupplierForm : public QWidget {
+public:
+    SupplierForm() {
+        setObjectName(QStringLiteral("supplierForm"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
+        column->setSpacing(AppTheme::space::sm);
+        column->addWidget(kit::label(QStringLiteral("مورد جديد"), AppTheme::TextRole::Title));
+        name_ = new QLineEdit;
+        name_->setObjectName(QStringLiteral("supplierName"));
+        name_->setPlaceholderText(QStringLiteral("اسم المورد"));
+        column->addWidget(name_);
+        nameError_ = kit::errorLine(QStringLiteral("supplierNameError"));
+        column->addWidget(nameError_);
+        contact_ = new QLineEdit;
+        contact_->setObjectName(QStringLiteral("supplierContact"));
+        contact_->setPlaceholderText(QStringLiteral("الشخص المسؤول"));
+        column->addWidget(contact_);
+        phone_ = kit::ltrField(QStringLiteral("supplierPhone"), QStringLiteral("الهاتف"));
+        column->addWidget(phone_);
+        email_ = kit::ltrField(QStringLiteral("supplierEmail"), QStringLiteral("البريد (اختياري)"));
+        column->addWidget(email_);
+        auto* add = new kit::BusyButton(QStringLiteral("إضافة المورد"), QStringLiteral("addSupplier"));
+        column->addWidget(add);
+        QPointer<SupplierForm> self(this);
+        kit::submit(add, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            const QString name = self->name_->text().trimmed();
+            kit::setError(self->nameError_, name.isEmpty() ? std::optional<QString>(QStringLiteral("أدخل الاسم"))
+                                                           : std::nullopt);
+            if (name.isEmpty()) co_return;
+            auto creating = InventoryAdminService::createSupplier(self->contact_->text().trimmed(),
+                                                                  self->email_->text().trimmed(), name,
+                                                                  self->phone_->text().trimmed());
+            co_await std::move(creating);
+            if (self) app_sheet::close(self, QVariant(true));
+        });
+    }
+
+private:
+    QLineEdit* name_;
+    kit::Label* nameError_;
+    QLineEdit* contact_;
+    QLineEdit* phone_;
+    QLineEdit* email_;
+};
+
+QCoro::Task<> runDelete(QPointer<SuppliersScreen> self, Supplier s, std::function<void(const QString&)> removeRow) {
+    auto waiting = common::undoWindow(self, QStringLiteral("عم ينحذف المورد «") + s.name + QStringLiteral("»…"));
+    const bool goAhead = co_await std::move(waiting);
+    if (!goAhead || !self) co_return;
+    auto deleting = InventoryAdminService::deleteSupplier(s.id);
+    auto tried = async::attempt(std::move(deleting));
+    auto done = co_await std::move(tried);
+    if (!self) co_return;
+    if (!done) {
+        common::showAppSnack(self, done.error(), true);
+        co_return;
+    }
+    common::showAppSnack(self, QStringLiteral("تم حذف «") + s.name + QStringLiteral("»"));
+    removeRow(s.id);
+}
+
+}  // namespace
+
+struct SuppliersScreen::State {
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* rows = nullptr;
+};
+
+SuppliersScreen::SuppliersScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("الموردون"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("suppliersScreen"));
+    QPointer<SuppliersScreen> self(this);
+    auto* create = new QPushButton(QStringLiteral("مورد جديد"));
+    create->setObjectName(QStringLiteral("newSupplier"));
+    connect(create, &QPushButton::clicked, this, [self] {
+        auto run = [](QPointer<SuppliersScreen> self) -> QCoro::Task<> {
+            auto showing = app_sheet::showAppSheet(self, new SupplierForm);
+            const auto created = co_await std::move(showing);
+            if (self && created && created->toBool()) self->reload();
+        };
+        async::spawn(run(self));
+    });
+    addAction(create);
+
+    auto* list = new QWidget;
+    auto* outer = new QVBoxLayout(list);
+    outer->setContentsMargins(0, 0, 0, 0);
+    d_->rows = new QVBoxLayout;
+    d_->rows->setSpacing(AppTheme::space::sm);
+    outer->addLayout(d_->rows);
+    outer->addStretch(1);  // rows keep their height however tall the page
+    ListSkeleton::Options skeleton;
+    skeleton.count = 5;
+    d_->view = new kit::LoadView(list, new ListSkeleton(skeleton));
+    d_->view->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
+    column()->addWidget(d_->view, 1);
+    reload();
+}
+
+SuppliersScreen::~SuppliersScreen() = default;
+
+void SuppliersScreen::reload() {
+    auto fill = [this](const std::vector<Supplier>& suppliers) {
+        while (QLayoutItem* item = d_->rows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QPointer<SuppliersScreen> self(this);
+        for (const Supplier& s : suppliers) {
+            auto* inner = new QWidget;
+            auto* line = new QHBoxLayout(inner);
+            line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+            line->addWidget(kit::icon(QStringLiteral("vehicle_truck"), AppTheme::size::icon + 3, AppTheme::primary));
+            auto* text = new QVBoxLayout;
+            auto* name = kit::label(s.name, AppTheme::TextRole::BodyStrong);
+            name->setObjectName(QStringLiteral("supplierName"));
+            text->addWidget(name);
+            QStringList parts;
+            if (s.contactPerson) parts << *s.contactPerson;
+            // The phone reads left to right inside the Arabic line.
+            if (s.phone) parts << QChar(0x2066) + *s.phone + QChar(0x2069);
+            if (!parts.isEmpty()) {
+                auto* details = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption,
+                                           AppTheme::Tone::Muted);
+                details->setObjectName(QStringLiteral("supplierDetails"));
+                text->addWidget(details);
+            }
+            line->addLayout(text, 1);
+            auto* bin = new QPushButton;
+            bin->setObjectName(QStringLiteral("deleteSupplier"));
+            bin->setToolTip(QStringLiteral("حذف المورّد"));
+            bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+            bin->setFlat(true);
+            line->addWidget(bin);
+            auto* row = kit::card({inner});
+            row->setObjectName(QStringLiteral("supplierRow"));
+            row->setProperty("supplierId", s.id);
+            connect(bin, &QPushButton::clicked, this, [self, s] {
+                std::function<void(const QString&)> remove = [self](const QString& id) {
+                    if (!self) return;
+                    for (QWidget* r : self->findChildren<QWidget*>(QStringLiteral("supplierRow")))
+                        if (r->property("supplierId").toString() == id) r->deleteLater();
+                };
+                async::spawn(runDelete(self, s, remove));
+            });
+            d_->rows->addWidget(row);
+        }
+        return !suppliers.empty();
+    };
+    d_->view->load([] { return InventoryAdminService::suppliers(); }, fill);
+}

@@ -1,0 +1,247 @@
+#include "screens/inventory/warehouses_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "models/stock_rules.h"
+#include "services/inventory_service.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/empty_state.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/status_chip.h"
+
+namespace {
+
+QString summaryParts(const Warehouse& w) {
+    return stock_rules::pieces(w.units) + QStringLiteral(" · ") + stock_rules::products(w.variants) +
+           QStringLiteral(" · ") + Fmt::money(w.value, ApiClient::currency);
+}
+
+// The form of a new warehouse; closes its sheet with true once created.
+class WarehouseForm : public QWidget {
+public:
+    WarehouseForm() {
+        setObjectName(QStringLiteral("warehouseForm"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
+        column->setSpacing(AppTheme::space::sm);
+        column->addWidget(kit::label(QStringLiteral("مستودع جديد"), AppTheme::TextRole::Title));
+        auto field = [column](const char* name, const QString& hint) {
+            auto* f = new QLineEdit;
+            f->setObjectName(QString::fromLatin1(name));
+            f->setPlaceholderText(hint);
+            f->setMinimumHeight(AppTheme::size::fieldHeight);
+            column->addWidget(f);
+            return f;
+        };
+        name_ = field("warehouseName", QStringLiteral("اسم المستودع"));
+        nameError_ = kit::errorLine(QStringLiteral("warehouseNameError"));
+        column->addWidget(nameError_);
+        manager_ = field("warehouseManager", QStringLiteral("اسم المسؤول"));
+        phone_ = kit::ltrField(QStringLiteral("warehousePhone"), QStringLiteral("الهاتف"));
+        column->addWidget(phone_);
+        address_ = field("warehouseAddress", QStringLiteral("العنوان"));
+        makeDefault_ = new AppSwitchListTile(QStringLiteral("المستودع الافتراضي"), false);
+        makeDefault_->setObjectName(QStringLiteral("warehouseDefault"));
+        column->addWidget(makeDefault_);
+        auto* add = new kit::BusyButton(QStringLiteral("إضافة المستودع"), QStringLiteral("addWarehouse"));
+        column->addWidget(add);
+        QPointer<WarehouseForm> self(this);
+        kit::submit(add, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            const QString name = self->name_->text().trimmed();
+            kit::setError(self->nameError_, name.isEmpty() ? std::optional<QString>(QStringLiteral("أدخل الاسم"))
+                                                           : std::nullopt);
+            if (name.isEmpty()) co_return;
+            auto creating = InventoryAdminService::createWarehouse(
+                self->address_->text().trimmed(), self->makeDefault_->appSwitch()->value(),
+                self->manager_->text().trimmed(), name, self->phone_->text().trimmed());
+            co_await std::move(creating);
+            if (self) app_sheet::close(self, QVariant(true));
+        });
+    }
+
+private:
+    QLineEdit* name_;
+    kit::Label* nameError_;
+    QLineEdit* manager_;
+    QLineEdit* phone_;
+    QLineEdit* address_;
+    AppSwitchListTile* makeDefault_;
+};
+
+}  // namespace
+
+struct WarehousesScreen::State {
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* rows = nullptr;
+    std::vector<Warehouse> warehouses;
+};
+
+WarehousesScreen::WarehousesScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المستودعات"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("warehousesScreen"));
+    QPointer<WarehousesScreen> self(this);
+    auto* create = new QPushButton(QStringLiteral("مستودع جديد"));
+    create->setObjectName(QStringLiteral("newWarehouse"));
+    connect(create, &QPushButton::clicked, this, [self] {
+        auto run = [](QPointer<WarehousesScreen> self) -> QCoro::Task<> {
+            auto showing = app_sheet::showAppSheet(self, new WarehouseForm);
+            const auto created = co_await std::move(showing);
+            if (self && created && created->toBool()) self->reload();
+        };
+        async::spawn(run(self));
+    });
+    addAction(create);
+
+    auto* list = new QWidget;
+    auto* outer = new QVBoxLayout(list);
+    outer->setContentsMargins(0, 0, 0, 0);
+    d_->rows = new QVBoxLayout;
+    d_->rows->setSpacing(AppTheme::space::sm);
+    outer->addLayout(d_->rows);
+    outer->addStretch(1);  // rows keep their height however tall the page
+    ListSkeleton::Options skeleton;
+    skeleton.count = 4;
+    d_->view = new kit::LoadView(list, new ListSkeleton(skeleton));
+    d_->view->setEmptyMessage(QStringLiteral("لا توجد مستودعات بعد"));
+    column()->addWidget(d_->view, 1);
+    reload();
+}
+
+WarehousesScreen::~WarehousesScreen() = default;
+
+namespace {
+
+QCoro::Task<> runActions(QPointer<WarehousesScreen> self, Warehouse w) {
+    auto* menu = new SheetMenu;
+    menu->setObjectName(QStringLiteral("warehouseActions"));
+    menu->addWidget(kit::label(w.name, AppTheme::TextRole::BodyStrong));
+    menu->addWidget(kit::label(summaryParts(w), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    menu->addWidget(kit::divider());
+    if (!w.isDefault) {
+        menu->addAction(QStringLiteral("star"), QStringLiteral("اجعله الافتراضي"), QStringLiteral("default"));
+        menu->addWidget(kit::paragraph(QStringLiteral("إليه تدخل البضاعة عندما لا تحدّد مستودعًا، ومنه تخرج الطلبات "
+                                                      "الإلكترونية أولًا"),
+                                       AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        if (w.isActive) {
+            menu->addAction(QStringLiteral("pause"), QStringLiteral("إيقاف المستودع"), QStringLiteral("toggle"));
+            menu->addWidget(kit::paragraph(QStringLiteral("فقط إذا لم تكن فيه بضاعة — انقلها أولًا من شاشة المستودع"),
+                                           AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        } else {
+            menu->addAction(QStringLiteral("play"), QStringLiteral("تفعيل المستودع"), QStringLiteral("toggle"));
+        }
+    }
+    auto showing = app_sheet::showAppSheet(self, menu);
+    const auto choice = co_await std::move(showing);
+    if (!self || !choice) co_return;
+    const bool makeDefault = choice->toString() == QLatin1String("default");
+    auto updating = makeDefault ? InventoryAdminService::updateWarehouse(w.id, true)
+                                : InventoryAdminService::updateWarehouse(w.id, std::nullopt, !w.isActive);
+    auto tried = async::attempt(std::move(updating));
+    auto done = co_await std::move(tried);
+    if (!self) co_return;
+    if (!done) {
+        common::showAppSnack(self, done.error(), true);
+        co_return;
+    }
+    self->reload();
+}
+
+QCoro::Task<> runDelete(QPointer<WarehousesScreen> self, Warehouse w, std::function<void(const QString&)> removeRow) {
+    auto waiting = common::undoWindow(self, QStringLiteral("عم ينحذف المستودع «") + w.name + QStringLiteral("»…"));
+    const bool goAhead = co_await std::move(waiting);
+    if (!goAhead || !self) co_return;
+    auto deleting = InventoryAdminService::deleteWarehouse(w.id);
+    auto tried = async::attempt(std::move(deleting));
+    auto done = co_await std::move(tried);
+    if (!self) co_return;
+    if (!done) {
+        common::showAppSnack(self, done.error(), true);
+        co_return;
+    }
+    common::showAppSnack(self, QStringLiteral("تم حذف «") + w.name + QStringLiteral("»"));
+    removeRow(w.id);
+}
+
+}  // namespace
+
+void WarehousesScreen::reload() {
+    auto fill = [this](const std::vector<Warehouse>& list) {
+        d_->warehouses = list;
+        while (QLayoutItem* item = d_->rows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QPointer<WarehousesScreen> self(this);
+        for (const Warehouse& w : d_->warehouses) {
+            auto* row = new kit::TapCard;
+            row->setObjectName(QStringLiteral("warehouseRow"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+            line->addWidget(kit::icon(QStringLiteral("building_shop"), AppTheme::size::icon, AppTheme::primary), 0, Qt::AlignTop);
+            auto* text = new QVBoxLayout;
+            auto* title = new QHBoxLayout;
+            auto* name = kit::label(w.name, AppTheme::TextRole::BodyStrong);
+            name->setObjectName(QStringLiteral("warehouseName"));
+            title->addWidget(name);
+            if (w.isDefault) {
+                auto* chip = new StatusChip(QStringLiteral("افتراضي"), AppTheme::success);
+                chip->setObjectName(QStringLiteral("defaultChip"));
+                title->addWidget(chip);
+            }
+            title->addStretch(1);
+            text->addLayout(title);
+            QStringList who;
+            if (w.managerName) who << *w.managerName;
+            if (w.address) who << *w.address;
+            if (!who.isEmpty())
+                text->addWidget(kit::label(who.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            QString summary = summaryParts(w);
+            if (!w.isActive) summary += QStringLiteral(" · موقوف");
+            auto* summaryLine = kit::label(summary, AppTheme::TextRole::Caption,
+                                           w.isActive ? AppTheme::Tone::Primary : AppTheme::Tone::Muted);
+            summaryLine->setObjectName(QStringLiteral("warehouseSummary"));
+            text->addWidget(summaryLine);
+            line->addLayout(text, 1);
+            if (!w.isDefault && w.units == 0) {
+                auto* bin = new QPushButton;
+                bin->setObjectName(QStringLiteral("deleteWarehouse"));
+                bin->setToolTip(QStringLiteral("حذف المستودع"));
+                bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+                bin->setFlat(true);
+                connect(bin, &QPushButton::clicked, this, [self, w] {
+                    std::function<void(const QString&)> remove = [self](const QString& id) {
+                        if (!self) return;
+                        std::vector<Warehouse> kept;
+                        for (const Warehouse& x : self->d_->warehouses)
+                            if (x.id != id) kept.push_back(x);
+                        self->d_->warehouses = kept;
+                        for (kit::TapCard* r : self->findChildren<kit::TapCard*>(QStringLiteral("warehouseRow")))
+                            if (r->property("warehouseId").toString() == id) r->deleteLater();
+                    };
+                    async::spawn(runDelete(self, w, remove));
+                });
+                line->addWidget(bin, 0, Qt::AlignVCenter);
+            }
+            row->setProperty("warehouseId", w.id);
+            connect(row, &kit::TapCard::tapped, this, [self, w] { async::spawn(runActions(self, w)); });
+            d_->rows->addWidget(row);
+        }
+        return !d_->warehouses.empty();
+    };
+    d_->view->load([] { return InventoryAdminService::warehouses(true); }, fill);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/kit/page.h"
+
+// Every warehouse, stopped ones too: create, make default, stop or reactivate, delete an
+// empty one after the undo window.
+class WarehousesScreen : public kit::Page {
+    Q_OBJECT
+public:
+    explicit WarehousesScreen(QWidget* parent = nullptr);
+    ~WarehousesScreen() override;
+
+    void reload();
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};

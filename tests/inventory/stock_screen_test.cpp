@@ -1,0 +1,200 @@
+// The stock list and its adjustment sheet against the seeded store: the search pause, the
+// scan, numbered loads and paging, adjustments, counts and transfers, the sales tick, rights.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "fakestore/seeded_pos.h"
+#include "inventory/inventory_fixture.h"
+#include "screens/inventory/stock_list_view.h"
+#include "screens/inventory/stock_screen.h"
+#include "screens/screen_registry.h"
+#include "services/inventory_service.h"
+#include "services/service_common.h"
+#include "ui/kit/load_view.h"
+
+namespace inventory_test {
+namespace {
+
+class StockScreenTest : public InventoryTest {
+protected:
+    void openScreen() {
+        open<InventoryScreen>();
+        list = find<StockListView>("stockList");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0; }));
+    }
+    size_t levelRequests() const { return requests("GET", "/dashboard/inventory/stock/levels").size(); }
+    void clickRow(int row) {
+        const QRect r = list->visualRect(list->stockModel()->index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QWidget* sheet() { return top("adjustStockSheet"); }
+    QString previewText() { return find<QLabel>("afterPreview")->text(); }
+
+    StockListView* list = nullptr;
+};
+
+TEST_F(StockScreenTest, TypingWaitsForThePauseAndSendsTheLastTextOnly) {
+    openScreen();
+    const size_t before = levelRequests();
+    auto* field = find<QLineEdit>("stockSearch");
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QTest::keyClicks(field, QStringLiteral("c"));
+    ASSERT_TRUE(until([&] { return levelRequests() > before; }));
+    const auto sent = requests("GET", "/dashboard/inventory/stock/levels");
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().param("search"), "abc");
+}
+
+TEST_F(StockScreenTest, AScannedCodeLoadsAtOnce) {
+    screens::registerRoute<routes::Scanner>([](const routes::Scanner&) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("fakeScanner"));
+        QTimer::singleShot(0, page, [page] { Navigator::of(page)->pop(QVariant(QStringLiteral("6291041500213"))); });
+        return page;
+    });
+    openScreen();
+    click(find("scanToSearch"));
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() == 1; }));
+    EXPECT_EQ(list->stockModel()->at(0)->sku, u("WAT-05"));
+    EXPECT_EQ(requests("GET", "/dashboard/inventory/stock/levels").back().param("search"), "6291041500213");
+}
+
+TEST_F(StockScreenTest, AChipChosenWhilePageTwoIsOnItsWayDropsThatPage) {
+    // Page 2 of the whole list answers late, after the out-of-stock list has come.
+    auto rowsNamed = [](const char* name, int count) {
+        Json rows = Json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back({{"variant_id", std::string(name) + std::to_string(i)}, {"product_name", name}});
+        return rows;
+    };
+    const Json first = {{"data", rowsNamed("أول", 20)}, {"last_page", 3}};
+    const Json late = {{"data", rowsNamed("متأخر", 20)}, {"last_page", 3}};
+    const Json out = {{"data", rowsNamed("نافد", 1)}, {"last_page", 1}};
+    server.on("GET", api("/dashboard/inventory/stock/levels"), [=](const fakestore::Request& r) {
+        if (r.param("status") == "out") return fakestore::Response::json(out);
+        if (r.param("page") != "2") return fakestore::Response::json(first);
+        fakestore::Response slow = fakestore::Response::json(late);
+        slow.delayMs = 300;
+        return slow;
+    });
+    openScreen();
+    ASSERT_EQ(list->stockModel()->rowCount(), 20);
+    Q_EMIT list->nearEnd();
+    click(find("status_out"));
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() == 1; }));
+    harness::drainEvents(600);  // the late page has come back by now
+    EXPECT_EQ(list->stockModel()->rowCount(), 1);
+    EXPECT_EQ(list->stockModel()->at(0)->productName, u("نافد"));
+    bool askedPageTwo = false;
+    for (const auto& r : requests("GET", "/dashboard/inventory/stock/levels")) askedPageTwo |= r.param("page") == "2";
+    EXPECT_TRUE(askedPageTwo);
+}
+
+TEST_F(StockScreenTest, WithoutALastPageNoNextPageIsAsked) {
+    Json rows = Json::array();
+    for (int i = 0; i < 40; ++i) rows.push_back({{"variant_id", "v" + std::to_string(i)}, {"product_name", "صنف"}});
+    answer("/dashboard/inventory/stock/levels", fakestore::Response::json({{"data", rows}}));
+    openScreen();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    Q_EMIT list->nearEnd();
+    harness::drainEvents(100);
+    for (const auto& r : requests("GET", "/dashboard/inventory/stock/levels")) EXPECT_EQ(r.param("page"), "1");
+    EXPECT_EQ(list->stockModel()->rowCount(), 40);
+}
+
+TEST_F(StockScreenTest, AdjustingShowsTheNewStockAfterTheReload) {
+    openScreen();
+    const StockLevel first = *list->stockModel()->at(0);
+    clickRow(0);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(find<QLabel>("stockLine")->text(), u("المخزون الحالي: ") + QString::number(first.totalQuantity) + u(" قطعة"));
+    click(find("action_set"));  // a count starts from the current stock
+    EXPECT_EQ(find<QLineEdit>("quantity")->text(), QString::number(first.totalQuantity));
+    EXPECT_EQ(previewText(), u("بتصير: ") + QString::number(first.totalQuantity) + u(" قطعة"));
+    click(find("action_decrease"));
+    EXPECT_EQ(find<QLineEdit>("quantity")->text(), u("1"));
+    find<QLineEdit>("quantity")->setText(u("x"));
+    click(find("saveAdjustment"));
+    EXPECT_TRUE(sawSnack(u("أدخل كمية صحيحة")));
+    click(find("action_increase"));
+    find<QLineEdit>("quantity")->setText(u("5"));
+    const size_t before = levelRequests();
+    click(find("saveAdjustment"));
+    const QString expected = u("تم التعديل — المخزون الحالي: ") + QString::number(first.totalQuantity + 5);
+    ASSERT_TRUE(sawSnack(expected));
+    ASSERT_TRUE(until([&] { return levelRequests() > before && list->stockModel()->rowCount() > 0 &&
+                                   list->stockModel()->at(0)->stockQuantity == first.totalQuantity + 5; }));
+}
+
+TEST_F(StockScreenTest, AnAnswerWithoutAStockFigureSaysDoneWithoutAFigure) {
+    answer("/dashboard/inventory/stock/adjust", fakestore::Response::json({{"data", Json::object()}}));
+    openScreen();
+    clickRow(0);
+    ASSERT_NE(sheet(), nullptr);
+    click(find("saveAdjustment"));
+    ASSERT_TRUE(sawSnack(u("تم التعديل")));
+    for (const QString& shown : snacks) EXPECT_FALSE(shown.contains(u("المخزون الحالي"))) << shown.toStdString();
+}
+
+TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) {
+    runTask(InventoryAdminService::createWarehouse(QString(), false, QString(), u("فرع حمص"), QString()));
+    openScreen();
+    ASSERT_TRUE(until([&] { return find<QComboBox>("warehouseFilter")->isVisibleTo(window.get()); }));
+    const StockLevel first = *list->stockModel()->at(0);
+    clickRow(0);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(find<QLabel>("stockLine")->text().startsWith(u("في هذا المستودع: ")));
+    click(find("action_decrease"));
+    find<QLineEdit>("quantity")->setText(QString::number(first.totalQuantity + 3));
+    EXPECT_TRUE(previewText().startsWith(u("أكتر من الموجود (")));  // shown, and saving stays allowed
+    EXPECT_TRUE(find<QWidget>("saveAdjustment")->isEnabled());
+    harness::drainEvents(400);  // the sheet's entrance has ended
+    harness::saveScreenshot(window.get(), QStringLiteral("inventory_adjust_sheet"));
+    click(find("transfer"));
+    QWidget* to = top("transferTo");
+    ASSERT_NE(to, nullptr);
+    find<QLineEdit>("transferQuantity")->setText(u("4"));
+    QPushButton* go = nullptr;
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->text() == u("انقل") && b->isVisible()) go = b;
+    click(go);
+    ASSERT_TRUE(sawSnack(u("نُقل: 4 قطع")));
+    const auto log = runTask(InventoryAdminService::movements(1));
+    ASSERT_GE(log.items.size(), 2u);
+    EXPECT_EQ(log.items[0].typeLabel(), u("نقل"));
+    EXPECT_EQ(log.items[0].quantityChange, 4);
+    EXPECT_EQ(log.items[1].quantityChange, -4);
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0 &&
+                                   list->stockModel()->at(0)->warehouses.size() == 2; }));
+    EXPECT_EQ(list->stockModel()->at(0)->totalQuantity, first.totalQuantity);
+    ASSERT_TRUE(until([&] { auto* s = find("adjustStockSheet"); return !s || !s->isVisible(); }));
+    click(find("status_low"));
+    ASSERT_TRUE(until([&] { return list->stockModel()->rowCount() > 0 && list->stockModel()->at(0)->status == u("low"); }));
+    harness::drainEvents(400);  // the sheet's exit has ended
+    harness::saveScreenshot(window.get(), QStringLiteral("inventory_stock_list"));
+}
+
+TEST_F(StockScreenTest, ASaleAtTheCounterReloadsTheList) {
+    openScreen();
+    const size_t before = levelRequests();
+    services::notifySalesDataChanged();
+    ASSERT_TRUE(until([&] { return levelRequests() == before + 1; }));
+}
+
+TEST_F(StockScreenTest, StaffWithoutTheRightSeeTheServersMessage) {
+    const std::string token = store->signIn(fakestore::SeededStore::kStaffEmail);
+    ApiClient::token = QString::fromStdString(token);
+    open<InventoryScreen>();
+    auto* view = window->findChild<kit::LoadView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(until([&] { return view->state() == kit::LoadView::State::Error; }));
+    EXPECT_EQ(view->errorText(), u("ليست لديك صلاحية لهذه العملية."));
+}
+
+}  // namespace
+}  // namespace inventory_test

@@ -1,0 +1,154 @@
+// Warehouses, suppliers and the movement log against the seeded store: forms and their
+// checks, the default mark moving, stop and reactivate, deletes behind the undo window.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/formatters.h"
+#include "inventory/inventory_fixture.h"
+#include "screens/inventory/movements_screen.h"
+#include "screens/inventory/suppliers_screen.h"
+#include "screens/inventory/warehouses_screen.h"
+#include "services/inventory_service.h"
+#include "ui/kit/load_view.h"
+
+namespace inventory_test {
+namespace {
+
+class PlacesTest : public InventoryTest {
+protected:
+    // The row of the warehouse or supplier with that name.
+    QWidget* rowNamed(const char* rowName, const QString& name) {
+        for (QWidget* row : window->findChildren<QWidget*>(QString::fromLatin1(rowName))) {
+            if (!row->isVisibleTo(window.get())) continue;
+            for (QLabel* l : row->findChildren<QLabel*>())
+                if (l->text() == name) return row;
+        }
+        return nullptr;
+    }
+    QPushButton* buttonTexted(const QString& text) {
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    }
+    QWidget* sheetAction(const QString& text) {
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible()) return l->parentWidget();
+        return nullptr;
+    }
+    size_t sent(const std::string& method, const std::string& prefix) const {
+        size_t n = 0;
+        for (const auto& r : server.requests()) n += r.method == method && r.path.rfind(api(prefix), 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(PlacesTest, ASecondWarehouseIsCreatedMadeDefaultStoppedAndReactivated) {
+    open<WarehousesScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("المستودع الرئيسي")) != nullptr; }));
+    EXPECT_NE(rowNamed("warehouseRow", u("المستودع الرئيسي"))->findChild<QWidget*>("defaultChip"), nullptr);
+    EXPECT_EQ(rowNamed("warehouseRow", u("المستودع الرئيسي"))->findChild<QWidget*>("deleteWarehouse"), nullptr);
+
+    click(find("newWarehouse"));
+    ASSERT_NE(top("warehouseForm"), nullptr);
+    find<QLineEdit>("warehouseName")->setText(u("   "));
+    click(find("addWarehouse"));
+    ASSERT_TRUE(until([&] { return find<QLabel>("warehouseNameError")->text() == u("أدخل الاسم"); }));
+    EXPECT_EQ(sent("POST", "/dashboard/inventory/warehouses"), 0u);
+    find<QLineEdit>("warehouseName")->setText(u(" فرع حمص "));
+    click(find("addWarehouse"));
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("فرع حمص")) != nullptr; }));
+    EXPECT_EQ(requests("POST", "/dashboard/inventory/warehouses").back().json()["name"], "فرع حمص");
+
+    // Made default: the mark moves.
+    click(rowNamed("warehouseRow", u("فرع حمص")));
+    ASSERT_NE(top("warehouseActions"), nullptr);
+    click(sheetAction(u("اجعله الافتراضي")));
+    ASSERT_TRUE(until([&] {
+        QWidget* branch = rowNamed("warehouseRow", u("فرع حمص"));
+        QWidget* home = rowNamed("warehouseRow", u("المستودع الرئيسي"));
+        return branch && home && branch->findChild<QWidget*>("defaultChip") && !home->findChild<QWidget*>("defaultChip");
+    }));
+
+    // The old default holds units: it can be stopped only empty, so the server refuses.
+    click(rowNamed("warehouseRow", u("المستودع الرئيسي")));
+    ASSERT_NE(top("warehouseActions"), nullptr);
+    click(sheetAction(u("إيقاف المستودع")));
+    EXPECT_TRUE(sawSnack(u("في المستودع بضاعة — انقلها أولاً.")));
+
+    // The stopped Aleppo warehouse comes back, then stops again.
+    click(rowNamed("warehouseRow", u("مستودع حلب")));
+    ASSERT_NE(top("warehouseActions"), nullptr);
+    click(sheetAction(u("تفعيل المستودع")));
+    ASSERT_TRUE(until([&] {
+        QWidget* row = rowNamed("warehouseRow", u("مستودع حلب"));
+        return row && !row->findChild<QLabel*>("warehouseSummary")->text().endsWith(u(" · موقوف"));
+    }));
+    click(rowNamed("warehouseRow", u("مستودع حلب")));
+    ASSERT_NE(top("warehouseActions"), nullptr);
+    click(sheetAction(u("إيقاف المستودع")));
+    ASSERT_TRUE(until([&] {
+        QWidget* row = rowNamed("warehouseRow", u("مستودع حلب"));
+        return row && row->findChild<QLabel*>("warehouseSummary")->text().endsWith(u(" · موقوف"));
+    }));
+    harness::saveScreenshot(window.get(), QStringLiteral("inventory_warehouses"));
+}
+
+TEST_F(PlacesTest, AWarehouseDeleteUndoneSendsNothingAndOneDoneRemovesTheRow) {
+    open<WarehousesScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("مستودع حلب")) != nullptr; }));
+    click(rowNamed("warehouseRow", u("مستودع حلب"))->findChild<QWidget*>("deleteWarehouse"));
+    QPushButton* undo = nullptr;
+    ASSERT_TRUE(until([&] { return (undo = buttonTexted(u("تراجع"))) != nullptr; }));
+    click(undo);
+    harness::drainEvents(200);
+    EXPECT_EQ(sent("DELETE", "/dashboard/inventory/warehouses"), 0u);
+    EXPECT_NE(rowNamed("warehouseRow", u("مستودع حلب")), nullptr);
+
+    click(rowNamed("warehouseRow", u("مستودع حلب"))->findChild<QWidget*>("deleteWarehouse"));
+    ASSERT_TRUE(sawSnack(u("تم حذف «مستودع حلب»")));
+    EXPECT_EQ(sent("DELETE", "/dashboard/inventory/warehouses"), 1u);
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("مستودع حلب")) == nullptr; }));
+}
+
+TEST_F(PlacesTest, ASupplierIsAddedAndDeletedAndANameOfSpacesIsRefused) {
+    open<SuppliersScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("supplierRow", u("مورد الأقمشة")) != nullptr; }));
+    click(find("newSupplier"));
+    ASSERT_NE(top("supplierForm"), nullptr);
+    find<QLineEdit>("supplierName")->setText(u("  "));
+    click(find("addSupplier"));
+    ASSERT_TRUE(until([&] { return find<QLabel>("supplierNameError")->text() == u("أدخل الاسم"); }));
+    EXPECT_EQ(sent("POST", "/dashboard/inventory/suppliers"), 0u);
+    find<QLineEdit>("supplierName")->setText(u("مورد الزيت"));
+    find<QLineEdit>("supplierContact")->setText(u("أبو علي"));
+    click(find("addSupplier"));
+    ASSERT_TRUE(until([&] { return rowNamed("supplierRow", u("مورد الزيت")) != nullptr; }));
+    const Json body = requests("POST", "/dashboard/inventory/suppliers").back().json();
+    EXPECT_EQ(body.dump(), R"({"name":"مورد الزيت","contact_person":"أبو علي"})");
+    EXPECT_EQ(rowNamed("supplierRow", u("مورد الزيت"))->findChild<QLabel*>("supplierDetails")->text(), u("أبو علي"));
+
+    click(rowNamed("supplierRow", u("مورد الزيت"))->findChild<QWidget*>("deleteSupplier"));
+    ASSERT_TRUE(sawSnack(u("تم حذف «مورد الزيت»")));
+    ASSERT_TRUE(until([&] { return rowNamed("supplierRow", u("مورد الزيت")) == nullptr; }));
+    EXPECT_EQ(runTask(InventoryAdminService::suppliers()).size(), 1u);
+}
+
+TEST_F(PlacesTest, TheLogShowsEachMovementWithItsSignAndBalance) {
+    const StockPage page = runTask(InventoryService::levels(QString(), QString(), std::nullopt));
+    ASSERT_FALSE(page.items.empty());
+    const StockLevel row = page.items[0];
+    (void)runTask(InventoryService::adjust(u("damage"), QString(), 2, row.variantId));
+    (void)runTask(InventoryService::adjust(u("increase"), QString(), 0, row.variantId));
+    open<MovementsScreen>();
+    ASSERT_TRUE(until([&] { return visible<QLabel>("movementChange").size() == 2; }));
+    const auto changes = visible<QLabel>("movementChange");
+    const auto balances = visible<QLabel>("movementBalance");
+    EXPECT_EQ(changes[0]->text(), u("+0"));
+    EXPECT_EQ(changes[1]->text(), Fmt::number(-2));  // the minus as the formatter writes it
+    EXPECT_EQ(balances[1]->text(), u("الرصيد: ") + QString::number(row.totalQuantity - 2));
+    EXPECT_TRUE(visible<QLabel>("movementDetails")[1]->text().startsWith(u("تالف · ")));
+}
+
+}  // namespace
+}  // namespace inventory_test
