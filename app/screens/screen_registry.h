@@ -38,7 +38,7 @@ void registerRoute(std::function<QWidget*(const R&)> factory) {
 bool isRegistered(const routes::Route& route);
 // A new page for the route, or its placeholder page.
 QWidget* open(const routes::Route& route);
-// The Arabic title of the route's screen ("" when none is known); placeholders use it.
+// The Arabic title of the route's screen (its kTitle; the assistant says it sets the store up in set-up mode).
 QString titleOf(const routes::Route& route);
 
 // The route a placeholder page stands for (tests read what was opened).

@@ -1,4 +1,5 @@
 #include "services/inventory_service.h"
+#include "services/change_notices.h"
 
 #include <algorithm>
 
@@ -73,6 +74,7 @@ QCoro::Task<std::optional<int64_t>> InventoryService::adjust(QString action, QSt
     const Json body = adjustBody(action, notes, quantity, variantId, warehouseId);
     const QString path = QStringLiteral("/dashboard/inventory/stock/adjust");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::stock().bump();
     // Without a "data" object the new stock is unknown; showing 0 would mislead.
     const Json& data = json::field(answer, "data");
     if (!data.is_object() || json::field(data, "current_stock").is_null()) co_return std::nullopt;
@@ -84,6 +86,7 @@ QCoro::Task<Json> InventoryService::transfer(QString fromWarehouseId, int64_t qu
     const Json body = transferBody(fromWarehouseId, quantity, toWarehouseId, variantId);
     const QString path = QStringLiteral("/dashboard/inventory/stock/transfer");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::stock().bump();
     co_return answer;
 }
 

@@ -1,4 +1,5 @@
 #include "services/order_edit_service.h"
+#include "services/change_notices.h"
 
 #include "core/api_client.h"
 #include "services/service_common.h"
@@ -29,5 +30,7 @@ QCoro::Task<OrderEditResult> OrderEditService::save(QString orderId, std::vector
     const Json body = order_edit::saveBody(lines, shippingAmount, shippingAddress, notes, discount);
     const QString path = orderPath(orderId);
     const Json answer = co_await ApiClient::put(path, body);
+    services::changes::orders().bump();
+    services::changes::stock().bump();
     co_return OrderEditResult::fromJson(answer);
 }

@@ -1,4 +1,5 @@
 #include "services/orders_service.h"
+#include "services/change_notices.h"
 
 #include "core/api_client.h"
 #include "services/service_common.h"
@@ -36,6 +37,7 @@ QCoro::Task<OrderSummary> OrdersService::updateStatus(QString id, QString status
     body["status"] = status.toStdString();
     const QString path = orderPath(id) + QStringLiteral("/status");
     const Json answer = co_await ApiClient::patch(path, body);
+    services::changes::orders().bump();
     co_return OrderSummary::fromJson(services::dataObject(answer));
 }
 

@@ -1,4 +1,5 @@
 #include "services/pos_invoice_edit_service.h"
+#include "services/change_notices.h"
 
 #include <algorithm>
 
@@ -76,5 +77,7 @@ QCoro::Task<PosEditResult> PosInvoiceEditService::replace(QString transactionId,
                          QStringLiteral("/replace");
     auto sending = ApiClient::post(path, body);
     const Json answer = co_await std::move(sending);
+    services::changes::sales().bump();
+    services::changes::stock().bump();
     co_return resultOf(answer);
 }

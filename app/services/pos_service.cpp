@@ -1,4 +1,5 @@
 #include "services/pos_service.h"
+#include "services/change_notices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,6 +419,8 @@ QCoro::Task<PosProduct> PosService::quickProduct(QString name, double price, std
     if (cost && *cost > 0) body["cost"] = *cost;
     if (quantity) body["quantity"] = *quantity;
     const Json answer = co_await ApiClient::post(kQuickPath, body);
+    services::changes::products().bump();
+    services::changes::stock().bump();
     const Json data = services::dataObject(answer);
     co_await OfflineStore::addToCatalog(data);
     co_return PosProduct::fromJson(data);
@@ -467,6 +470,8 @@ QCoro::Task<Json> PosService::voidInvoice(QString transactionId, QString reason)
     Json body = Json::object();
     if (!reason.isEmpty()) body["reason"] = s(reason);
     const Json answer = co_await ApiClient::post(transactionPath(transactionId) + QStringLiteral("/void"), body);
+    services::changes::sales().bump();
+    services::changes::stock().bump();
     co_return answer;
 }
 
@@ -484,6 +489,8 @@ QCoro::Task<double> PosService::returnInvoice(QString transactionId, std::vector
     }
     body["items"] = std::move(items);
     const Json answer = co_await ApiClient::post(transactionPath(transactionId) + QStringLiteral("/return"), body);
+    services::changes::sales().bump();
+    services::changes::stock().bump();
     co_return formatters::asDouble(json::field(json::field(answer, "data"), "total"));
 }
 
@@ -584,6 +591,8 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     }
 
     if (!offline) {
+        services::changes::sales().bump();
+        services::changes::stock().bump();
         const PosReceipt receipt = PosReceipt::fromJson(services::dataObject(answer));
         std::optional<double> balance;
         const Json& b = json::field(answer, "customer_balance");

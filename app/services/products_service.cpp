@@ -1,4 +1,5 @@
 #include "services/products_service.h"
+#include "services/change_notices.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,10 +43,6 @@ bool nonEmpty(const Json& value) { return (value.is_array() || value.is_object()
 
 }  // namespace
 
-services::ChangeCounter& ProductsService::changed() {
-    static auto* counter = new services::ChangeCounter();
-    return *counter;
-}
 
 QCoro::Task<services::Page<Product>> ProductsService::list(std::optional<QString> search, std::optional<QString> status,
                                                            std::optional<QString> categoryId, int page) {
@@ -143,6 +140,8 @@ QCoro::Task<std::optional<QString>> ProductsService::createProduct(bool publishe
         const Json& data = json::field(answer, "data");
         if (data.is_object()) id = idText(json::field(data, "id"));
     }
+    services::changes::products().bump();
+    services::changes::stock().bump();
     if (!id || id->isEmpty()) co_return std::nullopt;
     co_return id;
 }
@@ -154,15 +153,20 @@ QCoro::Task<> ProductsService::updateProduct(QString id, bool published, QString
     const Json body = updateBody(published, name, description, basePrice, trackInventory, variants, extras, autoPrice);
     const QString path = productPath(id);
     (void)co_await ApiClient::put(path, body);
+    services::changes::products().bump();
+    services::changes::stock().bump();
     if (newImagePaths.isEmpty()) co_return;
     const QString imagesPath = path + QStringLiteral("/images");
     const TextFields none;
     (void)co_await ApiClient::postMultipart(imagesPath, none, newImagePaths);
+    services::changes::products().bump();
 }
 
 QCoro::Task<> ProductsService::del(QString id) {
     const QString path = productPath(id);
     (void)co_await ApiClient::del(path);
+    services::changes::products().bump();
+    services::changes::stock().bump();
 }
 
 QCoro::Task<> ProductsService::deleteImage(QString productId, QString imageId) {
@@ -175,11 +179,14 @@ QCoro::Task<> ProductsService::toggleStatus(QString id, bool active) {
     body["status"] = statusOf(active).toStdString();
     const QString path = productPath(id) + QStringLiteral("/status");
     (void)co_await ApiClient::patch(path, body);
+    services::changes::products().bump();
 }
 
 QCoro::Task<QString> ProductsService::duplicate(QString id) {
     const QString path = productPath(id) + QStringLiteral("/duplicate");
     const Json answer = co_await ApiClient::post(path, Json::object());
+    services::changes::products().bump();
+    services::changes::stock().bump();
     const Json& data = json::field(answer, "data");
     if (!data.is_object()) co_return QString();
     co_return formatters::asString(json::field(data, "id"));
@@ -199,6 +206,8 @@ QCoro::Task<int> ProductsService::bulk(QString action, QStringList productIds, s
     services::putIfPresent(body, "value", value);
     const QString path = QStringLiteral("/dashboard/products/bulk");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::products().bump();
+    services::changes::stock().bump();
     Json count = json::field(answer, "affected");
     if (count.is_null()) count = json::field(answer, "count");
     if (count.is_null()) count = json::field(answer, "changed");
@@ -372,8 +381,11 @@ QCoro::Task<std::optional<Json>> ProductsService::fxGuard() {
 QCoro::Task<> ProductsService::updateProductBody(QString id, Json body, QStringList newImagePaths) {
     const QString path = productPath(id);
     (void)co_await ApiClient::put(path, body);
+    services::changes::products().bump();
+    services::changes::stock().bump();
     if (newImagePaths.isEmpty()) co_return;
     const QString imagesPath = path + QStringLiteral("/images");
     const TextFields none;
     (void)co_await ApiClient::postMultipart(imagesPath, none, newImagePaths);
+    services::changes::products().bump();
 }

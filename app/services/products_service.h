@@ -9,7 +9,6 @@
 #include "core/json.h"
 #include "models/category_pricing.h"
 #include "models/product.h"
-#include "services/change_counter.h"
 #include "services/service_common.h"
 
 // The optional values of a product body (create and update).
@@ -56,9 +55,6 @@ struct BulkPriceApplied {
 // Products, categories and pricing of the store API.
 class ProductsService {
 public:
-    // Raised by the add-product screen after a product was created; the product list reloads.
-    static services::ChangeCounter& changed();
-
     static QCoro::Task<services::Page<Product>> list(std::optional<QString> search = std::nullopt,
                                                      std::optional<QString> status = std::nullopt,
                                                      std::optional<QString> categoryId = std::nullopt,

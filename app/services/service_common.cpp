@@ -96,16 +96,5 @@ void flattenForMultipart(TextFields& out, const QString& key, const Json& value)
     out.set(key, formatters::asString(value));
 }
 
-void SalesDataTick::bump() {
-    ++value_;
-    Q_EMIT changed(value_);
-}
-
-SalesDataTick& salesDataTick() {
-    static auto* tick = new SalesDataTick();
-    return *tick;
-}
-
-void notifySalesDataChanged() { salesDataTick().bump(); }
 
 }  // namespace services

@@ -76,23 +76,5 @@ struct Page {
 // numbers and texts as text; null writes nothing. A later write of a key replaces it.
 void flattenForMultipart(TextFields& out, const QString& key, const Json& value);
 
-// ---- the sales change counter
-
-// Process-wide: listeners reload when it moves; the value itself means nothing.
-class SalesDataTick : public QObject {
-    Q_OBJECT
-public:
-    int value() const { return value_; }
-    void bump();
-
-Q_SIGNALS:
-    void changed(int value);
-
-private:
-    int value_ = 0;
-};
-
-SalesDataTick& salesDataTick();
-void notifySalesDataChanged();
 
 }  // namespace services

@@ -1,4 +1,5 @@
 #include "services/sync_service.h"
+#include "services/change_notices.h"
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -40,6 +41,14 @@ struct RunFlag {
 }  // namespace
 
 bool SyncService::isRunning() { return running; }
+
+namespace {
+// Replayed sales are the store's sales now: its figures and stock have moved.
+void announceCounted() {
+    services::changes::sales().bump();
+    services::changes::stock().bump();
+}
+}  // namespace
 
 QCoro::Task<SyncOutcome> SyncService::syncPending() {
     if (running) {
@@ -179,6 +188,7 @@ QCoro::Task<SyncOutcome> SyncService::run() {
             failure = e;
         }
         if (failure && stopsTheRun(*failure)) {
+            if (synced > 0) announceCounted();
             const int pending = co_await OfflineStore::pendingCount();
             co_return SyncOutcome{synced, rejected, pending};
         }
@@ -192,6 +202,7 @@ QCoro::Task<SyncOutcome> SyncService::run() {
         (void)co_await OfflineStore::removeOp(op);
         if (counted) ++synced;
     }
+    if (synced > 0) announceCounted();
     const int pending = co_await OfflineStore::pendingCount();
     co_return SyncOutcome{synced, rejected, pending};
 }

@@ -1,6 +1,7 @@
 // The authentication service and the conventions every service shares.
 
 #include "api_fixture.h"
+#include "services/change_notices.h"
 #include "services/offline_store.h"
 #include "core/prefs.h"
 #include "services/auth_service.h"
@@ -168,11 +169,11 @@ TEST(ServiceConventions, ReadsAnswersInTheirNamedForms) {
 TEST(ServiceConventions, TheSalesCounterOnlyMovesForward) {
     int heard = 0;
     QObject context;
-    QObject::connect(&services::salesDataTick(), &services::SalesDataTick::changed, &context, [&](int) { ++heard; });
-    const int before = services::salesDataTick().value();
-    services::notifySalesDataChanged();
-    services::notifySalesDataChanged();
-    EXPECT_EQ(services::salesDataTick().value(), before + 2);
+    QObject::connect(&services::changes::sales(), &services::ChangeCounter::changed, &context, [&](int) { ++heard; });
+    const int before = services::changes::sales().value();
+    services::changes::sales().bump();
+    services::changes::sales().bump();
+    EXPECT_EQ(services::changes::sales().value(), before + 2);
     EXPECT_EQ(heard, 2);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/csv_reader.h"
+#include "fakestore/csv_reader.h"
 
 namespace {
 

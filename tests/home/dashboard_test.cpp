@@ -2,6 +2,7 @@
 // setup card, the sales figures, the reload on a sale, its roads to other screens.
 
 #include <QLabel>
+#include "services/change_notices.h"
 #include <QPushButton>
 
 #include "core/formatters.h"
@@ -164,7 +165,7 @@ TEST_F(DashboardTest, ASaleReloadsTheFigures) {
     DashboardScreen* screen = open();
     waitUntil([&] { return text(screen, QStringLiteral("salesAmount")) == Fmt::money(100.0, QStringLiteral("SYP")); });
     stats({{"revenue_today", 250}, {"revenue_week", 250}, {"revenue_month", 250}});
-    services::notifySalesDataChanged();
+    services::changes::sales().bump();
     waitUntil([&] { return text(screen, QStringLiteral("salesAmount")) == Fmt::money(250.0, QStringLiteral("SYP")); });
     EXPECT_EQ(requestsTo("/dashboard/stats").size(), 2u);
     // The start-up pop-ups follow the first load only.

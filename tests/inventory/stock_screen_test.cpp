@@ -2,6 +2,7 @@
 // scan, numbered loads and paging, adjustments, counts and transfers, the sales tick, rights.
 
 #include <QComboBox>
+#include "services/change_notices.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -179,10 +180,10 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_stock_list"));
 }
 
-TEST_F(StockScreenTest, ASaleAtTheCounterReloadsTheList) {
+TEST_F(StockScreenTest, AStockChangeElsewhereReloadsTheList) {
     openScreen();
     const size_t before = levelRequests();
-    services::notifySalesDataChanged();
+    services::changes::stock().bump();
     ASSERT_TRUE(until([&] { return levelRequests() == before + 1; }));
 }
 

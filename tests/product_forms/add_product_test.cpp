@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include "services/change_notices.h"
 #include <QFile>
 
 #include "product_forms/product_forms_fixture.h"
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(AddProductTest, CreatesWithoutPicturesAsJsonAndCloses) {
-    const int changedBefore = ProductsService::changed().value();
+    const int changedBefore = services::changes::products().value();
     type(field("productName"), u("  حذاء جلد  "));
     type(field("salePrice"), QStringLiteral("25"));
     type(field("compareAtPrice"), QStringLiteral("٣٠"));
@@ -98,7 +99,7 @@ TEST_F(AddProductTest, CreatesWithoutPicturesAsJsonAndCloses) {
     EXPECT_TRUE(sawSnack(u("تمت إضافة «حذاء جلد» لمتجرك")));
     ASSERT_TRUE(result.has_value() && result->has_value());
     EXPECT_TRUE((*result)->toBool());
-    EXPECT_EQ(ProductsService::changed().value(), changedBefore + 1);
+    EXPECT_EQ(services::changes::products().value(), changedBefore + 1);
 }
 
 TEST_F(AddProductTest, CreatesWithPicturesAsMultipartInStripOrder) {

@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include "services/change_notices.h"
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -271,7 +272,7 @@ TEST_F(ProductListTest, ProductAddedElsewhereReloadsTheList) {
     openList();
     ASSERT_TRUE(until([&] { return rows() == 20; }));
     const size_t before = listRequests();
-    ProductsService::changed().bump();
+    services::changes::products().bump();
     ASSERT_TRUE(until([&] { return listRequests() == before + 1; }));
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/csv_reader.h"
+#include "csv_reader.h"
 #include "fakestore/seeded_state.h"
 
 namespace fakestore {

@@ -60,15 +60,15 @@ IntroScreen::IntroScreen(QWidget* parent) : QWidget(parent) {
 
 IntroScreen::~IntroScreen() = default;
 
-QString IntroScreen::nextHomeName() {
+routes::Route IntroScreen::nextHomeRoute() {
     if (!ApiClient::token || ApiClient::token->isEmpty() || !ApiClient::subdomain || ApiClient::subdomain->isEmpty())
-        return QStringLiteral("AuthChoiceScreen");
-    if (ApiClient::isCashier()) return QStringLiteral("PosScreen");
-    return QStringLiteral("ShellScreen");
+        return routes::AuthChoice{};
+    if (ApiClient::isCashier()) return routes::Pos{};
+    return routes::Shell{};
 }
 
 QWidget* IntroScreen::nextHome() {
-    if (nextHomeName() == QStringLiteral("AuthChoiceScreen")) return new AuthChoiceScreen;
+    if (std::holds_alternative<routes::AuthChoice>(nextHomeRoute())) return new AuthChoiceScreen;
     return auth_home::homeForRole();
 }
 

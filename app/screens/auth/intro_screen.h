@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <chrono>
 
+#include "screens/routes.h"
+
 class QTimer;
 class QVariantAnimation;
 
@@ -23,7 +25,7 @@ public:
 
     // The sign-in choice without a session, the sales counter for a cashier, else the shell.
     static QWidget* nextHome();
-    static QString nextHomeName();
+    static routes::Route nextHomeRoute();
 
     // The splash's timing (tests shorten it).
     static inline IntroTiming timing;

@@ -1,4 +1,5 @@
 #include "screens/home/dashboard_screen.h"
+#include "services/change_notices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -445,7 +446,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     }
 
     // The connection ends with the screen, so a closed dashboard no longer listens.
-    connect(&services::salesDataTick(), &services::SalesDataTick::changed, this, [self] {
+    connect(&services::changes::sales(), &services::ChangeCounter::changed, this, [self] {
         if (self) self->reload();
     });
     d->startLoad();

@@ -1,8 +1,14 @@
 #pragma once
 
-// The inventory area's screens that other areas open.
+#include "screens/route_list.h"
+
+// Stock and purchasing. The screens of this area that other areas open.
 namespace routes {
 
+struct InventoryHub {
+    static constexpr const char* kName = "InventoryHubScreen";
+    static constexpr const char* kTitle = "المستودع";
+};
 struct Stock {
     static constexpr const char* kName = "InventoryScreen";
     static constexpr const char* kTitle = "المستودع";
@@ -19,5 +25,7 @@ struct Movements {
     static constexpr const char* kName = "MovementsScreen";
     static constexpr const char* kTitle = "حركات المخزون";
 };
+
+using InventoryRoutes = List<InventoryHub, Stock, Warehouses, Suppliers, Movements>;
 
 }  // namespace routes

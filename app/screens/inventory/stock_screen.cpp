@@ -1,4 +1,5 @@
 #include "screens/inventory/stock_screen.h"
+#include "services/change_notices.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -214,7 +215,8 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         if (level) async::spawn(open(self, *level));
     });
 
-    connect(&services::salesDataTick(), &services::SalesDataTick::changed, this, [self] {
+    // A sale, a receipt or an edit elsewhere moves the figures shown here.
+    connect(&services::changes::stock(), &services::ChangeCounter::changed, this, [self] {
         if (self) self->reload();
     });
     reload();

@@ -461,7 +461,6 @@ struct PosInvoiceEditScreen::State {
                                                         paidNow, total, debtor, sessionId);
         auto replaced = async::attempt(std::move(replacing));
         auto result = co_await std::move(replaced);
-        if (result) services::notifySalesDataChanged();
         if (!screen) co_return;
         s = screen->d.get();
         s->setSaving(false);

@@ -763,7 +763,6 @@ QCoro::Task<> PosScreen::Terminal::autoSync(bool manual) {
     if (!self) co_return;
     if (outcome->synced > 0) {
         offline_ = false;
-        services::notifySalesDataChanged();
         // The server has counted the replayed sales: its stock figures are the ones to show.
         async::spawn(refreshCatalogSilent());
         common::showAppSnack(QStringLiteral("تمت مزامنة ") + Fmt::number(outcome->synced) + QStringLiteral(" ") +
@@ -1029,7 +1028,6 @@ QCoro::Task<> PosScreen::Terminal::checkout() {
     results_ = std::make_shared<const std::vector<PosProduct>>();
     search_->clear();
     if (receipt.offline) offline_ = true;
-    if (!receipt.offline) services::notifySalesDataChanged();
     // The tiles show the stock after the sale. An offline sale has lowered the snapshot; an
     // online one lowers it the same way, as the store has: downloading the whole catalogue
     // after every sale would cost a large shop a pause at each customer.

@@ -650,7 +650,6 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
         (void)co_await std::move(offering);
         if (!self) co_return;
     }
-    ProductsService::changed().bump();
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
     if (addAnother) {

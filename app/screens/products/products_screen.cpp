@@ -1,4 +1,5 @@
 #include "screens/products/products_screen.h"
+#include "services/change_notices.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -563,7 +564,7 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     // Start: categories without waiting, the back handler, the change notifier, the first page.
     async::spawn(d->loadCategories());
     d->backToken = BackHandlers::push([self] { return self && self->d->onBack(); });
-    connect(&ProductsService::changed(), &services::ChangeCounter::changed, this, [self] {
+    connect(&services::changes::products(), &services::ChangeCounter::changed, this, [self] {
         if (self) self->d->load();
     });
     // The desktop's pull-to-refresh.

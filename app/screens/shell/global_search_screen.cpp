@@ -244,7 +244,7 @@ void GlobalSearchScreen::rebuildBody() {
                 col->addWidget(hitTile(QStringLiteral("hit_product"), QStringLiteral("box"),
                                            active ? AppTheme::primary : AppTheme::muted, p.name,
                                            parts.join(QStringLiteral(" · ")), [push, id = p.id] {
-                                               push(screens::open(routes::EditProduct{id, false, false}));
+                                               push(screens::open(routes::EditProduct{id, false}));
                                            }));
             }
         }
@@ -273,10 +273,3 @@ void GlobalSearchScreen::rebuildBody() {
     d->body = body;
     d->bodyColumn->addWidget(body, 1);
 }
-
-namespace {
-const bool kRegistered = [] {
-    screens::registerRoute<routes::GlobalSearch>([](const routes::GlobalSearch&) { return new GlobalSearchScreen; });
-    return true;
-}();
-}  // namespace

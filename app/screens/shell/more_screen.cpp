@@ -355,10 +355,3 @@ QCoro::Task<> MoreScreen::openWebDashboard() {
     if (!link || link->isEmpty()) link = ApiClient::dashboardUrl;
     co_await openUrl(link);
 }
-
-namespace {
-const bool kRegistered = [] {
-    screens::registerRoute<routes::More>([](const routes::More&) { return new MoreScreen; });
-    return true;
-}();
-}  // namespace

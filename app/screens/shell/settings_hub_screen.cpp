@@ -53,10 +53,3 @@ SettingsHubScreen::SettingsHubScreen(QWidget* parent) : kit::Page(QStringLiteral
     }
     col->addStretch();
 }
-
-namespace {
-const bool kRegistered = [] {
-    screens::registerRoute<routes::SettingsHub>([](const routes::SettingsHub&) { return new SettingsHubScreen; });
-    return true;
-}();
-}  // namespace

@@ -396,11 +396,3 @@ void ShellScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (d->tourOverlay) d->tourOverlay->setGeometry(rect());
 }
-
-namespace {
-// The shell and the start screens it leads to are made through the screen registry.
-const bool kRegistered = [] {
-    screens::registerRoute<routes::Shell>([](const routes::Shell&) { return new ShellScreen; });
-    return true;
-}();
-}  // namespace

@@ -7,7 +7,7 @@
 // Reads comma-separated text as spreadsheet programs write it: fields in double quotes may
 // hold commas, line breaks and doubled quotes; a UTF-8 byte-order mark at the start is
 // dropped; lines end in "\n", "\r\n" or "\r". Bytes are kept as they are, so Arabic text
-// passes through untouched. Plain C++ so that the fake store can read uploads with it too.
+// passes through untouched. The fake store reads the seeded tables and uploads with it.
 namespace csv {
 
 using Row = std::vector<std::string>;

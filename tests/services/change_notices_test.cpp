@@ -1,0 +1,73 @@
+// Which lists learn of a write: each accepted write moves its families' change counters, and a
+// refused one moves none (a list reloading after a refusal would hide that nothing changed).
+
+#include "services/change_notices.h"
+#include "services/inventory_service.h"
+#include "services/orders_service.h"
+#include "services/products_service.h"
+#include "shape_table.h"
+#include "services/text_util.h"
+
+using namespace services_test;
+
+namespace {
+
+struct Families {
+    bool products = false, stock = false, orders = false;
+};
+
+std::array<int, 3> values() {
+    return {services::changes::products().value(), services::changes::stock().value(),
+            services::changes::orders().value()};
+}
+
+TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<>()> call;
+        Families moves;
+    };
+    const std::vector<Row> rows = {
+        {"product created", [] () -> QCoro::Task<> {
+             (void)co_await ProductsService::createProduct(true, s("Shirt"), QString(), 10, false, Json::array(), {}, {});
+         }, {true, true, false}},
+        {"product deleted", [] () -> QCoro::Task<> { co_await ProductsService::del(s("4")); }, {true, true, false}},
+        {"product switched off", [] () -> QCoro::Task<> { co_await ProductsService::toggleStatus(s("4"), false); },
+         {true, false, false}},
+        {"bulk action", [] () -> QCoro::Task<> {
+             (void)co_await ProductsService::bulk(s("delete"), QStringList{s("1"), s("2")});
+         }, {true, true, false}},
+        {"stock adjusted", [] () -> QCoro::Task<> {
+             (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21"));
+         }, {false, true, false}},
+        {"stock moved between warehouses", [] () -> QCoro::Task<> {
+             (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21"));
+         }, {false, true, false}},
+        {"order status", [] () -> QCoro::Task<> { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); },
+         {false, false, true}},
+        {"a read moves nothing", [] () -> QCoro::Task<> { (void)co_await ProductsService::list(); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const int status : {200, 422}) {
+            SCOPED_TRACE(status);
+            server.on("*", ".*", [status](const api_test::Request&) {
+                return status == 200 ? Response::json(Json{{"data", {{"id", 9}, {"current_stock", 7}}}})
+                                     : Response::json(Json{{"message", "مرفوض"}}, status);
+            });
+            const auto before = values();
+            try {
+                harness::runTask(row.call());
+            } catch (const std::exception&) {
+                EXPECT_EQ(status, 422) << "an accepted write failed";
+            }
+            const auto after = values();
+            const bool accepted = status == 200;
+            EXPECT_EQ(after[0] - before[0], accepted && row.moves.products ? 1 : 0) << "products";
+            EXPECT_EQ(after[1] - before[1], accepted && row.moves.stock ? 1 : 0) << "stock";
+            EXPECT_EQ(after[2] - before[2], accepted && row.moves.orders ? 1 : 0) << "orders";
+        }
+    }
+}
+
+}  // namespace
