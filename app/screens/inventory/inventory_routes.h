@@ -26,6 +26,11 @@ struct Movements {
     static constexpr const char* kTitle = "حركات المخزون";
 };
 
-using InventoryRoutes = List<InventoryHub, Stock, Warehouses, Suppliers, Movements>;
+struct PurchaseOrders {
+    static constexpr const char* kName = "PurchaseOrdersScreen";
+    static constexpr const char* kTitle = "أوامر الشراء";
+};
+
+using InventoryRoutes = List<InventoryHub, Stock, Warehouses, Suppliers, Movements, PurchaseOrders>;
 
 }  // namespace routes
