@@ -19,6 +19,7 @@
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -409,6 +410,7 @@ CouponsScreen::CouponsScreen(QWidget* parent)
     : kit::Page(QString::fromUtf8("الكوبونات"), Body::Scroll, parent), d(std::make_unique<Impl>(this)) {
     setObjectName(QStringLiteral("couponsScreen"));
     d->build();
+    kit::setReload(this, [this] { reload(); });
     d->load();
 }
 
