@@ -66,9 +66,29 @@ PagedListBase::PagedListBase(QWidget* skeleton, QWidget* parent) : QWidget(paren
     col->setSpacing(0);
     col->addWidget(view_);
 
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNext(true); });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
-    scroll_->viewport()->installEventFilter(this);
+    watch(scroll_);
+}
+
+void PagedListBase::watch(QAbstractScrollArea* scroller) {
+    scroller_ = scroller;
+    connect(scroller->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNext(true); });
+    connect(scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
+    scroller->viewport()->installEventFilter(this);
+}
+
+void PagedListBase::useOuterScroll() {
+    if (outer_ || painted_) return;
+    outer_ = true;
+    scroll_->takeWidget();
+    view_->removeWidget(scroll_);
+    scroll_->deleteLater();
+    scroll_ = nullptr;
+    scroller_ = nullptr;
+    view_->insertWidget(1, holder_);
+    view_->setContent(holder_);
+    delete rows_->takeAt(rows_->count() - 1);  // the stretch: the page's column stretches instead
+    // The page's scroll is known once the list is placed in it.
+    installEventFilter(this);
 }
 
 void PagedListBase::usePaintedView(QAbstractItemView* view) {
@@ -90,10 +110,7 @@ void PagedListBase::usePaintedView(QAbstractItemView* view) {
     view_->insertWidget(1, content);
     // LoadView shows its content widget by pointer: give it the new one.
     view_->setContent(content);
-    scroller_ = view;
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNext(true); });
-    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scheduleCheck(); });
-    view->viewport()->installEventFilter(this);
+    watch(view);
 }
 
 void PagedListBase::setEmpty(QWidget* empty) {
@@ -186,17 +203,21 @@ void PagedListBase::showFooter(bool busy, const QString& failure) {
 
 void PagedListBase::clearRows() {
     if (!rows_) return;
-    const int keep = scroll_->verticalScrollBar()->value();
+    const int keep = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
     while (rowWidgets_ > 0) {
         QLayoutItem* item = rows_->takeAt(0);
         if (QWidget* w = item->widget()) {
+            // Out of the window at once (a search by name finds only the new rows), deleted
+            // later: the row may be the one whose tap rebuilt the list.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
         --rowWidgets_;
     }
-    if (adaptive_) columns_ = adaptive_rows::adaptiveColumns(scroll_->viewport()->width());
+    if (adaptive_) columns_ = adaptive_rows::adaptiveColumns(scroll_ ? scroll_->viewport()->width() : holder_->width());
+    if (!scroll_) return;
     // Restored once the new rows are laid out.
     QPointer<QScrollArea> scroll(scroll_);
     QTimer::singleShot(0, this, [scroll, keep] {
@@ -223,7 +244,7 @@ void PagedListBase::scheduleCheck() {
 void PagedListBase::maybeNext(bool byScroll) {
     // After a failure only the user asks again: the retry, or scrolling near the end.
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
-    if (view_->state() != LoadView::State::Content || !isVisible()) return;
+    if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;
     // Near the end, or the rows do not fill the pane (nothing to scroll): the next page.
     QScrollBar* bar = scroller_->verticalScrollBar();
     if (bar->maximum() > 0 && bar->value() < bar->maximum() - edge_) return;
@@ -231,15 +252,26 @@ void PagedListBase::maybeNext(bool byScroll) {
 }
 
 bool PagedListBase::eventFilter(QObject* watched, QEvent* event) {
+    if (outer_ && !scroller_ && watched == this && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+                watch(area);
+                scheduleCheck();
+                break;
+            }
+        }
+    }
     const bool viewport = scroller_ && watched == scroller_->viewport();
     if (viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-        if (adaptive_ && !painted_ && count() > 0 &&
+        if (adaptive_ && scroll_ && count() > 0 &&
             adaptive_rows::adaptiveColumns(scroll_->viewport()->width()) != columns_)
             rebuildRows();
         scheduleCheck();
     }
     return QWidget::eventFilter(watched, event);
 }
+
+QWidget* cardOf(const QList<QWidget*>& rows) { return card(rows); }
 
 QWidget* cellsRow(int columns, int itemCount, int rowIndex, const std::function<QWidget*(int)>& cell) {
     return adaptive_rows::adaptiveRow(columns, itemCount, cell, rowIndex);

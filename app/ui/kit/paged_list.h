@@ -71,6 +71,11 @@ public:
         if (row < 0 || row >= static_cast<int>(items_.size())) return;
         (void)takeAt(row);
     }
+    void replaceAt(int row, T item) {
+        if (row < 0 || row >= static_cast<int>(items_.size())) return;
+        items_[static_cast<size_t>(row)] = std::move(item);
+        Q_EMIT dataChanged(index(row), index(row));
+    }
     // Every row repaints (a selection or a display setting changed).
     void touch() {
         if (!items_.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(items_.size()) - 1));
@@ -113,6 +118,11 @@ public:
     void setFilteredWhen(std::function<bool()> filtered);
     // Rows of widgets one a line, or two side by side on a wide pane.
     void setAdaptiveColumns(bool adaptive);
+    // The rows of widgets in one card, divided, as a settings-like list.
+    void setRowsInCard(bool inCard) { inCard_ = inCard; }
+    // The rows sit in the page's own scroll (a `Body::Scroll` page) instead of a scroll of
+    // their own; the end is judged by that scroll.
+    void useOuterScroll();
     void setLoadMoreEdge(int pixels) { edge_ = pixels; }
 
     // Loads the first page again and keeps the rows on screen until it answers (F5,
@@ -136,6 +146,7 @@ protected:
     // Painted rows: `view` replaces the scroll of widget rows; the footer sits under it.
     void usePaintedView(QAbstractItemView* view);
     bool painted() const { return painted_; }
+    bool rowsInCard() const { return inCard_; }
     int columns() const { return columns_; }
 
     virtual void start(bool fresh) = 0;
@@ -161,6 +172,7 @@ protected:
 private:
     // `byScroll`: the user scrolled near the end, which also asks again after a failure.
     void maybeNext(bool byScroll);
+    void watch(QAbstractScrollArea* scroller);
     void pickEmpty();
     void showFooter(bool busy, const QString& failure);
 
@@ -189,7 +201,14 @@ private:
     bool moreFailed_ = false;
     bool checkQueued_ = false;
     bool awaitingFirst_ = false;
+    bool inCard_ = false;
+    bool outer_ = false;
 };
+
+// A row of `columns` equal cells for adaptive lists.
+QWidget* cellsRow(int columns, int itemCount, int rowIndex, const std::function<QWidget*(int)>& cell);
+// One card holding the rows, divided.
+QWidget* cardOf(const QList<QWidget*>& rows);
 
 // A paged, optionally cache-first list of T:
 //
@@ -272,6 +291,19 @@ public:
         if (!painted()) rebuildRows();
         settleLocal();
     }
+    // Changes the loaded records that `match` accepts (what an action changed on the
+    // server), and shows them anew.
+    template <typename Match, typename Change>
+    void update(Match match, Change change) {
+        const auto& all = model_->items();
+        for (int row = 0; row < static_cast<int>(all.size()); ++row) {
+            if (!match(all[static_cast<size_t>(row)])) continue;
+            T copy = all[static_cast<size_t>(row)];
+            change(copy);
+            model_->replaceAt(row, std::move(copy));
+        }
+        if (!painted()) rebuildRows();
+    }
     // Builds the rows again (a selection changed what they show).
     void refreshRows() {
         if (painted()) model_->touch();
@@ -314,6 +346,12 @@ protected:
         if (!row_) return;
         const auto& all = model_->items();
         const int n = static_cast<int>(all.size());
+        if (rowsInCard()) {
+            QList<QWidget*> rows;
+            for (const T& item : all) rows << row_(item);
+            if (!rows.isEmpty()) addRow(cardOf(rows));
+            return;
+        }
         if (columns() <= 1) {
             for (const T& item : all) addRow(row_(item));
             return;
@@ -363,8 +401,6 @@ private:
     std::function<QString()> cacheKey_;
 };
 
-// A row of `columns` equal cells for adaptive lists.
-QWidget* cellsRow(int columns, int itemCount, int rowIndex, const std::function<QWidget*(int)>& cell);
 
 template <typename T>
 QWidget* PagedList<T>::rowOfCells(int r) {
