@@ -251,7 +251,7 @@ public:
         peek_ = [](const QString& key) -> std::optional<PageOf<T>> {
             std::optional<Answer> kept = SwrCache::peek<Answer>(key);
             if (!kept) return std::nullopt;
-            return PageOf<T>{std::vector<T>(kept->items.begin(), kept->items.end()), kept->lastPage, {}};
+            return pageOf(*kept);
         };
     }
     // The first page is kept under this key and shown at once the next time, then
@@ -323,12 +323,19 @@ protected:
                 loadView()->showLocal(count() > 0);
             }
         }
+        loadView()->load(firstFetch(key), firstApply());
+    }
+
+    auto firstFetch(QString key) {
         QPointer<PagedList> self(this);
-        auto fetch = [self, key]() -> QCoro::Task<PageOf<T>> {
+        return [self, key]() -> QCoro::Task<PageOf<T>> {
             if (!self) return none();
             return self->fetch_(1, key);
         };
-        auto apply = [self](const PageOf<T>& answer) {
+    }
+    auto firstApply() {
+        QPointer<PagedList> self(this);
+        return [self](const PageOf<T>& answer) {
             if (!self) return false;
             if (answer.landed) answer.landed();
             self->model_->setItems(answer.items);
@@ -336,10 +343,23 @@ protected:
             self->landFirst(answer.lastPage);
             return self->count() > 0;
         };
-        loadView()->load(std::move(fetch), std::move(apply));
     }
 
     void startNext() override { async::spawn(nextPage()); }
+
+public:
+    // The reload, awaited: ends when the first page's answer landed or failed (an action
+    // that shows the list anew before it unlocks its buttons).
+    QCoro::Task<> reloaded() {
+        if (!fetch_) co_return;
+        beginFirst(false);
+        auto fetch = firstFetch(cacheKey_ ? cacheKey_() : QString());
+        auto apply = firstApply();
+        auto running = loadView()->run(std::move(fetch), std::move(apply));
+        co_await std::move(running);
+    }
+
+protected:
 
     void rebuildRows() override {
         clearRows();
@@ -366,11 +386,23 @@ private:
         Answer answer = co_await std::move(call);
         // The first page lands in the cache even when the list moved on.
         if (!cacheKey.isEmpty()) SwrCache::keep<Answer>(cacheKey, answer);
-        PageOf<T> page{std::vector<T>(answer.items.begin(), answer.items.end()), answer.lastPage, {}};
+        PageOf<T> page = pageOf(answer);
         page.landed = [told = std::move(told), answer = std::move(answer)] { told(answer); };
         co_return page;
     }
     static QCoro::Task<PageOf<T>> none() { co_return PageOf<T>{}; }
+    // An answer of one page only (a record without `lastPage`, or the rows alone) is a
+    // last page.
+    template <typename Answer>
+    static PageOf<T> pageOf(const Answer& answer) {
+        if constexpr (requires { answer.items; }) {
+            int last = 1;
+            if constexpr (requires { answer.lastPage; }) last = answer.lastPage;
+            return PageOf<T>{std::vector<T>(answer.items.begin(), answer.items.end()), last, {}};
+        } else {
+            return PageOf<T>{std::vector<T>(answer.begin(), answer.end()), 1, {}};
+        }
+    }
 
     QCoro::Task<> nextPage() {
         QPointer<PagedList> self(this);
