@@ -259,6 +259,39 @@ TEST_F(PagedListTest, AFailedNextPageShowsItsFailureInTheFooterAndItsRetryAsksAg
     EXPECT_FALSE(list->moreFailed());
 }
 
+TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
+    pager.perPage = 3;
+    auto* page = new kit::Page(QStringLiteral("الملصقات"), kit::Page::Body::Scroll);
+    auto* list = new kit::PagedList<int>(new QWidget);
+    list->useOuterScroll();
+    list->setRowsInCard(true);
+    list->setFetch([this](int p) { return pager.fetch(p); });
+    list->setRow([](const int& n) {
+        auto* row = new QLabel(QString::number(n));
+        row->setObjectName(QStringLiteral("row_") + QString::number(n));
+        return row;
+    });
+    page->column()->addWidget(list);
+    (void)root_->push(page);
+    list->restart();
+    // Three short rows leave the page's scroll with nothing to scroll: every page comes.
+    for (int p = 1; p <= 3; ++p) {
+        waitUntil([&] { return pager.asked(p) == 1; });
+        pager.answer(p);
+    }
+    waitUntil([&] { return list->page() == 3; });
+    EXPECT_EQ(list->count(), 9);
+    QWidget* first = list->findChild<QWidget*>(QStringLiteral("row_0"));
+    QWidget* last = list->findChild<QWidget*>(QStringLiteral("row_8"));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->parentWidget(), last->parentWidget());  // one card holds them all
+
+    list->update([](int v) { return v == 4; }, [](int& v) { v = 40; });
+    EXPECT_EQ(list->items()[4], 40);
+    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("row_4")), nullptr);
+    ASSERT_NE(list->findChild<QWidget*>(QStringLiteral("row_40")), nullptr);
+}
+
 TEST_F(PagedListTest, PagesReloadByF5AndTheirRefreshAction) {
     auto* page = new kit::Page(QStringLiteral("الكوبونات"), kit::Page::Body::Fill);
     int reloads = 0;

@@ -86,7 +86,6 @@ void PagedListBase::useOuterScroll() {
     scroller_ = nullptr;
     view_->insertWidget(1, holder_);
     view_->setContent(holder_);
-    delete rows_->takeAt(rows_->count() - 1);  // the stretch: the page's column stretches instead
     // The page's scroll is known once the list is placed in it.
     installEventFilter(this);
 }
