@@ -22,6 +22,7 @@
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
@@ -419,6 +420,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     col->addWidget(d->list, 1);
     setBody(body);
 
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     d->load();
 }
 

@@ -22,6 +22,7 @@
 #include "ui/danger_link.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/snack.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
@@ -308,6 +309,7 @@ WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     d->list->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات — ستظهر طلبات شحن الرصيد هنا."), empty));
     col->addWidget(d->list, 1);
     setBody(body);
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     reload();
 }
 

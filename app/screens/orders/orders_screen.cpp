@@ -29,6 +29,7 @@
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/adaptive_rows.h"
@@ -487,6 +488,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         self->d->clearSelection();
         return true;
     });
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     d->load();
 }
 

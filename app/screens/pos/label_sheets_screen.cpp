@@ -24,6 +24,7 @@
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -487,6 +488,7 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
 
     async::spawn(State::readPrefs(self));
+    kit::setReload(this, [this] { d->load(); }, kit::RefreshAction::None);
     d->load();
 }
 
