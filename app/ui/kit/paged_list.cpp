@@ -240,13 +240,13 @@ void PagedListBase::scheduleCheck() {
     });
 }
 
-void PagedListBase::maybeNext(bool byScroll) {
+void PagedListBase::maybeNext(bool byScroll, bool told) {
     // After a failure only the user asks again: the retry, or scrolling near the end.
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
     if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;
     // Near the end, or the rows do not fill the pane (nothing to scroll): the next page.
     QScrollBar* bar = scroller_->verticalScrollBar();
-    if (bar->maximum() > 0 && bar->value() < bar->maximum() - edge_) return;
+    if (!told && bar->maximum() > 0 && bar->value() < bar->maximum() - edge_) return;
     startNext();
 }
 

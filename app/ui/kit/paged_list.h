@@ -124,6 +124,9 @@ public:
     // their own; the end is judged by that scroll.
     void useOuterScroll();
     void setLoadMoreEdge(int pixels) { edge_ = pixels; }
+    // A view that tells its own end (a painted list's near-end signal): the next page,
+    // if there is one and none is on its way.
+    void endIsNear() { maybeNext(true, true); }
 
     // Loads the first page again and keeps the rows on screen until it answers (F5,
     // back from a detail page).
@@ -171,7 +174,8 @@ protected:
 
 private:
     // `byScroll`: the user scrolled near the end, which also asks again after a failure.
-    void maybeNext(bool byScroll);
+    // `told`: the view said its end is near, no need to judge by the scroll bar.
+    void maybeNext(bool byScroll, bool told = false);
     void watch(QAbstractScrollArea* scroller);
     void pickEmpty();
     void showFooter(bool busy, const QString& failure);
