@@ -1,53 +1,42 @@
 #include "sample_list_screen.h"
 
-#include <QPointer>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/api_client.h"
-#include "core/formatters.h"
+#include "services/orders_service.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
-#include "ui/kit/submit.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
+#include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/sticky_action_bar.h"
 
 SampleListScreen::SampleListScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("الكوبونات"), Body::Scroll, parent) {
+    : kit::Page(QStringLiteral("الطلبات"), Body::Fill, parent) {
     setObjectName(QStringLiteral("sampleListScreen"));
-    auto* list = new QWidget;
-    rows_ = new QVBoxLayout(list);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    view_ = new kit::LoadView(list, new ListSkeleton);
-    view_->setEmptyMessage(QStringLiteral("لا توجد كوبونات بعد"));
-    column()->addWidget(view_, 1);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm, AppTheme::space::gutter, 0);
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("sampleSearch"));
+    search_->setPlaceholderText(QStringLiteral("ابحث برقم الطلب"));
+    col->addWidget(search_);
 
-    auto* pause = new kit::BusyButton(QStringLiteral("إيقاف الكل"), QStringLiteral("pauseAll"));
-    QPointer<SampleListScreen> self(this);
-    kit::submit(pause, [self]() -> QCoro::Task<> {
-        const QString path = QStringLiteral("/coupons/pause");
-        const Json body = Json::object();
-        (void)co_await ApiClient::post(path, body);
-        if (self) self->refresh();
+    list_ = new kit::PagedList<OrderSummary>(new ListSkeleton);
+    list_->setFetch([this](int page) {
+        const QString text = search_->text();
+        return OrdersService::list(text, std::nullopt, page);
     });
-    setStickyBar(new StickyActionBar(pause));
-    refresh();
-}
+    list_->setCacheKey([this] { return QStringLiteral("sample|orders|") + search_->text(); });
+    list_->setRow([](const OrderSummary& o) {
+        return kit::linkRow(QStringLiteral("order"), QStringLiteral("document_text"), o.number, o.customer, {});
+    });
+    list_->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات بعد")));
+    list_->setFilteredEmpty(new EmptyState(QStringLiteral("لا توجد طلبات مطابقة")));
+    list_->setFilteredWhen([this] { return !search_->text().isEmpty(); });
+    col->addWidget(list_, 1);
+    setBody(body);
 
-void SampleListScreen::refresh() {
-    view_->load([] { return ApiClient::get(QStringLiteral("/coupons")); },
-                [this](const Json& answer) { return fill(answer); });
-}
-
-bool SampleListScreen::fill(const Json& answer) {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    QList<QWidget*> rows;
-    for (const Json& c : json::field(answer, "data")) {
-        rows << kit::linkRow(QStringLiteral("coupon"), QStringLiteral("tag"), formatters::asString(json::field(c, "code")),
-                             formatters::asString(json::field(c, "label")), {});
-    }
-    if (!rows.isEmpty()) rows_->addWidget(kit::card(rows));
-    return !rows.isEmpty();
+    connect(search_, &QLineEdit::returnPressed, list_, [this] { list_->restart(); });
+    kit::setReload(this, [this] { list_->reload(); });
+    list_->restart();
 }

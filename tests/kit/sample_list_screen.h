@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/json.h"
 #include "ui/kit/page.h"
 
-class QVBoxLayout;
+class QLineEdit;
+struct OrderSummary;
 namespace kit {
-class LoadView;
+template <typename T>
+class PagedList;
 }
 
 // The sample screen of docs/screens.md, compiled here so the document stays true.
@@ -13,11 +14,9 @@ class SampleListScreen : public kit::Page {
     Q_OBJECT
 public:
     explicit SampleListScreen(QWidget* parent = nullptr);
-    void refresh();
+    kit::PagedList<OrderSummary>* list() const { return list_; }
 
 private:
-    bool fill(const Json& answer);
-
-    kit::LoadView* view_;
-    QVBoxLayout* rows_;
+    QLineEdit* search_;
+    kit::PagedList<OrderSummary>* list_;
 };

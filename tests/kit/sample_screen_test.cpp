@@ -1,7 +1,8 @@
-// The sample screen of docs/screens.md against the fake store: the list, its empty state,
-// its failure with a retry, and the submit button.
+// The sample screens of docs/screens.md against the fake store: the paged list (its
+// failure with a retry, its two empty states, F5 and its pages) and the settings form.
 
 #include <QLineEdit>
+#include <QtTest/QTest>
 #include <QPushButton>
 
 #include "sample_list_screen.h"
@@ -11,6 +12,8 @@
 #include "shell/shell_fixture.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "models/order.h"
 
 namespace kit_test {
 namespace {
@@ -21,32 +24,38 @@ using shell_test::Response;
 
 class SampleScreenTest : public shell_test::ShellTest {};
 
-TEST_F(SampleScreenTest, LoadsFailsRetriesAndSubmits) {
+TEST_F(SampleScreenTest, TheListLoadsFailsRetriesFiltersAndPages) {
     int gets = 0;
-    server.on("GET", api("/coupons"), [&gets](const Request&) {
+    server.on("GET", api("/dashboard/orders"), [&gets](const Request& r) {
         ++gets;
         if (gets == 1) return Response::json({{"message", "الخادم مشغول"}}, 503);
-        if (gets == 2) return Response::json({{"data", Json::array()}});
-        return Response::json({{"data", {{{"code", "SALE10"}, {"label", "خصم"}}}}});
-    });
-    int posts = 0;
-    server.on("POST", api("/coupons/pause"), [&posts](const Request&) {
-        ++posts;
-        return Response::json({{"ok", true}});
+        if (gets <= 3) return Response::json({{"data", Json::array()}, {"meta", {{"last_page", 1}}}});
+        const int page = std::stoi(r.param("page"));
+        Json rows = Json::array();
+        for (int i = 0; i < 3; ++i)
+            rows.push_back({{"id", page * 10 + i}, {"number", "#" + std::to_string(page * 10 + i)}, {"total", 5}});
+        return Response::json({{"data", rows}, {"meta", {{"last_page", 2}}}});
     });
     auto* screen = show(new SampleListScreen);
-    auto* view = findIn<kit::LoadView>(screen, QStringLiteral("loadView"));
+    auto* view = screen->list()->loadView();
     waitUntil([&] { return view->state() == kit::LoadView::State::Error; });
     EXPECT_EQ(view->errorText(), QStringLiteral("الخادم مشغول"));
     click(view, QStringLiteral("retryButton"));
     waitUntil([&] { return view->state() == kit::LoadView::State::Empty; });
+    EXPECT_TRUE(findIn<QWidget>(screen, QStringLiteral("loadEmpty"))->isVisible());
 
-    auto* pause = findIn<kit::BusyButton>(screen, QStringLiteral("pauseAll"));
-    pause->click();
-    waitUntil([&] { return view->state() == kit::LoadView::State::Content; });
-    EXPECT_EQ(posts, 1);
-    EXPECT_TRUE(pause->isEnabled());
-    EXPECT_NE(findIn<QWidget>(screen, QStringLiteral("coupon")), nullptr);
+    auto* search = findIn<QLineEdit>(screen, QStringLiteral("sampleSearch"));
+    search->setText(QStringLiteral("99"));
+    QTest::keyClick(search, Qt::Key_Return);
+    waitUntil([&] { return gets == 3 && view->state() == kit::LoadView::State::Empty; });
+
+    // F5: both pages, the second asked because three rows do not fill the pane.
+    search->clear();
+    screen->setFocus();
+    QTest::keyClick(screen, Qt::Key_F5);
+    waitUntil([&] { return screen->list()->count() == 6; });
+    EXPECT_EQ(screen->list()->lastPage(), 2);
+    EXPECT_NE(findIn<QWidget>(screen, QStringLiteral("order")), nullptr);
 }
 
 TEST_F(SampleScreenTest, TheSettingsFormSavesOncePerPressAndTheSheetGivesItsValue) {

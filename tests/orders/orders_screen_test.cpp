@@ -83,6 +83,24 @@ TEST_F(OrdersScreenTest, PagesThroughTheListUpToTheLastPageOfThefirstAnswer) {
     EXPECT_EQ(all[2].param("page"), "3");
 }
 
+TEST_F(OrdersScreenTest, AFirstPageThatFitsTheWindowBringsTheNextWithoutScrolling) {
+    server.on("GET", api("/dashboard/orders"), [](const Request& r) {
+        const std::string page = r.param("page");
+        Json rows = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = page + "-" + std::to_string(i);
+            rows.push_back({{"id", id}, {"number", "ORD-" + id}, {"customer", "x"}, {"total", 100}, {"status", "pending"}});
+        }
+        return Response::json({{"data", rows}, {"meta", {{"last_page", 2}}}});
+    });
+    openList();
+    ASSERT_TRUE(until([&] { return cards().size() == 6; }));
+    harness::drainEvents(100);
+    const auto all = requests("GET", "/dashboard/orders");
+    ASSERT_EQ(all.size(), 2u);  // the second page was the last
+    EXPECT_EQ(all[1].param("page"), "2");
+}
+
 TEST_F(OrdersScreenTest, ChipsFilterAndTheSameChipReloads) {
     openList(QStringLiteral("pending"));
     ASSERT_TRUE(until([&] { return !cards().empty(); }));

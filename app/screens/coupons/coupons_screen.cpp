@@ -18,7 +18,8 @@
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -278,34 +279,36 @@ std::optional<int> wholeNumber(const QString& text) {
 
 struct CouponsScreen::Impl {
     CouponsScreen* q;
-    std::vector<Coupon> items;
-    kit::LoadView* view = nullptr;
-    QStackedWidget* content = nullptr;
-    QWidget* listPane = nullptr;
-    QVBoxLayout* rows = nullptr;
-    QWidget* empty = nullptr;
+    kit::PagedList<Coupon>* list = nullptr;
 
     explicit Impl(CouponsScreen* screen) : q(screen) {}
 
     void build() {
-        content = new QStackedWidget;
-        listPane = new QWidget;
-        rows = new QVBoxLayout(listPane);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(kTileGap);
-        rows->addStretch(1);
-        content->addWidget(listPane);
+        ListSkeletonOptions skeleton;
+        skeleton.count = kSkeletonRows;
+        list = new kit::PagedList<Coupon>(new ListSkeleton(skeleton));
+        list->useOuterScroll();
+        list->rowsLayout()->setSpacing(kTileGap);
+        list->loadView()->setObjectName(QStringLiteral("couponsLoad"));
         EmptyStateOptions options;
         options.hint = u("خصم صغير بأوّل أسبوع بيشجّع الناس يجرّبوا متجرك.");
         options.mascot = true;
-        empty = new EmptyState(u("أوّل كوبون بيجيب زبون جديد"), options);
+        auto* empty = new EmptyState(u("أوّل كوبون بيجيب زبون جديد"), options);
         empty->setObjectName(QStringLiteral("couponsEmpty"));
-        content->addWidget(empty);
-        ListSkeletonOptions skeleton;
-        skeleton.count = kSkeletonRows;
-        view = new kit::LoadView(content, new ListSkeleton(skeleton));
-        view->setObjectName(QStringLiteral("couponsLoad"));
-        q->column()->addWidget(view, 1);
+        list->setEmpty(empty);
+        list->setFetch([](int) { return CouponsService::list(); });
+        QPointer<CouponsScreen> self(q);
+        list->setRow([self](const Coupon& c) {
+            return couponTile(
+                c, ApiClient::currency,
+                [self, c] {
+                    if (self) async::spawn(self->d->toggle(c));
+                },
+                [self, c] {
+                    if (self) async::spawn(self->d->remove(c));
+                });
+        });
+        q->column()->addWidget(list, 1);
 
         auto* create = new QPushButton(u("كوبون جديد"));
         create->setObjectName(QStringLiteral("newCoupon"));
@@ -316,39 +319,7 @@ struct CouponsScreen::Impl {
         q->addAction(new DesktopCommand(create));
     }
 
-    void load() {
-        QPointer<CouponsScreen> self(q);
-        view->load([] { return CouponsService::list(); },
-                   [self](const std::vector<Coupon>& answer) {
-                       if (!self) return false;
-                       self->d->items = answer;
-                       self->d->fill();
-                       return true;
-                   });
-    }
-
-    void fill() {
-        while (rows->count() > 1) {
-            QLayoutItem* item = rows->takeAt(0);
-            if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-            delete item;
-        }
-        content->setCurrentWidget(items.empty() ? empty : listPane);
-        QPointer<CouponsScreen> self(q);
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Coupon c = items[i];
-            rows->insertWidget(static_cast<int>(i), couponTile(c, ApiClient::currency,
-                                                                [self, c] {
-                                                                    if (self) async::spawn(self->d->toggle(c));
-                                                                },
-                                                                [self, c] {
-                                                                    if (self) async::spawn(self->d->remove(c));
-                                                                }));
-        }
-    }
+    void load() { list->reload(); }
 
     QCoro::Task<> createCoupon() {
         QPointer<CouponsScreen> self(q);
@@ -366,24 +337,22 @@ struct CouponsScreen::Impl {
         if (!self) co_return;
         if (!result) {
             common::showAppSnack(q, result.error(), true);
-            fill();  // the switch goes back to what the server last said
+            list->refreshRows();  // the switch goes back to what the server last said
             co_return;
         }
         load();
     }
 
     QCoro::Task<> remove(Coupon coupon) {
-        const auto found = std::find_if(items.begin(), items.end(), [&](const Coupon& c) { return c.id == coupon.id; });
-        if (found == items.end()) co_return;
-        const size_t at = static_cast<size_t>(found - items.begin());
-        items.erase(found);
-        fill();
+        const QString id = coupon.id;
+        auto removed = list->remove([&id](const Coupon& c) { return c.id == id; });
+        if (!removed) co_return;
         QPointer<CouponsScreen> self(q);
         const QString message = u("انحذف الكوبون «") + coupon.code + u("»");
         auto waiting = common::undoWindow(q, message);
         const bool goAhead = co_await std::move(waiting);
         if (!goAhead) {
-            if (self) self->d->putBack(coupon, at);
+            if (self) self->d->putBack(*removed);
             co_return;
         }
         // Sent whether or not the page is still open: the merchant was told it is gone.
@@ -391,17 +360,16 @@ struct CouponsScreen::Impl {
         auto attempting = async::attempt(std::move(deleting));
         auto result = co_await std::move(attempting);
         if (!self || result) co_return;
-        self->d->putBack(coupon, at);
+        self->d->putBack(*removed);
         common::showAppSnack(self, result.error(), true);
     }
 
     // At its former place, or the end of a list that has become shorter; never twice (a
     // reload may have brought it back already).
-    void putBack(const Coupon& coupon, size_t at) {
-        for (const Coupon& c : items)
-            if (c.id == coupon.id) return;
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(at, items.size())), coupon);
-        fill();
+    void putBack(kit::PagedList<Coupon>::Removed removed) {
+        for (const Coupon& c : list->items())
+            if (c.id == removed.item.id) return;
+        list->putBack(std::move(removed));
     }
 };
 
@@ -409,6 +377,7 @@ CouponsScreen::CouponsScreen(QWidget* parent)
     : kit::Page(QString::fromUtf8("الكوبونات"), Body::Scroll, parent), d(std::make_unique<Impl>(this)) {
     setObjectName(QStringLiteral("couponsScreen"));
     d->build();
+    kit::setReload(this, [this] { reload(); });
     d->load();
 }
 

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <vector>
@@ -22,12 +21,12 @@
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
@@ -83,28 +82,18 @@ QWidget* detailRow(const QString& objectName, const QString& icon, const QString
 
 struct CustomersScreen::Impl {
     CustomersScreen* q;
-    std::vector<Customer> items;
     QMap<QString, QString> cityOf;
-    int page = 1;
-    int lastPage = 1;
     int total = 0;
     bool loading = true;
-    bool loadingMore = false;
     QString search;
     CustomerFilters filters;
-    int loadSeq = 0;
 
     QLineEdit* searchField = nullptr;
     FilterChip* cityChip = nullptr;
     FilterChip* repeatChip = nullptr;
     std::vector<FilterChip*> sortChips;
     kit::Label* matchLine = nullptr;
-    kit::LoadView* view = nullptr;
-    QScrollArea* scroll = nullptr;
-    QVBoxLayout* rows = nullptr;
-    QWidget* moreRow = nullptr;
-    EmptyState* emptyFiltered = nullptr;
-    EmptyState* emptyNone = nullptr;
+    kit::PagedList<Customer>* list = nullptr;
     kit::BusyButton* exportButton = nullptr;
     kit::BusyButton* importButton = nullptr;
 
@@ -128,90 +117,24 @@ struct CustomersScreen::Impl {
     }
 
     void syncExport() {
-        if (!exportButton->isBusy()) exportButton->setEnabled(!items.empty());
+        if (!exportButton->isBusy()) exportButton->setEnabled(list->count() > 0);
     }
 
     void load() {
-        const int seq = ++loadSeq;
-        loadingMore = false;
-        moreRow->hide();
         loading = true;
-        page = 1;
         syncChips();
         syncMatchLine();
-        const CustomerFilters f = request();
-        QPointer<CustomersScreen> self(q);
-        Impl* me = this;
-        auto loading = [](QPointer<CustomersScreen> self, Impl* d, CustomerFilters f, int seq) -> QCoro::Task<> {
-            auto fetch = [f] {
-                const int first = 1;
-                return CustomerToolsService::listForScreen(f, first);
-            };
-            auto apply = [self, d, seq](const CustomerScreenPage& answer) {
-                    if (!self || seq != d->loadSeq) return !d->items.empty();
-                    d->items = answer.items;
-                    d->cityOf = answer.cityOf;
-                    d->total = answer.total;
-                    d->lastPage = answer.lastPage;
-                    d->fill();
-                    return !d->items.empty();
-                };
-            auto running = d->view->run(fetch, apply);
-            co_await std::move(running);
-            if (!self || seq != d->loadSeq) co_return;
-            d->loading = false;
-            d->syncMatchLine();
-            d->syncExport();
-            d->emptyFiltered->setVisible(d->filters.active());
-            d->emptyNone->setVisible(!d->filters.active());
-        };
-        async::spawn(loading(self, me, f, seq));
+        list->reload();
     }
 
-    void onScroll() {
-        QScrollBar* bar = scroll->verticalScrollBar();
-        if (bar->value() < bar->maximum() - customers_style::loadMoreEdge) return;
-        if (loadingMore || loading || page >= lastPage) return;
-        loadMore();
-    }
-
-    void loadMore() {
-        const int seq = loadSeq;
-        loadingMore = true;
-        moreRow->show();
-        const int next = page + 1;
-        const CustomerFilters f = request();
-        QPointer<CustomersScreen> self(q);
-        Impl* me = this;
-        auto more = [](QPointer<CustomersScreen> self, Impl* d, CustomerFilters f, int next, int seq) -> QCoro::Task<> {
-            auto call = async::attempt(CustomerToolsService::listForScreen(f, next));
-            auto answer = co_await std::move(call);
-            if (!self || seq != d->loadSeq) co_return;
-            d->loadingMore = false;
-            d->moreRow->hide();
-            if (!answer) co_return;  // scrolling near the end again retries
-            for (const Customer& c : answer->items) d->items.push_back(c);
-            for (auto it = answer->cityOf.cbegin(); it != answer->cityOf.cend(); ++it) d->cityOf.insert(it.key(), it.value());
-            d->page = next;
-            d->lastPage = answer->lastPage;
-            d->fill();
-        };
-        async::spawn(more(self, me, f, next, seq));
-    }
-
-    void fill() {
-        // The busy row and the stretch stay last.
-        while (rows->count() > 2) {
-            QLayoutItem* item = rows->takeAt(0);
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
+    // What a page carries beside its rows: the cities and the count of matches.
+    void landed(const CustomerScreenPage& answer, int page) {
+        if (page == 1) {
+            cityOf = answer.cityOf;
+            total = answer.total;
+        } else {
+            for (auto it = answer.cityOf.cbegin(); it != answer.cityOf.cend(); ++it) cityOf.insert(it.key(), it.value());
         }
-        int at = 0;
-        for (const Customer& c : items) rows->insertWidget(at++, tile(c));
-        syncExport();
     }
 
     QWidget* tile(const Customer& c) {
@@ -454,44 +377,50 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     d->matchLine->hide();
     col->addWidget(d->matchLine);
 
-    auto* list = new QWidget;
-    d->rows = new QVBoxLayout(list);
-    d->rows->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d->rows->setSpacing(customers_style::rowGap);
-    d->moreRow = new BusyPulse;
-    d->moreRow->setObjectName(QStringLiteral("loadingMore"));
-    d->moreRow->hide();
-    d->rows->addWidget(d->moreRow, 0, Qt::AlignHCenter);
-    d->rows->addStretch(1);
-    d->scroll = new QScrollArea;
-    d->scroll->setObjectName(QStringLiteral("customerList"));
-    d->scroll->setWidget(list);
-    d->scroll->setWidgetResizable(true);
-    d->scroll->setFrameShape(QFrame::NoFrame);
-    d->scroll->setAlignment(Qt::AlignTop);
-    QObject::connect(d->scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { d->onScroll(); });
-    QObject::connect(d->scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { d->onScroll(); });
-
     ListSkeleton::Options sk;
     sk.count = 7;
-    d->view = new kit::LoadView(d->scroll, new ListSkeleton(sk));
-    auto* empty = new QWidget;
-    auto* emptyCol = new QVBoxLayout(empty);
+    d->list = new kit::PagedList<Customer>(new ListSkeleton(sk));
+    d->list->setLoadMoreEdge(customers_style::loadMoreEdge);
+    d->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    d->list->rowsLayout()->setSpacing(customers_style::rowGap);
+    d->list->footerPulse()->setObjectName(QStringLiteral("loadingMore"));
+    d->list->scrollArea()->setObjectName(QStringLiteral("customerList"));
+    d->list->scrollArea()->setAlignment(Qt::AlignTop);
+    Impl* me = d.get();
+    d->list->setFetch(
+        [me](int page) {
+            const CustomerFilters f = me->request();
+            return CustomerToolsService::listForScreen(f, page);
+        },
+        [me](const CustomerScreenPage& answer, int page) { me->landed(answer, page); });
+    d->list->setRow([me](const Customer& c) { return me->tile(c); });
     EmptyState::Options filtered;
     filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
-    d->emptyFiltered = new EmptyState(QStringLiteral("لا يوجد زبائن بهذا الفلتر"), filtered);
-    d->emptyFiltered->setObjectName(QStringLiteral("emptyFiltered"));
+    auto* emptyFiltered = new EmptyState(QStringLiteral("لا يوجد زبائن بهذا الفلتر"), filtered);
+    emptyFiltered->setObjectName(QStringLiteral("emptyFiltered"));
     EmptyState::Options none;
     none.mascotAsset = QStringLiteral("assets/mascot/mascot_empty.json");
     none.hint = QStringLiteral("كل زبون بيطلب من متجرك بينحفظ هون مع طلباته ورقمه.");
-    d->emptyNone = new EmptyState(QStringLiteral("زبائنك رح يبيّنوا هون"), none);
-    d->emptyNone->setObjectName(QStringLiteral("emptyNone"));
-    emptyCol->addWidget(d->emptyFiltered);
-    emptyCol->addWidget(d->emptyNone);
-    d->view->setEmpty(empty);
-    col->addWidget(d->view, 1);
+    auto* emptyNone = new EmptyState(QStringLiteral("زبائنك رح يبيّنوا هون"), none);
+    emptyNone->setObjectName(QStringLiteral("emptyNone"));
+    d->list->setEmpty(emptyNone);
+    d->list->setFilteredEmpty(emptyFiltered);
+    d->list->setFilteredWhen([me] { return me->filters.active(); });
+    QObject::connect(d->list, &kit::PagedListBase::rowsChanged, this, [me] {
+        me->loading = false;
+        me->syncMatchLine();
+        me->syncExport();
+    });
+    QObject::connect(d->list->loadView(), &kit::LoadView::stateChanged, this, [me](kit::LoadView::State state) {
+        if (state == kit::LoadView::State::Error) {
+            me->loading = false;
+            me->syncMatchLine();
+        }
+    });
+    col->addWidget(d->list, 1);
     setBody(body);
 
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     d->load();
 }
 

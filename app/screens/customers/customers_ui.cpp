@@ -51,6 +51,18 @@ kit::LoadView* cardList(const QString& scrollName, int skeletonRows, QVBoxLayout
     return new kit::LoadView(scroll, new ListSkeleton(sk));
 }
 
+QWidget* skeleton(int rows) {
+    ListSkeleton::Options sk;
+    sk.count = rows;
+    return new ListSkeleton(sk);
+}
+
+void shapeCards(kit::PagedListBase* list, const QString& scrollName) {
+    list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    list->rowsLayout()->setSpacing(customers_style::cardGap);
+    list->scrollArea()->setObjectName(scrollName);
+}
+
 QWidget* chipRow(QHBoxLayout** row) {
     auto* inner = new QWidget;
     auto* h = new QHBoxLayout(inner);

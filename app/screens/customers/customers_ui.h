@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/kit/paged_list.h"
+
 class QHBoxLayout;
 class QVBoxLayout;
 namespace kit {
@@ -29,5 +31,15 @@ QWidget* chipRow(QHBoxLayout** row);
 // A scrolling column of cards in a load view whose skeleton has `skeletonRows` rows; the
 // column's layout goes to `cards` (cards go in before its closing stretch).
 kit::LoadView* cardList(const QString& scrollName, int skeletonRows, QVBoxLayout** cards);
+QWidget* skeleton(int rows);
+void shapeCards(kit::PagedListBase* list, const QString& scrollName);
+
+// The same column as a paged list of T (its rows from the list's row function).
+template <typename T>
+kit::PagedList<T>* pagedCards(const QString& scrollName, int skeletonRows) {
+    auto* list = new kit::PagedList<T>(skeleton(skeletonRows));
+    shapeCards(list, scrollName);
+    return list;
+}
 
 }  // namespace customers_ui

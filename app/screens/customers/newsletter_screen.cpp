@@ -12,6 +12,7 @@
 #include "services/customers_service.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
 #include "ui/snack.h"
 #include "widgets/list_skeleton.h"
 
@@ -131,6 +132,7 @@ NewsletterScreen::NewsletterScreen(QWidget* parent)
     sk.count = 8;
     d->view = new kit::LoadView(content, new ListSkeleton(sk));
     column()->addWidget(d->view, 1);
+    kit::setReload(this, [this] { reload(); });
     reload();
 }
 

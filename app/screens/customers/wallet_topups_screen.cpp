@@ -21,7 +21,8 @@
 #include "ui/filter_chip.h"
 #include "ui/danger_link.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/snack.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_icon.h"
@@ -111,15 +112,13 @@ private:
 struct WalletTopupsScreen::Impl {
     WalletTopupsScreen* q;
     QString status = QStringLiteral("pending");
-    std::vector<WalletTopup> items;
     int pendingCount = 0;
     // Requests being approved or rejected: each stays locked until its own answer came,
     // so a top-up can never be sent for approval twice.
     std::set<QString> busy;
 
     std::vector<FilterChip*> chips;
-    kit::LoadView* view = nullptr;
-    QVBoxLayout* cards = nullptr;
+    kit::PagedList<WalletTopup>* list = nullptr;
     struct Buttons {
         QPointer<QPushButton> reject;
         QPointer<kit::BusyButton> approve;
@@ -149,41 +148,17 @@ struct WalletTopupsScreen::Impl {
         }
     }
 
-    auto fetcher() const {
-        const QString s = status;
-        return [s] {
-            QString asked = s;
-            return WalletMerchantService::topups(asked);
-        };
-    }
-    auto applier() {
-        Impl* me = this;
-        return [me](const WalletTopups& answer) { return me->fill(answer); };
-    }
-    void load() { view->load(fetcher(), applier()); }
+    void load() { list->reload(); }
     QCoro::Task<> loadAndWait() {
-        auto fetch = fetcher();
-        auto apply = applier();
-        auto running = view->run(fetch, apply);
+        auto running = list->reloaded();
         co_await std::move(running);
     }
 
-    bool fill(const WalletTopups& answer) {
-        items = answer.items;
+    // What the answer carries beside its rows: the count still waiting for review.
+    void landed(const WalletTopups& answer) {
         pendingCount = answer.pending;
         syncChips();
-        while (cards->count() > 1) {
-            QLayoutItem* item = cards->takeAt(0);
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
         buttons.clear();
-        int at = 0;
-        for (const WalletTopup& t : items) cards->insertWidget(at++, card(t));
-        return !items.empty();
     }
 
     QWidget* card(const WalletTopup& t) {
@@ -320,12 +295,21 @@ WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     chipRow->addStretch(1);
     d->syncChips();
 
-    d->view = customers_ui::cardList(QStringLiteral("topupList"), 5, &d->cards);
+    d->list = customers_ui::pagedCards<WalletTopup>(QStringLiteral("topupList"), 5);
+    Impl* me = d.get();
+    d->list->setFetch(
+        [me](int) {
+            QString asked = me->status;
+            return WalletMerchantService::topups(asked);
+        },
+        [me](const WalletTopups& answer, int) { me->landed(answer); });
+    d->list->setRow([me](const WalletTopup& t) { return me->card(t); });
     EmptyState::Options empty;
     empty.icon = QStringLiteral("payment");
-    d->view->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات — ستظهر طلبات شحن الرصيد هنا."), empty));
-    col->addWidget(d->view, 1);
+    d->list->setEmpty(new EmptyState(QStringLiteral("لا توجد طلبات — ستظهر طلبات شحن الرصيد هنا."), empty));
+    col->addWidget(d->list, 1);
     setBody(body);
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     reload();
 }
 

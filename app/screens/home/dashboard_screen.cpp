@@ -28,6 +28,7 @@
 #include "services/service_common.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -449,6 +450,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     connect(&services::changes::sales(), &services::ChangeCounter::changed, this, [self] {
         if (self) self->reload();
     });
+    kit::setReload(this, [this] { reload(); });
     d->startLoad();
     async::spawn(PlatformNews::check());
 }

@@ -11,6 +11,7 @@
 #include "services/platform_news.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
@@ -101,6 +102,7 @@ PlatformNewsScreen::PlatformNewsScreen(QWidget* parent)
     d->view->setErrorText(QStringLiteral("تعذّر تحميل الأخبار."));
     d->view->setErrorLook(kit::LoadView::ErrorLook::Compact);
     column()->addWidget(d->view, 1);
+    kit::setReload(this, [this] { refresh(); });
     refresh();
 }
 

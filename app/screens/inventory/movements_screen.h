@@ -14,7 +14,6 @@ public:
     void reload();
 
 private:
-    void loadMore();
     struct State;
     std::unique_ptr<State> d_;
 };

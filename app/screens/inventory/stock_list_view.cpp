@@ -11,26 +11,8 @@
 #include "widgets/app_icon.h"
 
 void StockListModel::setRows(std::vector<StockLevel> rows, bool many) {
-    beginResetModel();
-    rows_ = std::move(rows);
     many_ = many;
-    endResetModel();
-}
-
-void StockListModel::append(const std::vector<StockLevel>& more) {
-    if (more.empty()) return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
-    rows_.insert(rows_.end(), more.begin(), more.end());
-    endInsertRows();
-}
-
-const StockLevel* StockListModel::at(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
-}
-
-int StockListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    setItems(std::move(rows));
 }
 
 QVariant StockListModel::data(const QModelIndex& index, int role) const {

@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "models/stock.h"
+#include "ui/kit/paged_list.h"
 
-// The loaded stock rows as one list model, whatever their number.
-class StockListModel : public QAbstractListModel {
+// The loaded stock rows as one list model, whatever their number; the stock list's pager
+// fills it.
+class StockListModel : public kit::PagedModel<StockLevel> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using kit::PagedModel<StockLevel>::PagedModel;
 
     void setRows(std::vector<StockLevel> rows, bool many);
-    void append(const std::vector<StockLevel>& more);
-    [[nodiscard]] const StockLevel* at(int row) const;
+    // Two or more warehouses: each card tells its places.
+    void setMany(bool many) { many_ = many; }
     [[nodiscard]] bool many() const { return many_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<StockLevel> rows_;
     bool many_ = false;
 };
 

@@ -23,7 +23,7 @@
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
 #include "ui/navigator.h"
 #include "widgets/empty_state.h"
 #include "widgets/kpi_card.h"
@@ -52,6 +52,30 @@ QCoro::Task<FullLoad> fetchAll(QString search, QString status, std::optional<QSt
     co_return all;
 }
 
+// A page of stock levels; the first comes with the figures and the warehouses.
+struct StockAnswer {
+    std::vector<StockLevel> items;
+    int lastPage = 0;
+    std::optional<FullLoad> full;
+};
+
+QCoro::Task<StockAnswer> fetchPage(QString search, QString status, std::optional<QString> warehouseId, int page) {
+    StockAnswer answer;
+    if (page == 1) {
+        auto loading = fetchAll(search, status, warehouseId);
+        FullLoad all = co_await std::move(loading);
+        answer.items = all.page.items;
+        answer.lastPage = all.page.lastPage;
+        answer.full = std::move(all);
+        co_return answer;
+    }
+    auto levels = InventoryService::levels(search, status, warehouseId, page);
+    StockPage next = co_await std::move(levels);
+    answer.items = std::move(next.items);
+    answer.lastPage = next.lastPage;
+    co_return answer;
+}
+
 }  // namespace
 
 struct InventoryScreen::State {
@@ -61,14 +85,11 @@ struct InventoryScreen::State {
     QHBoxLayout* figureRow = nullptr;
     QComboBox* placeFilter = nullptr;
     QList<FilterChip*> chips;
-    kit::LoadView* view = nullptr;
+    kit::PagedList<StockLevel>* paged = nullptr;
     StockListView* list = nullptr;
     QString status;
     std::vector<Warehouse> warehouses;
     std::optional<QString> warehouseId;
-    int page = 1;
-    int lastPage = 1;
-    bool loadingMore = false;
     bool many() const { return warehouses.size() >= 2; }
 };
 
@@ -142,11 +163,35 @@ InventoryScreen::InventoryScreen(QWidget* parent)
     d_->list = new StockListView;
     ListSkeleton::Options skeleton;
     skeleton.count = 7;
-    d_->view = new kit::LoadView(d_->list, new ListSkeleton(skeleton));
+    d_->paged = new kit::PagedList<StockLevel>(new ListSkeleton(skeleton));
+    d_->paged->setPaintedView(d_->list, d_->list->stockModel());
+    d_->paged->setLoadMoreEdge(inventory_style::pagingMargin);
+    State* me = d_.get();
+    d_->paged->setFetch(
+        [me](int page) {
+            const QString search = me->search->text();
+            return fetchPage(search, me->status, me->warehouseId, page);
+        },
+        [this](const StockAnswer& answer, int) {
+            if (!answer.full) return;
+            // What the first page brings beside its rows: the figures and the warehouses.
+            const FullLoad& all = *answer.full;
+            State& d = *d_;
+            d.warehouses = all.warehouses;
+            showFigures(all.stats);
+            d.placeFilter->clear();
+            d.placeFilter->addItem(QStringLiteral("كل المستودعات"), QString());
+            for (const Warehouse& w : d.warehouses)
+                d.placeFilter->addItem(w.name + QStringLiteral(" · ") + stock_rules::pieces(w.units), w.id);
+            const int chosen = d.warehouseId ? d.placeFilter->findData(*d.warehouseId) : 0;
+            d.placeFilter->setCurrentIndex(std::max(chosen, 0));
+            d.placeFilter->setVisible(d.many());
+            d.list->stockModel()->setMany(d.many());
+        });
     EmptyStateOptions emptyLook;
     emptyLook.icon = QStringLiteral("box");
-    d_->view->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
-    column->addWidget(d_->view, 1);
+    d_->paged->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
+    column->addWidget(d_->paged, 1);
     setBody(body);
 
     d_->pause = new QTimer(this);
@@ -175,26 +220,7 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         reload();
     });
 
-    connect(d_->list, &StockListView::nearEnd, this, [self] {
-        auto more = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
-            State& d = *self->d_;
-            if (d.loadingMore || d.page >= d.lastPage || d.view->state() != kit::LoadView::State::Content) co_return;
-            d.loadingMore = true;
-            const int generation = d.view->loadsStarted();
-            auto fetching = InventoryService::levels(d.search->text(), d.status, d.warehouseId, d.page + 1);
-            auto tried = async::attempt(std::move(fetching));
-            auto next = co_await std::move(tried);
-            if (!self) co_return;
-            State& now = *self->d_;
-            // A full load started since: this page belongs to an older selection.
-            if (generation != now.view->loadsStarted()) co_return;
-            now.loadingMore = false;
-            if (!next) co_return;  // silent; the next scroll may try again
-            now.page += 1;
-            now.list->stockModel()->append(next->items);
-        };
-        async::spawn(more(self));
-    });
+    connect(d_->list, &StockListView::nearEnd, this, [this] { d_->paged->endIsNear(); });
 
     connect(d_->list, &StockListView::rowActivated, this, [self](int row) {
         auto open = [](QPointer<InventoryScreen> self, StockLevel level) -> QCoro::Task<> {
@@ -252,25 +278,5 @@ void InventoryScreen::showFigures(const StockStats& stats) {
 
 void InventoryScreen::reload() {
     d_->pause->stop();
-    d_->loadingMore = false;
-    d_->page = 1;
-    const QString search = d_->search->text();
-    const QString status = d_->status;
-    const std::optional<QString> warehouseId = d_->warehouseId;
-    d_->view->load([search, status, warehouseId] { return fetchAll(search, status, warehouseId); },
-                   [this](const FullLoad& all) {
-                       State& d = *d_;
-                       d.warehouses = all.warehouses;
-                       d.lastPage = all.page.lastPage;
-                       showFigures(all.stats);
-                       d.placeFilter->clear();
-                       d.placeFilter->addItem(QStringLiteral("كل المستودعات"), QString());
-                       for (const Warehouse& w : d.warehouses)
-                           d.placeFilter->addItem(w.name + QStringLiteral(" · ") + stock_rules::pieces(w.units), w.id);
-                       const int chosen = d.warehouseId ? d.placeFilter->findData(*d.warehouseId) : 0;
-                       d.placeFilter->setCurrentIndex(std::max(chosen, 0));
-                       d.placeFilter->setVisible(d.many());
-                       d.list->stockModel()->setRows(all.page.items, d.many());
-                       return !all.page.items.empty();
-                   });
+    d_->paged->reload();
 }

@@ -28,6 +28,8 @@
 #include "ui/back_handlers.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/adaptive_rows.h"
@@ -105,107 +107,27 @@ private:
 struct OrdersScreen::Impl {
     OrdersScreen* q = nullptr;
     QString status;
-    std::vector<OrderSummary> orders;
-    int page = 1;
-    int lastPage = 1;
-    bool loading = true;
-    bool loadingMore = false;
-    QString error;
     QStringList selection;  // insertion order
     bool bulkRunning = false;
-    int generation = 0;
 
     QLineEdit* search = nullptr;
     QTimer debounce;
     std::vector<FilterChip*> chips;
-    QStackedWidget* stack = nullptr;
-    ListSkeleton* skeleton = nullptr;
-    QWidget* errorBox = nullptr;
-    QScrollArea* scroll = nullptr;
-    QVBoxLayout* rows = nullptr;
-    BusyPulse* more = nullptr;
-    QWidget* emptyAll = nullptr;
-    QWidget* emptyFiltered = nullptr;
+    kit::PagedList<OrderSummary>* list = nullptr;
     QWidget* normalActions = nullptr;
     QWidget* selectActions = nullptr;
     kit::BusyButton* bulk = nullptr;
     StickyActionBar* bulkBar = nullptr;
     BackHandlers::Token back;
-    int columns = 1;
 
     QString cacheKey() const { return QStringLiteral("orders|") + status + QLatin1Char('|') + search->text(); }
 
     // ---- first page, next page
 
     void load() {
-        const int gen = ++generation;
-        loadingMore = false;
-        const QString key = cacheKey();
-        const std::optional<OrdersPage> cached = SwrCache::peek<OrdersPage>(key);
-        loading = !cached.has_value();
-        error.clear();
-        page = 1;
-        if (cached) {
-            orders = cached->items;
-            lastPage = cached->lastPage;
-        }
-        redraw();
-        QPointer<OrdersScreen> self(q);
-        auto run = [](QPointer<OrdersScreen> self, Impl* d, QString key, QString text, QString status, int gen,
-                      bool hadCache) -> QCoro::Task<> {
-            const std::optional<QString> filter = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
-            auto call = OrdersService::list(text, filter, 1);
-            auto calling = async::attempt(std::move(call));
-            auto answer = co_await std::move(calling);
-            if (answer) SwrCache::keep<OrdersPage>(key, *answer);
-            if (!self || gen != d->generation) co_return;
-            d->loading = false;
-            if (answer) {
-                d->orders = answer->items;
-                d->lastPage = answer->lastPage;
-            } else if (!hadCache) {
-                d->error = answer.error();
-            }
-            d->redraw();
-        };
-        const QString text = search->text();
-        const QString filter = status;
-        const bool hadCache = cached.has_value();
-        Impl* me = this;
-        async::spawn(run(self, me, key, text, filter, gen, hadCache));
-    }
-
-    void maybeLoadMore() {
-        QScrollBar* bar = scroll->verticalScrollBar();
-        if (bar->value() <= bar->maximum() - orders_style::loadMoreEdge) return;
-        if (loadingMore || loading || page >= lastPage) return;
-        loadMore();
-    }
-
-    void loadMore() {
-        const int gen = generation;
-        loadingMore = true;
-        more->show();
-        QPointer<OrdersScreen> self(q);
-        auto run = [](QPointer<OrdersScreen> self, Impl* d, QString text, QString status, int next,
-                      int gen) -> QCoro::Task<> {
-            const std::optional<QString> filter = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
-            auto call = OrdersService::list(text, filter, next);
-            auto calling = async::attempt(std::move(call));
-            auto answer = co_await std::move(calling);
-            if (!self || gen != d->generation) co_return;
-            d->loadingMore = false;
-            if (answer) {
-                d->page = next;
-                for (const OrderSummary& o : answer->items) d->orders.push_back(o);
-            }
-            d->redraw();
-        };
-        const QString text = search->text();
-        const QString filter = status;
-        const int next = page + 1;
-        Impl* me = this;
-        async::spawn(run(self, me, text, filter, next, gen));
+        for (FilterChip* chip : chips) chip->setSelected(chip->property("status").toString() == status);
+        syncBar();
+        list->restart();
     }
 
     // ---- drawing
@@ -213,50 +135,7 @@ struct OrdersScreen::Impl {
     void redraw() {
         for (FilterChip* chip : chips) chip->setSelected(chip->property("status").toString() == status);
         syncBar();
-        if (loading) {
-            stack->setCurrentWidget(skeleton);
-            return;
-        }
-        if (!error.isEmpty()) {
-            delete errorBox;
-            QPointer<OrdersScreen> self(q);
-            errorBox = new ErrorRetry(error, [self] {
-                if (self) self->reload();
-            });
-            errorBox->setObjectName(QStringLiteral("ordersError"));
-            stack->addWidget(errorBox);
-            stack->setCurrentWidget(errorBox);
-            return;
-        }
-        if (orders.empty()) {
-            stack->setCurrentWidget(status.isEmpty() ? emptyAll : emptyFiltered);
-            return;
-        }
-        fillRows();
-        stack->setCurrentWidget(scroll);
-    }
-
-    void fillRows() {
-        const int keep = scroll->verticalScrollBar()->value();
-        while (rows->count() > 3) {  // the busy row, the foot and the stretch stay last
-            QLayoutItem* item = rows->takeAt(0);
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        columns = adaptive_rows::adaptiveColumns(scroll->viewport()->width());
-        const int count = static_cast<int>(orders.size());
-        const int n = adaptive_rows::rowCount(columns, count);
-        for (int r = 0; r < n; ++r) {
-            QWidget* row = adaptive_rows::adaptiveRow(columns, count, [this](int i) { return card(orders[i]); }, r);
-            // A long list scrolls; its rows never squeeze to fit the pane.
-            row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            rows->insertWidget(r, row);
-        }
-        more->setVisible(loadingMore);
-        scroll->verticalScrollBar()->setValue(keep);
+        list->refreshRows();
     }
 
     QWidget* card(const OrderSummary& o) {
@@ -333,7 +212,7 @@ struct OrdersScreen::Impl {
     }
 
     void selectAll() {
-        for (const OrderSummary& o : orders)
+        for (const OrderSummary& o : list->items())
             if (!selection.contains(o.id)) selection << o.id;
         redraw();
     }
@@ -425,7 +304,7 @@ struct OrdersScreen::Impl {
             }
             QString number;
             if (self) {
-                for (const OrderSummary& o : orders)
+                for (const OrderSummary& o : list->items())
                     if (o.id == id) {
                         number = o.number;
                         break;
@@ -552,30 +431,23 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     strip->setWidget(chipRow);
     col->addWidget(strip);
 
-    d->stack = new QStackedWidget;
     ListSkeleton::Options skeleton;
     skeleton.count = 7;
-    d->skeleton = new ListSkeleton(skeleton);
-    d->stack->addWidget(d->skeleton);
-    d->scroll = new QScrollArea;
-    d->scroll->setObjectName(QStringLiteral("ordersList"));
-    d->scroll->setWidgetResizable(true);
-    d->scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    d->rows = new QVBoxLayout(list);
-    d->rows->setContentsMargins(0, 0, 0, 0);
-    d->rows->setSpacing(orders_style::cardGap);
-    d->more = new BusyPulse;
-    d->more->setObjectName(QStringLiteral("ordersMore"));
-    d->more->setFixedSize(orders_style::morePulse, orders_style::morePulse);
-    d->more->hide();
-    d->rows->addWidget(d->more, 0, Qt::AlignHCenter);
-    d->rows->addSpacing(orders_style::listFoot);
-    d->rows->addStretch(1);
-    d->scroll->setWidget(list);
-    QObject::connect(d->scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [me] { me->maybeLoadMore(); });
-    d->scroll->viewport()->installEventFilter(this);
-    d->stack->addWidget(d->scroll);
+    d->list = new kit::PagedList<OrderSummary>(new ListSkeleton(skeleton));
+    d->list->setAdaptiveColumns(true);
+    d->list->setLoadMoreEdge(orders_style::loadMoreEdge);
+    d->list->scrollArea()->setObjectName(QStringLiteral("ordersList"));
+    d->list->rowsLayout()->setSpacing(orders_style::cardGap);
+    d->list->rowsLayout()->insertSpacing(d->list->rowsLayout()->count() - 1, orders_style::listFoot);
+    d->list->footerPulse()->setObjectName(QStringLiteral("ordersMore"));
+    d->list->footerPulse()->setFixedSize(orders_style::morePulse, orders_style::morePulse);
+    d->list->setFetch([me](int page) {
+        const QString text = me->search->text();
+        const std::optional<QString> filter = me->status.isEmpty() ? std::nullopt : std::optional<QString>(me->status);
+        return OrdersService::list(text, filter, page);
+    });
+    d->list->setCacheKey([me] { return me->cacheKey(); });
+    d->list->setRow([me](const OrderSummary& o) { return me->card(o); });
 
     EmptyState::Options all;
     all.hint = QStringLiteral("تبدأ الطلبات بالوصول عندما يعرف الناس متجرك. شاركه في مكان واحد اليوم.");
@@ -588,15 +460,17 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         async::spawn(share_store::shareStoreLink(channel));
     });
     all.action = share;
-    d->emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
-    d->emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
-    d->stack->addWidget(d->emptyAll);
+    auto* emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
+    emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
+    d->list->setEmpty(emptyAll);
     EmptyState::Options filtered;
     filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
-    d->emptyFiltered = new EmptyState(QStringLiteral("لا توجد طلبات بهذه الحالة"), filtered);
-    d->emptyFiltered->setObjectName(QStringLiteral("ordersEmptyFiltered"));
-    d->stack->addWidget(d->emptyFiltered);
-    col->addWidget(d->stack, 1);
+    auto* emptyFiltered = new EmptyState(QStringLiteral("لا توجد طلبات بهذه الحالة"), filtered);
+    emptyFiltered->setObjectName(QStringLiteral("ordersEmptyFiltered"));
+    d->list->setFilteredEmpty(emptyFiltered);
+    d->list->setFilteredWhen([me] { return !me->status.isEmpty(); });
+    d->list->loadView()->setErrorName(QStringLiteral("ordersError"));
+    col->addWidget(d->list, 1);
     setBody(body);
 
     d->bulk = new kit::BusyButton(QStringLiteral("غيّر حالة طلب"), QStringLiteral("bulkStatus"));
@@ -614,6 +488,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         self->d->clearSelection();
         return true;
     });
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
     d->load();
 }
 
@@ -623,11 +498,3 @@ OrdersScreen::~OrdersScreen() {
 }
 
 void OrdersScreen::reload() { d->load(); }
-
-bool OrdersScreen::eventFilter(QObject* watched, QEvent* event) {
-    // One column or two follows the pane's width.
-    if (event->type() == QEvent::Resize && watched == d->scroll->viewport() && !d->orders.empty() &&
-        adaptive_rows::adaptiveColumns(d->scroll->viewport()->width()) != d->columns)
-        d->fillRows();
-    return kit::Page::eventFilter(watched, event);
-}

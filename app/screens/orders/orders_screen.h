@@ -15,9 +15,6 @@ public:
     // Runs the first-page load again (what a chip, the search and the detail's return do).
     void reload();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

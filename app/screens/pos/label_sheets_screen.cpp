@@ -23,7 +23,8 @@
 #include "services/label_prefs.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -171,19 +172,13 @@ struct BarcodeLabelsScreen::State {
     QLineEdit* search = nullptr;
     QTimer debounce;
     kit::Label* settingsLine = nullptr;
-    kit::LoadView* view = nullptr;
-    QVBoxLayout* rows = nullptr;
-    QPushButton* more = nullptr;
+    kit::PagedList<LabelItem>* list = nullptr;
     kit::BusyButton* print = nullptr;
     QPushButton* share = nullptr;
 
-    std::vector<LabelItem> items;
     std::vector<QString> order;  // variant ids in the order first selected
     std::map<QString, Picked> selection;
     QString currency = ApiClient::currency;
-    int page = 1;
-    int lastPage = 1;
-    bool loadingMore = false;
     bool busy = false;
     LabelPrefs prefs;
 
@@ -229,7 +224,7 @@ struct BarcodeLabelsScreen::State {
     }
 
     void refreshCounts() {
-        for (const LabelItem& item : items) {
+        for (const LabelItem& item : list->items()) {
             const int n = copiesOf(item);
             if (auto* c = q->findChild<QLabel*>(QStringLiteral("labelCopies_") + item.variantId)) c->setText(Fmt::number(n));
             if (auto* m = q->findChild<QToolButton*>(QStringLiteral("labelMinus_") + item.variantId)) m->setEnabled(n > 0);
@@ -278,76 +273,20 @@ struct BarcodeLabelsScreen::State {
     }
 
     void step(const QString& id, int delta) {
-        for (const LabelItem& item : items) {
+        for (const LabelItem& item : list->items()) {
             if (item.variantId != id) continue;
             setCopies(item, copiesOf(item) + delta);
             return;
         }
     }
 
-    void rebuild() {
-        while (QLayoutItem* it = rows->takeAt(0)) {
-            delete it->widget();
-            delete it;
-        }
-        QList<QWidget*> cards;
-        for (const LabelItem& item : items) cards << card(item);
-        if (!cards.isEmpty()) rows->addWidget(kit::card(cards));
-        more->setVisible(page < lastPage);
-        more->setEnabled(!loadingMore);
-        more->setText(loadingMore ? QStringLiteral("يحمّل…") : QStringLiteral("المزيد"));
-    }
-
-    bool applyFirst(const LabelPage& answer) {
-        items = answer.items;
-        page = 1;
-        lastPage = answer.lastPage;
-        currency = answer.currency;
-        rebuild();
-        refreshCounts();
-        return !items.empty();
-    }
-
-    void load() {
-        const QString text = search->text();
-        view->load([text] { return BarcodeLabelsService::list(1, text); },
-                   [this](const LabelPage& answer) { return applyFirst(answer); });
-    }
-
-    static QCoro::Task<> loadMore(QPointer<BarcodeLabelsScreen> screen) {
-        if (!screen || screen->d->loadingMore) co_return;
-        State* s = screen->d.get();
-        // A newer first-page load makes this page's answer stale.
-        const int ticket = s->view->loadsStarted();
-        s->loadingMore = true;
-        s->rebuild();
-        const int next = s->page + 1;
-        const QString text = s->search->text();
-        auto fetch = BarcodeLabelsService::list(next, text);
-        auto fetching = async::attempt(std::move(fetch));
-        auto answer = co_await std::move(fetching);
-        if (!screen) co_return;
-        s = screen->d.get();
-        s->loadingMore = false;
-        if (ticket != s->view->loadsStarted()) co_return;
-        if (!answer) {
-            common::showAppSnack(screen, answer.error(), true);
-            s->rebuild();
-            co_return;
-        }
-        s->items.insert(s->items.end(), answer->items.begin(), answer->items.end());
-        s->page = next;
-        s->lastPage = answer->lastPage;
-        s->currency = answer->currency;
-        s->rebuild();
-        s->refreshCounts();
-    }
+    void load() { list->restart(); }
 
     void quick(const QString& value) {
         if (value == QLatin1String("one")) {
-            for (const LabelItem& item : items) choose(item, 1);
+            for (const LabelItem& item : list->items()) choose(item, 1);
         } else if (value == QLatin1String("stock")) {
-            for (const LabelItem& item : items)
+            for (const LabelItem& item : list->items())
                 if (item.trackInventory && item.stockQuantity > 0)
                     choose(item, int(std::min<int64_t>(item.stockQuantity, kMaxCopies)));
         } else if (value == QLatin1String("clear")) {
@@ -394,10 +333,9 @@ struct BarcodeLabelsScreen::State {
         for (const LabelItem& item : made.items) {
             const auto it = s->selection.find(item.variantId);
             if (it != s->selection.end()) it->second.item = item;
-            for (LabelItem& listed : s->items)
-                if (listed.variantId == item.variantId) listed = item;
+            s->list->update([&item](const LabelItem& listed) { return listed.variantId == item.variantId; },
+                            [&item](LabelItem& listed) { listed = item; });
         }
-        s->rebuild();
         s->refreshCounts();
         if (!made.message.isEmpty()) common::showAppSnack(screen, made.message);
         co_return s->jobs();
@@ -518,21 +456,21 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     column()->addLayout(line);
     d->refreshSettingsLine();
 
-    auto* list = new QWidget;
-    auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    auto* rowsBox = new QWidget;
-    d->rows = new QVBoxLayout(rowsBox);
-    d->rows->setContentsMargins(0, 0, 0, 0);
-    listColumn->addWidget(rowsBox);
-    d->more = kit::link(QStringLiteral("المزيد"), QStringLiteral("labelMore"));
-    d->more->setVisible(false);
-    connect(d->more, &QPushButton::clicked, this, [self] { async::spawn(State::loadMore(self)); });
-    listColumn->addWidget(d->more, 0, Qt::AlignHCenter);
-    d->view = new kit::LoadView(list, new ListSkeleton);
-    d->view->setObjectName(QStringLiteral("labelList"));
-    d->view->setEmptyMessage(QStringLiteral("لا توجد أصناف بهذا الاسم."));
-    column()->addWidget(d->view, 1);
+    d->list = new kit::PagedList<LabelItem>(new ListSkeleton);
+    d->list->useOuterScroll();
+    d->list->setRowsInCard(true);
+    d->list->loadView()->setObjectName(QStringLiteral("labelList"));
+    d->list->loadView()->setEmptyMessage(QStringLiteral("لا توجد أصناف بهذا الاسم."));
+    State* me = d.get();
+    d->list->setFetch(
+        [me](int page) {
+            const QString text = me->search->text();
+            return BarcodeLabelsService::list(page, text);
+        },
+        [me](const LabelPage& answer, int) { me->currency = answer.currency; });
+    d->list->setRow([me](const LabelItem& item) { return me->card(item); });
+    connect(d->list, &kit::PagedListBase::rowsChanged, this, [me] { me->refreshCounts(); });
+    column()->addWidget(d->list, 1);
 
     d->print = new kit::BusyButton(printText(0), QStringLiteral("labelPrint"));
     d->print->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, AppTheme::size::iconSm));
@@ -550,6 +488,7 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
 
     async::spawn(State::readPrefs(self));
+    kit::setReload(this, [this] { d->load(); }, kit::RefreshAction::None);
     d->load();
 }
 

@@ -25,6 +25,7 @@
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/paged_list.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/alert_dialog.h"
@@ -355,19 +356,16 @@ QCoro::Task<> ProductsScreen::Impl::saveTemplate(Product product) {
 
 QCoro::Task<> ProductsScreen::Impl::confirmDelete(Product product) {
     QPointer<ProductsScreen> self(q);
-    ProductListModel* model = list->productModel();
-    const int at = model->rowOf(product.id);
-    if (at < 0) co_return;
-    model->removeAt(at);
-    syncBody();
+    const QString id = product.id;
+    auto removed = paged->remove([&id](const Product& p) { return p.id == id; });
+    if (!removed) co_return;
     const QString message = QStringLiteral("انحذف «") + product.name + QStringLiteral("»");
     QWidget* context = q;
     auto waiting = common::undoWindow(context, message);
     const bool goAhead = co_await std::move(waiting);
     if (!goAhead) {
         if (!self) co_return;
-        list->productModel()->insertAt(at, product);  // clamped to the rows there are now
-        syncBody();
+        paged->putBack(*removed);  // clamped to the rows there are now
         co_return;
     }
     // The snack said it was deleted: the request goes out even when the screen is gone.
@@ -375,8 +373,7 @@ QCoro::Task<> ProductsScreen::Impl::confirmDelete(Product product) {
     auto calling = async::attempt(std::move(call));
     auto answer = co_await std::move(calling);
     if (answer || !self) co_return;
-    list->productModel()->insertAt(at, product);
-    syncBody();
+    paged->putBack(*removed);
     common::showAppSnack(q, answer.error(), true);
 }
 

@@ -18,57 +18,21 @@
 
 // ------------------------------------------------------------------ model
 
-void ProductListModel::setProducts(std::vector<Product> products) {
-    beginResetModel();
-    products_ = std::move(products);
-    endResetModel();
-}
-
-void ProductListModel::append(const std::vector<Product>& more) {
-    if (more.empty()) return;
-    const int first = static_cast<int>(products_.size());
-    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
-    products_.insert(products_.end(), more.begin(), more.end());
-    endInsertRows();
-}
-
-void ProductListModel::insertAt(int row, const Product& product) {
-    row = std::clamp(row, 0, static_cast<int>(products_.size()));
-    beginInsertRows({}, row, row);
-    products_.insert(products_.begin() + row, product);
-    endInsertRows();
-}
-
-void ProductListModel::removeAt(int row) {
-    if (row < 0 || row >= static_cast<int>(products_.size())) return;
-    beginRemoveRows({}, row, row);
-    products_.erase(products_.begin() + row);
-    endRemoveRows();
-}
-
-const Product* ProductListModel::at(int row) const {
-    if (row < 0 || row >= static_cast<int>(products_.size())) return nullptr;
-    return &products_[static_cast<size_t>(row)];
-}
-
 int ProductListModel::rowOf(const QString& id) const {
-    for (size_t i = 0; i < products_.size(); ++i)
-        if (products_[i].id == id) return static_cast<int>(i);
+    const auto& all = items();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].id == id) return static_cast<int>(i);
     return -1;
 }
 
 void ProductListModel::setSelected(const QSet<QString>& ids) {
     selected_ = ids;
-    if (!products_.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(products_.size()) - 1));
+    touch();
 }
 
 void ProductListModel::setDisplay(const QString& currency, bool showStock) {
     currency_ = currency;
     showStock_ = showStock;
-}
-
-int ProductListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(products_.size());
 }
 
 QVariant ProductListModel::data(const QModelIndex& index, int role) const {

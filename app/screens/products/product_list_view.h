@@ -8,21 +8,19 @@
 #include <vector>
 
 #include "models/product.h"
+#include "ui/kit/paged_list.h"
 
 class QTimer;
 
 // The loaded products as one list model: a row of data per product, whatever the count.
-class ProductListModel : public QAbstractListModel {
+// The product list's pager fills it.
+class ProductListModel : public kit::PagedModel<Product> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using kit::PagedModel<Product>::PagedModel;
 
-    void setProducts(std::vector<Product> products);
-    void append(const std::vector<Product>& more);
-    void insertAt(int row, const Product& product);
-    void removeAt(int row);
-    [[nodiscard]] const std::vector<Product>& products() const { return products_; }
-    [[nodiscard]] const Product* at(int row) const;
+    void setProducts(std::vector<Product> products) { setItems(std::move(products)); }
+    [[nodiscard]] const std::vector<Product>& products() const { return items(); }
     [[nodiscard]] int rowOf(const QString& id) const;
 
     // Marks rows as chosen (the selection lives with the screen; the model only paints it).
@@ -33,11 +31,9 @@ public:
     [[nodiscard]] const QString& currency() const { return currency_; }
     [[nodiscard]] bool showStock() const { return showStock_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<Product> products_;
     QSet<QString> selected_;
     QString currency_;
     bool showStock_ = true;

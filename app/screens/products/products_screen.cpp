@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +20,7 @@
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
@@ -68,72 +67,7 @@ QString ProductsScreen::Impl::cacheKey() const {
 
 bool ProductsScreen::Impl::filtered() const { return !search.isEmpty() || status.has_value(); }
 
-void ProductsScreen::Impl::load() {
-    const int seq = ++requestCounter;
-    loadingMore = false;
-    morePulse->hide();
-    const QString key = cacheKey();
-    const std::optional<services::Page<Product>> cached = SwrCache::peek<services::Page<Product>>(key);
-    loading = !cached.has_value();
-    error.reset();
-    page = 1;
-    if (cached) {
-        list->productModel()->setProducts(cached->items);
-        lastPage = cached->lastPage;
-    }
-    syncBody();
-    async::spawn(loading_(seq, key, cached.has_value()));
-}
-
-QCoro::Task<> ProductsScreen::Impl::loading_(int seq, QString key, bool cached) {
-    QPointer<ProductsScreen> self(q);
-    std::optional<QString> searchArg = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
-    std::optional<QString> statusArg = status;
-    std::optional<QString> categoryArg = categoryId;
-    const int first = 1;
-    auto call = ProductsService::list(searchArg, statusArg, categoryArg, first);
-    auto calling = async::attempt(std::move(call));
-    auto answer = co_await std::move(calling);
-    // The first page lands in the cache even when the screen moved on.
-    if (answer) SwrCache::keep(key, *answer);
-    if (!self || seq != requestCounter) co_return;
-    loading = false;
-    if (!answer) {
-        if (!cached) error = answer.error();
-        syncBody();
-        co_return;
-    }
-    list->productModel()->setProducts(answer->items);
-    page = 1;
-    lastPage = answer->lastPage;
-    syncBody();
-}
-
-void ProductsScreen::Impl::onNearEnd() {
-    if (loadingMore || loading || page >= lastPage) return;
-    async::spawn(loadMore());
-}
-
-QCoro::Task<> ProductsScreen::Impl::loadMore() {
-    QPointer<ProductsScreen> self(q);
-    const int seq = requestCounter;
-    loadingMore = true;
-    morePulse->show();
-    const int next = page + 1;
-    std::optional<QString> searchArg = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
-    std::optional<QString> statusArg = status;
-    std::optional<QString> categoryArg = categoryId;
-    auto call = ProductsService::list(searchArg, statusArg, categoryArg, next);
-    auto calling = async::attempt(std::move(call));
-    auto answer = co_await std::move(calling);
-    if (!self || seq != requestCounter) co_return;
-    loadingMore = false;
-    morePulse->hide();
-    if (!answer) co_return;  // the next scroll near the end asks again
-    list->productModel()->append(answer->items);
-    page = next;
-    lastPage = answer->lastPage;
-}
+void ProductsScreen::Impl::load() { paged->restart(); }
 
 void ProductsScreen::Impl::runSearch(const QString& text) {
     search = text.trimmed();
@@ -275,16 +209,7 @@ void ProductsScreen::Impl::rebuildCategoryChips() {
     syncChips();
 }
 
-void ProductsScreen::Impl::rebuildEmpty() {
-    auto* layout = static_cast<QVBoxLayout*>(emptyHolder->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const bool isFiltered = filtered();
+QWidget* ProductsScreen::Impl::emptyState(bool isFiltered) {
     const bool pos = ApiClient::accountKind == QLatin1String("pos");
     EmptyState::Options options;
     QString message;
@@ -323,38 +248,7 @@ void ProductsScreen::Impl::rebuildEmpty() {
     }
     auto* empty = new EmptyState(message, options);
     empty->setObjectName(isFiltered ? QStringLiteral("productsEmptyFiltered") : QStringLiteral("productsEmpty"));
-    layout->addWidget(empty, 1);
-}
-
-void ProductsScreen::Impl::syncBody() {
-    if (loading) {
-        body->setCurrentWidget(skeleton);
-        return;
-    }
-    if (error) {
-        auto* layout = static_cast<QVBoxLayout*>(errorHolder->layout());
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        QPointer<ProductsScreen> self(q);
-        auto* view = new ErrorRetry(*error, [self] {
-            if (self) self->d->load();
-        });
-        view->setObjectName(QStringLiteral("productsError"));
-        layout->addWidget(view, 1);
-        body->setCurrentWidget(errorHolder);
-        return;
-    }
-    if (list->productModel()->rowCount() > 0) {
-        body->setCurrentWidget(listHolder);
-        return;
-    }
-    rebuildEmpty();
-    body->setCurrentWidget(emptyHolder);
+    return empty;
 }
 
 // ------------------------------------------------------------------ screen
@@ -502,31 +396,30 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     categoryScroll->setFixedHeight(AppTheme::size::iconButton + AppTheme::space::sm);
     col->addWidget(categoryScroll);
 
-    d->body = new QStackedWidget;
-    d->body->setObjectName(QStringLiteral("productsBody"));
     ListSkeleton::Options skeletonOptions;
     skeletonOptions.count = products_style::skeletonRows;
     skeletonOptions.thumbnail = products_style::thumb;
-    d->skeleton = new ListSkeleton(skeletonOptions);
-    d->skeleton->setObjectName(QStringLiteral("productsSkeleton"));
-    d->errorHolder = new QWidget;
-    new QVBoxLayout(d->errorHolder);
-    d->emptyHolder = new QWidget;
-    new QVBoxLayout(d->emptyHolder);
-    d->listHolder = new QWidget;
-    auto* listCol = new QVBoxLayout(d->listHolder);
-    listCol->setContentsMargins(0, 0, 0, 0);
-    listCol->setSpacing(0);
+    auto* skeleton = new ListSkeleton(skeletonOptions);
+    skeleton->setObjectName(QStringLiteral("productsSkeleton"));
+    d->paged = new kit::PagedList<Product>(skeleton);
+    d->paged->loadView()->setObjectName(QStringLiteral("productsBody"));
+    d->paged->loadView()->setErrorName(QStringLiteral("productsError"));
     d->list = new ProductListView;
     d->list->productModel()->setDisplay(ApiClient::currency, !ApiClient::isDigitalOrService());
-    listCol->addWidget(d->list, 1);
-    d->morePulse = new BusyPulse;
-    d->morePulse->setObjectName(QStringLiteral("productsMorePulse"));
-    d->morePulse->setFixedHeight(AppTheme::size::busy);
-    d->morePulse->hide();
-    listCol->addWidget(d->morePulse);
-    for (QWidget* w : {d->skeleton, d->errorHolder, d->listHolder, d->emptyHolder}) d->body->addWidget(w);
-    col->addWidget(d->body, 1);
+    d->paged->setPaintedView(d->list, d->list->productModel());
+    d->paged->setLoadMoreEdge(products_style::loadMoreEdge);
+    d->paged->footerPulse()->setObjectName(QStringLiteral("productsMorePulse"));
+    d->paged->footerPulse()->setFixedHeight(AppTheme::size::busy);
+    Impl* me = d.get();
+    d->paged->setFetch([me](int page) {
+        std::optional<QString> searchArg = me->search.isEmpty() ? std::nullopt : std::optional<QString>(me->search);
+        return ProductsService::list(searchArg, me->status, me->categoryId, page);
+    });
+    d->paged->setCacheKey([me] { return me->cacheKey(); });
+    d->paged->setEmpty(d->emptyState(false));
+    d->paged->setFilteredEmpty(d->emptyState(true));
+    d->paged->setFilteredWhen([me] { return me->filtered(); });
+    col->addWidget(d->paged, 1);
     setBody(content);
 
     // Bottom bar while products are selected.
@@ -557,9 +450,6 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
         if (!self) return;
         if (const Product* p = self->d->list->productModel()->at(row)) async::spawn(self->d->showActions(*p));
     });
-    connect(d->list, &ProductListView::nearEnd, this, [self] {
-        if (self) self->d->onNearEnd();
-    });
 
     // Start: categories without waiting, the back handler, the change notifier, the first page.
     async::spawn(d->loadCategories());
@@ -568,10 +458,12 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
         if (self) self->d->load();
     });
     // The desktop's pull-to-refresh.
-    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, [self] {
-        if (self) self->d->load();
-    });
+    kit::setReload(
+        this,
+        [self] {
+            if (self) self->d->load();
+        },
+        kit::RefreshAction::None);
     d->syncChips();
     d->syncSelection();
     d->load();

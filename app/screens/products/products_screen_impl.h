@@ -17,7 +17,6 @@
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class ChoiceChip;
 class ProductListView;
@@ -25,6 +24,8 @@ class BusyPulse;
 namespace kit {
 class BusyButton;
 class Label;
+template <typename T>
+class PagedList;
 }
 
 struct ProductsScreen::Impl {
@@ -32,15 +33,9 @@ struct ProductsScreen::Impl {
 
     // State, as the list keeps it.
     std::optional<QString> status;  // "active", "draft" or none
-    int page = 1;
-    int lastPage = 1;
-    bool loading = true;
-    bool loadingMore = false;
     QString search;
     std::optional<QString> categoryId;
     std::vector<ProductCategory> categories;
-    std::optional<QString> error;
-    int requestCounter = 0;
     QStringList selection;  // in the order chosen
     bool bulkBusy = false;
     BackHandlers::Token backToken;
@@ -52,13 +47,8 @@ struct ProductsScreen::Impl {
     QHBoxLayout* categoryRow = nullptr;
     QPushButton* categoriesChip = nullptr;
     QList<ChoiceChip*> categoryChips;
-    QStackedWidget* body = nullptr;
-    QWidget* skeleton = nullptr;
-    QWidget* errorHolder = nullptr;
-    QWidget* listHolder = nullptr;
-    QWidget* emptyHolder = nullptr;
+    kit::PagedList<Product>* paged = nullptr;
     ProductListView* list = nullptr;
-    QWidget* morePulse = nullptr;
     QWidget* normalActions = nullptr;
     QWidget* selectionActions = nullptr;
     QWidget* bottomBar = nullptr;
@@ -68,9 +58,6 @@ struct ProductsScreen::Impl {
     [[nodiscard]] QString cacheKey() const;
     [[nodiscard]] bool filtered() const;
     void load();
-    QCoro::Task<> loading_(int seq, QString key, bool cached);
-    void onNearEnd();
-    QCoro::Task<> loadMore();
     void runSearch(const QString& text);
     QCoro::Task<> loadCategories();
     QCoro::Task<> openCategories();
@@ -80,11 +67,10 @@ struct ProductsScreen::Impl {
     void selectAll();
     void clearSelection();
     bool onBack();
-    void syncBody();
     void syncSelection();
     void syncChips();
     void rebuildCategoryChips();
-    void rebuildEmpty();
+    QWidget* emptyState(bool filtered);
 
     // Row and bulk actions (product_actions.cpp).
     QCoro::Task<> showActions(Product product);

@@ -65,7 +65,7 @@ void LoadView::buildError() {
         connect(retry_, &QPushButton::clicked, this, [this] { reload(); });
         col->addWidget(retry_, 0, Qt::AlignHCenter);
     }
-    error_->setObjectName(QStringLiteral("loadError"));
+    error_->setObjectName(errorName_);
     addWidget(error_);
 }
 
@@ -101,6 +101,14 @@ void LoadView::finish(bool hasContent) {
     shownOnce_ = true;
     enter(hasContent || !empty_ ? State::Content : State::Empty);
 }
+
+void LoadView::setContent(QWidget* content) {
+    if (indexOf(content) < 0) addWidget(content);
+    content_ = content;
+    if (state_ == State::Content) setCurrentWidget(content_);
+}
+
+void LoadView::showLocal(bool hasContent) { finish(hasContent); }
 
 void LoadView::enter(State state) {
     state_ = state;

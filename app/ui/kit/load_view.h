@@ -37,6 +37,8 @@ public:
     void setEmpty(QWidget* empty);
     void setEmptyMessage(const QString& message);
     void setErrorLook(ErrorLook look);
+    // The error state's object name (tests and screenshots find it by the screen's name).
+    void setErrorName(const QString& name) { errorName_ = name; }
     // A fixed text for the error state instead of the failure's own message.
     void setErrorText(const QString& text) { fixedError_ = text; }
 
@@ -64,12 +66,21 @@ public:
     }
     // Runs the last load again (the retry button, F5).
     void reload();
+    // Shows what a list holds without a load: a cached answer shown at once, or a local
+    // edit (an optimistic delete) that emptied the list or filled it again. The empty
+    // state shows when there is nothing and an empty state was set.
+    void showLocal(bool hasContent);
+    // The next load starts as a first one (the skeleton until its answer): what is on
+    // screen answered another question (a new filter).
+    void forget() { shownOnce_ = false; }
 
     State state() const { return state_; }
     int loadsStarted() const { return seq_; }
     QString errorText() const;
     QPushButton* retryButton() const { return retry_; }
     QWidget* content() const { return content_; }
+    // Another widget shows the data (a list that swapped its scroll for a painted view).
+    void setContent(QWidget* content);
 
 Q_SIGNALS:
     void stateChanged(kit::LoadView::State state);
@@ -89,6 +100,7 @@ private:
     QPushButton* retry_ = nullptr;
     ErrorLook errorLook_ = ErrorLook::Full;
     QString fixedError_;
+    QString errorName_ = QStringLiteral("loadError");
     State state_ = State::Loading;
     bool shownOnce_ = false;
     int seq_ = 0;

@@ -1,0 +1,315 @@
+// The paged list: numbered loads, the next page when the end is near or the rows do not
+// fill the pane, the cached first page, optimistic remove and put back, the two empty
+// states and a failed next page with its retry.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <map>
+
+#include "core/completer.h"
+#include "core/swr_cache.h"
+#include "shell/shell_fixture.h"
+#include "ui/kit/page.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
+
+namespace paged_list_test {
+namespace {
+
+using shell_test::ShellTest;
+using State = kit::LoadView::State;
+
+struct Answer {
+    std::vector<int> items;
+    int lastPage = 1;
+};
+
+// A server of pages the test answers by hand: every request waits on its own gate.
+struct Pager {
+    struct Request {
+        int page;
+        async::Completer<int> gate;
+    };
+    std::vector<std::shared_ptr<Request>> requests;
+    std::map<int, std::exception_ptr> failOnce;  // page -> failure of its next request
+    int perPage = 10;
+    int lastPage = 3;
+
+    QCoro::Task<Answer> fetch(int page) {
+        auto request = std::make_shared<Request>();
+        request->page = page;
+        requests.push_back(request);
+        return serve(request, page, perPage, lastPage, takeFailure(page));
+    }
+    std::exception_ptr takeFailure(int page) {
+        auto it = failOnce.find(page);
+        if (it == failOnce.end()) return nullptr;
+        std::exception_ptr e = it->second;
+        failOnce.erase(it);
+        return e;
+    }
+    static QCoro::Task<Answer> serve(std::shared_ptr<Request> request, int page, int perPage, int last,
+                                     std::exception_ptr failure) {
+        const int base = co_await request->gate.wait();
+        if (failure) std::rethrow_exception(failure);
+        Answer a;
+        for (int i = 0; i < perPage; ++i) a.items.push_back(base + (page - 1) * perPage + i);
+        a.lastPage = last;
+        co_return a;
+    }
+    // Answers the oldest open request of `page` with rows numbered from `base`.
+    bool answer(int page, int base = 0) {
+        for (auto& r : requests)
+            if (r->page == page && !r->gate.isDone()) {
+                r->gate.complete(base);
+                return true;
+            }
+        return false;
+    }
+    int asked(int page) const {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(), [page](auto& r) { return r->page == page; }));
+    }
+};
+
+class PagedListTest : public ShellTest {
+protected:
+    kit::PagedList<int>* makeList(int rowHeight, QSize size = {600, 400}) {
+        auto* host = new QWidget(window_.get());
+        host->setGeometry(QRect(QPoint(0, 0), size));
+        auto* col = new QVBoxLayout(host);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* list = new kit::PagedList<int>(new QWidget);
+        col->addWidget(list);
+        list->setFetch([this](int page) { return pager.fetch(page); });
+        list->setRow([rowHeight](const int& n) {
+            auto* row = new QLabel(QString::number(n));
+            row->setObjectName(QStringLiteral("row"));
+            row->setFixedHeight(rowHeight);
+            return row;
+        });
+        host->show();
+        return list;
+    }
+    static QStringList shown(kit::PagedList<int>* list) {
+        QStringList out;
+        for (int v : list->items()) out << QString::number(v);
+        return out;
+    }
+    Pager pager;
+};
+
+TEST_F(PagedListTest, AnOlderAnswerNeverLandsNeitherAFirstPageNorANextPage) {
+    auto* list = makeList(80);  // ten rows overflow the pane: no page 2 by itself
+    list->restart();
+    list->restart();  // a new question before the first answered
+    ASSERT_EQ(pager.asked(1), 2);
+    pager.requests[1]->gate.complete(100);
+    waitUntil([&] { return list->loadView()->state() == State::Content; });
+    pager.requests[0]->gate.complete(0);  // the older answer comes late
+    harness::drainEvents(20);
+    EXPECT_EQ(list->items().front(), 100);
+
+    // A next page in flight when a reload starts is dropped too.
+    list->scrollArea()->verticalScrollBar()->setValue(list->scrollArea()->verticalScrollBar()->maximum());
+    waitUntil([&] { return pager.asked(2) == 1; });
+    EXPECT_TRUE(list->loadingMore());
+    EXPECT_TRUE(list->footerPulse()->isVisible());
+    list->reload();
+    pager.answer(2, 500);
+    harness::drainEvents(20);
+    EXPECT_EQ(list->count(), 10);
+    EXPECT_FALSE(list->loadingMore());
+    pager.answer(1, 200);
+    waitUntil([&] { return list->items().front() == 200; });
+    EXPECT_EQ(list->count(), 10);
+}
+
+TEST_F(PagedListTest, AsksTheNextPageWhileTheRowsDoNotFillThePaneAndStopsAtTheLast) {
+    struct Case {
+        const char* name;
+        int rowHeight;
+        int paneHeight;
+        int lastPage;
+        int pagesAsked;  // without any scrolling
+    };
+    const Case cases[] = {
+        {"tall rows fill the pane", 80, 400, 3, 1},
+        {"short rows in a tall window", 10, 900, 3, 3},
+        {"one page only", 10, 900, 1, 1},
+        {"a second page fills it", 30, 400, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pager = Pager{};
+        pager.lastPage = c.lastPage;
+        auto* list = makeList(c.rowHeight, {600, c.paneHeight});
+        list->restart();
+        for (int page = 1; page <= c.pagesAsked; ++page) {
+            waitUntil([&] { return pager.asked(page) == 1; });
+            pager.answer(page);
+        }
+        waitUntil([&] { return list->page() == c.pagesAsked && !list->loadingMore(); });
+        harness::drainEvents(30);
+        EXPECT_EQ(static_cast<int>(pager.requests.size()), c.pagesAsked);
+        EXPECT_EQ(list->count(), 10 * c.pagesAsked);
+        delete list->parentWidget();
+    }
+}
+
+TEST_F(PagedListTest, ShowsTheCachedFirstPageAtOnceThenTheFreshOne) {
+    SwrCache::keep(QStringLiteral("numbers"), Answer{{7, 8, 9}, 1});
+    auto* list = makeList(80);
+    list->setCacheKey([] { return QStringLiteral("numbers"); });
+    list->restart();
+    // Before the network answers.
+    EXPECT_EQ(list->loadView()->state(), State::Content);
+    EXPECT_EQ(shown(list), (QStringList{"7", "8", "9"}));
+    ASSERT_EQ(pager.asked(1), 1);
+    pager.answer(1, 40);
+    waitUntil([&] { return list->count() == 10; });
+    EXPECT_EQ(list->items().front(), 40);
+    // The fresh page replaced the cached one.
+    const std::optional<Answer> kept = SwrCache::peek<Answer>(QStringLiteral("numbers"));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->items.front(), 40);
+    EXPECT_EQ(kept->lastPage, 3);
+}
+
+TEST_F(PagedListTest, RemoveEmptiesToTheEmptyStateAndPutBackRestoresTheRowWhereItStood) {
+    pager.perPage = 3;
+    pager.lastPage = 1;
+    auto* list = makeList(80);
+    auto* empty = new QLabel(QStringLiteral("لا شيء بعد"));
+    list->setEmpty(empty);
+    list->restart();
+    pager.answer(1, 1);
+    waitUntil([&] { return list->count() == 3; });
+
+    auto middle = list->remove([](int v) { return v == 2; });
+    ASSERT_TRUE(middle.has_value());
+    EXPECT_EQ(shown(list), (QStringList{"1", "3"}));
+    EXPECT_FALSE(list->remove([](int v) { return v == 99; }).has_value());
+    auto first = list->remove([](int v) { return v == 1; });
+    auto last = list->remove([](int v) { return v == 3; });
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(list->loadView()->state(), State::Empty);
+    EXPECT_TRUE(empty->isVisible());
+
+    list->putBack(*middle);
+    EXPECT_EQ(list->loadView()->state(), State::Content);
+    list->putBack(*first);
+    list->putBack(*last);
+    EXPECT_EQ(shown(list), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(list->rowsLayout()->itemAt(1)->widget()->property("text").toString(), QStringLiteral("2"));
+}
+
+TEST_F(PagedListTest, TellsNothingYetFromNothingMatchesTheFilter) {
+    pager.perPage = 0;
+    pager.lastPage = 1;
+    QString filter;
+    auto* list = makeList(80);
+    auto* nothingYet = new QLabel(QStringLiteral("لا شيء بعد"));
+    auto* noMatch = new QLabel(QStringLiteral("لا نتائج مطابقة"));
+    list->setEmpty(nothingYet);
+    list->setFilteredEmpty(noMatch);
+    list->setFilteredWhen([&filter] { return !filter.isEmpty(); });
+    struct Case {
+        QString filter;
+        QLabel* shownEmpty;
+    };
+    const Case cases[] = {{QString(), nothingYet}, {QStringLiteral("أحمد"), noMatch}, {QString(), nothingYet}};
+    for (const Case& c : cases) {
+        filter = c.filter;
+        list->restart();
+        pager.answer(1);
+        waitUntil([&] { return list->loadView()->state() == State::Empty; });
+        EXPECT_TRUE(c.shownEmpty->isVisible()) << c.filter.toStdString();
+        EXPECT_FALSE((c.shownEmpty == noMatch ? nothingYet : noMatch)->isVisible());
+    }
+}
+
+TEST_F(PagedListTest, AFailedNextPageShowsItsFailureInTheFooterAndItsRetryAsksAgain) {
+    pager.failOnce[2] = std::make_exception_ptr(ApiException(QStringLiteral("انقطع الاتصال"), 503));
+    auto* list = makeList(10, {600, 900});  // short rows: page 2 comes without scrolling
+    list->restart();
+    pager.answer(1);
+    waitUntil([&] { return pager.asked(2) == 1; });
+    pager.answer(2);
+    waitUntil([&] { return list->moreFailed(); });
+    EXPECT_EQ(list->loadView()->state(), State::Content);
+    EXPECT_EQ(list->count(), 10);
+    EXPECT_TRUE(list->moreRetryButton()->isVisible());
+    EXPECT_FALSE(list->footerPulse()->isVisible());
+    auto* text = list->findChild<QLabel*>(QStringLiteral("pagedMoreErrorText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("انقطع الاتصال"));
+    // A failed next page is not asked again by itself.
+    harness::drainEvents(30);
+    EXPECT_EQ(pager.asked(2), 1);
+
+    list->moreRetryButton()->click();
+    EXPECT_EQ(pager.asked(2), 2);
+    EXPECT_FALSE(list->moreRetryButton()->isVisible());
+    pager.answer(2);
+    waitUntil([&] { return list->page() == 2; });
+    EXPECT_EQ(list->count(), 20);
+    EXPECT_FALSE(list->moreFailed());
+}
+
+TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
+    pager.perPage = 3;
+    auto* page = new kit::Page(QStringLiteral("الملصقات"), kit::Page::Body::Scroll);
+    auto* list = new kit::PagedList<int>(new QWidget);
+    list->useOuterScroll();
+    list->setRowsInCard(true);
+    list->setFetch([this](int p) { return pager.fetch(p); });
+    list->setRow([](const int& n) {
+        auto* row = new QLabel(QString::number(n));
+        row->setObjectName(QStringLiteral("row_") + QString::number(n));
+        return row;
+    });
+    page->column()->addWidget(list);
+    (void)root_->push(page);
+    list->restart();
+    // Three short rows leave the page's scroll with nothing to scroll: every page comes.
+    for (int p = 1; p <= 3; ++p) {
+        waitUntil([&] { return pager.asked(p) == 1; });
+        pager.answer(p);
+    }
+    waitUntil([&] { return list->page() == 3; });
+    EXPECT_EQ(list->count(), 9);
+    QWidget* first = list->findChild<QWidget*>(QStringLiteral("row_0"));
+    QWidget* last = list->findChild<QWidget*>(QStringLiteral("row_8"));
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->parentWidget(), last->parentWidget());  // one card holds them all
+
+    list->update([](int v) { return v == 4; }, [](int& v) { v = 40; });
+    EXPECT_EQ(list->items()[4], 40);
+    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("row_4")), nullptr);
+    ASSERT_NE(list->findChild<QWidget*>(QStringLiteral("row_40")), nullptr);
+}
+
+TEST_F(PagedListTest, PagesReloadByF5AndTheirRefreshAction) {
+    auto* page = new kit::Page(QStringLiteral("الكوبونات"), kit::Page::Body::Fill);
+    int reloads = 0;
+    kit::setReload(page, [&reloads] { ++reloads; });
+    (void)root_->push(page);
+    harness::drainEvents(20);
+    auto* refresh = page->findChild<QPushButton*>(QStringLiteral("pageRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_F5);
+    EXPECT_EQ(reloads, 2);
+
+    auto* quiet = new kit::Page(QStringLiteral("النشرة"), kit::Page::Body::Fill);
+    kit::setReload(quiet, [&reloads] { ++reloads; }, kit::RefreshAction::None);
+    EXPECT_EQ(quiet->findChild<QPushButton*>(QStringLiteral("pageRefresh")), nullptr);
+    delete quiet;
+}
+
+}  // namespace
+}  // namespace paged_list_test
