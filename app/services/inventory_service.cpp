@@ -203,6 +203,7 @@ QCoro::Task<> InventoryAdminService::returnPO(QString id, std::vector<PurchaseRe
     services::putIfNotEmpty(body, "note", note);
     const QString path = poPath(id) + QStringLiteral("/return");
     (void)co_await ApiClient::post(path, body);
+    services::changes::stock().bump();
 }
 
 Json InventoryAdminService::receiveLines(const PurchaseOrder& po) {
@@ -226,6 +227,7 @@ QCoro::Task<> InventoryAdminService::receiveAll(PurchaseOrder purchaseOrder) {
     body["items"] = lines;
     const QString path = poPath(purchaseOrder.id) + QStringLiteral("/receive");
     (void)co_await ApiClient::post(path, body);
+    services::changes::stock().bump();
 }
 
 QCoro::Task<> InventoryAdminService::createSupplierReturn(std::vector<SupplierReturnLine> items, QString note,
@@ -247,6 +249,7 @@ QCoro::Task<> InventoryAdminService::createSupplierReturn(std::vector<SupplierRe
     services::putIfNotEmpty(body, "note", note);
     const QString path = QStringLiteral("/dashboard/inventory/supplier-returns");
     (void)co_await ApiClient::post(path, body);
+    services::changes::stock().bump();
 }
 
 QCoro::Task<services::Page<InventoryMovement>> InventoryAdminService::movements(int page) {
