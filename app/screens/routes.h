@@ -22,7 +22,8 @@ struct ForgotPassword {
     QString identifier;  // what the sign-in form held
 };
 struct Assistant {
-    bool setupMode = false;  // opened by the setup guide
+    bool setupMode = false;       // opened by the setup guide
+    std::optional<QString> page;  // the page key of the page-help menu that opened it
 };
 
 // The frame and its hubs.

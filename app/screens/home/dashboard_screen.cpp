@@ -19,6 +19,7 @@
 #include "screens/home/home_style.h"
 #include "screens/home/platform_news_screen.h"
 #include "screens/home/quick_actions_grid.h"
+#include "screens/common/journey_home_card.h"
 #include "screens/home/zovedez_card.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/feedback_prompt.h"
@@ -364,6 +365,7 @@ struct DashboardScreen::Impl {
     std::optional<DashboardData> data;
     QPointer<SetupProgressCard> setupCard;
     QPointer<ZovedezCard> zovedez;
+    QPointer<JourneyHomeCard> journey;
     bool setupActive = true;
     bool published = true;
     bool firstLoadDone = false;
@@ -379,6 +381,7 @@ struct DashboardScreen::Impl {
 DashboardScreen::DashboardScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الرئيسية"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("dashboardScreen"));
+    setPageKey(QStringLiteral("home"), Aid::Help);
     d->q = this;
 
     // The title stands at the start: the store's avatar, the greeting and the store's name.
@@ -439,7 +442,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
         assistant->setObjectName(QStringLiteral("dashboardAssistant"));
         assistant->setProperty("kind", QStringLiteral("text"));
         connect(assistant, &QPushButton::clicked, this, [self] {
-            if (self) pushRoute(self, routes::Assistant{.setupMode = false});
+            if (self) pushRoute(self, routes::Assistant{.setupMode = false, .page = std::nullopt});
         });
         addAction(assistant);
     }
@@ -512,6 +515,8 @@ void DashboardScreen::Impl::apply(const DashboardData& answer) {
         });
     setupCard->setObjectName(QStringLiteral("setupProgressCard"));
     zovedez = new ZovedezCard;
+    delete journey;
+    journey = new JourneyHomeCard;
     redraw();
 }
 
@@ -522,6 +527,7 @@ void DashboardScreen::Impl::redraw() {
     const bool zovedezShown = zovedez && !zovedez->isHidden();
     if (setupCard) setupCard->setParent(nullptr);
     if (zovedez) zovedez->setParent(nullptr);
+    if (journey) journey->setParent(nullptr);
     while (QLayoutItem* item = items->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -535,6 +541,7 @@ void DashboardScreen::Impl::redraw() {
         if (published)
             if (QWidget* link = storeLinkCard()) items->addWidget(link);
         if (setupCard) items->addWidget(setupCard);
+        if (journey) items->addWidget(journey);
         if (zovedez) items->addWidget(zovedez);
         items->addWidget(lessonsCard());
         items->addWidget(supportCard());
@@ -543,6 +550,7 @@ void DashboardScreen::Impl::redraw() {
     }
     if (setupCard) setupCard->show();
     if (zovedez) zovedez->setVisible(zovedezShown);
+    if (journey) journey->setVisible(!journey->showsNothing());
     items->addStretch(1);
 }
 
@@ -550,6 +558,7 @@ void DashboardScreen::Impl::addFullLayout(const DashboardData& dd) {
     const DashboardStats& s = dd.stats;
     const QString cur = currency();
     if (setupCard) items->addWidget(setupCard);
+    if (journey) items->addWidget(journey);
     if (zovedez) items->addWidget(zovedez);
     if (s.revenueMonth > 0) {
         items->addWidget(salesHero(s, cur));

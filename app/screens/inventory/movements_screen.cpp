@@ -66,6 +66,7 @@ struct MovementsScreen::State {
 MovementsScreen::MovementsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("حركات المخزون"), Body::Fill, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("movementsScreen"));
+    setPageKey(QStringLiteral("movements"), Aid::Lesson);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::md);

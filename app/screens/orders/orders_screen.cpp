@@ -40,6 +40,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
 #include "widgets/sticky_action_bar.h"
+#include "screens/common/page_help.h"
 
 namespace {
 
@@ -477,6 +478,7 @@ struct OrdersScreen::Impl {
 OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     : kit::Page(QStringLiteral("الطلبات"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("ordersScreen"));
+    setPageKey(QStringLiteral("orders"), Aid::Help);
     setLargeTitle(true);
     d->q = this;
     d->status = initialStatus;
@@ -588,6 +590,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         async::spawn(share_store::shareStoreLink(channel));
     });
     all.action = share;
+    all.tutorialCard = new TutorialCard(QStringLiteral("orders"));
     d->emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
     d->emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
     d->stack->addWidget(d->emptyAll);
