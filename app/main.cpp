@@ -13,7 +13,9 @@
 #include "ui/app_appearance.h"
 #include "core/async.h"
 #include "core/attempt.h"
-#include "core/coach.h"
+#include "models/lesson.h"
+#include "screens/common/coach.h"
+#include "screens/common/page_help.h"
 #include "core/crash_guard.h"
 #include "core/desktop_log.h"
 #include "core/export_files.h"
@@ -185,7 +187,7 @@ QCoro::Task<> run(kavrel::HostBridge host) {
     }
     DesktopLog::write(startLogLine());
     Coach::install();
-    Coach::onPlay = [](QWidget*, const Json& lesson) { page_help::playTutorial(lesson); };
+    Coach::onPlay = [](QWidget*, const Lesson& lesson) { return page_help::playTutorial(lesson.raw); };
     installApiHooks();
     co_await AppAppearance::load();
     co_await InstagramFollow::countOpen();

@@ -124,6 +124,14 @@ void Navigator::addRoute(QWidget* widget, bool overlay) {
     restack();
 }
 
+QWidget* Navigator::routeOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const Navigator*>(w->parentWidget())) return const_cast<QWidget*>(w);
+    return nullptr;
+}
+
+bool Navigator::isEntering(const QWidget* route) { return route && route->property(kEntering).toBool(); }
+
 void Navigator::animateIn(QWidget* widget, bool overlay) {
     if ((!overlay && transition_ == Transition::None) || widget->graphicsEffect()) return;
     auto* effect = new motion::PaintEffect(widget);
@@ -147,7 +155,10 @@ void Navigator::animateIn(QWidget* widget, bool overlay) {
         if (!target) return;
         target->setProperty(kEntering, false);
         target->setGraphicsEffect(nullptr);
-        if (self) self->restack();
+        if (self) {
+            self->restack();
+            Q_EMIT self->routeEntered(target);
+        }
     });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

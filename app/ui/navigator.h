@@ -68,6 +68,10 @@ public:
 
     // The nearest navigator that holds `widget`, or none.
     static Navigator* of(const QWidget* widget);
+    // The route (page or overlay) that holds `widget`, or none.
+    static QWidget* routeOf(const QWidget* widget);
+    // True while the route's entrance runs (routeEntered follows when it ends).
+    static bool isEntering(const QWidget* route);
 
     // Look of the pages: how they come in, the colour they are painted on, and the widest a
     // page may be (0: no limit; pages with the property "fullWidth" set are never limited).
@@ -78,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void currentPageChanged(QWidget* page);
+    // A route's entrance animation has ended.
+    void routeEntered(QWidget* route);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -197,6 +197,7 @@ void registerHomeRoutes(Server& server, const StatePtr& state);
 // After the counter's routes: the invoice list, returns and replacements override its own.
 void registerInvoiceRoutes(Server& server, const StatePtr& state);
 void registerAnalyticsRoutes(Server& server, const StatePtr& state);
+void registerGuidanceRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

@@ -75,6 +75,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerInvoiceRoutes(s, state_);
   registerProductFormRoutes(s, state_);
   registerAnalyticsRoutes(s, state_);
+  registerGuidanceRoutes(s, state_);
   registerProductSectionRoutes(s, state_);
   registerOrderEditRoutes(s, state_);
   registerManualOrderRoutes(s, state_);

@@ -191,6 +191,7 @@ struct MerchantReportsScreen::State {
 MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
     : kit::Page(QStringLiteral("التقارير المفصّلة"), Body::Scroll, parent), state_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("merchantReportsScreen"));
+    setPageKey(QStringLiteral("reports"), Aid::Lesson);
     const bool bySource = ApiClient::addonOn(QStringLiteral("brand_supplier"));
     state_->tab = std::clamp(initialTab, 0, bySource ? 3 : 2);
 

@@ -230,6 +230,7 @@ void ReferralProgramCard::save() {
 ReferralLinksScreen::ReferralLinksScreen(QWidget* parent)
     : kit::Page(QStringLiteral("روابط الإحالة"), Body::Scroll, parent) {
     setObjectName(QStringLiteral("referralLinksScreen"));
+    setPageKey(QStringLiteral("referrals"), Aid::Lesson);
     column()->addWidget(new ReferralProgramCard);
     column()->addWidget(new SectionCard(QStringLiteral("روابطك"), new StoreLinksList(QStringLiteral("referral"))));
     column()->addStretch(1);

@@ -131,6 +131,7 @@ struct TrafficScreen::State {
 TrafficScreen::TrafficScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الزيارات"), Body::Scroll, parent), state_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("trafficScreen"));
+    setPageKey(QStringLiteral("traffic"), Aid::Lesson);
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("livePoll"));
     connect(timer_, &QTimer::timeout, this, [this] { pollLive(); });

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 #include "screens/route_list.h"
 
 // The assistant and the AI tools. The screens of this area that other areas open.
@@ -8,7 +11,8 @@ namespace routes {
 struct Assistant {
     static constexpr const char* kName = "AssistantScreen";
     static constexpr const char* kTitle = "مساعد كافريل";
-    bool setupMode = false;  // opened by the setup guide
+    bool setupMode = false;       // opened by the setup guide
+    std::optional<QString> page;  // the page key of the page-help menu that opened it
 };
 struct AiConnect {
     static constexpr const char* kName = "AiConnectScreen";

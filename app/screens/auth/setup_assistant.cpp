@@ -118,7 +118,7 @@ QCoro::Task<> openSetupAssistant(QWidget* context) {
     }(key));
     Navigator* nav = context ? Navigator::of(context) : nullptr;
     if (nav) {
-        QWidget* page = screens::open(routes::Assistant{.setupMode = true});
+        QWidget* page = screens::open(routes::Assistant{.setupMode = true, .page = std::nullopt});
         (void)co_await nav->push(page);
     }
     setupAssistantClosed().bump();

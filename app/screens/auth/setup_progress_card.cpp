@@ -32,6 +32,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
+#include "screens/common/lesson_button.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -265,6 +266,7 @@ QWidget* SetupProgressCard::Impl::header(bool launch) {
     texts->addWidget(subtitle);
     row->addWidget(tile, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
+    if (!launch) row->addWidget(new LessonButton(QStringLiteral("onboarding")), 0, Qt::AlignTop);
     if (launch) {
         auto* close = new QPushButton;
         close->setObjectName(QStringLiteral("dismissLaunch"));

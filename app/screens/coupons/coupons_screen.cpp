@@ -29,6 +29,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
+#include "screens/common/page_help.h"
 
 namespace {
 
@@ -293,6 +294,7 @@ struct CouponsScreen::Impl {
         EmptyStateOptions options;
         options.hint = u("خصم صغير بأوّل أسبوع بيشجّع الناس يجرّبوا متجرك.");
         options.mascot = true;
+        options.tutorialCard = new TutorialCard(QStringLiteral("coupons"));
         auto* empty = new EmptyState(u("أوّل كوبون بيجيب زبون جديد"), options);
         empty->setObjectName(QStringLiteral("couponsEmpty"));
         list->setEmpty(empty);
@@ -376,6 +378,7 @@ struct CouponsScreen::Impl {
 CouponsScreen::CouponsScreen(QWidget* parent)
     : kit::Page(QString::fromUtf8("الكوبونات"), Body::Scroll, parent), d(std::make_unique<Impl>(this)) {
     setObjectName(QStringLiteral("couponsScreen"));
+    setPageKey(QStringLiteral("coupons"), Aid::Help);
     d->build();
     kit::setReload(this, [this] { reload(); });
     d->load();

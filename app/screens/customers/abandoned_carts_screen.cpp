@@ -231,6 +231,7 @@ struct AbandonedCartsScreen::Impl {
 AbandonedCartsScreen::AbandonedCartsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("السلات المتروكة"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("abandonedCartsScreen"));
+    setPageKey(QStringLiteral("abandoned-carts"), Aid::Lesson);
     d->q = this;
     auto* refresh = customers_ui::iconButton(QStringLiteral("refreshCarts"), QStringLiteral("arrow_clockwise"),
                                              QStringLiteral("تحديث"), AppTheme::ink);

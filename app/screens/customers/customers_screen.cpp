@@ -291,6 +291,7 @@ struct CustomersScreen::Impl {
 CustomersScreen::CustomersScreen(QWidget* parent)
     : kit::Page(QStringLiteral("العملاء"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("customersScreen"));
+    setPageKey(QStringLiteral("customers"), Aid::Help);
     d->q = this;
     QPointer<CustomersScreen> self(this);
 

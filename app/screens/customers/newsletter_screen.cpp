@@ -111,6 +111,7 @@ struct NewsletterScreen::Impl {
 NewsletterScreen::NewsletterScreen(QWidget* parent)
     : kit::Page(QStringLiteral("مشتركو النشرة"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("newsletterScreen"));
+    setPageKey(QStringLiteral("newsletter"), Aid::Lesson);
     d->q = this;
     d->copyAll = customers_ui::iconButton(QStringLiteral("copyAllEmails"), QStringLiteral("copy"),
                                           QStringLiteral("نسخ كل البريد"), AppTheme::ink);

@@ -352,6 +352,7 @@ struct ReviewsScreen::Impl {
 ReviewsScreen::ReviewsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("تقييمات الزبائن"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("reviewsScreen"));
+    setPageKey(QStringLiteral("reviews"), Aid::Help);
     d->q = this;
 
     auto* body = new QWidget;

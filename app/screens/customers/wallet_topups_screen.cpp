@@ -273,6 +273,7 @@ struct WalletTopupsScreen::Impl {
 WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("رصيد الزبائن"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("walletTopupsScreen"));
+    setPageKey(QStringLiteral("wallet"), Aid::Lesson);
     d->q = this;
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);

@@ -20,6 +20,7 @@
 #include "screens/home/home_style.h"
 #include "screens/home/platform_news_screen.h"
 #include "screens/home/quick_actions_grid.h"
+#include "screens/common/journey_home_card.h"
 #include "screens/home/zovedez_card.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/feedback_prompt.h"
@@ -366,6 +367,7 @@ struct DashboardScreen::Impl {
     std::optional<DashboardData> data;
     QPointer<SetupProgressCard> setupCard;
     QPointer<ZovedezCard> zovedez;
+    QPointer<JourneyHomeCard> journey;
     bool setupActive = true;
     bool published = true;
     bool firstLoadDone = false;
@@ -381,6 +383,7 @@ struct DashboardScreen::Impl {
 DashboardScreen::DashboardScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الرئيسية"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("dashboardScreen"));
+    setPageKey(QStringLiteral("home"), Aid::Help);
     d->q = this;
 
     // The title stands at the start: the store's avatar, the greeting and the store's name.
@@ -441,7 +444,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
         assistant->setObjectName(QStringLiteral("dashboardAssistant"));
         assistant->setProperty("kind", QStringLiteral("text"));
         connect(assistant, &QPushButton::clicked, this, [self] {
-            if (self) pushRoute(self, routes::Assistant{.setupMode = false});
+            if (self) pushRoute(self, routes::Assistant{.setupMode = false, .page = std::nullopt});
         });
         addAction(assistant);
     }
@@ -515,6 +518,8 @@ void DashboardScreen::Impl::apply(const DashboardData& answer) {
         });
     setupCard->setObjectName(QStringLiteral("setupProgressCard"));
     zovedez = new ZovedezCard;
+    delete journey;
+    journey = new JourneyHomeCard;
     redraw();
 }
 
@@ -525,6 +530,7 @@ void DashboardScreen::Impl::redraw() {
     const bool zovedezShown = zovedez && !zovedez->isHidden();
     if (setupCard) setupCard->setParent(nullptr);
     if (zovedez) zovedez->setParent(nullptr);
+    if (journey) journey->setParent(nullptr);
     while (QLayoutItem* item = items->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -538,6 +544,7 @@ void DashboardScreen::Impl::redraw() {
         if (published)
             if (QWidget* link = storeLinkCard()) items->addWidget(link);
         if (setupCard) items->addWidget(setupCard);
+        if (journey) items->addWidget(journey);
         if (zovedez) items->addWidget(zovedez);
         items->addWidget(lessonsCard());
         items->addWidget(supportCard());
@@ -546,6 +553,7 @@ void DashboardScreen::Impl::redraw() {
     }
     if (setupCard) setupCard->show();
     if (zovedez) zovedez->setVisible(zovedezShown);
+    if (journey) journey->setVisible(!journey->showsNothing());
     items->addStretch(1);
 }
 
@@ -553,6 +561,7 @@ void DashboardScreen::Impl::addFullLayout(const DashboardData& dd) {
     const DashboardStats& s = dd.stats;
     const QString cur = currency();
     if (setupCard) items->addWidget(setupCard);
+    if (journey) items->addWidget(journey);
     if (zovedez) items->addWidget(zovedez);
     if (s.revenueMonth > 0) {
         items->addWidget(salesHero(s, cur));

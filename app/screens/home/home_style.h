@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/support_contact.h"
+
 #include <QString>
 
 #include "ui/theme.h"
@@ -15,6 +17,6 @@ constexpr double quickAspect = 2.6;
 constexpr int newsDot = 8;
 
 // The support team's WhatsApp number, international digits only.
-inline const QString supportWhatsApp = QStringLiteral("963930000000");
+inline const QString supportWhatsApp = common::kSupportWhatsApp;
 
 }  // namespace home_style

@@ -57,6 +57,7 @@ struct MovementsScreen::State {
 MovementsScreen::MovementsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("حركات المخزون"), Body::Fill, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("movementsScreen"));
+    setPageKey(QStringLiteral("movements"), Aid::Lesson);
     ListSkeleton::Options skeleton;
     skeleton.count = 7;
     d_->list = new kit::PagedList<InventoryMovement>(new ListSkeleton(skeleton));

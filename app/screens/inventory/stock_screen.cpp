@@ -96,6 +96,7 @@ struct InventoryScreen::State {
 InventoryScreen::InventoryScreen(QWidget* parent)
     : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("inventoryScreen"));
+    setPageKey(QStringLiteral("stock"), Aid::Lesson);
     QPointer<InventoryScreen> self(this);
 
     auto* add = new QPushButton(QStringLiteral("إضافة منتج"));

@@ -93,6 +93,7 @@ struct SuppliersScreen::State {
 SuppliersScreen::SuppliersScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الموردون"), Body::Scroll, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("suppliersScreen"));
+    setPageKey(QStringLiteral("suppliers"), Aid::Lesson);
     QPointer<SuppliersScreen> self(this);
     auto* create = new QPushButton(QStringLiteral("مورد جديد"));
     create->setObjectName(QStringLiteral("newSupplier"));

@@ -94,6 +94,7 @@ struct WarehousesScreen::State {
 WarehousesScreen::WarehousesScreen(QWidget* parent)
     : kit::Page(QStringLiteral("المستودعات"), Body::Scroll, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("warehousesScreen"));
+    setPageKey(QStringLiteral("warehouses"), Aid::Lesson);
     QPointer<WarehousesScreen> self(this);
     auto* create = new QPushButton(QStringLiteral("مستودع جديد"));
     create->setObjectName(QStringLiteral("newWarehouse"));

@@ -906,6 +906,7 @@ struct ManualOrderScreen::Impl {
 ManualOrderScreen::ManualOrderScreen(QWidget* parent)
     : kit::Page(QString::fromUtf8("طلب جديد"), Body::Scroll, parent), d(std::make_unique<Impl>(this)) {
     setObjectName(QStringLiteral("manualOrderScreen"));
+    setPageKey(QStringLiteral("orders.manual"), Aid::Lesson);
     d->build();
     async::spawn(d->loadOptions());
 }

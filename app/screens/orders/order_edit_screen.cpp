@@ -962,6 +962,7 @@ struct OrderEditScreen::Impl {
 OrderEditScreen::OrderEditScreen(const QString& orderId, QWidget* parent)
     : kit::Page(QStringLiteral("تعديل الطلب"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("orderEditScreen"));
+    setPageKey(QStringLiteral("orders.edit"), Aid::Lesson);
     d->q = this;
     d->orderId = orderId;
     d->build();

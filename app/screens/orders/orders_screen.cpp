@@ -42,6 +42,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
 #include "widgets/sticky_action_bar.h"
+#include "screens/common/page_help.h"
 
 namespace {
 
@@ -356,6 +357,7 @@ struct OrdersScreen::Impl {
 OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     : kit::Page(QStringLiteral("الطلبات"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("ordersScreen"));
+    setPageKey(QStringLiteral("orders"), Aid::Help);
     setLargeTitle(true);
     d->q = this;
     d->status = initialStatus;
@@ -460,6 +462,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         async::spawn(share_store::shareStoreLink(channel));
     });
     all.action = share;
+    all.tutorialCard = new TutorialCard(QStringLiteral("orders"));
     auto* emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
     emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
     d->list->setEmpty(emptyAll);

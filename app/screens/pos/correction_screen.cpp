@@ -482,6 +482,7 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
                 Body::Scroll, parent),
       d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("posInvoiceEditScreen"));
+    setPageKey(QStringLiteral("pos.invoice-edit"), Aid::Lesson);
     d->q = this;
     d->tx = std::move(transaction);
     const QString currency = formatters::asString(json::field(d->tx, "currency"));

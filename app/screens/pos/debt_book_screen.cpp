@@ -514,6 +514,7 @@ struct DebtsScreen::State {
 DebtsScreen::DebtsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("دفتر الدين"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("debtsScreen"));
+    setPageKey(QStringLiteral("pos.debt"), Aid::Lesson);
     d->q = this;
     QPointer<DebtsScreen> self(this);
     if (!ApiClient::isStaffOnly()) {

@@ -248,6 +248,7 @@ struct PosInvoicesScreen::State {
 PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الفواتير"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("posInvoicesScreen"));
+    setPageKey(QStringLiteral("pos.invoices"), Aid::Lesson);
     d->q = this;
     QPointer<PosInvoicesScreen> self(this);
     QToolButton* printer = barButton(QStringLiteral("print"), QStringLiteral("الطابعة"), QStringLiteral("invoicesPrinter"));

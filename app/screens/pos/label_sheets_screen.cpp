@@ -413,6 +413,7 @@ struct BarcodeLabelsScreen::State {
 BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("ملصقات الباركود"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("barcodeLabelsScreen"));
+    setPageKey(QStringLiteral("barcode-labels"), Aid::Lesson);
     d->q = this;
     QPointer<BarcodeLabelsScreen> self(this);
 

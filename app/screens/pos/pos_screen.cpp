@@ -282,6 +282,7 @@ public:
 
 PosScreen::PosScreen(QWidget* parent) : kit::Page(QStringLiteral("البيع"), Body::Fill, parent) {
     setObjectName(QStringLiteral("posScreen"));
+    setPageKey(QStringLiteral("pos"), Aid::Help);
     t_ = new Terminal(this);
 }
 

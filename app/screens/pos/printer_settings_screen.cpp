@@ -115,6 +115,7 @@ struct PrinterSettingsScreen::State {
 PrinterSettingsScreen::PrinterSettingsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الطابعة"), Body::Fill, parent), d_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("printerSettingsScreen"));
+    setPageKey(QStringLiteral("printer"), Aid::Lesson);
     d_->q = this;
     auto* holder = new QWidget;
     d_->body = new QStackedLayout(holder);

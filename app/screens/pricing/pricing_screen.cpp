@@ -426,6 +426,7 @@ struct PricingScreen::Impl {
 
 PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("pricingScreen"));
+    setPageKey(QStringLiteral("pricing"), Aid::Lesson);
     QPointer<PricingScreen> self(this);
     Impl* p = d.get();
 

@@ -129,6 +129,7 @@ struct AddProductScreen::State {
 AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWidget* parent)
     : kit::Page(u("إضافة منتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("addProductScreen"));
+    setPageKey(QStringLiteral("products.new"), Aid::Help);
     d->initialCategory = initialCategoryId;
     build();
     loadLists();

@@ -489,6 +489,7 @@ struct CategoriesScreen::Impl {
 CategoriesScreen::CategoriesScreen(bool popWithId, QWidget* parent)
     : kit::Page(QStringLiteral("الفئات"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("categoriesScreen"));
+    setPageKey(QStringLiteral("categories"), Aid::Lesson);
     d->q = this;
     d->popWithId = popWithId;
     QPointer<CategoriesScreen> self(this);

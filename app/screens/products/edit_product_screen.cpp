@@ -198,6 +198,7 @@ void EditProductScreen::setPhotoStylesSheet(PhotoStyles sheet) { photoStylesShee
 EditProductScreen::EditProductScreen(QString productId, bool openStylesOnLoad, QWidget* parent)
     : kit::Page(u("تعديل المنتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
     setObjectName(QStringLiteral("editProductScreen"));
+    setPageKey(QStringLiteral("products.edit"), Aid::Help);
     d->productId = productId;
     d->openStylesOnLoad = openStylesOnLoad;
     d->form.editing = true;

@@ -29,6 +29,7 @@
 #include "widgets/error_retry.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
+#include "screens/common/page_help.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ QWidget* ProductsScreen::Impl::emptyState(bool isFiltered) {
     } else {
         message = pos ? QStringLiteral("محلّك جاهز — تنقصه أصنافك") : QStringLiteral("متجرك جاهز — تنقصه منتجاتك");
         options.mascotAsset = QStringLiteral("assets/mascot/mascot_empty_products.json");
+        options.tutorialCard = new TutorialCard(QStringLiteral("products.new"));
         options.hint = pos ? QStringLiteral("الأسرع: من شاشة البيع امسح الأصناف وتُضاف تلقائيًا. أو أرسل لنا قائمة أسعارك (إكسل أو صور "
                                             "البضاعة) ونُدخلها عنك.")
                            : QStringLiteral("لا يشتري أي زبون من متجر فارغ. منتج واحد يكفي لترى شكل متجرك وتبدأ مشاركته — وصورك "
@@ -256,6 +258,7 @@ QWidget* ProductsScreen::Impl::emptyState(bool isFiltered) {
 ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     : kit::Page(QStringLiteral("المنتجات"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("productsScreen"));
+    setPageKey(QStringLiteral("products"), Aid::Help);
     d->q = this;
     if (!categoryId.isEmpty()) d->categoryId = categoryId;
     QPointer<ProductsScreen> self(this);

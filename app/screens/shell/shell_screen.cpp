@@ -34,6 +34,7 @@
 #include "services/auth_service.h"
 #include "ui/kit/controls.h"
 #include "widgets/card_frame.h"
+#include "widgets/coach_overlay.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ QCoro::Task<> rememberTab(QString label, qint64 at) {
 }
 const QString kTutorialDone = QStringLiteral("tutorial_done_v1");
 
-struct TourStop {
-    QRect rect;  // in the shell's coordinates
-    QString title;
-    QString text;
-};
 
 // The strip that asks to switch notifications on (never shown where they are always on).
 QWidget* notifBanner(std::function<void()> enable) {
@@ -77,67 +73,6 @@ QWidget* notifBanner(std::function<void()> enable) {
     return strip;
 }
 
-// The spotlight over one sidebar tile with a card that explains it.
-class TourOverlay : public QWidget {
-public:
-    TourOverlay(QWidget* parent, TourStop stop, int index, int count, std::function<void()> next,
-                std::function<void()> done)
-        : QWidget(parent), stop_(std::move(stop)) {
-        setObjectName(QStringLiteral("tourOverlay"));
-        next_ = next;
-        setGeometry(parent->rect());
-        auto* card = new CardFrame(this);
-        card->setObjectName(QStringLiteral("tourCard"));
-        card->setBorderless();
-        card->setRadius(18);
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(AppTheme::space::lg, AppTheme::space::gutter, AppTheme::space::lg, AppTheme::space::gutter);
-        QLabel* title = kit::label(stop_.title, kit::TextRole::Heading);
-        QLabel* text = kit::paragraph(stop_.text, kit::TextRole::Body, kit::Tone::Muted);
-        auto* row = new QHBoxLayout;
-        auto* skip = new QPushButton(QStringLiteral("تخطّي"));
-        skip->setObjectName(QStringLiteral("tourSkip"));
-        skip->setFlat(true);
-        auto* go = new QPushButton(index + 1 >= count ? QStringLiteral("تم") : QStringLiteral("التالي"));
-        go->setObjectName(QStringLiteral("tourNext"));
-        go->setProperty("kind", "filled");
-        QObject::connect(skip, &QPushButton::clicked, this, std::move(done));
-        QObject::connect(go, &QPushButton::clicked, this, next);
-        row->addWidget(skip);
-        row->addStretch();
-        row->addWidget(go);
-        col->addWidget(title);
-        col->addWidget(text);
-        col->addLayout(row);
-        const int width = qMin(420, parent->width() - 32);
-        card->setFixedWidth(width);
-        card->adjustSize();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int x = rtl ? qMax(16, stop_.rect.left() - width - 18) : qMin(parent->width() - width - 16, stop_.rect.right() + 18);
-        card->move(x, qBound(16, stop_.rect.top(), qMax(16, parent->height() - card->height() - 16)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath all;
-        all.addRect(QRectF(rect()));
-        QPainterPath hole;
-        hole.addRoundedRect(QRectF(stop_.rect.adjusted(-6, -6, 6, 6)), 16, 16);
-        p.fillPath(all.subtracted(hole), AppTheme::tourScrim);
-        p.setPen(QPen(AppTheme::tourRing, 2.5));
-        p.drawPath(hole);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (next_) next_();
-    }
-
-private:
-    TourStop stop_;
-    std::function<void()> next_;
-};
-
 }  // namespace
 
 struct ShellScreen::State {
@@ -146,7 +81,7 @@ struct ShellScreen::State {
     std::set<int> visited{0};
     QStringList labels;
     bool touring = false;
-    std::vector<TourStop> stops;
+    std::vector<CoachStop> stops;
     int tourIndex = 0;
     QPointer<QWidget> tourOverlay;
     bool checksRun = false;
@@ -259,14 +194,16 @@ void ShellScreen::rebuildNow() {
     if (d->touring && !d->stops.empty()) {
         const int i = qBound(0, d->tourIndex, static_cast<int>(d->stops.size()) - 1);
         QPointer<ShellScreen> self(this);
-        auto* overlay = new TourOverlay(
-            this, d->stops[static_cast<size_t>(i)], i, static_cast<int>(d->stops.size()),
+        auto* overlay = new CoachOverlay(
+            d->stops, i,
             [self] {
                 if (self) self->tourNext();
             },
             [self] {
                 if (self) self->finishTour();
-            });
+            },
+            this);
+        overlay->setGeometry(rect());
         overlay->show();
         overlay->raise();
         d->tourOverlay = overlay;
@@ -338,13 +275,13 @@ QCoro::Task<bool> ShellScreen::mayPop() {
 void ShellScreen::startTour() {
     if (!isVisible()) return;
     const auto& items = d->shell->items();
-    std::vector<TourStop> stops;
+    std::vector<CoachStop> stops;
     for (int i = 0; i < static_cast<int>(items.size()) && i < 8; ++i) {
         QWidget* tile = d->shell->tile(i);
         if (!tile || !tile->isVisible() || tile->width() <= 0) return;
-        const QPoint topLeft = tile->mapTo(this, QPoint(0, 0));
-        stops.push_back(TourStop{QRect(topLeft, tile->size()), items[static_cast<size_t>(i)].label,
-                                 items[static_cast<size_t>(i)].tourText});
+        const QPoint topLeft = tile->mapTo(window(), QPoint(0, 0));
+        stops.push_back(CoachStop{QRect(topLeft, tile->size()), items[static_cast<size_t>(i)].label,
+                                  items[static_cast<size_t>(i)].tourText});
     }
     if (stops.empty()) return;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) d->visited.insert(i);

@@ -178,6 +178,12 @@ void Page::setLargeTitle(bool large) {
     bar_->setFixedHeight(large ? AppTheme::size::appBar + 4 : AppTheme::size::appBar);
 }
 
+void Page::setPageKey(const QString& key, Aid aid) {
+    pageKey_ = key;
+    if (!aidFactory) return;
+    for (QWidget* w : aidFactory(key, aid)) addAction(w);
+}
+
 void Page::addAction(QWidget* action) { actions_->addWidget(action); }
 
 void Page::setAppBarVisible(bool visible) { bar_->setVisible(visible); }

@@ -35,6 +35,12 @@ public:
     void setLargeTitle(bool large);
     // Adds a widget at the far end of the app bar.
     void addAction(QWidget* action);
+    // The guidance a page carries in its app bar under its page key: the lesson button, the
+    // help menu, or both. The guidance area supplies them (aidFactory).
+    enum class Aid { Lesson, Help, LessonAndHelp };
+    void setPageKey(const QString& key, Aid aid = Aid::Lesson);
+    QString pageKey() const { return pageKey_; }
+    static inline std::function<QList<QWidget*>(const QString& key, Aid aid)> aidFactory;
     // Hides the app bar (pages whose title is the body's own heading).
     void setAppBarVisible(bool visible);
 
@@ -78,6 +84,7 @@ private:
     QWidget* body_ = nullptr;
     QWidget* sticky_ = nullptr;
     std::function<void()> onBack_;
+    QString pageKey_;
 };
 
 }  // namespace kit
