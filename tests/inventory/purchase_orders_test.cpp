@@ -29,6 +29,7 @@ protected:
                 if (b->text() == text && b->isVisible()) found = b;
             return found != nullptr;
         }, 3000);
+        harness::drainEvents(300);  // the dialog's entrance has ended
         return found;
     }
     QWidget* shown(const char* name) {
@@ -81,10 +82,15 @@ TEST_F(PurchaseOrdersTest, AnOrderIsSentReceivedPaidInPartAndPartlyReturned) {
     click(buttonNamed(u("تراجع")));
     ASSERT_TRUE(until([&] { return !page->busy(); }));
     EXPECT_EQ(posts(poPath + "/receive"), 0u);
+    ASSERT_TRUE(until([&] {  // the refused dialog has left
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == u("تراجع") && b->isVisible()) return false;
+        return true;
+    }));
 
     click(shown("poReceive"));
     click(buttonNamed(u("استلام")));
-    ASSERT_TRUE(sawSnack(u("تم استلام البضاعة وتحديث المخزون")));
+    ASSERT_TRUE(sawSnack(u("تم استلام البضاعة وتحديث المخزون"))) << QStringList(snacks.begin(), snacks.end()).join(u(" | ")).toStdString();
     ASSERT_TRUE(until([&] { return page->order()->status == u("received") && !page->busy(); }));
     ASSERT_EQ(posts(poPath + "/receive"), 1u);
     EXPECT_TRUE(visible("poReceive").empty());
