@@ -147,6 +147,7 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
         if (Navigator* nav = Navigator::of(self)) async::spawn(nav->push(new SupplierReturnScreen));
     });
     addAction(toSupplier);
+    setPageKey(QStringLiteral("purchase-orders"), Aid::Lesson);
 
     d_->list = new QListView;
     d_->list->setObjectName(QStringLiteral("purchaseOrderList"));
