@@ -14,6 +14,8 @@
 namespace guidance_test {
 
 using analytics_test::u;
+using api_test::api;
+using harness::runTask;
 
 class GuidanceTest : public analytics_test::AnalyticsTest {
 protected:

@@ -78,7 +78,7 @@ TEST_F(JourneyTest, ButtonRowRules) {
     for (const Case& c : cases) {
         answer("GET", "/dashboard/journey", withTask(c.task));
         auto* screen = open<JourneyScreen>();
-        ASSERT_TRUE(until([&] { return find("journeyToday") != nullptr; }));
+        ASSERT_TRUE(until([&] { return !visible("journeyToday").empty(); }));
         EXPECT_EQ(!visible("journeyGo").empty(), c.go) << c.task.dump();
         EXPECT_EQ(!visible("journeyConfirm").empty(), c.confirm) << c.task.dump();
         EXPECT_EQ(!visible("journeyShare").empty(), c.shares) << c.task.dump();
@@ -88,7 +88,7 @@ TEST_F(JourneyTest, ButtonRowRules) {
 
 TEST_F(JourneyTest, ConfirmingTwiceQuicklySendsOneRequestAndTakesTheReply) {
     auto* screen = open<JourneyScreen>();
-    ASSERT_TRUE(until([&] { return find("journeyConfirm") != nullptr; }));
+    ASSERT_TRUE(until([&] { return !visible("journeyConfirm").empty(); }));
     server.on("POST", api("/dashboard/journey/acknowledge"), [](const fakestore::Request&) {
         auto r = fakestore::Response::json({{"data", {{"enrolled", true}, {"day", 3}, {"done", 3}, {"total", 5}}}});
         r.delayMs = 150;
@@ -96,7 +96,7 @@ TEST_F(JourneyTest, ConfirmingTwiceQuicklySendsOneRequestAndTakesTheReply) {
     });
     click(visible<QPushButton>("journeyConfirm").front());
     // The second press finds the button busy.
-    ASSERT_FALSE(visible<QPushButton>("journeyConfirm").empty());
+    ASSERT_TRUE(until([&] { return !visible<QPushButton>("journeyConfirm").empty(); }));
     QPushButton* again = visible<QPushButton>("journeyConfirm").front();
     EXPECT_FALSE(again->isEnabled());
     click(again);
@@ -196,7 +196,7 @@ TEST_F(GuidanceTest, Screenshots) {
     harness::saveScreenshot(window.get(), "guidance_lessons");
     closePage(lessons);
     auto* journey = open<JourneyScreen>();
-    ASSERT_TRUE(until([&] { return find("journeyToday") != nullptr; }));
+    ASSERT_TRUE(until([&] { return !visible("journeyToday").empty(); }));
     harness::drainEvents(100);
     harness::saveScreenshot(window.get(), "guidance_journey");
     closePage(journey);

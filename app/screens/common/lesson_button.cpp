@@ -14,7 +14,7 @@
 LessonButton::LessonButton(const QString& pageKey, QWidget* parent) : QPushButton(parent), pageKey_(pageKey) {
     setObjectName(QStringLiteral("lessonButton"));
     setToolTip(QStringLiteral("شاهد الشرح"));
-    setFlat(true);
+    setProperty("kind", QStringLiteral("text"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
     auto* mark = kit::icon(QStringLiteral("play"), AppTheme::size::icon, AppTheme::ink);

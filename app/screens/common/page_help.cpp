@@ -135,7 +135,7 @@ void ArabicHelpMark::paintEvent(QPaintEvent*) {
 PageHelpButton::PageHelpButton(const QString& pageKey, QWidget* parent) : QPushButton(parent), pageKey_(pageKey) {
     setObjectName(QStringLiteral("pageHelpButton"));
     setToolTip(QStringLiteral("مساعدة في هذه الصفحة"));
-    setFlat(true);
+    setProperty("kind", QStringLiteral("text"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
     auto* mark = new ArabicHelpMark(this);

@@ -18,7 +18,7 @@ void run(const QString&, const std::vector<Step>&, bool) {
 TourHelpButton::TourHelpButton(std::function<void()> action, QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("tourHelpButton"));
     setToolTip(QStringLiteral("شرح الصفحة"));
-    setFlat(true);
+    setProperty("kind", QStringLiteral("text"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
     auto* mark = new ArabicHelpMark(this);
