@@ -21,6 +21,13 @@ std::array<int, 3> values() {
             services::changes::orders().value()};
 }
 
+QCoro::Task<> createOne() {
+    const QStringList noImages;
+    const ProductBodyExtras extras;
+    const Json variants = Json::array();
+    (void)co_await ProductsService::createProduct(true, s("Shirt"), QString(), 10, false, variants, noImages, extras);
+}
+
 TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
     struct Row {
         const char* name;
@@ -28,9 +35,7 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         Families moves;
     };
     const std::vector<Row> rows = {
-        {"product created", [] () -> QCoro::Task<> {
-             (void)co_await ProductsService::createProduct(true, s("Shirt"), QString(), 10, false, Json::array(), {}, {});
-         }, {true, true, false}},
+        {"product created", createOne, {true, true, false}},
         {"product deleted", [] () -> QCoro::Task<> { co_await ProductsService::del(s("4")); }, {true, true, false}},
         {"product switched off", [] () -> QCoro::Task<> { co_await ProductsService::toggleStatus(s("4"), false); },
          {true, false, false}},
