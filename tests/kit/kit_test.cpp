@@ -327,11 +327,13 @@ TEST_F(KitTest, AColumnNarrowerThanTheWindowHasItsScrollBarAtItsEdgeAndScrollsFr
     resizeWindow(1366, 760);
     auto* page = show(new kit::Page(QStringLiteral("عمود ضيّق")));
     for (int i = 0; i < 40; ++i) page->column()->addWidget(kit::label(QStringLiteral("سطر %1").arg(i)));
-    harness::drainEvents(50);
     auto* scroll = findIn<QScrollArea>(page, QStringLiteral("pageScroll"));
     QWidget* column = findIn<QWidget>(page, QStringLiteral("pageContent"));
     QScrollBar* bar = scroll->verticalScrollBar();
+    // The bar shows once the layout has measured the forty rows; a busy machine takes longer.
+    waitUntil([&] { return bar->isVisible(); });
     ASSERT_TRUE(bar->isVisible());
+    harness::drainEvents(20);
     const QRect barBox(bar->mapTo(page, QPoint(0, 0)), bar->size());
     const QRect columnBox(column->mapTo(page, QPoint(0, 0)), column->size());
     // Right to left: the bar stands on the column's left, beside it (a window's

@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -24,6 +25,13 @@ protected:
         screen = open<OrderDetailScreen>(QString::fromStdString(id));
         EXPECT_TRUE(until([&] { return shown("orderHeader"); })) << number;
         return screen;
+    }
+    // Pops the open order and waits until its page is gone, so the next order's widgets are
+    // the only ones of their names (a slow machine still animates the old page out).
+    void closeOrder() {
+        QPointer<OrderDetailScreen> page(screen);
+        root->pop();
+        EXPECT_TRUE(until([&] { return page.isNull(); }));
     }
     size_t detailLoads() const { return requests("GET", "/dashboard/orders/" + id).size(); }
     QStringList statusButtons() const {
@@ -62,8 +70,7 @@ TEST_F(OrderDetailTest, EachStatusOffersItsOwnMoves) {
         EXPECT_EQ(shown("editOrder"), c.edit) << c.number;
         EXPECT_EQ(shown("shareToCourier"), c.courier) << c.number;
         EXPECT_EQ(shown("reviewRequest"), c.review) << c.number;
-        root->pop();
-        harness::drainEvents(20);
+        closeOrder();
     }
 }
 
@@ -109,8 +116,7 @@ TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
     click(find("openMap"));
     ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
     EXPECT_EQ(fakes().urlLauncher->opened.back().host(), u("www.google.com"));
-    root->pop();
-    harness::drainEvents(20);
+    closeOrder();
 
     openOrder("ORD-1045");
     // The phone sheet: WhatsApp by the project's number rules, copying the dialable form.
@@ -289,8 +295,7 @@ TEST_F(OrderDetailTest, ServerLinksThatAreNotWebLinksAreNeverOpened) {
         click(find("openWaybill"));
         EXPECT_TRUE(sawSnack(u("لم يُرجَع رابط للبوليصة.")));
         EXPECT_TRUE(fakes().urlLauncher->opened.empty());
-        root->pop();
-        harness::drainEvents(20);
+        closeOrder();
 
         // The review request: its button stays quiet.
         server.on("GET", api("/dashboard/orders/[^/]+/review-request"), [link](const Request&) {
@@ -301,8 +306,7 @@ TEST_F(OrderDetailTest, ServerLinksThatAreNotWebLinksAreNeverOpened) {
         click(find("askReview"));
         harness::drainEvents(50);
         EXPECT_TRUE(fakes().urlLauncher->opened.empty());
-        root->pop();
-        harness::drainEvents(20);
+        closeOrder();
 
         // The map: a hostile coordinate stays inside the query of the map search.
         Json pinned = order;
@@ -315,8 +319,7 @@ TEST_F(OrderDetailTest, ServerLinksThatAreNotWebLinksAreNeverOpened) {
         EXPECT_EQ(fakes().urlLauncher->opened[0].scheme(), u("https"));
         EXPECT_EQ(fakes().urlLauncher->opened[0].host(), u("www.google.com"));
         EXPECT_EQ(fakes().urlLauncher->opened[0].path(), u("/maps/search/"));
-        root->pop();
-        harness::drainEvents(20);
+        closeOrder();
     }
 }
 

@@ -134,11 +134,11 @@ TEST_F(SeededFamilies, PurchaseOrderGoesFromDraftToReceived) {
     const QString id = orders.items[0].id;
     EXPECT_EQ(orders.items[0].status, s("draft"));
 
-    // Receiving before sending is refused by the store.
-    EXPECT_EQ(apiFailure(InventoryAdminService::receiveAll(orders.items[0])).statusCode, 422);
+    // An order is sent once; the store refuses sending it again.
     harness::runTask(InventoryAdminService::sendPO(id));
     PurchaseOrder po = harness::runTask(InventoryAdminService::purchaseOrder(id));
     EXPECT_EQ(po.status, s("sent"));
+    EXPECT_EQ(apiFailure(InventoryAdminService::sendPO(id)).statusCode, 422);
 
     harness::runTask(InventoryAdminService::payPO(id, s("cash"), QString(), 20000));
     harness::runTask(InventoryAdminService::receiveAll(po));
