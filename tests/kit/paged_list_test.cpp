@@ -17,11 +17,8 @@
 #include "ui/kit/reload.h"
 
 namespace paged_list_test {
-namespace {
 
-using shell_test::ShellTest;
-using State = kit::LoadView::State;
-
+// Outside the unnamed namespace: the list's coroutine frames hold these.
 struct Answer {
     std::vector<int> items;
     int lastPage = 1;
@@ -73,6 +70,11 @@ struct Pager {
         return static_cast<int>(std::count_if(requests.begin(), requests.end(), [page](auto& r) { return r->page == page; }));
     }
 };
+
+namespace {
+
+using shell_test::ShellTest;
+using State = kit::LoadView::State;
 
 class PagedListTest : public ShellTest {
 protected:
@@ -198,10 +200,11 @@ TEST_F(PagedListTest, RemoveEmptiesToTheEmptyStateAndPutBackRestoresTheRowWhereI
     EXPECT_EQ(list->loadView()->state(), State::Empty);
     EXPECT_TRUE(empty->isVisible());
 
-    list->putBack(*middle);
+    // Undone in the reverse order: each row goes back where it stood.
+    list->putBack(*last);
     EXPECT_EQ(list->loadView()->state(), State::Content);
     list->putBack(*first);
-    list->putBack(*last);
+    list->putBack(*middle);
     EXPECT_EQ(shown(list), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(list->rowsLayout()->itemAt(1)->widget()->property("text").toString(), QStringLiteral("2"));
 }

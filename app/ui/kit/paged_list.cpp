@@ -245,9 +245,27 @@ void PagedListBase::maybeNext(bool byScroll, bool told) {
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
     if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;
     // Near the end, or the rows do not fill the pane (nothing to scroll): the next page.
-    QScrollBar* bar = scroller_->verticalScrollBar();
-    if (!told && bar->maximum() > 0 && bar->value() < bar->maximum() - edge_) return;
+    if (!told && distanceToEnd() > edge_) return;
     startNext();
+}
+
+int PagedListBase::distanceToEnd() const {
+    // Judged from what the rows measure now, not from the scroll bar: the bar follows the
+    // layout a few turns of the event loop later, and a stale "nothing to scroll" would
+    // ask one page too many.
+    QScrollBar* bar = scroller_->verticalScrollBar();
+    const int seen = bar->value() + scroller_->viewport()->height();
+    if (auto* view = qobject_cast<QAbstractItemView*>(scroller_)) {
+        view->doItemsLayout();
+        return bar->maximum() - bar->value();
+    }
+    QWidget* inner = scroll_ ? holder_ : nullptr;
+    if (!inner)
+        if (auto* area = qobject_cast<QScrollArea*>(scroller_)) inner = area->widget();
+    if (!inner) return bar->maximum() - bar->value();
+    const int width = scroller_->viewport()->width();
+    const int height = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    return height - seen;
 }
 
 bool PagedListBase::eventFilter(QObject* watched, QEvent* event) {

@@ -177,6 +177,7 @@ private:
     // `told`: the view said its end is near, no need to judge by the scroll bar.
     void maybeNext(bool byScroll, bool told = false);
     void watch(QAbstractScrollArea* scroller);
+    int distanceToEnd() const;
     void pickEmpty();
     void showFooter(bool busy, const QString& failure);
 
