@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,23 +111,30 @@ void PagedListBase::usePaintedView(QAbstractItemView* view) {
     watch(view);
 }
 
-void PagedListBase::setEmpty(QWidget* empty) {
-    if (!empties_) {
-        empties_ = new QStackedWidget;
-        view_->setEmpty(empties_);
-    }
-    emptyPlain_ = empty;
-    empties_->addWidget(empty);
-    pickEmpty();
+PagedListBase::~PagedListBase() {
+    // The empty state not on screen has no parent: it is ours.
+    for (QWidget* empty : {emptyPlain_, emptyFiltered_})
+        if (empty && !empty->parent()) delete empty;
 }
 
-void PagedListBase::setFilteredEmpty(QWidget* empty) {
+void PagedListBase::setEmpty(QWidget* empty) { placeEmpty(emptyPlain_, empty); }
+
+void PagedListBase::setFilteredEmpty(QWidget* empty) { placeEmpty(emptyFiltered_, empty); }
+
+void PagedListBase::placeEmpty(QWidget*& slot, QWidget* empty) {
     if (!empties_) {
-        empties_ = new QStackedWidget;
+        empties_ = new QWidget;
+        auto* col = new QVBoxLayout(empties_);
+        col->setContentsMargins(0, 0, 0, 0);
         view_->setEmpty(empties_);
     }
-    emptyFiltered_ = empty;
-    empties_->addWidget(empty);
+    if (slot && slot != empty) {
+        if (slot->parent() == empties_) empties_->layout()->removeWidget(slot);
+        delete slot;
+    }
+    slot = empty;
+    empty->hide();
+    empty->setParent(nullptr);
     pickEmpty();
 }
 
@@ -140,7 +146,18 @@ void PagedListBase::pickEmpty() {
     if (!empties_) return;
     const bool filtered = filtered_ && filtered_();
     QWidget* shown = filtered && emptyFiltered_ ? emptyFiltered_ : emptyPlain_ ? emptyPlain_ : emptyFiltered_;
-    if (shown) empties_->setCurrentWidget(shown);
+    // Only the empty state that applies is in the page: the other is taken out, so a
+    // search of the page by name finds what is shown.
+    for (QWidget* empty : {emptyPlain_, emptyFiltered_}) {
+        if (!empty || empty == shown || empty->parent() != empties_) continue;
+        empties_->layout()->removeWidget(empty);
+        empty->hide();
+        empty->setParent(nullptr);
+    }
+    if (shown && shown->parent() != empties_) {
+        empties_->layout()->addWidget(shown);
+        shown->show();
+    }
 }
 
 void PagedListBase::beginFirst(bool fresh) {
@@ -245,14 +262,18 @@ void PagedListBase::maybeNext(bool byScroll, bool told) {
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
     if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;
     // Near the end, or the rows do not fill the pane (nothing to scroll): the next page.
-    if (!told && distanceToEnd() > edge_) return;
+    // A scroll is judged by its bar, where the user took it; the rest by what the rows
+    // measure (the bar follows the layout a few turns of the event loop later).
+    if (!told) {
+        QScrollBar* bar = scroller_->verticalScrollBar();
+        if (byScroll ? bar->value() < bar->maximum() - edge_ : distanceToEnd() > edge_) return;
+    }
     startNext();
 }
 
 int PagedListBase::distanceToEnd() const {
-    // Judged from what the rows measure now, not from the scroll bar: the bar follows the
-    // layout a few turns of the event loop later, and a stale "nothing to scroll" would
-    // ask one page too many.
+    // What the rows measure now, not the scroll bar: a stale "nothing to scroll" would ask
+    // one page too many.
     QScrollBar* bar = scroller_->verticalScrollBar();
     const int seen = bar->value() + scroller_->viewport()->height();
     if (auto* view = qobject_cast<QAbstractItemView*>(scroller_)) {
