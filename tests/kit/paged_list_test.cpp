@@ -295,6 +295,31 @@ TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
     ASSERT_NE(list->findChild<QWidget*>(QStringLiteral("row_40")), nullptr);
 }
 
+TEST_F(PagedListTest, ARowWhoseTapRebuildsTheListLeavesNewRowsOnScreen) {
+    pager.perPage = 3;
+    pager.lastPage = 1;
+    auto* list = makeList(40);
+    list->setRow([list](const int& n) {
+        auto* row = new QPushButton(QString::number(n));
+        row->setObjectName(QStringLiteral("row_") + QString::number(n));
+        QObject::connect(row, &QPushButton::pressed, list, [list] { list->refreshRows(); });
+        return row;
+    });
+    list->restart();
+    pager.answer(1);
+    waitUntil([&] { return list->count() == 3; });
+    harness::drainEvents(20);
+    auto* first = list->findChild<QPushButton*>(QStringLiteral("row_0"));
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton);
+    harness::drainEvents(50);
+    for (int n = 0; n < 3; ++n) {
+        auto* row = list->findChild<QPushButton*>(QStringLiteral("row_") + QString::number(n));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible()) << n;
+    }
+}
+
 TEST_F(PagedListTest, PagesReloadByF5AndTheirRefreshAction) {
     auto* page = new kit::Page(QStringLiteral("الكوبونات"), kit::Page::Body::Fill);
     int reloads = 0;

@@ -1,6 +1,7 @@
 #include "ui/kit/paged_list.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -219,6 +220,9 @@ void PagedListBase::showFooter(bool busy, const QString& failure) {
 
 void PagedListBase::clearRows() {
     if (!rows_) return;
+    // A focused row that goes would hand the focus to the next one, and the scroll would
+    // jump to it: the rows' holder takes it instead.
+    if (QWidget* focused = QApplication::focusWidget(); focused && holder_->isAncestorOf(focused)) holder_->setFocus();
     const int keep = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
     while (rowWidgets_ > 0) {
         QLayoutItem* item = rows_->takeAt(0);
@@ -246,6 +250,9 @@ void PagedListBase::addRow(QWidget* row) {
     // A long list scrolls; its rows never squeeze to fit the pane.
     row->setSizePolicy(row->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     rows_->insertWidget(rowWidgets_++, row);
+    // Shown now, not on a later turn of the event loop: a rebuild from inside an input
+    // event would otherwise leave its rows hidden.
+    if (holder_->isVisible()) row->show();
 }
 
 void PagedListBase::scheduleCheck() {
