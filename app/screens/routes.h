@@ -139,7 +139,7 @@ using Route = std::variant<Intro, AuthChoice, Login, Register, ForgotPassword, A
                            AiConnect, Lessons, HelpCenter, BarcodeLabels,
                            AiImport, Pricing, OrderEdit, OrderInvoice,
                            DigitalProduct, ReferralLinks, Traffic, MerchantReports, Newsletter, Stock, Warehouses,
-                           Suppliers, Movements>;
+                           Suppliers, Movements, PurchaseOrders>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -28,7 +28,7 @@ constexpr std::array<const char*, std::variant_size_v<Route>> kNames = {
     "BarcodeLabelsScreen",
     "AiImportScreen", "PricingScreen", "OrderEditScreen", "InvoiceScreen",
     "DigitalProductScreen", "ReferralLinksScreen", "TrafficScreen", "MerchantReportsScreen", "NewsletterScreen",
-    Stock::kName, Warehouses::kName, Suppliers::kName, Movements::kName};
+    Stock::kName, Warehouses::kName, Suppliers::kName, Movements::kName, PurchaseOrders::kName};
 }  // namespace
 
 QString nameOf(const Route& route) { return QString::fromLatin1(kNames[route.index()]); }
@@ -83,6 +83,7 @@ QString titleAt(size_t index) {
         {detail::indexOf<Warehouses>, QString::fromUtf8(Warehouses::kTitle)},
         {detail::indexOf<Suppliers>, QString::fromUtf8(Suppliers::kTitle)},
         {detail::indexOf<Movements>, QString::fromUtf8(Movements::kTitle)},
+        {detail::indexOf<PurchaseOrders>, QString::fromUtf8(PurchaseOrders::kTitle)},
         {detail::indexOf<Accounting>, QStringLiteral("المحاسبة")},
         {detail::indexOf<Addons>, QStringLiteral("الإضافات")},
         {detail::indexOf<Settings>, QStringLiteral("إعدادات المتجر")},

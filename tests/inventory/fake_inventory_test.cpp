@@ -151,4 +151,55 @@ TEST_F(FakeInventory, StaffWithoutTheInventoryRightIsRefusedWithTheServersMessag
     EXPECT_EQ(apiFailure(InventoryAdminService::deleteWarehouse(s("1"))).statusCode, 403);
 }
 
+TEST_F(FakeInventory, APurchaseOrderCancelsOnlyUntouchedAndTakesBackOnlyWhatCame) {
+    const PurchaseOrder draft = harness::runTask(InventoryAdminService::purchaseOrders()).items.at(0);
+    ASSERT_EQ(draft.status, s("draft"));
+    harness::runTask(InventoryAdminService::payPO(draft.id, s("cash"), QString(), 100));
+    EXPECT_EQ(apiFailure(InventoryAdminService::cancelPO(draft.id)).statusCode, 422);
+    EXPECT_EQ(apiFailure(InventoryAdminService::refundPO(draft.id, s("cash"), QString(), 150)).statusCode, 422);
+
+    harness::runTask(InventoryAdminService::receiveAll(draft));  // straight from a draft
+    const PurchaseOrder received = harness::runTask(InventoryAdminService::purchaseOrder(draft.id));
+    EXPECT_EQ(received.status, s("received"));
+    const PurchaseOrderItem& first = received.items.at(0);
+    const std::vector<PurchaseReturnLine> tooMany = {{first.id, first.receivedQuantity + 1}};
+    EXPECT_EQ(apiFailure(InventoryAdminService::returnPO(draft.id, tooMany, QString())).statusCode, 422);
+    const std::vector<PurchaseReturnLine> two = {{first.id, 2}};
+    harness::runTask(InventoryAdminService::returnPO(draft.id, two, s("معيب")));
+    const PurchaseOrder returned = harness::runTask(InventoryAdminService::purchaseOrder(draft.id));
+    EXPECT_EQ(returned.items.at(0).returnedQuantity, 2);
+    EXPECT_DOUBLE_EQ(returned.returnedAmount, 2 * first.total / static_cast<double>(first.quantity));
+    const auto log = harness::runTask(InventoryAdminService::movements(1));
+    ASSERT_FALSE(log.items.empty());
+    EXPECT_EQ(log.items[0].type, s("return"));
+    EXPECT_EQ(log.items[0].quantityChange, -2);
+    bool bought = false;
+    for (const InventoryMovement& m : log.items) bought |= m.type == s("purchase");
+    EXPECT_TRUE(bought);
+}
+
+TEST_F(FakeInventory, ASupplierReturnLeavesItsWarehouseWhoseStockTheSearchCounts) {
+    const Warehouse home = defaultWarehouse();
+    const Warehouse branch = addWarehouse("فرع حمص");
+    const StockLevel row = firstLevel();
+    (void)harness::runTask(InventoryService::transfer(home.id, 4, branch.id, row.variantId));
+    const auto found = harness::runTask(InventoryAdminService::searchInWarehouse(row.productName, branch.id));
+    const auto hit = std::find_if(found.begin(), found.end(), [&](const PosProduct& p) { return p.variantId == row.variantId; });
+    ASSERT_NE(hit, found.end());
+    EXPECT_EQ(hit->stockQuantity, 4);
+
+    const QString supplier = harness::runTask(InventoryAdminService::suppliers()).at(0).id;
+    const std::vector<SupplierReturnLine> five = {{row.variantId, 5, 1000}};
+    EXPECT_EQ(apiFailure(InventoryAdminService::createSupplierReturn(five, QString(), s("cash"), supplier, branch.id)).statusCode,
+              422);
+    const std::vector<SupplierReturnLine> three = {{row.variantId, 3, 1000}};
+    harness::runTask(InventoryAdminService::createSupplierReturn(three, QString(), s("credit"), supplier, branch.id));
+    const StockPage inBranch = harness::runTask(InventoryService::levels(QString(), QString(), branch.id));
+    const auto left = std::find_if(inBranch.items.begin(), inBranch.items.end(),
+                                   [&](const StockLevel& l) { return l.variantId == row.variantId; });
+    ASSERT_NE(left, inBranch.items.end());
+    EXPECT_EQ(left->stockQuantity, 1);
+    EXPECT_EQ(left->totalQuantity, row.totalQuantity - 3);
+}
+
 }  // namespace

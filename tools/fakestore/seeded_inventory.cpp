@@ -25,6 +25,7 @@ struct Stock {
   std::map<std::string, std::map<std::string, int64_t>> held;
   std::vector<Json> orders;     // purchase orders
   std::vector<Json> movements;  // newest first
+  std::vector<Json> supplierReturns;
 };
 
 struct StockBook {
@@ -124,18 +125,34 @@ Stock& stockOf(SeededState& st, const BookPtr& book, const Caller& who) {
                             {"phone", nullptr}, {"manager_name", nullptr}, {"is_default", false}, {"is_active", false}});
     s.suppliers.push_back({{"id", std::to_string(st.newId())}, {"name", "مورد الأقمشة"}, {"phone", "0933111222"},
                            {"email", nullptr}, {"contact_person", "أبو سليم"}});
+    // One draft order for two of the catalogue's variants, so receiving it raises their stock.
+    const StorePos& sp = posdb::storeFor(st, *who.store);
+    Json items = Json::array();
+    double total = 0;
+    for (size_t i = 0; i < std::min<size_t>(2, sp.products.size()); ++i) {
+      const Variant& v = sp.products[i];
+      const int64_t qty = i == 0 ? 10 : 5;
+      const double unit = i == 0 ? 3000.0 : 4000.0;
+      items.push_back({{"id", std::to_string(st.newId())},
+                       {"variant_id", v.id},
+                       {"variant", {{"id", v.id}, {"name", v.variantName}, {"product", {{"name", v.productName}}}}},
+                       {"quantity", qty},
+                       {"received_quantity", 0},
+                       {"returned_quantity", 0},
+                       {"unit_cost", unit},
+                       {"total", unit * static_cast<double>(qty)}});
+      total += unit * static_cast<double>(qty);
+    }
     s.orders.push_back({{"id", std::to_string(st.newId())},
                         {"po_number", "PO-0001"},
                         {"status", "draft"},
-                        {"supplier", {{"name", "مورد الأقمشة"}}},
+                        {"supplier", {{"id", s.suppliers.front()["id"]}, {"name", "مورد الأقمشة"}}},
                         {"warehouse", {{"id", s.warehouses.front()["id"]}, {"name", "المستودع الرئيسي"}}},
-                        {"total", 50000.0},
+                        {"order_date", isoUtc(st.wallNow())},
+                        {"total", total},
                         {"paid_amount", 0.0},
                         {"returned_amount", 0.0},
-                        {"items", Json::array({{{"id", st.newId()}, {"product_name", "قميص قطن"}, {"quantity", 10},
-                                                {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 30000.0}},
-                                               {{"id", st.newId()}, {"product_name", "وشاح صوف"}, {"quantity", 5},
-                                                {"received_quantity", 0}, {"returned_quantity", 0}, {"total", 20000.0}}})},
+                        {"items", items},
                         {"payments", Json::array()}});
   }
   reconcile(st, s, posdb::storeFor(st, *who.store), who);
@@ -395,45 +412,134 @@ Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, 
   if (action.empty()) return Response::json({{"data", *po}});
   const std::string status = textOf((*po)["status"]);
   const Json body = req.json();
+  // The order's goods come into (and go back out of) the order's warehouse.
+  StorePos& sp = posdb::storeFor(st, *who.store);
+  Json* place = byKey(s.warehouses, "id", textOf(member((*po)["warehouse"], "id")));
+  if (!place) place = &defaultWarehouse(s);
+  auto itemOf = [&](const Json& line) {
+    return byKey((*po)["items"].get_ref<Json::array_t&>(), "id", textField(line, "purchase_order_item_id"));
+  };
+  auto moveStock = [&](const Json& item, int64_t change) {
+    Variant* v = posdb::variantIn(sp, textOf(item["variant_id"]));
+    if (!v) return;
+    s.held[v->id][textOf((*place)["id"])] += change;
+    v->stock += change;
+    record(st, s, who, *v, *place, change > 0 ? "purchase" : "return", change);
+  };
+  auto number = [](const Json& item, const char* key) { return item.contains(key) ? item[key].get<int64_t>() : 0; };
   if (action == "send") {
     if (status != "draft") return validationError("status", "أُرسل أمر الشراء من قبل.");
     (*po)["status"] = "sent";
   } else if (action == "cancel") {
-    if (status == "received" || status == "cancelled") return validationError("status", "لا يمكن إلغاء هذا الأمر.");
+    bool received = false;
+    for (const Json& item : (*po)["items"]) received |= number(item, "received_quantity") > 0;
+    if ((status != "draft" && status != "sent") || received || (*po)["paid_amount"].get<double>() > 0)
+      return validationError("status", "لا يمكن إلغاء أمر استُلم منه شيء أو دُفع عليه.");
     (*po)["status"] = "cancelled";
   } else if (action == "receive") {
-    if (status != "sent" && status != "partial") return validationError("status", "أرسل أمر الشراء قبل الاستلام.");
+    if (status != "draft" && status != "sent" && status != "partial")
+      return validationError("status", "لا يمكن الاستلام على هذا الأمر.");
     const Json& lines = member(body, "items");
     if (!lines.is_array() || lines.empty()) return validationError("items", "لا يوجد ما يُستلم.");
-    for (const Json& line : lines) {
-      Json* item = byKey((*po)["items"].get_ref<Json::array_t&>(), "id", textField(line, "purchase_order_item_id"));
+    for (const Json& line : lines) {  // every line is checked before anything moves
+      Json* item = itemOf(line);
       const Json& q = member(line, "received_quantity");
       if (!item || !q.is_number_integer()) return validationError("items", "بند غير صحيح.");
-      const int64_t remaining = (*item)["quantity"].get<int64_t>() - (*item)["received_quantity"].get<int64_t>();
+      const int64_t remaining = number(*item, "quantity") - number(*item, "received_quantity");
       if (q.get<int64_t>() <= 0 || q.get<int64_t>() > remaining)
         return validationError("items", "الكمية المستلمة أكبر من المتبقي.");
-      (*item)["received_quantity"] = (*item)["received_quantity"].get<int64_t>() + q.get<int64_t>();
+    }
+    for (const Json& line : lines) {
+      Json* item = itemOf(line);
+      const int64_t q = line["received_quantity"].get<int64_t>();
+      (*item)["received_quantity"] = number(*item, "received_quantity") + q;
+      moveStock(*item, q);
     }
     settleStatus(*po);
   } else if (action == "pay" || action == "refund") {
+    if (status == "cancelled") return validationError("status", "أمر الشراء ملغى.");
     const Json& amount = member(body, "amount");
     if (!amount.is_number() || amount.get<double>() <= 0) return validationError("amount", "المبلغ غير صحيح.");
     const double signedAmount = action == "pay" ? amount.get<double>() : -amount.get<double>();
     const double paid = (*po)["paid_amount"].get<double>() + signedAmount;
     if (paid < 0) return validationError("amount", "المبلغ المسترد أكبر من المدفوع.");
     (*po)["paid_amount"] = paid;
-    (*po)["payments"].push_back({{"amount", signedAmount}, {"method", member(body, "method")}, {"note", member(body, "note")}});
+    (*po)["payments"].push_back({{"id", st.newId()},
+                                 {"amount", signedAmount},
+                                 {"method", member(body, "method")},
+                                 {"note", member(body, "note")},
+                                 {"paid_at", isoUtc(st.wallNow())}});
   } else if (action == "return") {
-    for (const Json& line : member(body, "items")) {
-      Json* item = byKey((*po)["items"].get_ref<Json::array_t&>(), "id", textField(line, "purchase_order_item_id"));
+    if (status == "cancelled") return validationError("status", "أمر الشراء ملغى.");
+    const Json& lines = member(body, "items");
+    if (!lines.is_array() || lines.empty()) return validationError("items", "اختر ما يُرجع.");
+    for (const Json& line : lines) {
+      Json* item = itemOf(line);
       if (!item) return validationError("items", "بند غير صحيح.");
-      const int64_t returnable = (*item)["received_quantity"].get<int64_t>() - (*item)["returned_quantity"].get<int64_t>();
+      const int64_t returnable = number(*item, "received_quantity") - number(*item, "returned_quantity");
       const int64_t q = member(line, "quantity").is_number_integer() ? line["quantity"].get<int64_t>() : 0;
       if (q <= 0 || q > returnable) return validationError("items", "الكمية المرتجعة أكبر من المستلم.");
-      (*item)["returned_quantity"] = (*item)["returned_quantity"].get<int64_t>() + q;
     }
+    double value = 0;
+    for (const Json& line : lines) {
+      Json* item = itemOf(line);
+      const int64_t q = line["quantity"].get<int64_t>();
+      (*item)["returned_quantity"] = number(*item, "returned_quantity") + q;
+      value += static_cast<double>(q) * (*item)["unit_cost"].get<double>();
+      moveStock(*item, -q);
+    }
+    (*po)["returned_amount"] = (*po)["returned_amount"].get<double>() + value;
   }
   return Response::json({{"data", *po}});
+}
+
+// Goods back to a supplier outside any order: they leave the named (or default) warehouse.
+Response supplierReturn(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  if (!mayUse(who, true)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  StorePos& sp = posdb::storeFor(st, *who.store);
+  const Json body = req.json();
+  if (!byKey(s.suppliers, "id", textField(body, "supplier_id"))) return validationError("supplier_id", "المورد غير موجود.");
+  Json* place = placeFor(s, body, "warehouse_id");
+  if (!place) return validationError("warehouse_id", "المستودع غير موجود أو موقوف.");
+  const std::string settlement = textField(body, "settlement");
+  if (settlement != "credit" && settlement != "cash" && settlement != "bank_transfer" && settlement != "card")
+    return validationError("settlement", "طريقة التسوية غير معروفة.");
+  const Json& lines = member(body, "items");
+  if (!lines.is_array() || lines.empty()) return validationError("items", "أضف صنفاً واحداً على الأقل.");
+  const std::string placeId = textOf((*place)["id"]);
+  for (const Json& line : lines) {
+    const Variant* v = posdb::variantIn(sp, textField(line, "variant_id"));
+    const Json& q = member(line, "quantity");
+    const Json& cost = member(line, "unit_cost");
+    if (!v || !q.is_number_integer() || q.get<int64_t>() <= 0) return validationError("items", "بند غير صحيح.");
+    if (!cost.is_number() || cost.get<double>() <= 0) return validationError("items", "سعر الإرجاع غير صحيح.");
+    if (q.get<int64_t>() > heldIn(s, v->id, placeId)) return validationError("items", "الكمية أكبر من الموجود في المستودع.");
+  }
+  double value = 0;
+  for (const Json& line : lines) {
+    Variant* v = posdb::variantIn(sp, textField(line, "variant_id"));
+    const int64_t q = line["quantity"].get<int64_t>();
+    s.held[v->id][placeId] -= q;
+    v->stock -= q;
+    value += static_cast<double>(q) * line["unit_cost"].get<double>();
+    record(st, s, who, *v, *place, "return", -q);
+  }
+  Json saved = {{"id", std::to_string(st.newId())}, {"supplier_id", body["supplier_id"]}, {"warehouse_id", placeId},
+                {"settlement", settlement},         {"total", value},                  {"items", lines}};
+  if (body.contains("note")) saved["note"] = body["note"];
+  s.supplierReturns.push_back(saved);
+  return Response::json({{"data", saved}}, 201);
+}
+
+// The counter's product search; with a warehouse, each product's stock is what lies there.
+Response searchInWarehouse(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  const std::string warehouseId = req.param("warehouse_id");
+  if (warehouseId.empty()) return posdb::searchProducts(st, who, req, nullptr);
+  if (!mayUse(who, false)) return forbidden();
+  Stock& s = stockOf(st, book, who);
+  if (!byKey(s.warehouses, "id", warehouseId)) return validationError("warehouse_id", "المستودع غير موجود.");
+  return posdb::searchProducts(st, who, req, [&](const Variant& v) { return heldIn(s, v.id, warehouseId); });
 }
 
 Response movements(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
@@ -460,6 +566,9 @@ void registerInventoryRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "*", "/dashboard/inventory/purchase-orders/[^/]+(/(send|cancel|receive|pay|refund|return))?",
           bind(purchaseOrder));
   onStore(server, state, "GET", "/dashboard/inventory/transactions", bind(movements));
+  onStore(server, state, "POST", "/dashboard/inventory/supplier-returns", bind(supplierReturn));
+  // Registered after the counter's own: the per-warehouse search answers first.
+  posdb::onPosRoute(server, state, "GET", "/dashboard/pos/products/search", bind(searchInWarehouse));
 }
 
 }  // namespace fakestore

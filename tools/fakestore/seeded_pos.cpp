@@ -315,17 +315,7 @@ Response catalog(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response searchRoute(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
-  const std::string q = lower(trimmed(asciiDigits(req.param("q"))));
-  Json data = Json::array();
-  for (const Variant& v : sp.products) {
-    if (data.size() >= 20) break;
-    if (q.empty() || lower(v.productName).find(q) != std::string::npos || lower(v.sku).find(q) != std::string::npos ||
-        v.barcode.find(q) != std::string::npos || (q.size() == 12 && v.barcode == "0" + q) ||
-        (q.size() == 13 && q[0] == '0' && v.barcode == q.substr(1)))
-      data.push_back(rowJson(v));
-  }
-  return Response::json({{"data", data}});
+  return posdb::searchProducts(st, who, req, nullptr);
 }
 
 Response currencyGet(SeededState& st, const Caller& who, const Request&) {
@@ -609,6 +599,23 @@ Variant* variantIn(StorePos& sp, const std::string& id) { return findVariant(sp,
 Shift* openShiftIn(StorePos& sp) { return openShift(sp); }
 Sale* saleIn(StorePos& sp, const std::string& id) { return findSale(sp, id); }
 Json saleJsonOf(const Sale& s) { return saleJson(s); }
+Response searchProducts(SeededState& st, const Caller& who, const Request& req,
+                        const std::function<int64_t(const Variant&)>& stockOf) {
+  StorePos& sp = storeOf(st, *who.store);
+  const std::string q = lower(trimmed(asciiDigits(req.param("q"))));
+  Json data = Json::array();
+  for (const Variant& v : sp.products) {
+    if (data.size() >= 20) break;
+    if (q.empty() || lower(v.productName).find(q) != std::string::npos || lower(v.sku).find(q) != std::string::npos ||
+        v.barcode.find(q) != std::string::npos || (q.size() == 12 && v.barcode == "0" + q) ||
+        (q.size() == 13 && q[0] == '0' && v.barcode == q.substr(1))) {
+      Json row = rowJson(v);
+      if (stockOf) row["stock_quantity"] = stockOf(v);
+      data.push_back(std::move(row));
+    }
+  }
+  return Response::json({{"data", data}});
+}
 void onPosRoute(Server& server, const StatePtr& state, std::string method, std::string path, StoreHandler h) {
   onPos(server, state, std::move(method), std::move(path), std::move(h));
 }

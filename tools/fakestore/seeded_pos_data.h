@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The point-of-sale records of the seeded store, shared by the counter's routes and the
 // invoice routes (list, return, replacement) so both work on the same sales and shifts.
 
@@ -56,6 +58,9 @@ Variant* variantIn(StorePos& sp, const std::string& id);
 Shift* openShiftIn(StorePos& sp);
 Sale* saleIn(StorePos& sp, const std::string& id);
 Json saleJsonOf(const Sale& s);
+// The counter's product search; `stockOf`, when given, says each product's stock figure.
+Response searchProducts(SeededState& st, const Caller& who, const Request& req,
+                        const std::function<int64_t(const Variant&)>& stockOf);
 // A route under the counter's network switch.
 void onPosRoute(Server& server, const StatePtr& state, std::string method, std::string path, StoreHandler h);
 std::string nowUtc();

@@ -20,4 +20,9 @@ struct Movements {
     static constexpr const char* kTitle = "حركات المخزون";
 };
 
+struct PurchaseOrders {
+    static constexpr const char* kName = "PurchaseOrdersScreen";
+    static constexpr const char* kTitle = "أوامر الشراء";
+};
+
 }  // namespace routes

@@ -1,0 +1,364 @@
+#include "screens/inventory/purchase_order_screen.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "models/purchase_rules.h"
+#include "models/purchasing.h"
+#include "screens/inventory/inventory_style.h"
+#include "screens/inventory/purchase_order_sheets.h"
+#include "screens/inventory/purchase_orders_screen.h"
+#include "services/inventory_service.h"
+#include "ui/app_sheet.h"
+#include "ui/danger_link.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/status_chip.h"
+
+namespace {
+
+enum class Act { Send, Receive, Cancel, Pay, Refund, GiveBack };
+
+QWidget* kv(const QString& label, const QString& value, const QString& objectName) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, AppTheme::space::xxs + 1, 0, AppTheme::space::xxs + 1);
+    h->setSpacing(0);
+    h->addWidget(kit::label(label + QStringLiteral(": "), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+    auto* v = kit::label(value, AppTheme::TextRole::MetaStrong);
+    v->setObjectName(objectName + QStringLiteral("Value"));
+    h->addWidget(v, 1);
+    return row;
+}
+
+QPushButton* actionButton(const QString& text, const QString& icon, const QString& objectName, const QColor& tint) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(objectName);
+    b->setIcon(app_icon::icon(icon, tint, AppTheme::size::iconSm));
+    b->setMinimumHeight(AppTheme::size::buttonHeight);
+    return b;
+}
+
+}  // namespace
+
+struct PurchaseOrderScreen::State {
+    QString id;
+    std::optional<PurchaseOrder> order;
+    bool busy = false;
+    bool changed = false;
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* body = nullptr;
+    QList<QPointer<QAbstractButton>> actions;
+    QPointer<kit::BusyButton> receive;
+};
+
+PurchaseOrderScreen::PurchaseOrderScreen(QString id, QWidget* parent)
+    : kit::Page(QStringLiteral("أمر شراء"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("purchaseOrderScreen"));
+    d_->id = std::move(id);
+    QPointer<PurchaseOrderScreen> self(this);
+    // Back gives the list whether anything changed here.
+    setOnBack([self] {
+        if (!self) return;
+        if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(self->d_->changed));
+    });
+
+    auto* content = new QWidget;
+    d_->body = new QVBoxLayout(content);
+    d_->body->setContentsMargins(0, 0, 0, 0);
+    d_->body->setSpacing(0);
+    ListSkeleton::Options skeleton;
+    skeleton.count = 5;
+    d_->view = new kit::LoadView(content, new ListSkeleton(skeleton));
+    // The first load failing leaves nothing to act on: only the way back.
+    d_->view->setErrorText(QStringLiteral("تعذّر جلب الأمر"));
+    connect(d_->view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
+        if (self && s == kit::LoadView::State::Error && self->d_->view->retryButton())
+            self->d_->view->retryButton()->hide();
+    });
+    column()->addWidget(d_->view, 1);
+
+    auto fill = [self](const PurchaseOrder& po) {
+        if (!self) return false;
+        self->d_->order = po;
+        self->setTitle(po.poNumber);
+        self->rebuild();
+        return true;
+    };
+    auto fetch = [self]() -> QCoro::Task<PurchaseOrder> {
+        const QString id = self ? self->d_->id : QString();
+        auto loading = async::attempt(InventoryAdminService::purchaseOrder(id));
+        auto got = co_await std::move(loading);
+        // The first failure is also told in a snack: the page then says only that it failed.
+        if (!got && self && !self->d_->order) common::showAppSnack(self, got.error(), true);
+        if (!got) std::rethrow_exception(got.failure().error);
+        co_return *got;
+    };
+    d_->view->load(fetch, fill);
+}
+
+PurchaseOrderScreen::~PurchaseOrderScreen() = default;
+
+const PurchaseOrder* PurchaseOrderScreen::order() const { return d_->order ? &*d_->order : nullptr; }
+bool PurchaseOrderScreen::changed() const { return d_->changed; }
+bool PurchaseOrderScreen::busy() const { return d_->busy; }
+
+void PurchaseOrderScreen::rebuild() {
+    while (QLayoutItem* item = d_->body->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once, deleted when the event loop comes back
+            w->deleteLater();
+        }
+        delete item;
+    }
+    d_->actions.clear();
+    if (!d_->order) return;
+    const PurchaseOrder& po = *d_->order;
+    const QString cur = ApiClient::currency;
+    const purchase_rules::Actions can = purchase_rules::actionsFor(po);
+    QPointer<PurchaseOrderScreen> self(this);
+    auto hook = [&](QAbstractButton* b, Act act) {
+        connect(b, &QAbstractButton::clicked, this, [self, act] {
+            if (self) self->start(static_cast<int>(act));
+        });
+        d_->actions << b;
+        return b;
+    };
+
+    auto* head = new QWidget;
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    auto* chip = new StatusChip(po.statusLabel(), PurchaseOrdersScreen::statusColor(po.status));
+    chip->setObjectName(QStringLiteral("poStatus"));
+    headRow->addWidget(chip);
+    headRow->addStretch(1);
+    auto* total = kit::label(Fmt::money(po.total, cur), AppTheme::TextRole::Heading, AppTheme::Tone::Primary);
+    total->setObjectName(QStringLiteral("poTotal"));
+    headRow->addWidget(total);
+    d_->body->addWidget(head);
+    d_->body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
+    if (po.supplierName) d_->body->addWidget(kv(QStringLiteral("المورد"), *po.supplierName, QStringLiteral("poSupplier")));
+    if (po.warehouseName)
+        d_->body->addWidget(kv(QStringLiteral("المستودع"), *po.warehouseName, QStringLiteral("poWarehouse")));
+    if (po.orderDate)
+        d_->body->addWidget(kv(QStringLiteral("التاريخ"), Fmt::shortDate(*po.orderDate), QStringLiteral("poDate")));
+
+    d_->body->addSpacing(AppTheme::space::gutter);
+    d_->body->addWidget(kit::label(QStringLiteral("الأصناف"), AppTheme::TextRole::BodyStrong));
+    d_->body->addSpacing(AppTheme::space::sm);
+    QList<QWidget*> lineRows;
+    for (const PurchaseOrderItem& item : po.items) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("poLine"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(AppTheme::space::md, AppTheme::space::md - 2, AppTheme::space::md, AppTheme::space::md - 2);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(AppTheme::space::xxs);
+        text->addWidget(kit::label(item.name, AppTheme::TextRole::BodyMedium));
+        auto* progress = kit::label(purchase_rules::lineProgress(item), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        progress->setObjectName(QStringLiteral("poLineProgress"));
+        text->addWidget(progress);
+        h->addLayout(text, 1);
+        h->addWidget(kit::label(Fmt::money(item.total, cur), AppTheme::TextRole::MetaStrong));
+        lineRows << row;
+    }
+    if (!lineRows.isEmpty()) d_->body->addWidget(kit::card(lineRows));
+
+    if (can.paymentCard) {
+        d_->body->addSpacing(AppTheme::space::gutter);
+        d_->body->addWidget(kit::label(QStringLiteral("الدفع للمورد"), AppTheme::TextRole::BodyStrong));
+        d_->body->addSpacing(AppTheme::space::sm);
+        auto* inner = new QWidget;
+        auto* pay = new QVBoxLayout(inner);
+        pay->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+        pay->setSpacing(0);
+        pay->addWidget(kv(QStringLiteral("المدفوع"),
+                          Fmt::money(po.paidAmount, cur) + QStringLiteral(" من ") + Fmt::money(po.total, cur),
+                          QStringLiteral("poPaid")));
+        if (po.returnedAmount > 0)
+            pay->addWidget(kv(QStringLiteral("مرتجع للمورد"), Fmt::money(po.returnedAmount, cur),
+                              QStringLiteral("poReturned")));
+        const purchase_rules::Standing standing = purchase_rules::standingOf(po);
+        pay->addWidget(kv(standing.label, Fmt::money(standing.amount, cur), QStringLiteral("poStanding")));
+        for (const PurchaseOrderPayment& p : po.payments) {
+            pay->addSpacing(AppTheme::space::xs);
+            pay->addWidget(kit::divider());
+            pay->addSpacing(AppTheme::space::xs);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("poPayment"));
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto* text = new QVBoxLayout;
+            QStringList parts{purchase_rules::methodLabel(p.method)};
+            if (p.paidAt) parts << Fmt::shortDate(*p.paidAt);
+            if (p.amount < 0) parts << QStringLiteral("مبلغ مستردّ من المورد");
+            text->addWidget(kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::MetaStrong));
+            if (p.note) text->addWidget(kit::label(*p.note, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            h->addLayout(text, 1);
+            auto* amount = kit::label(Fmt::money(p.amount, cur), AppTheme::TextRole::MetaStrong);
+            amount->setObjectName(QStringLiteral("poPaymentAmount"));
+            h->addWidget(amount);
+            pay->addWidget(row);
+        }
+        if (can.refund) {
+            pay->addSpacing(AppTheme::space::md - 2);
+            pay->addWidget(hook(actionButton(QStringLiteral("استلام مبلغ من المورد"), QStringLiteral("money"),
+                                             QStringLiteral("poRefund"), AppTheme::primary),
+                                Act::Refund));
+        }
+        if (can.pay) {
+            pay->addSpacing(AppTheme::space::md - 2);
+            pay->addWidget(hook(actionButton(QStringLiteral("تسجيل دفعة"), QStringLiteral("money"),
+                                             QStringLiteral("poPay"), AppTheme::primary),
+                                Act::Pay));
+        }
+        d_->body->addWidget(kit::card({inner}));
+    }
+
+    d_->body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
+    bool first = true;
+    auto gap = [&] {
+        if (!first) d_->body->addSpacing(AppTheme::space::md - 2);
+        first = false;
+    };
+    if (can.send) {
+        gap();
+        d_->body->addWidget(hook(actionButton(QStringLiteral("إرسال أمر الشراء"), QStringLiteral("send"),
+                                              QStringLiteral("poSend"), AppTheme::primary),
+                                 Act::Send));
+    }
+    if (can.receive) {
+        gap();
+        auto* receive = new kit::BusyButton(QStringLiteral("استلام الكل (تحديث المخزون)"), QStringLiteral("poReceive"));
+        receive->setIcon(app_icon::icon(QStringLiteral("box"), AppTheme::onPrimary, AppTheme::size::iconSm));
+        d_->receive = receive;
+        d_->body->addWidget(hook(receive, Act::Receive));
+    }
+    if (can.giveBack) {
+        gap();
+        d_->body->addWidget(hook(actionButton(QStringLiteral("إرجاع للمورد"), QStringLiteral("arrow_left"),
+                                              QStringLiteral("poReturn"), AppTheme::primary),
+                                 Act::GiveBack));
+    }
+    if (can.cancel) {
+        gap();
+        QPushButton* cancel = dangerLink(QStringLiteral("إلغاء الأمر"), QStringLiteral("poCancel"));
+        cancel->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::danger, AppTheme::size::iconSm));
+        d_->body->addWidget(hook(cancel, Act::Cancel));
+    }
+    d_->body->addStretch(1);
+    setBusy(d_->busy);
+}
+
+void PurchaseOrderScreen::setBusy(bool busy) {
+    d_->busy = busy;
+    for (const QPointer<QAbstractButton>& b : d_->actions)
+        if (b) b->setEnabled(!busy);
+}
+
+void PurchaseOrderScreen::start(int action) {
+    // Busy from the first line: a second press, or another action, does nothing meanwhile.
+    if (d_->busy || !d_->order) return;
+    setBusy(true);
+    if (action == static_cast<int>(Act::Receive) && d_->receive) d_->receive->setBusy(true);
+    async::spawn(perform(QPointer<PurchaseOrderScreen>(this), action));
+}
+
+QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, int action) {
+    const Act act = static_cast<Act>(action);
+    const PurchaseOrder po = *self->d_->order;
+    const QString id = self->d_->id;
+    auto finish = [self] {
+        if (!self) return;
+        if (self->d_->receive) self->d_->receive->setBusy(false);
+        self->setBusy(false);
+    };
+
+    // 1. The opening step: a confirmation or a sheet; anything else ends with no change.
+    std::optional<PurchasePayment> payment;
+    std::optional<PurchaseReturn> giveBack;
+    if (act == Act::Receive || act == Act::Cancel) {
+        const bool receiving = act == Act::Receive;
+        auto asking = common::confirmDelete(
+            self,
+            receiving ? QStringLiteral("استلام كل الكميات المتبقية؟ سيزيد المخزون تلقائياً.")
+                      : QStringLiteral("إلغاء أمر الشراء؟ لن يمكن استلامه أو الدفع عليه بعد ذلك."),
+            receiving ? QStringLiteral("استلام") : QStringLiteral("إلغاء الأمر"));
+        const std::optional<bool> yes = co_await std::move(asking);
+        if (!self || !yes || !*yes) co_return finish();
+    } else if (act == Act::Pay || act == Act::Refund) {
+        const bool refund = act == Act::Refund;
+        const double left = po.remainingToPay();
+        auto* sheet = new PurchasePaySheet(refund ? -left : left, refund);
+        app_sheet::SheetOptions options;
+        options.isScrollControlled = true;
+        auto showing = app_sheet::showAppSheet<PurchasePayment>(self, sheet, options);
+        payment = co_await std::move(showing);
+        if (!self || !payment) co_return finish();
+    } else if (act == Act::GiveBack) {
+        auto* sheet = new PurchaseReturnSheet(po.items);
+        app_sheet::SheetOptions options;
+        options.isScrollControlled = true;
+        auto showing = app_sheet::showAppSheet<PurchaseReturn>(self, sheet, options);
+        giveBack = co_await std::move(showing);
+        if (!self || !giveBack || giveBack->items.empty()) co_return finish();
+    }
+
+    // 2. The call; the change counts as soon as the server took it.
+    auto call = [&]() -> QCoro::Task<> {
+        switch (act) {
+            case Act::Send: co_await InventoryAdminService::sendPO(id); break;
+            case Act::Receive: co_await InventoryAdminService::receiveAll(po); break;
+            case Act::Cancel: co_await InventoryAdminService::cancelPO(id); break;
+            case Act::Pay:
+                co_await InventoryAdminService::payPO(id, payment->method, payment->note, payment->amount);
+                break;
+            case Act::Refund:
+                co_await InventoryAdminService::refundPO(id, payment->method, payment->note, payment->amount);
+                break;
+            case Act::GiveBack: {
+                std::vector<PurchaseReturnLine> lines;
+                for (const auto& [lineId, n] : giveBack->items) lines.push_back({lineId, n});
+                co_await InventoryAdminService::returnPO(id, lines, giveBack->note);
+                break;
+            }
+        }
+    };
+    auto calling = async::attempt(call());
+    auto done = co_await std::move(calling);
+    if (!self) co_return;
+    if (!done) {
+        common::showAppSnack(self, done.error(), true);
+        co_return finish();
+    }
+    self->d_->changed = true;
+    static const char* const kDone[] = {"تم إرسال أمر الشراء",  "تم استلام البضاعة وتحديث المخزون",
+                                        "تم إلغاء أمر الشراء",  "تم تسجيل الدفعة",
+                                        "تم تسجيل المبلغ المستردّ", "تم تسجيل المرتجع للمورد"};
+    common::showAppSnack(self, QString::fromUtf8(kDone[action]));
+
+    // 3. The order as the server now has it; the buttons follow it.
+    auto fetch = [id] { return InventoryAdminService::purchaseOrder(id); };
+    auto fill = [self](const PurchaseOrder& fresh) {
+        if (!self) return false;
+        self->d_->order = fresh;
+        self->setTitle(fresh.poNumber);
+        self->rebuild();
+        return true;
+    };
+    auto reloading = self->d_->view->run(fetch, fill);
+    co_await std::move(reloading);
+    finish();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "ui/kit/page.h"
+
+struct PurchaseOrder;
+
+// One purchase order with exactly the actions its state allows. Going back gives whether
+// anything was changed, so the list reloads.
+class PurchaseOrderScreen : public kit::Page {
+    Q_OBJECT
+public:
+    explicit PurchaseOrderScreen(QString id, QWidget* parent = nullptr);
+    ~PurchaseOrderScreen() override;
+
+    [[nodiscard]] const PurchaseOrder* order() const;
+    [[nodiscard]] bool changed() const;
+    [[nodiscard]] bool busy() const;
+
+private:
+    void rebuild();
+    void setBusy(bool busy);
+    void start(int action);
+    static QCoro::Task<> perform(QPointer<PurchaseOrderScreen> self, int action);
+    struct State;
+    std::unique_ptr<State> d_;
+};
