@@ -17,11 +17,8 @@
 #include "ui/kit/reload.h"
 
 namespace paged_list_test {
-namespace {
 
-using shell_test::ShellTest;
-using State = kit::LoadView::State;
-
+// Outside the unnamed namespace: the list's coroutine frames hold these.
 struct Answer {
     std::vector<int> items;
     int lastPage = 1;
@@ -73,6 +70,11 @@ struct Pager {
         return static_cast<int>(std::count_if(requests.begin(), requests.end(), [page](auto& r) { return r->page == page; }));
     }
 };
+
+namespace {
+
+using shell_test::ShellTest;
+using State = kit::LoadView::State;
 
 class PagedListTest : public ShellTest {
 protected:
@@ -198,10 +200,11 @@ TEST_F(PagedListTest, RemoveEmptiesToTheEmptyStateAndPutBackRestoresTheRowWhereI
     EXPECT_EQ(list->loadView()->state(), State::Empty);
     EXPECT_TRUE(empty->isVisible());
 
-    list->putBack(*middle);
+    // Undone in the reverse order: each row goes back where it stood.
+    list->putBack(*last);
     EXPECT_EQ(list->loadView()->state(), State::Content);
     list->putBack(*first);
-    list->putBack(*last);
+    list->putBack(*middle);
     EXPECT_EQ(shown(list), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(list->rowsLayout()->itemAt(1)->widget()->property("text").toString(), QStringLiteral("2"));
 }
@@ -290,6 +293,31 @@ TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
     EXPECT_EQ(list->items()[4], 40);
     EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("row_4")), nullptr);
     ASSERT_NE(list->findChild<QWidget*>(QStringLiteral("row_40")), nullptr);
+}
+
+TEST_F(PagedListTest, ARowWhoseTapRebuildsTheListLeavesNewRowsOnScreen) {
+    pager.perPage = 3;
+    pager.lastPage = 1;
+    auto* list = makeList(40);
+    list->setRow([list](const int& n) {
+        auto* row = new QPushButton(QString::number(n));
+        row->setObjectName(QStringLiteral("row_") + QString::number(n));
+        QObject::connect(row, &QPushButton::pressed, list, [list] { list->refreshRows(); });
+        return row;
+    });
+    list->restart();
+    pager.answer(1);
+    waitUntil([&] { return list->count() == 3; });
+    harness::drainEvents(20);
+    auto* first = list->findChild<QPushButton*>(QStringLiteral("row_0"));
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton);
+    harness::drainEvents(50);
+    for (int n = 0; n < 3; ++n) {
+        auto* row = list->findChild<QPushButton*>(QStringLiteral("row_") + QString::number(n));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->isVisible()) << n;
+    }
 }
 
 TEST_F(PagedListTest, PagesReloadByF5AndTheirRefreshAction) {

@@ -1,11 +1,11 @@
 #include "ui/kit/paged_list.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,23 +112,30 @@ void PagedListBase::usePaintedView(QAbstractItemView* view) {
     watch(view);
 }
 
-void PagedListBase::setEmpty(QWidget* empty) {
-    if (!empties_) {
-        empties_ = new QStackedWidget;
-        view_->setEmpty(empties_);
-    }
-    emptyPlain_ = empty;
-    empties_->addWidget(empty);
-    pickEmpty();
+PagedListBase::~PagedListBase() {
+    // The empty state not on screen has no parent: it is ours.
+    for (QWidget* empty : {emptyPlain_, emptyFiltered_})
+        if (empty && !empty->parent()) delete empty;
 }
 
-void PagedListBase::setFilteredEmpty(QWidget* empty) {
+void PagedListBase::setEmpty(QWidget* empty) { placeEmpty(emptyPlain_, empty); }
+
+void PagedListBase::setFilteredEmpty(QWidget* empty) { placeEmpty(emptyFiltered_, empty); }
+
+void PagedListBase::placeEmpty(QWidget*& slot, QWidget* empty) {
     if (!empties_) {
-        empties_ = new QStackedWidget;
+        empties_ = new QWidget;
+        auto* col = new QVBoxLayout(empties_);
+        col->setContentsMargins(0, 0, 0, 0);
         view_->setEmpty(empties_);
     }
-    emptyFiltered_ = empty;
-    empties_->addWidget(empty);
+    if (slot && slot != empty) {
+        if (slot->parent() == empties_) empties_->layout()->removeWidget(slot);
+        delete slot;
+    }
+    slot = empty;
+    empty->hide();
+    empty->setParent(nullptr);
     pickEmpty();
 }
 
@@ -140,7 +147,18 @@ void PagedListBase::pickEmpty() {
     if (!empties_) return;
     const bool filtered = filtered_ && filtered_();
     QWidget* shown = filtered && emptyFiltered_ ? emptyFiltered_ : emptyPlain_ ? emptyPlain_ : emptyFiltered_;
-    if (shown) empties_->setCurrentWidget(shown);
+    // Only the empty state that applies is in the page: the other is taken out, so a
+    // search of the page by name finds what is shown.
+    for (QWidget* empty : {emptyPlain_, emptyFiltered_}) {
+        if (!empty || empty == shown || empty->parent() != empties_) continue;
+        empties_->layout()->removeWidget(empty);
+        empty->hide();
+        empty->setParent(nullptr);
+    }
+    if (shown && shown->parent() != empties_) {
+        empties_->layout()->addWidget(shown);
+        shown->show();
+    }
 }
 
 void PagedListBase::beginFirst(bool fresh) {
@@ -202,6 +220,9 @@ void PagedListBase::showFooter(bool busy, const QString& failure) {
 
 void PagedListBase::clearRows() {
     if (!rows_) return;
+    // A focused row that goes would hand the focus to the next one, and the scroll would
+    // jump to it: the rows' holder takes it instead.
+    if (QWidget* focused = QApplication::focusWidget(); focused && holder_->isAncestorOf(focused)) holder_->setFocus();
     const int keep = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
     while (rowWidgets_ > 0) {
         QLayoutItem* item = rows_->takeAt(0);
@@ -229,6 +250,9 @@ void PagedListBase::addRow(QWidget* row) {
     // A long list scrolls; its rows never squeeze to fit the pane.
     row->setSizePolicy(row->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     rows_->insertWidget(rowWidgets_++, row);
+    // Shown now, not on a later turn of the event loop: a rebuild from inside an input
+    // event would otherwise leave its rows hidden.
+    if (holder_->isVisible()) row->show();
 }
 
 void PagedListBase::scheduleCheck() {
@@ -245,9 +269,31 @@ void PagedListBase::maybeNext(bool byScroll, bool told) {
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
     if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;
     // Near the end, or the rows do not fill the pane (nothing to scroll): the next page.
-    QScrollBar* bar = scroller_->verticalScrollBar();
-    if (!told && bar->maximum() > 0 && bar->value() < bar->maximum() - edge_) return;
+    // A scroll is judged by its bar, where the user took it; the rest by what the rows
+    // measure (the bar follows the layout a few turns of the event loop later).
+    if (!told) {
+        QScrollBar* bar = scroller_->verticalScrollBar();
+        if (byScroll ? bar->value() < bar->maximum() - edge_ : distanceToEnd() > edge_) return;
+    }
     startNext();
+}
+
+int PagedListBase::distanceToEnd() const {
+    // What the rows measure now, not the scroll bar: a stale "nothing to scroll" would ask
+    // one page too many.
+    QScrollBar* bar = scroller_->verticalScrollBar();
+    const int seen = bar->value() + scroller_->viewport()->height();
+    if (auto* view = qobject_cast<QAbstractItemView*>(scroller_)) {
+        view->doItemsLayout();
+        return bar->maximum() - bar->value();
+    }
+    QWidget* inner = scroll_ ? holder_ : nullptr;
+    if (!inner)
+        if (auto* area = qobject_cast<QScrollArea*>(scroller_)) inner = area->widget();
+    if (!inner) return bar->maximum() - bar->value();
+    const int width = scroller_->viewport()->width();
+    const int height = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    return height - seen;
 }
 
 bool PagedListBase::eventFilter(QObject* watched, QEvent* event) {

@@ -18,7 +18,6 @@ class QAbstractItemView;
 class QAbstractScrollArea;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kit {
@@ -103,6 +102,7 @@ class PagedListBase : public QWidget {
 public:
     // `skeleton` stands in while the first page loads.
     explicit PagedListBase(QWidget* skeleton, QWidget* parent = nullptr);
+    ~PagedListBase() override;
 
     LoadView* loadView() const { return view_; }
     // Rows made by a row function sit in this scroll's column; the screen may name the
@@ -177,7 +177,9 @@ private:
     // `told`: the view said its end is near, no need to judge by the scroll bar.
     void maybeNext(bool byScroll, bool told = false);
     void watch(QAbstractScrollArea* scroller);
+    int distanceToEnd() const;
     void pickEmpty();
+    void placeEmpty(QWidget*& slot, QWidget* empty);
     void showFooter(bool busy, const QString& failure);
 
     LoadView* view_;
@@ -190,7 +192,7 @@ private:
     QWidget* moreError_ = nullptr;
     Label* moreErrorText_ = nullptr;
     QPushButton* moreRetry_ = nullptr;
-    QStackedWidget* empties_ = nullptr;
+    QWidget* empties_ = nullptr;
     QWidget* emptyPlain_ = nullptr;
     QWidget* emptyFiltered_ = nullptr;
     std::function<bool()> filtered_;
