@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
 
 namespace services {
 
@@ -20,6 +23,37 @@ Q_SIGNALS:
 
 private:
     int value_ = 0;
+};
+
+// One screen's watch on a counter. The reload runs on the next turn of the event loop, once
+// for a burst of moves, and only when the screen's last load does not already cover them:
+// a screen that wrote, then refreshed itself (or removed the row itself), calls covered() so
+// its own write does not load the list a second time.
+class ChangeFollower : public QObject {
+public:
+    ChangeFollower(ChangeCounter& counter, QObject* owner, std::function<void()> reload)
+        : QObject(owner), counter_(&counter), reload_(std::move(reload)), seen_(counter.value()) {
+        connect(counter_, &ChangeCounter::changed, this, [this] {
+            if (pending_) return;
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                if (counter_ && counter_->value() != seen_) {
+                    seen_ = counter_->value();
+                    reload_();
+                }
+            });
+        });
+    }
+    void covered() {
+        if (counter_) seen_ = counter_->value();
+    }
+
+private:
+    QPointer<ChangeCounter> counter_;
+    std::function<void()> reload_;
+    int seen_ = 0;
+    bool pending_ = false;
 };
 
 }  // namespace services

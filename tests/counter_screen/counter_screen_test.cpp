@@ -404,6 +404,8 @@ TEST_P(AutoPrintTest, PrintsBesideTheReceiptAndSaysWhenThePrinterRefuses) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(cartLines().empty());
     if (*c.snack) EXPECT_TRUE(sawSnack(QString::fromUtf8(c.snack)));
+    // The job goes out beside the dialog; a loaded machine takes its time to send it.
+    if (c.jobs > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().printers->jobs.size() >= c.jobs; }, 5000));
     harness::drainEvents(200);
     EXPECT_EQ(fakes().printers->jobs.size(), c.jobs);
     if (!*c.snack) {

@@ -50,6 +50,9 @@ QStringList shownTexts(const QWidget* root) {
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
     };
     for (const QWidget* w : root->findChildren<QWidget*>()) {
+        // Titles that write a number in Arabic-Indic digits on purpose ("درس ١٢", "كيف تبدأ — ٦ خطوات")
+        // say so; every figure the program formats must still be Latin.
+        if (w->property("literalDigits").toBool()) continue;
         add(w, w->toolTip());
         if (auto* l = qobject_cast<const QLabel*>(w)) add(w, l->text());
         if (auto* b = qobject_cast<const QAbstractButton*>(w)) add(w, b->text());

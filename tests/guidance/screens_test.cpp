@@ -6,6 +6,7 @@
 
 #include "guidance/guidance_fixture.h"
 #include "screens/guidance/help_center_screen.h"
+#include "screens/inventory/inventory_hub_screen.h"
 #include "screens/guidance/journey_screen.h"
 #include "screens/guidance/lessons_screen.h"
 #include "screens/screen_registry.h"
@@ -139,9 +140,12 @@ TEST_F(GuidanceTest, HelpCentreTextsRoutesAndSupport) {
         ApiClient::addonsOff = c.off;
         screen->openStep(5);
         ASSERT_TRUE(until([&] { return root->currentPage() != screen; }));
-        const routes::Route* r = screens::placeholderRoute(root->currentPage());
-        if (c.hub) EXPECT_TRUE(r && std::holds_alternative<routes::InventoryHub>(*r)) << c.off.join(",").toStdString();
-        else EXPECT_TRUE(r && std::holds_alternative<routes::Addons>(*r));
+        if (c.hub) {
+            EXPECT_NE(qobject_cast<InventoryHubScreen*>(root->currentPage()), nullptr) << c.off.join(",").toStdString();
+        } else {
+            const routes::Route* r = screens::placeholderRoute(root->currentPage());
+            EXPECT_TRUE(r && std::holds_alternative<routes::Addons>(*r));
+        }
         root->pop();
         ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));
     }

@@ -244,17 +244,24 @@ TEST_F(AddProductTest, ASecondPressWhileSavingSendsNothingMore) {
 }
 
 TEST_F(AddProductTest, LeavingWithATypedNameRecordsTheAbandonedForm) {
+    // The form's own event among the others a page leaves behind (the coach's visit record).
+    auto abandonments = [this] {
+        server.clearRequests();
+        runTask(VozurozOrozuv::flush());
+        int n = 0;
+        for (const auto& r : requests("POST", "/dashboard/events"))
+            for (size_t at = r.body.find("form_abandon"); at != std::string::npos; at = r.body.find("form_abandon", at + 1))
+                ++n;
+        return n;
+    };
     VozurozOrozuv::resetForTest();
     type(field("productName"), u("مسودة"));
     type(field("stockQuantity"), QStringLiteral("3"));
     root->removeRoute(page);
     harness::drainEvents(50);
-    EXPECT_EQ(VozurozOrozuv::queuedCount(), 1);
-    runTask(VozurozOrozuv::flush());
-    const auto sent = requests("POST", "/dashboard/events");
-    ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent.back().body.find("form_abandon"), std::string::npos);
-    EXPECT_NE(sent.back().body.find("add_product"), std::string::npos);
+    EXPECT_EQ(abandonments(), 1);
+    ASSERT_FALSE(requests("POST", "/dashboard/events").empty());
+    EXPECT_NE(requests("POST", "/dashboard/events").back().body.find("add_product"), std::string::npos);
 
     // A page with only a quantity typed is not dirty and records nothing.
     auto* other = open(new AddProductScreen);
@@ -262,7 +269,7 @@ TEST_F(AddProductTest, LeavingWithATypedNameRecordsTheAbandonedForm) {
     auto leaving = root->maybePop();
     EXPECT_TRUE(runTask(std::move(leaving)));
     harness::drainEvents(50);
-    EXPECT_EQ(VozurozOrozuv::queuedCount(), 0);
+    EXPECT_EQ(abandonments(), 0);
 }
 
 }  // namespace

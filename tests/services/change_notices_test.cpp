@@ -21,12 +21,23 @@ std::array<int, 3> values() {
             services::changes::orders().value()};
 }
 
+// Each write as a named coroutine: GCC 12 cannot build these as lambdas inside the table.
 QCoro::Task<> createOne() {
     const QStringList noImages;
     const ProductBodyExtras extras;
     const Json variants = Json::array();
     (void)co_await ProductsService::createProduct(true, s("Shirt"), QString(), 10, false, variants, noImages, extras);
 }
+QCoro::Task<> deleteOne() { co_await ProductsService::del(s("4")); }
+QCoro::Task<> switchOff() { co_await ProductsService::toggleStatus(s("4"), false); }
+QCoro::Task<> bulkDelete() {
+    const QStringList ids{s("1"), s("2")};
+    (void)co_await ProductsService::bulk(s("delete"), ids);
+}
+QCoro::Task<> adjustStock() { (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21")); }
+QCoro::Task<> moveStock() { (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21")); }
+QCoro::Task<> shipOrder() { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); }
+QCoro::Task<> readList() { (void)co_await ProductsService::detail(s("9")); }
 
 TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
     struct Row {
@@ -36,21 +47,13 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
     };
     const std::vector<Row> rows = {
         {"product created", createOne, {true, true, false}},
-        {"product deleted", [] () -> QCoro::Task<> { co_await ProductsService::del(s("4")); }, {true, true, false}},
-        {"product switched off", [] () -> QCoro::Task<> { co_await ProductsService::toggleStatus(s("4"), false); },
-         {true, false, false}},
-        {"bulk action", [] () -> QCoro::Task<> {
-             (void)co_await ProductsService::bulk(s("delete"), QStringList{s("1"), s("2")});
-         }, {true, true, false}},
-        {"stock adjusted", [] () -> QCoro::Task<> {
-             (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21"));
-         }, {false, true, false}},
-        {"stock moved between warehouses", [] () -> QCoro::Task<> {
-             (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21"));
-         }, {false, true, false}},
-        {"order status", [] () -> QCoro::Task<> { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); },
-         {false, false, true}},
-        {"a read moves nothing", [] () -> QCoro::Task<> { (void)co_await ProductsService::list(); }, {}},
+        {"product deleted", deleteOne, {true, true, false}},
+        {"product switched off", switchOff, {true, false, false}},
+        {"bulk action", bulkDelete, {true, true, false}},
+        {"stock adjusted", adjustStock, {false, true, false}},
+        {"stock moved between warehouses", moveStock, {false, true, false}},
+        {"order status", shipOrder, {false, false, true}},
+        {"a read moves nothing", readList, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

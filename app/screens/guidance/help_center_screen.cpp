@@ -1,6 +1,7 @@
 #include "screens/guidance/help_center_screen.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -220,8 +221,11 @@ HelpCenterScreen::HelpCenterScreen(QWidget* parent) : kit::Page(QStringLiteral("
                                                 })}));
 
     // 3. Start steps.
-    column()->addWidget(sectionTitle(QStringLiteral("helpStepsTitle"), QStringLiteral("arrow_trending"),
-                                     QStringLiteral("كيف تبدأ — ٦ خطوات")));
+    QWidget* stepsTitle = sectionTitle(QStringLiteral("helpStepsTitle"), QStringLiteral("arrow_trending"),
+                                       QStringLiteral("كيف تبدأ — ٦ خطوات"));
+    // A title written with its Arabic-Indic six, not a figure the locale formats.
+    for (QLabel* l : stepsTitle->findChildren<QLabel*>()) l->setProperty("literalDigits", true);
+    column()->addWidget(stepsTitle);
     const auto steps = startSteps();
     for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
         const StartStep& st = steps[static_cast<size_t>(i)];

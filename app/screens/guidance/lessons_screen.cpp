@@ -77,6 +77,7 @@ public:
         col->addStretch(1);
         auto* number_ = kit::label(lessons::tileLabel(number), TextRole::CaptionStrong);
         number_->setObjectName(QStringLiteral("reelNumber"));
+        number_->setProperty("literalDigits", true);  // "درس ١٢": the lesson's number as a title writes it
         number_->setToneColor(guidance_style::amber);
         auto* title = kit::paragraph(lesson.title, TextRole::BodyStrong, Tone::OnPrimary);
         title->setObjectName(QStringLiteral("reelTitle"));

@@ -86,6 +86,7 @@ struct InventoryScreen::State {
     QComboBox* placeFilter = nullptr;
     QList<FilterChip*> chips;
     kit::PagedList<StockLevel>* paged = nullptr;
+    services::ChangeFollower* stockChanges = nullptr;
     StockListView* list = nullptr;
     QString status;
     std::vector<Warehouse> warehouses;
@@ -243,7 +244,7 @@ InventoryScreen::InventoryScreen(QWidget* parent)
     });
 
     // A sale, a receipt or an edit elsewhere moves the figures shown here.
-    connect(&services::changes::stock(), &services::ChangeCounter::changed, this, [self] {
+    d_->stockChanges = new services::ChangeFollower(services::changes::stock(), this, [self] {
         if (self) self->reload();
     });
     reload();
@@ -278,6 +279,7 @@ void InventoryScreen::showFigures(const StockStats& stats) {
 }
 
 void InventoryScreen::reload() {
+    d_->stockChanges->covered();  // this load shows every move made so far
     d_->pause->stop();
     d_->paged->reload();
 }

@@ -372,7 +372,11 @@ QCoro::Task<> ProductsScreen::Impl::confirmDelete(Product product) {
     auto call = ProductsService::del(product.id);
     auto calling = async::attempt(std::move(call));
     auto answer = co_await std::move(calling);
-    if (answer || !self) co_return;
+    if (!self) co_return;
+    if (answer) {
+        productChanges->covered();  // the row is already gone here
+        co_return;
+    }
     paged->putBack(*removed);
     common::showAppSnack(q, answer.error(), true);
 }

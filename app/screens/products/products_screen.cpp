@@ -68,7 +68,10 @@ QString ProductsScreen::Impl::cacheKey() const {
 
 bool ProductsScreen::Impl::filtered() const { return !search.isEmpty() || status.has_value(); }
 
-void ProductsScreen::Impl::load() { paged->restart(); }
+void ProductsScreen::Impl::load() {
+    if (productChanges) productChanges->covered();
+    paged->restart();
+}
 
 void ProductsScreen::Impl::runSearch(const QString& text) {
     search = text.trimmed();
@@ -457,7 +460,7 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     // Start: categories without waiting, the back handler, the change notifier, the first page.
     async::spawn(d->loadCategories());
     d->backToken = BackHandlers::push([self] { return self && self->d->onBack(); });
-    connect(&services::changes::products(), &services::ChangeCounter::changed, this, [self] {
+    d->productChanges = new services::ChangeFollower(services::changes::products(), this, [self] {
         if (self) self->d->load();
     });
     // The desktop's pull-to-refresh.

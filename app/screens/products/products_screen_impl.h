@@ -12,6 +12,7 @@
 
 #include "models/product.h"
 #include "screens/products/products_screen.h"
+#include "services/change_counter.h"
 #include "ui/back_handlers.h"
 
 class QHBoxLayout;
@@ -39,6 +40,7 @@ struct ProductsScreen::Impl {
     QStringList selection;  // in the order chosen
     bool bulkBusy = false;
     BackHandlers::Token backToken;
+    services::ChangeFollower* productChanges = nullptr;  // another screen's product writes
 
     // Widgets.
     QLineEdit* searchField = nullptr;
