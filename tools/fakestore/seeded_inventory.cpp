@@ -3,6 +3,7 @@
 // -> partial -> received, or cancelled). The counter's catalogue is the list of variants and
 // its stock figure the total, so a sale at the counter lowers what these routes show.
 
+#include "fakestore/seeded_accounting.h"
 #include "fakestore/seeded_pos_data.h"
 #include "fakestore/seeded_state.h"
 
@@ -449,13 +450,16 @@ Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, 
       if (q.get<int64_t>() <= 0 || q.get<int64_t>() > remaining)
         return validationError("items", "الكمية المستلمة أكبر من المتبقي.");
     }
+    double receivedValue = 0;
     for (const Json& line : lines) {
       Json* item = itemOf(line);
       const int64_t q = line["received_quantity"].get<int64_t>();
       (*item)["received_quantity"] = number(*item, "received_quantity") + q;
+      receivedValue += static_cast<double>(q) * (*item)["unit_cost"].get<double>();
       moveStock(*item, q);
     }
     settleStatus(*po);
+    books::postPurchaseReceipt(st, *who.store, textOf((*po)["id"]), textOf((*po)["po_number"]), receivedValue);
   } else if (action == "pay" || action == "refund") {
     if (status == "cancelled") return validationError("status", "أمر الشراء ملغى.");
     const Json& amount = member(body, "amount");

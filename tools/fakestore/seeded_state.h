@@ -67,6 +67,7 @@ struct Delivery {
 
 struct PosData;  // the point-of-sale data, seeded_pos.cpp
 struct CustomerData;  // customers, reviews, top-ups and the rest, seeded_customers.cpp
+struct BooksData;  // the double-entry ledger, seeded_accounting.cpp
 
 struct SeededState {
   using Clock = std::chrono::steady_clock;
@@ -107,6 +108,7 @@ struct SeededState {
   std::vector<Delivery> outbox;  // delivered once the mutex is released
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
   std::shared_ptr<CustomerData> customerData;  // set by registerCustomerRoutes
+  std::shared_ptr<BooksData> books;  // set by registerAccountingRoutes
   // The counter and the label list show the product catalogue instead of their own seeds
   // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
   bool sharedCatalogue = false;
@@ -198,6 +200,8 @@ void registerHomeRoutes(Server& server, const StatePtr& state);
 void registerInvoiceRoutes(Server& server, const StatePtr& state);
 void registerAnalyticsRoutes(Server& server, const StatePtr& state);
 void registerGuidanceRoutes(Server& server, const StatePtr& state);
+// The books: chart of accounts, journal entries and ledgers.
+void registerAccountingRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

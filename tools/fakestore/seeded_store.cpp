@@ -67,6 +67,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerOrderRoutes(s, state_);
   registerSettingsRoutes(s, state_);
   registerInventoryRoutes(s, state_);
+  registerAccountingRoutes(s, state_);
   registerDebtRoutes(s, state_);
   registerLabelRoutes(s, state_);
   registerTeamRoutes(s, state_);

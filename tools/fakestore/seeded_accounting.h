@@ -1,0 +1,21 @@
+#pragma once
+
+// The seeded store's books, for the route families whose events post automatic entries.
+
+#include <string>
+
+namespace fakestore {
+
+struct SeededState;
+struct StoreRecord;
+
+namespace books {
+
+// Posts the automatic entry of goods received on a purchase order (stock against the
+// supplier's payable), when the store's accounting is switched on. Expects `mu` held.
+void postPurchaseReceipt(SeededState& st, const StoreRecord& store, const std::string& orderId,
+                         const std::string& orderNumber, double value);
+
+}  // namespace books
+
+}  // namespace fakestore
