@@ -1,0 +1,376 @@
+#include "screens/accounting/journal_entry_form_screen.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/clock.h"
+#include "core/formatters.h"
+#include "models/accounting.h"
+#include "models/accounting_rules.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "services/accounting_api.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/form_part.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/card_frame.h"
+
+namespace {
+
+QDateTime midnight(QDate day) { return QDateTime(day, QTime(0, 0)); }
+
+// The description and the date of the entry.
+class HeadPart : public kit::FormPart {
+public:
+    HeadPart() {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(AppTheme::space::sm);
+        column->addWidget(kit::label(QStringLiteral("الوصف *"), AppTheme::TextRole::Label));
+        description_ = new QLineEdit;
+        description_->setObjectName(QStringLiteral("entryDescriptionField"));
+        description_->setPlaceholderText(QStringLiteral("مثلًا: دفعة لمورّد القماش"));
+        column->addWidget(description_);
+        date_ = new QPushButton;
+        date_->setObjectName(QStringLiteral("entryDateButton"));
+        date_->setProperty("kind", QStringLiteral("outlined"));
+        date_->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary));
+        column->addWidget(date_, 0, Qt::AlignLeading);
+        day_ = app_clock::now().date();
+        showDate();
+        QPointer<HeadPart> self(this);
+        connect(date_, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(self->pickDate());
+        });
+        connect(description_, &QLineEdit::textChanged, this, &FormPart::changed);
+    }
+
+    std::optional<QString> validate() const override {
+        if (description_->text().trimmed().isEmpty()) return QStringLiteral("اكتب وصف القيد");
+        return std::nullopt;
+    }
+    Json payload() const override {
+        return Json{{"entry_date", Fmt::ymd(midnight(day_)).toStdString()},
+                    {"description", description_->text().trimmed().toStdString()}};
+    }
+    QString description() const { return description_->text().trimmed(); }
+    QDate day() const { return day_; }
+
+private:
+    void showDate() { date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(midnight(day_))); }
+
+    QCoro::Task<> pickDate() {
+        QPointer<HeadPart> self(this);
+        auto* picker = new QCalendarWidget;
+        picker->setObjectName(QStringLiteral("entryDatePicker"));
+        picker->setMinimumDate(acc_widgets::firstDay());
+        picker->setMaximumDate(app_clock::now().addSecs(86400).date());
+        picker->setSelectedDate(day_);
+        QObject::connect(picker, &QCalendarWidget::clicked, picker,
+                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
+        QObject::connect(picker, &QCalendarWidget::activated, picker,
+                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
+        auto showing = app_sheet::showAppSheet(this, picker);
+        const app_sheet::Result chosen = co_await std::move(showing);
+        if (!self || !chosen || !chosen->canConvert<QDate>()) co_return;
+        self->day_ = chosen->toDate();
+        self->showDate();
+        Q_EMIT self->changed();
+    }
+
+    QLineEdit* description_;
+    QPushButton* date_;
+    QDate day_;
+};
+
+// The lines, the balance box and what they send.
+class LinesPart : public kit::FormPart {
+public:
+    LinesPart() {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(AppTheme::space::sm);
+        cards_ = new QVBoxLayout;
+        cards_->setSpacing(AppTheme::space::sm);
+        column->addLayout(cards_);
+        auto* more = kit::link(QStringLiteral("سطر آخر"), QStringLiteral("entryAddLine"));
+        more->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
+        connect(more, &QPushButton::clicked, this, [this] { addLine(); });
+        column->addWidget(more, 0, Qt::AlignLeading);
+        box_ = new CardFrame;
+        box_->setObjectName(QStringLiteral("balanceBox"));
+        box_->setBorderless();
+        box_->setRadius(12);
+        auto* boxRow = new QHBoxLayout(box_);
+        boxRow->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+        balance_ = kit::label(QString(), AppTheme::TextRole::BodyStrong);
+        balance_->setObjectName(QStringLiteral("balanceText"));
+        boxRow->addWidget(balance_, 1);
+        column->addWidget(box_);
+        addLine();
+        addLine();
+    }
+
+    void setAccounts(std::vector<CoaAccount> accounts) { accounts_ = std::move(accounts); }
+
+    std::optional<QString> validate() const override {
+        // The description is checked first by its own part; this one checks the lines.
+        return acc_rules::entryProblem(QStringLiteral("-"), drafts());
+    }
+    Json payload() const override {
+        Json lines = Json::array();
+        for (const acc_rules::EntryLine& l : acc_rules::entryLines(drafts()))
+            lines.push_back({{"account_id", l.accountId.toStdString()}, {"debit", l.debit}, {"credit", l.credit}});
+        return Json{{"lines", lines}};
+    }
+    std::vector<JournalLineInput> inputs() const {
+        std::vector<JournalLineInput> out;
+        for (const acc_rules::EntryLine& l : acc_rules::entryLines(drafts()))
+            out.push_back({l.accountId, l.debit, l.credit, l.note});
+        return out;
+    }
+
+private:
+    struct Line {
+        QWidget* card = nullptr;
+        std::optional<CoaAccount> account;
+        QPushButton* accountButton = nullptr;
+        QPushButton* remove = nullptr;
+        QLineEdit* debit = nullptr;
+        QLineEdit* credit = nullptr;
+        QLineEdit* note = nullptr;
+    };
+
+    std::vector<acc_rules::DraftLine> drafts() const {
+        std::vector<acc_rules::DraftLine> out;
+        for (const auto& l : lines_) {
+            out.push_back({l->account ? std::optional<QString>(l->account->id) : std::nullopt, l->debit->text(),
+                           l->credit->text(), l->note->text()});
+        }
+        return out;
+    }
+
+    void addLine() {
+        auto line = std::make_shared<Line>();
+        const int n = static_cast<int>(lines_.size());
+        auto* card = new CardFrame;
+        card->setObjectName(QStringLiteral("entryLine%1").arg(n));
+        line->card = card;
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+        column->setSpacing(AppTheme::space::sm);
+        auto* top = new QHBoxLayout;
+        line->accountButton = new QPushButton(QStringLiteral("اختر الحساب"));
+        line->accountButton->setObjectName(QStringLiteral("lineAccount"));
+        line->accountButton->setProperty("kind", QStringLiteral("outlined"));
+        top->addWidget(line->accountButton, 1);
+        line->remove = new QPushButton;
+        line->remove->setObjectName(QStringLiteral("lineRemove"));
+        line->remove->setFlat(true);
+        line->remove->setToolTip(QStringLiteral("حذف السطر"));
+        line->remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, 20));
+        top->addWidget(line->remove);
+        column->addLayout(top);
+        auto* amounts = new QHBoxLayout;
+        line->debit = amountField(QStringLiteral("lineDebit"), QStringLiteral("مدين"));
+        line->credit = amountField(QStringLiteral("lineCredit"), QStringLiteral("دائن"));
+        amounts->addWidget(line->debit);
+        amounts->addWidget(line->credit);
+        column->addLayout(amounts);
+        line->note = new QLineEdit;
+        line->note->setObjectName(QStringLiteral("lineNote"));
+        line->note->setPlaceholderText(QStringLiteral("ملاحظة للسطر (اختياري)"));
+        column->addWidget(line->note);
+
+        std::weak_ptr<Line> weak = line;
+        QPointer<LinesPart> self(this);
+        connect(line->debit, &QLineEdit::textChanged, this, [self, weak] {
+            auto l = weak.lock();
+            if (!self || !l) return;
+            // A line is either a debit or a credit: a positive debit clears the credit.
+            if (acc_rules::typedAmount(l->debit->text()) > 0 && !l->credit->text().isEmpty()) l->credit->clear();
+            self->refresh();
+        });
+        connect(line->credit, &QLineEdit::textChanged, this, [self, weak] {
+            auto l = weak.lock();
+            if (!self || !l) return;
+            if (acc_rules::typedAmount(l->credit->text()) > 0 && !l->debit->text().isEmpty()) l->debit->clear();
+            self->refresh();
+        });
+        connect(line->note, &QLineEdit::textChanged, this, [self] {
+            if (self) Q_EMIT self->changed();
+        });
+        connect(line->accountButton, &QPushButton::clicked, this, [self, weak] {
+            if (self) async::spawn(self->pick(weak));
+        });
+        connect(line->remove, &QPushButton::clicked, this, [self, weak] {
+            if (self) self->removeLine(weak.lock());
+        });
+        lines_.push_back(line);
+        cards_->addWidget(card);
+        refresh();
+    }
+
+    QLineEdit* amountField(const QString& name, const QString& hint) {
+        auto* field = new QLineEdit;
+        field->setObjectName(name);
+        field->setPlaceholderText(hint);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        return field;
+    }
+
+    QCoro::Task<> pick(std::weak_ptr<Line> weak) {
+        QPointer<LinesPart> self(this);
+        std::vector<CoaAccount> offered = accounts_;
+        auto picking = acc_widgets::pickAccount(this, offered);
+        const std::optional<CoaAccount> chosen = co_await std::move(picking);
+        auto l = weak.lock();
+        if (!self || !l || !chosen) co_return;
+        l->account = chosen;
+        self->refresh();
+    }
+
+    void removeLine(const std::shared_ptr<Line>& line) {
+        if (!line || lines_.size() <= 2) return;
+        lines_.erase(std::remove(lines_.begin(), lines_.end(), line), lines_.end());
+        line->card->deleteLater();
+        refresh();
+    }
+
+    void refresh() {
+        const bool removable = lines_.size() > 2;
+        for (const auto& l : lines_) {
+            l->remove->setVisible(removable);
+            if (l->account) {
+                l->accountButton->setText(l->account->label());
+                l->accountButton->setProperty("picked", true);
+            } else {
+                l->accountButton->setText(QStringLiteral("اختر الحساب"));
+            }
+        }
+        const acc_rules::DraftTotals totals = acc_rules::draftTotals(drafts());
+        const bool balanced = totals.balanced();
+        box_->setFill(AppTheme::tileBg(balanced ? AppTheme::success : AppTheme::warning));
+        balance_->setText(balanced ? QStringLiteral("متوازن ✓ — ") + acc_widgets::money(totals.debit)
+                                   : QStringLiteral("مدين ") + acc_widgets::money(totals.debit) +
+                                         QStringLiteral(" · دائن ") + acc_widgets::money(totals.credit) +
+                                         QStringLiteral(" · الفرق ") + acc_widgets::money(totals.difference()));
+        balance_->setToneColor(balanced ? AppTheme::success : AppTheme::warning);
+        Q_EMIT changed();
+    }
+
+    QVBoxLayout* cards_;
+    CardFrame* box_;
+    kit::Label* balance_;
+    std::vector<std::shared_ptr<Line>> lines_;
+    std::vector<CoaAccount> accounts_;
+};
+
+}  // namespace
+
+struct JournalEntryFormScreen::State {
+    kit::Form* form = nullptr;
+    HeadPart* head = nullptr;
+    LinesPart* lines = nullptr;
+    kit::BusyButton* save = nullptr;
+    bool postNow = true;
+    QString createdId;  // created, not yet posted
+};
+
+JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("قيد يدوي"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("journalEntryForm"));
+    setPageWidth(accounting_style::bodyWidth);
+    QPointer<JournalEntryFormScreen> self(this);
+
+    column()->setSpacing(AppTheme::space::md);
+    column()->addWidget(kit::paragraph(
+        QStringLiteral("للحركات التي لا تأتي من بيع أو مصروف: رأس مال داخل، سحب شخصي، دفعة لمورّد، تسوية… كل سطر إما مدين "
+                       "وإما دائن، ومجموع المدين = مجموع الدائن."),
+        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    d_->form = new kit::Form(this);
+    d_->head = new HeadPart;
+    d_->lines = new LinesPart;
+    d_->form->add(d_->head);
+    d_->form->add(d_->lines);
+    column()->addWidget(d_->head);
+    column()->addWidget(d_->lines);
+    auto* post = new AppSwitchListTile(QStringLiteral("رحّله فورًا"), true,
+                                       [self](bool on) {
+                                           if (self) self->d_->postNow = on;
+                                       },
+                                       QStringLiteral("دون ترحيل يُحفظ مسودّة ولا يؤثّر على الأرصدة حتى ترحّله"));
+    post->setObjectName(QStringLiteral("entryPostNow"));
+    column()->addWidget(post);
+    d_->save = new kit::BusyButton(QStringLiteral("حفظ القيد"), QStringLiteral("entrySave"));
+    column()->addWidget(d_->save);
+    column()->addStretch(1);
+
+    connect(d_->save, &QPushButton::clicked, this, [self] {
+        if (!self) return;
+        auto run = [](QPointer<JournalEntryFormScreen> self) -> QCoro::Task<> {
+            State* d = self->d_.get();
+            const bool postNow = d->postNow;
+            // What is kept in the form's state must outlive the page: a saved entry is kept
+            // even when the page goes while the post runs.
+            auto created = std::make_shared<QString>(d->createdId);
+            const QDateTime day = QDateTime(d->head->day(), QTime(0, 0));
+            const QString description = d->head->description();
+            const std::vector<JournalLineInput> lines = d->lines->inputs();
+            kit::Form::Send send = [created, postNow, day, description, lines](Json) -> QCoro::Task<> {
+                if (created->isEmpty()) {
+                    auto creating = AccountingApi::createJournal(day, description, lines);
+                    *created = co_await std::move(creating);
+                }
+                if (postNow) {
+                    const QString id = *created;
+                    (void)co_await AccountingApi::postJournal(id);
+                }
+            };
+            auto saving = d->form->save(d->save, std::move(send));
+            const bool saved = co_await std::move(saving);
+            if (!self) co_return;
+            self->d_->createdId = *created;
+            if (!saved) co_return;
+            self->d_->createdId.clear();
+            common::showAppSnack(self, postNow ? QStringLiteral("قُيّد ورُحّل") : QStringLiteral("حُفظ كمسودّة"));
+            if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
+        };
+        async::spawn(run(self));
+    });
+
+    // Leaving after a create whose post failed: the entry stays, as a draft.
+    setOnBack([self] {
+        if (!self) return;
+        Navigator* nav = Navigator::of(self);
+        if (!nav) return;
+        if (!self->d_->createdId.isEmpty()) {
+            common::showAppSnack(self, QStringLiteral("حُفظ كمسودّة"));
+            nav->pop(QVariant(true));
+            return;
+        }
+        nav->pop();
+    });
+
+    auto loadAccounts = [](QPointer<JournalEntryFormScreen> self) -> QCoro::Task<> {
+        // Only posting accounts; a failure leaves the picker empty.
+        auto loading = async::attempt(AccountingApi::accounts(true, false));
+        auto answer = co_await std::move(loading);
+        if (self && answer) self->d_->lines->setAccounts(*answer);
+    };
+    async::spawn(loadAccounts(self));
+}
+
+JournalEntryFormScreen::~JournalEntryFormScreen() = default;
+
+QString JournalEntryFormScreen::keptDraftId() const { return d_->createdId; }

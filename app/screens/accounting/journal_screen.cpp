@@ -1,0 +1,440 @@
+#include "screens/accounting/journal_screen.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/formatters.h"
+#include "models/accounting.h"
+#include "models/accounting_rules.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "screens/accounting/journal_entry_form_screen.h"
+#include "services/accounting_api.h"
+#include "services/accounting_changes.h"
+#include "services/change_counter.h"
+#include "services/change_notices.h"
+#include "ui/app_sheet.h"
+#include "ui/filter_chip.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/desktop_narrow.h"
+#include "widgets/list_skeleton.h"
+#include "widgets/status_chip.h"
+
+namespace {
+
+QColor statusColor(const QString& status) {
+    if (status == QLatin1String("posted")) return AppTheme::success;
+    if (status == QLatin1String("draft")) return AppTheme::warning;
+    return AppTheme::muted;
+}
+
+QWidget* statusPill(const QString& status) {
+    auto* pill = new StatusChip(journal_screen::statusLabel(status), statusColor(status));
+    pill->setObjectName(QStringLiteral("statusPill"));
+    return pill;
+}
+
+QString origin(const JournalEntryRow& e) {
+    return e.isAuto ? QStringLiteral("تلقائي · ") + accounting_api::referenceLabel(e.referenceType)
+                    : QStringLiteral("يدوي");
+}
+
+kit::Label* struck(kit::Label* label) {
+    QFont f = label->font();
+    f.setStrikeOut(true);
+    label->setFont(f);
+    return label;
+}
+
+// The status chips above the list (label, filter).
+const std::vector<std::pair<QString, std::optional<QString>>>& statusChips() {
+    static const std::vector<std::pair<QString, std::optional<QString>>> chips{
+        {QStringLiteral("الكل"), std::nullopt},
+        {QStringLiteral("مسودّات"), QStringLiteral("draft")},
+        {QStringLiteral("مرحّلة"), QStringLiteral("posted")},
+        {QStringLiteral("ملغاة"), QStringLiteral("voided")},
+    };
+    return chips;
+}
+
+// One entry with its lines and the actions of its state.
+class EntrySheet : public QWidget {
+public:
+    explicit EntrySheet(QString id) : id_(std::move(id)) {
+        setObjectName(QStringLiteral("journalEntrySheet"));
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg);
+        content_ = new QWidget;
+        column_ = new QVBoxLayout(content_);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(AppTheme::space::sm);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("entrySheetScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content_);
+        view_ = new kit::LoadView(scroll, new CardsSkeleton(false, 2));
+        view_->setErrorLook(kit::LoadView::ErrorLook::Compact);
+        view_->setErrorName(QStringLiteral("entrySheetError"));
+        outer->addWidget(view_);
+        QPointer<EntrySheet> self(this);
+        const QString entryId = id_;
+        view_->load([entryId] { return AccountingApi::journalEntry(entryId); },
+                    [self](const JournalEntryRow& e) {
+                        if (!self) return false;
+                        self->show(e);
+                        return true;
+                    });
+    }
+
+    QSize sizeHint() const override {
+        const QWidget* top = window();
+        const int h = top ? static_cast<int>(top->height() * accounting_style::sheetHeightShare) : 560;
+        return {620, h};
+    }
+
+private:
+    void show(const JournalEntryRow& e) {
+        entry_ = e;
+        auto* head = new QHBoxLayout;
+        auto* title = kit::label(QStringLiteral("قيد ") + e.entryNumber, AppTheme::TextRole::Heading);
+        title->setObjectName(QStringLiteral("entryTitle"));
+        head->addWidget(title, 1);
+        head->addWidget(statusPill(e.status));
+        column_->addLayout(head);
+        auto* description = kit::paragraph(e.description, AppTheme::TextRole::Label);
+        description->setObjectName(QStringLiteral("entryDescription"));
+        column_->addWidget(description);
+        QStringList facts;
+        if (e.entryDate) facts << Fmt::ymd(*e.entryDate);
+        facts << (e.isAuto ? QStringLiteral("تلقائي (") + accounting_api::referenceLabel(e.referenceType) + QStringLiteral(")")
+                           : QStringLiteral("يدوي"));
+        if (e.creatorName && !e.creatorName->isEmpty()) facts << *e.creatorName;
+        auto* meta = kit::label(facts.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        meta->setObjectName(QStringLiteral("entryMeta"));
+        column_->addWidget(meta);
+
+        column_->addLayout(lineRow(kit::label(QStringLiteral("الحساب"), AppTheme::TextRole::MetaHeavy, AppTheme::Tone::Muted),
+                                   QStringLiteral("مدين"), QStringLiteral("دائن"), AppTheme::TextRole::MetaHeavy,
+                                   AppTheme::Tone::Muted));
+        column_->addWidget(kit::divider());
+        for (const JournalLine& l : e.lines) {
+            auto* account = new QWidget;
+            auto* text = new QVBoxLayout(account);
+            text->setContentsMargins(0, 0, 0, 0);
+            text->setSpacing(0);
+            auto* name = kit::label(l.code + QLatin1Char(' ') + l.name, AppTheme::TextRole::Label);
+            name->setObjectName(QStringLiteral("entryLineAccount"));
+            text->addWidget(name);
+            if (l.description && !l.description->isEmpty())
+                text->addWidget(kit::label(*l.description, AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+            column_->addLayout(lineRow(account, l.debit > 0 ? Fmt::trimNum(l.debit) : QString(),
+                                       l.credit > 0 ? Fmt::trimNum(l.credit) : QString(), AppTheme::TextRole::Label,
+                                       AppTheme::Tone::Ink));
+        }
+        column_->addWidget(kit::divider());
+        column_->addLayout(lineRow(kit::label(QStringLiteral("المجموع"), AppTheme::TextRole::BodyStrong),
+                                   Fmt::trimNum(e.totalDebit), Fmt::trimNum(e.totalCredit), AppTheme::TextRole::BodyStrong,
+                                   AppTheme::Tone::Ink));
+        column_->addSpacing(accounting_style::actionsGap);
+        addActions(e);
+        column_->addStretch(1);
+    }
+
+    QHBoxLayout* lineRow(QWidget* account, const QString& debit, const QString& credit, AppTheme::TextRole role,
+                         AppTheme::Tone tone) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(account, accounting_style::accountColumn);
+        for (const QString& amount : {debit, credit}) {
+            auto* cell = kit::label(amount, role, tone);
+            cell->setObjectName(QStringLiteral("entryAmount"));
+            cell->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+            row->addWidget(cell, accounting_style::amountColumn);
+        }
+        return row;
+    }
+
+    QPushButton* button(const QString& text, const QString& name, const QString& icon, const char* kind) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setProperty("kind", QString::fromLatin1(kind));
+        b->setIcon(app_icon::icon(icon, QString::fromLatin1(kind) == QLatin1String("filled") ? AppTheme::onPrimary
+                                                                                          : AppTheme::primary));
+        b->setMinimumHeight(AppTheme::size::buttonHeight);
+        buttons_ << b;
+        column_->addWidget(b);
+        return b;
+    }
+
+    void addActions(const JournalEntryRow& e) {
+        QPointer<EntrySheet> self(this);
+        if (e.isDraft()) {
+            QPushButton* post = button(QStringLiteral("ترحيل القيد"), QStringLiteral("entryPost"), QStringLiteral("checkmark"), "filled");
+            connect(post, &QPushButton::clicked, this, [self, post] {
+                if (self) async::spawn(self->run(post, Action::Post));
+            });
+            QPushButton* remove = button(QStringLiteral("حذف المسودّة"), QStringLiteral("entryDelete"), QStringLiteral("delete"), "outlined");
+            connect(remove, &QPushButton::clicked, this, [self, remove] {
+                if (self) async::spawn(self->deleteDraft(remove));
+            });
+            return;
+        }
+        if (e.isPosted() && !e.isAuto) {
+            QPushButton* cancel = button(QStringLiteral("إلغاء القيد"), QStringLiteral("entryVoid"), QStringLiteral("dismiss"), "outlined");
+            connect(cancel, &QPushButton::clicked, this, [self, cancel] {
+                if (self) async::spawn(self->voidEntry(cancel));
+            });
+            return;
+        }
+        if (e.isPosted() && e.isAuto) {
+            auto* note = kit::paragraph(
+                QStringLiteral("قيد تلقائي من عملية — يُعدَّل من العملية نفسها (إلغاء البيع، المرتجع، تعديل المصروف)، لا من هنا."),
+                AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+            note->setObjectName(QStringLiteral("entryAutoNote"));
+            column_->addWidget(note);
+        }
+    }
+
+    enum class Action { Post, Delete, Void };
+
+    QCoro::Task<> deleteDraft(QPointer<QPushButton> pressed) {
+        QPointer<EntrySheet> self(this);
+        if (busy_) co_return;
+        auto asking = common::undoWindow(this, QStringLiteral("عم تنحذف المسودّة…"));
+        const bool goAhead = co_await std::move(asking);
+        if (!self || !goAhead) co_return;
+        co_await self->run(pressed, Action::Delete);
+    }
+
+    QCoro::Task<> voidEntry(QPointer<QPushButton> pressed) {
+        QPointer<EntrySheet> self(this);
+        if (busy_) co_return;
+        // Nothing is deleted: the confirm button says what happens.
+        auto asking = common::confirmDelete(this, QStringLiteral("إلغاء القيد؟ ستعود الأرصدة كما كانت قبله."),
+                                            QStringLiteral("إلغاء القيد"));
+        const std::optional<bool> confirmed = co_await std::move(asking);
+        if (!self || !confirmed || !*confirmed) co_return;
+        co_await self->run(pressed, Action::Void);
+    }
+
+    QCoro::Task<> run(QPointer<QPushButton> pressed, Action action) {
+        QPointer<EntrySheet> self(this);
+        if (busy_) co_return;
+        setBusy(true);
+        const QString id = id_;
+        kit::SubmitWork work = [id, action]() -> QCoro::Task<> {
+            if (action == Action::Post) (void)co_await AccountingApi::postJournal(id);
+            else if (action == Action::Delete) (void)co_await AccountingApi::deleteJournal(id);
+            else (void)co_await AccountingApi::voidJournal(id);
+        };
+        auto submitting = kit::runSubmit(QPointer<QAbstractButton>(pressed.data()), std::move(work));
+        const bool done = co_await std::move(submitting);
+        if (!self) co_return;
+        if (!done) {
+            self->setBusy(false);
+            co_return;
+        }
+        const QString message = action == Action::Post     ? QStringLiteral("رُحّل القيد وأثّر على الأرصدة")
+                                : action == Action::Delete ? QStringLiteral("حُذفت المسودّة")
+                                                           : QStringLiteral("أُلغي القيد");
+        common::showAppSnack(self, message);
+        app_sheet::closeWith(self.data(), true);
+    }
+
+    void setBusy(bool busy) {
+        busy_ = busy;
+        for (const QPointer<QPushButton>& b : buttons_)
+            if (b) b->setEnabled(!busy);
+    }
+
+    QString id_;
+    kit::LoadView* view_;
+    QWidget* content_;
+    QVBoxLayout* column_;
+    std::optional<JournalEntryRow> entry_;
+    QList<QPointer<QPushButton>> buttons_;
+    bool busy_ = false;
+};
+
+}  // namespace
+
+namespace journal_screen {
+
+QString statusLabel(const QString& status) {
+    if (status == QLatin1String("posted")) return QStringLiteral("مرحّل");
+    if (status == QLatin1String("draft")) return QStringLiteral("مسودّة");
+    if (status == QLatin1String("voided")) return QStringLiteral("ملغى");
+    return status;
+}
+
+QCoro::Task<std::optional<bool>> showJournalEntrySheet(QWidget* context, QString entryId) {
+    auto* sheet = new EntrySheet(std::move(entryId));
+    app_sheet::SheetOptions options;
+    options.backgroundColor = AppTheme::surface;
+    options.isScrollControlled = true;
+    auto showing = app_sheet::showAppSheet<bool>(context, sheet, options);
+    co_return co_await std::move(showing);
+}
+
+}  // namespace journal_screen
+
+struct JournalScreen::State {
+    std::optional<QString> status;
+    AccPeriod period = AccPeriod::preset(QStringLiteral("month"));
+    PeriodBar* bar = nullptr;
+    std::vector<std::pair<FilterChip*, std::optional<QString>>> chips;
+    kit::PagedList<JournalEntryRow>* list = nullptr;
+    services::ChangeFollower* books = nullptr;
+};
+
+JournalScreen::JournalScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("القيود اليومية"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("journalScreen"));
+    QPointer<JournalScreen> self(this);
+
+    auto* add = new kit::BusyButton(QStringLiteral("قيد يدوي"), QStringLiteral("newJournalEntry"));
+    add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    connect(add, &QPushButton::clicked, this, [self] {
+        if (!self) return;
+        auto run = [](QPointer<JournalScreen> self) -> QCoro::Task<> {
+            Navigator* nav = Navigator::of(self);
+            if (!nav) co_return;
+            auto pushing = nav->push(new JournalEntryFormScreen);
+            const auto saved = co_await std::move(pushing);
+            if (self && saved && saved->toBool()) self->reload();
+        };
+        async::spawn(run(self));
+    });
+    addAction(new DesktopCommand(add));
+    setPageKey(QStringLiteral("accounting.journal"), Aid::Lesson);
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
+    layout->setSpacing(AppTheme::space::sm);
+    d_->bar = new PeriodBar(d_->period, [self](AccPeriod p) {
+        if (self) self->setPeriod(p);
+    });
+    layout->addWidget(d_->bar);
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setSpacing(accounting_style::chipGap);
+    for (const auto& [label, status] : statusChips()) {
+        auto* chip = new FilterChip(label, QStringLiteral("status_") + status.value_or(QStringLiteral("all")));
+        const std::optional<QString> s = status;
+        connect(chip, &FilterChip::clicked, this, [self, s] {
+            if (self) self->setStatusFilter(s);
+        });
+        d_->chips.emplace_back(chip, status);
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    layout->addLayout(chipRow);
+
+    ListSkeleton::Options skeleton;
+    skeleton.count = 6;
+    d_->list = new kit::PagedList<JournalEntryRow>(new ListSkeleton(skeleton));
+    d_->list->scrollArea()->setObjectName(QStringLiteral("journalScroll"));
+    d_->list->rowsLayout()->setContentsMargins(0, AppTheme::space::xs, 0, AppTheme::space::lg);
+    d_->list->setRowsInCard(true);
+    d_->list->setLoadMoreEdge(accounting_style::pagingMargin);
+    d_->list->setFetch([self](int page) {
+        JournalQuery q;
+        q.page = page;
+        if (self) {
+            q.status = self->d_->status;
+            q.from = self->d_->period.from;
+            q.to = self->d_->period.to;
+        }
+        return AccountingApi::journal(q);
+    });
+    d_->list->setRow([self](const JournalEntryRow& e) -> QWidget* {
+        auto* row = new kit::TapCard;
+        row->setObjectName(QStringLiteral("journalRow"));
+        row->setBorderless();
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = kit::label(e.description, AppTheme::TextRole::LabelStrong);
+        title->setObjectName(QStringLiteral("journalRowTitle"));
+        if (e.status == QLatin1String("voided")) struck(title);
+        text->addWidget(title);
+        QStringList parts{e.entryNumber};
+        if (e.entryDate) parts << Fmt::ymd(*e.entryDate);
+        parts << origin(e);
+        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+        sub->setObjectName(QStringLiteral("journalRowMeta"));
+        text->addWidget(sub);
+        line->addLayout(text, 1);
+        auto* end = new QVBoxLayout;
+        end->setSpacing(AppTheme::space::xxs);
+        auto* total = kit::label(acc_widgets::money(e.totalDebit), AppTheme::TextRole::MetaHeavy);
+        total->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        end->addWidget(total);
+        end->addWidget(statusPill(e.status), 0, Qt::AlignTrailing);
+        line->addLayout(end);
+        const QString id = e.id;
+        QObject::connect(row, &kit::TapCard::tapped, row, [self, id] {
+            if (!self) return;
+            auto open = [](QPointer<JournalScreen> self, QString id) -> QCoro::Task<> {
+                auto showing = journal_screen::showJournalEntrySheet(self, id);
+                const std::optional<bool> changed = co_await std::move(showing);
+                if (self && changed && *changed) self->reload();
+            };
+            async::spawn(open(self, id));
+        });
+        return row;
+    });
+    d_->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QStringLiteral("book")));
+    layout->addWidget(d_->list, 1);
+    setBody(new AccBody(column, accounting_style::bodyWidth));
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
+    // Sales and purchase receipts post entries of their own.
+    d_->books = new services::ChangeFollower(services::changes::books(), this, [self] {
+        if (self) self->reload();
+    });
+    new services::ChangeFollower(services::changes::sales(), this, [self] {
+        if (self) self->reload();
+    });
+    new services::ChangeFollower(services::changes::stock(), this, [self] {
+        if (self) self->reload();
+    });
+    setStatusFilter(std::nullopt);
+}
+
+JournalScreen::~JournalScreen() = default;
+
+std::optional<QString> JournalScreen::statusFilter() const { return d_->status; }
+
+void JournalScreen::setStatusFilter(const std::optional<QString>& status) {
+    d_->status = status;
+    for (auto& [chip, s] : d_->chips) chip->setSelected(s == status);
+    // A new question: older answers are dropped by the list's numbered loads.
+    d_->list->restart();
+    d_->books->covered();
+}
+
+void JournalScreen::setPeriod(const AccPeriod& period) {
+    d_->period = period;
+    d_->bar->setPeriod(period);
+    d_->list->restart();
+    d_->books->covered();
+}
+
+void JournalScreen::reload() {
+    d_->list->reload();
+    d_->books->covered();
+}

@@ -1,0 +1,346 @@
+// The journal, its entry sheet and the manual entry form against the seeded store.
+
+#include <QListView>
+
+#include "accounting/accounting_fixture.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/journal_entry_form_screen.h"
+#include "screens/accounting/journal_screen.h"
+#include "ui/kit/paged_list.h"
+#include "widgets/status_chip.h"
+
+namespace accounting_test {
+namespace {
+
+class JournalScreensTest : public AccountingTest {
+protected:
+    void SetUp() override {
+        AccountingTest::SetUp();
+        accounts = seedChart();
+    }
+
+    // The journal's rows: title, and the label of their status pill.
+    std::vector<std::pair<QString, QString>> rows() {
+        std::vector<std::pair<QString, QString>> out;
+        for (QWidget* row : visible("journalRow")) {
+            auto* title = row->findChild<QLabel*>(QStringLiteral("journalRowTitle"));
+            auto* pill = row->findChild<StatusChip*>(QStringLiteral("statusPill"));
+            out.emplace_back(title ? title->text() : QString(), pill ? pill->label() : QString());
+        }
+        return out;
+    }
+    QWidget* rowTitled(const QString& text) {
+        QWidget* found = nullptr;
+        (void)until([&] {
+            for (QWidget* row : visible("journalRow")) {
+                auto* title = row->findChild<QLabel*>(QStringLiteral("journalRowTitle"));
+                if (title && title->text() == text) found = row;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    template <typename T>
+    T* nth(const char* name, int i) {
+        auto all = visible<T>(name);
+        return i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)] : nullptr;
+    }
+    void pick(int line, const char* code) {
+        click(nth<QPushButton>("lineAccount", line));
+        QLineEdit* search = shown<QLineEdit>("accountSearch");
+        ASSERT_NE(search, nullptr);
+        type(search, QString::fromLatin1(code));
+        QWidget* row = shown((std::string("pickAccount_") + code).c_str());
+        ASSERT_NE(row, nullptr) << code;
+        click(row);
+        ASSERT_TRUE(until([&] { return visible("accountPicker").empty(); }));
+        harness::drainEvents(50);
+    }
+    QString balanceText() { return find<QLabel>("balanceText")->text(); }
+    JournalEntryFormScreen* openForm() {
+        auto* form = open<JournalEntryFormScreen>();
+        // The picker offers accounts once they came.
+        (void)until([&] { return count("GET", "/dashboard/accounting/chart-of-accounts") >= 2; });
+        harness::drainEvents(50);
+        return form;
+    }
+    // Fills a balanced two-line entry.
+    void fillBalanced(const QString& description, const char* amount) {
+        type(shown<QLineEdit>("entryDescriptionField"), description);
+        pick(0, "1010");
+        type(nth<QLineEdit>("lineDebit", 0), u(amount));
+        pick(1, "3010");
+        type(nth<QLineEdit>("lineCredit", 1), u(amount));
+    }
+
+    std::map<QString, CoaAccount> accounts;
+};
+
+TEST_F(JournalScreensTest, ABalancedEntrySavedPostedShowsAsPostedInTheJournal) {
+    open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 1; })) << "the opening stock entry";
+    click(shown("newJournalEntry"));
+    ASSERT_TRUE(until([&] { return find<JournalEntryFormScreen>("journalEntryForm") != nullptr; }));
+    (void)until([&] { return count("GET", "/dashboard/accounting/chart-of-accounts") >= 2; });
+    harness::drainEvents(50);
+    EXPECT_TRUE(visible("lineRemove").empty()) << "two lines cannot lose one";
+    fillBalanced(u("إيداع رأس مال"), "١٥٠");
+    EXPECT_EQ(nth<QPushButton>("lineAccount", 0)->text(), u("1010 · الصندوق"));
+    EXPECT_EQ(balanceText(), u("متوازن ✓ — ") + acc_widgets::money(150));
+    harness::saveScreenshot(window.get(), QStringLiteral("accounting_entry_form"));
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("قُيّد ورُحّل"))) << allSnacks().toStdString();
+    ASSERT_TRUE(until([&] {
+        for (const auto& [title, status] : rows())
+            if (title == u("إيداع رأس مال") && status == u("مرحّل")) return true;
+        return false;
+    })) << "the journal reloaded with the posted entry";
+    const auto sent = server.requests();
+    Json body;
+    for (const auto& r : sent)
+        if (r.method == "POST" && r.path == api("/dashboard/accounting/journal-entries")) body = r.json();
+    ASSERT_TRUE(body.is_object());
+    EXPECT_EQ(body["lines"][0]["debit"], 150.0);
+    EXPECT_FALSE(body["lines"][0].contains("description"));
+    harness::drainEvents(300);
+    harness::saveScreenshot(window.get(), QStringLiteral("accounting_journal"));
+}
+
+TEST_F(JournalScreensTest, ValidationMessagesComeInOrderAndSendNothing) {
+    openForm();
+    QWidget* save = shown("entrySave");
+    click(save);
+    ASSERT_TRUE(sawSnack(u("اكتب وصف القيد")));
+    type(shown<QLineEdit>("entryDescriptionField"), u("تسوية"));
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("يحتاج القيد إلى سطرين على الأقل، كل سطر بحساب ومبلغ")));
+    pick(0, "1010");
+    type(nth<QLineEdit>("lineDebit", 0), u("100"));
+    pick(1, "3010");
+    type(nth<QLineEdit>("lineCredit", 1), u("90"));
+    EXPECT_EQ(balanceText(), u("مدين ") + acc_widgets::money(100) + u(" · دائن ") + acc_widgets::money(90) +
+                                 u(" · الفرق ") + acc_widgets::money(10));
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("يجب أن يساوي المدين الدائن")));
+    EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), 0u);
+}
+
+TEST_F(JournalScreensTest, DebitAndCreditClearEachOther) {
+    openForm();
+    QLineEdit* debit = nth<QLineEdit>("lineDebit", 0);
+    QLineEdit* credit = nth<QLineEdit>("lineCredit", 0);
+    type(debit, u("100"));
+    type(credit, u("50"));
+    EXPECT_EQ(debit->text(), QString()) << "a positive credit clears the debit";
+    type(debit, u("0"));
+    EXPECT_EQ(credit->text(), u("50")) << "a zero debit leaves the credit";
+    type(debit, u("٧"));
+    EXPECT_EQ(credit->text(), QString()) << "an Arabic-Indic amount counts as positive";
+    // A third line can be removed; then every line offers it, down to two again.
+    click(shown("entryAddLine"));
+    ASSERT_TRUE(until([&] { return visible("lineRemove").size() == 3; }));
+    click(nth<QPushButton>("lineRemove", 2));
+    ASSERT_TRUE(until([&] { return visible("lineRemove").empty(); }));
+}
+
+// An amount on a line without an account is neither counted nor sent.
+TEST_F(JournalScreensTest, AnIncompleteLineCountsNowhere) {
+    openForm();
+    type(shown<QLineEdit>("entryDescriptionField"), u("دفعة"));
+    pick(0, "1010");
+    type(nth<QLineEdit>("lineDebit", 0), u("100"));
+    type(nth<QLineEdit>("lineCredit", 1), u("100"));
+    EXPECT_EQ(balanceText(), u("مدين ") + acc_widgets::money(100) + u(" · دائن ") + acc_widgets::money(0) +
+                                 u(" · الفرق ") + acc_widgets::money(100));
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("يحتاج القيد إلى سطرين على الأقل، كل سطر بحساب ومبلغ")));
+    EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), 0u);
+}
+
+TEST_F(JournalScreensTest, AFailedPostIsRetriedByPostingTheSameEntryOnce) {
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    server.on("POST", api("/dashboard/accounting/journal-entries/[^/]+/post"), [posts](const fakestore::Request&) {
+        if (++*posts == 1) return fakestore::Response::json(Json{{"message", "تعذّر الترحيل الآن"}}, 500);
+        return fakestore::Response::json(Json{{"data", Json::object()}});
+    });
+    auto* form = openForm();
+    fillBalanced(u("سحب شخصي"), "40");
+    click(shown("entrySave"));
+    ASSERT_TRUE(until([&] { return !form->keptDraftId().isEmpty(); }));
+    ASSERT_TRUE(until([&] { return shown("entrySave", 100) != nullptr; }));
+    EXPECT_FALSE(sawSnack(u("قُيّد ورُحّل"), 200));
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("قُيّد ورُحّل"))) << allSnacks().toStdString();
+    EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), 1u) << "never a second draft";
+    EXPECT_EQ(posts->load(), 2);
+}
+
+TEST_F(JournalScreensTest, LeavingAfterAFailedPostSaysTheDraftWasKept) {
+    server.on("POST", api("/dashboard/accounting/journal-entries/[^/]+/post"), [](const fakestore::Request&) {
+        return fakestore::Response::json(Json{{"message", "تعذّر الترحيل الآن"}}, 500);
+    });
+    auto* form = openForm();
+    fillBalanced(u("دفعة لمورد"), "75");
+    click(shown("entrySave"));
+    ASSERT_TRUE(until([&] { return !form->keptDraftId().isEmpty(); }));
+    const QString kept = form->keptDraftId();
+    ASSERT_TRUE(until([&] { return shown("entrySave", 100) != nullptr; }));
+    form->goBack();
+    ASSERT_TRUE(sawSnack(u("حُفظ كمسودّة")));
+    EXPECT_EQ(runTask(AccountingApi::journalEntry(kept)).status, u("draft"));
+}
+
+TEST_F(JournalScreensTest, TheSheetOffersWhatEachStateAllows) {
+    const QString cash = accounts[u("1010")].id, capital = accounts[u("3010")].id;
+    postedEntry(cash, capital, 10, u("مسودة للترحيل"), false);
+    postedEntry(cash, capital, 20, u("مسودة للحذف"), false);
+    postedEntry(cash, capital, 30, u("قيد مرحّل"));
+    const QString voided = postedEntry(cash, capital, 40, u("قيد ملغى"));
+    (void)runTask(AccountingApi::voidJournal(voided));
+    open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 5; }));
+
+    struct Row {
+        const char* title;
+        bool post, remove, cancel, note;
+    };
+    const std::vector<Row> table{
+        {"مسودة للترحيل", true, true, false, false},
+        {"قيد مرحّل", false, false, true, false},
+        {"مخزون أول المدة", false, false, false, true},
+        {"قيد ملغى", false, false, false, false},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.title);
+        click(rowTitled(u(row.title)));
+        ASSERT_TRUE(until([&] { return find<QLabel>("entryTitle") && find<QLabel>("entryTitle")->isVisible(); }));
+        harness::drainEvents(200);
+        EXPECT_EQ(!visible("entryPost").empty(), row.post);
+        EXPECT_EQ(!visible("entryDelete").empty(), row.remove);
+        EXPECT_EQ(!visible("entryVoid").empty(), row.cancel);
+        EXPECT_EQ(!visible("entryAutoNote").empty(), row.note);
+        if (std::string(row.title) == "مخزون أول المدة")
+            harness::saveScreenshot(window.get(), QStringLiteral("accounting_entry_sheet_auto"));
+        QTest::keyClick(find("journalEntrySheet"), Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return visible("journalEntrySheet").empty(); }));
+    }
+    auto* voidedTitle = rowTitled(u("قيد ملغى"))->findChild<QLabel*>(QStringLiteral("journalRowTitle"));
+    EXPECT_TRUE(voidedTitle->font().strikeOut());
+    EXPECT_FALSE(rowTitled(u("قيد مرحّل"))->findChild<QLabel*>(QStringLiteral("journalRowTitle"))->font().strikeOut());
+}
+
+TEST_F(JournalScreensTest, PostDeleteAndVoidFromTheSheet) {
+    const QString cash = accounts[u("1010")].id, capital = accounts[u("3010")].id;
+    const QString toPost = postedEntry(cash, capital, 10, u("مسودة للترحيل"), false);
+    const QString toDelete = postedEntry(cash, capital, 20, u("مسودة للحذف"), false);
+    const QString toVoid = postedEntry(cash, capital, 30, u("قيد مرحّل"));
+    open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 4; }));
+
+    click(rowTitled(u("مسودة للترحيل")));
+    click(shown("entryPost"));
+    ASSERT_TRUE(sawSnack(u("رُحّل القيد وأثّر على الأرصدة")));
+    ASSERT_TRUE(until([&] { return visible("journalEntrySheet").empty(); }));
+    EXPECT_EQ(runTask(AccountingApi::journalEntry(toPost)).status, u("posted"));
+    ASSERT_TRUE(until([&] {
+        for (const auto& [title, status] : rows())
+            if (title == u("مسودة للترحيل")) return status == u("مرحّل");
+        return false;
+    })) << "the list reloaded";
+
+    // Undone within the window: nothing is sent and the sheet stays.
+    const std::string deletePath = "/dashboard/accounting/journal-entries/" + toDelete.toStdString();
+    click(rowTitled(u("مسودة للحذف")));
+    const double scale = SnackMessenger::instance().timeScale();
+    SnackMessenger::instance().setTimeScale(1.0);  // time to press the undo
+    click(shown("entryDelete"));
+    QPushButton* undo = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == u("تراجع") && b->isVisible()) undo = b;
+        return undo != nullptr;
+    }));
+    click(undo);
+    SnackMessenger::instance().setTimeScale(scale);
+    harness::drainEvents(300);
+    EXPECT_EQ(count("DELETE", deletePath), 0u);
+    EXPECT_FALSE(visible("journalEntrySheet").empty());
+    click(shown("entryDelete"));
+    ASSERT_TRUE(sawSnack(u("حُذفت المسودّة"), 8000)) << allSnacks().toStdString();
+    EXPECT_EQ(count("DELETE", deletePath), 1u);
+    ASSERT_TRUE(until([&] { return visible("journalEntrySheet").empty(); }));
+
+    // Declined, the void sends nothing; confirmed with its own words, the entry is voided.
+    const std::string voidPath = "/dashboard/accounting/journal-entries/" + toVoid.toStdString() + "/void";
+    click(rowTitled(u("قيد مرحّل")));
+    click(shown("entryVoid"));
+    click(buttonNamed(u("تراجع")));
+    harness::drainEvents(300);
+    EXPECT_EQ(count("POST", voidPath), 0u);
+    click(shown("entryVoid"));
+    QPushButton* confirm = buttonNamed(u("إلغاء القيد"), QStringLiteral("entryVoid"));
+    ASSERT_NE(confirm, nullptr) << "the confirmation names the voiding, not a deletion";
+    click(confirm);
+    ASSERT_TRUE(sawSnack(u("أُلغي القيد")));
+    EXPECT_EQ(count("POST", voidPath), 1u);
+    EXPECT_EQ(runTask(AccountingApi::journalEntry(toVoid)).status, u("voided"));
+}
+
+TEST_F(JournalScreensTest, StatusChipsAndPeriodsReloadFromTheFirstPage) {
+    const QString cash = accounts[u("1010")].id, capital = accounts[u("3010")].id;
+    postedEntry(cash, capital, 10, u("مسودة"), false);
+    auto* journal = open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 2; }));
+    click(shown("status_draft"));
+    ASSERT_TRUE(until([&] { return rows().size() == 1 && rows()[0].first == u("مسودة"); }));
+    EXPECT_EQ(journal->statusFilter(), u("draft"));
+    click(shown("status_voided"));
+    ASSERT_TRUE(until([&] { return !visible("accEmpty").empty(); }));
+
+    ScriptedRangePicker picker;
+    picker.answers.push_back(date_range::Range{QDate(2025, 3, 3), QDate(2025, 3, 9)});
+    click(shown("period_custom"));
+    ASSERT_TRUE(until([&] {
+        for (const auto& r : server.requests())
+            if (r.path == api("/dashboard/accounting/journal-entries") && r.param("from") == "2025-03-03" &&
+                r.param("to") == "2025-03-09" && r.param("page") == "1" && r.param("status") == "voided")
+                return true;
+        return false;
+    }));
+    ASSERT_EQ(picker.asks.size(), 1u);
+    EXPECT_EQ(picker.asks[0].first, QDate(2020, 1, 1));
+    EXPECT_EQ(picker.asks[0].last, QDate::currentDate().addDays(1));
+    EXPECT_EQ(picker.asks[0].initial.from, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+    auto* custom = find<QAbstractButton>("period_custom");
+    EXPECT_EQ(custom->text(), u("2025-03-03 ← 2025-03-09"));
+
+    // Dismissed, the picker changes nothing and asks nothing.
+    const size_t loads = count("GET", "/dashboard/accounting/journal-entries");
+    click(shown("period_custom"));
+    harness::drainEvents(200);
+    EXPECT_EQ(picker.asks.size(), 2u);
+    EXPECT_EQ(count("GET", "/dashboard/accounting/journal-entries"), loads);
+    EXPECT_EQ(custom->text(), u("2025-03-03 ← 2025-03-09"));
+}
+
+// The answer of an older period that comes after a newer one was asked never lands.
+TEST_F(JournalScreensTest, AnOlderPeriodsAnswerIsDropped) {
+    auto* journal = open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 1; }));
+    server.on("GET", api("/dashboard/accounting/journal-entries"), [](const fakestore::Request& req) {
+        const bool old = req.param("from") == "2024-01-01";
+        Json row = {{"id", old ? 1 : 2}, {"description", old ? "قديم" : "حديث"}, {"status", "posted"}};
+        fakestore::Response r = fakestore::Response::json(Json{{"data", Json::array({row})}});
+        if (old) r.delayMs = 600;
+        return r;
+    });
+    journal->setPeriod(AccPeriod::custom(QDate(2024, 1, 1), QDate(2024, 1, 31)));
+    journal->setPeriod(AccPeriod::custom(QDate(2024, 2, 1), QDate(2024, 2, 29)));
+    ASSERT_TRUE(until([&] { return rows().size() == 1 && rows()[0].first == u("حديث"); }));
+    harness::drainEvents(900);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].first, u("حديث"));
+}
+
+}  // namespace
+}  // namespace accounting_test
