@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -89,6 +90,12 @@ namespace acc_widgets {
 QString money(double amount) { return Fmt::money(amount, ApiClient::currency); }
 
 QDate firstDay() { return QDate(2020, 1, 1); }
+
+void fitText(QPushButton* button) {
+    const int text = QFontMetrics(AppTheme::font(AppTheme::TextRole::BodyStrong)).horizontalAdvance(button->text());
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + AppTheme::space::sm;
+    button->setMinimumWidth(text + icon + 2 * AppTheme::space::lg + AppTheme::space::sm);
+}
 
 QCoro::Task<std::optional<CoaAccount>> pickAccount(QWidget* context, std::vector<CoaAccount> accounts) {
     auto* picker = new AccountPicker(std::move(accounts));

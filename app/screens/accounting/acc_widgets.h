@@ -14,6 +14,7 @@
 
 class FilterChip;
 class QLabel;
+class QPushButton;
 
 // The building blocks of every accounting page.
 namespace acc_widgets {
@@ -26,6 +27,10 @@ QCoro::Task<std::optional<CoaAccount>> pickAccount(QWidget* context, std::vector
 
 // The earliest day a period or an entry may start.
 QDate firstDay();
+
+// Keeps a button as wide as its text and icon in the theme's button font, so its label is
+// never cut.
+void fitText(QPushButton* button);
 
 }  // namespace acc_widgets
 

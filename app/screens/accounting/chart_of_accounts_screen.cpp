@@ -184,8 +184,11 @@ public:
         tile->setObjectName(QStringLiteral("account_") + a.code);
         tile->setBorderless();
         auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(accounting_style::treeIndentBase + accounting_style::treeIndentStep * depth,
-                                 AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        // The indent stands at the row's start, whichever side that is.
+        const int indent = accounting_style::treeIndentBase + accounting_style::treeIndentStep * depth;
+        const bool rtl = tile->isRightToLeft();
+        line->setContentsMargins(rtl ? AppTheme::space::md : indent, AppTheme::space::sm, rtl ? indent : AppTheme::space::md,
+                                 AppTheme::space::sm);
         const QColor mark = a.isActive ? AppTheme::primary : AppTheme::muted;
         if (a.isLeaf) line->addWidget(new LeafDot(mark));
         else line->addWidget(kit::icon(QStringLiteral("grid"), AppTheme::size::iconSm, mark));
@@ -317,6 +320,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
 
     auto* add = new kit::BusyButton(QStringLiteral("حساب جديد"), QStringLiteral("newAccount"));
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(add);
     connect(add, &QPushButton::clicked, this, [self] {
         if (!self) return;
         auto run = [](QPointer<ChartOfAccountsScreen> self) -> QCoro::Task<> {
@@ -334,7 +338,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
     setPageKey(QStringLiteral("accounting.chart"), Aid::Lesson);
     d_->stoppedToggle = new QPushButton;
     d_->stoppedToggle->setObjectName(QStringLiteral("showStopped"));
-    d_->stoppedToggle->setFlat(true);
+    d_->stoppedToggle->setProperty("kind", QStringLiteral("text"));
     connect(d_->stoppedToggle, &QPushButton::clicked, this, [self] {
         if (self) self->setShowStopped(!self->d_->showStopped);
     });
@@ -435,6 +439,7 @@ QWidget* ChartOfAccountsScreen::switchOnCard() {
     column->addWidget(text);
     auto* start = new kit::BusyButton(QStringLiteral("فعّل المحاسبة"), QStringLiteral("seedChart"));
     start->setIcon(app_icon::icon(QStringLiteral("play"), AppTheme::onPrimary));
+    acc_widgets::fitText(start);
     column->addWidget(start, 0, Qt::AlignHCenter);
     QPointer<ChartOfAccountsScreen> self(this);
     kit::submit(start, [self]() -> QCoro::Task<> {

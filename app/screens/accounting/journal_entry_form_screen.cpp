@@ -67,7 +67,10 @@ public:
     QDate day() const { return day_; }
 
 private:
-    void showDate() { date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(midnight(day_))); }
+    void showDate() {
+        date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(midnight(day_)));
+        acc_widgets::fitText(date_);
+    }
 
     QCoro::Task<> pickDate() {
         QPointer<HeadPart> self(this);
@@ -105,6 +108,7 @@ public:
         column->addLayout(cards_);
         auto* more = kit::link(QStringLiteral("سطر آخر"), QStringLiteral("entryAddLine"));
         more->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
+        acc_widgets::fitText(more);
         connect(more, &QPushButton::clicked, this, [this] { addLine(); });
         column->addWidget(more, 0, Qt::AlignLeading);
         box_ = new CardFrame;

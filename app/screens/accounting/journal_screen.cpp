@@ -84,6 +84,8 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setWidget(content_);
+        scroll->viewport()->setAutoFillBackground(false);
+        content_->setAutoFillBackground(false);
         view_ = new kit::LoadView(scroll, new CardsSkeleton(false, 2));
         view_->setErrorLook(kit::LoadView::ErrorLook::Compact);
         view_->setErrorName(QStringLiteral("entrySheetError"));
@@ -305,6 +307,7 @@ JournalScreen::JournalScreen(QWidget* parent)
 
     auto* add = new kit::BusyButton(QStringLiteral("قيد يدوي"), QStringLiteral("newJournalEntry"));
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(add);
     connect(add, &QPushButton::clicked, this, [self] {
         if (!self) return;
         auto run = [](QPointer<JournalScreen> self) -> QCoro::Task<> {
