@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "services/accounting_api.h"
 #include "services/service_common.h"
 
 namespace {
@@ -44,15 +45,16 @@ QCoro::Task<DashboardData> DashboardService::fetch() {
 }
 
 QCoro::Task<PnlReport> AccountingService::profitLoss(QDateTime from, QDateTime to) {
+    // The report's one transport, shared with AccountingApi; this service decodes its summary.
     const TextFields query = period(from, to);
-    const QString path = QStringLiteral("/dashboard/accounting/reports/profit-loss");
-    const Json answer = co_await ApiClient::get(path, query);
+    const QString name = QStringLiteral("profit-loss");
+    const Json answer = co_await accounting_api::report(name, query);
     co_return PnlReport::fromJson(services::dataObject(answer));
 }
 
 QCoro::Task<TaxReport> AccountingService::taxReport(QDateTime from, QDateTime to) {
     const TextFields query = period(from, to);
-    const QString path = QStringLiteral("/dashboard/accounting/reports/tax");
-    const Json answer = co_await ApiClient::get(path, query);
+    const QString name = QStringLiteral("tax");
+    const Json answer = co_await accounting_api::report(name, query);
     co_return TaxReport::fromJson(services::dataObject(answer));
 }
