@@ -1,5 +1,7 @@
 #include "models/accounting.h"
 
+#include <unordered_map>
+
 #include "core/formatters.h"
 #include "core/json.h"
 #include "models/model_util.h"
@@ -39,6 +41,7 @@ template <typename T, typename Read>
 std::vector<T> objects(const Json& list, Read read) {
     std::vector<T> out;
     if (!list.is_array()) return out;
+    out.reserve(list.size());
     for (const Json& item : list)
         if (item.is_object()) out.push_back(read(item));
     return out;
@@ -160,7 +163,35 @@ AccountLedger AccountLedger::fromJson(const Json& j) {
     const Json& totals = json::field(j, "totals");
     l.totalDebit = real(totals, "debit");
     l.totalCredit = real(totals, "credit");
-    l.lines = recordsAt<LedgerRow>(j, "lines");
+    // A statement's movements share few dates: each date text is read once (reading a date
+    // as local time is the costly part of a row).
+    std::unordered_map<std::string, std::optional<QDateTime>> dates;
+    // One pass over each movement's members instead of a search per field: a statement can
+    // hold tens of thousands of them.
+    l.lines = objects<LedgerRow>(json::field(j, "lines"), [&dates](const Json& item) {
+        LedgerRow row;
+        for (auto it = item.begin(); it != item.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& v = it.value();
+            if (key == "entry_id") row.entryId = formatters::asString(v);
+            else if (key == "entry_number") row.entryNumber = formatters::asString(v);
+            else if (key == "description") row.description = formatters::asString(v);
+            else if (key == "debit") row.debit = formatters::asDouble(v);
+            else if (key == "credit") row.credit = formatters::asDouble(v);
+            else if (key == "balance") row.balance = formatters::asDouble(v);
+            else if (key == "entry_date") {
+                if (!v.is_string()) {
+                    row.entryDate = Fmt::tryDate(v);
+                    continue;
+                }
+                const std::string& text = v.get_ref<const std::string&>();
+                auto found = dates.find(text);
+                if (found == dates.end()) found = dates.emplace(text, Fmt::tryDate(v)).first;
+                row.entryDate = found->second;
+            }
+        }
+        return row;
+    });
     return l;
 }
 

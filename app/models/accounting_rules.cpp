@@ -4,7 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <set>
+#include <QHash>
+#include <QSet>
 
 #include "core/clock.h"
 #include "core/formatters.h"
@@ -63,33 +64,36 @@ std::vector<TreeRow> chartTree(const std::vector<CoaAccount>& accounts, const QS
     // Code order as text, character by character: "10" before "9".
     std::stable_sort(taken.begin(), taken.end(),
                      [](const CoaAccount* x, const CoaAccount* y) { return x->code < y->code; });
-    std::set<QString> ids;
+    QSet<QString> ids;
+    ids.reserve(static_cast<qsizetype>(taken.size()));
     for (const CoaAccount* a : taken) ids.insert(a->id);
 
     // Children of every parent id, in sorted order; the top holds those without a parent
     // among the taken accounts.
-    std::map<QString, std::vector<const CoaAccount*>> children;
+    QHash<QString, std::vector<const CoaAccount*>> children;
     std::vector<const CoaAccount*> top;
     for (const CoaAccount* a : taken) {
-        if (!a->parentId || !ids.count(*a->parentId)) top.push_back(a);
+        if (!a->parentId || !ids.contains(*a->parentId)) top.push_back(a);
         else children[*a->parentId].push_back(a);
     }
 
     std::vector<TreeRow> rows;
     rows.reserve(taken.size());
-    std::set<QString> placed;
+    QSet<QString> placed;
+    placed.reserve(static_cast<qsizetype>(taken.size()));
     // An explicit stack: a deep chain must not exhaust the call stack.
     std::vector<std::pair<const CoaAccount*, int>> stack;
     for (auto it = top.rbegin(); it != top.rend(); ++it) stack.emplace_back(*it, 0);
     while (!stack.empty()) {
         const auto [account, depth] = stack.back();
         stack.pop_back();
-        if (!placed.insert(account->id).second) continue;
+        if (placed.contains(account->id)) continue;
+        placed.insert(account->id);
         rows.push_back({account, depth});
-        const auto kids = children.find(account->id);
-        if (kids == children.end()) continue;
-        for (auto it = kids->second.rbegin(); it != kids->second.rend(); ++it)
-            if (!placed.count((*it)->id)) stack.emplace_back(*it, depth + 1);
+        const auto kids = children.constFind(account->id);
+        if (kids == children.constEnd()) continue;
+        for (auto it = kids->rbegin(); it != kids->rend(); ++it)
+            if (!placed.contains((*it)->id)) stack.emplace_back(*it, depth + 1);
     }
     return rows;
 }

@@ -109,14 +109,23 @@ protected:
     }
     // The visible button with that text that is not named `except`.
     QPushButton* buttonNamed(const QString& text, const QString& except = {}) {
-        QPushButton* found = nullptr;
-        (void)until([&] {
+        auto look = [&] {
+            QPushButton* found = nullptr;
             for (auto* b : window->findChildren<QPushButton*>())
                 if (b->text() == text && b->isVisible() && b->objectName() != except) found = b;
-            return found != nullptr;
-        }, 3000);
-        harness::drainEvents(300);  // the dialog's entrance has ended
-        return found;
+            return found;
+        };
+        (void)until([&] { return look() != nullptr; }, 3000);
+        harness::drainEvents(300);  // the dialog's entrance has ended, an older one has gone
+        return look();
+    }
+    // Waits until no visible button reads `text` (a dialog has left).
+    bool noButton(const QString& text) {
+        return until([&] {
+            for (auto* b : window->findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisible()) return false;
+            return true;
+        });
     }
     static void click(QWidget* w) {
         ASSERT_NE(w, nullptr);

@@ -275,7 +275,7 @@ TEST_F(JournalScreensTest, PostDeleteAndVoidFromTheSheet) {
     click(rowTitled(u("قيد مرحّل")));
     click(shown("entryVoid"));
     click(buttonNamed(u("تراجع")));
-    harness::drainEvents(300);
+    ASSERT_TRUE(noButton(u("تراجع")));
     EXPECT_EQ(count("POST", voidPath), 0u);
     click(shown("entryVoid"));
     QPushButton* confirm = buttonNamed(u("إلغاء القيد"), QStringLiteral("entryVoid"));
