@@ -336,7 +336,8 @@ void SupplierReturnScreen::showResults() {
                 auto* remove = new QPushButton;
                 remove->setObjectName(QStringLiteral("lineRemove"));
                 remove->setToolTip(QStringLiteral("إزالة"));
-                remove->setFlat(true);
+                remove->setProperty("kind", QStringLiteral("text"));  // an icon alone, without a frame
+                remove->setCursor(Qt::PointingHandCursor);
                 remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconSm));
                 top->addWidget(remove);
                 v->addLayout(top);
