@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
+#include "core/prefs.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_screen.h"
@@ -271,6 +273,49 @@ TEST_F(DesktopShellTest, BackRequestGoesToTheFirstDestinationThenClosesTheApp) {
     EXPECT_FALSE(harness::runTask(screen->mayPop()));
     EXPECT_TRUE(fakes().windowManager->calls.contains(QStringLiteral("close")));
     EXPECT_EQ(root_->currentPage(), screen);
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The tour is asked for from the More hub; it walks the sidebar's destinations one by one,
+// each stop named after its tile, and at its end the shell is back on the first one.
+TEST_F(DesktopShellTest, TheTourFromMoreWalksEveryDestinationAndEndsOnTheFirst) {
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    const int destinations = static_cast<int>(shell->items().size());
+    ASSERT_GE(destinations, 2);
+    pressCtrl(screen, Qt::Key(Qt::Key_0 + destinations));
+    waitUntil([&] { return findIn<QWidget>(screen, QStringLiteral("more_tour")) != nullptr; });
+    click(screen, QStringLiteral("more_tour"));
+
+    for (int stop = 0; stop < destinations; ++stop) {
+        QLabel* title = nullptr;
+        waitUntil([&] {
+            for (auto* l : screen->findChildren<QLabel*>(QStringLiteral("coachTitle")))
+                if (l->isVisible()) title = l;
+            return title != nullptr && title->text() == shell->items()[static_cast<size_t>(stop)].label;
+        });
+        ASSERT_NE(title, nullptr) << stop;
+        EXPECT_EQ(title->text(), shell->items()[static_cast<size_t>(stop)].label) << stop;
+        QPushButton* next = nullptr;
+        for (auto* b : screen->findChildren<QPushButton*>(QStringLiteral("coachNext")))
+            if (b->isVisible()) next = b;
+        ASSERT_NE(next, nullptr) << stop;
+        QTest::mouseClick(next, Qt::LeftButton);
+        harness::drainEvents(20);
+    }
+    waitUntil([&] {
+        for (auto* o : screen->findChildren<QWidget*>(QStringLiteral("coachOverlay")))
+            if (o->isVisible()) return false;
+        return true;
+    });
+    EXPECT_EQ(shell->currentIndex(), 0);
+    waitUntil([&] { return Prefs::instance().getBool(QStringLiteral("tutorial_done_v1")).value_or(false); });
+    EXPECT_TRUE(Prefs::instance().getBool(QStringLiteral("tutorial_done_v1")).value_or(false));
 }
 
 }  // namespace

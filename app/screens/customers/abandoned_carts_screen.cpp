@@ -22,6 +22,7 @@
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_skeleton.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ struct AbandonedCartsScreen::Impl {
     QWidget* content = nullptr;
     kit::Label* errorLine = nullptr;
     QVBoxLayout* list = nullptr;
-    int seq = 0;
+    kit::Latest seq;
 
     void render() {
         skeleton->setVisible(!rows);
@@ -212,12 +213,12 @@ struct AbandonedCartsScreen::Impl {
 
     QCoro::Task<> load() {
         QPointer<AbandonedCartsScreen> self(q);
-        const int ticket = ++seq;
+        const int ticket = seq.ask();
         error.clear();
         errorLine->hide();
         auto call = async::attempt(AbandonedCartsService::list());
         auto answer = co_await std::move(call);
-        if (!self || ticket != seq) co_return;
+        if (!self || !seq.isNewest(ticket)) co_return;
         if (answer) {
             rows = *answer;
         } else {

@@ -23,6 +23,7 @@
 #include "widgets/fade_image.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list_skeleton.h"
+#include "ui/kit/latest.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -155,7 +156,7 @@ struct LessonsScreen::Impl {
     bool loading = true;
     bool failed = false;
     QString search;
-    int seq = 0;
+    kit::Latest seq;
     QTabBar* tabs = nullptr;
     QStackedWidget* pages = nullptr;
     QVBoxLayout* appCol = nullptr;
@@ -318,14 +319,14 @@ void LessonsScreen::reload(bool refresh) {
     d->loading = true;
     d->failed = false;
     d->render();
-    const int ticket = ++d->seq;
+    const int ticket = d->seq.ask();
     QPointer<LessonsScreen> self(this);
     async::run([self, refresh, ticket]() -> QCoro::Task<> {
         auto fetching = async::attempt(LessonsService::fetch(refresh));
         auto answer = co_await std::move(fetching);
         auto watching = LessonsService::watched();
         QSet<QString> watched = co_await std::move(watching);
-        if (!self || ticket != self->d->seq) co_return;
+        if (!self || !self->d->seq.isNewest(ticket)) co_return;
         self->d->loading = false;
         if (!answer) {
             self->d->failed = true;

@@ -12,6 +12,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/formatters.h"
+#include "screens/common/tour_help_button.h"
 #include "screens/inventory/inventory_style.h"
 #include "screens/inventory/purchase_order_screen.h"
 #include "screens/inventory/supplier_return_screen.h"
@@ -139,8 +140,10 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
     toSupplier->setObjectName(QStringLiteral("supplierReturn"));
     toSupplier->setToolTip(QStringLiteral("مرتجع للمورد بلا أمر شراء"));
     toSupplier->setAccessibleName(toSupplier->toolTip());
-    toSupplier->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::ink, AppTheme::size::icon));
-    toSupplier->setFlat(true);
+    toSupplier->setIcon(app_icon::icon(QStringLiteral("arrow_undo"), AppTheme::ink, AppTheme::size::icon));
+    toSupplier->setProperty("kind", QStringLiteral("text"));  // an icon in the bar, like the help buttons beside it
+    toSupplier->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    toSupplier->setCursor(Qt::PointingHandCursor);
     connect(toSupplier, &QPushButton::clicked, this, [self] {
         if (!self) return;
         // A return without an order changes no order: the list stays as it is.
@@ -148,6 +151,7 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
     });
     addAction(toSupplier);
     setPageKey(QStringLiteral("purchase-orders"), Aid::Lesson);
+    addAction(new TourHelpButton([] { page_tour::run(QStringLiteral("purchase_orders"), {}, true); }));
 
     d_->list = new QListView;
     d_->list->setObjectName(QStringLiteral("purchaseOrderList"));

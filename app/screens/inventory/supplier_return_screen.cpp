@@ -26,6 +26,7 @@
 #include "widgets/busy_pulse.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list_skeleton.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct SupplierReturnScreen::State {
     QString settlement = QStringLiteral("credit");
     std::vector<Line> lines;
     std::vector<PosProduct> results;
-    int searchSeq = 0;
+    kit::Latest searches;
 
     kit::LoadView* view = nullptr;
     QComboBox* supplier = nullptr;
@@ -258,7 +259,7 @@ void SupplierReturnScreen::chooseWarehouse(int index) {
         l.card->deleteLater();
     }
     d.lines.clear();
-    ++d.searchSeq;  // a search still on its way answers for the old warehouse
+    d.searches.dropAll();  // a search still on its way answers for the old warehouse
     d.searching->hide();
     d.results.clear();
     showResults();
@@ -269,7 +270,7 @@ void SupplierReturnScreen::onSearch(const QString& text) {
     State& d = *d_;
     d.pause->stop();
     if (text.trimmed().isEmpty()) {
-        ++d.searchSeq;
+        d.searches.dropAll();
         d.searching->hide();
         d.results.clear();
         showResults();
@@ -280,14 +281,14 @@ void SupplierReturnScreen::onSearch(const QString& text) {
 
 void SupplierReturnScreen::runSearch() {
     State& d = *d_;
-    const int ticket = ++d.searchSeq;
+    const int ticket = d.searches.ask();
     d.searching->show();
     auto run = [](QPointer<SupplierReturnScreen> self, int ticket, QString q,
                   std::optional<QString> warehouseId) -> QCoro::Task<> {
         auto searching = async::attempt(InventoryAdminService::searchInWarehouse(q, warehouseId));
         auto found = co_await std::move(searching);
         // Only the newest search may show its answer; a failure empties the results quietly.
-        if (!self || ticket != self->d_->searchSeq) co_return;
+        if (!self || !self->d_->searches.isNewest(ticket)) co_return;
         self->d_->searching->hide();
         self->d_->results = found ? std::move(*found) : std::vector<PosProduct>{};
         self->showResults();
@@ -336,7 +337,8 @@ void SupplierReturnScreen::showResults() {
                 auto* remove = new QPushButton;
                 remove->setObjectName(QStringLiteral("lineRemove"));
                 remove->setToolTip(QStringLiteral("إزالة"));
-                remove->setFlat(true);
+                remove->setProperty("kind", QStringLiteral("text"));  // an icon alone, without a frame
+                remove->setCursor(Qt::PointingHandCursor);
                 remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconSm));
                 top->addWidget(remove);
                 v->addLayout(top);

@@ -11,7 +11,8 @@
 #include "services/inventory_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -86,9 +87,45 @@ QCoro::Task<> runDelete(QPointer<SuppliersScreen> self, Supplier s, std::functio
 }  // namespace
 
 struct SuppliersScreen::State {
-    kit::LoadView* view = nullptr;
-    QVBoxLayout* rows = nullptr;
+    kit::PagedList<Supplier>* list = nullptr;
 };
+
+namespace {
+
+QWidget* supplierRow(const Supplier& s, std::function<void()> onDelete) {
+    auto* inner = new QWidget;
+    auto* line = new QHBoxLayout(inner);
+    line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    line->addWidget(kit::icon(QStringLiteral("vehicle_truck"), AppTheme::size::icon + 3, AppTheme::primary));
+    auto* text = new QVBoxLayout;
+    auto* name = kit::label(s.name, AppTheme::TextRole::BodyStrong);
+    name->setObjectName(QStringLiteral("supplierName"));
+    text->addWidget(name);
+    QStringList parts;
+    if (s.contactPerson) parts << *s.contactPerson;
+    // The phone reads left to right inside the Arabic line.
+    if (s.phone) parts << QChar(0x2066) + *s.phone + QChar(0x2069);
+    if (!parts.isEmpty()) {
+        auto* details = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        details->setObjectName(QStringLiteral("supplierDetails"));
+        text->addWidget(details);
+    }
+    line->addLayout(text, 1);
+    auto* bin = new QPushButton;
+    bin->setObjectName(QStringLiteral("deleteSupplier"));
+    bin->setToolTip(QStringLiteral("حذف المورّد"));
+    bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+    bin->setProperty("kind", QStringLiteral("text"));
+    bin->setCursor(Qt::PointingHandCursor);
+    line->addWidget(bin);
+    auto* row = kit::card({inner});
+    row->setObjectName(QStringLiteral("supplierRow"));
+    row->setProperty("supplierId", s.id);
+    QObject::connect(bin, &QPushButton::clicked, row, std::move(onDelete));
+    return row;
+}
+
+}  // namespace
 
 SuppliersScreen::SuppliersScreen(QWidget* parent)
     : kit::Page(QStringLiteral("الموردون"), Body::Scroll, parent), d_(std::make_unique<State>()) {
@@ -107,70 +144,32 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
     });
     addAction(create);
 
-    auto* list = new QWidget;
-    auto* outer = new QVBoxLayout(list);
-    outer->setContentsMargins(0, 0, 0, 0);
-    d_->rows = new QVBoxLayout;
-    d_->rows->setSpacing(AppTheme::space::sm);
-    outer->addLayout(d_->rows);
-    outer->addStretch(1);  // rows keep their height however tall the page
     ListSkeleton::Options skeleton;
     skeleton.count = 5;
-    d_->view = new kit::LoadView(list, new ListSkeleton(skeleton));
-    d_->view->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
-    column()->addWidget(d_->view, 1);
+    d_->list = new kit::PagedList<Supplier>(new ListSkeleton(skeleton));
+    d_->list->useOuterScroll();
+    d_->list->rowsLayout()->setSpacing(AppTheme::space::sm);
+    d_->list->loadView()->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
+    d_->list->setFetch([](int) { return InventoryAdminService::suppliers(); });
+    d_->list->setRow([self](const Supplier& s) {
+        return supplierRow(s, [self, s] {
+            if (!self) return;
+            std::function<void(const QString&)> removeRow = [self](const QString& id) {
+                if (self) (void)self->d_->list->remove([&id](const Supplier& x) { return x.id == id; });
+            };
+            async::spawn(runDelete(self, s, removeRow));
+        });
+    });
+    column()->addWidget(d_->list, 1);
+    kit::setReload(
+        this,
+        [self] {
+            if (self) self->reload();
+        },
+        kit::RefreshAction::None);
     reload();
 }
 
 SuppliersScreen::~SuppliersScreen() = default;
 
-void SuppliersScreen::reload() {
-    auto fill = [this](const std::vector<Supplier>& suppliers) {
-        while (QLayoutItem* item = d_->rows->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        QPointer<SuppliersScreen> self(this);
-        for (const Supplier& s : suppliers) {
-            auto* inner = new QWidget;
-            auto* line = new QHBoxLayout(inner);
-            line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-            line->addWidget(kit::icon(QStringLiteral("vehicle_truck"), AppTheme::size::icon + 3, AppTheme::primary));
-            auto* text = new QVBoxLayout;
-            auto* name = kit::label(s.name, AppTheme::TextRole::BodyStrong);
-            name->setObjectName(QStringLiteral("supplierName"));
-            text->addWidget(name);
-            QStringList parts;
-            if (s.contactPerson) parts << *s.contactPerson;
-            // The phone reads left to right inside the Arabic line.
-            if (s.phone) parts << QChar(0x2066) + *s.phone + QChar(0x2069);
-            if (!parts.isEmpty()) {
-                auto* details = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption,
-                                           AppTheme::Tone::Muted);
-                details->setObjectName(QStringLiteral("supplierDetails"));
-                text->addWidget(details);
-            }
-            line->addLayout(text, 1);
-            auto* bin = new QPushButton;
-            bin->setObjectName(QStringLiteral("deleteSupplier"));
-            bin->setToolTip(QStringLiteral("حذف المورّد"));
-            bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-            bin->setFlat(true);
-            line->addWidget(bin);
-            auto* row = kit::card({inner});
-            row->setObjectName(QStringLiteral("supplierRow"));
-            row->setProperty("supplierId", s.id);
-            connect(bin, &QPushButton::clicked, this, [self, s] {
-                std::function<void(const QString&)> remove = [self](const QString& id) {
-                    if (!self) return;
-                    for (QWidget* r : self->findChildren<QWidget*>(QStringLiteral("supplierRow")))
-                        if (r->property("supplierId").toString() == id) r->deleteLater();
-                };
-                async::spawn(runDelete(self, s, remove));
-            });
-            d_->rows->addWidget(row);
-        }
-        return !suppliers.empty();
-    };
-    d_->view->load([] { return InventoryAdminService::suppliers(); }, fill);
-}
+void SuppliersScreen::reload() { d_->list->reload(); }

@@ -14,7 +14,8 @@
 #include "services/inventory_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_icon.h"
@@ -86,9 +87,7 @@ private:
 }  // namespace
 
 struct WarehousesScreen::State {
-    kit::LoadView* view = nullptr;
-    QVBoxLayout* rows = nullptr;
-    std::vector<Warehouse> warehouses;
+    kit::PagedList<Warehouse>* list = nullptr;
 };
 
 WarehousesScreen::WarehousesScreen(QWidget* parent)
@@ -108,18 +107,21 @@ WarehousesScreen::WarehousesScreen(QWidget* parent)
     });
     addAction(create);
 
-    auto* list = new QWidget;
-    auto* outer = new QVBoxLayout(list);
-    outer->setContentsMargins(0, 0, 0, 0);
-    d_->rows = new QVBoxLayout;
-    d_->rows->setSpacing(AppTheme::space::sm);
-    outer->addLayout(d_->rows);
-    outer->addStretch(1);  // rows keep their height however tall the page
     ListSkeleton::Options skeleton;
     skeleton.count = 4;
-    d_->view = new kit::LoadView(list, new ListSkeleton(skeleton));
-    d_->view->setEmptyMessage(QStringLiteral("لا توجد مستودعات بعد"));
-    column()->addWidget(d_->view, 1);
+    d_->list = new kit::PagedList<Warehouse>(new ListSkeleton(skeleton));
+    d_->list->useOuterScroll();
+    d_->list->rowsLayout()->setSpacing(AppTheme::space::sm);
+    d_->list->loadView()->setEmptyMessage(QStringLiteral("لا توجد مستودعات بعد"));
+    d_->list->setFetch([](int) { return InventoryAdminService::warehouses(true); });
+    d_->list->setRow([self](const Warehouse& w) { return self ? self->rowOf(w) : new QWidget; });
+    column()->addWidget(d_->list, 1);
+    kit::setReload(
+        this,
+        [self] {
+            if (self) self->reload();
+        },
+        kit::RefreshAction::None);
     reload();
 }
 
@@ -180,69 +182,55 @@ QCoro::Task<> runDelete(QPointer<WarehousesScreen> self, Warehouse w, std::funct
 
 }  // namespace
 
-void WarehousesScreen::reload() {
-    auto fill = [this](const std::vector<Warehouse>& list) {
-        d_->warehouses = list;
-        while (QLayoutItem* item = d_->rows->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        QPointer<WarehousesScreen> self(this);
-        for (const Warehouse& w : d_->warehouses) {
-            auto* row = new kit::TapCard;
-            row->setObjectName(QStringLiteral("warehouseRow"));
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-            line->addWidget(kit::icon(QStringLiteral("building_shop"), AppTheme::size::icon, AppTheme::primary), 0, Qt::AlignTop);
-            auto* text = new QVBoxLayout;
-            auto* title = new QHBoxLayout;
-            auto* name = kit::label(w.name, AppTheme::TextRole::BodyStrong);
-            name->setObjectName(QStringLiteral("warehouseName"));
-            title->addWidget(name);
-            if (w.isDefault) {
-                auto* chip = new StatusChip(QStringLiteral("افتراضي"), AppTheme::success);
-                chip->setObjectName(QStringLiteral("defaultChip"));
-                title->addWidget(chip);
-            }
-            title->addStretch(1);
-            text->addLayout(title);
-            QStringList who;
-            if (w.managerName) who << *w.managerName;
-            if (w.address) who << *w.address;
-            if (!who.isEmpty())
-                text->addWidget(kit::label(who.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-            QString summary = summaryParts(w);
-            if (!w.isActive) summary += QStringLiteral(" · موقوف");
-            auto* summaryLine = kit::label(summary, AppTheme::TextRole::Caption,
-                                           w.isActive ? AppTheme::Tone::Primary : AppTheme::Tone::Muted);
-            summaryLine->setObjectName(QStringLiteral("warehouseSummary"));
-            text->addWidget(summaryLine);
-            line->addLayout(text, 1);
-            if (!w.isDefault && w.units == 0) {
-                auto* bin = new QPushButton;
-                bin->setObjectName(QStringLiteral("deleteWarehouse"));
-                bin->setToolTip(QStringLiteral("حذف المستودع"));
-                bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-                bin->setFlat(true);
-                connect(bin, &QPushButton::clicked, this, [self, w] {
-                    std::function<void(const QString&)> remove = [self](const QString& id) {
-                        if (!self) return;
-                        std::vector<Warehouse> kept;
-                        for (const Warehouse& x : self->d_->warehouses)
-                            if (x.id != id) kept.push_back(x);
-                        self->d_->warehouses = kept;
-                        for (kit::TapCard* r : self->findChildren<kit::TapCard*>(QStringLiteral("warehouseRow")))
-                            if (r->property("warehouseId").toString() == id) r->deleteLater();
-                    };
-                    async::spawn(runDelete(self, w, remove));
-                });
-                line->addWidget(bin, 0, Qt::AlignVCenter);
-            }
-            row->setProperty("warehouseId", w.id);
-            connect(row, &kit::TapCard::tapped, this, [self, w] { async::spawn(runActions(self, w)); });
-            d_->rows->addWidget(row);
-        }
-        return !d_->warehouses.empty();
-    };
-    d_->view->load([] { return InventoryAdminService::warehouses(true); }, fill);
+QWidget* WarehousesScreen::rowOf(const Warehouse& w) {
+    QPointer<WarehousesScreen> self(this);
+    auto* row = new kit::TapCard;
+    row->setObjectName(QStringLiteral("warehouseRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    line->addWidget(kit::icon(QStringLiteral("building_shop"), AppTheme::size::icon, AppTheme::primary), 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    auto* title = new QHBoxLayout;
+    auto* name = kit::label(w.name, AppTheme::TextRole::BodyStrong);
+    name->setObjectName(QStringLiteral("warehouseName"));
+    title->addWidget(name);
+    if (w.isDefault) {
+        auto* chip = new StatusChip(QStringLiteral("افتراضي"), AppTheme::success);
+        chip->setObjectName(QStringLiteral("defaultChip"));
+        title->addWidget(chip);
+    }
+    title->addStretch(1);
+    text->addLayout(title);
+    QStringList who;
+    if (w.managerName) who << *w.managerName;
+    if (w.address) who << *w.address;
+    if (!who.isEmpty())
+        text->addWidget(kit::label(who.join(QStringLiteral(" · ")), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    QString summary = summaryParts(w);
+    if (!w.isActive) summary += QStringLiteral(" · موقوف");
+    auto* summaryLine = kit::label(summary, AppTheme::TextRole::Caption,
+                                   w.isActive ? AppTheme::Tone::Primary : AppTheme::Tone::Muted);
+    summaryLine->setObjectName(QStringLiteral("warehouseSummary"));
+    text->addWidget(summaryLine);
+    line->addLayout(text, 1);
+    if (!w.isDefault && w.units == 0) {
+        auto* bin = new QPushButton;
+        bin->setObjectName(QStringLiteral("deleteWarehouse"));
+        bin->setToolTip(QStringLiteral("حذف المستودع"));
+        bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+        bin->setProperty("kind", QStringLiteral("text"));
+        bin->setCursor(Qt::PointingHandCursor);
+        connect(bin, &QPushButton::clicked, this, [self, w] {
+            std::function<void(const QString&)> remove = [self](const QString& id) {
+                if (self) (void)self->d_->list->remove([&id](const Warehouse& x) { return x.id == id; });
+            };
+            async::spawn(runDelete(self, w, remove));
+        });
+        line->addWidget(bin, 0, Qt::AlignVCenter);
+    }
+    row->setProperty("warehouseId", w.id);
+    connect(row, &kit::TapCard::tapped, this, [self, w] { async::spawn(runActions(self, w)); });
+    return row;
 }
+
+void WarehousesScreen::reload() { d_->list->reload(); }

@@ -4,6 +4,8 @@
 
 #include "ui/kit/page.h"
 
+struct Warehouse;
+
 // Every warehouse, stopped ones too: create, make default, stop or reactivate, delete an
 // empty one after the undo window.
 class WarehousesScreen : public kit::Page {
@@ -15,6 +17,7 @@ public:
     void reload();
 
 private:
+    QWidget* rowOf(const Warehouse& w);
     struct State;
     std::unique_ptr<State> d_;
 };

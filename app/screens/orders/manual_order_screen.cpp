@@ -39,6 +39,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/section_card.h"
 #include "widgets/unsaved_guard.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ struct ManualOrderScreen::Impl {
     std::optional<QString> error;
     bool saving = false;
     bool unanswered = false;  // the create request ended without an answer
-    int loads = 0;
+    kit::Latest loads;
 
     QStackedWidget* stack = nullptr;
     FormSkeleton* skeleton = nullptr;
@@ -303,12 +304,12 @@ struct ManualOrderScreen::Impl {
     // ---- opening
 
     QCoro::Task<> loadOptions() {
-        const int ticket = ++loads;
+        const int ticket = loads.ask();
         QPointer<ManualOrderScreen> self(q);
         auto asking = OrderToolsService::manualOptions();
         auto attempting = async::attempt(std::move(asking));
         auto answer = co_await std::move(attempting);
-        if (!self || ticket != loads) co_return;
+        if (!self || !loads.isNewest(ticket)) co_return;
         if (!answer) {
             error = answer.error();
             showError();

@@ -27,6 +27,7 @@
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
 #include "widgets/tap_surface.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ struct ShipmentSection::Impl {
     std::function<void()> onChanged;
     QString carrierLabel = QStringLiteral("شركة الشحن");
     bool busy = false;
-    int seq = 0;
+    kit::Latest seq;
     std::optional<ShipmentCard> card;
     SectionCard* frame = nullptr;
     QList<QPushButton*> actions;
 
     void reload() {
-        const int ticket = ++seq;
+        const int ticket = seq.ask();
         card.reset();
         drawLoading();
         QPointer<ShipmentSection> self(q);
@@ -77,7 +78,7 @@ struct ShipmentSection::Impl {
             auto call = ShippingService::card(id);
             auto calling = async::attempt(std::move(call));
             auto answer = co_await std::move(calling);
-            if (!self || ticket != d->seq) co_return;
+            if (!self || !d->seq.isNewest(ticket)) co_return;
             if (!answer) {
                 self->hide();  // a failed load shows nothing at all
                 co_return;

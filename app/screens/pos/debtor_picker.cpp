@@ -21,6 +21,7 @@
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
+#include "ui/kit/latest.h"
 
 namespace {
 int searchDelayMs = pos_style::kDebtorSearchDelayMs;
@@ -42,7 +43,7 @@ struct DebtCustomerPicker::State {
     QString phone;
     std::vector<DebtCustomer> suggestions;
     std::optional<DebtCustomer> picked;
-    int searchSeq = 0;
+    kit::Latest searches;
     bool asked = false;  // the first suggestions were asked for
 
     void emitChoice() {
@@ -101,13 +102,13 @@ struct DebtCustomerPicker::State {
     }
 
     QCoro::Task<> search(QString text) {
-        const int seq = ++searchSeq;
+        const int seq = searches.ask();
         QPointer<DebtCustomerPicker> alive(self);
         busy->show();
         auto call = DebtService::pick(text);
         auto picking = async::attempt(std::move(call));
         auto answer = co_await std::move(picking);
-        if (!alive || seq != searchSeq) co_return;
+        if (!alive || !searches.isNewest(seq)) co_return;
         busy->hide();
         // Only a request that got no answer at all means the counter is offline.
         const bool offline = !answer && answer.failure().fromServer && !answer.failure().status;
@@ -207,7 +208,7 @@ void DebtCustomerPicker::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && !d->typing->isHidden()) d->name->setFocus();
     if (d->asked) return;
     d->asked = true;
-    if (d->searchSeq == 0) async::spawn(d->search(d->name->text()));
+    if (!d->searches.askedYet()) async::spawn(d->search(d->name->text()));
 }
 
 void DebtCustomerPicker::setSearchDelayForTest(int ms) { searchDelayMs = ms; }

@@ -24,6 +24,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ struct PosInvoicesScreen::State {
     bool loadingMore = false;
     std::optional<QString> error;
     int pending = 0;
-    int loads = 0;  // only the newest load may change the list
+    kit::Latest loads;  // only the newest load may change the list
 
     std::vector<const Json*> visible() const {
         const QString needle = search->text().trimmed().toLower();
@@ -90,7 +91,7 @@ struct PosInvoicesScreen::State {
 
     static QCoro::Task<> load(QPointer<PosInvoicesScreen> screen) {
         State* s = screen->d.get();
-        const int ticket = ++s->loads;
+        const int ticket = s->loads.ask();
         s->loading = true;
         s->loadingMore = false;
         s->error.reset();
@@ -113,7 +114,7 @@ struct PosInvoicesScreen::State {
             }
         }
         // A newer load (another view, a refresh) has started: its answer is the one shown.
-        if (!screen || ticket != screen->d->loads) co_return;
+        if (!screen || !screen->d->loads.isNewest(ticket)) co_return;
         s = screen->d.get();
         s->loading = false;
         if (!page || !pending) {
@@ -131,7 +132,7 @@ struct PosInvoicesScreen::State {
     static QCoro::Task<> more(QPointer<PosInvoicesScreen> screen) {
         State* s = screen->d.get();
         if (s->loadingMore || !s->hasMore) co_return;
-        const int ticket = s->loads;
+        const int ticket = s->loads.current();
         s->loadingMore = true;
         s->draw();
         const int next = s->page + 1;
@@ -139,7 +140,7 @@ struct PosInvoicesScreen::State {
         auto fetch = PosService::invoices(next, today);
         auto fetching = async::attempt(std::move(fetch));
         auto page = co_await std::move(fetching);
-        if (!screen || ticket != screen->d->loads) co_return;
+        if (!screen || !screen->d->loads.isNewest(ticket)) co_return;
         s = screen->d.get();
         s->loadingMore = false;
         if (page) {

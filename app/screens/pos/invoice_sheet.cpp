@@ -31,6 +31,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/receipt_printer.h"
 #include "widgets/status_chip.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -91,18 +92,18 @@ private:
     // ---- loading
 
     static QCoro::Task<> load(QPointer<InvoiceSheet> self) {
-        const int ticket = ++self->loads_;
+        const int ticket = self->loads_.ask();
         QString id = self->id_;
         auto fetch = PosService::invoice(id);
         auto fetching = async::attempt(std::move(fetch));
         auto answer = co_await std::move(fetching);
-        if (!self || ticket != self->loads_) co_return;
+        if (!self || !self->loads_.isNewest(ticket)) co_return;
         std::optional<StoreHeader> header;
         if (answer) {
             auto reading = StoreHeader::load();
             auto headerRead = async::attempt(std::move(reading));
             auto h = co_await std::move(headerRead);
-            if (!self || ticket != self->loads_) co_return;
+            if (!self || !self->loads_.isNewest(ticket)) co_return;
             if (h) header = *h;
         }
         if (!answer || !header) {
@@ -444,7 +445,7 @@ private:
     bool error_ = false;
     bool printing_ = false;
     bool busy_ = false;
-    int loads_ = 0;
+    kit::Latest loads_;
     QPointer<kit::BusyButton> print_;
     std::vector<QPointer<QPushButton>> actions_;
 };

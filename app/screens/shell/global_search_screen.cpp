@@ -32,6 +32,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
+#include "ui/kit/latest.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::vector<T> firstOf(std::vector<T> items) {
 struct GlobalSearchScreen::State {
     QLineEdit* query = nullptr;
     QTimer* debounce = nullptr;
-    int runSeq = 0;
+    kit::Latest runs;
     bool loading = false;
     std::vector<OrderSummary> orders;
     std::vector<Product> products;
@@ -147,7 +148,7 @@ void GlobalSearchScreen::changed() {
 
 void GlobalSearchScreen::run() {
     const QString q = d->query->text().trimmed();
-    const int seq = ++d->runSeq;
+    const int seq = d->runs.ask();
     if (q.size() < 2) {
         d->loading = false;
         d->orders.clear();
@@ -168,7 +169,7 @@ void GlobalSearchScreen::run() {
         std::vector<Product> p = co_await std::move(products);
         std::vector<Customer> c = co_await std::move(customers);
         // Only the newest search reaches the screen.
-        if (!self || self->d->runSeq != seq) co_return;
+        if (!self || !self->d->runs.isNewest(seq)) co_return;
         self->d->loading = false;
         self->d->orders = firstOf(std::move(o));
         self->d->products = firstOf(std::move(p));

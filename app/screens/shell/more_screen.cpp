@@ -262,6 +262,11 @@ void MoreScreen::rebuild() {
     d->column->addWidget(kit::card({kit::linkRow(
         QStringLiteral("more_help"), QStringLiteral("question_circle"), QStringLiteral("مركز المساعدة"),
         QStringLiteral("أدلة الاستخدام وأسئلة شائعة وخطوات البدء"), opener(routes::HelpCenter{}))}));
+    // The tour's own texts send the user here to see it again.
+    d->column->addWidget(kit::card({kit::linkRow(QStringLiteral("more_tour"), QStringLiteral("play"),
+                                                 QStringLiteral("جولة تفاعلية"),
+                                                 QStringLiteral("تعرّف على أقسام التطبيق واحداً واحداً"),
+                                                 [] { services::startTutorialTick().bump(); })}));
     // 11. Facts.
     d->column->addWidget(kit::card(
         {kit::factRow(QStringLiteral("more_currency"), QStringLiteral("money"), QStringLiteral("عملة المتجر"),
