@@ -57,7 +57,7 @@ TEST_F(AnalyticsScreenTest, EntriesFollowTheAddOns) {
 TEST_F(AnalyticsScreenTest, AFailedFirstLoadShowsItsErrorAndSnack) {
     server.on("GET", api("/dashboard/stats"), [](const fakestore::Request&) {
         fakestore::Response r = fakestore::Response::json({{"message", u("الخادم مشغول").toStdString()}}, 503);
-        r.delayMs = 200;
+        r.delayMs = 1500;  // long enough that a busy machine still sees the skeleton first
         return r;
     });
     auto* screen = open<AnalyticsScreen>();
