@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #include "bench_support.h"
-#include "widgets/receipt_printer.h"
+#include "screens/pos/receipt_printer.h"
 
 namespace {
 

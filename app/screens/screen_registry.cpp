@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/async.h"
-#include "screens/shell/account_actions.h"
+#include "screens/common/account_actions.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/page.h"
 #include "ui/navigator.h"

@@ -1,5 +1,5 @@
 #include "ui/app_sheet.h"
-#include "widgets/tap_surface.h"
+#include "ui/tap_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,11 +8,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/overlay_route.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 
 namespace app_sheet {
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "core/formatters.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
 
 namespace date_range {
 

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/soft_shadow.h"
 #include "ui/theme.h"
-#include "widgets/soft_shadow.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <deque>
 #include <memory>
 
-#include "ui/app_sheet.h"
 #include "core/completer.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_sheet.h"
 #include "ui/motion.h"
 #include "ui/notifications.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
 
 SnackMessenger& SnackMessenger::instance() {
     static SnackMessenger messenger;

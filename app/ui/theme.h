@@ -72,6 +72,7 @@ QColor color(Tone tone);
 
 // The spacing scale (pixels). `gutter` is the inner margin of cards and pages.
 namespace space {
+constexpr int line = 1;  // a hairline: the step between two scale values
 constexpr int xxs = 2;
 constexpr int xs = 4;
 constexpr int sm = 8;

@@ -9,8 +9,8 @@
 #include <QVariantAnimation>
 
 #include "ui/motion.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme.h"
-#include "widgets/soft_shadow.h"
 #include "ui/ui_tokens.h"
 
 namespace {

@@ -14,6 +14,8 @@ public:
     void setBorder(const QColor& border);  // invalid colour: none
     void setBorderless() { setBorder(QColor()); }
     void setRadius(double radius);
+    // Ends as half circles whatever the height: dots, pills and badges.
+    void setRound();
     // The theme's card shadow: a 1-pixel hairline ring just outside the edge.
     void setCardShadow(bool on);
 
@@ -25,4 +27,5 @@ private:
     QColor border_;
     double radius_;
     bool cardShadow_ = false;
+    bool round_ = false;
 };

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/phone_length.h"
+#include "ui/app_icon.h"
+#include "ui/app_sheet.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/country_table.h"
 
 namespace country_phone_field {

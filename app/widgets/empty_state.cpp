@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/mascot.h"
 
 namespace {

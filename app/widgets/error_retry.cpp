@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/mascot.h"
 
 ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QWidget* parent)

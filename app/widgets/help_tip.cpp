@@ -7,10 +7,10 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "ui/soft_shadow.h"
 #include "ui/theme.h"
-#include "widgets/elided_label.h"
-#include "widgets/soft_shadow.h"
 #include "ui/ui_tokens.h"
+#include "widgets/elided_label.h"
 
 namespace {
 

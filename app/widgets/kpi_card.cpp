@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 
 // A bar 5 high with round ends: the colour over a track of the colour at 14 %.

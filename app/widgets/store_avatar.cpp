@@ -5,9 +5,9 @@
 
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
+#include "ui/soft_shadow.h"
 #include "ui/theme.h"
 #include "widgets/fade_image.h"
-#include "widgets/soft_shadow.h"
 
 StoreAvatar::StoreAvatar(int size, QWidget* parent) : QWidget(parent), size_(size) {
     setObjectName(QStringLiteral("storeAvatar"));

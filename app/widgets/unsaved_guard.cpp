@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "widgets/alert_dialog.h"
 
 UnsavedGuard::UnsavedGuard(std::function<bool()> isDirty, QWidget* child, QWidget* parent)
     : QWidget(parent), isDirty_(std::move(isDirty)), child_(child) {

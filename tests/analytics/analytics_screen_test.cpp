@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "analytics/analytics_fixture.h"
+#include "screens/analytics/advice_card.h"
 #include "screens/analytics/analytics_screen.h"
-#include "widgets/advice_card.h"
 
 namespace analytics_test {
 namespace {

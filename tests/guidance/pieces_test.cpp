@@ -11,8 +11,8 @@
 #include "screens/common/journey_home_card.h"
 #include "screens/common/lesson_button.h"
 #include "screens/screen_registry.h"
+#include "screens/shell/coach_overlay.h"
 #include "ui/app_sheet.h"
-#include "widgets/coach_overlay.h"
 
 namespace guidance_test {
 namespace {

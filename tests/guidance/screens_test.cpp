@@ -6,11 +6,11 @@
 
 #include "guidance/guidance_fixture.h"
 #include "screens/guidance/help_center_screen.h"
-#include "screens/inventory/inventory_hub_screen.h"
 #include "screens/guidance/journey_screen.h"
 #include "screens/guidance/lessons_screen.h"
+#include "screens/inventory/inventory_hub_screen.h"
 #include "screens/screen_registry.h"
-#include "widgets/coach_overlay.h"
+#include "screens/shell/coach_overlay.h"
 
 namespace guidance_test {
 namespace {

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "screens/analytics/achievements_card.h"
 #include "support/harness.h"
-#include "widgets/achievements_card.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 #include "core/prefs.h"
+#include "screens/common/feedback_prompt.h"
+#include "screens/home/celebration.h"
 #include "screens/home/dashboard_screen.h"
-#include "screens/shell/feedback_prompt.h"
 #include "shell/shell_fixture.h"
-#include "widgets/celebration.h"
 
 namespace shell_test {
 namespace {

@@ -1,8 +1,8 @@
 // Pictures of the dashboard in both layouts, to look at (KAVREL_SCREENSHOT_DIR).
 
-#include "screens/auth/setup_assistant.h"
+#include "screens/common/feedback_prompt.h"
+#include "screens/common/setup_assistant.h"
 #include "screens/home/dashboard_screen.h"
-#include "screens/shell/feedback_prompt.h"
 #include "shell/shell_fixture.h"
 
 namespace shell_test {

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "screens/home/home_widgets.h"
 #include "support/harness.h"
-#include "widgets/home_widgets.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 
 #include "core/formatters.h"
+#include "screens/common/revenue_line.h"
 #include "support/harness.h"
-#include "widgets/revenue_line.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QComboBox>
 
 #include "fakestore/seeded_pricing.h"
-#include "product_forms/product_forms_fixture.h"
+#include "products/forms/product_forms_fixture.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 

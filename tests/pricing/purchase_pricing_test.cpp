@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "pricing/pricing_fixture.h"
-#include "screens/pricing/purchase_pricing_card.h"
 #include "screens/products/add_product_screen.h"
 #include "screens/products/edit_product_screen.h"
+#include "screens/products/purchase_pricing_card.h"
 #include "widgets/app_switch.h"
 #include "widgets/help_tip.h"
 

@@ -6,8 +6,8 @@
 #include "products/products_fixture.h"
 #include "screens/products/categories_screen.h"
 #include "services/products_service.h"
+#include "ui/alert_dialog.h"
 #include "ui/kit/controls.h"
-#include "widgets/alert_dialog.h"
 
 namespace products_test {
 namespace {

@@ -6,10 +6,10 @@
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen.h"
 #include "screens/products/section_brand_sale.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
-#include "widgets/alert_dialog.h"
 
 namespace products_test {
 namespace {

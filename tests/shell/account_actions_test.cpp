@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "screens/common/account_actions.h"
 #include "services/offline_store.h"
-#include "screens/shell/account_actions.h"
-#include "widgets/alert_dialog.h"
 #include "shell_fixture.h"
+#include "ui/alert_dialog.h"
 
 namespace shell_test {
 namespace {

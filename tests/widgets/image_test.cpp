@@ -3,10 +3,10 @@
 
 #include "core/api_client.h"
 #include "fakestore/server.h"
+#include "screens/orders/item_thumb.h"
 #include "ui_fixture.h"
 #include "widgets/capped_network_image.h"
 #include "widgets/fade_image.h"
-#include "widgets/item_thumb.h"
 
 namespace {
 

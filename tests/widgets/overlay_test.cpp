@@ -5,10 +5,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
 #include "ui_fixture.h"
-#include "widgets/alert_dialog.h"
 #include "widgets/unsaved_guard.h"
 
 namespace {

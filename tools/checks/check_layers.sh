@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fails when a file of a lower layer of app/ includes a header of a higher one, or when the
-# UI-free core includes a QtGui or QtWidgets header. Layers, lowest first:
-#   core (with platform/platform.h)  <-  models  <-  services  <-  ui (ui/, widgets/,
-#   platform/desktop_platform.h)  <-  screens (screens/ and the files at the top of app/)
+# Fails when a file of a lower layer of app/ includes a header of a higher one, when one screen
+# area includes another (what two areas share lives in screens/common/), or when the UI-free
+# core includes a QtGui or QtWidgets header. Layers, lowest first:
+#   core (with platform/platform.h)  <-  models  <-  services  <-  ui base (ui/,
+#   platform/desktop_platform.h)  <-  widgets  <-  the screen kit (ui/kit/)  <-  screens
+#   (screens/ and the files at the top of app/)
 set -uo pipefail
 APP="${1:-$(cd "$(dirname "$0")/../../app" && pwd)}"
 cd "$APP" || exit 2
@@ -15,9 +17,17 @@ function rank(path) {
   if (path ~ /^(platform|core)\//) return 0
   if (path ~ /^models\//) return 1
   if (path ~ /^services\//) return 2
-  if (path ~ /^(ui|widgets)\//) return 3
-  if (path ~ /^screens\//) return 4
-  return 5
+  if (path ~ /^ui\/kit\//) return 5
+  if (path ~ /^ui\//) return 3
+  if (path ~ /^widgets\//) return 4
+  if (path ~ /^screens\//) return 6
+  return 7
+}
+# The area of a screens file ("" for the files at the top of screens/, which join the areas).
+function area(path,   parts) {
+  sub(/^\.\//, "", path)
+  if (split(path, parts, "/") < 3 || parts[1] != "screens") return ""
+  return parts[2]
 }
 {
   file = $0; sub(/:.*/, "", file)
@@ -28,8 +38,12 @@ function rank(path) {
     if (inc ~ /^(core|models|services|ui|widgets|screens|platform)\// && rank(inc) > own) {
       printf "layer: %s includes %s (a higher layer)\n", substr(file, 3), inc; bad = 1
     }
+    from = area(file); to = area(inc)
+    if (from != "" && to != "" && to != from && to != "common") {
+      printf "layer: %s includes %s (another area; shared code goes in screens/common)\n", substr(file, 3), inc; bad = 1
+    }
   } else if (own == 0 && line ~ gui) {
     printf "layer: %s (core) includes a GUI header: %s\n", substr(file, 3), line; bad = 1
   }
 }
-END { if (!bad) print "layers: every include points down"; exit bad }'
+END { if (!bad) print "layers: every include points down, and no area includes another"; exit bad }'

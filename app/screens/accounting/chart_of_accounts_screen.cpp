@@ -19,6 +19,8 @@
 #include "services/accounting_api.h"
 #include "services/change_counter.h"
 #include "services/change_notices.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
@@ -27,8 +29,6 @@
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/list_skeleton.h"
 

@@ -16,12 +16,13 @@
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/accounting_style.h"
 #include "services/accounting_api.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 
@@ -114,7 +115,7 @@ public:
         box_ = new CardFrame;
         box_->setObjectName(QStringLiteral("balanceBox"));
         box_->setBorderless();
-        box_->setRadius(12);
+        box_->setRadius(AppTheme::radiusCard);
         auto* boxRow = new QHBoxLayout(box_);
         boxRow->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
         balance_ = kit::label(QString(), AppTheme::TextRole::BodyStrong);

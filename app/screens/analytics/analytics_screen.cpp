@@ -13,25 +13,24 @@
 #include "core/attempt.h"
 #include "core/clock.h"
 #include "core/formatters.h"
+#include "screens/analytics/achievements_card.h"
+#include "screens/analytics/advice_card.h"
 #include "screens/analytics/analytics_style.h"
 #include "screens/analytics/merchant_reports_screen.h"
 #include "screens/analytics/referral_links_screen.h"
 #include "screens/analytics/traffic_screen.h"
-#include "screens/customers/customers_ui.h"
+#include "screens/common/card_ui.h"
+#include "screens/common/revenue_line.h"
 #include "screens/screen_registry.h"
 #include "services/dashboard_service.h"
 #include "services/pos_service.h"
-#include "ui/analytics_palette.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/achievements_card.h"
-#include "widgets/advice_card.h"
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/revenue_line.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -165,7 +164,7 @@ struct AnalyticsScreen::State {
 AnalyticsScreen::AnalyticsScreen(QWidget* parent)
     : kit::Page(QStringLiteral("التقارير والتحليلات"), Body::Scroll, parent), state_(std::make_unique<State>()) {
     setObjectName(QStringLiteral("analyticsScreen"));
-    auto* detailed = customers_ui::iconButton(QStringLiteral("detailedReports"), QStringLiteral("table"),
+    auto* detailed = card_ui::iconButton(QStringLiteral("detailedReports"), QStringLiteral("table"),
                                               QStringLiteral("تقارير مفصّلة"), AppTheme::ink);
     connect(detailed, &QToolButton::clicked, this, [this] { pushPage(this, new MerchantReportsScreen(0)); });
     addAction(detailed);

@@ -17,7 +17,7 @@
 #include "core/formatters.h"
 #include "screens/analytics/analytics_charts.h"
 #include "screens/analytics/analytics_style.h"
-#include "screens/customers/customers_ui.h"
+#include "screens/common/card_ui.h"
 #include "services/merchant_tools_service.h"
 #include "services/traffic_service.h"
 #include "ui/choice_chip.h"
@@ -195,7 +195,7 @@ MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
     const bool bySource = ApiClient::addonOn(QStringLiteral("brand_supplier"));
     state_->tab = std::clamp(initialTab, 0, bySource ? 3 : 2);
 
-    state_->exportButton = customers_ui::iconButton(QStringLiteral("exportReport"), QStringLiteral("share"),
+    state_->exportButton = card_ui::iconButton(QStringLiteral("exportReport"), QStringLiteral("share"),
                                                     QStringLiteral("تصدير Excel"), AppTheme::primary);
     connect(state_->exportButton, &QToolButton::clicked, this, [this] { exportSheet(); });
     addAction(state_->exportButton);
@@ -224,7 +224,7 @@ MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
 
     // The period chips, scrolling sideways when narrow.
     QHBoxLayout* chipRow = nullptr;
-    QWidget* chips = customers_ui::chipRow(&chipRow);
+    QWidget* chips = card_ui::chipRow(&chipRow);
     state_->chips = new QButtonGroup(this);
     const std::pair<int, QString> periods[] = {{6, QStringLiteral("7 أيام")},
                                                {29, QStringLiteral("30 يومًا")},

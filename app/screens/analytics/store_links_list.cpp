@@ -14,13 +14,13 @@
 #include "core/formatters.h"
 #include "core/platform_env.h"
 #include "platform/platform.h"
-#include "screens/customers/customers_ui.h"
+#include "screens/common/card_ui.h"
 #include "services/traffic_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/status_chip.h"
 
@@ -146,13 +146,13 @@ void StoreLinksList::fill(const StoreLinksPage& page) {
 
         auto* actions = new QHBoxLayout;
         actions->setSpacing(space::xs);
-        auto* copy = customers_ui::iconButton(QStringLiteral("linkCopy"), QStringLiteral("copy"), QStringLiteral("نسخ"),
+        auto* copy = card_ui::iconButton(QStringLiteral("linkCopy"), QStringLiteral("copy"), QStringLiteral("نسخ"),
                                               AppTheme::muted);
         connect(copy, &QToolButton::clicked, this, [this, url] {
             platform::clipboard().setText(url);
             common::showAppSnack(this, QStringLiteral("نُسخ الرابط"));
         });
-        auto* share = customers_ui::iconButton(QStringLiteral("linkShare"), QStringLiteral("share"),
+        auto* share = card_ui::iconButton(QStringLiteral("linkShare"), QStringLiteral("share"),
                                                QStringLiteral("مشاركة"), AppTheme::muted);
         connect(share, &QToolButton::clicked, this, [url] { async::spawn(platform::share().shareText(url, QString())); });
         auto* toggle = new QPushButton(active ? QStringLiteral("إيقاف") : QStringLiteral("تفعيل"));
@@ -164,7 +164,7 @@ void StoreLinksList::fill(const StoreLinksPage& page) {
             (void)co_await std::move(call);
             if (self) self->reload();
         });
-        auto* remove = customers_ui::iconButton(QStringLiteral("linkDelete"), QStringLiteral("delete"),
+        auto* remove = card_ui::iconButton(QStringLiteral("linkDelete"), QStringLiteral("delete"),
                                                 QStringLiteral("حذف"), AppTheme::danger);
         kit::submit(remove, [self, id]() -> QCoro::Task<> {
             if (!self) co_return;

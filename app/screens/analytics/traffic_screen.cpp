@@ -20,9 +20,9 @@
 #include "screens/analytics/analytics_style.h"
 #include "screens/analytics/store_links_list.h"
 #include "services/traffic_service.h"
-#include "ui/analytics_palette.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/error_retry.h"
 #include "widgets/kpi_card.h"
@@ -263,7 +263,7 @@ void TrafficScreen::renderLive() {
     auto* dot = new CardFrame;
     dot->setFill(AppTheme::success);
     dot->setBorderless();
-    dot->setRadius(4);
+    dot->setRound();
     dot->setFixedSize(8, 8);
     h->addWidget(dot);
     h->addWidget(kit::label(QStringLiteral("في المتجر الآن"), TextRole::BodyStrong));
@@ -300,7 +300,7 @@ void TrafficScreen::renderLive() {
         chip->setObjectName(QStringLiteral("liveSource"));
         chip->setFill(AppTheme::tileBg(AppTheme::primary));
         chip->setBorderless();
-        chip->setRadius(10);
+        chip->setRadius(AppTheme::radiusCard);
         auto* inner = new QHBoxLayout(chip);
         inner->setContentsMargins(space::sm, space::xxs, space::sm, space::xxs);
         auto* text = kit::label(traffic_labels::label(key) + QStringLiteral(" · ") + plain(n), TextRole::Caption, Tone::Primary);

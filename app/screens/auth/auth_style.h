@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "ui/auth_palette.h"
+#include "screens/common/setup_style.h"
 #include "ui/theme.h"
 
 // The sign-in, registration and setup pages' own measures, built from the theme's tokens.
@@ -13,12 +13,12 @@ constexpr AppTheme::TextRole fieldLabel = AppTheme::TextRole::LabelStrong;
 
 constexpr int signInLogo = 96;
 constexpr int registerLogo = 76;
-constexpr int formCardRadius = 16;
+constexpr double formCardRadius = AppTheme::radiusCard;
 constexpr int formCardPadding = 28;
-constexpr int tintedCardRadius = 12;
-constexpr int choiceCardRadius = 18;
+constexpr double tintedCardRadius = AppTheme::radiusCard;
+constexpr double choiceCardRadius = AppTheme::radiusCard;
 constexpr int smallIconButton = 36;
-constexpr int rowIcon = 22;
+constexpr int rowIcon = setup_style::rowIcon;
 constexpr int choiceTile = 46;
 constexpr int choiceIcon = 24;
 constexpr int stepIconBox = 64;
@@ -28,8 +28,8 @@ constexpr int formPageWidth = AppTheme::size::formWidth + 2 * AppTheme::space::g
 constexpr int registerWidth = AppTheme::size::formWidth + 40 + 2 * AppTheme::space::gutter;
 constexpr int codeFieldHeight = 56;
 constexpr int stepDot = 20;
-constexpr int typeCardRadius = 14;
-constexpr int typeIconRadius = 10;
+constexpr double typeCardRadius = AppTheme::radiusCard;
+constexpr double typeIconRadius = AppTheme::radiusCard;
 
 // The one-time code, large and spaced so each digit stands apart.
 inline QFont codeFont() {

@@ -17,11 +17,12 @@
 #include "screens/auth/auth_style.h"
 #include "screens/auth/resend_countdown.h"
 #include "services/auth_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -68,7 +69,7 @@ protected:
                       off.blueF() + (on.blueF() - off.blueF()) * t);
             p.setPen(Qt::NoPen);
             p.setBrush(c);
-            p.drawRoundedRect(QRectF(x, 0, w, height()), 2, 2);
+            p.drawRoundedRect(QRectF(x, 0, w, height()), AppTheme::radiusSm, AppTheme::radiusSm);
         }
     }
 
@@ -146,7 +147,7 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     cooldown = new ResendCountdown(q);
 
     QVBoxLayout* col = q->column();
-    col->setSpacing(space::sm + 2);
+    col->setSpacing(space::sm + space::xxs);
 
     QWidget* iconBox = kit::iconBox(QStringLiteral("lock_closed"), auth_style::stepIcon, AppTheme::primary,
                                     AppTheme::tileBg(AppTheme::primary), auth_style::stepIconBox, space::lg);
@@ -162,7 +163,7 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     col->addWidget(explanation);
     bar = new StepBar;
     col->addWidget(bar);
-    col->addSpacing(space::xs + 2);
+    col->addSpacing(space::xs + space::xxs);
 
     // Identify.
     identifyStep = new QWidget;

@@ -13,21 +13,22 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/saved_login.h"
+#include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/auth_home.h"
 #include "screens/auth/auth_style.h"
 #include "screens/auth/forgot_password_screen.h"
+#include "screens/auth/google_sign_in_button.h"
 #include "screens/auth/register_screen.h"
-#include "screens/auth/auth_choice_screen.h"
 #include "services/auth_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_logo.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
-#include "widgets/google_sign_in_button.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -43,7 +44,7 @@ QPushButton* storeRow(const StoreOption& store, int index) {
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(AppTheme::size::rowHeight);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(space::md, space::xs + 2, space::md, space::xs + 2);
+    line->setContentsMargins(space::md, space::xs + space::xxs, space::md, space::xs + space::xxs);
     QLabel* icon = kit::icon(QStringLiteral("building_shop"), auth_style::rowIcon, AppTheme::primary);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -138,7 +139,7 @@ void LoginScreen::Impl::build() {
     col->addWidget(kit::label(QStringLiteral("كافريل"), TextRole::Display), 0, Qt::AlignHCenter);
     col->addWidget(kit::label(QStringLiteral("نقطة البيع — تسجيل الدخول"), TextRole::Label, Tone::Muted), 0,
                    Qt::AlignHCenter);
-    col->addSpacing(space::sm + 2);
+    col->addSpacing(space::sm + space::xxs);
 
     // The remembered sign-in.
     savedCard = new kit::TapCard;
@@ -340,7 +341,7 @@ QCoro::Task<std::optional<StoreOption>> LoginScreen::Impl::pickStore(QPointer<Lo
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("storePicker"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(space::lg, space::lg + 2, space::lg, space::gutter);
+    col->setContentsMargins(space::lg, space::lg + space::xxs, space::lg, space::gutter);
     col->setSpacing(space::xs);
     kit::Label* title = kit::label(QStringLiteral("اختر المتجر"), TextRole::Heading);
     title->setObjectName(QStringLiteral("storePickerTitle"));

@@ -18,27 +18,28 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/async.h"
-#include "ui/motion.h"
-#include "ui/navigator.h"
+#include "core/attempt.h"
 #include "core/phone_length.h"
 #include "core/platform_env.h"
-#include "ui/snack.h"
-#include "core/attempt.h"
 #include "screens/auth/auth_style.h"
+#include "screens/auth/google_sign_in_button.h"
 #include "screens/auth/resend_countdown.h"
-#include "screens/auth/setup_assistant.h"
+#include "screens/common/setup_assistant.h"
 #include "screens/screen_registry.h"
 #include "services/auth_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_logo.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
+#include "ui/motion.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "ui/tinted_label.h"
 #include "ui/tinted_link.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
-#include "widgets/google_sign_in_button.h"
 #include "widgets/help_tip.h"
 
 using AppTheme::TextRole;
@@ -106,7 +107,7 @@ public:
         setObjectName(objectName);
         setRadius(auth_style::typeCardRadius);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(space::md, space::sm + 2, space::md, space::sm + 2);
+        row->setContentsMargins(space::md, space::sm + space::xxs, space::md, space::sm + space::xxs);
         row->setSpacing(space::md);
         iconBox_ = new CardFrame;
         iconBox_->setBorderless();
@@ -371,7 +372,7 @@ QWidget* RegisterScreen::Impl::buildChooser() {
     w->setObjectName(QStringLiteral("kindChooser"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(space::sm + 2);
+    col->setSpacing(space::sm + space::xxs);
     auto* logoRow = new QHBoxLayout;
     logoRow->addStretch();
     logoRow->addWidget(kit::appLogo(auth_style::registerLogo));
@@ -400,7 +401,7 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     w->setObjectName(QStringLiteral("ownerStep"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(space::xs + 2);
+    col->setSpacing(space::xs + space::xxs);
     col->addWidget(new GoogleSignInButton);
 
     col->addWidget(fieldLabel(QStringLiteral("اسمك"), QStringLiteral("اسمك كصاحب المتجر — للتواصل معك، ولا يظهر لزبائنك.")));
@@ -506,7 +507,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     w->setObjectName(QStringLiteral("storeStep"));
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(space::xs + 2);
+    col->setSpacing(space::xs + space::xxs);
 
     auto* summary = new CardFrame;
     summary->setObjectName(QStringLiteral("kindSummary"));
@@ -514,7 +515,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     summary->setBorderless();
     summary->setRadius(auth_style::tintedCardRadius);
     auto* sumRow = new QHBoxLayout(summary);
-    sumRow->setContentsMargins(space::md, space::xs + 2, space::sm, space::xs + 2);
+    sumRow->setContentsMargins(space::md, space::xs + space::xxs, space::sm, space::xs + space::xxs);
     kindIcon = new QLabel;
     kindLine = kit::paragraph(QString(), auth_style::fieldLabel);
     kindLine->setObjectName(QStringLiteral("kindSummaryLine"));

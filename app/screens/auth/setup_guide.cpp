@@ -6,13 +6,14 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "ui/motion.h"
 #include "core/platform_env.h"
 #include "screens/auth/auth_style.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
 #include "ui/tinted_label.h"
 #include "ui/tinted_link.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 
 using AppTheme::TextRole;
@@ -31,15 +32,15 @@ const QColor& kSkyDot = AppTheme::skyDot;
 SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("setupGuide"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, space::sm + 2, 0, 0);
+    outer->setContentsMargins(0, space::sm + space::xxs, 0, 0);
     auto* panel = new CardFrame;
     panel->setFill(kSkyFill);
     panel->setBorder(kSkyLine);
     panel->setRadius(auth_style::tintedCardRadius);
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(space::md, space::xs + 2, space::md, space::sm + 2);
-    col->setSpacing(space::xs + 2);
+    col->setContentsMargins(space::md, space::xs + space::xxs, space::md, space::sm + space::xxs);
+    col->setSpacing(space::xs + space::xxs);
 
     auto* header = new kit::TapCard;
     header->setObjectName(QStringLiteral("setupGuideHeader"));
@@ -95,7 +96,7 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
             texts->addWidget(new PressScale(link), 0, Qt::AlignLeading);
         }
         row->addWidget(dot, 0, Qt::AlignTop);
-        row->addSpacing(space::sm + 2);
+        row->addSpacing(space::sm + space::xxs);
         row->addLayout(texts, 1);
         bodyCol->addLayout(row);
     }

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/json.h"
-#include "widgets/tap_surface.h"
+#include "ui/tap_surface.h"
 
 // Help on a page: its tutorial video (the page's lesson, else its entry of the tutorial map),
 // a question to the store assistant about the page, and a one-time hint that shows where.

@@ -14,7 +14,9 @@
 #include "core/attempt.h"
 #include "core/clock.h"
 #include "core/formatters.h"
+#include "screens/common/page_help.h"
 #include "services/customers_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
@@ -22,14 +24,12 @@
 #include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
-#include "screens/common/page_help.h"
 
 namespace {
 

@@ -7,22 +7,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/platform_env.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
+#include "core/platform_env.h"
 #include "platform/platform.h"
-#include "screens/customers/customers_ui.h"
+#include "screens/common/card_ui.h"
 #include "services/customers_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_skeleton.h"
-#include "ui/kit/latest.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ AbandonedCartsScreen::AbandonedCartsScreen(QWidget* parent)
     setObjectName(QStringLiteral("abandonedCartsScreen"));
     setPageKey(QStringLiteral("abandoned-carts"), Aid::Lesson);
     d->q = this;
-    auto* refresh = customers_ui::iconButton(QStringLiteral("refreshCarts"), QStringLiteral("arrow_clockwise"),
+    auto* refresh = card_ui::iconButton(QStringLiteral("refreshCarts"), QStringLiteral("arrow_clockwise"),
                                              QStringLiteral("تحديث"), AppTheme::ink);
     QObject::connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     addAction(refresh);

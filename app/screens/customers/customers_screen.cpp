@@ -14,10 +14,12 @@
 #include "core/formatters.h"
 #include "core/phone_text.h"
 #include "platform/platform.h"
+#include "screens/common/card_ui.h"
+#include "screens/common/timing.h"
 #include "screens/customers/customers_style.h"
-#include "screens/customers/customers_ui.h"
 #include "screens/customers/newsletter_screen.h"
 #include "services/merchant_tools_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
@@ -26,7 +28,6 @@
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
@@ -297,7 +298,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
 
     // App bar.
     if (ApiClient::accountKind != QLatin1String("pos") && ApiClient::addonOn(QStringLiteral("newsletter"))) {
-        auto* subscribers = customers_ui::iconButton(QStringLiteral("openNewsletter"), QStringLiteral("mail"),
+        auto* subscribers = card_ui::iconButton(QStringLiteral("openNewsletter"), QStringLiteral("mail"),
                                                      QStringLiteral("مشتركو النشرة"), AppTheme::ink);
         QObject::connect(subscribers, &QToolButton::clicked, this, [this] {
             if (Navigator* nav = Navigator::of(this)) (void)nav->push(new NewsletterScreen);
@@ -345,7 +346,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     col->addWidget(d->searchField);
 
     QHBoxLayout* chips = nullptr;
-    col->addWidget(customers_ui::chipRow(&chips));
+    col->addWidget(card_ui::chipRow(&chips));
     d->cityChip = new FilterChip(QStringLiteral("كل المدن"), QStringLiteral("cityChip"));
     QObject::connect(d->cityChip, &FilterChip::clicked, this, [this] { async::spawn(d->pickCity()); });
     chips->addWidget(d->cityChip);
@@ -381,7 +382,7 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     ListSkeleton::Options sk;
     sk.count = 7;
     d->list = new kit::PagedList<Customer>(new ListSkeleton(sk));
-    d->list->setLoadMoreEdge(customers_style::loadMoreEdge);
+    d->list->setLoadMoreEdge(timing::kLoadMoreEdge);
     d->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
     d->list->rowsLayout()->setSpacing(customers_style::rowGap);
     d->list->footerPulse()->setObjectName(QStringLiteral("loadingMore"));

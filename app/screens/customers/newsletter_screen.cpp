@@ -8,7 +8,7 @@
 
 #include "core/async.h"
 #include "platform/platform.h"
-#include "screens/customers/customers_ui.h"
+#include "screens/common/card_ui.h"
 #include "services/customers_service.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
@@ -41,7 +41,7 @@ struct NewsletterScreen::Impl {
         }
         copyAll->setVisible(!items.empty());
 
-        auto* header = customers_ui::card(QStringLiteral("newsletterHeader"));
+        auto* header = card_ui::card(QStringLiteral("newsletterHeader"));
         auto* h = new QHBoxLayout(header);
         h->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg);
         h->setSpacing(AppTheme::space::md);
@@ -56,7 +56,7 @@ struct NewsletterScreen::Impl {
         column->addWidget(header);
 
         if (items.empty()) {
-            auto* empty = customers_ui::card(QStringLiteral("newsletterEmpty"));
+            auto* empty = card_ui::card(QStringLiteral("newsletterEmpty"));
             auto* v = new QVBoxLayout(empty);
             v->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
             v->addWidget(kit::icon(QStringLiteral("mail"), AppTheme::size::icon, AppTheme::muted), 0, Qt::AlignHCenter);
@@ -82,7 +82,7 @@ struct NewsletterScreen::Impl {
                 lines->addWidget(email);
                 lines->addWidget(kit::label(NewsletterScreen::day(s.createdAt), TextRole::Meta, Tone::Muted));
                 r->addLayout(lines, 1);
-                auto* copy = customers_ui::iconButton(QStringLiteral("copyEmail"), QStringLiteral("copy"),
+                auto* copy = card_ui::iconButton(QStringLiteral("copyEmail"), QStringLiteral("copy"),
                                                       QStringLiteral("نسخ"), AppTheme::muted);
                 const QString address = s.email;
                 QPointer<NewsletterScreen> self(q);
@@ -113,7 +113,7 @@ NewsletterScreen::NewsletterScreen(QWidget* parent)
     setObjectName(QStringLiteral("newsletterScreen"));
     setPageKey(QStringLiteral("newsletter"), Aid::Lesson);
     d->q = this;
-    d->copyAll = customers_ui::iconButton(QStringLiteral("copyAllEmails"), QStringLiteral("copy"),
+    d->copyAll = card_ui::iconButton(QStringLiteral("copyAllEmails"), QStringLiteral("copy"),
                                           QStringLiteral("نسخ كل البريد"), AppTheme::ink);
     d->copyAll->hide();
     QObject::connect(d->copyAll, &QToolButton::clicked, this, [this] {

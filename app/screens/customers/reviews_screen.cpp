@@ -10,18 +10,19 @@
 #include <memory>
 
 #include "core/async.h"
+#include "screens/common/card_ui.h"
 #include "screens/customers/customers_style.h"
-#include "screens/customers/customers_ui.h"
 #include "services/customers_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/filter_chip.h"
 #include "ui/danger_link.h"
+#include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
@@ -53,7 +54,7 @@ QWidget* stars(int rating) {
     row->setProperty("filled", std::clamp(rating, 0, 5));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(1);
+    h->setSpacing(AppTheme::space::line);
     for (int i = 0; i < 5; ++i) {
         const bool on = i < rating;
         h->addWidget(kit::icon(on ? QStringLiteral("star:filled") : QStringLiteral("star"), customers_style::starPx,
@@ -163,7 +164,7 @@ struct ReviewsScreen::Impl {
     }
 
     QWidget* card(const ProductReview& r) {
-        auto* c = customers_ui::card(QStringLiteral("reviewCard"), r.approved ? AppTheme::hairline : hiddenBorder());
+        auto* c = card_ui::card(QStringLiteral("reviewCard"), r.approved ? AppTheme::hairline : hiddenBorder());
         c->setProperty("reviewId", r.id);
         auto* col = new QVBoxLayout(c);
         col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::sm);
@@ -208,11 +209,11 @@ struct ReviewsScreen::Impl {
                                       AppTheme::size::iconSm));
         actions->addWidget(reply);
         actions->addStretch(1);
-        auto* visibility = customers_ui::iconButton(
+        auto* visibility = card_ui::iconButton(
             QStringLiteral("visibilityButton"), r.approved ? QStringLiteral("eye_off") : QStringLiteral("eye"),
             r.approved ? QStringLiteral("إخفاء عن الزبائن") : QStringLiteral("إظهار"), AppTheme::muted);
         actions->addWidget(visibility);
-        auto* remove = customers_ui::iconButton(QStringLiteral("deleteReview"), QStringLiteral("delete"), QStringLiteral("حذف"),
+        auto* remove = card_ui::iconButton(QStringLiteral("deleteReview"), QStringLiteral("delete"), QStringLiteral("حذف"),
                                                 AppTheme::danger);
         actions->addWidget(remove);
         col->addLayout(actions);
@@ -360,7 +361,7 @@ ReviewsScreen::ReviewsScreen(QWidget* parent)
     col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
     col->setSpacing(AppTheme::space::sm);
 
-    d->header = customers_ui::card(QStringLiteral("reviewsHeader"));
+    d->header = card_ui::card(QStringLiteral("reviewsHeader"));
     auto* h = new QHBoxLayout(d->header);
     h->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::md);
     auto* figures = new QVBoxLayout;
@@ -389,7 +390,7 @@ ReviewsScreen::ReviewsScreen(QWidget* parent)
     col->addWidget(d->header);
 
     QHBoxLayout* chipRow = nullptr;
-    col->addWidget(customers_ui::chipRow(&chipRow));
+    col->addWidget(card_ui::chipRow(&chipRow));
     for (const ReviewFilter& f : kFilters) {
         const QString key = QString::fromLatin1(f.key);
         auto* chip = new FilterChip(QString::fromUtf8(f.label), QStringLiteral("filter_") + key);
@@ -401,7 +402,7 @@ ReviewsScreen::ReviewsScreen(QWidget* parent)
     chipRow->addStretch(1);
     d->syncChips();
 
-    d->view = customers_ui::cardList(QStringLiteral("reviewList"), 4, &d->cards);
+    d->view = card_ui::cardList(QStringLiteral("reviewList"), 4, &d->cards);
     col->addWidget(d->view, 1);
     setBody(body);
     reload();

@@ -14,18 +14,18 @@
 #include "core/async.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
+#include "screens/common/card_ui.h"
 #include "screens/customers/customers_style.h"
-#include "screens/customers/customers_ui.h"
 #include "services/customers_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/filter_chip.h"
 #include "ui/danger_link.h"
+#include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/kit/reload.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/empty_state.h"
 #include "widgets/fade_image.h"
@@ -162,7 +162,7 @@ struct WalletTopupsScreen::Impl {
     }
 
     QWidget* card(const WalletTopup& t) {
-        auto* c = customers_ui::card(QStringLiteral("topupCard"));
+        auto* c = card_ui::card(QStringLiteral("topupCard"));
         c->setProperty("topupId", t.id);
         auto* col = new QVBoxLayout(c);
         col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::md);
@@ -280,7 +280,7 @@ WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
     col->setSpacing(AppTheme::space::sm);
     QHBoxLayout* chipRow = nullptr;
-    col->addWidget(customers_ui::chipRow(&chipRow));
+    col->addWidget(card_ui::chipRow(&chipRow));
     for (const StatusTab& tab : kTabs) {
         const QString s = QString::fromLatin1(tab.status);
         auto* chip = new FilterChip(QString::fromUtf8(tab.label), QStringLiteral("status_") + s);
@@ -296,7 +296,7 @@ WalletTopupsScreen::WalletTopupsScreen(QWidget* parent)
     chipRow->addStretch(1);
     d->syncChips();
 
-    d->list = customers_ui::pagedCards<WalletTopup>(QStringLiteral("topupList"), 5);
+    d->list = card_ui::pagedCards<WalletTopup>(QStringLiteral("topupList"), 5);
     Impl* me = d.get();
     d->list->setFetch(
         [me](int) {

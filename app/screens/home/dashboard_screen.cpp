@@ -16,31 +16,32 @@
 #include "core/platform_env.h"
 #include "core/share_store.h"
 #include "platform/platform.h"
-#include "screens/auth/setup_progress_card.h"
+#include "screens/common/feedback_prompt.h"
+#include "screens/common/journey_home_card.h"
+#include "screens/common/revenue_line.h"
+#include "screens/home/celebration.h"
 #include "screens/home/home_style.h"
+#include "screens/home/home_widgets.h"
 #include "screens/home/platform_news_screen.h"
 #include "screens/home/quick_actions_grid.h"
-#include "screens/common/journey_home_card.h"
+#include "screens/home/setup_progress_card.h"
 #include "screens/home/zovedez_card.h"
 #include "screens/screen_registry.h"
-#include "screens/shell/feedback_prompt.h"
 #include "services/dashboard_service.h"
 #include "services/platform_news.h"
 #include "services/service_common.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/brand_logo.h"
 #include "widgets/card_frame.h"
-#include "widgets/celebration.h"
 #include "widgets/elided_label.h"
-#include "widgets/home_widgets.h"
 #include "widgets/kpi_card.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/revenue_line.h"
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
 #include "widgets/store_avatar.h"
@@ -390,7 +391,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     auto* title = new QWidget;
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(space::sm + 2);
+    titleRow->setSpacing(space::sm + space::xxs);
     titleRow->addWidget(new StoreAvatar(home_style::avatar));
     auto* names = new QVBoxLayout;
     names->setSpacing(0);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "screens/common/support_contact.h"
-
+#include <QColor>
 #include <QString>
 
+#include "screens/common/support_contact.h"
 #include "ui/theme.h"
 
 // The home area's own measures, from the theme's tokens.
@@ -18,5 +18,12 @@ constexpr int newsDot = 8;
 
 // The support team's WhatsApp number, international digits only.
 inline const QString supportWhatsApp = common::kSupportWhatsApp;
+
+}  // namespace home_style
+
+namespace home_style {
+
+// The deep end of the hero card's gradient.
+inline const QColor primaryDeep = QColor::fromRgba(0xFF312E81);
 
 }  // namespace home_style

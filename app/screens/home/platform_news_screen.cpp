@@ -9,10 +9,11 @@
 #include "core/formatters.h"
 #include "core/platform_env.h"
 #include "services/platform_news.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
 
@@ -26,7 +27,7 @@ QWidget* newsCard(const NewsItem& item) {
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("newsCard"));
     card->setBorder(AppTheme::lightDivider);
-    card->setRadius(18);
+    card->setRadius(AppTheme::radiusCard);
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(space::lg, space::lg, space::lg, space::md);
     col->setSpacing(space::sm);
@@ -35,7 +36,7 @@ QWidget* newsCard(const NewsItem& item) {
     auto* kind = new CardFrame;
     kind->setBorderless();
     kind->setFill(AppTheme::tileBg(AppTheme::primary));
-    kind->setRadius(10);
+    kind->setRadius(AppTheme::radiusCard);
     auto* kindRow = new QHBoxLayout(kind);
     kindRow->setContentsMargins(space::sm, space::xxs, space::sm, space::xxs);
     kindRow->addWidget(kit::label(item.kindLabel, TextRole::CaptionStrong, Tone::Primary));
@@ -55,7 +56,7 @@ QWidget* newsCard(const NewsItem& item) {
         auto* dot = new CardFrame;
         dot->setBorderless();
         dot->setFill(AppTheme::primary);
-        dot->setRadius(3);
+        dot->setRound();
         dot->setFixedSize(6, 6);
         row->addWidget(dot, 0, Qt::AlignTop);
         auto* text = kit::paragraph(h, TextRole::Label);

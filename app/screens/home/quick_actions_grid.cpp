@@ -9,11 +9,11 @@
 #include "core/async.h"
 #include "core/platform_env.h"
 #include "screens/home/home_style.h"
+#include "screens/home/home_widgets.h"
 #include "screens/screen_registry.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/elided_label.h"
-#include "widgets/home_widgets.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "screens/screen_registry.h"
 #include "services/usage_events.h"
 #include "services/zovedez_service.h"
+#include "ui/app_icon.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 

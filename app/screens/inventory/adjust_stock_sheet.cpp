@@ -12,12 +12,12 @@
 #include "core/formatters.h"
 #include "models/stock_rules.h"
 #include "services/inventory_service.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
 #include "widgets/flow_layout.h"
 
 namespace {

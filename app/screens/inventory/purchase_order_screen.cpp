@@ -16,13 +16,14 @@
 #include "screens/inventory/purchase_order_sheets.h"
 #include "screens/inventory/purchase_orders_screen.h"
 #include "services/inventory_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/danger_link.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
 
@@ -34,7 +35,7 @@ QWidget* kv(const QString& label, const QString& value, const QString& objectNam
     auto* row = new QWidget;
     row->setObjectName(objectName);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, AppTheme::space::xxs + 1, 0, AppTheme::space::xxs + 1);
+    h->setContentsMargins(0, AppTheme::space::xxs + AppTheme::space::line, 0, AppTheme::space::xxs + AppTheme::space::line);
     h->setSpacing(0);
     h->addWidget(kit::label(label + QStringLiteral(": "), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
     auto* v = kit::label(value, AppTheme::TextRole::MetaStrong);
@@ -163,7 +164,7 @@ void PurchaseOrderScreen::rebuild() {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("poLine"));
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(AppTheme::space::md, AppTheme::space::md - 2, AppTheme::space::md, AppTheme::space::md - 2);
+        h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm + AppTheme::space::xxs, AppTheme::space::md, AppTheme::space::sm + AppTheme::space::xxs);
         auto* text = new QVBoxLayout;
         text->setSpacing(AppTheme::space::xxs);
         text->addWidget(kit::label(item.name, AppTheme::TextRole::BodyMedium));
@@ -213,13 +214,13 @@ void PurchaseOrderScreen::rebuild() {
             pay->addWidget(row);
         }
         if (can.refund) {
-            pay->addSpacing(AppTheme::space::md - 2);
+            pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
             pay->addWidget(hook(actionButton(QStringLiteral("استلام مبلغ من المورد"), QStringLiteral("money"),
                                              QStringLiteral("poRefund"), AppTheme::primary),
                                 Act::Refund));
         }
         if (can.pay) {
-            pay->addSpacing(AppTheme::space::md - 2);
+            pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
             pay->addWidget(hook(actionButton(QStringLiteral("تسجيل دفعة"), QStringLiteral("money"),
                                              QStringLiteral("poPay"), AppTheme::primary),
                                 Act::Pay));
@@ -230,7 +231,7 @@ void PurchaseOrderScreen::rebuild() {
     d_->body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
     bool first = true;
     auto gap = [&] {
-        if (!first) d_->body->addSpacing(AppTheme::space::md - 2);
+        if (!first) d_->body->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
         first = false;
     };
     if (can.send) {

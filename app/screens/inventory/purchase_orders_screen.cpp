@@ -17,9 +17,9 @@
 #include "screens/inventory/purchase_order_screen.h"
 #include "screens/inventory/supplier_return_screen.h"
 #include "services/inventory_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/load_view.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
 #include "widgets/list_skeleton.h"
 
 namespace {

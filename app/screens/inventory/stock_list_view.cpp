@@ -7,8 +7,8 @@
 #include "core/formatters.h"
 #include "models/stock_rules.h"
 #include "screens/inventory/inventory_style.h"
+#include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 
 void StockListModel::setRows(std::vector<StockLevel> rows, bool many) {
     many_ = many;

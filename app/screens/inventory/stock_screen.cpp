@@ -1,4 +1,5 @@
 #include "screens/inventory/stock_screen.h"
+#include "screens/common/timing.h"
 #include "services/change_notices.h"
 
 #include <QComboBox>
@@ -198,7 +199,7 @@ InventoryScreen::InventoryScreen(QWidget* parent)
 
     d_->pause = new QTimer(this);
     d_->pause->setSingleShot(true);
-    d_->pause->setInterval(inventory_style::searchPauseMs);
+    d_->pause->setInterval(timing::kStockSearchMs);
     connect(d_->pause, &QTimer::timeout, this, &InventoryScreen::reload);
     connect(d_->search, &QLineEdit::textEdited, d_->pause, qOverload<>(&QTimer::start));
 

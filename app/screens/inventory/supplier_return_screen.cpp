@@ -14,19 +14,21 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "models/purchase_rules.h"
+#include "screens/common/timing.h"
 #include "screens/inventory/inventory_style.h"
 #include "services/inventory_service.h"
+#include "ui/app_icon.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list_skeleton.h"
-#include "ui/kit/latest.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
         d_->supplierId = d_->supplier->itemData(i).toString();
     });
     col->addWidget(d.supplier);
-    col->addSpacing(AppTheme::space::md - 2);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
 
     d.warehouse = new QComboBox;
     d.warehouse->setObjectName(QStringLiteral("warehousePick"));
@@ -125,10 +127,10 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
     d.warehouse->hide();
     connect(d.warehouse, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseWarehouse(i); });
     col->addWidget(d.warehouse);
-    col->addSpacing(AppTheme::space::md - 2);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
 
     col->addWidget(kit::label(QStringLiteral("كيف يُسوّى ثمنها؟"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-    col->addSpacing(AppTheme::space::sm - 2);
+    col->addSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     auto* chipBox = new QWidget;
     auto* chips = new FlowLayout(AppTheme::space::sm, chipBox);
     for (const purchase_rules::Settlement& s : purchase_rules::settlements()) {
@@ -163,7 +165,7 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
     col->addLayout(searchRow);
     d.pause = new QTimer(this);
     d.pause->setSingleShot(true);
-    d.pause->setInterval(inventory_style::supplierSearchPauseMs);
+    d.pause->setInterval(timing::kSupplierSearchMs);
     connect(d.pause, &QTimer::timeout, this, [this] { runSearch(); });
     connect(d.search, &QLineEdit::textChanged, this, [this](const QString& t) { onSearch(t); });
     d.resultRows = new QVBoxLayout;
@@ -184,7 +186,7 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
     d.value = kit::label(QString(), AppTheme::TextRole::Headline);
     d.value->setObjectName(QStringLiteral("returnValue"));
     col->addWidget(d.value);
-    col->addSpacing(AppTheme::space::md - 2);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
     d.save = new kit::BusyButton(QStringLiteral("تسجيل المرتجع"), QStringLiteral("saveSupplierReturn"));
     d.save->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::onPrimary, AppTheme::size::iconSm));
     col->addWidget(d.save);

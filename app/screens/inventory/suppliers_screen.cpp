@@ -9,13 +9,13 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "services/inventory_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/list_skeleton.h"
 
 namespace {

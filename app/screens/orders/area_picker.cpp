@@ -10,9 +10,9 @@
 #include "core/attempt.h"
 #include "screens/orders/picker_sheet.h"
 #include "services/shipping_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
 
 namespace area_picker_sheet {
 

@@ -28,20 +28,20 @@
 #include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/orders_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
+#include "ui/tap_surface.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
-#include "widgets/tap_surface.h"
 
 namespace {
 

@@ -21,25 +21,26 @@
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
 #include "models/order_edit.h"
+#include "screens/common/timing.h"
+#include "screens/orders/item_thumb.h"
 #include "screens/orders/order_edit_style.h"
 #include "screens/orders/order_ui.h"
 #include "services/order_edit_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/tap_surface.h"
 #include "widgets/brand_logo.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
 #include "widgets/error_retry.h"
-#include "widgets/item_thumb.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/section_card.h"
 #include "widgets/sticky_action_bar.h"
-#include "widgets/tap_surface.h"
 #include "widgets/unsaved_guard.h"
 
 namespace {
@@ -190,7 +191,7 @@ public:
         v->addLayout(rows_);
         v->addStretch(1);
         timer_.setSingleShot(true);
-        timer_.setInterval(order_edit_style::searchDelayMs);
+        timer_.setInterval(timing::kOrderItemSearchMs);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             const QString q = field_->text().trimmed();
             async::spawn(search(q));

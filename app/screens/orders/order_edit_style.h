@@ -10,12 +10,11 @@ constexpr int quantityField = 56;   // the narrow quantity between them
 constexpr int priceField = 130;
 constexpr int segment = 56;         // each half of the discount kind switch
 constexpr int noticeIcon = AppTheme::size::iconSm;
-constexpr double noticeRadius = 12;
+constexpr double noticeRadius = AppTheme::radiusCard;
 constexpr int sheetWidth = 560;
 constexpr double sheetHeightShare = 0.7;  // of the window
 constexpr int searchPulse = 18;
 constexpr int whatsappLogo = 20;
-constexpr int searchDelayMs = 300;
 constexpr int cardGap = AppTheme::space::md;
 constexpr int docIcon = 44;
 

@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
+#include "ui/tap_surface.h"
+#include "ui/theme.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
-#include "widgets/tap_surface.h"
 
 namespace order_ui {
 
@@ -71,7 +72,7 @@ QWidget* infoRow(const QString& objectName, const QString& icon, const QString& 
     row->setObjectName(objectName);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(AppTheme::space::xs, AppTheme::space::xs, AppTheme::space::xs, AppTheme::space::xs);
-    h->setSpacing(9);
+    h->setSpacing(AppTheme::space::sm + AppTheme::space::line);
     h->addWidget(kit::icon(icon, AppTheme::size::iconSm, tappable ? AppTheme::primary : AppTheme::muted));
     kit::Label* l = kit::paragraph(text, tappable ? TextRole::BodyStrong : TextRole::Body,
                                    tappable ? Tone::Primary : Tone::Ink);

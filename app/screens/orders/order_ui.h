@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "ui/theme.h"
+
 class CardFrame;
 class QPushButton;
 class QWidget;
@@ -17,7 +19,7 @@ namespace order_ui {
 QPushButton* button(const QString& objectName, const QString& text, const QString& kind, const QString& icon,
                     int height);
 // A rounded box tinted with `fill`, with a border when `border` is valid.
-CardFrame* box(const QColor& fill, const QColor& border = {}, double radius = 12);
+CardFrame* box(const QColor& fill, const QColor& border = {}, double radius = AppTheme::radiusCard);
 // A box in the colour's tint holding its icon and the text in that colour.
 QWidget* banner(const QString& objectName, const QColor& color, const QString& icon, const QString& text);
 // Icon, text and, when tappable, a trailing "more" mark; the whole width reacts.

@@ -19,11 +19,15 @@
 #include "core/formatters.h"
 #include "core/share_store.h"
 #include "core/swr_cache.h"
+#include "screens/common/page_help.h"
+#include "screens/common/timing.h"
 #include "screens/orders/orders_style.h"
 #include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/back_handlers.h"
 #include "ui/filter_chip.h"
@@ -33,8 +37,6 @@
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/adaptive_rows.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
@@ -42,7 +44,6 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
 #include "widgets/sticky_action_bar.h"
-#include "screens/common/page_help.h"
 
 namespace {
 
@@ -403,7 +404,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     d->search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
     col->addWidget(d->search);
     d->debounce.setSingleShot(true);
-    d->debounce.setInterval(orders_style::searchDebounceMs);
+    d->debounce.setInterval(timing::kOrderSearchMs);
     QObject::connect(&d->debounce, &QTimer::timeout, this, [me] { me->load(); });
     QObject::connect(d->search, &QLineEdit::textChanged, this, [me] { me->debounce.start(); });
 
@@ -437,7 +438,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     skeleton.count = 7;
     d->list = new kit::PagedList<OrderSummary>(new ListSkeleton(skeleton));
     d->list->setAdaptiveColumns(true);
-    d->list->setLoadMoreEdge(orders_style::loadMoreEdge);
+    d->list->setLoadMoreEdge(timing::kLoadMoreEdge);
     d->list->scrollArea()->setObjectName(QStringLiteral("ordersList"));
     d->list->rowsLayout()->setSpacing(orders_style::cardGap);
     d->list->rowsLayout()->insertSpacing(d->list->rowsLayout()->count() - 1, orders_style::listFoot);

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 
 namespace {

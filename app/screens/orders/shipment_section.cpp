@@ -17,17 +17,18 @@
 #include "screens/orders/order_ui.h"
 #include "screens/orders/orders_style.h"
 #include "services/shipping_service.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
+#include "ui/tap_surface.h"
+#include "ui/theme.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
-#include "widgets/tap_surface.h"
-#include "ui/kit/latest.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ struct ShipmentSection::Impl {
     void drawLoading() {
         auto* holder = new QWidget;
         auto* v = new QVBoxLayout(holder);
-        v->setContentsMargins(0, 14, 0, 14);
+        v->setContentsMargins(0, AppTheme::space::gutter, 0, AppTheme::space::gutter);
         auto* pulse = new BusyPulse;
         pulse->setObjectName(QStringLiteral("shipmentLoading"));
         pulse->setFixedSize(orders_style::sectionPulse, orders_style::sectionPulse);

@@ -19,8 +19,8 @@
 #include "services/orders_service.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
-#include "ui/order_palette.h"
 #include "ui/snack.h"
+#include "ui/theme.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 
@@ -136,7 +136,7 @@ WhatsappDraft::WhatsappDraft(const QString& orderNumber, const QString& phone, Q
     ask->setToneColor(AppTheme::draftInk);
     p->addWidget(ask);
     auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(6);
+    chipRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     for (const Intent& i : kIntents) {
         const QString key = QLatin1String(i.key);
         auto* chip = new ChoiceChip(QString::fromUtf8(i.label), QStringLiteral("intent_") + key);
@@ -239,7 +239,7 @@ struct ReviewRequestButton::Impl {
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(AppTheme::space::sm);
         if (!request) {
-            v->setContentsMargins(0, 10, 0, 10);
+            v->setContentsMargins(0, AppTheme::space::sm + AppTheme::space::xxs, 0, AppTheme::space::sm + AppTheme::space::xxs);
             auto* pulse = new BusyPulse;
             pulse->setObjectName(QStringLiteral("reviewLoading"));
             pulse->setFixedSize(orders_style::smallPulse, orders_style::smallPulse);

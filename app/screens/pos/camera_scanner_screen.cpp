@@ -16,16 +16,17 @@
 #include "core/attempt.h"
 #include "core/clock.h"
 #include "models/scan_gate.h"
+#include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "ui/app_icon.h"
 #include "ui/camera_frames.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 
 namespace {
 
-int messageMs = pos_style::kScanMessageMs;
+int messageMs = timing::kCameraScanMessageMs;
 
 // The live picture with the frame that shows where to hold the code.
 class Viewfinder : public QWidget {
@@ -91,7 +92,7 @@ struct ScannerScreen::State {
         auto* fade = new QGraphicsOpacityEffect(bubble);
         bubble->setGraphicsEffect(fade);
         auto* anim = new QPropertyAnimation(fade, "opacity", bubble);
-        anim->setDuration(pos_style::kScanMessageFadeMs);
+        anim->setDuration(timing::kScanMessageFadeMs);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         anim->start(QAbstractAnimation::DeleteWhenStopped);

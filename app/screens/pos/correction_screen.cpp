@@ -23,11 +23,11 @@
 #include "services/pos_invoice_edit_service.h"
 #include "services/pos_service.h"
 #include "services/service_common.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/section_card.h"
 #include "widgets/sticky_action_bar.h"
 

@@ -13,9 +13,9 @@
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/pos_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 
 namespace {

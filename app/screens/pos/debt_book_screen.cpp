@@ -17,10 +17,12 @@
 #include "core/phone_text.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
+#include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/debt_service.h"
 #include "services/offline_store.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
@@ -28,15 +30,14 @@
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/brand_logo.h"
+#include "widgets/country_phone_field.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/country_phone_field.h"
 
 namespace {
 
-int searchDelayMs = pos_style::kDebtorSearchDelayMs;
+int searchDelayMs = timing::kDebtorSearchMs;
 const QString kNoInternet = QStringLiteral("دفتر الدين يحتاج إلى إنترنت — حاول عندما يعود الاتصال.");
 
 // Read as every typed amount of the counter is, Arabic-Indic digits and "٫" included.

@@ -15,6 +15,7 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
+#include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/debt_service.h"
@@ -24,7 +25,7 @@
 #include "ui/kit/latest.h"
 
 namespace {
-int searchDelayMs = pos_style::kDebtorSearchDelayMs;
+int searchDelayMs = timing::kDebtorSearchMs;
 }
 
 struct DebtCustomerPicker::State {

@@ -18,13 +18,14 @@
 #include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/receipt_data.h"
+#include "ui/app_icon.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
-#include "ui/kit/latest.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
     bodyBox->setObjectName(QStringLiteral("invoicesBody"));
     d->body = new QVBoxLayout(bodyBox);
     d->body->setContentsMargins(0, 0, 0, 0);
-    d->body->setSpacing(6);
+    d->body->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     column()->addWidget(bodyBox);
     column()->addStretch(1);
     connect(d->search, &QLineEdit::textChanged, this, [this] {

@@ -19,19 +19,19 @@
 #include "screens/pos/correction_screen.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "screens/pos/receipt_printer.h"
 #include "screens/pos/return_sheet.h"
 #include "services/pos_service.h"
 #include "services/printer_prefs.h"
 #include "services/receipt_data.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/latest.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/receipt_printer.h"
 #include "widgets/status_chip.h"
-#include "ui/kit/latest.h"
 
 namespace {
 

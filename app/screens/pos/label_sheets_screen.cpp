@@ -18,9 +18,13 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "platform/platform.h"
+#include "screens/common/timing.h"
+#include "screens/pos/label_printer.h"
 #include "screens/pos/pos_style.h"
 #include "services/barcode_labels_service.h"
 #include "services/label_prefs.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
@@ -28,16 +32,13 @@
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
-#include "widgets/label_printer.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
 
 namespace {
 
-int searchDelayMs = pos_style::kDebtorSearchDelayMs;
+int searchDelayMs = timing::kDebtorSearchMs;
 constexpr int kMaxCopies = 999;
 
 QString missingPhrase(int n) {

@@ -21,6 +21,8 @@
 #include "core/formatters.h"
 #include "models/counter_cart.h"
 #include "models/pos_scan_code.h"
+#include "screens/common/account_actions.h"
+#include "screens/common/timing.h"
 #include "screens/pos/cart_panel.h"
 #include "screens/pos/checkout_sheet.h"
 #include "screens/pos/currency_sheet.h"
@@ -28,27 +30,26 @@
 #include "screens/pos/product_grid.h"
 #include "screens/pos/quick_product_sheet.h"
 #include "screens/pos/receipt_dialog.h"
+#include "screens/pos/receipt_printer.h"
 #include "screens/pos/shift_sheets.h"
 #include "screens/pos/terminal_style.h"
 #include "screens/routes.h"
 #include "screens/screen_registry.h"
-#include "screens/shell/account_actions.h"
 #include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/printer_prefs.h"
 #include "services/receipt_data.h"
 #include "services/service_common.h"
 #include "services/sync_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_retry.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/receipt_printer.h"
 
 namespace {
 
@@ -606,7 +607,7 @@ bool PosScreen::Terminal::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     if (isTextInput(target) || isTextInput(focus)) return false;
     const qint64 now = wedgeClock_.elapsed();
-    if (now - lastWedgeKey_ > terminal_style::kWedgeGapMs) wedge_.clear();
+    if (now - lastWedgeKey_ > timing::kWedgeGapMs) wedge_.clear();
     lastWedgeKey_ = now;
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
         const QString code = wedge_;
@@ -879,7 +880,7 @@ void PosScreen::Terminal::showScanMessage(const QString& message) {
     const bool failed = message.startsWith(QLatin1Char('!'));
     common::SnackOptions options;
     options.background = failed ? AppTheme::danger : AppTheme::success;
-    options.durationMs = terminal_style::kScanMessageMs;
+    options.durationMs = timing::kCounterScanMessageMs;
     common::showAppSnack(failed ? message.mid(1) : message, options);
 }
 

@@ -22,9 +22,6 @@ inline constexpr int kButtonHeight = AppTheme::size::buttonHeight;
 inline constexpr int kStripHeight = AppTheme::size::buttonHeight;
 inline constexpr int kScanFrameWidth = 260;
 inline constexpr int kScanFrameHeight = 170;
-inline constexpr int kScanMessageFadeMs = 180;
-inline constexpr int kScanMessageMs = 2000;
-inline constexpr int kDebtorSearchDelayMs = 350;
 inline constexpr int kMaxSuggestions = 6;
 inline constexpr int kAvatarPx = 44;  // the round initial of a debtor, the summary's icon tile
 
@@ -41,3 +38,17 @@ inline const QColor scanHintFill = [] {
 }();
 
 }  // namespace pos_style
+
+// Type sizes of the printer settings screen, from the theme's font.
+namespace receipt_tokens {
+
+inline QFont titleFont() { return AppTheme::font(18, 700); }
+inline QFont headingFont() { return AppTheme::font(14, 700); }
+inline QFont bodyFont() { return AppTheme::font(13, 400); }
+inline QFont nameFont() { return AppTheme::font(13, 700); }
+inline QFont noteFont() { return AppTheme::font(12, 400); }
+inline QFont countFont() { return AppTheme::font(16, 700); }
+inline constexpr int pagePadding = AppTheme::space::lg;
+inline constexpr int gap = AppTheme::space::md;
+
+}  // namespace receipt_tokens

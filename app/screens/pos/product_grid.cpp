@@ -14,8 +14,8 @@
 
 #include "core/formatters.h"
 #include "screens/pos/terminal_style.h"
+#include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/capped_network_image.h"
 
 // ------------------------------------------------------------------ model

@@ -13,12 +13,12 @@
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "screens/pos/receipt_printer.h"
 #include "services/printer_prefs.h"
 #include "services/receipt_data.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
-#include "widgets/receipt_printer.h"
 
 namespace receipt_print {
 

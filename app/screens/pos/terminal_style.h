@@ -26,12 +26,6 @@ inline constexpr int kNoShiftWidth = 460;
 inline constexpr int kNarrowCurrency = 600;
 inline constexpr int kNarrowClose = 400;
 
-// Search as you type waits for a pause this long.
-inline constexpr int kSearchDelayMs = 400;
-// A scan message stays this long.
-inline constexpr int kScanMessageMs = 1400;
-// Keys that come faster than this apart belong to one scan from a keyboard-wedge reader.
-inline constexpr int kWedgeGapMs = 60;
 // Fewer characters than this before Enter are not a code.
 inline constexpr int kWedgeMinLength = 3;
 

@@ -10,7 +10,7 @@
 #include "core/async.h"
 #include "core/formatters.h"
 #include "models/pricing_rules.h"
-#include "screens/pricing/pricing_common.h"
+#include "screens/common/pricing_common.h"
 #include "services/products_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"

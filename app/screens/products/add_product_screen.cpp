@@ -16,12 +16,16 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/picked_files.h"
-#include "models/size_chart.h"
 #include "models/product_draft.h"
+#include "models/size_chart.h"
+#include "screens/products/discount_hint.h"
+#include "screens/products/form_group.h"
 #include "screens/products/form_section.h"
+#include "screens/products/photo_source.h"
 #include "screens/products/product_form.h"
 #include "screens/products/product_preview_screen.h"
 #include "screens/products/product_templates.h"
+#include "screens/products/pull_to_preview.h"
 #include "screens/products/variants_model.h"
 #include "screens/products/variants_section.h"
 #include "screens/routes.h"
@@ -30,18 +34,14 @@
 #include "services/products_service.h"
 #include "services/settings_service.h"
 #include "services/usage_events.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
-#include "widgets/discount_hint.h"
-#include "widgets/form_group.h"
-#include "widgets/photo_source.h"
-#include "widgets/pull_to_preview.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"
 
@@ -145,7 +145,7 @@ void AddProductScreen::build() {
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    col->setSpacing(AppTheme::space::gutter);
     d->column = col;
     ProductFormState* form = &d->form;
     if (ApiClient::addonOn(QStringLiteral("templates"))) {

@@ -20,15 +20,15 @@
 #include "models/size_chart.h"
 #include "platform/platform.h"
 #include "screens/products/description_view.h"
+#include "screens/products/form_group.h"
 #include "screens/products/form_section.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
-#include "widgets/form_group.h"
 
 Q_DECLARE_METATYPE(DescTable)
 

@@ -11,8 +11,8 @@
 
 #include "models/size_chart.h"
 #include "screens/products/products_style.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
 
 namespace {
 

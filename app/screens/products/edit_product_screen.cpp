@@ -16,15 +16,20 @@
 #include "core/picked_files.h"
 #include "core/platform_env.h"
 #include "models/category_pricing.h"
-#include "models/size_chart.h"
 #include "models/product_draft.h"
+#include "models/size_chart.h"
+#include "screens/products/discount_hint.h"
+#include "screens/products/form_group.h"
 #include "screens/products/form_section.h"
+#include "screens/products/photo_source.h"
 #include "screens/products/product_form.h"
 #include "screens/products/variants_model.h"
 #include "screens/products/variants_section.h"
 #include "services/catalog_extras_service.h"
 #include "services/products_service.h"
 #include "services/settings_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
@@ -32,16 +37,11 @@
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
-#include "widgets/brand_logo.h"
 #include "widgets/app_switch.h"
+#include "widgets/brand_logo.h"
 #include "widgets/card_frame.h"
-#include "widgets/discount_hint.h"
 #include "widgets/fade_image.h"
-#include "widgets/form_group.h"
 #include "widgets/list_skeleton.h"
-#include "widgets/photo_source.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"
 
@@ -225,7 +225,7 @@ void EditProductScreen::build() {
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    col->setSpacing(AppTheme::space::gutter);
     ProductFormState* form = &d->form;
     form->reloadStoredImages = [self]() -> QCoro::Task<> {
         if (!self) return nothingToRead();
@@ -521,7 +521,7 @@ void EditProductScreen::refreshStoredImages() {
         options.width = kThumb;
         options.height = kThumb;
         options.fit = ImageFit::Cover;
-        options.radius = 12;
+        options.radius = AppTheme::radiusCard;
         options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::hint); };
         auto* image = FadeImage::network(d->storedUrls[i], options, tile);
         image->setGeometry(0, 0, kThumb, kThumb);

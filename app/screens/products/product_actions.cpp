@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
-#include "screens/home/home_style.h"
+#include "screens/common/support_contact.h"
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen_impl.h"
 #include "screens/products/products_style.h"
@@ -22,16 +22,16 @@
 #include "services/merchant_tools_service.h"
 #include "services/product_templates_service.h"
 #include "services/products_service.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
+#include "ui/tap_surface.h"
 #include "widgets/flow_layout.h"
-#include "widgets/tap_surface.h"
 
 namespace {
 
@@ -540,7 +540,7 @@ QCoro::Task<> ProductsScreen::Impl::exportSheet() {
 QCoro::Task<> ProductsScreen::Impl::sendPriceList() {
     QPointer<ProductsScreen> self(q);
     const QString text = products_actions::priceListMessage(ApiClient::userName, ApiClient::storeName);
-    std::optional<QString> link = wa_phone::waLink(home_style::supportWhatsApp, text);
+    std::optional<QString> link = wa_phone::waLink(common::kSupportWhatsApp, text);
     auto launching = platform_env::launchExternalSafe(link);
     const bool opened = co_await std::move(launching);
     if (self && !opened) common::showAppSnack(q, QStringLiteral("تعذّر فتح واتساب."), true);

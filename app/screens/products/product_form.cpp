@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
+#include "screens/products/form_group.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
-#include "widgets/form_group.h"
 #include "widgets/help_tip.h"
 
 namespace {
@@ -150,7 +150,7 @@ QWidget* enhancePill(QWidget* parent, std::function<void()> onTap) {
     auto* pill = new kit::TapCard(parent);
     pill->setObjectName(QStringLiteral("enhanceImage"));
     pill->setFill(AppTheme::surface);
-    pill->setRadius(11);
+    pill->setRound();
     pill->setFixedHeight(22);
     auto* h = new QHBoxLayout(pill);
     h->setContentsMargins(AppTheme::space::sm, 0, AppTheme::space::sm, 0);

@@ -12,8 +12,9 @@
 #include <QUrl>
 
 #include "core/formatters.h"
+#include "screens/common/timing.h"
 #include "screens/products/products_style.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/capped_network_image.h"
 
 // ------------------------------------------------------------------ model
@@ -320,7 +321,7 @@ ProductListView::ProductListView(QWidget* parent) : QListView(parent) {
     setAutoFillBackground(false);
     longPress_ = new QTimer(this);
     longPress_->setSingleShot(true);
-    longPress_->setInterval(products_style::longPressMs);
+    longPress_->setInterval(timing::kLongPressMs);
     connect(longPress_, &QTimer::timeout, this, [this] {
         if (pressedRow_ < 0) return;
         longPressed_ = true;
@@ -396,5 +397,5 @@ void ProductListView::scrollContentsBy(int dx, int dy) {
 
 void ProductListView::checkNearEnd() {
     const QScrollBar* bar = verticalScrollBar();
-    if (bar->value() >= bar->maximum() - products_style::loadMoreEdge) Q_EMIT nearEnd();
+    if (bar->value() >= bar->maximum() - timing::kLoadMoreEdge) Q_EMIT nearEnd();
 }

@@ -14,9 +14,9 @@
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "screens/products/description_view.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/sticky_action_bar.h"
 
 namespace product_preview {

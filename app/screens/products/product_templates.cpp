@@ -10,11 +10,11 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "screens/products/section_checkout_fields.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 
 namespace product_templates {

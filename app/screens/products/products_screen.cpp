@@ -1,4 +1,5 @@
 #include "screens/products/products_screen.h"
+#include "screens/common/timing.h"
 #include "services/change_notices.h"
 
 #include <QHBoxLayout>
@@ -12,24 +13,24 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/swr_cache.h"
+#include "screens/common/page_help.h"
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen_impl.h"
 #include "screens/products/products_style.h"
 #include "screens/screen_registry.h"
 #include "services/products_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/reload.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_retry.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
-#include "screens/common/page_help.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     d->list = new ProductListView;
     d->list->productModel()->setDisplay(ApiClient::currency, !ApiClient::isDigitalOrService());
     d->paged->setPaintedView(d->list, d->list->productModel());
-    d->paged->setLoadMoreEdge(products_style::loadMoreEdge);
+    d->paged->setLoadMoreEdge(timing::kLoadMoreEdge);
     d->paged->footerPulse()->setObjectName(QStringLiteral("productsMorePulse"));
     d->paged->footerPulse()->setFixedHeight(AppTheme::size::busy);
     Impl* me = d.get();

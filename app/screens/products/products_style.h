@@ -7,16 +7,13 @@ namespace products_style {
 
 inline constexpr int rowHeight = 84;      // one product card
 inline constexpr int rowGap = 8;          // between cards, both ways
-inline constexpr int cardRadius = 14;
+inline constexpr double cardRadius = AppTheme::radiusCard;
 inline constexpr int thumb = 52;
-inline constexpr int thumbRadius = 10;
+inline constexpr double thumbRadius = AppTheme::radiusCard;
 inline constexpr int thumbDecode = 104;   // decoded width: the thumb at twice its size
 inline constexpr int twoColumnsFrom = 760;
-inline constexpr int loadMoreEdge = 300;
-inline constexpr int pageSize = 20;
 inline constexpr int menuButton = AppTheme::size::iconButton;
 inline constexpr int chipPadding = 8;
-inline constexpr int longPressMs = 550;
 inline constexpr int skeletonRows = 7;
 
 inline constexpr int categoryImage = 40;

@@ -17,9 +17,9 @@
 #include "core/formatters.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 
@@ -311,7 +311,7 @@ public:
         setObjectName(objectName);
         setFill(AppTheme::surface);
         setBorder(AppTheme::lightDivider);
-        setRadius(10);
+        setRadius(AppTheme::radiusCard);
         setCursor(Qt::PointingHandCursor);
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
@@ -382,7 +382,7 @@ public:
         banner_->setObjectName(QStringLiteral("saleLiveBanner"));
         banner_->setFill(AppTheme::success);
         banner_->setBorderless();
-        banner_->setRadius(10);
+        banner_->setRadius(AppTheme::radiusCard);
         auto* bl = new QHBoxLayout(banner_);
         bl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
         bannerText_ = kit::paragraph({}, AppTheme::TextRole::BodyStrong, AppTheme::Tone::OnPrimary);

@@ -17,11 +17,11 @@
 #include "core/formatters.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
@@ -68,7 +68,7 @@ using AppTheme::TextRole;
 using AppTheme::Tone;
 
 constexpr int kThumb = 40;
-constexpr int kThumbRadius = 8;
+constexpr double kThumbRadius = AppTheme::radiusCard;
 
 QWidget* tintedBox() {
     auto* box = new CardFrame;
@@ -292,7 +292,7 @@ public:
         auto* box = new CardFrame;
         box->setObjectName(QStringLiteral("bundleCard"));
         box->setBorder(AppTheme::outline);
-        box->setRadius(12);
+        box->setRadius(AppTheme::radiusCard);
         outer->addWidget(box);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::md);

@@ -11,9 +11,9 @@
 #include "core/formatters.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 
@@ -66,7 +66,7 @@ public:
         auto* note = new CardFrame;
         note->setFill(AppTheme::selectedFill);
         note->setBorderless();
-        note->setRadius(10);
+        note->setRadius(AppTheme::radiusCard);
         auto* nl = new QHBoxLayout(note);
         nl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
         nl->addWidget(kit::paragraph(
@@ -128,7 +128,7 @@ private:
         card->setObjectName(QStringLiteral("checkoutFieldCard"));
         card->setFill(AppTheme::surface);
         card->setBorder(AppTheme::lightDivider);
-        card->setRadius(12);
+        card->setRadius(AppTheme::radiusCard);
         auto* v = new QVBoxLayout(card);
         v->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::sm);
         v->setSpacing(AppTheme::space::sm);

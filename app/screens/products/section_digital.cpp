@@ -24,12 +24,12 @@
 #include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/digital_service.h"
+#include "ui/app_icon.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 
 namespace digital_section {
@@ -181,7 +181,7 @@ private:
         const bool digitalStore = hidesPhysical(state()->storeType);
         auto* tile = new kit::TapCard;
         tile->setObjectName(QStringLiteral("digitalCard"));
-        tile->setRadius(14);
+        tile->setRadius(AppTheme::radiusCard);
         tile->setFill(digitalStore ? faint(AppTheme::primary, 0.07) : AppTheme::surface);
         tile->setBorder(digitalStore ? AppTheme::primary : AppTheme::lightDivider);
         auto* h = new QHBoxLayout(tile);
@@ -237,7 +237,7 @@ private:
         box->setObjectName(QStringLiteral("digitalSection"));
         box->setFill(faint(AppTheme::primary, 0.04));
         box->setBorderless();
-        box->setRadius(14);
+        box->setRadius(AppTheme::radiusCard);
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::md);
         col->setSpacing(AppTheme::space::sm);

@@ -12,9 +12,9 @@
 #include "core/formatters.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 
 namespace {

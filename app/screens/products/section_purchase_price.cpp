@@ -8,8 +8,8 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
-#include "screens/pricing/purchase_pricing_card.h"
 #include "screens/products/form_section.h"
+#include "screens/products/purchase_pricing_card.h"
 #include "services/products_service.h"
 
 namespace {

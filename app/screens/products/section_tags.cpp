@@ -12,9 +12,9 @@
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "services/catalog_extras_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 
 namespace product_tags {
 

@@ -12,16 +12,16 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "screens/products/form_section.h"
+#include "screens/products/photo_source.h"
 #include "services/catalog_extras_service.h"
+#include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
-#include "widgets/photo_source.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ private:
         box->setObjectName(QStringLiteral("variantImagesCard"));
         box->setFill(AppTheme::surface);
         box->setBorder(AppTheme::lightDivider);
-        box->setRadius(14);
+        box->setRadius(AppTheme::radiusCard);
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::md);
         col->setSpacing(AppTheme::space::sm);
@@ -184,7 +184,7 @@ private:
             options.width = kRowPicture;
             options.height = kRowPicture;
             options.fit = ImageFit::Cover;
-            options.radius = 8;
+            options.radius = AppTheme::radiusCard;
             options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::iconSm, AppTheme::hint); };
             auto* picture = FadeImage::network(state()->storedImageUrls[*index], options);
             picture->setObjectName(QStringLiteral("variantImagePicture"));
@@ -197,7 +197,7 @@ private:
             h->addWidget(empty);
         }
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(AppTheme::space::xxs);
         auto* name = kit::label(g.label, kit::TextRole::BodyStrong);
         name->setObjectName(QStringLiteral("variantImageLabel"));
         texts->addWidget(name);
@@ -244,15 +244,15 @@ private:
             thumb->setProperty("imageId", ids[i]);
             thumb->setFixedSize(kSheetThumb + 4, kSheetThumb + 4);
             thumb->setBorderless();
-            thumb->setRadius(10);
+            thumb->setRadius(AppTheme::radiusCard);
             thumb->setFill(current && *current == ids[i] ? AppTheme::primary : faint(AppTheme::surface, 0));
             auto* inner = new QHBoxLayout(thumb);
-            inner->setContentsMargins(2, 2, 2, 2);
+            inner->setContentsMargins(AppTheme::space::xxs, AppTheme::space::xxs, AppTheme::space::xxs, AppTheme::space::xxs);
             FadeImageOptions options;
             options.width = kSheetThumb;
             options.height = kSheetThumb;
             options.fit = ImageFit::Cover;
-            options.radius = 8;
+            options.radius = AppTheme::radiusCard;
             auto* picture = FadeImage::network(urls[i], options);
             picture->setFixedSize(kSheetThumb, kSheetThumb);
             inner->addWidget(picture);
@@ -265,7 +265,7 @@ private:
         upload->setObjectName(QStringLiteral("variantImageUpload"));
         upload->setAccessibleName(u("رفع صورة جديدة"));
         upload->setFixedSize(kUploadTile, kUploadTile);
-        upload->setRadius(10);
+        upload->setRadius(AppTheme::radiusCard);
         upload->setFill(faint(AppTheme::primary, 0.04));
         upload->setBorder(faint(AppTheme::primary, 0.3));
         auto* ul = new QHBoxLayout(upload);

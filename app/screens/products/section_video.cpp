@@ -17,9 +17,9 @@
 #include "core/platform_env.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
 
@@ -84,7 +84,7 @@ public:
         setAccessibleName(u("معاينة الفيديو — افتحه بيوتيوب"));
         setFill(AppTheme::ink);  // the darkest tone of the theme stands for the black frame
         setBorderless();
-        setRadius(12);
+        setRadius(AppTheme::radiusCard);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setMaximumWidth(520);
@@ -93,7 +93,7 @@ public:
         grid->setContentsMargins(0, 0, 0, 0);
         FadeImage::Options options;
         options.fit = ImageFit::Cover;
-        options.radius = 12;
+        options.radius = AppTheme::radiusCard;
         options.errorBuilder = [] {
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("videoPreviewFallback"));
@@ -110,7 +110,7 @@ public:
         badge->setObjectName(QStringLiteral("videoPlayBadge"));
         badge->setFill(AppTheme::danger);
         badge->setBorderless();
-        badge->setRadius(12);
+        badge->setRadius(AppTheme::radiusCard);
         badge->setFixedSize(64, 44);
         auto* bl = new QHBoxLayout(badge);
         bl->setContentsMargins(0, 0, 0, 0);

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 
@@ -27,7 +27,7 @@ QWidget* stepTitle(const QString& number, const QString& title) {
     auto* dot = new CardFrame;
     dot->setFill(AppTheme::primary);
     dot->setBorderless();
-    dot->setRadius(12);
+    dot->setRound();
     dot->setFixedSize(24, 24);
     auto* digit = kit::label(number, AppTheme::TextRole::CaptionStrong, AppTheme::Tone::OnPrimary);
     digit->setAlignment(Qt::AlignCenter);

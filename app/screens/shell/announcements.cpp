@@ -6,16 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/app_sheet.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/platform_env.h"
 #include "core/prefs.h"
-#include "ui/theme.h"
 #include "services/announcement_service.h"
-#include "widgets/alert_dialog.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
+#include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 #include "widgets/fade_image.h"
 
 namespace announcements {
@@ -74,8 +74,8 @@ QCoro::Task<> showUpdateSheet(QWidget* context, QString latestVersion, QString u
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("updateSheet"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(12);
+    col->setContentsMargins(AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs);
+    col->setSpacing(AppTheme::space::md);
     col->addWidget(iconTile(QStringLiteral("arrow_sync:filled"), kUpdateAccent, 52), 0, Qt::AlignHCenter);
     col->addWidget(plain(QStringLiteral("تحديث جديد متوفّر"), kit::TextRole::Title));
     col->addWidget(plain(QStringLiteral("صدرت نسخة أحدث من البرنامج (") + latestVersion +
@@ -108,7 +108,7 @@ QCoro::Task<> showOne(QWidget* context, Announcement a) {
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    col->setSpacing(AppTheme::space::sm + AppTheme::space::xxs);
     if (a.imageUrl) {
         FadeImage::Options options;
         options.fit = ImageFit::Cover;
@@ -123,7 +123,7 @@ QCoro::Task<> showOne(QWidget* context, Announcement a) {
     auto* head = new QWidget;
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(AppTheme::space::sm + AppTheme::space::xxs);
     row->addWidget(iconTile(icon, accent, 38));
     auto* title = plain(a.title, kit::TextRole::Heading);
     title->setObjectName(QStringLiteral("announcementTitle"));
@@ -152,8 +152,8 @@ QCoro::Task<> showCommunity(QWidget* context, QString communityUrl) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("communitySheet"));
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(12);
+    col->setContentsMargins(AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs, AppTheme::space::lg + AppTheme::space::xs);
+    col->setSpacing(AppTheme::space::md);
     col->addWidget(iconTile(QStringLiteral("people"), kWhatsappGreen, 52), 0, Qt::AlignHCenter);
     col->addWidget(plain(QStringLiteral("انضمّ لمجتمع تجّار كافريل"), kit::TextRole::Title));
     col->addWidget(plain(QStringLiteral("مجتمع على واتساب لتجّار المنصّة: نصايح بيع، أخبار الميزات الجديدة أوّل بأوّل، وتسأل وتستفيد من تجارب غيرك."),

@@ -17,14 +17,14 @@
 #include <QVariantAnimation>
 
 #include "core/api_client.h"
-#include "ui/app_sheet.h"
 #include "core/async.h"
+#include "screens/screen_registry.h"
+#include "ui/app_icon.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/theme.h"
-#include "screens/screen_registry.h"
-#include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 
 namespace {
@@ -136,7 +136,7 @@ protected:
         if (barHeight_ > 0.1) {
             const double x = rtl ? box.right() - 3 : box.left();
             QPainterPath barPath;
-            barPath.addRoundedRect(QRectF(x, box.center().y() - barHeight_ / 2, 3, barHeight_), 2, 2);
+            barPath.addRoundedRect(QRectF(x, box.center().y() - barHeight_ / 2, 3, barHeight_), AppTheme::radiusSm, AppTheme::radiusSm);
             p.fillPath(barPath, AppTheme::primary);
         }
         const QColor iconColor = selected_ ? AppTheme::primary : AppTheme::ink;
@@ -228,8 +228,8 @@ public:
 
         auto* fieldRow = new QWidget;
         auto* fr = new QHBoxLayout(fieldRow);
-        fr->setContentsMargins(16, 16, 16, 16);
-        fr->setSpacing(10);
+        fr->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg);
+        fr->setSpacing(AppTheme::space::sm + AppTheme::space::xxs);
         auto* searchIcon = new QLabel;
         searchIcon->setPixmap(app_icon::pixmap(QStringLiteral("search"), 18, AppTheme::muted, devicePixelRatioF()));
         query_ = new QLineEdit;
@@ -256,7 +256,7 @@ public:
         list_ = new QWidget;
         list_->setAutoFillBackground(false);
         listColumn_ = new QVBoxLayout(list_);
-        listColumn_->setContentsMargins(6, 6, 6, 6);
+        listColumn_->setContentsMargins(AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::xs + AppTheme::space::xxs);
         listColumn_->setSpacing(0);
         scroll_->setWidget(list_);
         col->addWidget(scroll_);
@@ -311,7 +311,7 @@ private:
         if (matches_.empty()) {
             QLabel* none = kit::label(QStringLiteral("ما في شاشة بهالاسم"), kit::TextRole::Body, kit::Tone::Muted);
             none->setObjectName(QStringLiteral("paletteNoMatch"));
-            none->setContentsMargins(16, 16, 16, 16);
+            none->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg);
             listColumn_->addWidget(none);
         }
         for (int pos = 0; pos < count; ++pos) {
@@ -336,8 +336,8 @@ private:
             setProperty("highlighted", highlighted);
             setCursor(Qt::PointingHandCursor);
             auto* r = new QHBoxLayout(this);
-            r->setContentsMargins(12, 8, 12, 8);
-            r->setSpacing(12);
+            r->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+            r->setSpacing(AppTheme::space::md);
             r->addWidget(kit::icon(item.icon, AppTheme::size::iconSm, AppTheme::ink));
             r->addWidget(kit::label(item.label), 1);
             const QString hint = shortcutHint(index);
@@ -354,7 +354,7 @@ private:
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 4, 4);
+            path.addRoundedRect(QRectF(rect()), AppTheme::radiusSm, AppTheme::radiusSm);
             p.fillPath(path, AppTheme::selectedFill);
         }
         void mouseReleaseEvent(QMouseEvent* e) override {
@@ -400,7 +400,7 @@ public:
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("sidebarHeader"));
             auto* h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 10, 0, 12);
+            h->setContentsMargins(0, AppTheme::space::sm + AppTheme::space::xxs, 0, AppTheme::space::md);
             auto* avatar = new InitialAvatar(32);
             avatar->setToolTip(name.isEmpty() ? storeSign() : name + QStringLiteral(" · ") + storeSign());
             h->addWidget(avatar, 0, Qt::AlignHCenter);
@@ -409,8 +409,8 @@ public:
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("sidebarHeader"));
             auto* h = new QHBoxLayout(holder);
-            h->setContentsMargins(16, 10, 16, 16);
-            h->setSpacing(12);
+            h->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm + AppTheme::space::xxs, AppTheme::space::lg, AppTheme::space::lg);
+            h->setSpacing(AppTheme::space::md);
             h->addWidget(new InitialAvatar(40));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
@@ -466,7 +466,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
     pane_ = new ContentPane;
     pane_->setObjectName(QStringLiteral("contentPane"));
     paneColumn_ = new QVBoxLayout(pane_);
-    paneColumn_->setContentsMargins(1, 1, 0, 0);
+    paneColumn_->setContentsMargins(AppTheme::space::line, AppTheme::space::line, 0, 0);
     paneColumn_->setSpacing(0);
     bannerBox_ = new QWidget;
     bannerColumn_ = new QVBoxLayout(bannerBox_);

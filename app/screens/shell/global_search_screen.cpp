@@ -16,8 +16,6 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
-#include "ui/navigator.h"
-#include "ui/theme.h"
 #include "models/customer_records.h"
 #include "models/order.h"
 #include "models/product.h"
@@ -26,13 +24,15 @@
 #include "services/customers_service.h"
 #include "services/orders_service.h"
 #include "services/products_service.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
+#include "ui/kit/latest.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
-#include "ui/kit/latest.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ QWidget* hitTile(const QString& objectName, const QString& icon, const QColor& c
     tile->setProperty("subtitle", subtitle);
     tile->setProperty("tappable", bool(action));
     auto* h = new QHBoxLayout(tile);
-    h->setContentsMargins(AppTheme::space::gutter, 10, AppTheme::space::gutter, 10);
+    h->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm + AppTheme::space::xxs, AppTheme::space::gutter, AppTheme::space::sm + AppTheme::space::xxs);
     h->setSpacing(AppTheme::space::md);
     h->addWidget(kit::icon(icon, 22, color));
     auto* col = new QVBoxLayout;
@@ -68,7 +68,7 @@ QWidget* hitTile(const QString& objectName, const QString& icon, const QColor& c
 
 QLabel* head(const QString& text) {
     QLabel* l = kit::label(text, kit::TextRole::MetaHeavy, kit::Tone::Muted);
-    l->setContentsMargins(4, 14, 4, 6);
+    l->setContentsMargins(AppTheme::space::xs, AppTheme::space::gutter, AppTheme::space::xs, AppTheme::space::xs + AppTheme::space::xxs);
     return l;
 }
 
@@ -198,7 +198,7 @@ void GlobalSearchScreen::rebuildBody() {
                                           kit::TextRole::Label, kit::Tone::Muted);
         hint->setObjectName(QStringLiteral("searchHint"));
         hint->setLogicalAlignment(Qt::AlignCenter);
-        hint->setContentsMargins(28, 28, 28, 28);
+        hint->setContentsMargins(AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs);
         auto* holder = new QWidget;
         auto* col = new QVBoxLayout(holder);
         col->addWidget(hint);
@@ -216,8 +216,8 @@ void GlobalSearchScreen::rebuildBody() {
         scroll->setFrameShape(QFrame::NoFrame);
         auto* inner = new QWidget;
         auto* col = new QVBoxLayout(inner);
-        col->setContentsMargins(AppTheme::space::gutter, 6, AppTheme::space::gutter, AppTheme::space::xl);
-        col->setSpacing(6);
+        col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::gutter, AppTheme::space::xl);
+        col->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
         QPointer<GlobalSearchScreen> self(this);
         auto push = [self](QWidget* page) {
             if (!self) return;

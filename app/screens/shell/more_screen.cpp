@@ -11,23 +11,24 @@
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
 #include "core/api_exception.h"
-#include "core/attempt.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
-#include "ui/navigator.h"
 #include "core/platform_env.h"
-#include "ui/snack.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
-#include "ui/theme.h"
 #include "models/pos_records.h"
 #include "platform/platform.h"
+#include "screens/common/account_actions.h"
 #include "screens/screen_registry.h"
-#include "screens/shell/account_actions.h"
 #include "screens/shell/shell_rules.h"
 #include "services/addons_service.h"
 #include "services/auth_service.h"
 #include "services/pos_service.h"
+#include "ui/app_icon.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/desktop_narrow.h"
@@ -35,7 +36,6 @@
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
 #include "widgets/store_avatar.h"
-#include "widgets/app_icon.h"
 
 struct MoreScreen::State {
     std::optional<PosToday> today;
@@ -220,7 +220,7 @@ void MoreScreen::rebuild() {
         auto* pair = new QWidget;
         auto* pcol = new QVBoxLayout(pair);
         pcol->setContentsMargins(0, 0, 0, 0);
-        pcol->setSpacing(8);
+        pcol->setSpacing(AppTheme::space::sm);
         pcol->addWidget(section);
         pcol->addWidget(kit::card(
             {kit::linkRow(QStringLiteral("more_pos_invoices"), QStringLiteral("document_text"),

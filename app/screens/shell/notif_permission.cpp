@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/app_sheet.h"
 #include "core/clock.h"
 #include "core/prefs.h"
-#include "ui/theme.h"
-#include "widgets/alert_dialog.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
+#include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
+#include "ui/theme.h"
 
 namespace {
 std::optional<bool>& answerOverride() {
@@ -53,7 +53,7 @@ QCoro::Task<bool> NotifPermission::promptEnable(QWidget* context) {
     auto* head = new QWidget;
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(AppTheme::space::sm + AppTheme::space::xxs);
     QWidget* tile = kit::iconBox(QStringLiteral("alert:filled"), 22, AppTheme::danger, AppTheme::tileBg(AppTheme::danger),
                                  AppTheme::size::tileBox, AppTheme::radiusCard);
     QLabel* title = kit::label(QStringLiteral("فعّل إشعارات الطلبات"), kit::TextRole::Heading);

@@ -11,7 +11,7 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "ui/tap_surface.h"
 #include "ui/theme.h"
-#include "widgets/tap_surface.h"
 
 class BusyPulse;
 class QLineEdit;

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
 
 namespace kit {
 

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "ui/app_icon.h"
 #include "ui/kit/page.h"
 #include "ui/theme.h"
-#include "widgets/app_icon.h"
 
 namespace kit {
 

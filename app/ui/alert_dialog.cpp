@@ -1,0 +1,84 @@
+#include "ui/alert_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/app_sheet.h"
+#include "ui/theme.h"
+
+AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("alertDialog"));
+    setMaximumWidth(560);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 22, 24, 18);
+    column_->setSpacing(0);
+
+    title_ = new QLabel(title);
+    title_->setObjectName(QStringLiteral("alertTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    title_->setFont(AppTheme::font(18, 700));
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::ink)));
+    title_->setVisible(!title.isEmpty());
+    column_->addWidget(title_);
+    column_->addSpacing(title.isEmpty() ? 0 : 12);
+
+    message_ = new QLabel(message);
+    message_->setObjectName(QStringLiteral("alertMessage"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setFont(AppTheme::font(14, 400));
+    message_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::ink)));
+    message_->setVisible(!message.isEmpty());
+    message_->setMinimumWidth(232);
+    column_->addWidget(message_);
+
+    column_->addSpacing(20);
+    actions_ = new QHBoxLayout;
+    actions_->setSpacing(8);
+    actions_->setContentsMargins(0, 0, 0, 0);
+    actions_->addStretch(1);
+    column_->addLayout(actions_);
+}
+
+void AlertDialog::setContent(QWidget* content) {
+    if (content_) {
+        column_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = content;
+    message_->setVisible(false);
+    if (content_) column_->insertWidget(column_->indexOf(message_) + 1, content_);
+}
+
+QPushButton* AlertDialog::addAction(const QString& text, const QVariant& value, ActionKind kind) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("alertAction%1").arg(actions_->count()));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(AppTheme::font(14, 600));
+    button->setMinimumHeight(38);
+    switch (kind) {
+        case ActionKind::Text:
+            button->setProperty("kind", QStringLiteral("text"));
+            break;
+        case ActionKind::DangerText:
+            button->setProperty("kind", QStringLiteral("text"));
+            button->setStyleSheet(
+                QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::danger)));
+            break;
+        case ActionKind::Filled:
+            button->setProperty("kind", QStringLiteral("filled"));
+            break;
+        case ActionKind::Danger:
+            button->setProperty("kind", QStringLiteral("danger"));
+            break;
+        case ActionKind::Outlined:
+            break;
+    }
+    connect(button, &QPushButton::clicked, this, [this, value] { app_sheet::close(this, value); });
+    actions_->addWidget(button);
+    return button;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The layer and token checks must pass on the program and fail on each planted fault: an
+# upward include (widgets -> kit, ui base -> widgets), one area including another, a numeric
+# margin, a numeric spacing, a radius outside the theme and a colour literal in a screen.
+set -uo pipefail
+HERE="$(cd "$(dirname "$0")" && pwd)"
+APP="${1:-$HERE/../../app}"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/app"
+(cd "$APP" && find . \( -name '*.h' -o -name '*.cpp' \) -print0 | tar --null -T - -cf -) | tar -C "$WORK/app" -xf -
+
+failures=0
+expect() {  # expect pass|fail <what> <check> <dir>
+  local want="$1" what="$2" check="$3" dir="$4" got
+  if bash "$HERE/$check" "$dir" >"$WORK/out" 2>&1; then got=pass; else got=fail; fi
+  if [ "$got" != "$want" ]; then
+    echo "FAILED: $what: the check should $want but did $got"; cat "$WORK/out"; failures=$((failures + 1))
+  else
+    echo "ok: $what ($check: $got)"
+  fi
+}
+plant() {  # plant <file> <line>: appends a line, remembering the file's text
+  cp "$WORK/app/$1" "$WORK/saved"; printf '%s\n' "$2" >>"$WORK/app/$1"
+}
+unplant() { cp "$WORK/saved" "$WORK/app/$1"; }
+
+expect pass "the program as it is" check_layers.sh "$WORK/app"
+expect pass "the program as it is" check_tokens.sh "$WORK/app/screens"
+
+cases=(
+  "check_layers.sh|widgets/card_frame.h|#include \"ui/kit/page.h\"|a widget including the kit"
+  "check_layers.sh|ui/snack.cpp|#include \"widgets/card_frame.h\"|the ui base including a widget"
+  "check_layers.sh|services/pos_service.cpp|#include \"ui/theme.h\"|a service including the ui"
+  "check_layers.sh|screens/orders/orders_screen.cpp|#include \"screens/products/products_style.h\"|one area including another"
+  "check_layers.sh|screens/common/card_ui.cpp|#include \"screens/customers/customers_style.h\"|common code including an area"
+  "check_tokens.sh|orders/orders_screen.cpp|void f(QVBoxLayout* l) { l->setContentsMargins(0, 10, 0, 10); }|a numeric margin"
+  "check_tokens.sh|orders/orders_screen.cpp|void f(QVBoxLayout* l) { l->setSpacing(AppTheme::space::sm + 2); }|a number added to a token"
+  "check_tokens.sh|orders/orders_style.h|constexpr int gap = 0; inline void g(QBoxLayout* l) { l->addSpacing(6); }|a numeric spacing in a style header"
+  "check_tokens.sh|orders/orders_screen.cpp|void f(CardFrame* c) { c->setRadius(14); }|a radius outside the theme"
+  "check_tokens.sh|orders/orders_screen.cpp|void f(QPainter& p) { p.drawRoundedRect(QRectF(), 10, 10); }|a painted radius outside the theme"
+  "check_tokens.sh|orders/orders_screen.cpp|const QColor kRed = QColor::fromRgba(0xFFFF0000);|a colour literal in a screen"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r check file line what <<<"$c"
+  base="$WORK/app"; [ "$check" = check_tokens.sh ] && base="$WORK/app/screens"
+  rel="$file"; [ "$check" = check_tokens.sh ] && rel="screens/$file"
+  plant "$rel" "$line"
+  expect fail "$what" "$check" "$base"
+  unplant "$rel"
+done
+
+# Allowed forms stay allowed: zero, a halved token, a round dot.
+plant screens/orders/orders_screen.cpp 'void f(QVBoxLayout* l, CardFrame* c) { l->setContentsMargins(0, 0, 0, 0); l->setSpacing(AppTheme::space::sm / 2); c->setRound(); c->setRadius(0); }'
+expect pass "zero, a halved token and a round dot" check_tokens.sh "$WORK/app/screens"
+unplant screens/orders/orders_screen.cpp
+
+[ $failures -eq 0 ] && echo "checks: every planted fault is caught"
+exit $(( failures > 0 ))
