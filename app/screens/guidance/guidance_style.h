@@ -2,18 +2,6 @@
 
 #include <QColor>
 
-
-// Colours and measures of the guidance screens.
-namespace guidance_style {
-
-using namespace guidance_palette;
-
-constexpr int reelMaxWidth = 220;
-constexpr int dayBadge = 26;
-constexpr int barHeight = 6;
-
-}  // namespace guidance_style
-
 // Colours of the guidance screens (lessons, journey, help centre) beyond the theme's own.
 namespace guidance_palette {
 
@@ -37,3 +25,14 @@ inline const QColor reelFadeBottom = QColor::fromRgba(0xDC000000);
 inline const QColor reelPlay = QColor::fromRgba(0xC8FFFFFF);
 
 }  // namespace guidance_palette
+
+// Colours and measures of the guidance screens.
+namespace guidance_style {
+
+using namespace guidance_palette;
+
+constexpr int reelMaxWidth = 220;
+constexpr int dayBadge = 26;
+constexpr int barHeight = 6;
+
+}  // namespace guidance_style
