@@ -150,8 +150,9 @@ QWidget* enhancePill(QWidget* parent, std::function<void()> onTap) {
     auto* pill = new kit::TapCard(parent);
     pill->setObjectName(QStringLiteral("enhanceImage"));
     pill->setFill(AppTheme::surface);
-    pill->setRound();
-    pill->setFixedHeight(22);
+    constexpr int pillHeight = 22;
+    pill->setRadius(pillHeight / 2.0);
+    pill->setFixedHeight(pillHeight);
     auto* h = new QHBoxLayout(pill);
     h->setContentsMargins(AppTheme::space::sm, 0, AppTheme::space::sm, 0);
     h->setSpacing(AppTheme::space::xxs);
