@@ -144,4 +144,25 @@ std::vector<EntryLine> entryLines(const std::vector<DraftLine>& lines) {
     return out;
 }
 
+bool trialInBalance(double debit, double credit) { return std::abs(debit - credit) < 0.01; }
+
+QString plainAmount(double amount) { return Fmt::trimNum(amount); }
+
+double balanceOf(const std::vector<CoaAccount>& accounts, const QString& code) {
+    for (const CoaAccount& a : accounts)
+        if (a.code == code) return a.balance;
+    return 0;
+}
+
+double barShare(double part, double whole) {
+    if (!(whole > 0)) return 0;
+    return std::clamp(part / whole, 0.0, 1.0);
+}
+
+std::optional<double> expenseAmount(const QString& text) {
+    const std::optional<double> value = formatters::parseTypedNumber(text.trimmed());
+    if (!value || !(*value > 0)) return std::nullopt;
+    return value;
+}
+
 }  // namespace acc_rules

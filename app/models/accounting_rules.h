@@ -89,4 +89,16 @@ struct DraftTotals {
 // The complete lines as they are sent, in order, notes trimmed.
 [[nodiscard]] std::vector<EntryLine> entryLines(const std::vector<DraftLine>& lines);
 
+// A trial balance is in balance when its totals differ by less than a hundredth.
+[[nodiscard]] bool trialInBalance(double debit, double credit);
+// A report's figure as a plain number: its shortest text, no grouping, no currency.
+[[nodiscard]] QString plainAmount(double amount);
+// The balance of the first account whose code is exactly `code` (no trimming); 0 when none.
+[[nodiscard]] double balanceOf(const std::vector<CoaAccount>& accounts, const QString& code);
+// The share of a bar: part ÷ whole clamped to 0..1, empty when the whole is not above 0.
+[[nodiscard]] double barShare(double part, double whole);
+// The amount of an expense as typed (Arabic-Indic digits and separator read too): none
+// unless it reads as a number above 0.
+[[nodiscard]] std::optional<double> expenseAmount(const QString& text);
+
 }  // namespace acc_rules

@@ -222,13 +222,17 @@ QCoro::Task<std::vector<ExpenseCategoryRow>> AccountingApi::categories() {
 }
 
 QCoro::Task<Json> AccountingApi::createCategory(QString name, QString accountId) {
-    Json body = {{"name", name.toStdString()}, {"account_id", accountId.toStdString()}};
+    // No account: the server posts the category's expenses to general expenses.
+    Json body = {{"name", name.toStdString()},
+                 {"account_id", accountId.isEmpty() ? Json(nullptr) : Json(accountId.toStdString())}};
     const QString path = collection("expense-categories");
     co_return accepted(co_await ApiClient::post(path, body));
 }
 
 QCoro::Task<Json> AccountingApi::updateCategory(QString id, QString name, QString accountId) {
-    Json body = {{"name", name.toStdString()}, {"account_id", accountId.toStdString()}};
+    // No account: the server posts the category's expenses to general expenses.
+    Json body = {{"name", name.toStdString()},
+                 {"account_id", accountId.isEmpty() ? Json(nullptr) : Json(accountId.toStdString())}};
     const QString path = item("expense-categories", id);
     co_return accepted(co_await ApiClient::put(path, body));
 }

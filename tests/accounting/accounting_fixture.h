@@ -24,6 +24,7 @@
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/snack.h"
+#include "ui/theme.h"
 
 namespace accounting_test {
 
@@ -140,6 +141,16 @@ protected:
     }
     bool sawSnack(const QString& text, int ms = 4000) {
         return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
+    }
+    // Whether a label is drawn in `colour` (kit labels carry their colour in their own sheet).
+    static bool inColour(const QLabel* label, const QColor& colour) {
+        return label && label->styleSheet().contains(AppTheme::css(colour));
+    }
+    // Whether a visible label reads exactly `text`.
+    bool labelShown(const QString& text) const {
+        for (auto* l : window->findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible()) return true;
+        return false;
     }
     QString allSnacks() const { return QStringList(snacks.begin(), snacks.end()).join(u(" | ")); }
     size_t count(const std::string& method, const std::string& path) const {

@@ -91,6 +91,8 @@ QString money(double amount) { return Fmt::money(amount, ApiClient::currency); }
 
 QDate firstDay() { return QDate(2020, 1, 1); }
 
+QColor profitColor(double net) { return net >= 0 ? AppTheme::success : AppTheme::danger; }
+
 void fitText(QPushButton* button) {
     const int text = QFontMetrics(AppTheme::font(AppTheme::TextRole::BodyStrong)).horizontalAdvance(button->text());
     const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + AppTheme::space::sm;

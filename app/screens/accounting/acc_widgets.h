@@ -25,6 +25,9 @@ QString money(double amount);
 // The account picker in a sheet: the chosen account, none when closed without a choice.
 QCoro::Task<std::optional<CoaAccount>> pickAccount(QWidget* context, std::vector<CoaAccount> accounts);
 
+// Green for a profit of zero or more, red for a loss.
+QColor profitColor(double net);
+
 // The earliest day a period or an entry may start.
 QDate firstDay();
 

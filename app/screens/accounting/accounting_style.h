@@ -23,6 +23,16 @@ inline constexpr int actionsGap = 18;
 inline constexpr int amountColumn = 3;         // the share of a debit or credit column
 inline constexpr int accountColumn = 5;        // the share of the account column
 inline constexpr int ledgerEndWidth = 96;
+inline constexpr int shareBarHeight = 5;        // the bar under a category of the expense report
+inline constexpr double shareBarRadius = 4;
+inline constexpr double bannerRadius = 12;
+inline constexpr int tableRowPad = 5;
+inline constexpr int reportBottom = 30;        // room under a report's last card
+inline constexpr int hubWide = 700;            // wider than this, four section tiles a row
+inline constexpr double tileAspect = 2.6;      // a section tile's width to its height
+inline constexpr int tileGap = 8;
+inline constexpr int hubExpenses = 6;          // the latest expenses the hub lists
+inline constexpr int hubEntries = 5;           // the latest entries
 inline constexpr double pickerHeightShare = 0.75;
 inline constexpr double sheetHeightShare = 0.8;
 

@@ -1,0 +1,217 @@
+#include "screens/accounting/expense_categories_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "models/accounting.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "services/accounting_api.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/desktop_narrow.h"
+#include "widgets/list_skeleton.h"
+
+namespace {
+
+struct CategoriesData {
+    std::vector<ExpenseCategoryRow> categories;
+    std::vector<CoaAccount> accounts;  // posting accounts of expenses and cost of goods
+};
+
+QCoro::Task<CategoriesData> fetchBoth() {
+    // Both start at once; a failure of either fails the load.
+    auto categories = AccountingApi::categories();
+    auto accounts = AccountingApi::accounts(true, false);
+    CategoriesData d;
+    d.categories = co_await std::move(categories);
+    std::vector<CoaAccount> all = co_await std::move(accounts);
+    for (CoaAccount& a : all)
+        if (a.type == QLatin1String("expense") || a.type == QLatin1String("cogs")) d.accounts.push_back(std::move(a));
+    co_return d;
+}
+
+QString accountName(const ExpenseCategoryRow& c, const std::vector<CoaAccount>& accounts) {
+    if (!c.accountId) return QStringLiteral("مصاريف عامة");
+    for (const CoaAccount& a : accounts)
+        if (a.id == *c.accountId) return a.label();
+    return QStringLiteral("حساب");
+}
+
+}  // namespace
+
+struct ExpenseCategoriesScreen::State {
+    CategoriesData data;
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* content = nullptr;
+    kit::BusyButton* add = nullptr;
+};
+
+namespace {
+
+// Shows the dialog of one category and sends what was saved; true when something was sent.
+QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCategoryRow> category,
+                           std::vector<CoaAccount> accounts) {
+    auto* dialog = new AlertDialog(category ? QStringLiteral("تعديل الفئة") : QStringLiteral("فئة جديدة"));
+    dialog->setObjectName(QStringLiteral("categoryDialog"));
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppTheme::space::sm);
+    column->addWidget(kit::label(QStringLiteral("اسم الفئة"), AppTheme::TextRole::Label));
+    auto* name = new QLineEdit(category ? category->name : QString());
+    name->setObjectName(QStringLiteral("categoryName"));
+    column->addWidget(name);
+    column->addWidget(kit::label(QStringLiteral("يُقيَّد على حساب"), AppTheme::TextRole::Label));
+    auto* account = new QComboBox;
+    account->setObjectName(QStringLiteral("categoryAccount"));
+    account->addItem(QStringLiteral("مصاريف عامة (الافتراضي)"), QString());
+    // The link sent is the one chosen: a category tied to an account that is not offered
+    // here keeps it until another item is picked.
+    auto chosen = std::make_shared<std::optional<QString>>(category ? category->accountId : std::nullopt);
+    for (const CoaAccount& a : accounts) {
+        account->addItem(a.code + QStringLiteral(" · ") + a.name, a.id);
+        if (*chosen && **chosen == a.id) account->setCurrentIndex(account->count() - 1);
+    }
+    QObject::connect(account, &QComboBox::activated, account, [account, chosen](int index) {
+        const QString id = account->itemData(index).toString();
+        *chosen = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    });
+    column->addWidget(account);
+    dialog->setContent(form);
+    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("categoryCancel"));
+    dialog->addAction(QStringLiteral("حفظ"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("categorySave"));
+    name->setFocus();
+    QPointer<QLineEdit> typed(name);
+    auto asking = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!screen || !answer || !answer->toBool() || !typed) co_return;
+    const QString text = typed->text().trimmed();
+    if (text.isEmpty()) co_return;
+    const QString accountId = chosen->value_or(QString());
+    if (category) {
+        const QString id = category->id;
+        (void)co_await AccountingApi::updateCategory(id, text, accountId);
+    } else {
+        (void)co_await AccountingApi::createCategory(text, accountId);
+    }
+    if (auto* page = qobject_cast<ExpenseCategoriesScreen*>(screen.data())) page->reload();
+}
+
+}  // namespace
+
+ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("فئات المصاريف"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("expenseCategoriesScreen"));
+    setPageWidth(accounting_style::bodyWidth);
+    QPointer<ExpenseCategoriesScreen> self(this);
+    d_->add = new kit::BusyButton(QStringLiteral("فئة جديدة"), QStringLiteral("newCategory"));
+    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d_->add);
+    // Every action of the page runs through this button: one at a time.
+    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto editing = editCategory(QPointer<QWidget>(self.data()), std::nullopt, self->d_->data.accounts);
+        co_await std::move(editing);
+    });
+    addAction(new DesktopCommand(d_->add));
+
+    column()->addWidget(kit::paragraph(
+        QStringLiteral("كل فئة تُقيَّد مصاريفها على حساب في دليل الحسابات — وبذلك تفصل الأرباح والخسائر الإيجار عن الرواتب عن الكهرباء."),
+        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    auto* holder = new QWidget;
+    d_->content = new QVBoxLayout(holder);
+    d_->content->setContentsMargins(0, 0, 0, 0);
+    d_->view = new kit::LoadView(holder, new ListSkeleton);
+    d_->view->setErrorName(QStringLiteral("categoriesError"));
+    column()->addWidget(d_->view);
+    column()->addStretch(1);
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
+    reload();
+}
+
+ExpenseCategoriesScreen::~ExpenseCategoriesScreen() = default;
+
+void ExpenseCategoriesScreen::reload() {
+    QPointer<ExpenseCategoriesScreen> self(this);
+    d_->view->forget();
+    d_->view->load([] { return fetchBoth(); },
+                   [self](const CategoriesData& data) {
+                       if (!self) return false;
+                       self->d_->data = data;
+                       self->showRows();
+                       return true;
+                   });
+}
+
+void ExpenseCategoriesScreen::showRows() {
+    while (QLayoutItem* item = d_->content->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (d_->data.categories.empty()) {
+        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد فئات بعد"), QStringLiteral("grid")));
+        return;
+    }
+    QPointer<ExpenseCategoriesScreen> self(this);
+    QList<QWidget*> rows;
+    for (const ExpenseCategoryRow& c : d_->data.categories) {
+        auto* tile = new kit::TapCard;
+        tile->setObjectName(QStringLiteral("categoryRow"));
+        tile->setBorderless();
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = kit::label(c.name, AppTheme::TextRole::BodyStrong);
+        title->setObjectName(QStringLiteral("categoryRowTitle"));
+        text->addWidget(title);
+        auto* sub = kit::label(QStringLiteral("يُقيَّد على: ") + accountName(c, d_->data.accounts), AppTheme::TextRole::Meta,
+                               AppTheme::Tone::Muted);
+        sub->setObjectName(QStringLiteral("categoryRowAccount"));
+        text->addWidget(sub);
+        line->addLayout(text, 1);
+        auto* remove = new QPushButton;
+        remove->setObjectName(QStringLiteral("categoryDelete"));
+        remove->setProperty("kind", QStringLiteral("icon"));
+        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+        remove->setToolTip(QStringLiteral("حذف"));
+        remove->setAccessibleName(remove->toolTip());
+        line->addWidget(remove);
+        const ExpenseCategoryRow category = c;
+        kit::submit(remove, [self, category]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto asking = common::undoWindow(self, QStringLiteral("عم تنحذف فئة «") + category.name + QStringLiteral("»…"));
+            const bool goAhead = co_await std::move(asking);
+            if (!goAhead || !self) co_return;
+            const QString id = category.id;
+            (void)co_await AccountingApi::deleteCategory(id);
+            if (self) self->reload();
+        });
+        connect(tile, &kit::TapCard::tapped, tile, [self, category] {
+            if (!self) return;
+            // An edit runs like the add button's work: one action at a time, failures in a red snack.
+            auto work = [self, category]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto editing = editCategory(QPointer<QWidget>(self.data()), category, self->d_->data.accounts);
+                co_await std::move(editing);
+            };
+            async::spawn(kit::runSubmit(QPointer<QAbstractButton>(self->d_->add), work));
+        });
+        rows << tile;
+    }
+    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/kit/page.h"
+
+// The expense categories and the account each one's expenses are posted to.
+class ExpenseCategoriesScreen : public kit::Page {
+    Q_OBJECT
+public:
+    explicit ExpenseCategoriesScreen(QWidget* parent = nullptr);
+    ~ExpenseCategoriesScreen() override;
+
+    // Loads the categories and the accounts again.
+    void reload();
+
+private:
+    void showRows();
+
+    struct State;
+    std::unique_ptr<State> d_;
+};

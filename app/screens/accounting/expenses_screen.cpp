@@ -1,0 +1,271 @@
+#include "screens/accounting/expenses_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "models/accounting.h"
+#include "models/accounting_rules.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "screens/accounting/expense_categories_screen.h"
+#include "services/accounting_api.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/paged_list.h"
+#include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
+#include "ui/navigator.h"
+#include "ui/snack.h"
+#include "widgets/app_icon.h"
+#include "widgets/desktop_narrow.h"
+#include "widgets/list_skeleton.h"
+
+struct ExpensesScreen::State {
+    AccPeriod period = AccPeriod::preset(QStringLiteral("month"));
+    std::optional<QString> categoryId;
+    std::vector<ExpenseCategoryRow> categories;
+    PeriodBar* bar = nullptr;
+    QComboBox* category = nullptr;
+    QWidget* categoryRow = nullptr;
+    QWidget* summary = nullptr;
+    QVBoxLayout* summaryHolder = nullptr;
+    kit::PagedList<ExpenseRow>* list = nullptr;
+};
+
+namespace {
+
+QCoro::Task<> openSheet(QPointer<ExpensesScreen> self, std::optional<ExpenseRow> expense,
+                        std::vector<ExpenseCategoryRow> categories) {
+    auto showing = expenses_screen::showExpenseSheet(self, std::move(expense), std::move(categories));
+    const std::optional<bool> saved = co_await std::move(showing);
+    if (self && saved && *saved) self->reload();
+}
+
+// A later page that fails is also told in a red snack; the list keeps what it loaded and
+// asks again when scrolled to the end.
+QCoro::Task<Paged<ExpenseRow>> fetchPage(QPointer<ExpensesScreen> self, ExpenseQuery query) {
+    auto asking = async::attempt(AccountingApi::expenses(query));
+    auto answer = co_await std::move(asking);
+    if (!answer) {
+        if (self && query.page > 1) common::showAppSnack(self, answer.error(), true);
+        std::rethrow_exception(answer.failure().error);
+    }
+    co_return *answer;
+}
+
+}  // namespace
+
+ExpensesScreen::ExpensesScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المصاريف"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("expensesScreen"));
+    QPointer<ExpensesScreen> self(this);
+
+    auto* add = new kit::BusyButton(QStringLiteral("مصروف جديد"), QStringLiteral("newExpense"));
+    add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(add);
+    connect(add, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(openSheet(self, std::nullopt, self->d_->categories));
+    });
+    addAction(new DesktopCommand(add));
+    setPageKey(QStringLiteral("accounting"), Aid::Lesson);
+    auto* manage = new QPushButton;
+    manage->setObjectName(QStringLiteral("expenseCategories"));
+    manage->setProperty("kind", QStringLiteral("icon"));
+    manage->setIcon(app_icon::icon(QStringLiteral("grid"), AppTheme::ink, AppTheme::size::icon));
+    manage->setToolTip(QStringLiteral("فئات المصاريف"));
+    manage->setAccessibleName(manage->toolTip());
+    connect(manage, &QPushButton::clicked, this, [self] {
+        if (!self) return;
+        auto run = [](QPointer<ExpensesScreen> self) -> QCoro::Task<> {
+            Navigator* nav = Navigator::of(self);
+            if (!nav) co_return;
+            auto pushing = nav->push(new ExpenseCategoriesScreen);
+            (void)co_await std::move(pushing);
+            // Only the filter and the sheet's choices change; the rows stay.
+            if (self) self->loadCategories();
+        };
+        async::spawn(run(self));
+    });
+    addAction(manage);
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
+    layout->setSpacing(AppTheme::space::sm);
+    d_->bar = new PeriodBar(d_->period, [self](AccPeriod p) {
+        if (self) self->setPeriod(p);
+    });
+    layout->addWidget(d_->bar);
+
+    d_->categoryRow = new QWidget;
+    auto* categoryLine = new QHBoxLayout(d_->categoryRow);
+    categoryLine->setContentsMargins(0, 0, 0, 0);
+    categoryLine->addWidget(kit::label(QStringLiteral("الفئة"), AppTheme::TextRole::Label, AppTheme::Tone::Muted));
+    d_->category = new QComboBox;
+    d_->category->setObjectName(QStringLiteral("expenseCategoryFilter"));
+    d_->category->setMinimumWidth(220);
+    categoryLine->addWidget(d_->category);
+    categoryLine->addStretch(1);
+    connect(d_->category, &QComboBox::activated, this, [self](int index) {
+        if (!self) return;
+        const QString id = self->d_->category->itemData(index).toString();
+        self->setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    });
+    d_->categoryRow->setVisible(false);
+    layout->addWidget(d_->categoryRow);
+
+    auto* summaryBody = new QWidget;
+    d_->summaryHolder = new QVBoxLayout(summaryBody);
+    d_->summaryHolder->setContentsMargins(0, 0, 0, 0);
+    d_->summary = new AccCard(QString(), summaryBody, nullptr, accounting_style::cardInset);
+    d_->summary->setObjectName(QStringLiteral("expensesSummary"));
+    d_->summary->setVisible(false);
+    layout->addWidget(d_->summary);
+
+    ListSkeleton::Options skeleton;
+    skeleton.count = 6;
+    d_->list = new kit::PagedList<ExpenseRow>(new ListSkeleton(skeleton));
+    d_->list->scrollArea()->setObjectName(QStringLiteral("expensesScroll"));
+    d_->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    d_->list->setRowsInCard(true);
+    d_->list->setLoadMoreEdge(accounting_style::pagingMargin);
+    d_->list->setFetch([self](int page) {
+        ExpenseQuery q;
+        q.page = page;
+        if (self) {
+            q.categoryId = self->d_->categoryId;
+            q.from = self->d_->period.from;
+            q.to = self->d_->period.to;
+        }
+        return fetchPage(self, q);
+    });
+    d_->list->setRow([self](const ExpenseRow& e) -> QWidget* {
+        auto* row = new kit::TapCard;
+        row->setObjectName(QStringLiteral("expenseRow"));
+        row->setBorderless();
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = kit::label(e.description, AppTheme::TextRole::BodyStrong);
+        title->setObjectName(QStringLiteral("expenseRowTitle"));
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->addWidget(title);
+        QStringList parts;
+        if (e.expenseDate) parts << Fmt::ymd(*e.expenseDate);
+        if (e.categoryName && !e.categoryName->isEmpty()) parts << *e.categoryName;
+        parts << expenses_screen::methodLabel(e.paymentMethod);
+        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+        sub->setObjectName(QStringLiteral("expenseRowMeta"));
+        text->addWidget(sub);
+        line->addLayout(text, 1);
+        auto* amount = kit::label(acc_widgets::money(e.totalAmount), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Danger);
+        amount->setObjectName(QStringLiteral("expenseRowAmount"));
+        line->addWidget(amount);
+        auto* remove = new QPushButton;
+        remove->setObjectName(QStringLiteral("expenseDelete"));
+        remove->setProperty("kind", QStringLiteral("icon"));
+        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+        remove->setToolTip(QStringLiteral("حذف"));
+        remove->setAccessibleName(remove->toolTip());
+        line->addWidget(remove);
+        const ExpenseRow expense = e;
+        kit::submit(remove, [self, expense]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto asking = common::undoWindow(self, QStringLiteral("عم ينحذف «") + expense.description + QStringLiteral("»…"));
+            const bool goAhead = co_await std::move(asking);
+            if (!goAhead || !self) co_return;
+            const QString id = expense.id;
+            (void)co_await AccountingApi::deleteExpense(id);
+            if (!self) co_return;
+            common::showAppSnack(self, QStringLiteral("حُذف المصروف"));
+            self->reload();
+        });
+        QObject::connect(row, &kit::TapCard::tapped, row, [self, expense] {
+            if (self) async::spawn(openSheet(self, expense, self->d_->categories));
+        });
+        return row;
+    });
+    d_->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد مصاريف في هذه الفترة"), QStringLiteral("document_text")));
+    layout->addWidget(d_->list, 1);
+    connect(d_->list, &kit::PagedListBase::rowsChanged, this, [self] {
+        if (self) self->showSummary();
+    });
+    connect(d_->list->loadView(), &kit::LoadView::stateChanged, this, [self] {
+        if (self) self->showSummary();
+    });
+    setBody(new AccBody(column, accounting_style::bodyWidth));
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
+    loadCategories();
+    d_->list->restart();
+}
+
+ExpensesScreen::~ExpensesScreen() = default;
+
+void ExpensesScreen::reload() {
+    // A new answer to the same question: the rows make way for the skeleton.
+    d_->list->loadView()->forget();
+    d_->list->restart();
+}
+
+void ExpensesScreen::setPeriod(const AccPeriod& period) {
+    d_->period = period;
+    d_->bar->setPeriod(period);
+    reload();
+}
+
+void ExpensesScreen::setCategory(const std::optional<QString>& categoryId) {
+    d_->categoryId = categoryId;
+    reload();
+}
+
+void ExpensesScreen::loadCategories() {
+    auto run = [](QPointer<ExpensesScreen> self) -> QCoro::Task<> {
+        auto asking = async::attempt(AccountingApi::categories());
+        auto answer = co_await std::move(asking);
+        // A failure keeps the categories there were, silently.
+        if (!self || !answer) co_return;
+        self->d_->categories = *answer;
+        self->showCategories();
+    };
+    async::spawn(run(QPointer<ExpensesScreen>(this)));
+}
+
+void ExpensesScreen::showCategories() {
+    d_->category->clear();
+    d_->category->addItem(QStringLiteral("كل الفئات"), QString());
+    for (const ExpenseCategoryRow& c : d_->categories) {
+        d_->category->addItem(c.name, c.id);
+        if (d_->categoryId && *d_->categoryId == c.id) d_->category->setCurrentIndex(d_->category->count() - 1);
+    }
+    d_->categoryRow->setVisible(!d_->categories.empty());
+}
+
+void ExpensesScreen::showSummary() {
+    const kit::LoadView::State state = d_->list->loadView()->state();
+    const bool shown = state == kit::LoadView::State::Content || state == kit::LoadView::State::Empty;
+    d_->summary->setVisible(shown);
+    if (!shown) return;
+    while (QLayoutItem* item = d_->summaryHolder->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    double total = 0;
+    for (const ExpenseRow& e : d_->list->items()) total += e.totalAmount;
+    const bool more = d_->list->page() < d_->list->lastPage();
+    const QString caption = more ? QStringLiteral("ما تم تحميله حتى الآن — مرّر للأسفل لترى الباقي")
+                                 : QString::number(d_->list->items().size()) + QStringLiteral(" مصروف");
+    auto* row = new AmountRow(QStringLiteral("مجموع المصاريف في الفترة"), total, caption, true, AppTheme::danger);
+    row->setObjectName(QStringLiteral("expensesTotal"));
+    d_->summaryHolder->addWidget(row);
+}

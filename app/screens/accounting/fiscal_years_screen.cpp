@@ -1,0 +1,240 @@
+#include "screens/accounting/fiscal_years_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/formatters.h"
+#include "models/accounting.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "services/accounting_api.h"
+#include "ui/app_sheet.h"
+#include "ui/date_range_picker.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/desktop_narrow.h"
+#include "widgets/list_skeleton.h"
+
+struct FiscalYearsScreen::State {
+    std::vector<FiscalYearRow> years;
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* content = nullptr;
+    kit::BusyButton* add = nullptr;
+};
+
+namespace {
+
+QDateTime midnight(QDate day) { return QDateTime(day, QTime(0, 0)); }
+
+// What the new-year dialog holds while it is open.
+struct NewYear {
+    date_range::Range range;
+    bool current = true;
+};
+
+QCoro::Task<> pickRange(QPointer<QPushButton> button, std::shared_ptr<NewYear> year) {
+    date_range::Ask ask;
+    ask.first = QDate(2020, 1, 1);
+    ask.last = QDate(2040, 1, 1);
+    ask.initial = year->range;
+    auto picking = date_range::pick(button, ask);
+    const std::optional<date_range::Range> picked = co_await std::move(picking);
+    if (!picked || !button) co_return;
+    year->range = *picked;
+    button->setText(Fmt::ymd(midnight(picked->from)) + QStringLiteral(" ← ") + Fmt::ymd(midnight(picked->to)));
+    acc_widgets::fitText(button);
+}
+
+QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
+    const QDate today = app_clock::now().date();
+    auto year = std::make_shared<NewYear>();
+    year->range = {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    auto* dialog = new AlertDialog(QStringLiteral("سنة مالية جديدة"));
+    dialog->setObjectName(QStringLiteral("fiscalYearDialog"));
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppTheme::space::sm);
+    column->addWidget(kit::label(QStringLiteral("الاسم"), AppTheme::TextRole::Label));
+    auto* name = new QLineEdit(QString::number(today.year()));
+    name->setObjectName(QStringLiteral("fiscalYearName"));
+    column->addWidget(name);
+    auto* range = new QPushButton(Fmt::ymd(midnight(year->range.from)) + QStringLiteral(" ← ") + Fmt::ymd(midnight(year->range.to)));
+    range->setObjectName(QStringLiteral("fiscalYearRange"));
+    range->setProperty("kind", QStringLiteral("outlined"));
+    range->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary));
+    acc_widgets::fitText(range);
+    QPointer<QPushButton> rangeButton(range);
+    QObject::connect(range, &QPushButton::clicked, range, [rangeButton, year] { async::spawn(pickRange(rangeButton, year)); });
+    column->addWidget(range, 0, Qt::AlignLeading);
+    auto* current = new AppSwitchListTile(QStringLiteral("السنة الحالية"), year->current);
+    current->setObjectName(QStringLiteral("fiscalYearCurrent"));
+    current->setOnChanged([current, year](bool on) {
+        year->current = on;
+        current->setValue(on);
+    });
+    column->addWidget(current);
+    dialog->setContent(form);
+    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("fiscalYearCancel"));
+    dialog->addAction(QStringLiteral("إنشاء"), true, AlertDialog::ActionKind::Filled)
+        ->setObjectName(QStringLiteral("fiscalYearCreate"));
+    QPointer<QLineEdit> typed(name);
+    auto asking = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!screen || !answer || !answer->toBool() || !typed) co_return;
+    const QString text = typed->text().trimmed();
+    if (text.isEmpty()) co_return;
+    const QDateTime start = midnight(year->range.from), end = midnight(year->range.to);
+    (void)co_await AccountingApi::createFiscalYear(text, start, end, year->current);
+    if (screen) screen->reload();
+}
+
+QCoro::Task<> closeYear(QPointer<FiscalYearsScreen> screen, FiscalYearRow year) {
+    auto* dialog = new AlertDialog(QStringLiteral("إغلاق سنة ") + year.name + QStringLiteral("؟"),
+                                   QStringLiteral("بعد الإغلاق لا يمكن إضافة أو تعديل مصاريف أو قيود بتواريخ هذه السنة — تصبح "
+                                                  "أرقامها نهائية. لا يمكن التراجع عن الإغلاق."));
+    dialog->setObjectName(QStringLiteral("closeYearDialog"));
+    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("closeYearCancel"));
+    dialog->addAction(QStringLiteral("أغلق السنة"), true, AlertDialog::ActionKind::Filled)
+        ->setObjectName(QStringLiteral("closeYearConfirm"));
+    auto asking = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!screen || !answer || !answer->toBool()) co_return;
+    const QString id = year.id;
+    (void)co_await AccountingApi::closeFiscalYear(id);
+    if (screen) screen->reload();
+}
+
+QCoro::Task<> deleteYear(QPointer<FiscalYearsScreen> screen, FiscalYearRow year) {
+    auto asking = common::undoWindow(screen, QStringLiteral("عم تنحذف سنة ") + year.name + QStringLiteral("…"));
+    const bool goAhead = co_await std::move(asking);
+    if (!goAhead || !screen) co_return;
+    const QString id = year.id;
+    (void)co_await AccountingApi::deleteFiscalYear(id);
+    if (screen) screen->reload();
+}
+
+}  // namespace
+
+FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("السنوات المالية"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("fiscalYearsScreen"));
+    setPageWidth(accounting_style::bodyWidth);
+    QPointer<FiscalYearsScreen> self(this);
+    d_->add = new kit::BusyButton(QStringLiteral("سنة جديدة"), QStringLiteral("newFiscalYear"));
+    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d_->add);
+    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto creating = createYear(self);
+        co_await std::move(creating);
+    });
+    addAction(new DesktopCommand(d_->add));
+
+    auto* holder = new QWidget;
+    d_->content = new QVBoxLayout(holder);
+    d_->content->setContentsMargins(0, 0, 0, 0);
+    d_->content->setSpacing(AppTheme::space::md);
+    ListSkeleton::Options skeleton;
+    skeleton.count = 3;
+    d_->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
+    d_->view->setErrorName(QStringLiteral("fiscalYearsError"));
+    column()->addWidget(d_->view);
+    column()->addStretch(1);
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
+    reload();
+}
+
+FiscalYearsScreen::~FiscalYearsScreen() = default;
+
+void FiscalYearsScreen::reload() {
+    QPointer<FiscalYearsScreen> self(this);
+    d_->view->forget();
+    d_->view->load([] { return AccountingApi::fiscalYears(); },
+                   [self](const std::vector<FiscalYearRow>& years) {
+                       if (!self) return false;
+                       self->d_->years = years;
+                       self->showRows();
+                       return true;
+                   });
+}
+
+void FiscalYearsScreen::showRows() {
+    while (QLayoutItem* item = d_->content->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    d_->content->addWidget(kit::paragraph(
+        QStringLiteral("السنة المالية تجمع قيودها. عندما تنتهي سنة وتراجع أرقامها، أغلقها: لن يُضاف أو يُعدَّل شيء بتواريخها، "
+                       "فتبقى التقارير التي استخرجتها عنها صحيحة."),
+        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    if (d_->years.empty()) {
+        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد سنوات مالية"), QStringLiteral("calendar")));
+        return;
+    }
+    QPointer<FiscalYearsScreen> self(this);
+    QList<QWidget*> rows;
+    for (const FiscalYearRow& y : d_->years) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("fiscalYearRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = kit::label(y.name, AppTheme::TextRole::BodyStrong);
+        title->setObjectName(QStringLiteral("fiscalYearTitle"));
+        text->addWidget(title);
+        const bool closed = y.status == QLatin1String("closed");
+        QStringList parts;
+        if (y.startDate && y.endDate) parts << Fmt::ymd(*y.startDate) + QStringLiteral(" ← ") + Fmt::ymd(*y.endDate);
+        parts << (closed ? QStringLiteral("مغلقة") : QStringLiteral("مفتوحة"));
+        if (y.isCurrent) parts << QStringLiteral("الحالية");
+        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+        sub->setObjectName(QStringLiteral("fiscalYearSubtitle"));
+        text->addWidget(sub);
+        line->addLayout(text, 1);
+        const FiscalYearRow year = y;
+        if (closed) {
+            auto* lock = kit::icon(QStringLiteral("lock_closed"), AppTheme::size::icon, AppTheme::muted);
+            lock->setObjectName(QStringLiteral("fiscalYearLocked"));
+            line->addWidget(lock);
+        } else {
+            auto* close = kit::link(QStringLiteral("أغلق"), QStringLiteral("fiscalYearClose"));
+            line->addWidget(close);
+            kit::submit(close, [self, year]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto closing = closeYear(self, year);
+                co_await std::move(closing);
+            });
+            if (!y.isCurrent) {
+                auto* remove = new QPushButton;
+                remove->setObjectName(QStringLiteral("fiscalYearDelete"));
+                remove->setProperty("kind", QStringLiteral("icon"));
+                remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+                remove->setToolTip(QStringLiteral("حذف"));
+                remove->setAccessibleName(remove->toolTip());
+                line->addWidget(remove);
+                kit::submit(remove, [self, year]() -> QCoro::Task<> {
+                    if (!self) co_return;
+                    auto deleting = deleteYear(self, year);
+                    co_await std::move(deleting);
+                });
+            }
+        }
+        rows << row;
+    }
+    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+}

@@ -1,0 +1,224 @@
+#include "screens/accounting/tax_rates_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "core/formatters.h"
+#include "models/accounting.h"
+#include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
+#include "services/accounting_api.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_switch.h"
+#include "widgets/desktop_narrow.h"
+#include "widgets/list_skeleton.h"
+
+namespace tax_rates_screen {
+
+QString appliesLabel(const QString& appliesTo) {
+    if (appliesTo == QLatin1String("sales")) return QStringLiteral("المبيعات");
+    if (appliesTo == QLatin1String("purchases")) return QStringLiteral("المشتريات");
+    return QStringLiteral("كلاهما");
+}
+
+}  // namespace tax_rates_screen
+
+struct TaxRatesScreen::State {
+    std::vector<TaxRateRow> rates;
+    kit::LoadView* view = nullptr;
+    QVBoxLayout* content = nullptr;
+    kit::BusyButton* add = nullptr;
+};
+
+namespace {
+
+// The dialog of one rate, then what it asked sent; a refusal reaches the submit helper.
+QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow> rate, bool firstRate) {
+    auto* dialog = new AlertDialog(rate ? QStringLiteral("تعديل النسبة") : QStringLiteral("نسبة ضريبة جديدة"));
+    dialog->setObjectName(QStringLiteral("taxRateDialog"));
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppTheme::space::sm);
+    column->addWidget(kit::label(QStringLiteral("الاسم"), AppTheme::TextRole::Label));
+    auto* name = new QLineEdit(rate ? rate->name : QString());
+    name->setObjectName(QStringLiteral("taxRateName"));
+    name->setPlaceholderText(QStringLiteral("ضريبة المبيعات"));
+    column->addWidget(name);
+    column->addWidget(kit::label(QStringLiteral("النسبة %"), AppTheme::TextRole::Label));
+    auto* percentRow = new QHBoxLayout;
+    auto* percent = new QLineEdit(rate ? Fmt::trimNum(rate->rate) : QString());
+    percent->setObjectName(QStringLiteral("taxRatePercent"));
+    percent->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    percentRow->addWidget(percent, 1);
+    percentRow->addWidget(kit::label(QStringLiteral("%"), AppTheme::TextRole::Body, AppTheme::Tone::Muted));
+    column->addLayout(percentRow);
+    column->addWidget(kit::label(QStringLiteral("على"), AppTheme::TextRole::Label));
+    auto* applies = new QComboBox;
+    applies->setObjectName(QStringLiteral("taxRateApplies"));
+    for (const char* key : {"sales", "purchases", "both"}) {
+        const QString k = QString::fromLatin1(key);
+        applies->addItem(tax_rates_screen::appliesLabel(k), k);
+    }
+    const int at = applies->findData(rate ? rate->appliesTo : QStringLiteral("sales"));
+    applies->setCurrentIndex(at < 0 ? 2 : at);
+    column->addWidget(applies);
+    auto isDefault = std::make_shared<bool>(rate ? rate->isDefault : firstRate);
+    auto* tile = new AppSwitchListTile(QStringLiteral("الافتراضية"), *isDefault, {},
+                                       QStringLiteral("تنطبق على كل منتج ليست له نسبة خاصة"));
+    tile->setObjectName(QStringLiteral("taxRateDefault"));
+    tile->setOnChanged([tile, isDefault](bool on) {
+        *isDefault = on;
+        tile->setValue(on);
+    });
+    column->addWidget(tile);
+    dialog->setContent(form);
+    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("taxRateCancel"));
+    dialog->addAction(QStringLiteral("حفظ"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("taxRateSave"));
+    QPointer<QLineEdit> nameField(name), percentField(percent);
+    QPointer<QComboBox> appliesField(applies);
+    auto asking = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!screen || !answer || !answer->toBool() || !nameField || !percentField || !appliesField) co_return;
+    // What was typed is checked once the dialog has closed.
+    const QString typedName = nameField->text().trimmed();
+    const std::optional<double> value = formatters::parseTypedNumber(percentField->text().trimmed());
+    if (typedName.isEmpty() || !value || *value < 0 || *value > 100) {
+        common::showAppSnack(screen, QStringLiteral("اسم ونسبة بين ٠ و١٠٠"), true);
+        co_return;
+    }
+    const std::optional<QString> id = rate ? std::optional<QString>(rate->id) : std::nullopt;
+    const QString appliesTo = appliesField->currentData().toString();
+    (void)co_await AccountingApi::saveTaxRate(id, typedName, *value, appliesTo, *isDefault);
+    if (screen) screen->reload();
+}
+
+}  // namespace
+
+TaxRatesScreen::TaxRatesScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("نسب الضريبة"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    setObjectName(QStringLiteral("taxRatesScreen"));
+    setPageWidth(accounting_style::bodyWidth);
+    QPointer<TaxRatesScreen> self(this);
+    d_->add = new kit::BusyButton(QStringLiteral("نسبة جديدة"), QStringLiteral("newTaxRate"));
+    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d_->add);
+    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto editing = editRate(self, std::nullopt, self->d_->rates.empty());
+        co_await std::move(editing);
+    });
+    addAction(new DesktopCommand(d_->add));
+
+    auto* holder = new QWidget;
+    d_->content = new QVBoxLayout(holder);
+    d_->content->setContentsMargins(0, 0, 0, 0);
+    d_->content->setSpacing(AppTheme::space::md);
+    ListSkeleton::Options skeleton;
+    skeleton.count = 4;
+    d_->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
+    d_->view->setErrorName(QStringLiteral("taxRatesError"));
+    column()->addWidget(d_->view);
+    column()->addStretch(1);
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
+    reload();
+}
+
+TaxRatesScreen::~TaxRatesScreen() = default;
+
+void TaxRatesScreen::reload() {
+    QPointer<TaxRatesScreen> self(this);
+    d_->view->forget();
+    d_->view->load([] { return AccountingApi::taxRates(); },
+                   [self](const std::vector<TaxRateRow>& rates) {
+                       if (!self) return false;
+                       self->d_->rates = rates;
+                       self->showRows();
+                       return true;
+                   });
+}
+
+void TaxRatesScreen::showRows() {
+    while (QLayoutItem* item = d_->content->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    d_->content->addWidget(kit::paragraph(
+        QStringLiteral("تُحسب الضريبة على البيع فقط إذا فعّلتها من إعدادات المتجر. تُحسب بعد خصم الفاتورة، وتُقيَّد في حساب "
+                       "«الضرائب المستحقة» لا في الإيرادات — لأنها أموال للمالية وليست لك."),
+        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    if (d_->rates.empty()) {
+        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد نسب ضريبة"), QStringLiteral("receipt")));
+        return;
+    }
+    QPointer<TaxRatesScreen> self(this);
+    QList<QWidget*> rows;
+    for (const TaxRateRow& r : d_->rates) {
+        auto* tile = new kit::TapCard;
+        tile->setObjectName(QStringLiteral("taxRateRow"));
+        tile->setBorderless();
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(0);
+        auto* title = kit::label(r.name + QStringLiteral(" — ") + Fmt::trimNum(r.rate) + QStringLiteral("%"),
+                                 AppTheme::TextRole::BodyStrong);
+        title->setObjectName(QStringLiteral("taxRateTitle"));
+        text->addWidget(title);
+        auto* sub = kit::label(QStringLiteral("على ") + tax_rates_screen::appliesLabel(r.appliesTo) +
+                                   (r.isDefault ? QStringLiteral(" · الافتراضية") : QString()),
+                               AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+        sub->setObjectName(QStringLiteral("taxRateSubtitle"));
+        text->addWidget(sub);
+        line->addLayout(text, 1);
+        if (r.isDefault) {
+            auto* star = kit::icon(QStringLiteral("star:filled"), AppTheme::size::icon, AppTheme::starOn);
+            star->setObjectName(QStringLiteral("taxRateStar"));
+            line->addWidget(star);
+        } else {
+            auto* remove = new QPushButton;
+            remove->setObjectName(QStringLiteral("taxRateDelete"));
+            remove->setProperty("kind", QStringLiteral("icon"));
+            remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+            remove->setToolTip(QStringLiteral("حذف"));
+            remove->setAccessibleName(remove->toolTip());
+            line->addWidget(remove);
+            const TaxRateRow rate = r;
+            kit::submit(remove, [self, rate]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto asking = common::undoWindow(self, QStringLiteral("عم ينحذف «") + rate.name + QStringLiteral("»…"));
+                const bool goAhead = co_await std::move(asking);
+                if (!goAhead || !self) co_return;
+                const QString id = rate.id;
+                (void)co_await AccountingApi::deleteTaxRate(id);
+                if (self) self->reload();
+            });
+        }
+        const TaxRateRow rate = r;
+        connect(tile, &kit::TapCard::tapped, tile, [self, rate] {
+            if (!self) return;
+            auto work = [self, rate]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto editing = editRate(self, rate, false);
+                co_await std::move(editing);
+            };
+            async::spawn(kit::runSubmit(QPointer<QAbstractButton>(self->d_->add), work));
+        });
+        rows << tile;
+    }
+    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+}

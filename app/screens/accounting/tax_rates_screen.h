@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/kit/page.h"
+
+// The store's tax rates: one default, each for sales, purchases or both.
+class TaxRatesScreen : public kit::Page {
+    Q_OBJECT
+public:
+    explicit TaxRatesScreen(QWidget* parent = nullptr);
+    ~TaxRatesScreen() override;
+
+    void reload();
+
+private:
+    void showRows();
+
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+namespace tax_rates_screen {
+
+// The label of what a rate applies to ("كلاهما" for anything but sales and purchases).
+QString appliesLabel(const QString& appliesTo);
+
+}  // namespace tax_rates_screen
