@@ -227,7 +227,13 @@ void SettingsScreen::Impl::scrollTo(settings_form::Section section) {
         if (!area || !area->widget()) return;
         QWidget* header = area->widget()->findChild<QWidget*>(QString::fromLatin1(name));
         if (!header || !header->isVisibleTo(area->widget())) return;
-        area->widget()->layout()->activate();
+        // The tab just opened has no size yet: lay the column out now, as the next frame would.
+        QWidget* content = area->widget();
+        content->layout()->activate();
+        content->resize(area->viewport()->width(),
+                        std::max(area->viewport()->height(), content->heightForWidth(area->viewport()->width()) > 0
+                                                                 ? content->heightForWidth(area->viewport()->width())
+                                                                 : content->sizeHint().height()));
         const int top = header->mapTo(area->widget(), QPoint(0, 0)).y();
         const int target = std::clamp(top - static_cast<int>(area->viewport()->height() * settings_style::scrollAlign), 0,
                                       area->verticalScrollBar()->maximum());
