@@ -2,6 +2,11 @@
 
 #include "fakestore/seeded_state.h"
 
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+
 namespace fakestore {
 
 namespace {
@@ -42,6 +47,53 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                 {"business_lat", 33.5138},
                 {"business_lng", 36.2765},
                 {"popup", {{"enabled", false}, {"title", ""}}}};
+  // The rest of what the settings form reads, at the values a new store starts with.
+  const Json more = {{"seo_title", ""},
+                     {"seo_description", ""},
+                     {"google_site_verification", ""},
+                     {"bing_site_verification", ""},
+                     {"whatsapp_number", ""},
+                     {"contact_email", "owner@demo.test"},
+                     {"city", "دمشق"},
+                     {"address_line1", "شارع بغداد"},
+                     {"social_facebook", ""},
+                     {"social_instagram", ""},
+                     {"social_tiktok", ""},
+                     {"social_youtube", ""},
+                     {"social_twitter", ""},
+                     {"social_snapchat", ""},
+                     {"show_contact_phone", true},
+                     {"show_contact_email", true},
+                     {"whatsapp_ordering_enabled", true},
+                     {"whatsapp_contact_enabled", true},
+                     {"currency_catalog", Json::array({"SYP", "USD", "TRY", "EUR", "SAR", "AED"})},
+                     {"currencies", Json::array({"USD"})},
+                     {"fx_manual_rates", Json::object()},
+                     {"fx_markup_percent", 0},
+                     {"fx_preview", Json::array({{{"code", "USD"}, {"rate", 0.0000769}, {"source", "market"}}})},
+                     {"fx_manual_rate", ""},
+                     {"show_second_price", false},
+                     {"country_pricing", {{"enabled", false}, {"rules", Json::array()}}},
+                     {"tax_label", ""},
+                     {"tax_rate", 0},
+                     {"shipping_cost", 0},
+                     {"free_shipping_enabled", false},
+                     {"free_shipping_threshold", 0},
+                     {"mirsal_enabled", false},
+                     {"mirsal_email", ""},
+                     {"return_days", 7},
+                     {"order_email_notifications", false},
+                     {"customer_accounts_enabled", false},
+                     {"wallet_enabled", false},
+                     {"checkout_show_email", false},
+                     {"assistant_enabled", true},
+                     {"assistant_greeting", ""},
+                     {"assistant_promo", ""},
+                     {"assistant_featured", Json::array()},
+                     {"faq", Json::array()},
+                     {"store_logo_url", store.logoUrl},
+                     {"store_favicon_url", ""}};
+  for (auto it = more.begin(); it != more.end(); ++it) row.record[it.key()] = it.value();
   return row;
 }
 
@@ -54,7 +106,9 @@ Json visible(const StoreSettingsRow& row) {
 }
 
 Response getSettings(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
-  return Response::json({{"data", visible(rowOf(book, *who.store))}});
+  Json data = visible(rowOf(book, *who.store));
+  data["store_type"] = who.store->storeType;  // the store's own, also when a test changed it
+  return Response::json({{"data", data}});
 }
 
 // Present keys are stored, absent keys keep their values, null removes a value.
@@ -80,10 +134,12 @@ Response putSettings(SeededState&, const BookPtr& book, const Caller& who, const
 
 Response uploadImage(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   StoreSettingsRow& row = rowOf(book, *who.store);
-  const std::string url = st.origin() + "/images/" + randomHex(6) + ".png";
+  // Served back as a picture by the catalogue's image route.
+  const std::string url = st.origin() + "/images/settings-" + randomHex(6) + ".bmp";
   if (req.path.ends_with("/logo")) {
     if (req.method == "DELETE") row.record.erase("store_logo_url");
     else row.record["store_logo_url"] = url;
+    who.store->logoUrl = req.method == "DELETE" ? std::string() : url;
     return Response::json({{"data", visible(row)}});
   }
   if (req.path.ends_with("/favicon")) {
@@ -92,6 +148,26 @@ Response uploadImage(SeededState& st, const BookPtr& book, const Caller& who, co
     return Response::json({{"data", visible(row)}});
   }
   return Response::json({{"data", {{"url", url}}}});
+}
+
+// A new address for the store: one DNS label that no other store holds. The store keeps its
+// data and sessions; from now on it answers under the new name only.
+Response changeSubdomain(SeededState& st, const BookPtr&, const Caller& who, const Request& req) {
+  const Json body = req.json();
+  std::string wanted = trimmed(textField(body, "subdomain"));
+  std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+  static const std::regex label("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$");
+  if (wanted.empty()) return validationError("subdomain", "اكتب الرابط الجديد.");
+  if (wanted.size() < 3 || !std::regex_match(wanted, label))
+    return validationError("subdomain", "الرابط يقبل حروفًا إنجليزية صغيرة وأرقامًا وشرطات فقط (3 أحرف على الأقل).");
+  static const std::set<std::string> reserved = {"www", "api", "admin", "app", "mail", "dashboard"};
+  if (reserved.count(wanted)) return validationError("subdomain", "هذا الرابط محجوز، اختر غيره.");
+  if (wanted == who.store->subdomain) return validationError("subdomain", "هذا هو رابط متجرك الحالي.");
+  if (st.findStore(wanted)) return validationError("subdomain", "هذا الرابط مستخدم من متجر آخر.");
+  who.store->subdomain = wanted;
+  Json data = st.storeJson(*who.store);
+  return Response::json({{"message", "تم تغيير الرابط."},
+                         {"data", {{"subdomain", wanted}, {"storefront_url", data.value("storefront_url", "")}}}});
 }
 
 // The courier's account check: 422 for a wrong sign-in, 429 after three checks in a minute.
@@ -126,6 +202,7 @@ void registerSettingsRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/settings", bind(getSettings));
   onStore(server, state, "PUT", "/dashboard/settings", bind(putSettings));
   onStore(server, state, "*", "/dashboard/settings/(logo|favicon|section-image)", bind(uploadImage));
+  onStore(server, state, "POST", "/dashboard/settings/subdomain", bind(changeSubdomain));
   onStore(server, state, "POST", "/dashboard/shipping/mirsal/account", bind(mirsalAccount));
   onStore(server, state, "GET", "/dashboard/shipping/areas", bind(shippingAreas));
 }

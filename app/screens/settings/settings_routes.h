@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "screens/route_list.h"
 
@@ -10,7 +11,16 @@ namespace routes {
 struct Settings {
     static constexpr const char* kName = "SettingsScreen";
     static constexpr const char* kTitle = "إعدادات المتجر";
-    QString tab;  // "store", "contact", "pricing", "shipping", "orders", "assistant", "logo"
+    QString tab;    // "store", "contact", "pricing", "shipping", "orders", "assistant"
+    QString focus;  // a section to scroll to: "logo", "contact" or "shipping"
+};
+// The map on which the merchant places the store; closes with a list of the two coordinates
+// (empty after removing them), nothing when the merchant went back.
+struct StoreLocation {
+    static constexpr const char* kName = "StoreLocationScreen";
+    static constexpr const char* kTitle = "موقع المتجر";
+    std::optional<double> lat;
+    std::optional<double> lng;
 };
 struct NotificationPrefs {
     static constexpr const char* kName = "NotificationPrefsScreen";
@@ -33,6 +43,6 @@ struct Team {
     static constexpr const char* kTitle = "الفريق";
 };
 
-using SettingsRoutes = List<Settings, NotificationPrefs, Domain, PaymentMethods, Integrations, Team>;
+using SettingsRoutes = List<Settings, NotificationPrefs, Domain, PaymentMethods, Integrations, Team, StoreLocation>;
 
 }  // namespace routes

@@ -1,0 +1,282 @@
+#include "models/settings_form.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/formatters.h"
+#include "models/decode_error.h"
+
+namespace settings_form {
+
+namespace {
+
+const Json& at(const Json& record, std::string_view key) { return json::field(record, key); }
+
+QString text(const Json& record, std::string_view key) { return formatters::asString(at(record, key)); }
+
+bool trueOnly(const Json& record, std::string_view key) { return at(record, key) == Json(true); }
+
+bool onUnlessFalse(const Json& record, std::string_view key) { return at(record, key) != Json(false); }
+
+[[noreturn]] void wrongType(std::string_view key, const char* expected) {
+    throw DecodeError("settings: \"" + std::string(key) + "\" is not " + expected);
+}
+
+std::optional<double> numberOrNone(const Json& record, std::string_view key) {
+    const Json& v = at(record, key);
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_number()) wrongType(key, "a number");
+    return v.get<double>();
+}
+
+std::optional<int64_t> idOrNone(const Json& record, std::string_view key) {
+    const Json& v = at(record, key);
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_number()) wrongType(key, "a number");
+    return formatters::asInt(v);
+}
+
+const Json& listOrEmpty(const Json& record, std::string_view key) {
+    static const Json empty = Json::array();
+    const Json& v = at(record, key);
+    if (v.is_null()) return empty;
+    if (!v.is_array()) wrongType(key, "a list");
+    return v;
+}
+
+std::optional<QString> urlOrNone(const Json& record, std::string_view key) {
+    const QString url = text(record, key);
+    return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
+}
+
+QString flag(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+const std::vector<DialCode>& dialCodes() {
+    static const std::vector<DialCode> codes = {
+        {"963", "🇸🇾 +963"}, {"90", "🇹🇷 +90"},   {"966", "🇸🇦 +966"}, {"971", "🇦🇪 +971"}, {"965", "🇰🇼 +965"},
+        {"973", "🇧🇭 +973"}, {"974", "🇶🇦 +974"}, {"968", "🇴🇲 +968"}, {"962", "🇯🇴 +962"}, {"961", "🇱🇧 +961"},
+        {"964", "🇮🇶 +964"}, {"20", "🇪🇬 +20"},   {"970", "🇵🇸 +970"}, {"967", "🇾🇪 +967"}, {"218", "🇱🇾 +218"},
+        {"249", "🇸🇩 +249"}, {"212", "🇲🇦 +212"}, {"216", "🇹🇳 +216"}, {"213", "🇩🇿 +213"}, {"49", "🇩🇪 +49"},
+        {"33", "🇫🇷 +33"},   {"31", "🇳🇱 +31"},   {"46", "🇸🇪 +46"},   {"44", "🇬🇧 +44"},   {"1", "🇺🇸 +1"},
+        {"61", "🇦🇺 +61"},
+    };
+    return codes;
+}
+
+bool isDialCode(const QString& code) {
+    return std::any_of(dialCodes().begin(), dialCodes().end(),
+                       [&](const DialCode& d) { return code == QLatin1String(d.code); });
+}
+
+QString numStr(const Json& value) {
+    double n = 0;
+    if (value.is_number()) {
+        n = value.get<double>();
+    } else if (!value.is_null()) {
+        bool ok = false;
+        const double parsed = formatters::asString(value).trimmed().toDouble(&ok);
+        n = ok ? parsed : 0;
+    }
+    if (n == 0 || !std::isfinite(n)) return {};
+    return Fmt::trimNum(n);
+}
+
+Values read(const Json& record, const QString& subdomain) {
+    Values v;
+    v.storeName = text(record, "store_name");
+    v.storeDescription = text(record, "store_description");
+    v.contactPhone = text(record, "contact_phone");
+    const QString dial = text(record, "phone_dial_code");
+    v.dialCode = isDialCode(dial) ? dial : QStringLiteral("963");
+    v.seoTitle = text(record, "seo_title");
+    v.seoDescription = text(record, "seo_description");
+    v.returnDays = text(record, "return_days");
+    v.googleVerification = text(record, "google_site_verification");
+    v.bingVerification = text(record, "bing_site_verification");
+    v.whatsappNumber = text(record, "whatsapp_number");
+    v.contactEmail = text(record, "contact_email");
+    v.city = text(record, "city");
+    v.lat = numberOrNone(record, "business_lat");
+    v.lng = numberOrNone(record, "business_lng");
+    v.address = text(record, "address_line1");
+    v.shippingCost = numStr(at(record, "shipping_cost"));
+    v.freeShippingThreshold = numStr(at(record, "free_shipping_threshold"));
+    v.taxLabel = text(record, "tax_label");
+    v.taxRate = numStr(at(record, "tax_rate"));
+    v.facebook = text(record, "social_facebook");
+    v.instagram = text(record, "social_instagram");
+    v.tiktok = text(record, "social_tiktok");
+    v.youtube = text(record, "social_youtube");
+    v.twitter = text(record, "social_twitter");
+    v.snapchat = text(record, "social_snapchat");
+
+    v.shippingModeSupported = record.is_object() && record.contains("shipping_mode");
+    v.shippingMode = text(record, "shipping_mode") == QLatin1String("carrier") ? QStringLiteral("carrier")
+                                                                               : QStringLiteral("self");
+    v.mirsalEnabled = trueOnly(record, "mirsal_enabled");
+    v.mirsalEmail = text(record, "mirsal_email");
+    v.mirsalPasswordSet = trueOnly(record, "mirsal_password_set");
+    v.mirsalPassword.clear();
+    v.mirsalPickupBusiness = text(record, "mirsal_pickup_business");
+    v.mirsalPickupContact = text(record, "mirsal_pickup_contact");
+    v.mirsalPickupPhone = text(record, "mirsal_pickup_phone");
+    v.mirsalPickupAddress = text(record, "mirsal_pickup_address");
+    v.mirsalVillageId = idOrNone(record, "mirsal_pickup_village_id");
+    v.mirsalCityId = idOrNone(record, "mirsal_pickup_city_id");
+    v.mirsalRegionId = idOrNone(record, "mirsal_pickup_region_id");
+    v.mirsalAreaLabel = text(record, "mirsal_pickup_area_label");
+    v.mirsalSetup = MirsalSetup::fromJson(at(record, "mirsal_setup"));
+    if (v.mirsalEnabled && !v.babelActive) v.courierPanel = QStringLiteral("mirsal");
+
+    v.faviconUrl = urlOrNone(record, "store_favicon_url");
+    v.logoUrl = urlOrNone(record, "store_logo_url");
+
+    for (const Json& z : listOrEmpty(record, "shipping_zones")) {
+        if (!z.is_object()) continue;
+        v.zones.push_back({formatters::asString(json::field(z, "name")), numStr(json::field(z, "fee")),
+                           numStr(json::field(z, "per_kg"))});
+    }
+    for (const Json& f : listOrEmpty(record, "faq")) {
+        if (!f.is_object()) continue;
+        v.faq.push_back({formatters::asString(json::field(f, "q")), formatters::asString(json::field(f, "a"))});
+    }
+    v.subdomain = subdomain;
+    v.assistantOn = onUnlessFalse(record, "assistant_enabled");
+    v.assistantGreeting = text(record, "assistant_greeting");
+    v.assistantPromo = text(record, "assistant_promo");
+    for (const Json& id : listOrEmpty(record, "assistant_featured")) v.featuredIds << formatters::asString(id);
+
+    const QString currency = text(record, "currency");
+    v.currency = currency.isEmpty() ? QStringLiteral("SYP") : currency;
+    v.hasCatalog = at(record, "currency_catalog").is_array();
+    v.fx = FxConfig::fromRecord(record);
+    for (const Json& row : listOrEmpty(record, "fx_preview"))
+        if (row.is_object()) v.fxPreview.push_back(row);
+    v.fxEnabled = trueOnly(record, "fx_enabled");
+    v.showSecondPrice = trueOnly(record, "show_second_price");
+    v.fxPair = at(record, "fx_pair") == Json("TRY") ? QStringLiteral("TRY") : QStringLiteral("SYP");
+    const Json& pricing = at(record, "country_pricing");
+    v.countryPricing = CountryPricing::fromJson(pricing.is_object() ? pricing : Json(nullptr));
+    v.fxManualRate = text(record, "fx_manual_rate");
+    v.orderEmails = trueOnly(record, "order_email_notifications");
+    v.freeShipping = trueOnly(record, "free_shipping_enabled");
+    v.taxEnabled = trueOnly(record, "tax_enabled");
+    const QString type = text(record, "store_type");
+    v.storeType = type.isEmpty() ? QStringLiteral("retail") : type;
+    v.customerAccounts = trueOnly(record, "customer_accounts_enabled");
+    v.wallet = trueOnly(record, "wallet_enabled");
+    v.checkoutEmail = trueOnly(record, "checkout_show_email");
+    v.whatsappOrder = onUnlessFalse(record, "whatsapp_ordering_enabled");
+    v.whatsappContact = onUnlessFalse(record, "whatsapp_contact_enabled");
+    v.showPhone = onUnlessFalse(record, "show_contact_phone");
+    v.showEmail = onUnlessFalse(record, "show_contact_email");
+    return v;
+}
+
+QString coreSignature(const Values& v) {
+    const QStringList items = {
+        v.storeName, v.storeDescription, v.contactPhone, v.whatsappNumber, v.contactEmail, v.city, v.address,
+        v.seoTitle, v.seoDescription, v.returnDays, v.googleVerification, v.bingVerification, v.assistantGreeting,
+        v.assistantPromo, v.shippingCost, v.freeShippingThreshold, v.taxLabel, v.taxRate, v.fxManualRate,
+        v.facebook, v.instagram, v.tiktok, v.youtube, v.twitter, v.snapchat,
+        v.currency, flag(v.taxEnabled), flag(v.wallet), flag(v.checkoutEmail), flag(v.whatsappOrder),
+        flag(v.whatsappContact), flag(v.showPhone), flag(v.showEmail), flag(v.assistantOn), flag(v.fxEnabled),
+        flag(v.showSecondPrice),
+    };
+    return items.join(QChar(0x1));
+}
+
+QString extraSignature(const Values& v) {
+    Json j = Json::object();
+    auto s = [](const QString& t) { return t.toStdString(); };
+    j["dial"] = s(v.dialCode);
+    j["accounts"] = v.customerAccounts;
+    j["order_emails"] = v.orderEmails;
+    j["free_shipping"] = v.freeShipping;
+    j["mode"] = s(v.shippingMode);
+    j["pair"] = s(v.fxPair);
+    Json fx = Json::object();
+    fx["currencies"] = Json::array();
+    for (const QString& c : v.fx.currencies) fx["currencies"].push_back(s(c));
+    for (const auto& [code, rate] : v.fx.manual) fx["manual"][s(code)] = rate;
+    fx["markup"] = v.fx.markup;
+    j["fx"] = fx;
+    j["country_pricing"] = v.countryPricing.toJson();
+    j["zones"] = Json::array();
+    for (const ZoneRow& z : v.zones) j["zones"].push_back(Json::array({s(z.name), s(z.fee), s(z.perKg)}));
+    j["faq"] = Json::array();
+    for (const FaqRow& f : v.faq) j["faq"].push_back(Json::array({s(f.q), s(f.a)}));
+    j["featured"] = Json::array();
+    for (const QString& id : v.featuredIds) j["featured"].push_back(s(id));
+    j["mirsal"] = Json::array({v.mirsalEnabled, s(v.mirsalEmail), s(v.mirsalPassword), s(v.mirsalPickupBusiness),
+                               s(v.mirsalPickupContact), s(v.mirsalPickupPhone), s(v.mirsalPickupAddress),
+                               v.mirsalVillageId.value_or(-1), v.mirsalCityId.value_or(-1),
+                               v.mirsalRegionId.value_or(-1), s(v.mirsalAreaLabel)});
+    return QString::fromStdString(j.dump());
+}
+
+// ---------------------------------------------------------------- tabs
+
+bool hidesPhysical(const QString& storeType) {
+    return storeType == QLatin1String("digital") || storeType == QLatin1String("game_topup");
+}
+
+std::vector<int> visibleTabs(const QString& accountKind, const QString& storeType) {
+    if (accountKind == QLatin1String("pos")) return {Store, Contact, Pricing};
+    std::vector<int> tabs = {Store, Contact, Pricing};
+    if (!hidesPhysical(storeType)) tabs.push_back(Shipping);
+    tabs.push_back(Orders);
+    tabs.push_back(Assistant);
+    return tabs;
+}
+
+int tabIndex(const QString& tab) {
+    if (tab == QLatin1String("contact")) return Contact;
+    if (tab == QLatin1String("pricing")) return Pricing;
+    if (tab == QLatin1String("shipping")) return Shipping;
+    if (tab == QLatin1String("orders")) return Orders;
+    if (tab == QLatin1String("assistant")) return Assistant;
+    return Store;
+}
+
+QString tabLabel(int tab) {
+    switch (tab) {
+    case Contact: return QStringLiteral("التواصل");
+    case Pricing: return QStringLiteral("العملة والأسعار");
+    case Shipping: return QStringLiteral("الشحن");
+    case Orders: return QStringLiteral("الطلبات والزبائن");
+    case Assistant: return QStringLiteral("مساعد الزبائن");
+    default: return QStringLiteral("المتجر");
+    }
+}
+
+std::optional<Focus> focusOf(const QString& focus) {
+    if (focus == QLatin1String("logo")) return Focus{Store, Section::Identity};
+    if (focus == QLatin1String("contact")) return Focus{Contact, Section::ContactNumbers};
+    if (focus == QLatin1String("shipping")) return Focus{Shipping, Section::DeliveryFees};
+    return std::nullopt;
+}
+
+Landing land(const QString& tab, const QString& focus, int currentTab, const std::vector<int>& tabs) {
+    auto offered = [&](int t) { return std::find(tabs.begin(), tabs.end(), t) != tabs.end(); };
+    Landing out{currentTab, std::nullopt};
+    const int wanted = tabIndex(tab);
+    if (wanted != out.tab && offered(wanted)) out.tab = wanted;
+    const std::optional<Focus> f = focusOf(focus);
+    if (!f) return out;
+    if (f->tab != out.tab && offered(f->tab)) out.tab = f->tab;
+    // A section whose tab this store does not have was never built: nothing to scroll to.
+    if (offered(f->tab)) out.scrollTo = f->section;
+    return out;
+}
+
+QString arDigits(int n) {
+    static const QString digits = QStringLiteral("٠١٢٣٤٥٦٧٨٩");
+    QString out;
+    for (const QChar c : QString::number(std::max(n, 0))) out += digits.at(c.digitValue());
+    return out;
+}
+
+}  // namespace settings_form

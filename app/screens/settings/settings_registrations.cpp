@@ -1,0 +1,15 @@
+// The store settings in the screen registry: the hubs, the setup card, the journey, the help
+// centre and the add-on catalogue open it by route, on a tab or at a section.
+
+#include "screens/screen_registry.h"
+#include "screens/settings/settings_screen.h"
+
+namespace {
+
+const bool registered = [] {
+    screens::registerRoute<routes::Settings>(
+        [](const routes::Settings& r) { return new SettingsScreen(r.tab, r.focus); });
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+
+#include "ui/theme.h"
+
+// Measures and colours of the store settings screen, built from the theme's tokens.
+namespace settings_style {
+
+constexpr int tabBarHeight = 38;
+constexpr int tabGap = AppTheme::space::sm;
+constexpr int tabsToPanels = 18;
+constexpr int sectionGap = AppTheme::space::md;
+constexpr int fieldGap = 10;
+constexpr int dialWidth = 112;
+constexpr int saveIcon = 20;
+constexpr int linkBusy = 16;
+constexpr int logoPreview = 64;
+constexpr double logoRadius = 14;
+constexpr int tabIcon = 16;
+constexpr double tabIconRadius = 3;
+constexpr int imageBusy = 16;
+constexpr int browserTabWidth = 240;
+constexpr int markLeading = 40;  // the symbol's box in the add-currency sheet
+constexpr int scrollMs = 450;
+constexpr double scrollAlign = 0.05;  // a focused section's top stands this far down the view
+
+inline const QColor accent = AppTheme::primary;
+inline const QColor feedFill = AppTheme::tileBg(AppTheme::primary);
+inline const QColor tileFill = AppTheme::backdrop;
+inline const QColor notice = AppTheme::warning;
+inline const QColor noticeFill = AppTheme::tileBg(AppTheme::warning);
+inline const QColor tabFrame = AppTheme::lightDivider;
+
+}  // namespace settings_style

@@ -1,0 +1,563 @@
+// The store tab: identity (logo, name, description, favicon), the store link, and what search
+// engines read.
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/async.h"
+#include "core/attempt.h"
+#include "core/formatters.h"
+#include "core/picked_files.h"
+#include "platform/platform.h"
+#include "screens/customers/varnu_card.h"
+#include "screens/settings/settings_parts.h"
+#include "screens/settings/settings_style.h"
+#include "services/settings_service.h"
+#include "ui/app_sheet.h"
+#include "ui/danger_link.h"
+#include "ui/kit/controls.h"
+#include "ui/snack.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/elided_label.h"
+#include "widgets/fade_image.h"
+#include "widgets/form_group.h"
+#include "widgets/help_tip.h"
+
+namespace settings_ui {
+
+using settings_form::Values;
+
+namespace {
+
+QWidget* labelled(const QString& label, QWidget* field, const QString& tip = {}) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(AppTheme::space::xs);
+    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
+    col->addWidget(field);
+    return box;
+}
+
+// An outlined button whose icon gives way to a small pulse while its action runs.
+class ActionButton : public QPushButton {
+public:
+    ActionButton(const QString& text, const QString& icon, const QString& name, int busyPx)
+        : QPushButton(text), icon_(icon) {
+        setObjectName(name);
+        setIcon(app_icon::icon(icon_, AppTheme::primary));
+        pulse_ = new BusyPulse(AppTheme::primary, std::nullopt, this);
+        pulse_->setFixedSize(busyPx, busyPx);
+        pulse_->hide();
+    }
+    void setBusy(bool busy) {
+        setEnabled(!busy);
+        setIcon(busy ? QIcon() : app_icon::icon(icon_, AppTheme::primary));
+        pulse_->setVisible(busy);
+        pulse_->move(isRightToLeft() ? width() - pulse_->width() - AppTheme::space::md : AppTheme::space::md,
+                     (height() - pulse_->height()) / 2);
+    }
+
+private:
+    QString icon_;
+    BusyPulse* pulse_;
+};
+
+// A grey icon on a light tile, in place of a picture.
+QWidget* iconTile(const QString& icon, int box, double radius, int iconPx) {
+    return kit::iconBox(icon, iconPx, AppTheme::muted, settings_style::tileFill, box, radius);
+}
+
+// ---------------------------------------------------------------- the images
+
+enum class Image { Logo, Favicon };
+
+QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
+    if (!s) co_return;
+    bool& busy = which == Image::Logo ? s->logoBusy : s->faviconBusy;
+    if (busy) co_return;
+    QStringList kept;
+    try {
+        // Scaled and re-encoded by the picker; a private copy, since the picked file may go.
+        auto picking = platform::filePicker().pickImage(1024, 80);
+        const std::optional<QString> picked = co_await std::move(picking);
+        if (!picked || !s) co_return;
+        const QStringList one{*picked};
+        auto keeping = PickedFiles::keep(one);
+        kept = co_await std::move(keeping);
+        if (!s) co_return;
+        (which == Image::Logo ? s->logoBusy : s->faviconBusy) = true;
+        s->touch();
+        const QString path = kept.value(0, *picked);
+        std::optional<QString> url;
+        if (which == Image::Logo) {
+            auto uploading = SettingsService::uploadLogo(path);
+            url = co_await std::move(uploading);
+        } else {
+            auto uploading = SettingsService::uploadFavicon(path);
+            url = co_await std::move(uploading);
+        }
+        auto releasing = PickedFiles::release(kept);
+        co_await std::move(releasing);
+        kept.clear();
+        if (!s) co_return;
+        if (which == Image::Logo) {
+            s->v.logoUrl = url;
+            s->logoBusy = false;
+        } else {
+            s->v.faviconUrl = url;
+            s->faviconBusy = false;
+        }
+        s->touch();
+        if (which == Image::Logo) {
+            auto storing = ApiClient::setStoreLogo(url);
+            co_await std::move(storing);
+        }
+        if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
+    } catch (const ApiException& e) {
+        if (s) {
+            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
+            s->touch();
+            common::showAppSnack(s->screen, e.message, true);
+        }
+    } catch (...) {
+        // A picker that failed: nothing to tell beyond the button coming back.
+        if (s) {
+            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
+            s->touch();
+        }
+    }
+    if (!kept.isEmpty()) {
+        auto releasing = PickedFiles::release(kept);
+        co_await std::move(releasing);
+    }
+}
+
+QCoro::Task<> removeImage(QPointer<SettingsState> s, Image which) {
+    if (!s) co_return;
+    (which == Image::Logo ? s->logoBusy : s->faviconBusy) = true;
+    s->touch();
+    try {
+        if (which == Image::Logo) {
+            auto removing = SettingsService::removeLogo();
+            co_await std::move(removing);
+        } else {
+            auto removing = SettingsService::removeFavicon();
+            co_await std::move(removing);
+        }
+        if (!s) co_return;
+        if (which == Image::Logo) {
+            s->v.logoUrl.reset();
+            s->logoBusy = false;
+        } else {
+            s->v.faviconUrl.reset();
+            s->faviconBusy = false;
+        }
+        s->touch();
+        if (which == Image::Logo) {
+            const std::optional<QString> none;
+            auto storing = ApiClient::setStoreLogo(none);
+            co_await std::move(storing);
+        }
+    } catch (const ApiException& e) {
+        if (!s) co_return;
+        (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
+        s->touch();
+        common::showAppSnack(s->screen, e.message, true);
+    }
+}
+
+// A picture from `url` covering a square, or `fallback` when there is none or it fails.
+QWidget* squarePicture(const std::optional<QString>& url, int side, double radius, const QString& fallbackIcon,
+                       const QString& failedIcon, int iconPx) {
+    if (!url) return iconTile(fallbackIcon, side, radius, iconPx);
+    FadeImageOptions options;
+    options.width = side;
+    options.height = side;
+    options.fit = ImageFit::Cover;
+    options.radius = radius;
+    options.headers = ApiClient::imageAuthHeaders(QUrl(*url));
+    options.errorBuilder = [failedIcon, side, radius, iconPx] { return iconTile(failedIcon, side, radius, iconPx); };
+    auto* image = FadeImage::network(*url, options);
+    image->setFixedSize(side, side);
+    return image;
+}
+
+// Swaps the picture of a holder when the address it shows changed.
+class PictureSlot : public QWidget {
+public:
+    using Make = std::function<QWidget*(const std::optional<QString>&)>;
+    PictureSlot(int side, Make make) : make_(std::move(make)) {
+        setFixedSize(side, side);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    void showUrl(const std::optional<QString>& url) {
+        if (shown_ && url == url_) return;
+        shown_ = true;
+        url_ = url;
+        if (current_) current_->deleteLater();
+        current_ = make_(url);
+        current_->setObjectName(url ? QStringLiteral("picture") : QStringLiteral("noPicture"));
+        layout()->addWidget(current_);
+    }
+
+private:
+    Make make_;
+    bool shown_ = false;
+    std::optional<QString> url_;
+    QPointer<QWidget> current_;
+};
+
+// The logo: preview, "رفع شعار"/"تغيير" and "حذف".
+class LogoRow : public QWidget {
+public:
+    explicit LogoRow(SettingsState* s) : s_(s) {
+        setObjectName(QStringLiteral("logoRow"));
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(AppTheme::space::md);
+        preview_ = new PictureSlot(settings_style::logoPreview, [](const std::optional<QString>& url) {
+            return squarePicture(url, settings_style::logoPreview, settings_style::logoRadius,
+                                 QStringLiteral("building_shop"), QStringLiteral("image"), AppTheme::size::icon);
+        });
+        preview_->setObjectName(QStringLiteral("logoPreview"));
+        h->addWidget(preview_);
+        auto* col = new QVBoxLayout;
+        col->addWidget(kit::label(QStringLiteral("شعار المتجر"), AppTheme::TextRole::BodyStrong));
+        auto* buttons = new QHBoxLayout;
+        upload_ = new ActionButton(QString(), QStringLiteral("image"), QStringLiteral("uploadLogo"),
+                                   settings_style::imageBusy);
+        QPointer<SettingsState> state(s);
+        connect(upload_, &QPushButton::clicked, this, [state] { async::spawn(pickImage(state, Image::Logo)); });
+        remove_ = dangerLink(QStringLiteral("حذف"), QStringLiteral("removeLogo"));
+        connect(remove_, &QPushButton::clicked, this, [state] { async::spawn(removeImage(state, Image::Logo)); });
+        buttons->addWidget(upload_);
+        buttons->addWidget(remove_);
+        buttons->addStretch(1);
+        col->addLayout(buttons);
+        h->addLayout(col, 1);
+        refresh();
+    }
+    void refresh() {
+        preview_->showUrl(s_->v.logoUrl);
+        upload_->setText(s_->v.logoUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع شعار"));
+        upload_->setBusy(s_->logoBusy);
+        remove_->setVisible(s_->v.logoUrl.has_value());
+        remove_->setEnabled(!s_->logoBusy);
+    }
+
+private:
+    SettingsState* s_;
+    PictureSlot* preview_;
+    ActionButton* upload_;
+    QPushButton* remove_;
+};
+
+// The favicon: a browser tab drawn small, and its buttons.
+class FaviconRow : public QWidget {
+public:
+    explicit FaviconRow(SettingsState* s) : s_(s) {
+        setObjectName(QStringLiteral("faviconRow"));
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(AppTheme::space::sm);
+        col->addWidget(kit::label(QStringLiteral("أيقونة المتجر (favicon)"), AppTheme::TextRole::BodyStrong));
+
+        // The browser is drawn as browsers are: left to right whatever the page's direction.
+        auto* frame = new QFrame;
+        frame->setObjectName(QStringLiteral("browserTabMock"));
+        frame->setLayoutDirection(Qt::LeftToRight);
+        frame->setAutoFillBackground(true);
+        QPalette framePalette = frame->palette();
+        framePalette.setColor(QPalette::Window, settings_style::tileFill);
+        frame->setPalette(framePalette);
+        auto* fh = new QHBoxLayout(frame);
+        fh->setContentsMargins(AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm, 0);
+        auto* tab = new QWidget;
+        tab->setAutoFillBackground(true);
+        QPalette tabPalette = tab->palette();
+        tabPalette.setColor(QPalette::Window, AppTheme::surface);
+        tab->setPalette(tabPalette);
+        auto* th = new QHBoxLayout(tab);
+        th->setContentsMargins(AppTheme::space::sm, AppTheme::space::xs, AppTheme::space::sm, AppTheme::space::xs);
+        th->setSpacing(AppTheme::space::sm);
+        icon_ = new PictureSlot(settings_style::tabIcon, [](const std::optional<QString>& url) {
+            return squarePicture(url, settings_style::tabIcon, settings_style::tabIconRadius, QStringLiteral("globe"),
+                                 QStringLiteral("globe"), settings_style::tabIcon);
+        });
+        icon_->setObjectName(QStringLiteral("tabIcon"));
+        th->addWidget(icon_);
+        title_ = new ElidedLabel;
+        title_->setObjectName(QStringLiteral("tabTitle"));
+        title_->setLayoutDirection(Qt::RightToLeft);
+        th->addWidget(title_, 1);
+        th->addWidget(kit::label(QStringLiteral("×"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+        tab->setFixedWidth(settings_style::browserTabWidth);
+        fh->addWidget(tab);
+        fh->addStretch(1);
+        col->addWidget(frame);
+
+        auto* buttons = new QHBoxLayout;
+        upload_ = new ActionButton(QString(), QStringLiteral("image"), QStringLiteral("uploadFavicon"),
+                                   settings_style::imageBusy);
+        QPointer<SettingsState> state(s);
+        connect(upload_, &QPushButton::clicked, this, [state] { async::spawn(pickImage(state, Image::Favicon)); });
+        remove_ = dangerLink(QStringLiteral("حذف"), QStringLiteral("removeFavicon"));
+        connect(remove_, &QPushButton::clicked, this, [state] { async::spawn(removeImage(state, Image::Favicon)); });
+        buttons->addWidget(upload_);
+        buttons->addWidget(remove_);
+        buttons->addStretch(1);
+        col->addLayout(buttons);
+        col->addWidget(kit::paragraph(QStringLiteral("الصورة الصغيرة التي تظهر في تبويب المتصفح. الأفضل صورة مربعة بسيطة (حرف أو رمز من شعارك). إن لم ترفع أيقونة نستخدم شعارك."),
+                                      AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        refresh();
+    }
+    void refresh() {
+        // The logo stands in for a missing favicon in the picture only.
+        icon_->showUrl(s_->v.faviconUrl ? s_->v.faviconUrl : s_->v.logoUrl);
+        const QString name = s_->v.storeName.trimmed();
+        title_->setText(name.isEmpty() ? QStringLiteral("كافريل") : name);
+        upload_->setText(s_->v.faviconUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع أيقونة"));
+        upload_->setBusy(s_->faviconBusy);
+        remove_->setVisible(s_->v.faviconUrl.has_value());
+        remove_->setEnabled(!s_->faviconBusy);
+    }
+
+private:
+    SettingsState* s_;
+    PictureSlot* icon_;
+    ElidedLabel* title_;
+    ActionButton* upload_;
+    QPushButton* remove_;
+};
+
+class IdentityPart : public SettingsPart {
+public:
+    using SettingsPart::SettingsPart;
+
+protected:
+    void build(QVBoxLayout* col) override {
+        col->addWidget(sectionHeader(QStringLiteral("هوية المتجر"),
+                                     QStringLiteral("اسم متجرك وشعاره ووصفه — هيك بيشوفوه الزبائن بالمتجر وبنتائج البحث."),
+                                     QStringLiteral("settings.logo"), QString::fromLatin1(kIdentitySection)));
+        logo_ = new LogoRow(s_);
+        col->addWidget(logo_);
+        col->addWidget(labelled(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
+        col->addWidget(labelled(QStringLiteral("وصف المتجر"),
+                                textArea(QStringLiteral("storeDescription"), &Values::storeDescription, 2)));
+        QPointer<IdentityPart> self(this);
+        auto* fold = new FoldGroup(QStringLiteral("أيقونة المتجر بالمتصفّح (اختياري)"), [self]() -> QList<QWidget*> {
+            if (!self) return {};
+            auto* row = new FaviconRow(self->s_);
+            self->favicon_ = row;
+            return {kit::label(QStringLiteral("فاضية = الشعار"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted), row};
+        });
+        fold->setObjectName(QStringLiteral("faviconTile"));
+        fold->header()->setObjectName(QStringLiteral("faviconTileHeader"));
+        col->addWidget(fold);
+    }
+    void refresh() override {
+        logo_->refresh();
+        if (favicon_) favicon_->refresh();
+    }
+
+private:
+    LogoRow* logo_ = nullptr;
+    QPointer<FaviconRow> favicon_;
+};
+
+// ---------------------------------------------------------------- the store link
+
+QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
+    if (!s || s->changingSubdomain) co_return;
+    const QString wanted = s->v.subdomain.trimmed().toLower();
+    if (wanted.isEmpty() || wanted == ApiClient::subdomain.value_or(QString())) co_return;
+    auto* dialog = new AlertDialog(QStringLiteral("تغيير رابط المتجر"),
+                                   QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') +
+                                       ApiClient::serviceDomain() +
+                                       QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"));
+    dialog->setObjectName(QStringLiteral("changeSubdomainDialog"));
+    dialog->addAction(QStringLiteral("إلغاء"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("cancelSubdomain"));
+    dialog->addAction(QStringLiteral("تأكيد"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("confirmSubdomain"));
+    QWidget* context = s->screen;
+    if (!context) co_return;
+    auto asking = app_sheet::showAppDialog(context, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!s || !answer || !answer->toBool()) co_return;
+    s->changingSubdomain = true;
+    s->touch();
+    try {
+        auto changing = SettingsService::changeSubdomain(wanted);
+        const Json data = co_await std::move(changing);
+        const QString given = formatters::asString(json::field(data, "subdomain"));
+        const QString storefront = formatters::asString(json::field(data, "storefront_url"));
+        // Only one DNS label becomes the API host; anything else is refused here.
+        auto updating = ApiClient::updateSubdomain(given.isEmpty() ? wanted : given, storefront);
+        co_await std::move(updating);
+        if (s) common::showAppSnack(s->screen, QStringLiteral("تم تغيير رابط متجرك ✅"));
+    } catch (const ApiException& e) {
+        if (s) common::showAppSnack(s->screen, e.message, true);
+    }
+    if (!s) co_return;
+    s->changingSubdomain = false;
+    s->touch();
+}
+
+class LinkPart : public SettingsPart {
+public:
+    using SettingsPart::SettingsPart;
+
+protected:
+    void build(QVBoxLayout* col) override {
+        col->addWidget(sectionHeader(QStringLiteral("رابط المتجر"),
+                                     QStringLiteral("هذا عنوان متجرك الذي تشاركه مع زبائنك. تغييره يوقف الروابط القديمة.")));
+        auto* row = new QWidget;
+        row->setLayoutDirection(Qt::LeftToRight);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(AppTheme::space::xs);
+        auto* field = textField(QStringLiteral("subdomainField"), &Values::subdomain);
+        field->setLayoutDirection(Qt::LeftToRight);
+        field->setPlaceholderText(QStringLiteral("my-store"));
+        field->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+        h->addWidget(field, 1);
+        auto* suffix = kit::label(QLatin1Char('.') + ApiClient::serviceDomain(), AppTheme::TextRole::Body,
+                                  AppTheme::Tone::Muted);
+        suffix->setObjectName(QStringLiteral("subdomainSuffix"));
+        h->addWidget(suffix);
+        col->addWidget(labelled(QStringLiteral("الرابط"), row));
+        col->addWidget(kit::label(QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط."), AppTheme::TextRole::Caption,
+                                  AppTheme::Tone::Muted));
+        button_ = new ActionButton(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"),
+                                   settings_style::linkBusy);
+        QPointer<SettingsState> state(s_);
+        connect(button_, &QPushButton::clicked, this, [state] { async::spawn(changeSubdomain(state)); });
+        auto* line = new QHBoxLayout;
+        line->addWidget(button_);
+        line->addStretch(1);
+        col->addLayout(line);
+    }
+    void refresh() override { button_->setBusy(s_->changingSubdomain); }
+
+private:
+    ActionButton* button_ = nullptr;
+};
+
+// ---------------------------------------------------------------- search engines
+
+QString feedAddress(QString storefront) {
+    while (storefront.endsWith(QLatin1Char('/'))) storefront.chop(1);
+    return storefront + QStringLiteral("/google-feed.xml");
+}
+
+QWidget* feedCard() {
+    auto* card = new kit::TapCard;
+    card->setObjectName(QStringLiteral("googleFeedCard"));
+    card->setFill(settings_style::feedFill);
+    card->setBorder(AppTheme::outline);
+    card->setFocusPolicy(Qt::NoFocus);
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    col->addWidget(kit::label(QStringLiteral("اعرض منتجاتك بـ«التسوّق» على جوجل"), AppTheme::TextRole::BodyStrong));
+    col->addWidget(kit::paragraph(QStringLiteral("من Google Merchant Center: الإعدادات ← مصادر البيانات ← إضافة منتجات من ملف ← أدخل رابط ملفك، والصق هذا الرابط واجعل السحب يوميًا."),
+                                  AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+    const QString address = feedAddress(ApiClient::storefrontUrl.value_or(QString()));
+    auto* row = new QWidget;
+    row->setLayoutDirection(Qt::LeftToRight);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* text = kit::label(address, AppTheme::TextRole::Meta);
+    text->setObjectName(QStringLiteral("feedAddress"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = text->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    text->setFont(mono);
+    h->addWidget(text, 1);
+    auto* copy = new QPushButton;
+    copy->setObjectName(QStringLiteral("copyFeed"));
+    copy->setProperty("kind", "text");
+    copy->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
+    copy->setToolTip(QStringLiteral("انسخ الرابط"));
+    QObject::connect(copy, &QPushButton::clicked, copy, [copy, address] {
+        platform::clipboard().setText(address);
+        common::showAppSnack(copy, QStringLiteral("نسخنا الرابط"));
+    });
+    h->addWidget(copy);
+    col->addWidget(row);
+    return card;
+}
+
+class SearchPart : public SettingsPart {
+public:
+    using SettingsPart::SettingsPart;
+
+protected:
+    void build(QVBoxLayout* col) override {
+        col->addWidget(sectionHeader(QStringLiteral("الظهور بجوجل والذكاء الاصطناعي"),
+                                     QStringLiteral("جوجل وChatGPT وأمثالهم بيقرؤوا بيانات متجرك ليعرضوه بالنتائج. كل خانة فاضية هون بتقلّل فرصتك.")));
+        auto* title = textField(QStringLiteral("seoTitle"), &Values::seoTitle);
+        title->setMaxLength(70);
+        titleCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        titleCount_->setObjectName(QStringLiteral("seoTitleCount"));
+        col->addWidget(labelled(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
+        col->addWidget(titleCount_);
+        description_ = textArea(QStringLiteral("seoDescription"), &Values::seoDescription, 3);
+        connect(description_, &QPlainTextEdit::textChanged, this, [this] {
+            // At most 170 characters, as a counted field refuses more.
+            const QString text = description_->toPlainText();
+            if (text.size() <= 170) return;
+            description_->setPlainText(text.left(170));
+            description_->moveCursor(QTextCursor::End);
+        });
+        descriptionCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        descriptionCount_->setObjectName(QStringLiteral("seoDescriptionCount"));
+        col->addWidget(labelled(QStringLiteral("وصف البحث"), description_,
+                                QStringLiteral("150–160 حرف بتظهر تحت العنوان بنتيجة جوجل")));
+        col->addWidget(descriptionCount_);
+        auto* google = textField(QStringLiteral("googleVerification"), &Values::googleVerification);
+        google->setLayoutDirection(Qt::LeftToRight);
+        col->addWidget(labelled(QStringLiteral("رمز التحقق من Google Search Console"), google,
+                                QStringLiteral("الصق الرمز أو وسم meta كامل — منطلّع الرمز لحالنا")));
+        if (!ApiClient::storefrontUrl.value_or(QString()).isEmpty()) col->addWidget(feedCard());
+        col->addWidget(new VarnuCard);
+        auto* bing = textField(QStringLiteral("bingVerification"), &Values::bingVerification);
+        bing->setLayoutDirection(Qt::LeftToRight);
+        col->addWidget(labelled(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
+    }
+    void refresh() override {
+        titleCount_->setText(QString::number(s_->v.seoTitle.size()) + QStringLiteral("/70"));
+        descriptionCount_->setText(QString::number(s_->v.seoDescription.size()) + QStringLiteral("/170"));
+    }
+
+private:
+    QLabel* titleCount_ = nullptr;
+    QLabel* descriptionCount_ = nullptr;
+    QPlainTextEdit* description_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<SettingsPart*> storeTabParts(SettingsState* s) {
+    std::vector<SettingsPart*> parts = {new IdentityPart(s, settings_form::Store)};
+    if (!s->posOnly) {
+        parts.push_back(new LinkPart(s, settings_form::Store));
+        parts.push_back(new SearchPart(s, settings_form::Store));
+    }
+    return parts;
+}
+
+}  // namespace settings_ui
