@@ -1,5 +1,6 @@
 // Store API: the store settings record (merged key by key) and the courier checks.
 
+#include "fakestore/seeded_design.h"
 #include "fakestore/seeded_state.h"
 
 namespace fakestore {
@@ -42,6 +43,7 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                 {"business_lat", 33.5138},
                 {"business_lng", 36.2765},
                 {"popup", {{"enabled", false}, {"title", ""}}}};
+  for (const auto& [key, value] : seededDesignKeys().items()) row.record[key] = value;
   return row;
 }
 
