@@ -265,7 +265,7 @@ public:
         col->setSpacing(AppTheme::space::xs);
         col->addWidget(kit::icon(QString::fromUtf8(area.icon), AppTheme::size::iconSm, tone), 0, Qt::AlignHCenter);
         auto* label = new ElidedLabel(QString::fromUtf8(area.label));
-        label->setFont(areaLabel());
+        label->setFont(design_style::areaLabel());
         label->setColor(tone);
         label->setAlignment(Qt::AlignCenter);
         label->setObjectName(QStringLiteral("areaLabel"));
