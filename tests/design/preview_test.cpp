@@ -7,7 +7,7 @@
 #include "design_fixture.h"
 #include "models/store_design.h"
 #include "screens/common/product_preview.h"
-#include "screens/design/store_preview_screen.h"
+#include "screens/common/store_preview_screen.h"
 #include "services/products_service.h"
 #include "ui/kit/controls.h"
 

@@ -8,7 +8,7 @@
 #include "core/formatters.h"
 #include "core/platform_env.h"
 #include "models/store_design.h"
-#include "screens/screen_registry.h"
+#include "screens/common/store_preview_screen.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 
@@ -38,8 +38,7 @@ QCoro::Task<> openProductPreview(QWidget* context, QString productId) {
     fields->url = link;
     fields->title = QStringLiteral("المنتج بالمتجر");
     fields->subtitle = QStringLiteral("متل ما بيشوفه زبونك — التعديلات بتبيّن هون بعد الحفظ.");
-    const routes::Route route = routes::StorePreview{fields};
-    QWidget* page = screens::open(route);
+    auto* page = new StorePreviewScreen(*fields);
     auto pushing = nav->push(page);
     (void)co_await std::move(pushing);
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 
 #include "screens/route_list.h"
-
-struct StorePreviewFields;
 
 // Store design. The screens of this area that other areas open.
 namespace routes {
@@ -20,13 +17,6 @@ struct StorePopup {
     static constexpr const char* kTitle = "النافذة المنبثقة";
 };
 
-// The storefront as customers will see it: unsaved design values, or one link (a product).
-struct StorePreview {
-    static constexpr const char* kName = "StorePreviewScreen";
-    static constexpr const char* kTitle = "معاينة متجرك";
-    std::shared_ptr<const StorePreviewFields> fields;  // none: the storefront as it is
-};
-
-using DesignRoutes = List<StoreDesign, StorePopup, StorePreview>;
+using DesignRoutes = List<StoreDesign, StorePopup>;
 
 }  // namespace routes

@@ -34,11 +34,6 @@ inline constexpr int swatchCircle = 22;
 inline constexpr int swatchWidth = 36;
 inline constexpr int checkIcon = 16;
 
-// The storefront preview page.
-inline constexpr int previewBandHeight = 26;
-inline constexpr double previewBandOpacity = 0.14;
-inline constexpr int previewErrorIcon = 38;
-
 // Text sizes the cards are set in (pixel size, weight).
 inline QFont themeName() { return AppTheme::font(13.5, 800); }
 inline QFont cardLine() { return AppTheme::font(12.5, 400); }
@@ -51,7 +46,5 @@ inline QFont areaLabel() { return AppTheme::font(12.5, 800); }
 inline QFont presetName() { return AppTheme::font(13, 600); }
 inline QFont chromeHeading() { return AppTheme::font(13, 800); }
 inline QFont areaHeading() { return AppTheme::font(14, 800); }
-inline QFont bandText() { return AppTheme::font(12, 700); }
-inline QFont previewError() { return AppTheme::font(13, 400); }
 
 }  // namespace design_style

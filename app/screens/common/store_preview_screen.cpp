@@ -1,4 +1,4 @@
-#include "screens/design/store_preview_screen.h"
+#include "screens/common/store_preview_screen.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -10,7 +10,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/platform_env.h"
-#include "screens/design/design_style.h"
+#include "ui/design_palette.h"
 #include "services/products_service.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
@@ -22,6 +22,10 @@ using AppTheme::Tone;
 
 namespace {
 
+constexpr int kBandHeight = 26;
+constexpr double kBandOpacity = 0.14;
+constexpr int kBodyIcon = 38;
+
 const QString kNoLink = QStringLiteral("تعذّر تحديد رابط متجرك.");
 
 // The notice under the app bar, on a pale amber band.
@@ -29,11 +33,11 @@ class Band : public QWidget {
 public:
     explicit Band(const QString& text) {
         setObjectName(QStringLiteral("previewBand"));
-        setFixedHeight(design_style::previewBandHeight);
+        setFixedHeight(kBandHeight);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
         auto* label = kit::label(text, TextRole::CaptionStrong, Tone::Ink);
-        label->setFont(design_style::bandText());
+        label->setFont(AppTheme::font(12, 700));
         label->setObjectName(QStringLiteral("previewBandText"));
         label->setLogicalAlignment(Qt::AlignCenter);
         row->addWidget(label, 1);
@@ -43,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QColor fill = AppTheme::previewBand;
-        fill.setAlphaF(design_style::previewBandOpacity);
+        fill.setAlphaF(kBandOpacity);
         p.fillRect(rect(), fill);
     }
 };
@@ -53,11 +57,11 @@ QWidget* errorBody(const QString& message) {
     body->setObjectName(QStringLiteral("previewError"));
     auto* col = new QVBoxLayout(body);
     col->addStretch(1);
-    col->addWidget(kit::icon(QStringLiteral("wifi_off"), design_style::previewErrorIcon, AppTheme::muted), 0,
+    col->addWidget(kit::icon(QStringLiteral("wifi_off"), kBodyIcon, AppTheme::muted), 0,
                    Qt::AlignHCenter);
     col->addSpacing(AppTheme::space::md);
     auto* text = kit::paragraph(message, TextRole::Label, Tone::Muted);
-    text->setFont(design_style::previewError());
+    text->setFont(AppTheme::font(13, 400));
     text->setLogicalAlignment(Qt::AlignCenter);
     text->setObjectName(QStringLiteral("previewErrorText"));
     col->addWidget(text);
@@ -101,7 +105,7 @@ StorePreviewScreen::StorePreviewScreen(StorePreviewFields fields, QWidget* paren
         hint->setObjectName(QStringLiteral("previewHint"));
         auto* h = new QVBoxLayout(hint);
         h->addStretch(1);
-        h->addWidget(kit::icon(QStringLiteral("globe"), design_style::previewErrorIcon, AppTheme::primary), 0,
+        h->addWidget(kit::icon(QStringLiteral("globe"), kBodyIcon, AppTheme::primary), 0,
                      Qt::AlignHCenter);
         h->addSpacing(AppTheme::space::md);
         auto* say = kit::paragraph(QStringLiteral("فتحنا المعاينة في متصفحك. إذا لم تظهر، افتحها من جديد:"),
