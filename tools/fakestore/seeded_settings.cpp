@@ -1,5 +1,6 @@
 // Store API: the store settings record (merged key by key) and the courier checks.
 
+#include "fakestore/seeded_design.h"
 #include "fakestore/seeded_state.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                      {"store_logo_url", store.logoUrl},
                      {"store_favicon_url", ""}};
   for (auto it = more.begin(); it != more.end(); ++it) row.record[it.key()] = it.value();
+  for (const auto& [key, value] : seededDesignKeys().items()) row.record[key] = value;
   return row;
 }
 

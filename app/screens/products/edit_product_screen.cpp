@@ -18,6 +18,7 @@
 #include "models/category_pricing.h"
 #include "models/product_draft.h"
 #include "models/size_chart.h"
+#include "screens/common/product_preview.h"
 #include "screens/products/discount_hint.h"
 #include "screens/products/form_group.h"
 #include "screens/products/form_section.h"
@@ -782,23 +783,8 @@ QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
 }
 
 QCoro::Task<> EditProductScreen::openStorePreview() {
-    QPointer<EditProductScreen> self(this);
-    const QString path = QStringLiteral("/dashboard/products/") + ApiClient::pathSegment(d->productId) +
-                         QStringLiteral("/preview-link");
-    auto reading = ApiClient::get(path);
-    auto attempting = async::attempt(std::move(reading));
-    auto answer = co_await std::move(attempting);
-    bool opened = false;
-    if (answer) {
-        const QString url = formatters::asString(json::field(*answer, "url"));
-        if (!url.isEmpty()) {
-            const std::optional<QString> target = url;
-            auto launching = platform_env::launchExternalSafe(target);
-            opened = co_await std::move(launching);
-        }
-    }
-    if (self && !opened)
-        common::showAppSnack(this, u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية."));
+    auto previewing = store_preview_screen::openProductPreview(this, d->productId);
+    co_await std::move(previewing);
 }
 
 QCoro::Task<> EditProductScreen::rereadStoredImages() {

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/platform_env.h"
 #include "core/wa_phone.h"
+#include "screens/common/product_preview.h"
 #include "screens/common/support_contact.h"
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen_impl.h"
@@ -60,30 +61,6 @@ QWidget* actionRow(const QString& key, const QString& icon, const QColor& iconCo
 }
 
 QString productCount(int n) { return QString::number(n) + QStringLiteral(" منتج"); }
-
-// The storefront page of one product, in the merchant's browser.
-QCoro::Task<> openProductPreview(QPointer<QWidget> context, QString productId) {
-    const QString path = QStringLiteral("/dashboard/products/") + ApiClient::pathSegment(productId) +
-                         QStringLiteral("/preview-link");
-    auto call = ApiClient::get(path);
-    auto calling = async::attempt(std::move(call));
-    auto answer = co_await std::move(calling);
-    bool opened = false;
-    if (answer) {
-        const Json& url = json::field(*answer, "url");
-        if (url.is_string() && !url.get<std::string>().empty()) {
-            std::optional<QString> link = QString::fromStdString(url.get<std::string>());
-            auto launching = platform_env::launchExternalSafe(link);
-            opened = co_await std::move(launching);
-        }
-    }
-    if (!opened) {
-        common::SnackOptions options;
-        options.durationMs = 4000;
-        common::showAppSnack(QStringLiteral("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية."), options);
-    }
-    (void)context;
-}
 
 // The kind and text chosen in the bulk source sheet.
 struct SourceChoice {
@@ -226,9 +203,8 @@ QCoro::Task<> ProductsScreen::Impl::showActions(Product product) {
         auto editing = openEdit(product.id);
         co_await std::move(editing);
     } else if (key == QLatin1String("preview")) {
-        QPointer<QWidget> ctx(q);
-        auto previewing = openProductPreview(ctx, product.id);
-        co_await std::move(previewing);
+        // The preview page stays open after the sheet: nothing here waits for it.
+        async::spawn(store_preview_screen::openProductPreview(q, product.id));
     } else if (key == QLatin1String("copy")) {
         auto copying = duplicate(product);
         co_await std::move(copying);

@@ -1,0 +1,153 @@
+// The storefront preview: the link and its parameters, the page, the product preview that
+// asks the store for its link, and the editor's preview of the product page.
+
+#include <QUrlQuery>
+
+#include "core/async.h"
+#include "design_fixture.h"
+#include "models/store_design.h"
+#include "screens/common/product_preview.h"
+#include "screens/common/store_preview_screen.h"
+#include "services/products_service.h"
+#include "ui/kit/controls.h"
+
+namespace design_test {
+namespace {
+
+StorePreviewFields editorFields() {
+    StorePreviewFields f;
+    f.previewTheme = u("lumina");
+    f.previewHeader = u("classic");
+    f.previewFooter = u("rich");
+    f.previewPromo = QString();  // empty still sends the parameter
+    f.previewPrimary = u("#6B4A2B");
+    f.previewAccent = u("#C9A227");
+    f.path = u("/products");
+    f.pages = Json{{"product", {{"template", "gallery"}}}, {"listing", {{"title", "كل القطع & المزيد"}}}};
+    return f;
+}
+
+TEST(PreviewLink, CarriesTheSevenParametersInOrderEachEncodedAsOneValue) {
+    const auto link = store_preview::link(editorFields(), u("https://demo.kavrel.test:8443/shop?ref=old#top"));
+    ASSERT_TRUE(link);
+    const QUrl url(*link, QUrl::StrictMode);
+    EXPECT_EQ(url.scheme(), u("https"));
+    EXPECT_EQ(url.host(), u("demo.kavrel.test"));
+    EXPECT_EQ(url.port(), 8443);
+    EXPECT_EQ(url.path(), u("/products"));
+    const QUrlQuery query(url);
+    QStringList keys;
+    for (const auto& [k, v] : query.queryItems()) keys << k;
+    EXPECT_EQ(keys, (QStringList{u("preview_theme"), u("preview_header"), u("preview_footer"), u("preview_promo"),
+                                 u("preview_primary"), u("preview_accent"), u("preview_pages")}));
+    EXPECT_EQ(query.queryItemValue(u("preview_promo")), QString());
+    EXPECT_EQ(query.queryItemValue(u("preview_primary"), QUrl::FullyDecoded), u("#6B4A2B"));
+    // The colour's "#" and the pages' JSON stay inside their values.
+    const QString raw = url.query(QUrl::FullyEncoded);
+    EXPECT_TRUE(raw.contains(u("preview_primary=%236B4A2B"))) << raw.toStdString();
+    const QString pages = raw.section(u("preview_pages="), 1);
+    for (const char* c : {"{", "}", "\"", ":", ",", "&", " ", "#"}) EXPECT_FALSE(pages.contains(u(c))) << c;
+    EXPECT_EQ(json::tryParse(query.queryItemValue(u("preview_pages"), QUrl::FullyDecoded).toStdString()),
+              editorFields().pages);
+    EXPECT_FALSE(raw.contains(u("ref=old")));
+
+    // Without a path the storefront's own path stays; without fields no parameter at all.
+    StorePreviewFields noPath = editorFields();
+    noPath.path.reset();
+    EXPECT_EQ(QUrl(*store_preview::link(noPath, u("https://demo.kavrel.test/shop"))).path(), u("/shop"));
+    EXPECT_EQ(*store_preview::link(StorePreviewFields{}, u("https://demo.kavrel.test/shop?ref=old")),
+              u("https://demo.kavrel.test/shop"));
+}
+
+TEST(PreviewLink, AGivenLinkIsUsedAloneAndNoStorefrontMeansNoLink) {
+    StorePreviewFields f = editorFields();
+    f.url = u("https://demo.kavrel.test/products/p-7");
+    EXPECT_EQ(store_preview::link(f, u("https://other.test")), u("https://demo.kavrel.test/products/p-7"));
+    EXPECT_FALSE(store_preview::link(f, std::nullopt)->contains(u("preview_")));
+    EXPECT_EQ(store_preview::link(editorFields(), std::nullopt), std::nullopt);
+    EXPECT_EQ(store_preview::link(editorFields(), u("  ")), std::nullopt);
+}
+
+TEST_F(DesignTest, PageWithoutAStorefrontSaysSoAndOpensNothing) {
+    ApiClient::storefrontUrl.reset();
+    auto* page = new StorePreviewScreen(editorFields());
+    (void)root->push(page);
+    harness::drainEvents(20);
+    EXPECT_EQ(page->url(), std::nullopt);
+    auto* error = find<QLabel>("previewErrorText");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), u("تعذّر تحديد رابط متجرك."));
+    EXPECT_EQ(find<QLabel>("previewBandText")->text(), u("هذه معاينة بتعديلاتك الحالية — لم تُحفظ ولا يراها زبائنك بعد."));
+    EXPECT_EQ(page->title(), u("معاينة متجرك"));
+    click(find("previewOpenBrowser"));
+    harness::drainEvents(20);
+    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+}
+
+TEST_F(DesignTest, ProductPreviewAsksTheStoreForTheLinkAndOpensItThroughTheLauncher) {
+    const auto firstPage = runTask(ProductsService::list());
+    ASSERT_FALSE(firstPage.items.empty());
+    const Product product = firstPage.items.front();
+    async::spawn(store_preview_screen::openProductPreview(base, product.id));
+    ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
+    const QString expected = u("https://demo.kavrel.test/products/") + product.slug.value_or(QString());
+    EXPECT_EQ(fakes().urlLauncher->opened.front().toString(), expected);
+    auto* page = qobject_cast<StorePreviewScreen*>(root->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), u("المنتج بالمتجر"));
+    EXPECT_EQ(find<QLabel>("previewBandText")->text(), u("متل ما بيشوفه زبونك — التعديلات بتبيّن هون بعد الحفظ."));
+    EXPECT_FALSE(page->url()->contains(u("preview_")));
+    // The page's button opens the same link again.
+    click(find("previewOpenBrowser"));
+    ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 2; }));
+    EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), expected);
+}
+
+TEST_F(DesignTest, ProductPreviewWithoutAUsableLinkShowsTheSnackAndOpensNothing) {
+    // The id travels as one path segment; such a product is simply not found.
+    async::spawn(store_preview_screen::openProductPreview(base, u("../orders")));
+    EXPECT_TRUE(sawSnack(u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية.")));
+    const auto asked = requests("GET", "/preview-link");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked.front().path.find("..%2Forders"), std::string::npos) << asked.front().path;
+
+    for (const char* link : {"", "javascript:alert(1)", "http://demo.kavrel.test/products/p-1"}) {
+        SCOPED_TRACE(link);
+        server.on("GET", api("/dashboard/products/[^/]+/preview-link"),
+                  [link](const fakestore::Request&) { return fakestore::Response::json({{"url", link}}); });
+        snacks.clear();
+        async::spawn(store_preview_screen::openProductPreview(base, u("1")));
+        EXPECT_TRUE(sawSnack(u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية.")));
+    }
+    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    EXPECT_EQ(root->currentPage(), base);
+}
+
+TEST_F(DesignTest, EditorPreviewOfTheProductPageNeedsAProduct) {
+    ApiClient::storefrontUrl = u("https://demo.kavrel.test");
+    server.on("GET", api("/dashboard/products"), [](const fakestore::Request&) {
+        return fakestore::Response::json({{"data", Json::array()}, {"meta", {{"last_page", 1}}}});
+    });
+    DesignPreview values{.area = u("product"), .theme = u("nova"), .header = u("minimal"), .footer = u("bold"),
+                         .promoText = u("  عرض  "), .primary = u("#C2410C"), .accent = u("#050505")};
+    async::spawn(store_preview_screen::previewDesign(base, values));
+    EXPECT_TRUE(sawSnack(u("أضف منتجًا واحدًا على الأقل لترى معاينة صفحة المنتج.")));
+    harness::drainEvents(30);
+    EXPECT_TRUE(fakes().urlLauncher->opened.empty());
+    EXPECT_EQ(root->currentPage(), base);
+
+    // The listing page needs none: its preview opens with the unsaved values.
+    values.area = u("listing");
+    async::spawn(store_preview_screen::previewDesign(base, values));
+    ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
+    const QUrl opened = fakes().urlLauncher->opened.front();
+    EXPECT_EQ(opened.path(), u("/products"));
+    const QUrlQuery query(opened);
+    EXPECT_EQ(query.queryItemValue(u("preview_theme")), u("nova"));
+    EXPECT_EQ(query.queryItemValue(u("preview_promo"), QUrl::FullyDecoded), u("عرض"));
+    EXPECT_EQ(query.queryItemValue(u("preview_accent"), QUrl::FullyDecoded), u("#050505"));
+    EXPECT_EQ(qobject_cast<kit::Page*>(root->currentPage())->title(), u("معاينة صفحة المنتجات"));
+}
+
+}  // namespace
+}  // namespace design_test
