@@ -8,6 +8,7 @@
 #include "fakestore/seeded_pricing.h"
 #include "fakestore/seeded_product_templates.h"
 #include "fakestore/seeded_product_digital.h"
+#include "fakestore/seeded_channels.h"
 
 namespace fakestore {
 
@@ -83,6 +84,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerPricingRoutes(s, state_);
   registerProductTemplateRoutes(s, state_);
   registerProductDigitalRoutes(s, state_);
+  registerChannelRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -1,4 +1,4 @@
-#include "screens/auth/setup_guide.h"
+#include "screens/common/setup_guide.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include "core/async.h"
 #include "ui/motion.h"
 #include "core/platform_env.h"
-#include "screens/auth/auth_style.h"
+#include "ui/auth_palette.h"
 #include "ui/kit/controls.h"
 #include "ui/tinted_label.h"
 #include "ui/tinted_link.h"
@@ -25,6 +25,8 @@ const QColor& kSkyFill = AppTheme::skyFill;
 const QColor& kSkyLine = AppTheme::skyLine;
 const QColor& kSkyInk = AppTheme::skyInk;
 const QColor& kSkyDot = AppTheme::skyDot;
+constexpr int kPanelRadius = 12;
+constexpr int kStepDot = 20;
 
 }  // namespace
 
@@ -35,7 +37,7 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
     auto* panel = new CardFrame;
     panel->setFill(kSkyFill);
     panel->setBorder(kSkyLine);
-    panel->setRadius(auth_style::tintedCardRadius);
+    panel->setRadius(kPanelRadius);
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(space::md, space::xs + 2, space::md, space::sm + 2);
@@ -70,10 +72,10 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
         dotLook.role = TextRole::Shortcut;
         dotLook.color = AppTheme::onPrimary;
         dotLook.fill = kSkyDot;
-        dotLook.radius = auth_style::stepDot / 2.0;
+        dotLook.radius = kStepDot / 2.0;
         dotLook.padding = 0;
         QLabel* dot = kit::tintedLabel(QString::number(n++), dotLook);
-        dot->setFixedSize(auth_style::stepDot, auth_style::stepDot);
+        dot->setFixedSize(kStepDot, kStepDot);
         dot->setAlignment(Qt::AlignCenter);
         QFont dotFont = dot->font();
         dotFont.setWeight(QFont::ExtraBold);
