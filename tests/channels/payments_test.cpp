@@ -100,8 +100,7 @@ class GatewaysTest : public ChannelsTest {
 protected:
     QWidget* tile(const char* key) const { return find(("gateway_" + std::string(key)).c_str()); }
     QString status(const char* key) const {
-        QWidget* t = tile(key);
-        auto* pill = t ? t->findChild<QLabel*>(QStringLiteral("gatewayStatus")) : nullptr;
+        auto* pill = in<QLabel>(key, "gatewayStatus");
         return pill ? pill->text() : QString();
     }
     template <typename T = QWidget>

@@ -96,6 +96,7 @@ TEST_F(StoreLinksTest, AReferralLinkIsMadeCopiedPausedAndDeleted) {
     EXPECT_EQ(inRow<QToolButton>(0, "linkToggle")->toolTip(), u("تفعيل"));
 
     // Undone: nothing is sent and the link stays.
+    SnackMessenger::instance().setTimeScale(1.0);
     click(inRow(0, "linkDelete"));
     ASSERT_TRUE(until([&] { return shown<QAbstractButton>("appSnackAction") != nullptr; }));
     click(shown("appSnackAction"));
@@ -106,6 +107,7 @@ TEST_F(StoreLinksTest, AReferralLinkIsMadeCopiedPausedAndDeleted) {
     EXPECT_EQ(names().size(), 2);
 
     // Let go: deleted on the server, then taken off the list.
+    SnackMessenger::instance().setTimeScale(0.01);
     click(inRow(0, "linkDelete"));
     ASSERT_TRUE(until([&] { return names() == QStringList({u("سارة المؤثرة")}); }, 8000));
     deletes = 0;

@@ -266,8 +266,8 @@ private:
         if (hasAccount()) {
             auto* remove = new QPushButton(u("إلغاء الربط"));
             remove->setObjectName(QStringLiteral("gatewayUnlink"));
-            remove->setProperty("kind", QStringLiteral("danger"));
-            remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::onPrimary, AppTheme::size::iconSm));
+            remove->setProperty("kind", QStringLiteral("dangerOutline"));
+            remove->setIcon(app_icon::icon(QStringLiteral("delete"), pal::red, AppTheme::size::iconSm));
             remove->setEnabled(!busy_);
             QObject::connect(remove, &QPushButton::clicked, this, [self] {
                 if (self && !self->busy_) async::spawn(self->remove());
