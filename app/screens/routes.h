@@ -7,6 +7,7 @@
 #include "screens/analytics/analytics_routes.h"
 #include "screens/assistant/assistant_routes.h"
 #include "screens/auth/auth_routes.h"
+#include "screens/channels/channels_routes.h"
 #include "screens/coupons/coupons_routes.h"
 #include "screens/customers/customers_routes.h"
 #include "screens/design/design_routes.h"
@@ -29,7 +30,7 @@ namespace routes {
 
 using Route = Join<AuthRoutes, ShellRoutes, HomeRoutes, PosRoutes, ProductsRoutes, PricingRoutes, OrdersRoutes,
                    CustomersRoutes, CouponsRoutes, AnalyticsRoutes, InventoryRoutes, AccountingRoutes, AddonsRoutes,
-                   DigitalRoutes, SettingsRoutes, DesignRoutes, GuidanceRoutes, AssistantRoutes>;
+                   DigitalRoutes, SettingsRoutes, DesignRoutes, GuidanceRoutes, AssistantRoutes, ChannelsRoutes>;
 
 // The route's name (object names, logs, tests).
 QString nameOf(const Route& route);

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "analytics/analytics_fixture.h"
 #include "screens/analytics/traffic_screen.h"
@@ -179,7 +180,8 @@ TEST_F(TrafficScreenTest, TrackedLinksAreCreatedToggledAndDeleted) {
     sheet->findChild<QLineEdit*>(QStringLiteral("linkNameField"))->setText(u("  حملة الصيف "));
     sheet->findChild<QLineEdit*>(QStringLiteral("linkTargetField"))->setText(QStringLiteral("/products"));
     click(sheet->findChild<QWidget*>(QStringLiteral("createLink")));
-    ASSERT_TRUE(until([&] { return names().size() == 3; }));
+    // A new link comes first.
+    ASSERT_TRUE(until([&] { return names() == QStringList({u("حملة الصيف"), u("منشور العيد"), u("قصة التخفيضات")}); }));
     const auto posts = requests("POST", "/dashboard/store-links");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].json(), Json::parse(u(R"({"kind": "tracked", "name": "حملة الصيف", "target_path": "/products"})").toStdString()));
@@ -192,15 +194,13 @@ TEST_F(TrafficScreenTest, TrackedLinksAreCreatedToggledAndDeleted) {
         return false;
     }));
     ASSERT_TRUE(until([&] {
-        const auto toggles = visible<QPushButton>("linkToggle");
-        return !toggles.empty() && toggles.front()->text() == u("تفعيل");
+        const auto toggles = visible<QToolButton>("linkToggle");
+        return !toggles.empty() && toggles.front()->toolTip() == u("تفعيل");
     }));
 
+    // Deleted once the undo window has closed without an undo.
     click(visible<QWidget>("linkDelete").front());
-    QWidget* dialog = top("confirmDeleteDialog");
-    ASSERT_NE(dialog, nullptr);
-    click(dialog->findChild<QWidget*>(QStringLiteral("confirmDeleteConfirm")));
-    ASSERT_TRUE(until([&] { return names() == QStringList({u("قصة التخفيضات"), u("حملة الصيف")}); }));
+    ASSERT_TRUE(until([&] { return names() == QStringList({u("منشور العيد"), u("قصة التخفيضات")}); }));
 }
 
 TEST_F(TrafficScreenTest, LinkAddressesOpenOnlyThroughTheSafeLauncher) {

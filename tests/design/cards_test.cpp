@@ -13,7 +13,7 @@
 #include "screens/design/design_frame.h"
 #include "screens/design/design_options.h"
 #include "screens/design/theme_card.h"
-#include "ui/design_palette.h"
+#include "screens/design/design_style.h"
 
 namespace design_test {
 namespace {

@@ -3,7 +3,7 @@
 #include "pricing/pricing_fixture.h"
 #include "screens/products/add_product_screen.h"
 #include "screens/products/edit_product_screen.h"
-#include "screens/products/purchase_pricing_card.h"
+#include "screens/common/purchase_pricing_card.h"
 #include "widgets/app_switch.h"
 #include "widgets/help_tip.h"
 

@@ -2,7 +2,7 @@
 
 #include "models/category_pricing.h"
 #include "models/pricing_rules.h"
-#include "screens/products/purchase_pricing_card.h"
+#include "screens/common/purchase_pricing_card.h"
 
 namespace {
 

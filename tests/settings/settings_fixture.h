@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "product_forms/product_forms_fixture.h"
+#include "products/forms/product_forms_fixture.h"
 #include "screens/settings/settings_screen.h"
 #include "models/settings_form.h"
 #include "ui/kit/load_view.h"

@@ -9,7 +9,7 @@
 #include "core/prefs.h"
 #include "services/settings_service.h"
 #include "ui/filter_chip.h"
-#include "widgets/alert_dialog.h"
+#include "ui/alert_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/fade_image.h"
 #include "widgets/form_group.h"

@@ -7,7 +7,7 @@
 
 #include "screens/orders/item_thumb.h"
 #include "screens/products/discount_hint.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "screens/products/photo_source.h"
 #include "screens/products/pull_to_preview.h"
 #include "ui/app_icon.h"

@@ -9,7 +9,7 @@
 #include "core/api_client.h"
 #include "screens/orders/item_thumb.h"
 #include "screens/products/discount_hint.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/motion.h"

@@ -47,7 +47,18 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                 {"tax_enabled", false},
                 {"business_lat", 33.5138},
                 {"business_lng", 36.2765},
-                {"popup", {{"enabled", false}, {"title", ""}}}};
+                {"popup", {{"enabled", false}, {"title", ""}}},
+                // The offline payment methods.
+                {"cod_enabled", true},
+                {"cod_deposit_enabled", false},
+                {"cod_deposit_type", "percent"},
+                {"sham_cash_enabled", true},
+                {"sham_cash_account", "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6"},
+                {"syriatel_cash_enabled", false},
+                {"money_transfer_enabled", true},
+                {"money_transfer_name", "سامر أحمد الخطيب"},
+                {"money_transfer_phone", "0933000001"},
+                {"money_transfer_companies", Json::array({"الهرم", "الفؤاد"})}};
   // The rest of what the settings form reads, at the values a new store starts with.
   const Json more = {{"seo_title", ""},
                      {"seo_description", ""},

@@ -9,6 +9,7 @@
 #include "fakestore/seeded_product_templates.h"
 #include "fakestore/seeded_product_digital.h"
 #include "fakestore/seeded_design.h"
+#include "fakestore/seeded_channels.h"
 
 namespace fakestore {
 
@@ -85,6 +86,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerProductTemplateRoutes(s, state_);
   registerProductDigitalRoutes(s, state_);
   registerDesignRoutes(s, state_);
+  registerChannelRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

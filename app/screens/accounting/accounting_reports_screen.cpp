@@ -26,7 +26,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
 

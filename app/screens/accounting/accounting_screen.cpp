@@ -34,7 +34,7 @@
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"

@@ -18,8 +18,8 @@
 #include "ui/kit/reload.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/app_icon.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/list_skeleton.h"
 

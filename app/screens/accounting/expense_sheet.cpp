@@ -25,7 +25,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/app_switch.h"
 
 namespace expenses_screen {

@@ -23,7 +23,7 @@
 #include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/desktop_narrow.h"
 #include "widgets/list_skeleton.h"
 

@@ -1,28 +1,40 @@
 #include "screens/analytics/store_links_list.h"
+#include "ui/theme.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDate>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaType>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/clock.h"
 #include "core/formatters.h"
 #include "core/platform_env.h"
+#include "models/channel_rules.h"
+#include "models/traffic_records.h"
 #include "platform/platform.h"
-#include "screens/common/card_ui.h"
 #include "services/traffic_service.h"
-#include "ui/app_icon.h"
+#include "screens/analytics/analytics_style.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "ui/kit/paged_list.h"
 #include "ui/snack.h"
+#include "ui/tinted_label.h"
+#include "ui/alert_dialog.h"
+#include "ui/app_icon.h"
 #include "widgets/card_frame.h"
-#include "widgets/status_chip.h"
+#include "widgets/empty_state.h"
+#include "widgets/help_tip.h"
+#include "widgets/list_skeleton.h"
+
+Q_DECLARE_METATYPE(StoreLink)
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
@@ -30,152 +42,329 @@ namespace space = AppTheme::space;
 
 namespace {
 
-const QStringList kChannels = {QStringLiteral("instagram"), QStringLiteral("facebook"), QStringLiteral("whatsapp"),
-                               QStringLiteral("tiktok"),    QStringLiteral("telegram"), QStringLiteral("snapchat"),
-                               QStringLiteral("youtube"),   QStringLiteral("google"),   QStringLiteral("other")};
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+constexpr double kStatRadius = AppTheme::radiusCard;
+constexpr double kPillRadius = AppTheme::radiusSheet;
+constexpr int kAddressWidth = 460;
+constexpr int kNameMax = 120;
+constexpr int kCodeMax = 40;
+constexpr int kFirstExpiryOffsetDays = 30;
+constexpr int kLastExpiryDays = 730;
+constexpr int kBusyBox = 20;
+
+struct Channel {
+    const char* value;
+    const char* text;
+};
+const Channel kChannels[] = {{"instagram", "إنستغرام"}, {"facebook", "فيسبوك"}, {"whatsapp", "واتساب"},
+                             {"tiktok", "تيك توك"},     {"telegram", "تلغرام"}, {"snapchat", "سناب شات"},
+                             {"youtube", "يوتيوب"},     {"google", "غوغل"},     {"other", "غير ذلك"}};
+
+bool isReferral(const QString& kind) { return kind == QLatin1String("referral"); }
 
 bool isActive(const Json& link) {
     const Json& v = json::field(link, "is_active");
     return v.is_boolean() && v.get<bool>();
 }
 
-QString stat(const Json& stats, const char* key) { return Fmt::number(formatters::asInt(json::field(stats, key))); }
-
-QLineEdit* field(const QString& objectName, const QString& hint, bool ltr = false) {
-    auto* f = ltr ? kit::ltrField(objectName, hint) : new QLineEdit;
-    f->setObjectName(objectName);
-    f->setPlaceholderText(hint);
-    f->setMinimumHeight(AppTheme::size::fieldHeight);
-    return f;
+QColor statusColor(const QString& status) {
+    if (status == QLatin1String("paused")) return AppTheme::muted;
+    if (status == QLatin1String("expired")) return AppTheme::danger;
+    if (status == QLatin1String("full")) return AppTheme::warning;
+    return AppTheme::success;
 }
+
+QWidget* statusPill(const QString& status) {
+    const QColor c = statusColor(status);
+    kit::TintedLabelOptions look;
+    look.role = TextRole::CaptionStrong;
+    look.color = c;
+    QColor fill = c;
+    fill.setAlphaF(0.10);
+    look.fill = fill;
+    look.radius = kPillRadius;
+    look.padding = space::xs;
+    QLabel* pill = kit::tintedLabel(link_rules::statusLabel(status), look);
+    pill->setObjectName(QStringLiteral("linkStatus"));
+    return pill;
+}
+
+QWidget* stat(const QString& label, const QString& value) {
+    auto* box = new CardFrame;
+    box->setObjectName(QStringLiteral("linkStat"));
+    box->setFill(analytics_palette::track);
+    box->setBorderless();
+    box->setRadius(kStatRadius);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(space::sm, space::xs + space::xxs, space::sm, space::xs + space::xxs);
+    v->setSpacing(0);
+    v->addWidget(kit::label(label, TextRole::Caption, Tone::Muted));
+    kit::Label* figure = kit::label(value, TextRole::LabelStrong);
+    figure->setObjectName(QStringLiteral("linkStatValue"));
+    v->addWidget(figure);
+    return box;
+}
+
+QToolButton* textButton(const QString& objectName, const QString& icon, const QString& text) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setText(text);
+    b->setIcon(app_icon::icon(icon, AppTheme::primary, AppTheme::size::iconSm));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& color) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setIcon(app_icon::icon(icon, color, AppTheme::size::iconSm));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    return b;
+}
+
+// The date picker of the expiry: a month to pick a day from, within the allowed days.
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate first, QDate last, QDate initial) {
+    if (StoreLinksList::dateScript) co_return StoreLinksList::dateScript(first, last, initial);
+    auto* dialog = new AlertDialog(u("صالح حتى"));
+    dialog->setObjectName(QStringLiteral("linkExpiryDialog"));
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("linkExpiryCalendar"));
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(initial);
+    auto picked = std::make_shared<QDate>(initial);
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar,
+                     [calendar, picked] { *picked = calendar->selectedDate(); });
+    dialog->setContent(calendar);
+    dialog->addAction(u("إلغاء"), false)->setObjectName(QStringLiteral("linkExpiryCancel"));
+    dialog->addAction(u("اختيار"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("linkExpiryPick"));
+    auto asking = app_sheet::showAppDialog(context, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!answer || !answer->toBool()) co_return std::nullopt;
+    co_return *picked;
+}
+
+// The new-link sheet: closes with the created link.
+class NewLinkSheet : public QWidget {
+public:
+    explicit NewLinkSheet(QString kind) : kind_(std::move(kind)) {
+        setObjectName(QStringLiteral("newLinkSheet"));
+        const bool referral = isReferral(kind_);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+        col->setSpacing(space::sm);
+        col->addWidget(kit::label(referral ? u("رابط إحالة جديد") : u("رابط متتبَّع جديد"), TextRole::Heading));
+
+        col->addWidget(kit::label(u("اسم الرابط"), TextRole::Meta, Tone::Muted));
+        name_ = field(QStringLiteral("linkNameField"), referral ? u("مثلًا: المؤثّرة سارة — إنستغرام") : u("مثلًا: قصة عرض الجمعة"));
+        name_->setMaxLength(kNameMax);
+        col->addWidget(name_);
+
+        col->addWidget(new TipLabel(u("الكود (اختياري)"), u("حروف إنجليزية وأرقام. فارغ = ننشئه نحن.")));
+        code_ = field(QStringLiteral("linkCodeField"), QStringLiteral("sara"), true);
+        code_->setMaxLength(kCodeMax);
+        // Typed and pasted alike: what the store accepts, in lower case.
+        QObject::connect(code_, &QLineEdit::textEdited, code_, [this](const QString& text) {
+            const QString kept = link_rules::filterCode(text);
+            if (kept != text) code_->setText(kept);
+        });
+        col->addWidget(code_);
+
+        col->addWidget(kit::label(u("أين ستنشره؟"), TextRole::Meta, Tone::Muted));
+        channel_ = new QComboBox;
+        channel_->setObjectName(QStringLiteral("linkChannelField"));
+        channel_->addItem(referral ? u("إحالة (بدون قناة)") : u("بدون تحديد"), QString());
+        for (const Channel& c : kChannels) channel_->addItem(u(c.text), QString::fromLatin1(c.value));
+        col->addWidget(channel_);
+
+        if (!referral) {
+            col->addWidget(new TipLabel(u("يفتح على صفحة (اختياري)"), u("فارغ = الصفحة الرئيسية.")));
+            target_ = field(QStringLiteral("linkTargetField"), QStringLiteral("/products/abaya-black"), true);
+            col->addWidget(target_);
+        } else {
+            expiryButton_ = new QPushButton;
+            expiryButton_->setObjectName(QStringLiteral("linkExpiry"));
+            expiryButton_->setProperty("kind", QStringLiteral("card"));
+            expiryButton_->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary, AppTheme::size::iconSm));
+            showExpiry();
+            QPointer<NewLinkSheet> self(this);
+            QObject::connect(expiryButton_, &QPushButton::clicked, this, [self] {
+                if (self) async::spawn(self->chooseExpiry());
+            });
+            col->addWidget(expiryButton_);
+            col->addWidget(kit::label(u("حدّ الطلبات (اختياري)"), TextRole::Meta, Tone::Muted));
+            cap_ = field(QStringLiteral("linkUsesField"), u("مثلًا 100"), true);
+            cap_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cap_));
+            cap_->setInputMethodHints(Qt::ImhDigitsOnly);
+            col->addWidget(cap_);
+        }
+        error_ = kit::errorLine(QStringLiteral("linkError"));
+        col->addWidget(error_);
+        create_ = new kit::BusyButton(u("أنشئ الرابط"), QStringLiteral("createLink"));
+        QPointer<NewLinkSheet> self(this);
+        QObject::connect(create_, &QPushButton::clicked, this, [self] {
+            if (self && !self->busy_) async::spawn(self->save());
+        });
+        col->addWidget(create_);
+    }
+
+private:
+    static QLineEdit* field(const QString& objectName, const QString& hint, bool ltr = false) {
+        auto* f = ltr ? kit::ltrField(objectName, hint) : new QLineEdit;
+        f->setObjectName(objectName);
+        f->setPlaceholderText(hint);
+        f->setMinimumHeight(AppTheme::size::fieldHeight);
+        return f;
+    }
+
+    void showExpiry() {
+        expiryButton_->setText(expiry_ ? u("صالح حتى ") + link_rules::shortDate(*expiry_) : u("صالح حتى (اختياري)"));
+    }
+
+    QCoro::Task<> chooseExpiry() {
+        QPointer<NewLinkSheet> self(this);
+        const QDate today = app_clock::now().date();
+        const QDate initial = expiry_.value_or(today.addDays(kFirstExpiryOffsetDays));
+        auto picking = pickDate(this, today, today.addDays(kLastExpiryDays), initial);
+        const std::optional<QDate> picked = co_await std::move(picking);
+        if (!self || !picked) co_return;
+        expiry_ = picked;
+        showExpiry();
+    }
+
+    void setBusy(bool on) {
+        busy_ = on;
+        create_->setBusy(on);
+        create_->setEnabled(!on);
+    }
+
+    QCoro::Task<> save() {
+        QPointer<NewLinkSheet> self(this);
+        StoreLinksList::Draft draft{name_->text(), code_->text(), channel_->currentData().toString(),
+                                    target_ ? target_->text() : QString(),
+                                    expiry_ ? expiry_->toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                                    cap_ ? cap_->text() : QString()};
+        const std::optional<Json> body = StoreLinksList::createBody(kind_, draft);
+        if (!body) {
+            kit::setError(error_, u("اكتب اسمًا للرابط"));
+            co_return;
+        }
+        setBusy(true);
+        kit::setError(error_, std::nullopt);
+        const Json sent = *body;
+        auto call = TrafficService::create(sent);
+        auto creating = async::attempt(std::move(call));
+        auto made = co_await std::move(creating);
+        if (!self) co_return;
+        if (!made) {
+            kit::setError(error_, made.error());
+            setBusy(false);
+            co_return;
+        }
+        app_sheet::closeWith(this, *made);
+    }
+
+    QString kind_;
+    QLineEdit* name_;
+    QLineEdit* code_;
+    QComboBox* channel_;
+    QLineEdit* target_ = nullptr;
+    QPushButton* expiryButton_ = nullptr;
+    QLineEdit* cap_ = nullptr;
+    std::optional<QDate> expiry_;
+    kit::Label* error_;
+    kit::BusyButton* create_;
+    bool busy_ = false;
+};
 
 }  // namespace
 
-StoreLinksList::StoreLinksList(QString kind, QWidget* parent) : QWidget(parent), kind_(std::move(kind)) {
-    setObjectName(QStringLiteral("storeLinks_") + kind_);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(space::sm);
-    auto* rows = new QWidget;
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(space::sm);
-    column->addWidget(rows);
-    auto* add = new QPushButton(QStringLiteral("رابط جديد"));
-    add->setObjectName(QStringLiteral("newLink"));
-    add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary));
-    connect(add, &QPushButton::clicked, this, [this] { openCreate(); });
-    column->addWidget(add, 0, Qt::AlignLeading);
-    reload();
-}
+struct StoreLinksList::Impl {
+    StoreLinksList* q;
+    QString kind;
+    QString storeUrl;
+    kit::PagedList<StoreLink>* list = nullptr;
 
-void StoreLinksList::reload() {
-    const int ticket = ++seq_;
-    QPointer<StoreLinksList> self(this);
-    const QString kind = kind_;
-    async::spawn([](QPointer<StoreLinksList> self, int ticket, QString kind) -> QCoro::Task<> {
+    Impl(StoreLinksList* self, QString k) : q(self), kind(std::move(k)) {}
+
+    static QCoro::Task<std::vector<StoreLink>> fetch(QPointer<StoreLinksList> self, QString kind) {
         auto call = TrafficService::links(kind);
-        auto loading = async::attempt(std::move(call));
-        auto answer = co_await std::move(loading);
-        if (!self || ticket != self->seq_) co_return;
-        if (!answer) {
-            common::showAppSnack(self, answer.error(), true);
-            co_return;
-        }
-        self->fill(*answer);
-    }(self, ticket, kind));
-}
+        StoreLinksPage page = co_await std::move(call);
+        if (self)
+            self->d->storeUrl = !page.storeUrl.isEmpty() ? page.storeUrl : ApiClient::storefrontUrl.value_or(QString());
+        co_return std::move(page.links);
+    }
 
-void StoreLinksList::fill(const StoreLinksPage& page) {
-    storeUrl_ = page.storeUrl.isEmpty() ? ApiClient::storefrontUrl.value_or(QString()) : page.storeUrl;
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (page.links.empty()) {
-        auto* none = kit::paragraph(kind_ == QLatin1String("referral") ? QStringLiteral("لا توجد روابط إحالة بعد.")
-                                                                      : QStringLiteral("لا توجد روابط متتبَّعة بعد."),
-                                    TextRole::Meta, Tone::Muted);
-        none->setObjectName(QStringLiteral("linksEmpty"));
-        rows_->addWidget(none);
-        return;
-    }
-    QPointer<StoreLinksList> self(this);
-    for (const StoreLink& link : page.links) {
-        const Json& d = link.data();
-        const QString url = link.url(storeUrl_);
+    QWidget* card(const StoreLink& link) {
+        const Json& data = link.data();
+        const QString url = link.url(storeUrl);
         const QString id = link.id();
-        const bool active = isActive(d);
-        auto* card = new CardFrame;
-        card->setObjectName(QStringLiteral("storeLink"));
-        card->setProperty("linkId", id);
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(space::md, space::md, space::md, space::md);
-        col->setSpacing(space::xs);
+        const bool active = isActive(data);
+        auto* c = new CardFrame;
+        c->setObjectName(QStringLiteral("storeLink"));
+        c->setProperty("linkId", id);
+        c->setRadius(AppTheme::radiusCard);
+        auto* col = new QVBoxLayout(c);
+        col->setContentsMargins(space::md, space::md, space::md, space::sm);
+        col->setSpacing(space::xs + space::xxs);
 
         auto* head = new QHBoxLayout;
         head->setSpacing(space::sm);
-        auto* name = kit::label(formatters::asString(json::field(d, "name")), TextRole::BodyStrong);
+        kit::Label* name = kit::label(formatters::asString(json::field(data, "name")), TextRole::BodyStrong);
         name->setObjectName(QStringLiteral("linkName"));
-        head->addWidget(name);
-        const QString channel = formatters::asString(json::field(d, "channel"));
-        if (!channel.isEmpty())
-            head->addWidget(kit::label(traffic_labels::label(channel), TextRole::Caption, Tone::Muted));
-        head->addStretch(1);
-        auto* status = new StatusChip(active ? QStringLiteral("نشط") : QStringLiteral("متوقف"),
-                                      active ? AppTheme::success : AppTheme::muted);
-        status->setObjectName(QStringLiteral("linkStatus"));
-        head->addWidget(status);
+        head->addWidget(name, 1);
+        head->addWidget(statusPill(formatters::asString(json::field(data, "status"))));
         col->addLayout(head);
 
         // The address opens only through the safe launcher (https with a host).
-        auto* address = kit::link(url, QStringLiteral("linkUrl"));
+        QPushButton* address = kit::link(url, QStringLiteral("linkUrl"));
         address->setLayoutDirection(Qt::LeftToRight);
+        address->setText(address->fontMetrics().elidedText(url, Qt::ElideRight, kAddressWidth));
         address->setToolTip(url);
-        connect(address, &QPushButton::clicked, this, [url] { async::spawn(platform_env::launchExternalSafe(url)); });
+        address->setProperty("address", url);
+        QObject::connect(address, &QPushButton::clicked, q, [url] { async::spawn(platform_env::launchExternalSafe(url)); });
         col->addWidget(address, 0, Qt::AlignLeading);
 
-        const Json stats = link.stats();
-        QString figures = QStringLiteral("زيارات ") + stat(stats, "visits");
-        if (kind_ == QLatin1String("referral")) figures += QStringLiteral(" · تسجيلات ") + stat(stats, "signups");
-        figures += QStringLiteral(" · طلبات ") + stat(stats, "orders") + QStringLiteral(" · ") +
-                   Fmt::money(formatters::asDouble(json::field(stats, "revenue")), ApiClient::currency);
-        auto* figs = kit::label(figures, TextRole::Meta, Tone::Muted);
-        figs->setObjectName(QStringLiteral("linkStats"));
-        col->addWidget(figs);
+        const QString detail = link_rules::detailLine(data);
+        if (!detail.isEmpty()) {
+            kit::Label* line = kit::label(detail, TextRole::Caption, Tone::Muted);
+            line->setObjectName(QStringLiteral("linkDetail"));
+            col->addWidget(line);
+        }
 
+        const Json stats = link.stats();
+        auto* figures = new QHBoxLayout;
+        figures->setSpacing(space::xs + space::xxs);
+        figures->addWidget(stat(u("زيارات"), QString::number(formatters::asInt(json::field(stats, "visits")))), 1);
+        if (isReferral(kind))
+            figures->addWidget(stat(u("تسجيلات"), QString::number(formatters::asInt(json::field(stats, "signups")))), 1);
+        figures->addWidget(stat(u("طلبات"), QString::number(formatters::asInt(json::field(stats, "orders")))), 1);
+        figures->addWidget(stat(u("إيراد"), Fmt::money(formatters::asDouble(json::field(stats, "revenue")), ApiClient::currency)), 1);
+        col->addLayout(figures);
+
+        QPointer<StoreLinksList> self(q);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(space::xs);
-        auto* copy = card_ui::iconButton(QStringLiteral("linkCopy"), QStringLiteral("copy"), QStringLiteral("نسخ"),
-                                              AppTheme::muted);
-        connect(copy, &QToolButton::clicked, this, [this, url] {
+        QToolButton* copy = textButton(QStringLiteral("linkCopy"), QStringLiteral("copy"), u("نسخ"));
+        QObject::connect(copy, &QToolButton::clicked, q, [self, url] {
             platform::clipboard().setText(url);
-            common::showAppSnack(this, QStringLiteral("نُسخ الرابط"));
+            if (self) common::showAppSnack(self, u("نُسخ الرابط"));
         });
-        auto* share = card_ui::iconButton(QStringLiteral("linkShare"), QStringLiteral("share"),
-                                               QStringLiteral("مشاركة"), AppTheme::muted);
-        connect(share, &QToolButton::clicked, this, [url] { async::spawn(platform::share().shareText(url, QString())); });
-        auto* toggle = new QPushButton(active ? QStringLiteral("إيقاف") : QStringLiteral("تفعيل"));
-        toggle->setObjectName(QStringLiteral("linkToggle"));
-        toggle->setFlat(true);
-        kit::submit(toggle, [self, id, active]() -> QCoro::Task<> {
-            const Json body = {{"is_active", !active}};
-            auto call = TrafficService::update(id, body);
-            (void)co_await std::move(call);
-            if (self) self->reload();
+        QToolButton* share = textButton(QStringLiteral("linkShare"), QStringLiteral("share"), u("مشاركة"));
+        QObject::connect(share, &QToolButton::clicked, q, [url] { async::spawn(platform::share().shareText(url, QString())); });
+        QToolButton* toggle = iconButton(QStringLiteral("linkToggle"), active ? QStringLiteral("pause") : QStringLiteral("play"),
+                                         active ? u("إيقاف") : u("تفعيل"), AppTheme::muted);
+        QObject::connect(toggle, &QToolButton::clicked, q, [self, link] {
+            if (self) async::spawn(self->d->toggle(link));
         });
-        auto* remove = card_ui::iconButton(QStringLiteral("linkDelete"), QStringLiteral("delete"),
-                                                QStringLiteral("حذف"), AppTheme::danger);
-        kit::submit(remove, [self, id]() -> QCoro::Task<> {
-            if (!self) co_return;
-            QWidget* context = self;
-            const QString question = QStringLiteral("حذف هذا الرابط؟ تبقى الطلبات التي جاءت منه.");
-            auto asking = common::confirmDelete(context, question);
-            const std::optional<bool> sure = co_await std::move(asking);
-            if (!sure.value_or(false)) co_return;
-            auto call = TrafficService::del(id);
-            co_await std::move(call);
-            if (self) self->reload();
+        QToolButton* remove = iconButton(QStringLiteral("linkDelete"), QStringLiteral("delete"), u("حذف"), AppTheme::danger);
+        QObject::connect(remove, &QToolButton::clicked, q, [self, link] {
+            if (self) async::spawn(self->d->remove(self, link));
         });
         actions->addWidget(copy);
         actions->addWidget(share);
@@ -183,18 +372,120 @@ void StoreLinksList::fill(const StoreLinksPage& page) {
         actions->addWidget(toggle);
         actions->addWidget(remove);
         col->addLayout(actions);
-        rows_->addWidget(card);
+        return c;
     }
+
+    // Not locked: a second press before the answer sends the same value again.
+    QCoro::Task<> toggle(StoreLink link) {
+        QPointer<StoreLinksList> self(q);
+        const QString id = link.id();
+        Json body = Json::object();
+        body["is_active"] = !isActive(link.data());
+        auto call = TrafficService::update(id, body);
+        auto switching = async::attempt(std::move(call));
+        auto answer = co_await std::move(switching);
+        if (!self) co_return;
+        if (!answer) {
+            common::showAppSnack(self, answer.error(), true);
+            co_return;
+        }
+        const StoreLink updated = *answer;
+        list->update([&id](const StoreLink& l) { return l.id() == id; }, [&updated](StoreLink& l) { l = updated; });
+    }
+
+    // The list may be gone by the end of the undo window: the deletion still goes ahead.
+    static QCoro::Task<> remove(QPointer<StoreLinksList> self, StoreLink link) {
+        if (!self) co_return;
+        const QString id = link.id();
+        const QString message = u("عم ينحذف «") + formatters::asString(json::field(link.data(), "name")) +
+                                u("» — أرقامه القديمة بتضلّ بالتحليلات");
+        QWidget* context = self;
+        auto waiting = common::undoWindow(context, message);
+        const bool goAhead = co_await std::move(waiting);
+        if (!goAhead) co_return;
+        auto call = TrafficService::del(id);
+        auto deleting = async::attempt(std::move(call));
+        auto answer = co_await std::move(deleting);
+        if (!self) co_return;
+        if (!answer) {
+            common::showAppSnack(self, answer.error(), true);
+            co_return;
+        }
+        while (self->d->list->remove([&id](const StoreLink& l) { return l.id() == id; })) {
+        }
+    }
+
+    QCoro::Task<> create() {
+        QPointer<StoreLinksList> self(q);
+        auto showing = app_sheet::showAppSheet<StoreLink>(q, new NewLinkSheet(kind));
+        const std::optional<StoreLink> made = co_await std::move(showing);
+        if (!self || !made) co_return;
+        list->putBack({0, *made});
+        common::showAppSnack(self, u("أُنشئ الرابط — انسخه وشاركه"));
+    }
+};
+
+StoreLinksList::StoreLinksList(QString kind, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Impl>(this, std::move(kind))) {
+    setObjectName(QStringLiteral("storeLinks_") + d->kind);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(space::sm);
+    kit::Label* intro = kit::paragraph(
+        isReferral(d->kind) ? u("أنشئ رابطًا باسم واضح لكل من يروّج لك (مؤثّر، مجموعة، صديق)، وشاهد كم جلب من زيارات وتسجيلات وطلبات.")
+                            : u("رابط خاص لكل منشور أو قصة — تعرف بالضبط أي منشور جلب المبيعات."),
+        TextRole::Meta, Tone::Muted);
+    intro->setObjectName(QStringLiteral("linksIntro"));
+    column->addWidget(intro);
+    auto* add = new QPushButton(u("رابط جديد"));
+    add->setObjectName(QStringLiteral("newLink"));
+    add->setProperty("kind", QStringLiteral("filled"));
+    add->setIcon(app_icon::icon(QStringLiteral("link"), AppTheme::onPrimary, AppTheme::size::iconSm));
+    QPointer<StoreLinksList> self(this);
+    connect(add, &QPushButton::clicked, this, [self] {
+        if (self) async::spawn(self->d->create());
+    });
+    column->addWidget(add, 0, Qt::AlignLeading);
+
+    ListSkeleton::Options skeleton;
+    skeleton.count = 2;
+    skeleton.fixed = true;
+    d->list = new kit::PagedList<StoreLink>(new ListSkeleton(skeleton));
+    d->list->useOuterScroll();
+    d->list->rowsLayout()->setSpacing(space::sm);
+    d->list->loadView()->setObjectName(QStringLiteral("linksLoad"));
+    d->list->loadView()->setErrorName(QStringLiteral("linksError"));
+    EmptyState::Options empty;
+    empty.icon = QStringLiteral("link");
+    empty.hint = u("أنشئ أول رابط وشاركه.");
+    auto* none = new EmptyState(u("ليست لديك روابط بعد"), empty);
+    none->setObjectName(QStringLiteral("linksEmpty"));
+    d->list->setEmpty(none);
+    const QString k = d->kind;
+    d->list->setFetch([self, k](int) { return Impl::fetch(self, k); });
+    d->list->setRow([self](const StoreLink& link) -> QWidget* {
+        if (!self) return new QWidget;
+        return self->d->card(link);
+    });
+    column->addWidget(d->list);
+    reload();
 }
+
+StoreLinksList::~StoreLinksList() = default;
+
+void StoreLinksList::reload() { d->list->restart(); }
 
 std::optional<Json> StoreLinksList::createBody(const QString& kind, const Draft& draft) {
     const QString name = draft.name.trimmed();
     if (name.isEmpty()) return std::nullopt;
-    Json body = {{"kind", kind.toStdString()}, {"name", name.toStdString()}};
+    Json body = Json::object();
+    body["kind"] = kind.toStdString();
+    body["name"] = name.toStdString();
     const QString code = draft.code.trimmed();
     if (!code.isEmpty()) body["code"] = code.toStdString();
     if (!draft.channel.isEmpty()) body["channel"] = draft.channel.toStdString();
-    if (kind == QLatin1String("tracked")) {
+    if (!isReferral(kind)) {
+        // Sent as typed: a path without its leading "/" is the server's to judge.
         const QString target = draft.targetPath.trimmed();
         if (!target.isEmpty()) body["target_path"] = target.toStdString();
     } else {
@@ -205,69 +496,4 @@ std::optional<Json> StoreLinksList::createBody(const QString& kind, const Draft&
         if (whole) body["max_uses"] = uses;
     }
     return body;
-}
-
-void StoreLinksList::openCreate() {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("newLinkSheet"));
-    auto* col = new QVBoxLayout(sheet);
-    col->setContentsMargins(space::xl, space::xl, space::xl, space::xl);
-    col->setSpacing(space::sm);
-    col->addWidget(kit::label(kind_ == QLatin1String("referral") ? QStringLiteral("رابط إحالة جديد")
-                                                                 : QStringLiteral("رابط متتبَّع جديد"),
-                              TextRole::Heading));
-    auto* name = field(QStringLiteral("linkNameField"), QStringLiteral("اسم الرابط (مثلاً: منشور العيد)"));
-    auto* code = field(QStringLiteral("linkCodeField"), QStringLiteral("الرمز (اختياري)"), true);
-    auto* channel = new QComboBox;
-    channel->setObjectName(QStringLiteral("linkChannelField"));
-    channel->addItem(QStringLiteral("بلا قناة"), QString());
-    for (const QString& c : kChannels) channel->addItem(traffic_labels::label(c), c);
-    col->addWidget(name);
-    col->addWidget(code);
-    col->addWidget(channel);
-    QLineEdit* target = nullptr;
-    QLineEdit* expires = nullptr;
-    QLineEdit* uses = nullptr;
-    if (kind_ == QLatin1String("tracked")) {
-        target = field(QStringLiteral("linkTargetField"), QStringLiteral("الصفحة (اختياري، مثلاً /products)"), true);
-        col->addWidget(target);
-    } else {
-        expires = field(QStringLiteral("linkExpiresField"), QStringLiteral("ينتهي في (YYYY-MM-DD، اختياري)"), true);
-        uses = field(QStringLiteral("linkUsesField"), QStringLiteral("أقصى عدد طلبات (اختياري)"), true);
-        col->addWidget(expires);
-        col->addWidget(uses);
-    }
-    auto* error = kit::errorLine(QStringLiteral("linkError"));
-    col->addWidget(error);
-    auto* create = new kit::BusyButton(QStringLiteral("إنشاء الرابط"), QStringLiteral("createLink"));
-    col->addWidget(create);
-    const QString kind = kind_;
-    QPointer<QWidget> content(sheet);
-    QPointer<QLineEdit> nameP(name), codeP(code), targetP(target), expiresP(expires), usesP(uses);
-    QPointer<QComboBox> channelP(channel);
-    QPointer<QLabel> errorP(error);
-    kit::submit(create, [=]() -> QCoro::Task<> {
-        if (!content || !nameP) co_return;
-        Draft draft{nameP->text(), codeP->text(), channelP->currentData().toString(),
-                    targetP ? targetP->text() : QString(), expiresP ? expiresP->text() : QString(),
-                    usesP ? usesP->text() : QString()};
-        const std::optional<Json> body = createBody(kind, draft);
-        if (!body) {
-            kit::setError(errorP, QStringLiteral("اكتب اسم الرابط"));
-            co_return;
-        }
-        kit::setError(errorP, std::nullopt);
-        const Json sent = *body;
-        auto call = TrafficService::create(sent);
-        (void)co_await std::move(call);
-        if (content) app_sheet::close(content, true);
-    });
-    QPointer<StoreLinksList> self(this);
-    async::spawn([](QPointer<StoreLinksList> self, QWidget* sheet) -> QCoro::Task<> {
-        if (!self) co_return;
-        QWidget* context = self;
-        auto showing = app_sheet::showAppSheet(context, sheet);
-        const app_sheet::Result made = co_await std::move(showing);
-        if (self && made) self->reload();
-    }(self, sheet));
 }

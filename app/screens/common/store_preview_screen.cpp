@@ -10,12 +10,12 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/platform_env.h"
-#include "ui/design_palette.h"
+#include "screens/common/preview_style.h"
 #include "services/products_service.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "widgets/tap_surface.h"
+#include "ui/tap_surface.h"
 
 namespace design {
 

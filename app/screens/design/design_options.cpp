@@ -1,4 +1,5 @@
 #include "screens/design/design_options.h"
+#include "ui/theme.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@
 #include "screens/design/design_style.h"
 #include "ui/kit/controls.h"
 #include "ui/motion.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/elided_label.h"
 
 namespace design {
@@ -70,12 +71,12 @@ void frameAround(QPainter& p, double height) {
     const QRectF r(0.5, 0.5, kWire - 1, height - 1);
     p.setPen(QPen(AppTheme::designWireLine, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, 7, 7);
+    p.drawRoundedRect(r, AppTheme::radiusCard, AppTheme::radiusCard);
 }
 
 QPainterPath frameClip(double height) {
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, kWire, height), 7, 7);
+    clip.addRoundedRect(QRectF(0, 0, kWire, height), AppTheme::radiusCard, AppTheme::radiusCard);
     return clip;
 }
 
@@ -112,7 +113,7 @@ void paintHeader(QPainter& p, const QString& style, bool rtl) {
         const QRectF box(pen.x(boxStart, boxW) + 0.5, top + 0.5, boxW - 1, 11);
         p.setPen(QPen(AppTheme::designWireLine, 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box, 4, 4);
+        p.drawRoundedRect(box, AppTheme::radiusSm, AppTheme::radiusSm);
         // The placeholder sits where right-to-left text begins: the box's right edge.
         const double dashX = box.right() - 3 - 26 + 0.5;
         wireBar(p, AppTheme::designMutedLight, 26, 2.5, 1, dashX, top + (12 - 2.5) / 2);
@@ -166,7 +167,7 @@ void paintFooter(QPainter& p, const QString& style, bool rtl) {
         const QRectF strip(6, y + 4, kWire - 12, 16);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(brand, 0.10));
-        p.drawRoundedRect(strip, 4, 4);
+        p.drawRoundedRect(strip, AppTheme::radiusSm, AppTheme::radiusSm);
         const double inner = strip.top() + 4;
         pen.bar(ink, 24, 3, 1, 6 + 4, inner + 2.5);
         pen.bar(AppTheme::designWhite, 20, 8, 3, kWire - 6 - 4 - 12 - 3 - 20, inner);
@@ -424,11 +425,11 @@ QWidget* chromeCard(const ChromeOption& option, bool selected, QWidget* wire, st
     row->addWidget(wire, 0, Qt::AlignVCenter);
     row->addSpacing(AppTheme::space::md);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(AppTheme::space::xxs + AppTheme::space::line);
     texts->addWidget(styledLabel(QString::fromUtf8(option.name), optionName(), Tone::Ink, false));
     texts->addWidget(styledLabel(QString::fromUtf8(option.description), optionLine(), Tone::Muted, true));
     row->addLayout(texts, 1);
-    row->addSpacing(6);
+    row->addSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     auto* radio = new RadioMark(selected, chromeRadio);
     radio->setObjectName(QStringLiteral("chromeRadio"));
     row->addWidget(radio, 0, Qt::AlignVCenter);
@@ -446,7 +447,7 @@ QWidget* templateCard(const ChromeOption& option, bool selected, std::function<v
     col->setContentsMargins(pad, pad, pad, pad);
     col->setSpacing(AppTheme::space::xs);
     auto* head = new QHBoxLayout;
-    head->setSpacing(6);
+    head->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     head->addWidget(styledLabel(QString::fromUtf8(option.name), templateName(), Tone::Ink, false));
     if (selected) {
         auto* check = kit::icon(QStringLiteral("checkmark_circle:filled"), checkIcon, AppTheme::designBrand);
@@ -469,9 +470,11 @@ QWidget* presetChip(const QString& name, const QColor& primary, const QColor& ac
     chip->setAccessibleName(QStringLiteral("ألوان ") + name);
     chip->setProperty("selected", selected);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    const int extra = chip->frameWidth() - 1;
+    const int extra = chip->frameWidth() - AppTheme::space::line;
     auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10 + extra, 8 + extra, 10 + extra, 8 + extra);
+    const int side = AppTheme::space::sm + AppTheme::space::xxs + extra;
+    const int top = AppTheme::space::sm + extra;
+    row->setContentsMargins(side, top, side, top);
     row->setSpacing(0);
     auto* swatch = new Swatch(primary, accent);
     swatch->setObjectName(QStringLiteral("presetSwatch"));
@@ -479,7 +482,7 @@ QWidget* presetChip(const QString& name, const QColor& primary, const QColor& ac
     row->addSpacing(AppTheme::space::sm);
     row->addWidget(styledLabel(name, presetName(), Tone::Ink, false));
     if (selected) {
-        row->addSpacing(6);
+        row->addSpacing(AppTheme::space::xs + AppTheme::space::xxs);
         auto* check = kit::icon(QStringLiteral("checkmark"), checkIcon, AppTheme::designBrand);
         check->setObjectName(QStringLiteral("presetCheck"));
         row->addWidget(check);

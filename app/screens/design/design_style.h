@@ -1,15 +1,40 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <cstdint>
 
-#include "ui/design_palette.h"
 #include "ui/theme.h"
+
+// Colours of the store design area beyond the theme's general palette: the stand-ins the
+// theme miniatures and the header and footer wireframes are drawn with, and the frames of
+// the design cards.
+namespace AppTheme {
+
+inline const QColor designBrand = QColor::fromRgba(0xFF4338CA);      // the merchant's brand colour in drawings
+inline const QColor designDeepBrand = QColor::fromRgba(0xFF312E81);  // start of the brand gradients
+inline const QColor designMutedDark = QColor::fromRgba(0xFF6B6B74);  // dashes and lines on dark themes
+inline const QColor designMutedLight = QColor::fromRgba(0xFFC8C8D2); // the same on light themes; wire links
+inline const QColor designCardLine = QColor::fromRgba(0xFFE7E7EA);   // a card's frame when not selected
+inline const QColor designWireInk = QColor::fromRgba(0xFF18181B);    // logos and headings of a wireframe
+inline const QColor designWireLine = QColor::fromRgba(0xFFE7E7EC);   // a wireframe's frame, separators, search box
+inline const QColor designPageBand = QColor::fromRgba(0xFFF7F7F8);   // the page beside a header or footer
+inline const QColor designAreaBar = QColor::fromRgba(0xFFF1F1F5);    // behind the editor's area tiles
+inline const QColor designChipDark = QColor::fromRgba(0xFF18181B);
+inline const QColor designChipLight = QColor::fromRgba(0xFFF1F1F4);
+inline const QColor designWhite = QColor::fromRgba(0xFFFFFFFF);
+inline const QColor designShadow = QColor::fromRgba(0xFF000000);     // shadows, at their own opacity
+
+// A catalogue colour (ARGB) as a colour.
+inline QColor catalogColor(uint32_t value) { return QColor::fromRgba(value); }
+
+}  // namespace AppTheme
 
 // Measures and type of the store design area, from the theme's tokens.
 namespace design_style {
 
 // Theme cards.
-inline constexpr double themeCardRadius = 14.0;
+inline constexpr double themeCardRadius = AppTheme::radiusCard;
 inline constexpr int themeCardGap = 10;
 inline constexpr int shotAspectW = 400;  // the screenshots' aspect ratio
 inline constexpr int shotAspectH = 297;
@@ -19,7 +44,7 @@ inline constexpr int chipPadX = 8;
 inline constexpr int chipPadY = 2;
 
 // Option cards, area bar, preset chips.
-inline constexpr double optionRadius = 12.0;
+inline constexpr double optionRadius = AppTheme::radiusCard;
 inline constexpr int optionGap = 8;
 inline constexpr int chromePadding = 10;
 inline constexpr int templatePadding = 12;
@@ -27,7 +52,7 @@ inline constexpr int wireWidth = 96;
 inline constexpr int chromeRadio = 20;
 inline constexpr int areaTileWidth = 96;
 inline constexpr int areaTilePadY = 9;
-inline constexpr double areaTileRadius = 9.0;
+inline constexpr double areaTileRadius = AppTheme::radiusCard;
 inline constexpr int areaBarPadding = 4;
 inline constexpr int presetMinHeight = 44;
 inline constexpr int swatchCircle = 22;

@@ -1,4 +1,5 @@
 #include "screens/design/theme_card.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -16,7 +17,7 @@
 #include "ui/kit/controls.h"
 #include "ui/motion.h"
 #include "widgets/fade_image.h"
-#include "widgets/tap_surface.h"
+#include "ui/tap_surface.h"
 
 namespace design {
 
@@ -82,7 +83,7 @@ public:
         return QRectF(rtl_ ? miniWidth - x - w : x, y, w, h);
     }
     // `bar`: one filled box with rounded corners.
-    void bar(double x, double y, double w, double h, const QColor& c, double radius = 2) const {
+    void bar(double x, double y, double w, double h, const QColor& c, double radius = AppTheme::radiusSm) const {
         fill(place(x, y, w, h), c, radius);
     }
     void pill(double x, double y, double w, double h, const QColor& c) const { bar(x, y, w, h, c, h / 2); }
@@ -435,7 +436,7 @@ ThemeCard::ThemeCard(const StoreThemeSpec& spec, bool selected, std::function<vo
     auto* lines = new QVBoxLayout;
     lines->setSpacing(AppTheme::space::xs);
     auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(AppTheme::space::sm - 2);
+    nameRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     auto* name = kit::label(QString::fromUtf8(spec.name), TextRole::BodyStrong, Tone::Ink);
     name->setFont(themeName());
     name->setObjectName(QStringLiteral("themeName"));
@@ -459,7 +460,7 @@ ThemeCard::ThemeCard(const StoreThemeSpec& spec, bool selected, std::function<vo
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm + 2, AppTheme::space::gutter,
                                  AppTheme::space::sm + 2);
-    stripRow->setSpacing(AppTheme::space::sm - 2);
+    stripRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
     stripRow->addStretch(1);
     stripRow->addWidget(kit::icon(QStringLiteral("eye"), AppTheme::size::iconXs + 1, AppTheme::designBrand));
     auto* see = kit::label(QStringLiteral("شاهد شكله على متجرك"), TextRole::MetaStrong, Tone::Primary);

@@ -20,7 +20,7 @@
 #include "models/size_chart.h"
 #include "platform/platform.h"
 #include "screens/products/description_view.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "screens/products/form_section.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"

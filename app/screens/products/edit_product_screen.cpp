@@ -20,7 +20,7 @@
 #include "models/size_chart.h"
 #include "screens/common/product_preview.h"
 #include "screens/products/discount_hint.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "screens/products/form_section.h"
 #include "screens/products/photo_source.h"
 #include "screens/products/product_form.h"

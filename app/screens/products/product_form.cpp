@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"

@@ -9,7 +9,7 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "screens/products/form_section.h"
-#include "screens/products/purchase_pricing_card.h"
+#include "screens/common/purchase_pricing_card.h"
 #include "services/products_service.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "screens/settings/settings_style.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/flow_layout.h"
 #include "widgets/help_tip.h"
 

@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "models/currency_settings.h"
-#include "screens/pricing/purchase_pricing_card.h"
+#include "screens/common/purchase_pricing_card.h"
 #include "screens/settings/currency_accept_editor.h"
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
 #include "widgets/app_switch.h"
-#include "widgets/country_pricing_editor.h"
+#include "screens/settings/country_pricing_editor.h"
 #include "widgets/form_group.h"
 #include "widgets/help_tip.h"
 

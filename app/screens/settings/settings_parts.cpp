@@ -17,10 +17,10 @@
 #include "screens/settings/settings_style.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/app_switch.h"
 #include "widgets/help_tip.h"
-#include "widgets/tap_surface.h"
+#include "ui/tap_surface.h"
 
 namespace settings_ui {
 

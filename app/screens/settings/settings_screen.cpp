@@ -25,7 +25,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/kit/load_view.h"
-#include "widgets/app_icon.h"
+#include "ui/app_icon.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"

@@ -3,7 +3,7 @@
 
 #include "core/formatters.h"
 #include "products/sections/sections_fixture.h"
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "widgets/help_tip.h"
 
 namespace product_sections_test {

@@ -1,4 +1,4 @@
-#include "screens/products/purchase_pricing_card.h"
+#include "screens/common/purchase_pricing_card.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,5 @@
-#include "screens/auth/setup_guide.h"
+#include "screens/common/setup_guide.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,14 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
-#include "core/platform_env.h"
-#include "screens/auth/auth_style.h"
-#include "ui/app_icon.h"
-#include "ui/kit/controls.h"
 #include "ui/motion.h"
-#include "ui/theme.h"
+#include "core/platform_env.h"
+#include "screens/common/setup_style.h"
+#include "ui/kit/controls.h"
 #include "ui/tinted_label.h"
 #include "ui/tinted_link.h"
+#include "ui/app_icon.h"
 #include "widgets/card_frame.h"
 
 using AppTheme::TextRole;
@@ -26,6 +26,8 @@ const QColor& kSkyFill = AppTheme::skyFill;
 const QColor& kSkyLine = AppTheme::skyLine;
 const QColor& kSkyInk = AppTheme::skyInk;
 const QColor& kSkyDot = AppTheme::skyDot;
+constexpr double kPanelRadius = AppTheme::radiusCard;
+constexpr int kStepDot = 20;
 
 }  // namespace
 
@@ -36,7 +38,7 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
     auto* panel = new CardFrame;
     panel->setFill(kSkyFill);
     panel->setBorder(kSkyLine);
-    panel->setRadius(auth_style::tintedCardRadius);
+    panel->setRadius(kPanelRadius);
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(space::md, space::xs + space::xxs, space::md, space::sm + space::xxs);
@@ -71,10 +73,10 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
         dotLook.role = TextRole::Shortcut;
         dotLook.color = AppTheme::onPrimary;
         dotLook.fill = kSkyDot;
-        dotLook.radius = auth_style::stepDot / 2.0;
+        dotLook.radius = kStepDot / 2.0;
         dotLook.padding = 0;
         QLabel* dot = kit::tintedLabel(QString::number(n++), dotLook);
-        dot->setFixedSize(auth_style::stepDot, auth_style::stepDot);
+        dot->setFixedSize(kStepDot, kStepDot);
         dot->setAlignment(Qt::AlignCenter);
         QFont dotFont = dot->font();
         dotFont.setWeight(QFont::ExtraBold);

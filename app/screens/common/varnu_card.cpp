@@ -1,4 +1,4 @@
-#include "screens/customers/varnu_card.h"
+#include "screens/common/varnu_card.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "screens/products/form_group.h"
+#include "widgets/form_group.h"
 #include "ui/tap_surface.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,92 @@
+#include "screens/channels/channels_ui.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "screens/channels/channels_style.h"
+#include "ui/kit/controls.h"
+#include "ui/tinted_label.h"
+#include "widgets/card_frame.h"
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
+namespace channels_ui {
+
+namespace {
+bool allowed(QChar ch, const FieldRules& rules) {
+    const char16_t c = ch.unicode();
+    const bool digit = c >= u'0' && c <= u'9';
+    if (rules.digits) return digit || c == u'+';
+    if (rules.alnum) return digit || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return true;
+}
+}  // namespace
+
+QLineEdit* field(const QString& objectName, const QString& placeholder, FieldRules rules) {
+    auto* f = new QLineEdit;
+    f->setObjectName(objectName);
+    f->setPlaceholderText(placeholder);
+    f->setMinimumHeight(AppTheme::size::fieldHeight);
+    if (rules.ltr) f->setLayoutDirection(Qt::LeftToRight);
+    if (rules.maxLen > 0) f->setMaxLength(rules.maxLen);
+    if (rules.digits) f->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    if (rules.alnum || rules.digits) {
+        // Filtered rather than refused: a pasted number with blanks keeps its digits.
+        QObject::connect(f, &QLineEdit::textEdited, f, [f, rules](const QString& text) {
+            QString kept;
+            int cursor = f->cursorPosition();
+            for (int i = 0; i < text.size(); ++i) {
+                if (allowed(text[i], rules)) kept += text[i];
+                else if (i < f->cursorPosition()) --cursor;
+            }
+            if (kept == text) return;
+            f->setText(kept);
+            f->setCursorPosition(std::max(0, std::min(cursor, int(kept.size()))));
+        });
+    }
+    return f;
+}
+
+QWidget* labelled(const QString& caption, QWidget* input) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(space::xs);
+    v->addWidget(kit::label(caption, TextRole::Meta, Tone::Muted));
+    v->addWidget(input);
+    return box;
+}
+
+QWidget* tintedBox(const QString& objectName, const QString& text, const QColor& fill, const QColor& ink, bool bold) {
+    auto* box = new CardFrame;
+    box->setObjectName(objectName);
+    box->setFill(fill);
+    box->setBorderless();
+    box->setRadius(channels_style::boxRadius);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(space::md, space::sm + space::xxs, space::md, space::sm + space::xxs);
+    kit::Label* l = kit::paragraph(text, bold ? TextRole::LabelStrong : TextRole::Label);
+    l->setObjectName(objectName + QStringLiteral("Text"));
+    l->setToneColor(ink);
+    v->addWidget(l);
+    return box;
+}
+
+QLabel* pill(const QString& objectName, const QString& text, const QColor& ink, const QColor& fill) {
+    kit::TintedLabelOptions look;
+    look.role = TextRole::CaptionStrong;
+    look.color = ink;
+    look.fill = fill;
+    look.radius = channels_style::pillRadius;
+    look.padding = space::sm;
+    QLabel* l = kit::tintedLabel(text, look);
+    l->setObjectName(objectName);
+    return l;
+}
+
+}  // namespace channels_ui

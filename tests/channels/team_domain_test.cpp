@@ -1,0 +1,232 @@
+// The team and the custom domain against the seeded store: adding, disabling, new
+// passwords and deleting members; claiming, checking, copying and unlinking a domain.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "channels/channels_fixture.h"
+#include "screens/channels/domain_screen.h"
+#include "screens/channels/team_screen.h"
+#include "ui/alert_dialog.h"
+#include "widgets/app_switch.h"
+#include "widgets/status_chip.h"
+
+namespace channels_test {
+namespace {
+
+class TeamTest : public ChannelsTest {
+protected:
+    QWidget* member(const QString& name) const {
+        for (QWidget* row : visible<QWidget>("member")) {
+            auto* l = row->findChild<QLabel*>(QStringLiteral("memberName"));
+            if (l && l->text() == name) return row;
+        }
+        return nullptr;
+    }
+    QStringList names() const { return texts(visible<QLabel>("memberName")); }
+};
+
+TEST_F(TeamTest, TheOwnerHasNoActionsAndAMemberIsCreated) {
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return names().size() == 3; }));
+    QWidget* owner = member(u("سامر المالك"));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->findChild<StatusChip*>(QStringLiteral("memberRole"))->label(), u("المالك"));
+    EXPECT_EQ(owner->findChild<AppSwitch*>(), nullptr);
+    EXPECT_EQ(owner->findChild<QWidget*>(QStringLiteral("memberDelete")), nullptr);
+    EXPECT_NE(member(u("رنا الكاشير"))->findChild<QWidget*>(QStringLiteral("memberDelete")), nullptr);
+
+    click(shown("newMember"));
+    QWidget* form = top("memberForm");
+    ASSERT_NE(form, nullptr);
+    click(form->findChild<QWidget*>(QStringLiteral("createMember")));
+    harness::drainEvents(50);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberNameFieldError"))->text(), u("أدخل الاسم"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberEmailFieldError"))->text(), u("بريد غير صالح"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberPasswordFieldError"))->text(), u("٦ أحرف على الأقل"));
+    EXPECT_TRUE(requests("POST", "/dashboard/users").empty());
+
+    // Six blanks pass the form and are sent as typed.
+    form->findChild<QLineEdit*>(QStringLiteral("memberNameField"))->setText(u("  ليلى  "));
+    form->findChild<QLineEdit*>(QStringLiteral("memberEmailField"))->setText(QStringLiteral(" laila@demo.test "));
+    form->findChild<QLineEdit*>(QStringLiteral("memberPasswordField"))->setText(QStringLiteral("      "));
+    auto* role = form->findChild<QComboBox*>(QStringLiteral("memberRoleField"));
+    EXPECT_EQ(role->currentData().toString(), QStringLiteral("cashier"));
+    role->setCurrentIndex(1);
+    click(form->findChild<QWidget*>(QStringLiteral("createMember")));
+    ASSERT_TRUE(until([&] { return names().contains(u("ليلى")); }));
+    const auto posts = requests("POST", "/dashboard/users");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].json().dump(), Json::parse(u(R"({"name": "ليلى", "email": "laila@demo.test", "password": "      ",
+                                                      "role": "staff"})").toStdString()).dump());
+    EXPECT_EQ(member(u("ليلى"))->findChild<StatusChip*>(QStringLiteral("memberRole"))->label(), u("موظف"));
+}
+
+TEST_F(TeamTest, DisablingAsksFirstAndPasswordsAreChecked) {
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) != nullptr; }));
+    auto active = [&] { return member(u("رنا الكاشير"))->findChild<AppSwitch*>(QStringLiteral("memberActive")); };
+    EXPECT_TRUE(active()->value());
+    active()->toggle();
+    QWidget* dialog = top("disableMemberDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(qobject_cast<AlertDialog*>(dialog)->titleLabel()->text(), u("تعطيل «رنا الكاشير»؟"));
+    press("disableMemberDialog", "disableMemberNo");
+    harness::drainEvents(100);
+    size_t patches = 0;
+    for (const auto& r : server.requests()) patches += r.method == "PATCH" ? 1 : 0;
+    EXPECT_EQ(patches, 0u);
+
+    active()->toggle();
+    press("disableMemberDialog", "disableMemberYes");
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && !active()->value(); }));
+    // A disabled member is enabled without a question.
+    active()->toggle();
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && active()->value(); }));
+
+    // Six blanks are trimmed to nothing in the password dialog and refused there.
+    click(member(u("رنا الكاشير"))->findChild<QWidget*>(QStringLiteral("memberPassword")));
+    QWidget* pw = top("memberPasswordDialog");
+    ASSERT_NE(pw, nullptr);
+    pw->findChild<QLineEdit*>(QStringLiteral("newPasswordField"))->setText(QStringLiteral("      "));
+    press("memberPasswordDialog", "newPasswordYes");
+    ASSERT_TRUE(sawSnack(u("كلمة المرور لازم تكون ٦ أحرف أو أكتر")));
+    for (const auto& r : server.requests()) EXPECT_FALSE(QString::fromStdString(r.path).endsWith(QStringLiteral("/password")));
+
+    click(member(u("رنا الكاشير"))->findChild<QWidget*>(QStringLiteral("memberPassword")));
+    pw = top("memberPasswordDialog");
+    pw->findChild<QLineEdit*>(QStringLiteral("newPasswordField"))->setText(QStringLiteral(" newpass1 "));
+    press("memberPasswordDialog", "newPasswordYes");
+    ASSERT_TRUE(sawSnack(u("تغيّرت — «رنا الكاشير» بيدخل هلّق بإيميله وبالكلمة الجديدة")));
+    bool sent = false;
+    for (const auto& r : server.requests())
+        if (QString::fromStdString(r.path).endsWith(QStringLiteral("/password"))) sent = r.json() == Json{{"password", "newpass1"}};
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(TeamTest, DeletingRemovesTheRowWithoutAReload) {
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return member(u("خالد الموظف")) != nullptr; }));
+    const size_t loads = requests("GET", "/dashboard/users").size();
+    click(member(u("خالد الموظف"))->findChild<QWidget*>(QStringLiteral("memberDelete")));
+    press("deleteMemberDialog", "deleteMemberYes");
+    ASSERT_TRUE(sawSnack(u("تم حذف «خالد الموظف»")));
+    ASSERT_TRUE(until([&] { return member(u("خالد الموظف")) == nullptr; }));
+    EXPECT_EQ(requests("GET", "/dashboard/users").size(), loads);
+    EXPECT_EQ(names().size(), 2);
+}
+
+TEST_F(TeamTest, AStaffAccountIsRefused) {
+    ApiClient::token = QString::fromStdString(store->signIn(fakestore::SeededStore::kStaffEmail, "demo"));
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return shown("loadError") != nullptr; }));
+    EXPECT_TRUE(names().isEmpty());
+}
+
+class DomainTest : public ChannelsTest {
+protected:
+    QString text(const char* name) const {
+        auto* l = shown<QLabel>(name);
+        return l ? l->text() : QString();
+    }
+};
+
+TEST_F(DomainTest, ClaimVerifyCopyAndUnlink) {
+    open<DomainScreen>();
+    ASSERT_TRUE(until([&] { return shown("domainBuyCard") != nullptr; }));
+    EXPECT_EQ(text("domainName"), u("لا يوجد نطاق مربوط"));
+    EXPECT_EQ(text("domainSubdomain"), u("متجرك يعمل الآن على demo.kavrel.test"));
+    EXPECT_EQ(text("domainClaimTitle"), u("اربط نطاقك"));
+    EXPECT_EQ(shown("domainStepsCard"), nullptr);
+    EXPECT_EQ(shown("domainVerify"), nullptr);
+
+    auto* claim = shown<QLineEdit>("domainClaim");
+    claim->setText(QStringLiteral("   "));
+    EXPECT_FALSE(shown("domainSave")->isEnabled());
+    claim->setText(QStringLiteral("  Shop.example  "));
+    ASSERT_TRUE(shown("domainSave")->isEnabled());
+    click(shown("domainSave"));
+    ASSERT_TRUE(until([&] { return shown("domainStepsCard") != nullptr; }));
+    EXPECT_EQ(requests("POST", "/dashboard/settings/domain").back().json(), (Json{{"domain", "Shop.example"}}));
+    EXPECT_TRUE(sawSnack(u("حُفظ النطاق — أضف السجلّات ثم اضغط «تحقّق الآن».")));
+    EXPECT_EQ(text("domainStatus"), u("بانتظار سجلّات النطاق"));
+    EXPECT_EQ(text("domainClaimTitle"), u("تغيير النطاق"));
+    EXPECT_EQ(visible<QWidget>("dnsRecord").size(), 2u);
+
+    click(visible<QWidget>("dnsRecordCopy").front());
+    EXPECT_EQ(fakes().clipboard->value, QStringLiteral("203.0.113.10"));
+    EXPECT_TRUE(sawSnack(u("تم نسخ 203.0.113.10 ✓")));
+
+    // GoDaddy has no warning; the others do.
+    EXPECT_EQ(visible<QWidget>("domainWarning").size(), 2u);
+    click(shown("provider_godaddy"));
+    ASSERT_TRUE(until([&] { return text("providerPathText").startsWith(QStringLiteral("My Products")); }));
+    EXPECT_EQ(visible<QWidget>("domainWarning").size(), 1u);
+
+    click(shown("domainVerify"));
+    ASSERT_TRUE(sawSnack(u("سجلّاتك صحيحة — نُصدر شهادة الأمان خلال دقائق.")));
+    ASSERT_TRUE(until([&] { return text("domainStatus") == u("السجلّات صحيحة — بانتظار الشهادة"); }));
+    ASSERT_TRUE(until([&] { return shown("domainVerify") && shown("domainVerify")->isEnabled(); }));
+    click(shown("domainVerify"));
+    ASSERT_TRUE(until([&] { return shown("domainLiveCard") != nullptr; }));
+    EXPECT_EQ(shown("domainVerify"), nullptr);
+    EXPECT_EQ(shown("domainStepsCard"), nullptr);
+    click(shown("domainOpenLive"));
+    ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
+    EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), QStringLiteral("https://shop.example"));
+
+    click(shown("domainRemove"));
+    press("domainRemoveDialog", "domainRemoveYes");
+    ASSERT_TRUE(until([&] { return shown("domainBuyCard") != nullptr; }));
+    EXPECT_TRUE(shown<QLineEdit>("domainClaim")->text().isEmpty());
+    EXPECT_EQ(requests("DELETE", "/dashboard/settings/domain").size(), 1u);
+}
+
+TEST_F(DomainTest, ChecksThatStillWaitAndFailures) {
+    open<DomainScreen>();
+    ASSERT_TRUE(until([&] { return shown<QLineEdit>("domainClaim") != nullptr; }));
+    shown<QLineEdit>("domainClaim")->setText(QStringLiteral("https://x/y"));
+    click(shown("domainSave"));
+    ASSERT_TRUE(sawSnack(u("اكتب النطاق بلا https:// وبلا مسارات، مثل mystore.com.")));
+    EXPECT_EQ(shown("domainStepsCard"), nullptr);
+
+    shown<QLineEdit>("domainClaim")->setText(QStringLiteral("wait.shop.test"));
+    click(shown("domainSave"));
+    ASSERT_TRUE(until([&] { return shown("domainVerify") != nullptr; }));
+    click(shown("domainVerify"));
+    ASSERT_TRUE(sawSnack(u("لم نجد سجلّ A يشير إلى 203.0.113.10 بعد.")));
+    ASSERT_TRUE(until([&] { return text("domainSeenText") == u("ما رأيناه: لم نجد سجلّ A يشير إلى 203.0.113.10 بعد."); }));
+
+    answer("POST", "/dashboard/settings/domain/verify", {{"message", u("انتهت المهلة").toStdString()}}, 504);
+    ASSERT_TRUE(until([&] { return shown("domainVerify") && shown("domainVerify")->isEnabled(); }));
+    click(shown("domainVerify"));
+    ASSERT_TRUE(sawSnack(u("تعذّر التحقق: انتهت المهلة")));
+    EXPECT_EQ(text("domainStatus"), u("بانتظار سجلّات النطاق"));
+}
+
+TEST_F(DomainTest, SupportOpensWhatsAppWithTheDomainsState) {
+    ApiClient::userName = u("سامر");
+    ApiClient::storeName = u("متجر التجربة");
+    ApiClient::storefrontUrl.reset();
+    open<DomainScreen>();
+    ASSERT_TRUE(until([&] { return shown("domainBuySupport") != nullptr; }));
+    click(shown("domainBuySupport"));
+    ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
+    const QUrl link = fakes().urlLauncher->opened.front();
+    EXPECT_EQ(link.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(link.toString().contains(QStringLiteral("963930000000")));
+    EXPECT_TRUE(link.toString(QUrl::FullyDecoded).contains(u("ما عندي نطاق خاص")));
+}
+
+TEST_F(DomainTest, AFailedLoadShowsARetry) {
+    answer("GET", "/dashboard/settings/domain", {{"message", u("تعذّر الاتصال").toStdString()}}, 500);
+    open<DomainScreen>();
+    ASSERT_TRUE(until([&] { return shown("domainError") != nullptr; }));
+    EXPECT_EQ(shown("domainClaimCard"), nullptr);
+}
+
+}  // namespace
+}  // namespace channels_test
