@@ -116,7 +116,8 @@ TEST_F(HubScreenTest, EachTileOpensItsSectionAndTheHubReloadsOnReturn) {
         ASSERT_TRUE(until([&] { return shown(r.screen, 100) != nullptr; }));
         harness::drainEvents(50);
         root->pop();
-        ASSERT_TRUE(until([&] { return loads() == before + 1 && settled(); }));
+        // Back on the hub: it loads again (a section may move the books and load it twice).
+        ASSERT_TRUE(until([&] { return loads() > before && settled(); }));
     }
     // The balance sheet tile opens the reports on their second tab.
     click(shown("hubTile_balance"));
