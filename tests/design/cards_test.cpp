@@ -53,7 +53,10 @@ TEST_F(DesignTest, ThemeCardShowsThePublishedScreenshotAndTheMiniatureWithoutOne
     const auto shots = requests("GET", "/themes/lumina.webp");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots.front().header("Authorization"), "");
-    // The picture fills the 400 : 297 area.
+    // The picture fills the 400 : 297 area (the card alone in its column, as in the gallery's
+    // scrolling grid, where nothing squeezes it).
+    spot->hide();
+    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
     harness::drainEvents(30);
     EXPECT_NEAR(double(lumina->shot()->height()) / lumina->shot()->width(), 297.0 / 400.0, 0.01);
 

@@ -109,7 +109,9 @@ TEST_F(DesignTest, ProductPreviewWithoutAUsableLinkShowsTheSnackAndOpensNothing)
     EXPECT_TRUE(sawSnack(u("تعذّر فتح المعاينة — تأكّد من الاتصال وجرّب مرّة تانية.")));
     const auto asked = requests("GET", "/preview-link");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked.front().path.find("..%2Forders"), std::string::npos) << asked.front().path;
+    // The server logs the path decoded: "../orders" still standing inside the products path
+    // shows it went out as one encoded segment (a bare "../" would have been resolved away).
+    EXPECT_EQ(asked.front().path, "/api/v1/dashboard/products/../orders/preview-link");
 
     for (const char* link : {"", "javascript:alert(1)", "http://demo.kavrel.test/products/p-1"}) {
         SCOPED_TRACE(link);

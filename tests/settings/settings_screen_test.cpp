@@ -40,7 +40,8 @@ TEST_F(SettingsTest, AnEmptyRecordShowsTheDefaultsAndAsksNoCourier) {
     harness::drainEvents(50);
     EXPECT_TRUE(requests("GET", "/dashboard/shipping/babel").empty());
 
-    // The seeded record says how it delivers: the courier's state is asked once.
+    // A record that says how it delivers: the courier's state is asked once.
+    answerRecord(fxRecord({{"shipping_mode", "self"}}));
     auto* second = open(new SettingsScreen);
     EXPECT_TRUE(until([&] { return requests("GET", "/dashboard/shipping/babel").size() == 1; }));
     EXPECT_TRUE(second->values().shippingModeSupported);

@@ -106,7 +106,9 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                      {"store_logo_url", store.logoUrl},
                      {"store_favicon_url", ""}};
   for (auto it = more.begin(); it != more.end(); ++it) row.record[it.key()] = it.value();
-  for (const auto& [key, value] : seededDesignKeys().items()) row.record[key] = value;
+  // Held in a local: iterating the items of a temporary reads it after its end.
+  const Json design = seededDesignKeys();
+  for (auto it = design.begin(); it != design.end(); ++it) row.record[it.key()] = it.value();
   return row;
 }
 
