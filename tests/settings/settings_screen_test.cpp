@@ -82,7 +82,7 @@ TEST_F(SettingsTest, OpensOnTheAskedTabAndBuildsTabsWhenFirstShown) {
     EXPECT_EQ(find("contactPhone"), nullptr);
     EXPECT_EQ(find("purchasePricingCard"), nullptr);
     tab(2);
-    EXPECT_TRUE(shown("purchasePricingCard"));
+    EXPECT_TRUE(until([&] { return shown("purchasePricingCard"); }));
     EXPECT_FALSE(shown("storeName"));
     tab(0);
     EXPECT_TRUE(shown("storeName"));
@@ -97,8 +97,12 @@ TEST_F(SettingsTest, OpensOnTheAskedTabAndBuildsTabsWhenFirstShown) {
     EXPECT_TRUE(until([&] { return scroll->verticalScrollBar()->value() > 0; }));
     QWidget* header = screen->findChild<QWidget*>(QString::fromLatin1(settings_ui::kContactSection));
     ASSERT_NE(header, nullptr);
-    const int y = header->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-    EXPECT_LE(std::abs(y - static_cast<int>(scroll->viewport()->height() * 0.05)), 2);
+    // The scroll eases in over a moment: wait for it to come to rest 5 % from the top.
+    auto offset = [&] {
+        const int y = header->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return std::abs(y - static_cast<int>(scroll->viewport()->height() * 0.05));
+    };
+    EXPECT_TRUE(until([&] { return offset() <= 2; })) << offset();
 }
 
 TEST_F(SettingsTest, APointOfSaleAccountAndADigitalStoreSeeTheirOwnTabs) {

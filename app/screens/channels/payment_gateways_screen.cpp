@@ -231,7 +231,9 @@ private:
             bodyCol_->addWidget(channels_ui::labelled(label, e));
         }
 
-        const Json& lastError = json::field(account(), "last_error");
+        // Held here: the account is a copy, and a reference into it must outlive this line.
+        const Json acct = account();
+        const Json& lastError = json::field(acct, "last_error");
         if (message_ || !lastError.is_null()) {
             const bool good = success_ && message_;
             bodyCol_->addWidget(channels_ui::tintedBox(QStringLiteral("gatewayMessage"),
