@@ -276,7 +276,7 @@ TEST_F(SetupCardTest, TheLaunchCardCountsGoalsAndOpensItsDestinations) {
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("launchRow_mystery")), nullptr);
     // The open setup step ("payments") leads to the payment methods page.
     Q_EMIT card->findChild<TapCard*>(QStringLiteral("stepRow_payments"))->tapped();
-    waitUntil([&] { return top()->objectName() == QStringLiteral("placeholder_PaymentMethodsScreen"); });
+    waitUntil([&] { return top()->objectName() == QStringLiteral("paymentMethodsScreen"); });
     root->pop();
     waitUntil([&] { return requestsTo("/dashboard/setup").size() >= 2; });  // reloaded on return
     // Sharing hands the link with its referral mark to the share facility.

@@ -88,6 +88,14 @@ protected:
         return all.empty() ? nullptr : all.front();
     }
     // The sheet or dialog content with that name once it is shown.
+    // Waits until no dialog of that name is on screen (a declined one has finished leaving).
+    bool gone(const char* name) {
+        return until([&] {
+            for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (w->isVisible()) return false;
+            return true;
+        });
+    }
     QWidget* top(const char* name) {
         QWidget* found = nullptr;
         (void)until([&] {

@@ -75,7 +75,7 @@ TEST_F(TeamTest, DisablingAsksFirstAndPasswordsAreChecked) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(qobject_cast<AlertDialog*>(dialog)->titleLabel()->text(), u("تعطيل «رنا الكاشير»؟"));
     press("disableMemberDialog", "disableMemberNo");
-    harness::drainEvents(100);
+    ASSERT_TRUE(gone("disableMemberDialog"));
     size_t patches = 0;
     for (const auto& r : server.requests()) patches += r.method == "PATCH" ? 1 : 0;
     EXPECT_EQ(patches, 0u);

@@ -154,7 +154,8 @@ Response gatewayByKey(SeededState& st, const BookPtr& book, const Caller& who, c
   }
   if (req.method == "PATCH") {
     if (found == r.gateways.end()) return validationError("key", "البوابة غير مربوطة.", 404);
-    const Json& enabled = member(req.json(), "enabled");
+    const Json body = req.json();  // the body is decoded into a temporary: keep it
+    const Json& enabled = member(body, "enabled");
     if (!enabled.is_boolean()) return validationError("enabled", "قيمة التفعيل غير صحيحة.");
     found->second.enabled = enabled.get<bool>();
     return Response::json({{"data", accountJson(*d, found->second)}});
