@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "channels/channels_fixture.h"
@@ -41,7 +42,12 @@ TEST_F(PaymentMethodsTest, StoredValuesLoadAndTheSaveSendsOnlyItsKeys) {
     field("syriatelCashField")->setFocus();
     QTest::keyClicks(field("syriatelCashField"), QStringLiteral("09 12-34x"));
     EXPECT_EQ(field("syriatelCashField")->text(), QStringLiteral("091234"));
-    QTest::keyClicks(field("shamCashField"), u("سا!"));
+    {
+        // Arabic arrives as an input method's commit, as a keyboard layout would send it.
+        QInputMethodEvent typed;
+        typed.setCommitString(u("سا!"));
+        QCoreApplication::sendEvent(field("shamCashField"), &typed);
+    }
     EXPECT_EQ(field("shamCashField")->text().size(), 32);
     field("transferCompanies")->setText(u("الهرم، الفؤاد,  ,\nX"));
     click(shown("savePaymentMethods"));
@@ -176,7 +182,7 @@ TEST_F(GatewaysTest, SwitchOffUnlinkAndAFailingUnlink) {
     // "لا" sends nothing.
     click(in("stripe", "gatewayUnlink"));
     press("gatewayUnlinkDialog", "gatewayUnlinkNo");
-    harness::drainEvents(100);
+    ASSERT_TRUE(gone("gatewayUnlinkDialog"));
     EXPECT_TRUE(requests("DELETE", "/dashboard/payment-gateways/stripe").empty());
 
     // A failing unlink says why in the tile.

@@ -95,6 +95,7 @@ TEST_F(TeamTest, DisablingAsksFirstAndPasswordsAreChecked) {
     press("memberPasswordDialog", "newPasswordYes");
     ASSERT_TRUE(sawSnack(u("كلمة المرور لازم تكون ٦ أحرف أو أكتر")));
     for (const auto& r : server.requests()) EXPECT_FALSE(QString::fromStdString(r.path).endsWith(QStringLiteral("/password")));
+    ASSERT_TRUE(gone("memberPasswordDialog"));
 
     click(member(u("رنا الكاشير"))->findChild<QWidget*>(QStringLiteral("memberPassword")));
     pw = top("memberPasswordDialog");
@@ -193,6 +194,7 @@ TEST_F(DomainTest, ChecksThatStillWaitAndFailures) {
     ASSERT_TRUE(sawSnack(u("اكتب النطاق بلا https:// وبلا مسارات، مثل mystore.com.")));
     EXPECT_EQ(shown("domainStepsCard"), nullptr);
 
+    ASSERT_TRUE(until([&] { return shown<QLineEdit>("domainClaim") != nullptr; }));
     shown<QLineEdit>("domainClaim")->setText(QStringLiteral("wait.shop.test"));
     click(shown("domainSave"));
     ASSERT_TRUE(until([&] { return shown("domainVerify") != nullptr; }));
