@@ -167,8 +167,11 @@ TEST_F(GatewaysTest, LinkingSendsTypedAndUntouchedFieldsAndEmptiesSecrets) {
     in<QLineEdit>("paypal", "gatewayField_client_id")->setText(QStringLiteral("typed"));
     static_cast<PaymentGatewaysScreen*>(find("paymentGatewaysScreen"))->reload();
     ASSERT_TRUE(until([&] { return requests("GET", "/dashboard/payment-gateways").size() >= 2; }));
-    harness::drainEvents(100);
-    EXPECT_EQ(in<QLineEdit>("paypal", "gatewayField_client_id")->text(), QStringLiteral("typed"));
+    // The list answers, the tiles render again: the typed text is still there once they have.
+    EXPECT_TRUE(until([&] {
+        auto* field = in<QLineEdit>("paypal", "gatewayField_client_id");
+        return field && field->text() == QStringLiteral("typed");
+    }));
 }
 
 TEST_F(GatewaysTest, SwitchOffUnlinkAndAFailingUnlink) {
