@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr StoreThemeSpec kThemes[] = {
+constexpr StoreThemeDef kThemes[] = {
     {"catalog", "كتالوج", "غلاف وشعار، ولافتات، وبحث وتصنيفات، وكل المنتجات في صفحة واحدة",
      "لأي متجر يبيع من كتالوج: ملابس، جوارب، بقالة، إكسسوارات، جملة ومفرّق", false, "split", "start", 8, 0xFFFFFFFF,
      0xFFFAFAFA, 0xFF131313, 0xFFEEEEEE, false},
@@ -168,23 +168,23 @@ const ThemeDefaults& defaultsOf(const QString& theme) {
 
 // ---------------------------------------------------------------- themes
 
-std::span<const StoreThemeSpec> StoreThemes::all() { return kThemes; }
+std::span<const StoreThemeDef> StoreThemes::all() { return kThemes; }
 
 QString StoreThemes::normalize(const std::optional<QString>& key) {
     if (key && hasKey(kThemes, *key)) return *key;
     return QStringLiteral("classic");
 }
 
-const StoreThemeSpec& StoreThemes::of(const std::optional<QString>& key) {
+const StoreThemeDef& StoreThemes::of(const std::optional<QString>& key) {
     const QString k = normalize(key);
     for (const auto& t : kThemes)
         if (is(t.key, k)) return t;
     return kThemes[7];
 }
 
-std::vector<const StoreThemeSpec*> StoreThemes::pickable(const std::optional<QString>& current) {
+std::vector<const StoreThemeDef*> StoreThemes::pickable(const std::optional<QString>& current) {
     const QString k = normalize(current);
-    std::vector<const StoreThemeSpec*> out;
+    std::vector<const StoreThemeDef*> out;
     for (const auto& t : kThemes)
         if (!t.legacy || is(t.key, k)) out.push_back(&t);
     return out;

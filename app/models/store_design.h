@@ -18,7 +18,7 @@
 // Texts are UTF-8 literals in constant tables; nothing is read or parsed at start-up.
 
 // One theme of the catalogue.
-struct StoreThemeSpec {
+struct StoreThemeDef {
     const char* key;
     const char* name;
     const char* tagline;
@@ -55,12 +55,12 @@ struct ColorPreset {
 
 class StoreThemes {
 public:
-    static std::span<const StoreThemeSpec> all();
+    static std::span<const StoreThemeDef> all();
     // The key when a theme has it, else "classic" (also for none).
     static QString normalize(const std::optional<QString>& key);
-    static const StoreThemeSpec& of(const std::optional<QString>& key);
+    static const StoreThemeDef& of(const std::optional<QString>& key);
     // The current themes in catalogue order, plus the first-generation one the store uses.
-    static std::vector<const StoreThemeSpec*> pickable(const std::optional<QString>& current);
+    static std::vector<const StoreThemeDef*> pickable(const std::optional<QString>& current);
     // Themes that bring their own product page and colour presets (compared as given).
     static bool isAtelier(const QString& key);
     // Atelier themes that look best with cut-out product photos.
@@ -157,7 +157,7 @@ struct SeedValue {
     std::span<const SeedItem> items = {};  // Items: possibly empty
 };
 
-struct StoreSectionSpec {
+struct StoreSectionDef {
     const char* type;
     const char* title;
     const char* description;
@@ -170,10 +170,10 @@ struct StoreSectionSpec {
     Json defaults() const;
 
     // The 21 types, in the order the add-section sheet offers them.
-    static std::span<const StoreSectionSpec> all();
-    static const StoreSectionSpec* of(const QString& type);
+    static std::span<const StoreSectionDef> all();
+    static const StoreSectionDef* of(const QString& type);
     // {"id": new id, "type", "visible": true, "data": the defaults}.
-    static Json blank(const StoreSectionSpec& spec);
+    static Json blank(const StoreSectionDef& def);
     // "sec_" and a random 0 <= n < 0x7FFFFFFF in lower-case hexadecimal.
     static QString newId();
 };

@@ -400,7 +400,7 @@ constexpr SeedValue kCatalogSeed[] = {{"title", V::Text, ""},
                                       {"density", V::Text, "comfortable"},
                                       {"empty_text", V::Text, ""}};
 
-constexpr StoreSectionSpec kSections[] = {
+constexpr StoreSectionDef kSections[] = {
     {"hero", "القسم الترحيبي", "أول ما يراه الزائر: عنوان كبير، ووصف قصير، وزر، وصورة خلفية إن أردت.", "image", false,
      kHero, kHeroSeed},
     {"categories", "الفئات", "شبكة فئات متجرك ليتنقّل الزائر بينها بسرعة.", "grid", false, kCategories,
@@ -460,7 +460,7 @@ QString fieldKindName(FieldKind kind) {
     return QStringLiteral("FieldKind.") + QString::fromLatin1(kNames[static_cast<int>(kind)]);
 }
 
-Json StoreSectionSpec::defaults() const {
+Json StoreSectionDef::defaults() const {
     Json data = Json::object();
     for (const SeedValue& v : seed) {
         switch (v.kind) {
@@ -482,24 +482,24 @@ Json StoreSectionSpec::defaults() const {
     return data;
 }
 
-std::span<const StoreSectionSpec> StoreSectionSpec::all() { return kSections; }
+std::span<const StoreSectionDef> StoreSectionDef::all() { return kSections; }
 
-const StoreSectionSpec* StoreSectionSpec::of(const QString& type) {
-    for (const StoreSectionSpec& s : kSections)
+const StoreSectionDef* StoreSectionDef::of(const QString& type) {
+    for (const StoreSectionDef& s : kSections)
         if (type == QString::fromUtf8(s.type)) return &s;
     return nullptr;
 }
 
-Json StoreSectionSpec::blank(const StoreSectionSpec& spec) {
+Json StoreSectionDef::blank(const StoreSectionDef& def) {
     Json section = Json::object();
     section["id"] = newId().toStdString();
-    section["type"] = spec.type;
+    section["type"] = def.type;
     section["visible"] = true;
-    section["data"] = spec.defaults();
+    section["data"] = def.defaults();
     return section;
 }
 
-QString StoreSectionSpec::newId() {
+QString StoreSectionDef::newId() {
     // Ids only tell sections apart on one page; a plain generator is enough.
     const quint32 n = QRandomGenerator::global()->bounded(quint32(0x7FFFFFFF));
     return QStringLiteral("sec_") + QString::number(n, 16);

@@ -20,7 +20,7 @@ namespace {
 
 using design::ThemeCard;
 
-const StoreThemeSpec& theme(const char* key) { return StoreThemes::of(QString::fromUtf8(key)); }
+const StoreThemeDef& theme(const char* key) { return StoreThemes::of(QString::fromUtf8(key)); }
 
 // A column of views in a page-wide holder, shown in the window's navigator.
 QWidget* holder(Navigator* root, int width) {
@@ -78,7 +78,7 @@ TEST_F(DesignTest, ThemeCardShowsThePublishedScreenshotAndTheMiniatureWithoutOne
 
 TEST(ThemeMini, DrawsTheHeroLayoutsAndHeadingStylesOfTheCatalogue) {
     // The hero block's height tells the layout: the panel sits inside a margin.
-    for (const StoreThemeSpec& t : StoreThemes::all()) {
+    for (const StoreThemeDef& t : StoreThemes::all()) {
         const double hero = design::ThemeMini::naturalHeight(t);
         const bool panel = std::string_view(t.heroLayout) == "panel";
         const bool souq = std::string_view(t.key) == "souq";
@@ -92,7 +92,7 @@ TEST(ThemeMini, DrawsTheHeroLayoutsAndHeadingStylesOfTheCatalogue) {
     }
     // A dark theme's cards cast no shadow: the pixels just under a card are the page colour.
     const auto render = [](const char* key) {
-        const StoreThemeSpec& t = theme(key);
+        const StoreThemeDef& t = theme(key);
         QImage img(360, int(design::ThemeMini::naturalHeight(t)) + 1, QImage::Format_ARGB32);
         img.fill(0);
         QPainter p(&img);
@@ -122,7 +122,7 @@ TEST_F(DesignTest, GalleryOfThemeCardsWireframesTemplatesAndChips) {
     }
     std::vector<ThemeCard*> cards;
     int i = 0;
-    for (const StoreThemeSpec& t : StoreThemes::all()) {
+    for (const StoreThemeDef& t : StoreThemes::all()) {
         auto* card = new ThemeCard(t, std::string_view(t.key) == "lumina", [] {}, [] {});
         card->setFixedWidth(270);
         col[i++ % 3]->addWidget(card);
@@ -150,7 +150,7 @@ TEST_F(DesignTest, GalleryOfThemeCardsWireframesTemplatesAndChips) {
     }
     std::vector<ThemeCard*> minis;
     i = 0;
-    for (const StoreThemeSpec& t : StoreThemes::all()) {
+    for (const StoreThemeDef& t : StoreThemes::all()) {
         auto* card = new ThemeCard(t, std::string_view(t.key) == "classic", [] {}, [] {});
         card->setFixedWidth(270);
         col2[i++ % 3]->addWidget(card);

@@ -43,7 +43,7 @@ TEST(StoreThemes, UnknownKeysReadAsClassicAndLegacyThemesStayOnlyWhileCurrent) {
 
     const auto keys = [](const std::optional<QString>& current) {
         QStringList out;
-        for (const StoreThemeSpec* t : StoreThemes::pickable(current)) out << u8(t->key);
+        for (const StoreThemeDef* t : StoreThemes::pickable(current)) out << u8(t->key);
         return out;
     };
     const QStringList current = {u8("catalog"), u8("lumina"), u8("pulse"), u8("botanica"),
@@ -58,7 +58,7 @@ TEST(StoreThemes, UnknownKeysReadAsClassicAndLegacyThemesStayOnlyWhileCurrent) {
     EXPECT_FALSE(StoreThemes::isFashion(u8("pulse")));
     // Presets: four per atelier theme, none elsewhere, every colour a proper colour text.
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-F]{6}$"));
-    for (const StoreThemeSpec& t : StoreThemes::all()) {
+    for (const StoreThemeDef& t : StoreThemes::all()) {
         const auto presets = StoreThemes::presets(u8(t.key));
         EXPECT_EQ(presets.size(), StoreThemes::isAtelier(u8(t.key)) ? 4u : 0u) << t.key;
         for (const ColorPreset& p : presets) {
@@ -109,16 +109,16 @@ TEST(StorePages, SavedTemplateOnlyWhenItBelongsToThePage) {
 }
 
 TEST(StoreSections, CatalogueHoldsTheTwentyOneTypesWithTheirLimitsAndStartingData) {
-    const auto all = StoreSectionSpec::all();
+    const auto all = StoreSectionDef::all();
     ASSERT_EQ(all.size(), 21u);
     QStringList once;
     int repeatable = 0;
     QSet<QString> types;
-    for (const StoreSectionSpec& s : all) {
+    for (const StoreSectionDef& s : all) {
         types.insert(u8(s.type));
         if (s.repeatable) ++repeatable;
         else once << u8(s.type);
-        EXPECT_EQ(StoreSectionSpec::of(u8(s.type)), &s);
+        EXPECT_EQ(StoreSectionDef::of(u8(s.type)), &s);
         // Every choice field's options and every list's item fields are there to edit with.
         for (const SectionField& f : s.fields) {
             if (f.kind == FieldKind::choice) EXPECT_FALSE(f.options.empty()) << s.type << "." << f.key;
@@ -137,10 +137,10 @@ TEST(StoreSections, CatalogueHoldsTheTwentyOneTypesWithTheirLimitsAndStartingDat
     EXPECT_EQ(types.size(), 21);
     EXPECT_EQ(repeatable, 15);
     EXPECT_EQ(once, (QStringList{u8("hero"), u8("categories"), u8("ugc"), u8("newsletter"), u8("cover"), u8("catalog")}));
-    EXPECT_EQ(StoreSectionSpec::of(u8("nope")), nullptr);
+    EXPECT_EQ(StoreSectionDef::of(u8("nope")), nullptr);
 
     const auto field = [](const char* type, const char* key) -> const SectionField& {
-        const StoreSectionSpec* s = StoreSectionSpec::of(u8(type));
+        const StoreSectionDef* s = StoreSectionDef::of(u8(type));
         for (const SectionField& f : s->fields)
             if (u8(f.key) == u8(key)) return f;
         throw std::runtime_error(std::string(type) + "." + key);
@@ -167,7 +167,7 @@ TEST(StoreSections, CatalogueHoldsTheTwentyOneTypesWithTheirLimitsAndStartingDat
 }
 
 TEST(StoreSections, NewSectionsStartFromTheirDefaultsWithAFreshId) {
-    const Json tabs = StoreSectionSpec::blank(*StoreSectionSpec::of(u8("tabs")));
+    const Json tabs = StoreSectionDef::blank(*StoreSectionDef::of(u8("tabs")));
     EXPECT_EQ(tabs["type"], "tabs");
     EXPECT_EQ(tabs["visible"], true);
     EXPECT_EQ(tabs["data"]["limit"], 8);
@@ -177,27 +177,27 @@ TEST(StoreSections, NewSectionsStartFromTheirDefaultsWithAFreshId) {
     EXPECT_EQ(tabs["data"]["items"][1]["source"], "discounted");
     EXPECT_EQ(tabs["data"]["items"][2]["source"], "top_rated");
 
-    const Json trust = StoreSectionSpec::blank(*StoreSectionSpec::of(u8("trust")));
+    const Json trust = StoreSectionDef::blank(*StoreSectionDef::of(u8("trust")));
     EXPECT_EQ(trust["data"], (Json{{"items", Json::array()}}));
-    const Json image = StoreSectionSpec::of(u8("imagetext"))->defaults();
+    const Json image = StoreSectionDef::of(u8("imagetext"))->defaults();
     EXPECT_EQ(image["height"], "tall");
     EXPECT_EQ(image["align"], "center");
     EXPECT_EQ(image["text_pos"], "middle");
     EXPECT_EQ(image["overlay"], "scrim");
-    const Json countdown = StoreSectionSpec::of(u8("countdown"))->defaults();
+    const Json countdown = StoreSectionDef::of(u8("countdown"))->defaults();
     EXPECT_EQ(countdown["expired"], "hide");
     EXPECT_EQ(countdown["ends_at"], "");
-    const Json hero = StoreSectionSpec::of(u8("hero"))->defaults();
+    const Json hero = StoreSectionDef::of(u8("hero"))->defaults();
     EXPECT_EQ(hero["show_stats"], false);
     EXPECT_FALSE(hero.contains("image"));
     // The newsletter's example address is both its starting value and its placeholder.
-    const StoreSectionSpec* news = StoreSectionSpec::of(u8("newsletter"));
+    const StoreSectionDef* news = StoreSectionDef::of(u8("newsletter"));
     EXPECT_EQ(news->defaults()["placeholder"], news->fields[3].hint);
 
     static const QRegularExpression id(QStringLiteral("^sec_[0-9a-f]{1,8}$"));
     QSet<QString> seen;
     for (int i = 0; i < 500; ++i) {
-        const QString next = StoreSectionSpec::newId();
+        const QString next = StoreSectionDef::newId();
         EXPECT_TRUE(id.match(next).hasMatch()) << next.toStdString();
         seen.insert(next);
         const bool parsed = [&] {

@@ -18,6 +18,7 @@
 #include "services/payment_gateways_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/kit/reload.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -405,7 +406,7 @@ struct PaymentGatewaysScreen::Impl {
     kit::Label* errorLabel = nullptr;
     QVBoxLayout* tilesCol = nullptr;
     std::map<QString, QPointer<GatewayTile>> tiles;
-    int seq = 0;
+    kit::Latest latest;  // only the newest list answer lands
 
     explicit Impl(PaymentGatewaysScreen* screen) : q(screen) {}
 
@@ -492,11 +493,11 @@ struct PaymentGatewaysScreen::Impl {
 
     QCoro::Task<> load() {
         QPointer<PaymentGatewaysScreen> self(q);
-        const int ticket = ++seq;
+        const int ticket = latest.ask();
         auto call = PaymentGatewaysService::list();
         auto listing = async::attempt(std::move(call));
         auto answer = co_await std::move(listing);
-        if (!self || ticket != seq) co_return;
+        if (!self || !latest.isNewest(ticket)) co_return;
         if (answer) {
             descriptors = std::move(*answer);
             error.reset();

@@ -56,7 +56,7 @@ struct MiniLayout {
     double total = 0;
 };
 
-MiniLayout layoutOf(const StoreThemeSpec& s) {
+MiniLayout layoutOf(const StoreThemeDef& s) {
     MiniLayout m;
     const bool souq = is(s.key, "souq");
     const bool centred = is(s.headingStyle, "center");
@@ -147,7 +147,7 @@ void startColumn(const Boxes& b, double x, double top, double height, std::initi
 }
 
 // `hero`: the hero block for the theme's layout word.
-void hero(const Boxes& b, const StoreThemeSpec& s, double top, const QColor& muted) {
+void hero(const Boxes& b, const StoreThemeDef& s, double top, const QColor& muted) {
     const QColor brand = AppTheme::designBrand;
     const QColor page = AppTheme::catalogColor(s.page);
     const QColor surface = AppTheme::catalogColor(s.surface);
@@ -211,7 +211,7 @@ void shadow(QPainter& p, const QRectF& card, double radius, double blur) {
     }
 }
 
-void drawMini(QPainter& p, const StoreThemeSpec& s, bool rtl) {
+void drawMini(QPainter& p, const StoreThemeDef& s, bool rtl) {
     const MiniLayout m = layoutOf(s);
     const Boxes b(p, rtl);
     const QColor brand = AppTheme::designBrand;
@@ -325,14 +325,14 @@ QString themeScreenshotUrl(const QString& key) {
 
 // ---------------------------------------------------------------- ThemeMini
 
-ThemeMini::ThemeMini(const StoreThemeSpec& spec, QWidget* parent) : QWidget(parent), spec_(spec) {
-    setObjectName(QStringLiteral("themeMini_") + QString::fromUtf8(spec.key));
+ThemeMini::ThemeMini(const StoreThemeDef& def, QWidget* parent) : QWidget(parent), def_(def) {
+    setObjectName(QStringLiteral("themeMini_") + QString::fromUtf8(def.key));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-double ThemeMini::naturalHeight(const StoreThemeSpec& spec) { return layoutOf(spec).total; }
+double ThemeMini::naturalHeight(const StoreThemeDef& def) { return layoutOf(def).total; }
 
-void ThemeMini::paint(QPainter& p, const StoreThemeSpec& spec, bool rtl) { drawMini(p, spec, rtl); }
+void ThemeMini::paint(QPainter& p, const StoreThemeDef& def, bool rtl) { drawMini(p, def, rtl); }
 
 void ThemeMini::setTopRadius(double radius) {
     topRadius_ = radius;
@@ -344,17 +344,17 @@ void ThemeMini::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(topRounded(QRectF(rect()), topRadius_));
     // Cover the area from the top centre.
-    const double natural = naturalHeight(spec_);
+    const double natural = naturalHeight(def_);
     const double scale = std::max(width() / miniWidth, height() / natural);
     p.translate((width() - miniWidth * scale) / 2, 0);
     p.scale(scale, scale);
-    drawMini(p, spec_, layoutDirection() == Qt::RightToLeft);
+    drawMini(p, def_, layoutDirection() == Qt::RightToLeft);
 }
 
 // ---------------------------------------------------------------- ThemeShot
 
-ThemeShot::ThemeShot(const StoreThemeSpec& spec, QWidget* parent) : QWidget(parent), mini_(new ThemeMini(spec, this)) {
-    setObjectName(QStringLiteral("themeShot_") + QString::fromUtf8(spec.key));
+ThemeShot::ThemeShot(const StoreThemeDef& def, QWidget* parent) : QWidget(parent), mini_(new ThemeMini(def, this)) {
+    setObjectName(QStringLiteral("themeShot_") + QString::fromUtf8(def.key));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -362,7 +362,7 @@ ThemeShot::ThemeShot(const StoreThemeSpec& spec, QWidget* parent) : QWidget(pare
     FadeImage::Options options;
     options.fit = ImageFit::Cover;
     options.alignment = Qt::AlignTop | Qt::AlignHCenter;
-    image_ = FadeImage::network(themeScreenshotUrl(QString::fromUtf8(spec.key)), options, this);
+    image_ = FadeImage::network(themeScreenshotUrl(QString::fromUtf8(def.key)), options, this);
     // The shot paints the picture itself, under its own rounded top; the loader stays hidden.
     image_->hide();
     const auto arrived = [this] {
@@ -410,21 +410,21 @@ QWidget* themeChip(const QString& text, bool dark, const QString& objectName) {
     return chip;
 }
 
-ThemeCard::ThemeCard(const StoreThemeSpec& spec, bool selected, std::function<void()> onSelect,
+ThemeCard::ThemeCard(const StoreThemeDef& def, bool selected, std::function<void()> onSelect,
                      std::function<void()> onPreview, QWidget* parent)
     : QWidget(parent) {
-    const QString key = QString::fromUtf8(spec.key);
+    const QString key = QString::fromUtf8(def.key);
     setObjectName(QStringLiteral("themeCard_") + key);
     auto* frame = new OptionFrame(themeCardRadius, selected);
     frame->setObjectName(QStringLiteral("themeSelect_") + key);
-    frame->setAccessibleName(QString::fromUtf8(spec.name));
+    frame->setAccessibleName(QString::fromUtf8(def.name));
     frame->setOnTap(std::move(onSelect));
     const int inset = frame->frameWidth();
     auto* col = new QVBoxLayout(frame);
     col->setContentsMargins(inset, inset, inset, inset);
     col->setSpacing(0);
 
-    shot_ = new ThemeShot(spec);
+    shot_ = new ThemeShot(def);
     shot_->setTopRadius(themeCardRadius - inset);
     col->addWidget(shot_);
 
@@ -437,16 +437,16 @@ ThemeCard::ThemeCard(const StoreThemeSpec& spec, bool selected, std::function<vo
     lines->setSpacing(AppTheme::space::xs);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
-    auto* name = kit::label(QString::fromUtf8(spec.name), TextRole::BodyStrong, Tone::Ink);
+    auto* name = kit::label(QString::fromUtf8(def.name), TextRole::BodyStrong, Tone::Ink);
     name->setFont(themeName());
     name->setObjectName(QStringLiteral("themeName"));
     nameRow->addWidget(name);
-    if (spec.legacy) nameRow->addWidget(themeChip(QStringLiteral("الجيل الأول"), false, QStringLiteral("chipLegacy")));
-    if (spec.dark) nameRow->addWidget(themeChip(QStringLiteral("داكن"), true, QStringLiteral("chipDark")));
+    if (def.legacy) nameRow->addWidget(themeChip(QStringLiteral("الجيل الأول"), false, QStringLiteral("chipLegacy")));
+    if (def.dark) nameRow->addWidget(themeChip(QStringLiteral("داكن"), true, QStringLiteral("chipDark")));
     nameRow->addStretch(1);
     lines->addLayout(nameRow);
-    lines->addWidget(cardText(QString::fromUtf8(spec.tagline), cardLine(), Tone::Muted));
-    lines->addWidget(cardText(QString::fromUtf8(spec.bestFor), cardLine(), Tone::Muted));
+    lines->addWidget(cardText(QString::fromUtf8(def.tagline), cardLine(), Tone::Muted));
+    lines->addWidget(cardText(QString::fromUtf8(def.bestFor), cardLine(), Tone::Muted));
     row->addLayout(lines, 1);
     auto* radio = new RadioMark(selected, radioSize);
     radio->setObjectName(QStringLiteral("themeRadio"));

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-struct StoreThemeSpec;
+struct StoreThemeDef;
 class FadeImage;
 class QPainter;
 
@@ -19,12 +19,12 @@ QString themeScreenshotUrl(const QString& key);
 // fixed width and scaled to cover its area from the top centre, so it is sharp at any size.
 class ThemeMini : public QWidget {
 public:
-    explicit ThemeMini(const StoreThemeSpec& spec, QWidget* parent = nullptr);
+    explicit ThemeMini(const StoreThemeDef& def, QWidget* parent = nullptr);
     // The miniature's height at its own layout width.
-    static double naturalHeight(const StoreThemeSpec& spec);
+    static double naturalHeight(const StoreThemeDef& def);
     // Paints the miniature at its layout width into the painter's current coordinates;
     // `rtl` puts the start side at the right.
-    static void paint(QPainter& p, const StoreThemeSpec& spec, bool rtl);
+    static void paint(QPainter& p, const StoreThemeDef& def, bool rtl);
     // Top corners rounded to this radius (inside a card).
     void setTopRadius(double radius);
 
@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const StoreThemeSpec& spec_;
+    const StoreThemeDef& def_;
     double topRadius_ = 0;
 };
 
@@ -40,7 +40,7 @@ private:
 // arrived, the miniature until then and for good when it cannot be loaded.
 class ThemeShot : public QWidget {
 public:
-    explicit ThemeShot(const StoreThemeSpec& spec, QWidget* parent = nullptr);
+    explicit ThemeShot(const StoreThemeDef& def, QWidget* parent = nullptr);
     bool showsScreenshot() const;
     bool screenshotFailed() const;
     void setTopRadius(double radius);
@@ -67,7 +67,7 @@ QWidget* themeChip(const QString& text, bool dark, const QString& objectName);
 // anywhere but the strip selects it.
 class ThemeCard : public QWidget {
 public:
-    ThemeCard(const StoreThemeSpec& spec, bool selected, std::function<void()> onSelect,
+    ThemeCard(const StoreThemeDef& def, bool selected, std::function<void()> onSelect,
               std::function<void()> onPreview, QWidget* parent = nullptr);
     ThemeShot* shot() const { return shot_; }
 

@@ -103,7 +103,7 @@ void button(QPainter& p, const QRectF& r, const QColor& fill, const QColor& ink,
     text(p, r, label, cairo(7.5, 700), outlined ? fill : ink, Qt::AlignCenter);
 }
 
-QImage draw(const StoreThemeSpec& s) {
+QImage draw(const StoreThemeDef& s) {
     const QColor page = rgb(s.page), surface = rgb(s.surface), ink = rgb(s.ink), line = rgb(s.line);
     const auto presets = StoreThemes::presets(QString::fromUtf8(s.key));
     const QColor brand = presets.empty() ? rgb(0xFF4338CA) : rgb(design_colors::read(QString::fromUtf8(presets[0].primary)));
@@ -264,11 +264,11 @@ int main(int argc, char** argv) {
     for (const char* weight : {"Regular", "SemiBold", "Bold", "ExtraBold"})
         QFontDatabase::addApplicationFont(QStringLiteral(KAVREL_FONTS_DIR "/Cairo-%1.ttf").arg(QLatin1String(weight)));
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    for (const StoreThemeSpec& spec : StoreThemes::all()) {
-        QImageWriter writer(out.filePath(QString::fromUtf8(spec.key) + QStringLiteral(".webp")), "webp");
+    for (const StoreThemeDef& def : StoreThemes::all()) {
+        QImageWriter writer(out.filePath(QString::fromUtf8(def.key) + QStringLiteral(".webp")), "webp");
         writer.setQuality(82);
-        if (!writer.write(draw(spec))) {
-            std::fprintf(stderr, "%s: %s\n", spec.key, qPrintable(writer.errorString()));
+        if (!writer.write(draw(def))) {
+            std::fprintf(stderr, "%s: %s\n", def.key, qPrintable(writer.errorString()));
             return 1;
         }
     }
