@@ -42,12 +42,7 @@ TEST_F(PaymentMethodsTest, StoredValuesLoadAndTheSaveSendsOnlyItsKeys) {
     field("syriatelCashField")->setFocus();
     QTest::keyClicks(field("syriatelCashField"), QStringLiteral("09 12-34x"));
     EXPECT_EQ(field("syriatelCashField")->text(), QStringLiteral("091234"));
-    {
-        // Arabic arrives as an input method's commit, as a keyboard layout would send it.
-        QInputMethodEvent typed;
-        typed.setCommitString(u("سا!"));
-        QCoreApplication::sendEvent(field("shamCashField"), &typed);
-    }
+    typeText(field("shamCashField"), u("سا!"));
     EXPECT_EQ(field("shamCashField")->text().size(), 32);
     field("transferCompanies")->setText(u("الهرم، الفؤاد,  ,\nX"));
     click(shown("savePaymentMethods"));
