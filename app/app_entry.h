@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/module_export.h"
+
 class QWidget;
 
 namespace kavrel {
@@ -19,6 +21,6 @@ struct HostBridge {
 
 // The app module's entry point. Starts the module and returns at once; the start-up
 // steps continue on the event loop. Never throws.
-void appMain(HostBridge& host);
+KAVREL_EXPORT void appMain(HostBridge& host);
 
 }  // namespace kavrel

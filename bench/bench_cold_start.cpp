@@ -1,7 +1,14 @@
-// Cold start of the host program, offscreen: from process start to the first frame
-// shown, and the peak resident memory of the whole run; for an empty profile and for a
-// returning user whose counter keeps a 50,000-row catalogue (in the offline database, and,
-// as an earlier version left it, in the preferences file).
+// Cold start of the host program, offscreen: from process start to the first frame shown, and
+// the peak resident memory of the whole run (the program exits right after that frame), each
+// as a ratio to a bare Qt Widgets window (bench_bare_window) started in the same run, the two
+// interleaved, so the machine's load moves both alike. Three profiles:
+//   empty      a fresh installation: no file in the application-support folder;
+//   returning  a signed-in user: the preferences file and a 50,000-row catalogue in the
+//              counter's database, which the program opens before the counter is used;
+//   upgrade    a user of an earlier version whose 50,000 rows still sit in the preferences
+//              file, to be moved into the database.
+// Targets: 1.5x the bare window for the empty and returning profiles (first frame and peak
+// memory), 3x for the upgrade's first frame. Read the counters `frame_ratio` and `rss_ratio`.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,9 +20,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,68 +36,108 @@
 #ifndef KAVREL_MOBILE_PATH
 #error "KAVREL_MOBILE_PATH must name the host program"
 #endif
+#ifndef KAVREL_BARE_WINDOW_PATH
+#error "KAVREL_BARE_WINDOW_PATH must name the bare window program"
+#endif
 
 namespace {
 
-struct RunResult {
+struct Start {
     double firstFrameMs = -1;
     double peakRssMb = -1;
 };
 
-enum class Profile { Empty, Catalogue, CatalogueInPrefs };
+enum class Profile { Empty, Returning, Upgrade };
+
+const char* labelOf(Profile kind) {
+    switch (kind) {
+        case Profile::Empty: return "empty profile";
+        case Profile::Returning: return "returning user: preferences and 50,000 rows in the database";
+        case Profile::Upgrade: return "upgrade: 50,000 rows in an old preferences file";
+    }
+    return "";
+}
+
+std::vector<Json> catalogueRows() {
+    std::vector<Json> rows;
+    rows.reserve(50000);
+    for (int i = 0; i < 50000; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "62%011d", i + 1);
+        rows.push_back(Json{{"variant_id", "v" + std::to_string(i + 1)},
+                            {"product_name", "منتج تجريبي رقم " + std::to_string(i + 1)},
+                            {"variant_name", "Default"}, {"sku", "SKU-" + std::to_string(i + 1)},
+                            {"barcode", code}, {"price", 1000}, {"stock_quantity", 100},
+                            {"allow_backorder", false}, {"tax_rate", 0}, {"image_url", nullptr}});
+    }
+    return rows;
+}
+
+// The preferences of a signed-in owner of the store "demo", as the program keeps them. The
+// token is the plain copy an earlier version left in the file: this machine has no secure
+// store service, and the program moves that copy (after the first frame) and stays signed in.
+Json signedInPrefs() {
+    const std::string p = SafePrefsStore::kKeyPrefix.toStdString();
+    Json all = Json::object();
+    all[p + "install_marker"] = true;
+    all[p + "auth_token"] = "bench-token";
+    all[p + "store_subdomain"] = "demo";
+    all[p + "store_name"] = "متجر التجربة";
+    all[p + "user_name"] = "المالك";
+    all[p + "store_currency"] = "SYP";
+    all[p + "user_role"] = "owner";
+    return all;
+}
+
+void writePrefs(const QString& dir, const Json& all) {
+    QFile f(dir + QLatin1Char('/') + SafePrefsStore::kFileName);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(all.dump()));
+}
 
 // A folder with the files of a profile, made once per kind and copied for every run.
 QString profileDir(Profile kind) {
-    static QTemporaryDir withDb, inPrefs;
-    static bool madeDb = false, madePrefs = false;
-    std::vector<Json> rows;
-    auto catalogue = [&] {
-        if (!rows.empty()) return;
-        for (int i = 0; i < 50000; ++i) {
-            char code[16];
-            std::snprintf(code, sizeof code, "62%011d", i + 1);
-            rows.push_back(Json{{"variant_id", "v" + std::to_string(i + 1)},
-                                {"product_name", "منتج تجريبي رقم " + std::to_string(i + 1)},
-                                {"variant_name", "Default"}, {"sku", "SKU-" + std::to_string(i + 1)},
-                                {"barcode", code}, {"price", 1000}, {"stock_quantity", 100},
-                                {"allow_backorder", false}, {"tax_rate", 0}, {"image_url", nullptr}});
-        }
-    };
-    if (kind == Profile::Catalogue && !madeDb) {
-        madeDb = true;
-        catalogue();
-        paths::setAppSupportDir(withDb.path());
+    static QTemporaryDir returning, upgrade;
+    static bool madeReturning = false, madeUpgrade = false;
+    if (kind == Profile::Returning && !madeReturning) {
+        madeReturning = true;
+        std::vector<Json> rows = catalogueRows();
+        paths::setAppSupportDir(returning.path());
         Prefs::install(std::make_shared<SafePrefsStore>());
         ApiClient::subdomain = QStringLiteral("demo");
         bench_support::runToEnd(Prefs::instance().load());
         bench_support::runToEnd(OfflineStore::saveCatalog(rows));
         OfflineStore::dropCachesForTest();
+        OfflineStore::close();
         Prefs::install(nullptr);
+        writePrefs(returning.path(), signedInPrefs());
     }
-    if (kind == Profile::CatalogueInPrefs && !madePrefs) {
-        madePrefs = true;
-        catalogue();
-        Json all = Json::object();
-        all["kavrel.pos_catalog_json"] = Json(rows).dump();
-        all["kavrel.pos_data_owner"] = "demo";
-        QFile f(inPrefs.path() + QLatin1Char('/') + SafePrefsStore::kFileName);
-        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(all.dump()));
+    if (kind == Profile::Upgrade && !madeUpgrade) {
+        madeUpgrade = true;
+        Json all = signedInPrefs();
+        const std::string p = SafePrefsStore::kKeyPrefix.toStdString();
+        all[p + "pos_catalog_json"] = Json(catalogueRows()).dump();
+        all[p + "pos_data_owner"] = "demo";
+        writePrefs(upgrade.path(), all);
     }
-    // A forked child starts with this process's pages and counts them in its own peak:
-    // the memory that made the profile goes back to the system before any run.
-    rows.clear();
-    rows.shrink_to_fit();
+    // A forked child starts with this process's pages and counts them in its own peak: the
+    // memory that made the profile goes back to the system before any run.
     malloc_trim(0);
-    return kind == Profile::Catalogue ? withDb.path() : kind == Profile::CatalogueInPrefs ? inPrefs.path() : QString();
+    switch (kind) {
+        case Profile::Empty: return QString();
+        case Profile::Returning: return returning.path();
+        case Profile::Upgrade: return upgrade.path();
+    }
+    return QString();
 }
 
-RunResult runOnce(Profile kind) {
-    const QString from = profileDir(kind);
+// One start of a program to its first frame, in a fresh copy of the profile's folder.
+Start startOnce(const char* program, const QString& profile) {
     QTemporaryDir dir;
-    if (!from.isEmpty()) {
-        for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(from + QLatin1Char('/') + name, dir.filePath(name));
+    if (!profile.isEmpty()) {
+        for (const QString& name : QDir(profile).entryList(QDir::Files))
+            QFile::copy(profile + QLatin1Char('/') + name, dir.filePath(name));
         // The copies are written out before the clock starts: a returning user's files are
-        // long on disk, and the app's first durable write must not pay for flushing them.
+        // long on disk.
         ::sync();
     }
     int pipefd[2];
@@ -106,20 +153,21 @@ RunResult runOnce(Profile kind) {
         setenv("KAVREL_EXIT_AFTER_FIRST_FRAME", "1", 1);
         setenv("KAVREL_INSTANCE_KEY", key.c_str(), 1);
         setenv("KAVREL_APP_SUPPORT_DIR", support.c_str(), 1);
-        execl(KAVREL_MOBILE_PATH, KAVREL_MOBILE_PATH, static_cast<char*>(nullptr));
+        // A signed-in start asks the store for news after its first frame: never the internet,
+        // a closed port of this machine.
+        setenv("KAVREL_API_ORIGIN", "http://127.0.0.1:9", 1);
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipefd[1]);
-    RunResult r;
+    Start r;
     std::string out;
     char buf[256];
     ssize_t n;
     while ((n = read(pipefd[0], buf, sizeof buf)) > 0) {
         out.append(buf, static_cast<size_t>(n));
         if (r.firstFrameMs < 0 && out.find("first-frame-ms=") != std::string::npos) {
-            r.firstFrameMs = std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
+            r.firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
     close(pipefd[0]);
@@ -130,29 +178,46 @@ RunResult runOnce(Profile kind) {
     return r;
 }
 
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// Each iteration starts the bare window and the program once, in turns (the bare window first
+// in one iteration, second in the next); the iteration's time is the program's.
+void BM_ColdStart(benchmark::State& state) {
     const auto kind = static_cast<Profile>(state.range(0));
-    (void)profileDir(kind);
-    double frames = 0, rss = 0;
-    int runs = 0;
+    const QString profile = profileDir(kind);
+    std::vector<double> frames, bareFrames, rss, bareRss;
+    bool bareFirst = true;
     for (auto _ : state) {
-        const RunResult r = runOnce(kind);
-        if (r.firstFrameMs < 0) {
-            state.SkipWithError("the host did not report a first frame");
+        Start bare, app;
+        if (bareFirst) bare = startOnce(KAVREL_BARE_WINDOW_PATH, QString());
+        app = startOnce(KAVREL_MOBILE_PATH, profile);
+        if (!bareFirst) bare = startOnce(KAVREL_BARE_WINDOW_PATH, QString());
+        bareFirst = !bareFirst;
+        if (app.firstFrameMs < 0 || bare.firstFrameMs < 0) {
+            state.SkipWithError(app.firstFrameMs < 0 ? "the host did not report a first frame"
+                                                     : "the bare window did not report a first frame");
             return;
         }
-        state.SetIterationTime(r.firstFrameMs / 1000.0);
-        frames += r.firstFrameMs;
-        rss = std::max(rss, r.peakRssMb);
-        ++runs;
+        state.SetIterationTime(app.firstFrameMs / 1000.0);
+        frames.push_back(app.firstFrameMs);
+        bareFrames.push_back(bare.firstFrameMs);
+        rss.push_back(app.peakRssMb);
+        bareRss.push_back(bare.peakRssMb);
     }
-    state.counters["first_frame_ms"] = frames / runs;
-    state.counters["peak_rss_mb"] = rss;
-    state.SetLabel(kind == Profile::Empty ? "empty profile"
-                   : kind == Profile::Catalogue ? "50,000 rows in the offline database"
-                                                : "50,000 rows left in the preferences");
+    state.counters["first_frame_ms"] = median(frames);
+    state.counters["bare_frame_ms"] = median(bareFrames);
+    state.counters["frame_ratio"] = median(frames) / median(bareFrames);
+    state.counters["peak_rss_mb"] = median(rss);
+    state.counters["bare_rss_mb"] = median(bareRss);
+    state.counters["rss_ratio"] = median(rss) / median(bareRss);
+    state.SetLabel(labelOf(kind));
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->DenseRange(0, 2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStart)->DenseRange(0, 2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

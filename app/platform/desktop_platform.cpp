@@ -1,6 +1,5 @@
 #include "platform/desktop_platform.h"
 
-#include <QAudioInput>
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QDesktopServices>
@@ -14,9 +13,6 @@
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMediaCaptureSession>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QMimeData>
 #include <QPointer>
 #include <QApplication>
@@ -24,7 +20,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
@@ -34,12 +29,10 @@
 #include <QWindow>
 #include <qt6keychain/keychain.h>
 
-#if KAVREL_HAVE_CUPS
-#include <cups/cups.h>
-#endif
-
 #include "core/async.h"
+#include "core/desktop_log.h"
 #include "core/paths.h"
+#include "platform/desktop_plugins.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -47,6 +40,15 @@ namespace platform {
 namespace {
 
 const QString kKeychainService = QStringLiteral("kavrel.pos");
+
+const char* const kNoPrintSystem = "الطباعة المباشرة غير متاحة: نظام الطباعة (CUPS) غير مثبّت على هذا الجهاز";
+const char* const kNoRecorder = "تسجيل الصوت غير متاح: مكتبة الوسائط غير مثبّتة على هذا الجهاز";
+
+// The person's message; the loader's reason goes to the log, for support.
+std::string missingText(const char* plugin, const char* message) {
+    DesktopLog::write(QStringLiteral("plugin %1 missing: %2").arg(QLatin1String(plugin), desktop_plugins::whyMissing(plugin)));
+    return message;
+}
 
 class KeychainSecureStore final : public SecureStore {
 public:
@@ -393,49 +395,6 @@ void applyFormat(QPrinter& printer, const PageFormat& format) {
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
-#if KAVREL_HAVE_CUPS
-// The job goes to CUPS as a PDF of the drawing, so that a printer that is stopped, does
-// not take jobs or refuses this one is told apart from an accepted job (Qt's own CUPS
-// engine drops the answer of the print system).
-bool submitToCups(const QString& printer, const QString& jobName, const PageFormat& format,
-                  const Printers::Paint& paint) {
-    const QByteArray name = printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-    if (!dest) return false;
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const bool ready = !(state && qstrcmp(state, "5") == 0) && !(accepting && qstrcmp(accepting, "false") == 0);
-    cupsFreeDests(1, dest);
-    if (!ready) return false;
-
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kavrel-job-XXXXXX.pdf"));
-    if (!file.open()) throw Unavailable(file.errorString().toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setTitle(jobName);
-        writer.setPageSize(QPageSize(QSizeF(format.width, format.height), QPageSize::Point,
-                                     QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        paint(writer);
-    }
-    file.flush();
-
-    int count = 0;
-    cups_option_t* options = nullptr;
-    const QByteArray media = QStringLiteral("Custom.%1x%2mm")
-                                 .arg(format.width * 25.4 / 72.0, 0, 'f', 2)
-                                 .arg(format.height * 25.4 / 72.0, 0, 'f', 2)
-                                 .toLatin1();
-    count = cupsAddOption("media", media.constData(), count, &options);
-    count = cupsAddOption("fit-to-page", "false", count, &options);
-    count = cupsAddOption("print-scaling", "none", count, &options);
-    const int job = cupsPrintFile(name.constData(), QFile::encodeName(file.fileName()).constData(),
-                                  jobName.toUtf8().constData(), count, options);
-    cupsFreeOptions(count, options);
-    return job > 0;
-}
-#endif
 
 class DesktopPrinters final : public Printers {
 public:
@@ -457,7 +416,11 @@ public:
     QCoro::Task<bool> printDirect(PrinterInfo printer, QString jobName, PageFormat format,
                                   Paint paint) override {
 #if KAVREL_HAVE_CUPS
-        co_return submitToCups(printer.url, jobName, format, paint);
+        // Through CUPS itself, so that a refused job is reported; CUPS is loaded with the first
+        // print, and a computer without it is told so where it prints.
+        auto* cups = desktop_plugins::get<desktop_plugins::Print>(desktop_plugins::kPrint);
+        if (!cups) throw Unavailable(missingText(desktop_plugins::kPrint, kNoPrintSystem));
+        co_return cups->submit(printer.url, jobName, format, paint);
 #else
         const QPrinterInfo info = QPrinterInfo::printerInfo(printer.url);
         if (info.isNull()) co_return false;
@@ -491,43 +454,25 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Qt Multimedia is loaded with the first recording.
 class DesktopAudioRecorder final : public AudioRecorder {
 public:
     QCoro::Task<> start(QString path) override {
-        session_ = std::make_unique<QMediaCaptureSession>();
-        input_ = std::make_unique<QAudioInput>();
-        recorder_ = std::make_unique<QMediaRecorder>();
-        session_->setAudioInput(input_.get());
-        session_->setRecorder(recorder_.get());
-        QMediaFormat format;
-        format.setFileFormat(QMediaFormat::Mpeg4Audio);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        recorder_->setMediaFormat(format);
-        recorder_->setOutputLocation(QUrl::fromLocalFile(path));
-        recorder_->record();
-        if (recorder_->error() != QMediaRecorder::NoError)
-            throw Unavailable(recorder_->errorString().toStdString());
-        co_return;
+        if (!recorder_) {
+            auto* audio = desktop_plugins::get<desktop_plugins::Audio>(desktop_plugins::kAudio);
+            if (!audio) throw Unavailable(missingText(desktop_plugins::kAudio, kNoRecorder));
+            recorder_ = audio->recorder();
+        }
+        co_await recorder_->start(path);
     }
     QCoro::Task<QString> stop() override {
         if (!recorder_) throw Unavailable("not recording");
-        recorder_->stop();
-        if (recorder_->recorderState() != QMediaRecorder::StoppedState)
-            co_await qCoro(recorder_.get(), &QMediaRecorder::recorderStateChanged);
-        const QString path = recorder_->actualLocation().toLocalFile();
-        recorder_.reset();
-        input_.reset();
-        session_.reset();
-        co_return path;
+        co_return co_await recorder_->stop();
     }
-    bool isRecording() const override {
-        return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
-    }
+    bool isRecording() const override { return recorder_ && recorder_->isRecording(); }
 
 private:
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QAudioInput> input_;
-    std::unique_ptr<QMediaRecorder> recorder_;
+    std::unique_ptr<AudioRecorder> recorder_;
 };
 
 class DesktopCamera final : public Camera {

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <functional>
 
+#include "core/module_export.h"
+
 class QDialog;
 class QWidget;
 class QString;
@@ -11,7 +13,7 @@ namespace platform {
 
 // Registers the desktop implementations of every facility for the given main window.
 // Returns the call that marks the window ready to be shown.
-std::function<void()> registerDesktop(QWidget* mainWindow);
+KAVREL_EXPORT std::function<void()> registerDesktop(QWidget* mainWindow);
 
 // Opens a top-level dialog window-modally and gives its result code once it closes
 // (Rejected when it is destroyed first). The dialog is never deleted on close: QDialog

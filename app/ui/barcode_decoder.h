@@ -15,6 +15,9 @@ struct Decoded {
 
 // Every symbology, also turned a quarter or upside down. Frames wider or higher than
 // `maxSide` are scaled down first, which keeps a live camera responsive.
+// Nothing is found where the camera plugin (which holds the decoder) is missing.
 [[nodiscard]] std::vector<Decoded> decode(const QImage& image, int maxSide = 1280);
+// False where the decoder cannot be loaded.
+[[nodiscard]] bool available();
 
 }  // namespace barcode_decoder

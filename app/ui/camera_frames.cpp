@@ -1,74 +1,58 @@
 #include "ui/camera_frames.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
+#include "platform/desktop_plugins.h"
 #include "ui/barcode_decoder.h"
 
 namespace {
 
-class QtCameraFrameSource final : public FrameSource {
+// The computer's camera, through the camera plugin (Qt Multimedia), loaded when the scanner
+// first opens. Without the plugin the scanner says the camera cannot be used, and why.
+class PluginFrameSource final : public FrameSource {
 public:
     void start() override {
-        const QCameraDevice device = pickDevice();
-        if (device.isNull()) {
-            failLater(QStringLiteral("noCamera"));
-            return;
+        if (!feed_) {
+            auto* camera = desktop_plugins::get<desktop_plugins::Camera>(desktop_plugins::kCamera);
+            if (!camera) {
+                failLater(QStringLiteral("cameraUnavailable: ") + desktop_plugins::whyMissing(desktop_plugins::kCamera));
+                return;
+            }
+            feed_ = camera->openCamera();
         }
-        if (!camera_) {
-            camera_ = std::make_unique<QCamera>(device);
-            session_.setCamera(camera_.get());
-            session_.setVideoSink(&sink_);
-            connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
-                const QImage image = f.toImage();
-                if (!image.isNull()) Q_EMIT frame(image);
+        QPointer<PluginFrameSource> self(this);
+        feed_->start(
+            [self](const QImage& image) {
+                if (self) Q_EMIT self->frame(image);
+            },
+            [self](const QString& name) {
+                if (self) Q_EMIT self->failed(name);
             });
-            connect(camera_.get(), &QCamera::errorOccurred, this, [this](QCamera::Error e, const QString& text) {
-                if (e == QCamera::NoError) return;
-                Q_EMIT failed(text.isEmpty() ? QStringLiteral("cameraError") : QStringLiteral("cameraError: ") + text);
-            });
-        }
-        camera_->start();
     }
 
     void stop() override {
-        if (camera_) camera_->stop();
+        if (feed_) feed_->stop();
     }
 
-    bool hasTorch() const override { return camera_ && camera_->isTorchModeSupported(QCamera::TorchOn); }
+    bool hasTorch() const override { return feed_ && feed_->hasTorch(); }
 
     void setTorch(bool on) override {
-        if (!hasTorch()) return;
-        camera_->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+        if (feed_) feed_->setTorch(on);
     }
 
-    bool torchOn() const override { return camera_ && camera_->torchMode() == QCamera::TorchOn; }
+    bool torchOn() const override { return feed_ && feed_->torchOn(); }
 
 private:
-    static QCameraDevice pickDevice() {
-        const QList<QCameraDevice> all = QMediaDevices::videoInputs();
-        for (const QCameraDevice& d : all) {
-            if (d.position() == QCameraDevice::BackFace) return d;
-        }
-        return QMediaDevices::defaultVideoInput();
-    }
-
     // Reported after start() returns, so the screen has connected to the signal.
     void failLater(const QString& name) {
-        QPointer<QtCameraFrameSource> self(this);
+        QPointer<PluginFrameSource> self(this);
         QTimer::singleShot(0, this, [self, name] {
             if (self) Q_EMIT self->failed(name);
         });
     }
 
-    QMediaCaptureSession session_;
-    QVideoSink sink_;
-    std::unique_ptr<QCamera> camera_;
+    std::unique_ptr<desktop_plugins::CameraFeed> feed_;
 };
 
 camera_frames::Factory& factory() {
@@ -82,7 +66,7 @@ namespace camera_frames {
 
 std::unique_ptr<FrameSource> create() {
     if (factory()) return factory()();
-    return std::make_unique<QtCameraFrameSource>();
+    return std::make_unique<PluginFrameSource>();
 }
 
 void setFactoryForTest(Factory f) { factory() = std::move(f); }

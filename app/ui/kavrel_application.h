@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QString>
 
+#include "core/module_export.h"
+
 // The application object of the program (and of the tests, so they run the same way).
 // An exception that leaves a slot or an event handler would cross Qt's event loop and
 // end the program; here it is caught where every event passes, logged like an uncaught
 // asynchronous error and shown as the general failure snack, and the program goes on.
-class KavrelApplication : public QApplication {
+class KAVREL_EXPORT KavrelApplication : public QApplication {
 public:
     KavrelApplication(int& argc, char** argv);
 

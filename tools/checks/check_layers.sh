@@ -5,6 +5,9 @@
 #   core (with platform/platform.h)  <-  models  <-  services  <-  ui base (ui/,
 #   platform/desktop_platform.h)  <-  widgets  <-  the screen kit (ui/kit/)  <-  screens
 #   (screens/ and the files at the top of app/)
+# The plugins (plugins/) hold the libraries that are loaded on first use: nothing outside them
+# includes a plugin's file, or that library would be linked into the module and loaded at
+# start-up; a plugin includes only the platform interfaces.
 set -uo pipefail
 APP="${1:-$(cd "$(dirname "$0")/../../app" && pwd)}"
 cd "$APP" || exit 2
@@ -13,7 +16,7 @@ find . \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 grep -HnE
 awk -v gui='^#include <(QtGui|QtWidgets|QtSvg|QtPrintSupport|QtMultimedia)/|^#include <Q(Widget|Application|GuiApplication|Color|Font|Pixmap|Image|Icon|Painter|Palette|Screen|Clipboard|KeyEvent|MouseEvent|Label|PushButton|Layout|VBoxLayout|HBoxLayout|DesktopServices)>' '
 function rank(path) {
   sub(/^\.\//, "", path)
-  if (path ~ /^platform\/desktop_platform\./) return 3
+  if (path ~ /^platform\/desktop_/) return 3
   if (path ~ /^(platform|core)\//) return 0
   if (path ~ /^models\//) return 1
   if (path ~ /^services\//) return 2
@@ -37,6 +40,12 @@ function area(path,   parts) {
     inc = line; sub(/^#include "/, "", inc); sub(/".*/, "", inc)
     if (inc ~ /^(core|models|services|ui|widgets|screens|platform)\// && rank(inc) > own) {
       printf "layer: %s includes %s (a higher layer)\n", substr(file, 3), inc; bad = 1
+    }
+    if (inc ~ /^plugins\// && file !~ /^\.\/plugins\//) {
+      printf "layer: %s includes %s (a plugin: loaded on first use, never linked)\n", substr(file, 3), inc; bad = 1
+    }
+    if (file ~ /^\.\/plugins\// && inc ~ /^(core|models|services|ui|widgets|screens)\//) {
+      printf "layer: %s includes %s (a plugin knows only the platform interfaces)\n", substr(file, 3), inc; bad = 1
     }
     from = area(file); to = area(inc)
     if (from != "" && to != "" && to != from && to != "common") {

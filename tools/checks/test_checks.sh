@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer and token checks must pass on the program and fail on each planted fault: an
-# upward include (widgets -> kit, ui base -> widgets), one area including another, a numeric
+# upward include (widgets -> kit, ui base -> widgets, core -> desktop platform), one area
+# including another, a plugin included from the module or including the module, a numeric
 # margin, a numeric spacing, a radius outside the theme and a colour literal in a screen.
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -34,6 +35,9 @@ cases=(
   "check_layers.sh|services/pos_service.cpp|#include \"ui/theme.h\"|a service including the ui"
   "check_layers.sh|screens/orders/orders_screen.cpp|#include \"screens/products/products_style.h\"|one area including another"
   "check_layers.sh|screens/common/card_ui.cpp|#include \"screens/customers/customers_style.h\"|common code including an area"
+  "check_layers.sh|screens/analytics/analytics_charts.cpp|#include \"plugins/charts/charts_plugin.cpp\"|a screen including a plugin"
+  "check_layers.sh|plugins/charts/charts_plugin.cpp|#include \"ui/theme.h\"|a plugin including the ui"
+  "check_layers.sh|platform/platform.h|#include \"platform/desktop_plugins.h\"|the core including a desktop implementation"
   "check_tokens.sh|orders/orders_screen.cpp|void f(QVBoxLayout* l) { l->setContentsMargins(0, 10, 0, 10); }|a numeric margin"
   "check_tokens.sh|orders/orders_screen.cpp|void f(QVBoxLayout* l) { l->setSpacing(AppTheme::space::sm + 2); }|a number added to a token"
   "check_tokens.sh|orders/orders_style.h|constexpr int gap = 0; inline void g(QBoxLayout* l) { l->addSpacing(6); }|a numeric spacing in a style header"

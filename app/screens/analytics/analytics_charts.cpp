@@ -1,16 +1,10 @@
 #include "screens/analytics/analytics_charts.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QHBoxLayout>
-#include <QPen>
-#include <QStackedBarSeries>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 
+#include "platform/desktop_plugins.h"
 #include "screens/analytics/analytics_style.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
@@ -24,39 +18,16 @@ QColor faded(QColor c, double alpha) {
     return c;
 }
 
-// A bare chart: no legend, no axes drawn, no margins, no background.
-QChartView* bareView(QChart* chart, int height, const QString& objectName) {
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    auto* view = new QChartView(chart);
-    view->setObjectName(objectName);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setLayoutDirection(Qt::LeftToRight);  // time runs left to right
-    view->setFixedHeight(height);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setBackgroundBrush(Qt::NoBrush);
-    view->viewport()->setAutoFillBackground(false);
-    view->setAutoFillBackground(false);
-    return view;
-}
-
-void hiddenAxes(QChart* chart, QAbstractSeries* series, int bars, double top) {
-    auto* x = new QBarCategoryAxis;
-    QStringList cats;
-    for (int i = 0; i < bars; ++i) cats << QString::number(i);
-    x->append(cats);
-    x->setVisible(false);
-    auto* y = new QValueAxis;
-    y->setRange(0, top);
-    y->setVisible(false);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
+// The bars through the charts plugin (Qt Charts is loaded with the first chart); where it is
+// missing, the card says the chart cannot be drawn here and the rest of the screen works.
+QWidget* bars(const desktop_plugins::StackedBars& spec) {
+    if (auto* charts = desktop_plugins::get<desktop_plugins::Charts>(desktop_plugins::kCharts))
+        return charts->stackedBars(spec);
+    auto* note = kit::paragraph(QStringLiteral("لا يمكن عرض الرسم البياني على هذا الجهاز: مكتبة الرسوم البيانية غير مثبّتة."),
+                                AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    note->setObjectName(QStringLiteral("chartUnavailable"));
+    note->setMinimumHeight(spec.height);
+    return note;
 }
 
 }  // namespace
@@ -88,26 +59,20 @@ QWidget* hourChart(const std::vector<int64_t>& hours, std::optional<int> busiest
     column->setSpacing(AppTheme::space::xs);
 
     // Two sets stacked: every bar lives in exactly one, so the busiest hour can stand out.
-    auto* faint = new QBarSet(QStringLiteral("hours"));
-    auto* peak = new QBarSet(QStringLiteral("peak"));
-    faint->setColor(faded(AppTheme::primary, 0.25));
-    peak->setColor(AppTheme::primary);
-    faint->setPen(QPen(Qt::NoPen));
-    peak->setPen(QPen(Qt::NoPen));
+    desktop_plugins::StackedBars spec;
+    spec.lowerColor = faded(AppTheme::primary, 0.25);
+    spec.upperColor = AppTheme::primary;
     const std::vector<double> heights = hourHeights(hours);
     for (int i = 0; i < static_cast<int>(heights.size()); ++i) {
         const bool busiest = busiestHour && *busiestHour == i;
-        *faint << (busiest ? 0.0 : heights[i]);
-        *peak << (busiest ? heights[i] : 0.0);
+        spec.lower.push_back(busiest ? 0.0 : heights[i]);
+        spec.upper.push_back(busiest ? heights[i] : 0.0);
     }
-    auto* series = new QStackedBarSeries;
-    series->append(faint);
-    series->append(peak);
-    series->setBarWidth(0.72);
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    hiddenAxes(chart, series, static_cast<int>(heights.size()), analytics_style::hourChartHeight);
-    column->addWidget(bareView(chart, analytics_style::hourChartHeight, QStringLiteral("hourChartView")));
+    spec.barWidth = 0.72;
+    spec.top = analytics_style::hourChartHeight;
+    spec.height = analytics_style::hourChartHeight;
+    spec.objectName = QStringLiteral("hourChartView");
+    column->addWidget(bars(spec));
 
     auto* labels = new QWidget;
     labels->setLayoutDirection(Qt::LeftToRight);
@@ -126,26 +91,20 @@ QWidget* hourChart(const std::vector<int64_t>& hours, std::optional<int> busiest
 }
 
 QWidget* dailyBars(const std::vector<double>& values) {
-    auto* on = new QBarSet(QStringLiteral("on"));
-    auto* off = new QBarSet(QStringLiteral("off"));
-    on->setColor(faded(AppTheme::primary, 0.85));
-    off->setColor(faded(AppTheme::primary, 0.12));
-    on->setPen(QPen(Qt::NoPen));
-    off->setPen(QPen(Qt::NoPen));
+    desktop_plugins::StackedBars spec;
+    spec.lowerColor = faded(AppTheme::primary, 0.85);
+    spec.upperColor = faded(AppTheme::primary, 0.12);
     const std::vector<double> shares = dailyShares(values);
     for (size_t i = 0; i < shares.size(); ++i) {
         const bool positive = values[i] > 0;
-        *on << (positive ? shares[i] : 0.0);
-        *off << (positive ? 0.0 : shares[i]);
+        spec.lower.push_back(positive ? shares[i] : 0.0);
+        spec.upper.push_back(positive ? 0.0 : shares[i]);
     }
-    auto* series = new QStackedBarSeries;
-    series->append(on);
-    series->append(off);
-    series->setBarWidth(0.9);
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    hiddenAxes(chart, series, static_cast<int>(shares.size()), 1.0);
-    return bareView(chart, analytics_style::dailyBarsHeight, QStringLiteral("dailyBars"));
+    spec.barWidth = 0.9;
+    spec.top = 1.0;
+    spec.height = analytics_style::dailyBarsHeight;
+    spec.objectName = QStringLiteral("dailyBars");
+    return bars(spec);
 }
 
 }  // namespace analytics_charts

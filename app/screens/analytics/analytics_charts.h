@@ -5,7 +5,8 @@
 #include <optional>
 #include <vector>
 
-// The bar charts of the traffic and reports screens (Qt Charts, in the theme's colours).
+// The bar charts of the traffic and reports screens (Qt Charts through the charts plugin, in
+// the theme's colours; a note in their place where the plugin is missing).
 // Time runs left to right on both, whatever the reading direction.
 namespace analytics_charts {
 

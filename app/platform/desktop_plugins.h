@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+
+class QWidget;
+
+// Facilities whose libraries serve one screen each live in small plugin libraries beside the
+// app module: the charts (Qt Charts), the camera (Qt Multimedia frames decoded with ZXing),
+// the voice recorder (Qt Multimedia) and direct printing (CUPS). A plugin is loaded the first
+// time a screen asks for it, so none of these libraries is loaded at start-up, and the program
+// starts where one is missing; only the screen that needs it says so.
+//
+// A plugin library exports one C function, `kavrel_plugin_facility`, that gives its facility
+// object (alive as long as the process). The interfaces below are all a plugin knows of the
+// module: it never calls into the module, which exports nothing but its entry points.
+namespace desktop_plugins {
+
+// Names of the plugin libraries (file names without prefix and suffix).
+inline constexpr const char* kCharts = "kavrel_charts";
+inline constexpr const char* kCamera = "kavrel_camera";
+inline constexpr const char* kAudio = "kavrel_audio";
+inline constexpr const char* kPrint = "kavrel_print";
+
+// Bars made of two stacked sets, every bar in one set or the other; no legend, no axes drawn,
+// no margins, no background. Bars run left to right whatever the reading direction.
+struct StackedBars {
+    std::vector<double> lower;
+    std::vector<double> upper;
+    QColor lowerColor;
+    QColor upperColor;
+    double barWidth = 0.8;  // share of a bar's slot
+    double top = 1;         // the value at the top of the chart
+    int height = 0;         // fixed height in pixels
+    QString objectName;
+};
+
+class Charts {
+public:
+    virtual ~Charts() = default;
+    virtual QWidget* stackedBars(const StackedBars& bars) = 0;
+};
+
+struct DecodedCode {
+    QString text;
+    QString format;  // "EAN-13", "UPC-A", "Code128", …
+};
+
+// The frames of one camera. `onFailed` gets "noCamera" or "cameraError: …".
+class CameraFeed {
+public:
+    virtual ~CameraFeed() = default;
+    virtual void start(std::function<void(const QImage&)> onFrame,
+                       std::function<void(const QString&)> onFailed) = 0;
+    virtual void stop() = 0;
+    virtual bool hasTorch() const = 0;
+    virtual void setTorch(bool on) = 0;
+    virtual bool torchOn() const = 0;
+};
+
+class Camera {
+public:
+    virtual ~Camera() = default;
+    // The back camera, or the default one.
+    virtual std::unique_ptr<CameraFeed> openCamera() = 0;
+    // Every symbology, also turned; frames larger than maxSide are scaled down first.
+    virtual std::vector<DecodedCode> decode(const QImage& image, int maxSide) = 0;
+};
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual std::unique_ptr<platform::AudioRecorder> recorder() = 0;
+};
+
+class Print {
+public:
+    virtual ~Print() = default;
+    // Sends the drawing as one job to the named print-system queue; false when the queue is
+    // missing, stopped, does not take jobs or refuses this one.
+    virtual bool submit(const QString& printer, const QString& jobName, const platform::PageFormat& format,
+                        const platform::Printers::Paint& paint) = 0;
+};
+
+// The facility of the named plugin, loaded on first use; nullptr when the plugin or a library
+// it needs cannot be loaded (the reason is then in whyMissing).
+void* load(const char* name);
+template <class Facility>
+Facility* get(const char* name) {
+    return static_cast<Facility*>(load(name));
+}
+QString whyMissing(const char* name);
+
+// Where plugins are looked for: $KAVREL_PLUGIN_DIR when set, else `kavrel_plugins` beside the
+// app module.
+QString directory();
+
+// Forgets what was loaded or found missing, so a test can change the folder. Loaded libraries
+// stay in memory.
+void resetForTest();
+
+}  // namespace desktop_plugins

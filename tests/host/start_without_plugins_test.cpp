@@ -1,0 +1,73 @@
+// The libraries that serve one screen each (Qt Charts, the camera's Qt Multimedia and ZXing,
+// CUPS) are not loaded on the way to the first frame, and the program starts without their
+// plugins at all.
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray loaded;  // the dynamic loader's report of every library it loaded
+};
+
+Run startToFirstFrame(const QString& pluginDir) {
+    QTemporaryDir support;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
+    env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
+    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("LD_DEBUG", "files");
+    if (!pluginDir.isEmpty()) env.insert("KAVREL_PLUGIN_DIR", pluginDir);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KAVREL_MOBILE_PATH, {});
+    Run r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.loaded = p.readAllStandardError();
+    return r;
+}
+
+// The libraries named in the loader's report ("file=libcups.so.2 [0];  needed by ...").
+QStringList loadedLibraries(const QByteArray& report) {
+    QStringList names;
+    static const QRegularExpression file(QStringLiteral("file=(\\S+)"));
+    auto it = file.globalMatch(QString::fromLocal8Bit(report));
+    while (it.hasNext()) names << it.next().captured(1);
+    names.removeDuplicates();
+    return names;
+}
+
+const QStringList kOneScreenLibraries = {"libQt6Charts", "libQt6OpenGL", "libZXing", "libcups",
+                                         "libQt6Multimedia", "kavrel_charts", "kavrel_camera",
+                                         "kavrel_audio", "kavrel_print"};
+
+TEST(StartWithoutPlugins, NoOneScreenLibraryIsLoadedBeforeTheFirstFrame) {
+    const Run run = startToFirstFrame({});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    ASSERT_TRUE(run.out.contains("first-frame-ms="));
+    const QStringList loaded = loadedLibraries(run.loaded);
+    ASSERT_FALSE(loaded.isEmpty()) << "the loader reported nothing";
+    EXPECT_TRUE(loaded.filter("libQt6Widgets").size() > 0);
+    for (const QString& library : kOneScreenLibraries)
+        EXPECT_TRUE(loaded.filter(library).isEmpty()) << library.toStdString() << " was loaded at start-up";
+}
+
+TEST(StartWithoutPlugins, StartsWithNoPluginOnTheSearchPath) {
+    QTemporaryDir empty;
+    const Run run = startToFirstFrame(empty.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("first-frame-ms=")) << run.out.toStdString();
+}
+
+}  // namespace
