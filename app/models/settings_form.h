@@ -130,3 +130,22 @@ Landing land(const QString& tab, const QString& focus, int currentTab, const std
 QString arDigits(int n);
 
 }  // namespace settings_form
+
+// ---- the save
+namespace settings_form {
+
+// The contact phone passes with no digit 0-9 at all or with 6 to 15 of them (blanks,
+// signs and other scripts are not counted).
+bool phoneOk(const QString& typed);
+// A social link: trimmed; none when blank; "https://" put in front unless it starts with
+// "http://" or "https://" (any case).
+std::optional<QString> linkOrNull(const QString& typed);
+// A site verification code: the content attribute of a pasted meta tag, or the text
+// itself, kept to ASCII letters, digits, "_" and "-"; none when the field is blank.
+std::optional<QString> verifyCode(const QString& typed);
+// The one settings body of the form's save, its keys in the order the server documents.
+// The courier password goes only when one was typed: the load always empties the field,
+// and an empty one keeps the stored password.
+Json saveBody(const Values& v, bool posOnly);
+
+}  // namespace settings_form
