@@ -196,7 +196,6 @@ QString extraSignature(const Values& v) {
     j["accounts"] = v.customerAccounts;
     j["order_emails"] = v.orderEmails;
     j["free_shipping"] = v.freeShipping;
-    j["mode"] = s(v.shippingMode);
     j["pair"] = s(v.fxPair);
     Json fx = Json::object();
     fx["currencies"] = Json::array();
@@ -205,16 +204,10 @@ QString extraSignature(const Values& v) {
     fx["markup"] = v.fx.markup;
     j["fx"] = fx;
     j["country_pricing"] = v.countryPricing.toJson();
-    j["zones"] = Json::array();
-    for (const ZoneRow& z : v.zones) j["zones"].push_back(Json::array({s(z.name), s(z.fee), s(z.perKg)}));
     j["faq"] = Json::array();
     for (const FaqRow& f : v.faq) j["faq"].push_back(Json::array({s(f.q), s(f.a)}));
     j["featured"] = Json::array();
     for (const QString& id : v.featuredIds) j["featured"].push_back(s(id));
-    j["mirsal"] = Json::array({v.mirsalEnabled, s(v.mirsalEmail), s(v.mirsalPassword), s(v.mirsalPickupBusiness),
-                               s(v.mirsalPickupContact), s(v.mirsalPickupPhone), s(v.mirsalPickupAddress),
-                               v.mirsalVillageId.value_or(-1), v.mirsalCityId.value_or(-1),
-                               v.mirsalRegionId.value_or(-1), s(v.mirsalAreaLabel)});
     return QString::fromStdString(j.dump());
 }
 

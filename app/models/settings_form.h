@@ -94,8 +94,10 @@ QString numStr(const Json& value);
 // currency and ten switches), joined with U+0001. Typing a text back to what it was leaves
 // this unchanged.
 QString coreSignature(const Values& v);
-// Every other value the merchant edits here (dialling code, delivery mode, zones, questions,
-// featured products, courier fields, accepted currencies, country pricing, ...).
+// The other values the merchant edits here that are worth a question before leaving
+// (dialling code, questions, featured products, accepted currencies, country pricing, ...).
+// The delivery mode, the zones and the courier fields are not: changing them alone does not
+// hold the merchant back.
 QString extraSignature(const Values& v);
 
 // ---- tabs

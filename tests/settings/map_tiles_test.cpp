@@ -8,6 +8,7 @@
 
 #include "models/map_tiles.h"
 
+namespace map_tiles_test {
 namespace {
 
 using namespace map_tiles;
@@ -43,7 +44,7 @@ TEST(MapTiles, TheViewIsCoveredWithAMarginAndXWraps) {
 
     // Across the date line the columns come back from the other edge of the world.
     for (int z : {5, 12, 18}) {
-        const auto edge = layout(1280, 800, {10, 179.99}, z);
+        const auto edge = layout(1280, 800, {10, 179.9999}, z);
         const int n = 1 << z;
         QSet<int> xs;
         for (const auto& t : edge) {
@@ -88,3 +89,4 @@ TEST(MapTiles, LongitudesComeBackIntoTheWorld) {
 }
 
 }  // namespace
+}  // namespace map_tiles_test

@@ -5,6 +5,7 @@
 
 #include "models/settings_form.h"
 
+namespace settings_save_test {
 namespace {
 
 using settings_form::saveBody;
@@ -142,7 +143,9 @@ TEST(SettingsSave, ReturnDaysTaxAndShippingNumbers) {
         v.taxLabel = u(t.label);
         const Json b = saveBody(v, false);
         EXPECT_EQ(b.contains("tax_rate"), t.rateSent.has_value()) << t.rate;
-        if (t.rateSent) EXPECT_EQ(b["tax_rate"].dump(), t.rateSent->dump()) << t.rate;
+        if (t.rateSent) {
+            EXPECT_EQ(b["tax_rate"].dump(), t.rateSent->dump()) << t.rate;
+        }
         EXPECT_EQ(b["tax_label"], std::string(t.labelSent));
     }
     Values wallet;
@@ -183,4 +186,18 @@ TEST(SettingsSave, VerificationCodesLinksAndThePhone) {
     }
 }
 
+TEST(SettingsSave, DeliveryAndCourierEditsAloneDoNotHoldTheMerchantBack) {
+    Values v;
+    const QString before = settings_form::coreSignature(v) + settings_form::extraSignature(v);
+    v.shippingMode = QStringLiteral("carrier");
+    v.zones.push_back({u("حمص"), QStringLiteral("10"), QString()});
+    v.mirsalEnabled = true;
+    v.mirsalEmail = QStringLiteral("a@b.c");
+    v.mirsalVillageId = 4;
+    EXPECT_EQ(settings_form::coreSignature(v) + settings_form::extraSignature(v), before);
+    v.faq.push_back({u("س"), u("ج")});
+    EXPECT_NE(settings_form::coreSignature(v) + settings_form::extraSignature(v), before);
+}
+
 }  // namespace
+}  // namespace settings_save_test

@@ -10,6 +10,7 @@
 #include "models/map_tiles.h"
 #include "screens/settings/store_location_screen.h"
 #include "settings/settings_fixture.h"
+#include "ui/kit/controls.h"
 #include "widgets/tile_map.h"
 
 namespace settings_test {
@@ -169,7 +170,7 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u("حاولت كثيرًا في وقت قصير. انتظر دقيقة وحاول مرة أخرى."); }));
     EXPECT_EQ(screen->values().mirsalSetup.account, "unverified");
     EXPECT_EQ(badge(), u("محفوظ — لم يُفحص"));
-    EXPECT_EQ(find("mirsalCheckBannerText")->palette().color(QPalette::WindowText), AppTheme::warning);
+    EXPECT_TRUE(find("mirsalCheckBannerText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
 }
 
 // ---------------------------------------------------------------- Babel Express
@@ -190,13 +191,13 @@ TEST_F(ShippingSettingsTest, TheBabelCardChecksSwitchesChoosesAndRewiresOneActio
     click(find("babelVerify"));
     ASSERT_TRUE(until([&] { return shown("babelRewire"); }));
     EXPECT_EQ(message(), u("تم التحقق، لكن التحديث الفوري لم يُربط."));
-    EXPECT_EQ(find("babelMessageText")->palette().color(QPalette::WindowText), AppTheme::warning);
+    EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
     EXPECT_EQ(find<QLineEdit>("babelPassword")->text(), QString());
     EXPECT_EQ(labelText("babelSummaryTitle"), u("٣ من ٤ خطوات"));
 
     click(find("babelRewire"));
     ASSERT_TRUE(until([&] { return message() == u("رفضت بابل عنوان الإشعارات مرة أخرى."); }));
-    EXPECT_EQ(find("babelMessageText")->palette().color(QPalette::WindowText), AppTheme::danger);
+    EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::danger)));
 
     // While one action runs, the others are closed.
     server.on("PUT", api("/dashboard/shipping/babel"), [](const fakestore::Request& r) {
@@ -264,6 +265,11 @@ TEST_F(StoreLocationTest, WithoutAPointItStartsOverDamascusAndSavesWhereThePinSt
     EXPECT_EQ(saveLabel(), u("احفظ هذا الموقع"));
     EXPECT_FALSE(shown("removeLocation"));
     EXPECT_EQ(text("locationCoords"), QChar(0x2066) + QStringLiteral("33.51380, 36.27650") + QChar(0x2069));
+    window->resize(1000, 800);
+    harness::drainEvents(20);
+    ASSERT_TRUE(until([&] { return map->tilesShown() == map->tilesPlaced(); }));
+    harness::drainEvents(50);
+    (void)harness::saveScreenshot(window.get(), QStringLiteral("settings_location_map"));
 
     // Tiles come from the local server only, without the store's token and named as Kavrel.
     ASSERT_TRUE(until([&] { return map->tilesShown() == map->tilesPlaced(); }));
