@@ -28,15 +28,14 @@ protected:
         auto* l = find<QLabel>(name);
         return l ? l->text() : QStringLiteral("<absent>");
     }
-    std::vector<fakestore::Request> puts() const { return requests("PUT", "/dashboard/settings"); }
-    size_t formPuts() const {
+    size_t formSends() const {
         size_t n = 0;
-        for (const auto& r : puts()) n += hasKey(r, "store_name") ? 1 : 0;
+        for (const auto& r : settingsPuts()) n += hasKey(r, "store_name") ? 1 : 0;
         return n;
     }
-    size_t pickupPuts() const {
+    size_t pickupSends() const {
         size_t n = 0;
-        for (const auto& r : puts()) n += hasKey(r, "pickup_enabled") ? 1 : 0;
+        for (const auto& r : settingsPuts()) n += hasKey(r, "pickup_enabled") ? 1 : 0;
         return n;
     }
     void openCarrier(Json extra = Json::object()) {
@@ -59,8 +58,8 @@ TEST_F(ShippingSettingsTest, ThePickupCardSavesFirstAndOnlyWhenChanged) {
     const size_t gets = requests("GET", "/dashboard/settings").size();
     click(find("saveSettings"));
     ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
-    EXPECT_EQ(formPuts(), 1u);
-    EXPECT_EQ(pickupPuts(), 0u);
+    EXPECT_EQ(formSends(), 1u);
+    EXPECT_EQ(pickupSends(), 0u);
     EXPECT_TRUE(until([&] { return requests("GET", "/dashboard/settings").size() >= gets + 1; }));
 
     // Changed and refused: red, no settings sent, the card stays changed.
@@ -75,8 +74,8 @@ TEST_F(ShippingSettingsTest, ThePickupCardSavesFirstAndOnlyWhenChanged) {
     snacks.clear();
     click(find("saveSettings"));
     ASSERT_TRUE(sawSnack(u("تعذّر حفظ الاستلام")));
-    EXPECT_EQ(pickupPuts(), 1u);
-    EXPECT_EQ(formPuts(), 1u);
+    EXPECT_EQ(pickupSends(), 1u);
+    EXPECT_EQ(formSends(), 1u);
     EXPECT_TRUE(until([&] { return find<QPushButton>("saveSettings")->isEnabled(); }));
 
     // The next save sends the pickup card again first, then the form.
@@ -85,7 +84,7 @@ TEST_F(ShippingSettingsTest, ThePickupCardSavesFirstAndOnlyWhenChanged) {
     snacks.clear();
     click(find("saveSettings"));
     ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
-    const auto all = puts();
+    const auto all = settingsPuts();
     ASSERT_GE(all.size(), 4u);
     const auto& pickup = all[all.size() - 2];
     ASSERT_TRUE(hasKey(pickup, "pickup_enabled"));
@@ -98,7 +97,7 @@ TEST_F(ShippingSettingsTest, ThePickupCardSavesFirstAndOnlyWhenChanged) {
     snacks.clear();
     click(find("saveSettings"));
     ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
-    EXPECT_EQ(pickupPuts(), 2u);
+    EXPECT_EQ(pickupSends(), 2u);
 }
 
 TEST_F(ShippingSettingsTest, AFiveDigitPhoneStopsTheSaveBeforeAnythingIsSent) {
@@ -106,7 +105,7 @@ TEST_F(ShippingSettingsTest, AFiveDigitPhoneStopsTheSaveBeforeAnythingIsSent) {
     type(find<QLineEdit>("contactPhone"), QStringLiteral("12345"));
     click(find("saveSettings"));
     ASSERT_TRUE(sawSnack(u("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً.")));
-    EXPECT_TRUE(puts().empty());
+    EXPECT_TRUE(settingsPuts().empty());
     EXPECT_TRUE(screen->isDirty());
 }
 
@@ -120,7 +119,7 @@ TEST_F(ShippingSettingsTest, TheSessionCurrencyChangesEvenWhenThePageClosedDurin
         return r;
     });
     click(find("saveSettings"));
-    ASSERT_TRUE(until([&] { return puts().size() == 1; }));
+    ASSERT_TRUE(until([&] { return settingsPuts().size() == 1; }));
     root->pop();
     ASSERT_TRUE(until([&] { return ApiClient::currency == QLatin1String("USD"); }));
     harness::drainEvents(30);
@@ -299,7 +298,7 @@ TEST_F(StoreLocationTest, WithoutAPointItStartsOverDamascusAndSavesWhereThePinSt
     click(find("saveLocation"));
     ASSERT_TRUE(until([&] { return resultCame; }));
     ASSERT_TRUE(sawSnack(u("حُفظ موقع متجرك ✅")));
-    const auto sent = puts();
+    const auto sent = settingsPuts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_DOUBLE_EQ(sent[0].json()["business_lat"].get<double>(), at.lat);
     EXPECT_DOUBLE_EQ(sent[0].json()["business_lng"].get<double>(), at.lng);
@@ -328,7 +327,7 @@ TEST_F(StoreLocationTest, AStoredPointCanBeRemovedAndAFailedSaveKeepsTheScreen) 
     click(find("removeLocation"));
     ASSERT_TRUE(until([&] { return resultCame; }));
     ASSERT_TRUE(sawSnack(u("أزلنا الموقع")));
-    EXPECT_EQ(puts().back().json(), Json({{"business_lat", nullptr}, {"business_lng", nullptr}}));
+    EXPECT_EQ(settingsPuts().back().json(), Json({{"business_lat", nullptr}, {"business_lng", nullptr}}));
     ASSERT_TRUE(result && *result);
     EXPECT_TRUE((*result)->toList().isEmpty());
 
