@@ -163,6 +163,8 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     type(find<QLineEdit>("mirsalPassword"), QStringLiteral("nope"));
     click(find("mirsalVerify"));
     ASSERT_TRUE(until([&] { return checks() == 3; }));
+    // The third answer is in before the next press (a busy button ignores presses).
+    ASSERT_TRUE(until([&] { return !find<kit::BusyButton>("mirsalVerify")->isBusy(); }));
 
     // Too many: amber, and the account reads as saved but unchecked.
     click(find("mirsalVerify"));

@@ -228,6 +228,15 @@ private:
 
 // Searches the catalogue as the merchant types and lets them tick products; confirms with the
 // ticked ids in the order they were first ticked and every name known for them.
+// A picker row: the whole row's width toggles it, not only the box and its text.
+class RowCheck : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 class FeaturedPickerSheet : public QWidget {
 public:
     FeaturedPickerSheet(const QStringList& selected, const std::map<QString, QString>& names) : names_(names) {
@@ -281,7 +290,7 @@ private:
         }
         int i = 0;
         for (const Row& r : rows_) {
-            auto* box = new QCheckBox(r.name);
+            auto* box = new RowCheck(r.name);
             box->setObjectName(QStringLiteral("featuredRow_") + r.id);
             box->setChecked(selected_.contains(r.id));
             const QString id = r.id;
