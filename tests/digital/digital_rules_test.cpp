@@ -230,7 +230,8 @@ protected:
         ApiClient::subdomain = QStringLiteral("demo");
     }
     Json lastBody(const std::string& method, const std::string& path) const {
-        for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it)
+        const std::vector<Request> all = server.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (it->method == method && it->path == api(path)) return it->json();
         return nullptr;
     }
@@ -272,7 +273,8 @@ TEST_F(DigitalCallsTest, HubBodiesAndQueries) {
     server.on("GET", api("/dashboard/memberships"), [](const Request&) { return Response::json({{"data", Json::array()}}); });
     (void)harness::runTask(DigitalHubService::memberships(QStringLiteral("active")));
     bool sawQuery = false;
-    for (const auto& r : server.requests())
+    const std::vector<Request> all = server.requests();
+    for (const auto& r : all)
         if (r.path == api("/dashboard/memberships") && r.method == "GET") sawQuery = r.param("status") == "active";
     EXPECT_TRUE(sawQuery);
 

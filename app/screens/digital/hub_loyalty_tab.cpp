@@ -46,7 +46,8 @@ std::vector<Rule> rules() {
 class LoyaltyTab : public HubTab {
 public:
     LoyaltyTab() : HubTab(QStringLiteral("loyaltyTab")) {
-        customerHost_ = new QWidget;
+        customerHost_ = new QWidget(this);
+        customerHost_->hide();
         customerHost_->setObjectName(QStringLiteral("customerPointsHost"));
         auto* col = new QVBoxLayout(customerHost_);
         col->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +89,7 @@ private:
     void fill(const LoyaltySettings& s) {
         settings_ = s;
         body()->removeWidget(customerHost_);
-        customerHost_->setParent(nullptr);
+        customerHost_->setParent(this);  // kept out of the body while it is cleared
         clearBody();
         fields_.clear();
         QPointer<LoyaltyTab> self(this);
