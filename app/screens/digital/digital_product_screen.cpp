@@ -354,7 +354,7 @@ struct DigitalProductScreen::Impl {
         const std::vector<DigitalVariantRow> variants = setup->variants();
         if (!variants.empty()) {
             auto* chips = new QWidget;
-            auto* flow = new FlowLayout(chips);
+            auto* flow = new FlowLayout(AppTheme::space::sm, chips);
             for (const DigitalVariantRow& v : variants) {
                 auto* chip = kit::label(v.name + QStringLiteral(": ") + QString::number(v.available.value_or(0)),
                                         AppTheme::TextRole::Meta);

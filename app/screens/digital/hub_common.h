@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -8,12 +9,10 @@
 
 #include "core/attempt.h"
 #include "models/customer_records.h"
+#include "ui/kit/load_view.h"
 
 class QLabel;
 class QVBoxLayout;
-namespace kit {
-class LoadView;
-}
 
 // What the tabs of the digital hub share: one error text, one loading body, one copy and one
 // export action, the customer picker, and the common life of a tab.
