@@ -11,6 +11,7 @@
 #include "support/platform_fakes.h"
 #include "digital/digital_fixture.h"
 #include "ui/alert_dialog.h"
+#include "ui/theme.h"
 #include "ui/navigator.h"
 
 namespace digital_test {

@@ -7,6 +7,7 @@
 
 #include "api/api_fixture.h"
 #include "core/api_client.h"
+#include "models/decode_error.h"
 #include "services/digital_hub_service.h"
 #include "services/digital_service.h"
 #include "support/harness.h"
