@@ -186,6 +186,7 @@ void registerDashboardRoutes(Server& server, const StatePtr& state);
 void registerAddonRoutes(Server& server, const StatePtr& state);
 void registerPosRoutes(Server& server, const StatePtr& state);
 void registerShellRoutes(Server& server, const StatePtr& state);
+void registerDigitalHubRoutes(Server& server, const StatePtr& state);
 void registerSetupRoutes(Server& server, const StatePtr& state);
 void registerCatalogRoutes(Server& server, const StatePtr& state);
 void registerOrderRoutes(Server& server, const StatePtr& state);

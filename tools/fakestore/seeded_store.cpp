@@ -85,6 +85,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerPricingRoutes(s, state_);
   registerProductTemplateRoutes(s, state_);
   registerProductDigitalRoutes(s, state_);
+  registerDigitalHubRoutes(s, state_);
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
 }
