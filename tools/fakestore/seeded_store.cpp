@@ -87,6 +87,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerProductDigitalRoutes(s, state_);
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
+  registerAssistantRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
