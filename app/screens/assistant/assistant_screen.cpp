@@ -720,17 +720,17 @@ QCoro::Task<> applySetupCall(Self self, int index, bool colour, QString value) {
 }
 
 QCoro::Task<> openWheel(Self self, int index, uint32_t color) {
-    auto picking = pickAssistantColor(self, QColor::fromRgb(color));
+    auto picking = pickAssistantColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
-    async::spawn(applySetupCall(self, index, true, rules::colorToHex(kept->rgb())));
+    async::spawn(applySetupCall(self, index, true, rules::colorToHex(cs::valueOf(*kept))));
 }
 
 QCoro::Task<> openColorPicker(Self self, QString writeId, uint32_t color) {
-    auto picking = pickAssistantColor(self, QColor::fromRgb(color));
+    auto picking = pickAssistantColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
-    st(self).colorOverrides[writeId] = kept->rgb() & 0xFFFFFF;
+    st(self).colorOverrides[writeId] = cs::valueOf(*kept);
     Ui::refresh(self);
 }
 
@@ -954,12 +954,12 @@ QWidget* Ui::colorPreview(AssistantScreen* s, const QString& writeId, uint32_t c
     col->setSpacing(sm);
     auto* top = new QHBoxLayout;
     auto* sample = new CardFrame;
-    sample->setFill(QColor::fromRgb(color));
+    sample->setFill(cs::opaque(color));
     sample->setRadius(AppTheme::radiusCard);
     sample->setFixedSize(cs::swatch, cs::swatch);
     top->addWidget(sample);
     auto* bar = new CardFrame;
-    bar->setFill(QColor::fromRgb(color));
+    bar->setFill(cs::opaque(color));
     bar->setRadius(AppTheme::radiusCard);
     bar->setFixedHeight(cs::swatch);
     auto* bl = new QHBoxLayout(bar);
@@ -976,7 +976,7 @@ QWidget* Ui::colorPreview(AssistantScreen* s, const QString& writeId, uint32_t c
         auto* sw = new kit::TapCard;
         sw->setObjectName(QStringLiteral("previewSwatch"));
         sw->setProperty("hex", rules::colorToHex(c));
-        sw->setFill(QColor::fromRgb(c));
+        sw->setFill(cs::opaque(c));
         sw->setBorder(rules::colorToHex(c) == hex ? cs::swatchRing : cs::swatchThin);
         sw->setRadius(cs::smallSwatch / 2.0);
         sw->setFixedSize(cs::smallSwatch, cs::smallSwatch);
@@ -1259,7 +1259,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
         auto* bar = new CardFrame;
         bar->setObjectName(QStringLiteral("colorSample"));
         bar->setProperty("hex", rules::colorToHex(colour));
-        bar->setFill(QColor::fromRgb(colour));
+        bar->setFill(cs::opaque(colour));
         bar->setRadius(AppTheme::radiusCard);
         bar->setFixedHeight(cs::sampleBar);
         auto* bl = new QHBoxLayout(bar);
@@ -1277,7 +1277,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
                 auto* sw = new kit::TapCard;
                 sw->setObjectName(QStringLiteral("colorSwatch"));
                 sw->setProperty("hex", rules::colorToHex(c));
-                sw->setFill(QColor::fromRgb(c));
+                sw->setFill(cs::opaque(c));
                 sw->setBorder(cs::swatchThin);
                 sw->setRadius(cs::swatch / 2.0);
                 sw->setFixedSize(cs::swatch, cs::swatch);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <cstdint>
 
 #include "ui/theme.h"
 
@@ -60,4 +61,10 @@ constexpr int stepDot = 22;
 constexpr int estimatedRow = 64;      // an entry not built yet, until it is measured
 constexpr int memorySide = 18;
 
+}  // namespace conversation_style
+
+namespace conversation_style {
+// The colours the assistant exchanges as 24-bit red, green and blue values.
+inline QColor opaque(uint32_t value) { return QColor::fromRgb(value); }
+inline uint32_t valueOf(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 }  // namespace conversation_style
