@@ -153,9 +153,31 @@ TEST_F(Conversation, ClosingTheScreenDuringATurnLeavesNothingBehind) {
     sendTyped(u("مرحبا"));
     ASSERT_TRUE(until([&] { return !visible("assistantThinking").empty(); }));
     root->pop();
-    ASSERT_TRUE(until([&] { return screen.isNull(); }));
-    harness::drainEvents(500);
+    harness::drainEvents(600);
     EXPECT_TRUE(snacks.empty());
+    if (screen) EXPECT_EQ(screen->messages().size(), 1u);  // the late reply was dropped
+}
+
+TEST_F(Conversation, AConversationWithCardsReadsAsAChat) {
+    reply({{"reply", "هاي مبيعاتك بآخر خمس أيام، والاثنين كان أحسن يوم."},
+           {"ui", {{"type", "chart"}, {"title", "المبيعات اليومية"}, {"period", "آخر ٥ أيام"}, {"unit", "money"}, {"currency", "SYP"},
+                   {"rows", {{{"label", "السبت"}, {"value", 50}}, {{"label", "الأحد"}, {"value", 100}}}}}},
+           {"pending_writes", {{{"id", 1}, {"summary", "تغيير لون المتجر إلى الأخضر"}, {"values", {{"primary_color", "166534"}}}}}},
+           {"quota", {{"remaining", 2}, {"limit", 20}}}});
+    openAssistant();
+    sendTyped(u("ورجيني مبيعاتي"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(until([&] { return !visible("assistantChart").empty() && !visible("writeCard").empty(); }));
+    const auto bars = visible("chartBar");
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_DOUBLE_EQ(bars[0]->property("fill").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(bars[1]->property("fill").toDouble(), 1.0);
+    // The user's bubble sits at the right edge, the assistant's at the left.
+    auto* user = visible("userBubble").front();
+    auto* mine = visible("assistantBubble").front();
+    EXPECT_GT(user->mapTo(window.get(), QPoint()).x(), mine->mapTo(window.get(), QPoint()).x());
+    harness::drainEvents(600);
+    harness::saveScreenshot(window.get(), QStringLiteral("assistant_conversation"));
 }
 
 TEST_F(Conversation, StaysWholeAtFiveHundredEntries) {

@@ -47,6 +47,8 @@ TEST_F(SetupMode, OpensWithTheSetupTurnAndItsChoices) {
     EXPECT_EQ(asks().back().json()["messages"].back(), Json({{"role", "user"}, {"text", "ملابس"}}));
     EXPECT_FALSE(visible("colorCard").empty());  // the store's next question
     EXPECT_TRUE(visible("setupChoice").empty());  // choices only under the last entry
+    harness::drainEvents(400);
+    harness::saveScreenshot(window.get(), QStringLiteral("assistant_setup"));
 }
 
 TEST_F(SetupMode, OneCardSavesAtATimeAndTheColourContinuesHidden) {
