@@ -40,8 +40,10 @@ public:
     QStringList nextFiles;
     std::optional<QString> nextImage;
     std::optional<QString> nextSavePath;
+    int lastImageWidth = -1;    // what the last image pick asked for
+    int lastImageQuality = -1;
     QCoro::Task<QStringList> pickFiles(QString, QStringList, bool) override;
-    QCoro::Task<std::optional<QString>> pickImage(int, int) override;
+    QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override;
     QCoro::Task<std::optional<QString>> pickSavePath(QString, QString) override;
 };
 

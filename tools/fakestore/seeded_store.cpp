@@ -88,6 +88,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerDigitalHubRoutes(s, state_);
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
+  registerAssistantRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
