@@ -2,12 +2,15 @@
 // the handle, hide, delete after the question), the theme's header and footer rule, the save
 // of the nine design keys and its failure, and a failed load.
 
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "screens/design/design_frame.h"
 #include "screens/design/section_fields_screen.h"
 #include "screens/design/store_design_screen.h"
-#include "screen_test.h"
+#include "support/screen_test.h"
 #include "support/harness.h"
 
 namespace {

@@ -3,14 +3,16 @@
 // failed load that offers no save.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <atomic>
 
 #include "screens/design/store_popup_screen.h"
 #include "widgets/app_switch.h"
-#include "screen_test.h"
+#include "support/screen_test.h"
 #include "support/harness.h"
 #include "support/platform_fakes.h"
 

@@ -3,6 +3,7 @@
 // values, an image uploaded (and removed while it uploads), and the picked products.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -12,7 +13,7 @@
 
 #include "models/store_sections.h"
 #include "screens/design/section_fields_screen.h"
-#include "screen_test.h"
+#include "support/screen_test.h"
 #include "services/store_design_service.h"
 #include "support/harness.h"
 #include "support/platform_fakes.h"

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString ar(const char* s) { return QString::fromUtf8(s); }
 
 const SectionField& fieldOf(const char* type, const char* key) {
     const StoreSectionDef* def = StoreSectionDef::of(QString::fromLatin1(type));
@@ -52,10 +52,10 @@ TEST(SectionFieldValues, ColourTextsAreReadStrictlyAndWrittenAsSixUpperCaseDigit
         {"#804338CA", 0x804338CA}, {"#abc", std::nullopt},   {"#GG38CA", std::nullopt}, {"", std::nullopt},
         {"##4338CA", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(section_rules::parseColor(u(c.text)), c.color) << c.text;
-    EXPECT_EQ(section_rules::colorText(0xFF4338CA), u("#4338CA"));
-    EXPECT_EQ(section_rules::colorText(0x000000FF), u("#0000FF"));
-    EXPECT_EQ(section_rules::colorText(0x80ABC123), u("#ABC123"));
+    for (const Case& c : cases) EXPECT_EQ(section_rules::parseColor(ar(c.text)), c.color) << c.text;
+    EXPECT_EQ(section_rules::colorText(0xFF4338CA), ar("#4338CA"));
+    EXPECT_EQ(section_rules::colorText(0x000000FF), ar("#0000FF"));
+    EXPECT_EQ(section_rules::colorText(0x80ABC123), ar("#ABC123"));
 }
 
 TEST(SectionFieldValues, DateTimesShowTheStoredPartsWithoutZoneConversion) {
@@ -63,16 +63,16 @@ TEST(SectionFieldValues, DateTimesShowTheStoredPartsWithoutZoneConversion) {
         const char* stored;
         std::optional<QString> shown;
     } cases[] = {
-        {"2026-03-05T18:30", u("2026-03-05  —  18:30")},
-        {"2026-03-05T18:30:45", u("2026-03-05  —  18:30")},
-        {"2026-03-05", u("2026-03-05  —  00:00")},
-        {"2026-03-05T18:30:00+03:00", u("2026-03-05  —  18:30")},
-        {"2026-03-05T18:30:00Z", u("2026-03-05  —  18:30")},
+        {"2026-03-05T18:30", ar("2026-03-05  —  18:30")},
+        {"2026-03-05T18:30:45", ar("2026-03-05  —  18:30")},
+        {"2026-03-05", ar("2026-03-05  —  00:00")},
+        {"2026-03-05T18:30:00+03:00", ar("2026-03-05  —  18:30")},
+        {"2026-03-05T18:30:00Z", ar("2026-03-05  —  18:30")},
         {"غداً", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(section_rules::dateTimeShown(u(c.stored)), c.shown) << c.stored;
-    EXPECT_EQ(section_rules::dateTimeText(QDateTime(QDate(987, 1, 2), QTime(3, 4, 59))), u("0987-01-02T03:04"));
+    for (const Case& c : cases) EXPECT_EQ(section_rules::dateTimeShown(ar(c.stored)), c.shown) << c.stored;
+    EXPECT_EQ(section_rules::dateTimeText(QDateTime(QDate(987, 1, 2), QTime(3, 4, 59))), ar("0987-01-02T03:04"));
 }
 
 TEST(SectionFieldValues, ChoiceFallsBackToTheFirstOption) {
@@ -121,10 +121,10 @@ TEST(SectionFieldValues, PickedRowTakesThePrimaryPictureElseTheFirst) {
                     {"name", "قميص"},
                     {"images", Json::array({"bad", {{"url", "a.jpg"}}, {{"url", "b.jpg"}, {"is_primary", true}}})}};
     const auto row = section_rules::PickedRow::fromJson(p);
-    EXPECT_EQ(row.id, u("7"));
+    EXPECT_EQ(row.id, ar("7"));
     EXPECT_EQ(row.sku, QString());
-    EXPECT_EQ(row.url, u("b.jpg"));
-    EXPECT_EQ(section_rules::PickedRow::fromJson({{"id", "1"}, {"images", Json::array({{{"url", "a.jpg"}}})}}).url, u("a.jpg"));
+    EXPECT_EQ(row.url, ar("b.jpg"));
+    EXPECT_EQ(section_rules::PickedRow::fromJson({{"id", "1"}, {"images", Json::array({{{"url", "a.jpg"}}})}}).url, ar("a.jpg"));
     EXPECT_FALSE(section_rules::PickedRow::fromJson({{"id", "1"}}).url.has_value());
 }
 
@@ -133,11 +133,11 @@ TEST(HomeSectionRows, SubtitleAndAddableTypes) {
         Json section;
         QString label;
     } cases[] = {
-        {{{"type", "gallery"}, {"data", {{"title", " من متجرنا "}}}}, u("من متجرنا")},
-        {{{"type", "trust"}, {"data", {{"items", Json::array({Json::object(), Json::object(), Json::object()})}}}}, u("3 عنصر")},
-        {{{"type", "trust"}, {"data", {{"items", Json::array()}}}}, u("— بلا عنوان —")},
-        {{{"type", "hero"}, {"data", {{"title", "  "}, {"badge", 12}}}}, u("12")},
-        {{{"type", "hero"}}, u("— بلا عنوان —")},
+        {{{"type", "gallery"}, {"data", {{"title", " من متجرنا "}}}}, ar("من متجرنا")},
+        {{{"type", "trust"}, {"data", {{"items", Json::array({Json::object(), Json::object(), Json::object()})}}}}, ar("3 عنصر")},
+        {{{"type", "trust"}, {"data", {{"items", Json::array()}}}}, ar("— بلا عنوان —")},
+        {{{"type", "hero"}, {"data", {{"title", "  "}, {"badge", 12}}}}, ar("12")},
+        {{{"type", "hero"}}, ar("— بلا عنوان —")},
     };
     for (const Case& c : cases) EXPECT_EQ(section_rules::label(c.section), c.label) << c.section.dump();
 
@@ -154,15 +154,15 @@ TEST(HomeSectionRows, SubtitleAndAddableTypes) {
 }
 
 TEST(DesignRules, ThemeChangeFollowsTheThemeUntilTheMerchantChoseTheChrome) {
-    EXPECT_EQ(design_rules::chromeAfterTheme(false, u("classic"), u("columns"), u("nova")),
-              std::make_pair(u("minimal"), u("bold")));
-    EXPECT_EQ(design_rules::chromeAfterTheme(true, u("search"), u("columns"), u("nova")),
-              std::make_pair(u("search"), u("columns")));
+    EXPECT_EQ(design_rules::chromeAfterTheme(false, ar("classic"), ar("columns"), ar("nova")),
+              std::make_pair(ar("minimal"), ar("bold")));
+    EXPECT_EQ(design_rules::chromeAfterTheme(true, ar("search"), ar("columns"), ar("nova")),
+              std::make_pair(ar("search"), ar("columns")));
 }
 
 TEST(DesignRules, PageTextsAreTrimmedAndAClearedTextRemovesItsKey) {
     Json listing = {{"title", "كل القطع"}, {"show_sort", false}, {"extra", 1}};
-    design_rules::applyPageTexts(listing, {{u("title"), u("   ")}, {u("subtitle"), u("  جديدنا  ")}});
+    design_rules::applyPageTexts(listing, {{ar("title"), ar("   ")}, {ar("subtitle"), ar("  جديدنا  ")}});
     EXPECT_EQ(listing, (Json{{"show_sort", false}, {"extra", 1}, {"subtitle", "جديدنا"}}));
     EXPECT_TRUE(design_rules::switchOn(listing, "show_filters"));
     EXPECT_FALSE(design_rules::switchOn(listing, "show_sort"));

@@ -424,7 +424,7 @@ private:
             options.radius = AppTheme::radiusCard;
             options.errorBuilder = [] {
                 auto* box = new CardFrame;
-                box->setFill(designThumbFill);
+                box->setFill(AppTheme::designThumbFill);
                 box->setBorderless();
                 box->setRadius(AppTheme::radiusCard);
                 auto* l = new QVBoxLayout(box);
@@ -643,7 +643,7 @@ QWidget* thumb(const std::optional<QString>& url) {
         return img;
     }
     auto* box = new CardFrame;
-    box->setFill(designThumbFill);
+    box->setFill(AppTheme::designThumbFill);
     box->setBorderless();
     box->setRadius(AppTheme::radiusCard);
     box->setFixedSize(thumbSize, thumbSize);
