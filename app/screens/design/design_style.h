@@ -31,6 +31,8 @@ inline const QColor designPopupWarning = QColor::fromRgba(0xFFB45309);
 
 // A catalogue colour (ARGB) as a colour.
 inline QColor catalogColor(uint32_t value) { return QColor::fromRgba(value); }
+// A colour as ARGB, the form the colour texts are written from.
+inline uint32_t argbOf(const QColor& color) { return color.rgba(); }
 
 }  // namespace AppTheme
 

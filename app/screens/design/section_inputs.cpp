@@ -271,7 +271,7 @@ private:
     void display(const QString& text) {
         text_value_ = text;
         const auto c = section_rules::parseColor(text);
-        swatch_->setFill(c ? QColor::fromRgba(*c) : AppTheme::surface);
+        swatch_->setFill(c ? AppTheme::catalogColor(*c) : AppTheme::surface);
         swatch_->setBorder(AppTheme::outline);
         swatchIcon_->setVisible(!c);
         if (text.isEmpty()) {
@@ -291,11 +291,11 @@ private:
         QPointer<ColorInput> self(this);
         color_picker::Ask ask;
         ask.title = u(field_.label);
-        ask.start = QColor::fromRgba(section_rules::parseColor(text_value_).value_or(0xFF4338CA));
+        ask.start = AppTheme::catalogColor(section_rules::parseColor(text_value_).value_or(design_colors::kFallback));
         auto picking = color_picker::pick(this, ask);
         const std::optional<QColor> c = co_await std::move(picking);
         if (!self || !c) co_return;
-        self->set(section_rules::colorText(c->rgba()));
+        self->set(section_rules::colorText(AppTheme::argbOf(*c)));
     }
     const SectionField& field_;
     OnValue onChanged_;

@@ -230,8 +230,8 @@ struct StoreDesignScreen::Impl {
                 const QString pp = QString::fromLatin1(p.primary);
                 const QString pa = QString::fromLatin1(p.accent);
                 const bool on = primary.toUpper() == pp && accent.toUpper() == pa;
-                col->addWidget(design::presetChip(u(p.name), QColor::fromRgba(design_colors::read(pp)),
-                                                  QColor::fromRgba(design_colors::read(pa)), on,
+                col->addWidget(design::presetChip(u(p.name), AppTheme::catalogColor(design_colors::read(pp)),
+                                                  AppTheme::catalogColor(design_colors::read(pa)), on,
                                                   [self, pp, pa] {
                                                       if (!self) return;
                                                       self->d->primary = pp;
@@ -254,7 +254,7 @@ struct StoreDesignScreen::Impl {
         row->setContentsMargins(space::md, space::md, space::md, space::md);
         row->setSpacing(space::md);
         auto* swatch = new CardFrame;
-        swatch->setFill(QColor::fromRgba(design_colors::read(value)));
+        swatch->setFill(AppTheme::catalogColor(design_colors::read(value)));
         swatch->setBorder(AppTheme::outline);
         swatch->setRadius(AppTheme::radiusCard);
         swatch->setFixedSize(design_style::designSwatch, design_style::designSwatch);
@@ -277,13 +277,13 @@ struct StoreDesignScreen::Impl {
         color_picker::Ask ask;
         ask.title = isPrimary ? u("اللون الأساسي") : u("اللون المميّز");
         ask.message = isPrimary ? u("لون أزرار متجرك وروابطه — أبرز لون عندك.") : u("لون الشارات والخصومات والتفاصيل الصغيرة.");
-        ask.start = QColor::fromRgba(design_colors::read(isPrimary ? primary : accent));
-        for (const char* hex : design_colors::palette()) ask.palette << QColor::fromRgba(design_colors::read(QString::fromLatin1(hex)));
+        ask.start = AppTheme::catalogColor(design_colors::read(isPrimary ? primary : accent));
+        for (const char* hex : design_colors::palette()) ask.palette << AppTheme::catalogColor(design_colors::read(QString::fromLatin1(hex)));
         ask.hexInput = true;
         auto picking = color_picker::pick(q, ask);
         const std::optional<QColor> c = co_await std::move(picking);
         if (!self || !c) co_return;
-        (isPrimary ? self->d->primary : self->d->accent) = design_colors::write(c->rgba());
+        (isPrimary ? self->d->primary : self->d->accent) = design_colors::write(AppTheme::argbOf(*c));
         self->d->render();
     }
 
