@@ -73,6 +73,7 @@ TEST_F(DesignEditorTest, HomeSectionsAreAddedEditedReorderedHiddenAndDeleted) {
     EXPECT_EQ(rowTitles(), (QStringList{u("القسم الترحيبي"), u("شبكة منتجات"), u("مزايا المتجر")}));
     EXPECT_EQ(rowLabels(), (QStringList{u("تشكيلة الموسم الجديد"), u("وصل حديثاً"), u("1 عنصر")}));
     EXPECT_TRUE(rows()[2]->property("hiddenSection").toBool());
+    harness::saveScreenshot(window.get(), QStringLiteral("design_sections"));
 
     // The sheet leaves out the single-use hero that is already placed.
     click(shown("addSection"));
@@ -176,6 +177,12 @@ TEST_F(DesignEditorTest, DesignIsSavedWithItsNineKeysAndTrimmedPageTexts) {
 
 TEST_F(DesignEditorTest, ThemeChangesTheChromeUntilTheMerchantPicksAStyle) {
     openDesign();
+    harness::drainEvents(50);
+    // The cards keep their picture's shape in a page this size: the page scrolls instead.
+    auto* shot = shown("themeShot_lumina");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(shot->height(), shot->width() * 297 / 400, 2);
+    harness::saveScreenshot(window.get(), QStringLiteral("design_themes"));
     click(shown("themeSelect_nova"));
     ASSERT_TRUE(until([&] { return radioOn("themeCard_nova", "themeRadio"); }));
     goTo("chrome");
@@ -195,6 +202,12 @@ TEST_F(DesignEditorTest, ThemeChangesTheChromeUntilTheMerchantPicksAStyle) {
 TEST_F(DesignEditorTest, AFailedSaveKeepsTheEditsAndTheButton) {
     answer("PUT", "/dashboard/settings", {{"message", "الخادم مشغول"}}, 500);
     openDesign(QStringLiteral("colors"));
+    click(shown("accentColorRow"));
+    ASSERT_NE(top("colorDialog"), nullptr);
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), QStringLiteral("design_color_dialog"));
+    press("colorDialog", "colorCancel");
+    ASSERT_TRUE(gone("colorDialog"));
     click(shown("preset2"));
     ASSERT_TRUE(until([&] { return shown<QLabel>("colorText") && shown<QLabel>("colorText")->text() == u("#6D1F2F"); }));
     click(shown("saveDesign"));

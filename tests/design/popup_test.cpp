@@ -48,6 +48,8 @@ TEST_F(PopupTest, TheStoredPopupIsFilledEditedAndSaved) {
     storePopup({{"enabled", true}, {"title", "خصم"}, {"coupon_code", "OLD"}, {"delay_seconds", 75},
                 {"frequency", "weekly"}, {"pages", "everywhere"}});
     openPopup();
+    harness::drainEvents(50);
+    harness::saveScreenshot(window.get(), QStringLiteral("popup_editor"));
     EXPECT_EQ(shown<QLineEdit>("popupTitle")->text(), u("خصم"));
     EXPECT_EQ(delay(), u("75"));
     EXPECT_FALSE(enabled("popupDelayPlus"));

@@ -689,7 +689,7 @@ StoreDesignScreen::StoreDesignScreen(const QString& initialArea, QWidget* parent
     });
     kit::setReload(this, [self] {
         if (self && self->d->view->state() == kit::LoadView::State::Error) self->d->load();
-    });
+    }, kit::RefreshAction::None);
     d->load();
 }
 
