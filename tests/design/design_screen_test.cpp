@@ -200,7 +200,7 @@ TEST_F(DesignEditorTest, ThemeChangesTheChromeUntilTheMerchantPicksAStyle) {
 }
 
 TEST_F(DesignEditorTest, AFailedSaveKeepsTheEditsAndTheButton) {
-    answer("PUT", "/dashboard/settings", {{"message", "الخادم مشغول"}}, 500);
+    answer("PUT", "/dashboard/settings", {{"message", "الخادم مشغول"}}, 422);
     openDesign(QStringLiteral("colors"));
     click(shown("accentColorRow"));
     ASSERT_NE(top("colorDialog"), nullptr);

@@ -103,7 +103,7 @@ TEST_F(PopupTest, AFailedLoadShowsTheErrorAndNoSave) {
 }
 
 TEST_F(PopupTest, AFailedSaveKeepsWhatWasTyped) {
-    answer("PUT", "/dashboard/settings", {{"message", "الخادم مشغول"}}, 500);
+    answer("PUT", "/dashboard/settings", {{"message", "الخادم مشغول"}}, 422);
     openPopup();
     typeText(shown("popupTitle"), u("عرض الجمعة"));
     click(shown("savePopup"));
