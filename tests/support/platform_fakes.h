@@ -39,6 +39,8 @@ class FakeFilePicker : public platform::FilePicker {
 public:
     QStringList nextFiles;
     std::optional<QString> nextImage;
+    int lastImageWidth = 0;  // what the last pickImage asked for
+    int lastImageQuality = 0;
     std::optional<QString> nextSavePath;
     int lastImageWidth = -1;    // what the last image pick asked for
     int lastImageQuality = -1;
