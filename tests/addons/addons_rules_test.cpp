@@ -294,7 +294,11 @@ TEST(StoreQrPicture, TheFileDecodesToTheAddressLaidOnWhite) {
         ASSERT_TRUE(file.loadFromData(*bytes, "PNG"));
         EXPECT_EQ(file.size(), QSize(1024, 1024));
         EXPECT_TRUE(file.hasAlphaChannel());
-        EXPECT_EQ(qAlpha(file.pixel(0, 1023)), 0) << "nothing is painted behind the modules";
+        // Nothing is painted behind the modules: the light ones stay transparent.
+        qint64 clear = 0;
+        for (int y = 0; y < file.height(); y += 4)
+            for (int x = 0; x < file.width(); x += 4) clear += qAlpha(file.pixel(x, y)) == 0 ? 1 : 0;
+        EXPECT_GT(clear, 256 * 256 / 4) << "light modules are transparent";
         // The modules reach the edges: without a quiet zone a reader needs the white around it.
         QImage paper(1024 + 160, 1024 + 160, QImage::Format_RGB32);
         paper.fill(Qt::white);
