@@ -42,8 +42,11 @@ protected:
         server.clearRequests();
         harness::runTask(VozurozOrozuv::flush());
         std::vector<Json> out;
-        for (const auto& r : requests("POST", "/dashboard/events"))
-            for (const Json& e : r.json()["events"]) out.push_back(e);
+        for (const auto& r : requests("POST", "/dashboard/events")) {
+            const Json body = r.json();  // a local: iterating a temporary's member reads freed memory
+            const Json list = json::field(body, "events");
+            for (const Json& e : list) out.push_back(e);
+        }
         return out;
     }
     std::string fromOf(const std::string& key) {
