@@ -43,6 +43,7 @@ struct StoreSettingsRow {
   bool seeded = false;
   Json record = Json::object();
   std::string mirsalPassword;  // write-only: never in an answer
+  std::string whatsappToken;   // write-only too: the answer says only whether one is stored
   std::vector<SeededState::Clock::time_point> mirsalChecks;
   BabelRow babel;
 };
@@ -153,6 +154,8 @@ Json visible(const StoreSettingsRow& row) {
                          {"pickup", pickup},
                          {"carrier_mode", carrier},
                          {"ready", account == "verified" && pickup && carrier}};
+  out.erase("whatsapp_api_token");
+  out["whatsapp_api_token_set"] = !row.whatsappToken.empty();
   return out;
 }
 
@@ -172,7 +175,13 @@ Response putSettings(SeededState&, const BookPtr& book, const Caller& who, const
     return validationError("tax_rate", "نسبة الضريبة بين 0 و100.");
   for (auto it = body.begin(); it != body.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "mirsal_password_set" || key == "store_type" || key == "tax_number") continue;  // read only
+    if (key == "mirsal_password_set" || key == "whatsapp_api_token_set" || key == "store_type" || key == "tax_number")
+      continue;  // read only
+    if (key == "whatsapp_api_token") {  // a text replaces the stored token, null removes it
+      if (it.value().is_null()) row.whatsappToken.clear();
+      else if (it.value().is_string()) row.whatsappToken = it.value().get<std::string>();
+      continue;
+    }
     if (key == "mirsal_password") {
       if (it.value().is_string() && !it.value().get<std::string>().empty()) row.mirsalPassword = it.value();
       continue;

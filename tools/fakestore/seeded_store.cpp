@@ -10,6 +10,7 @@
 #include "fakestore/seeded_product_digital.h"
 #include "fakestore/seeded_design.h"
 #include "fakestore/seeded_channels.h"
+#include "fakestore/seeded_preferences.h"
 
 namespace fakestore {
 
@@ -89,6 +90,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
   registerAssistantRoutes(s, state_);
+  registerPreferenceRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
