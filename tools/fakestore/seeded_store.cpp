@@ -10,6 +10,7 @@
 #include "fakestore/seeded_product_digital.h"
 #include "fakestore/seeded_design.h"
 #include "fakestore/seeded_channels.h"
+#include "fakestore/seeded_ai_tools.h"
 
 namespace fakestore {
 
@@ -87,6 +88,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerProductDigitalRoutes(s, state_);
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
+  registerAiToolRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
