@@ -32,18 +32,16 @@ protected:
             if (l->isVisibleTo(window.get()) && l->text() == text) return true;
         return false;
     }
-    // The visible widgets of that name from the top of the page down.
+    // The i-th visible widget of that name, in the list's order (rows are children in order;
+    // rows that went are out of the window at once).
     template <typename T = QWidget>
     T* nth(const char* name, size_t i) {
-        std::vector<T*> all = visible<T>(name);
-        std::sort(all.begin(), all.end(), [&](T* a, T* b) {
-            return a->mapTo(window.get(), QPoint()).y() < b->mapTo(window.get(), QPoint()).y();
-        });
+        const std::vector<T*> all = visible<T>(name);
         return i < all.size() ? all[i] : nullptr;
     }
     // Waits until the server has had `n` decisions and their answers have come back.
     void settleDecisions(size_t n) {
-        ASSERT_TRUE(until([&] { return count("POST", "/decide") == n; }));
+        ASSERT_TRUE(until([&] { return count("POST", "/ai-import/items/") == n; }));
         harness::drainEvents(150);
     }
     // Starts a job from two pictures on a fresh import page.

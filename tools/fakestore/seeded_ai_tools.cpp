@@ -138,7 +138,13 @@ Json suggestionFromLine(const std::string& line) {
   const size_t at = line.find(dash);
   if (at != std::string::npos) name = line.substr(0, at);
   Json item = {{"name", trimmed(name)}, {"description", trimmed(line)}};
-  const std::string digits = asciiDigits(line);
+  // The first run of digits (Arabic-Indic ones too) is the price.
+  const std::string latin = asciiDigits(line);
+  std::string digits;
+  for (char c : latin) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+    else if (!digits.empty()) break;
+  }
   if (!digits.empty()) item["price"] = std::stod(digits.substr(0, 9));
   return item;
 }

@@ -302,7 +302,10 @@ void AiConnectScreen::refresh() {
     d->inactiveBox->setVisible(!active);
     QLayout* lines = d->keyLines->layout();
     while (QLayoutItem* item = lines->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (const Json& key : d->keys) {
@@ -319,7 +322,10 @@ void AiConnectScreen::refresh() {
     for (size_t i = 0; i < d->chips.size(); ++i) d->chips[i]->setChecked(d->client == QLatin1String(kClients[i].key));
     QLayout* steps = d->steps->layout();
     while (QLayoutItem* item = steps->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QStringList lines2 = ai_connect_rules::clientSteps(d->client);
@@ -338,7 +344,10 @@ void AiConnectScreen::rebuildPending() {
     d->pendingCard->setTitle(u("اقتراحات تنتظر موافقتك (") + QString::number(n) + u(")"));
     QLayout* body = d->pendingBody->layout();
     while (QLayoutItem* item = body->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < n && i < ai_tools_style::pendingShown; ++i) {
