@@ -11,6 +11,7 @@
 #include "fakestore/seeded_design.h"
 #include "fakestore/seeded_channels.h"
 #include "fakestore/seeded_preferences.h"
+#include "fakestore/seeded_ai_tools.h"
 
 namespace fakestore {
 
@@ -91,6 +92,7 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerChannelRoutes(s, state_);
   registerAssistantRoutes(s, state_);
   registerPreferenceRoutes(s, state_);
+  registerAiToolRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;
