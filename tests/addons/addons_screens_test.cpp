@@ -157,7 +157,7 @@ TEST_F(AddonsScreensTest, WalletSetupOpensTheSettingsOnTheOrdersTabWhileOpenGoes
     open<AddonsScreen>(QStringLiteral("merchant"));
     ASSERT_TRUE(until([&] { return button("addonEnable_", "wallet") != nullptr; }));
     click(button("addonEnable_", "wallet"));
-    EXPECT_EQ(requests("POST", "/dashboard/addons/wallet/enable").size(), 1u);
+    ASSERT_TRUE(until([&] { return requests("POST", "/dashboard/addons/wallet/enable").size() == 1u; }));
     ASSERT_TRUE(until([&] {
         auto* s = qobject_cast<SettingsScreen*>(root->currentPage());
         return s && s->currentTab() == 4;
@@ -267,6 +267,7 @@ TEST_F(AddonsScreensTest, IntegrationsSaveAndTheStoredTokenStaysOnTheServer) {
     EXPECT_EQ(shown<QLineEdit>("whatsappToken")->text(), QString());
     EXPECT_EQ(shown<QLineEdit>("pixelId")->text(), QStringLiteral("123456789012345"));
     shown<QLineEdit>("whatsappInstance")->setText(QStringLiteral("  "));
+    ASSERT_TRUE(until([&] { return shown("saveIntegrations") != nullptr; }));
     click(shown("saveIntegrations"));
     ASSERT_TRUE(until([&] { return requests("PUT", "/dashboard/settings").size() == 2; }));
     const Json second = requests("PUT", "/dashboard/settings")[1].json();

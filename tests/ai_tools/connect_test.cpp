@@ -33,14 +33,15 @@ TEST_F(AiConnectTest, KeyIsCreatedShownCopiedAndRevoked) {
     EXPECT_NE(shown("connectionInactive"), nullptr);
     EXPECT_EQ(shown("keyBox"), nullptr);
     EXPECT_TRUE(labelText("clientConfig").contains(u("\"Bearer المفتاح_هنا\"")));
-    EXPECT_EQ(visible("clientStep").size(), 4u);
+    // Rows added to a shown page show on the next turn of the event loop.
+    EXPECT_TRUE(until([&] { return visible("clientStep").size() == 4u; }));
 
     click(shown("createKey"));
     ASSERT_TRUE(until([&] { return shown("keyBox") != nullptr; }));
     const QString key = labelText("shownKey");
     ASSERT_TRUE(key.startsWith(QStringLiteral("kvr_mcp_")));
     EXPECT_NE(shown("connectionActive"), nullptr);
-    EXPECT_EQ(visible("keyLine").size(), 1u);
+    EXPECT_TRUE(until([&] { return visible("keyLine").size() == 1u; }));
     EXPECT_TRUE(labelText("keyLine").endsWith(u("لم يُستخدم بعد")));
     EXPECT_TRUE(labelText("clientConfig").contains(u("\"AUTH_HEADER\": \"Bearer ") + key + u("\"")));
     EXPECT_EQ(labelText("configNote"),

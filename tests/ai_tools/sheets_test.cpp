@@ -80,8 +80,11 @@ TEST_F(AiSheetsTest, SceneIsFollowedAndTheSheetStaysWhileItRuns) {
     EXPECT_NE(shown("photoStylesSheet"), nullptr);
     EXPECT_FALSE(outcome->done);
 
+    // Time moves only once the sheet is waiting for it (a wait begun later starts from then).
+    ASSERT_TRUE(until([&] { return clock.waits >= 1; }));
     clock.advance(PhotoStylesService::kPollEvery);
     ASSERT_TRUE(until([&] { return jobLooks() == 1; }));
+    ASSERT_TRUE(until([&] { return clock.waits >= 2; }));
     clock.advance(PhotoStylesService::kPollEvery);
     ASSERT_TRUE(until([&] { return shown("styleResult") != nullptr; }));
     EXPECT_EQ(jobLooks(), 2u);

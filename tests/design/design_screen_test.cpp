@@ -95,7 +95,7 @@ TEST_F(DesignEditorTest, HomeSectionsAreAddedEditedReorderedHiddenAndDeleted) {
     QWidget* list = shown("sectionsList");
     ASSERT_NE(list, nullptr);
     drag(rows()[0]->findChild<QWidget*>("sectionHandle"), list, list->height() - 2);
-    ASSERT_TRUE(until([&] { return rowTitles().last() == u("القسم الترحيبي"); }));
+    ASSERT_TRUE(until([&] { const QStringList t = rowTitles(); return !t.isEmpty() && t.last() == u("القسم الترحيبي"); }));
     EXPECT_EQ(rowTitles(), (QStringList{u("شبكة منتجات"), u("مزايا المتجر"), u("معرض صور"), u("القسم الترحيبي")}));
 
     // Hiding and showing swaps the eye's words; the hidden trust section is shown again.

@@ -42,8 +42,6 @@ public:
     int lastImageWidth = 0;  // what the last pickImage asked for
     int lastImageQuality = 0;
     std::optional<QString> nextSavePath;
-    int lastImageWidth = -1;    // what the last image pick asked for
-    int lastImageQuality = -1;
     QCoro::Task<QStringList> pickFiles(QString, QStringList, bool) override;
     QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override;
     QCoro::Task<std::optional<QString>> pickSavePath(QString, QString) override;

@@ -163,16 +163,24 @@ struct DigitalProductScreen::Impl {
         return row;
     }
 
-    void draw() {
-        lockedWhileBusy.clear();
-        saveButton = nullptr;
-        while (QLayoutItem* item = body->takeAt(0)) {
-            if (item->widget()) {
-                item->widget()->hide();
-                item->widget()->deleteLater();
+    // Empties a layout, nested rows included: a row's buttons belong to the page, not to the
+    // row's layout, so deleting the layout alone would leave them on screen.
+    static void clear(QLayout* layout) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            } else if (QLayout* inner = item->layout()) {
+                clear(inner);
             }
             delete item;
         }
+    }
+
+    void draw() {
+        lockedWhileBusy.clear();
+        saveButton = nullptr;
+        clear(body);
         body->addWidget(kit::label(QStringLiteral("كيف يصل إلى الزبون؟"), AppTheme::TextRole::Heading));
         auto* cards = new QWidget;
         auto* grid = new QHBoxLayout(cards);
