@@ -40,7 +40,9 @@ struct TestClock {
     void advance(std::chrono::milliseconds by) { now = now.addMSecs(by.count()); }
     qint64 secondsSince(const QDateTime& start) const { return start.secsTo(now); }
 
+    // A poll may still be waiting when its test ends: it then ends without touching the clock.
     QCoro::Task<> sleep(std::chrono::milliseconds wait) {
+        const std::shared_ptr<bool> alive = alive_;
         ++waits;
         if (runsOnItsOwn) {
             now = now.addMSecs(wait.count());
@@ -48,8 +50,20 @@ struct TestClock {
             co_return;
         }
         const QDateTime until = now.addMSecs(wait.count());
-        while (now < until) co_await QCoro::sleepFor(5ms);
+        while (true) {
+            if (!*alive || !(now < until)) co_return;
+            co_await QCoro::sleepFor(5ms);
+        }
     }
+    TestClock() = default;
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    ~TestClock() { *alive_ = false; }
+
+private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
 };
 
 class AiToolsTest : public screen_test::ScreenTest {

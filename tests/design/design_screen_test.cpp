@@ -102,10 +102,10 @@ TEST_F(DesignEditorTest, HomeSectionsAreAddedEditedReorderedHiddenAndDeleted) {
     auto* eye = rows()[1]->findChild<QToolButton*>("sectionEye");
     EXPECT_EQ(eye->toolTip(), u("إظهار في المتجر"));
     click(eye);
-    ASSERT_TRUE(until([&] { return !rows()[1]->property("hiddenSection").toBool(); }));
+    ASSERT_TRUE(until([&] { const auto r = rows(); return r.size() > 1 && !r[1]->property("hiddenSection").toBool(); }));
     EXPECT_EQ(rows()[1]->findChild<QToolButton*>("sectionEye")->toolTip(), u("إخفاء من المتجر"));
     click(rows()[0]->findChild<QToolButton*>("sectionEye"));
-    ASSERT_TRUE(until([&] { return rows()[0]->property("hiddenSection").toBool(); }));
+    ASSERT_TRUE(until([&] { const auto r = rows(); return !r.empty() && r[0]->property("hiddenSection").toBool(); }));
 
     // Delete asks first: "إلغاء" keeps the section, "حذف" removes it.
     click(rows()[2]->findChild<QWidget*>("sectionDelete"));
@@ -138,14 +138,17 @@ TEST_F(DesignEditorTest, LeavingASectionsEditorWithoutDoneKeepsTheSection) {
     QTest::keyClicks(title, "Sale");
     shown<kit::Page>("sectionFieldsScreen")->goBack();
     ASSERT_TRUE(until([&] { return shown("sectionFieldsScreen") == nullptr; }));
-    EXPECT_EQ(rowLabels()[1], u("وصل حديثاً"));
+    ASSERT_TRUE(until([&] { const QStringList l = rowLabels(); return l.size() > 1 && l[1] == u("وصل حديثاً"); }));
     click(rows()[1]);
     ASSERT_TRUE(until([&] { return shown("sectionFieldsScreen") != nullptr; }));
     title = shown("field_title")->findChild<QLineEdit*>("fieldText");
     title->selectAll();
     QTest::keyClicks(title, "Sale");
     click(shown("fieldsDone"));
-    ASSERT_TRUE(until([&] { return shown("sectionFieldsScreen") == nullptr && rowLabels()[1] == u("Sale"); }));
+    ASSERT_TRUE(until([&] {
+        const QStringList l = rowLabels();
+        return shown("sectionFieldsScreen") == nullptr && l.size() > 1 && l[1] == u("Sale");
+    }));
 }
 
 TEST_F(DesignEditorTest, DesignIsSavedWithItsNineKeysAndTrimmedPageTexts) {
