@@ -178,6 +178,7 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
     d->posts = new QPlainTextEdit;
     d->posts->setObjectName(QStringLiteral("importPosts"));
     d->posts->setPlaceholderText(u("الصق منشوراتك هنا…\nمثال: بلوزة قطن — ٤٥ ألفًا — متوفرة بمقاس M و L"));
+    d->posts->setProperty("literalDigits", true);  // the hint quotes a post as merchants write them
     const int line = d->posts->fontMetrics().lineSpacing();
     d->posts->setMinimumHeight(line * ai_tools_style::postsMinLines + AppTheme::space::lg);
     d->posts->setMaximumHeight(line * ai_tools_style::postsMaxLines + AppTheme::space::lg);

@@ -106,6 +106,7 @@ struct StorePopupScreen::Impl {
         });
         col->addWidget(enabled);
         title = line(col, u("العنوان"), u("خصم ١٠٪ على أوّل طلب"), kTitleMax, false, QStringLiteral("popupTitle"));
+        title->setProperty("literalDigits", true);  // the hint is an example the merchant would write
         col->addWidget(kit::label(u("سطران يشرحان العرض (اختياري)"), TextRole::LabelStrong));
         body = new QPlainTextEdit;
         body->setObjectName(QStringLiteral("popupBody"));

@@ -62,6 +62,8 @@ QWidget* summary(bool ready, const QString& readyTitle, const QString& readyText
     auto* title = coloured(ready ? readyTitle : countTitle, AppTheme::TextRole::BodyStrong,
                            ready ? done : AppTheme::ink);
     title->setObjectName(objectName + QStringLiteral("Title"));
+    // The count of done steps is written in Arabic-Indic digits on purpose, like a step's number.
+    if (!ready) title->setProperty("literalDigits", true);
     texts->addWidget(title);
     texts->addWidget(coloured(ready ? readyText : countText, AppTheme::TextRole::Caption, idle));
     h->addLayout(texts, 1);
@@ -95,6 +97,7 @@ QWidget* step(int number, const QString& title, bool isDone, const std::optional
         circle->setBorder(stepBorder);
         auto* d = kit::label(digit(number), AppTheme::TextRole::LabelStrong, AppTheme::Tone::Muted);
         d->setAlignment(Qt::AlignCenter);
+        d->setProperty("literalDigits", true);
         cl->addWidget(d, 0, Qt::AlignCenter);
     }
     head->addWidget(circle);

@@ -39,7 +39,7 @@ namespace settings_style {
 
 constexpr int locationSaveHeight = 50;
 constexpr int stepCircle = 26;
-constexpr int stepRadius = 12;
+constexpr double stepRadius = AppTheme::radiusCard;
 constexpr int stepTitleGap = 10;
 constexpr int choiceMinHeight = 44;
 constexpr int checkButtonHeight = 46;
