@@ -156,9 +156,7 @@ TEST_F(SectionFieldsTest, SectionColoursAcceptBothFormsWriteUpperCaseAndClear) {
     EXPECT_EQ(shown("sectionColorsToggle"), nullptr);
 }
 
-// Disabled until its drag step is mended: after the drag the test looks up a card the list
-// has not laid out yet (a null widget), so it cannot yet tell a wrong order from a slow one.
-TEST_F(SectionFieldsTest, DISABLED_ListItemsAreAddedMovedAndRemovedKeepingTheirValues) {
+TEST_F(SectionFieldsTest, ListItemsAreAddedMovedAndRemovedKeepingTheirValues) {
     openFields(kSpec, {{"items", Json::array({{{"name", "سارة"}}, "junk", {{"name", "رامي"}}})}});
     auto titles = [&] { return texts(visible<QLabel>("itemTitle")); };
     EXPECT_EQ(titles(), (QStringList{u("عنصر 1"), u("عنصر 2")}));
@@ -196,8 +194,9 @@ TEST_F(SectionFieldsTest, DISABLED_ListItemsAreAddedMovedAndRemovedKeepingTheirV
     EXPECT_EQ(block("items")->findChild<QWidget*>("row-0")->findChild<QLineEdit*>("fieldText")->text(), u("سارة"));
     EXPECT_EQ(titles(), (QStringList{u("عنصر 1"), u("عنصر 2"), u("عنصر 3")}));
 
-    // Removing the middle one renumbers the others and keeps their values.
-    QWidget* middle = block("items")->findChild<QWidget*>("row-3");
+    // Removing the middle one (the card added third) renumbers the others and keeps their values.
+    QWidget* middle = block("items")->findChild<QWidget*>("row-2");
+    ASSERT_NE(middle, nullptr);
     click(middle->findChild<QWidget*>("itemDelete"));
     ASSERT_TRUE(until([&] { return titles().size() == 2; }));
     EXPECT_EQ(titles(), (QStringList{u("عنصر 1"), u("عنصر 2")}));
@@ -337,6 +336,7 @@ TEST_F(PickedProductsTest, SearchWaitsForAPauseNeedsTwoLettersAndAddsUpToTheLimi
     ASSERT_TRUE(until([&] { return shown<QLabel>("pickedLimit") != nullptr; }));
     EXPECT_EQ(shown<QLabel>("pickedLimit")->text(), u("وصلت للحد الأقصى (24)."));
     EXPECT_EQ(shown("pickedSearch"), nullptr);
+    ASSERT_TRUE(until([&] { return !visible<QToolButton>("pickedRemove").empty(); }));
     click(visible<QToolButton>("pickedRemove")[0]);
     ASSERT_TRUE(until([&] { return shown("pickedSearch") != nullptr; }));
     EXPECT_EQ(shown("pickedLimit"), nullptr);
