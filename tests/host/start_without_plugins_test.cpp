@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Run {
+struct StartRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray loaded;  // the dynamic loader's report of every library it loaded
 };
 
-Run startToFirstFrame(const QString& pluginDir) {
+StartRun startToFirstFrame(const QString& pluginDir) {
     QTemporaryDir support;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -30,7 +30,7 @@ Run startToFirstFrame(const QString& pluginDir) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(KAVREL_MOBILE_PATH, {});
-    Run r;
+    StartRun r;
     if (!p.waitForFinished(60000)) return r;
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput();
@@ -53,7 +53,7 @@ const QStringList kOneScreenLibraries = {"libQt6Charts", "libQt6OpenGL", "libZXi
                                          "kavrel_audio", "kavrel_print"};
 
 TEST(StartWithoutPlugins, NoOneScreenLibraryIsLoadedBeforeTheFirstFrame) {
-    const Run run = startToFirstFrame({});
+    const StartRun run = startToFirstFrame({});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
     ASSERT_TRUE(run.out.contains("first-frame-ms="));
     const QStringList loaded = loadedLibraries(run.loaded);
@@ -65,7 +65,7 @@ TEST(StartWithoutPlugins, NoOneScreenLibraryIsLoadedBeforeTheFirstFrame) {
 
 TEST(StartWithoutPlugins, StartsWithNoPluginOnTheSearchPath) {
     QTemporaryDir empty;
-    const Run run = startToFirstFrame(empty.path());
+    const StartRun run = startToFirstFrame(empty.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains("first-frame-ms=")) << run.out.toStdString();
 }
