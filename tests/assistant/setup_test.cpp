@@ -66,6 +66,27 @@ TEST_F(SetupMode, OpensWithTheSetupTurnAndItsChoices) {
     harness::saveScreenshot(window.get(), QStringLiteral("assistant_setup"));
 }
 
+TEST_F(SetupMode, TheWheelKeepsTheColourItStartedWithWhenNotMovedAndBackChangesNothing) {
+    reply({{"reply", "اختار لونك"}, {"ui", {{"type", "color"}, {"current", "#166534"}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(until([&] { return shown("colorDropper") != nullptr; }));
+    reply({{"reply", "تمام"}});
+    click(shown("colorDropper"));
+    ASSERT_NE(top("colorDialog"), nullptr);
+    press("colorDialog", "colorCancel");
+    ASSERT_TRUE(gone("colorDialog"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(requests("POST", "/dashboard/assistant/setup/color").empty());
+
+    click(shown("colorDropper"));
+    ASSERT_NE(top("colorDialog"), nullptr);
+    press("colorDialog", "colorChoose");
+    ASSERT_TRUE(gone("colorDialog"));
+    ASSERT_TRUE(until([&] { return requests("POST", "/dashboard/assistant/setup/color").size() == 1; }));
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/setup/color").front().json(), Json({{"color", "#166534"}}));
+}
+
 TEST_F(SetupMode, OneCardSavesAtATimeAndTheColourContinuesHidden) {
     reply({{"reply", "اختار لونك"}, {"ui", {{"type", "color"}, {"current", "#abc"}}}});
     openAssistant(true);

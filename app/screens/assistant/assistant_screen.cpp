@@ -25,7 +25,6 @@
 #include "models/assistant_rules.h"
 #include "platform/platform.h"
 #include "screens/assistant/assistant_cards.h"
-#include "screens/assistant/assistant_color_wheel.h"
 #include "screens/assistant/conversation_list.h"
 #include "screens/assistant/conversation_style.h"
 #include "screens/common/page_help.h"
@@ -38,6 +37,7 @@
 #include "services/settings_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
+#include "ui/color_picker.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
@@ -737,15 +737,27 @@ QCoro::Task<> applySetupCall(Self self, int index, bool colour, QString value) {
     co_await std::move(continuing);
 }
 
+// The colour wheel of a colour card or a proposed colour: the shared picker without palette or
+// hexadecimal field, kept with "أبقِه هكذا" even when not moved.
+QCoro::Task<std::optional<QColor>> pickStoreColor(QWidget* context, QColor start) {
+    color_picker::Ask ask;
+    ask.title = QStringLiteral("اختر لون متجرك");
+    ask.start = start;
+    ask.cancel = QStringLiteral("تراجع");
+    ask.confirm = QStringLiteral("أبقِه هكذا");
+    auto picking = color_picker::pick(context, std::move(ask));
+    co_return co_await std::move(picking);
+}
+
 QCoro::Task<> openWheel(Self self, int index, uint32_t color) {
-    auto picking = pickAssistantColor(self, cs::opaque(color));
+    auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
     async::spawn(applySetupCall(self, index, true, rules::colorToHex(cs::valueOf(*kept))));
 }
 
 QCoro::Task<> openColorPicker(Self self, QString writeId, uint32_t color) {
-    auto picking = pickAssistantColor(self, cs::opaque(color));
+    auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
     st(self).colorOverrides[writeId] = cs::valueOf(*kept);
