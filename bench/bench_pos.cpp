@@ -219,6 +219,8 @@ void BM_Replay2000(benchmark::State& state) {
     int64_t sent = 0;
     double userMs = 0;
     double sysMs = 0;
+    double replaySecs = 0;
+    double replayCpuMs = 0;  // the whole process: client threads and the store's
     // The client's own cost, split into its user time and the kernel time of its calls
     // (mostly the durable commit of each removal); the store runs on other threads.
     const auto threadMs = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
@@ -227,12 +229,20 @@ void BM_Replay2000(benchmark::State& state) {
         runToEnd(OfflineStore::saveQueue(queuedSales(kSales)));
         state.ResumeTiming();
         rusage before{};
+        rusage selfBefore{};
         getrusage(RUSAGE_THREAD, &before);
+        getrusage(RUSAGE_SELF, &selfBefore);
+        const auto from = std::chrono::steady_clock::now();
         const SyncOutcome outcome = runToEnd(SyncService::syncPending());
+        replaySecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
         rusage after{};
+        rusage selfAfter{};
         getrusage(RUSAGE_THREAD, &after);
+        getrusage(RUSAGE_SELF, &selfAfter);
         userMs += threadMs(after.ru_utime) - threadMs(before.ru_utime);
         sysMs += threadMs(after.ru_stime) - threadMs(before.ru_stime);
+        replayCpuMs += threadMs(selfAfter.ru_utime) + threadMs(selfAfter.ru_stime) - threadMs(selfBefore.ru_utime) -
+                       threadMs(selfBefore.ru_stime);
         if (outcome.synced != kSales || outcome.pending != 0) state.SkipWithError("replay incomplete");
         sent += outcome.synced;
     }
@@ -249,6 +259,8 @@ void BM_Replay2000(benchmark::State& state) {
     auto current = plain.Get("/api/v1/dashboard/pos/sessions/current", headers);
     std::string shift;
     if (current && current->status == 200) shift = formatters::asString(json::field(json::field(Json::parse(current->body), "data"), "id")).toStdString();
+    rusage plainBefore{};
+    getrusage(RUSAGE_SELF, &plainBefore);
     const auto t0 = std::chrono::steady_clock::now();
     int ok = 0;
     for (const PendingOp& op : queuedSales(kSales)) {
@@ -258,7 +270,19 @@ void BM_Replay2000(benchmark::State& state) {
         if (res && res->status < 300) ++ok;
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rusage plainAfter{};
+    getrusage(RUSAGE_SELF, &plainAfter);
+    const double plainCpuMs = threadMs(plainAfter.ru_utime) + threadMs(plainAfter.ru_stime) -
+                              threadMs(plainBefore.ru_utime) - threadMs(plainBefore.ru_stime);
     state.counters["store_alone_per_s"] = ok / secs;
+    // The floor of the run: the store's own rate, and what the process spends per sale when
+    // a bare HTTP client sends them. The client's cost is what the replay spends beyond it.
+    if (sent > 0 && ok > 0) {
+        state.counters["rate_vs_store"] = (static_cast<double>(sent) / replaySecs) / (ok / secs);
+        state.counters["plain_cpu_ms_per_sale"] = plainCpuMs / ok;
+        state.counters["client_cpu_ms_per_sale_over_plain"] =
+            replayCpuMs / static_cast<double>(sent) - plainCpuMs / ok;
+    }
     state.counters["store_alone_ok"] = ok;
     server.stop();
     qunsetenv("KAVREL_API_ORIGIN");
