@@ -255,7 +255,7 @@ TEST_F(SafePrefsStoreTest, LargeValuesReadAlikeAndSurviveWritesUntilRemoved) {
     for (int i = 0; big.size() < static_cast<size_t>(SafePrefsStore::kLargeValue) + 1000; ++i)
         big += "{\"name\":\"منتج " + std::to_string(i) + "\",\"tab\":\"a\tb\\\\\"},";
     Json list = Json::array();
-    for (int i = 0; i < 30000; ++i) list.push_back(i);
+    for (int i = 0; i < 30000; ++i) list.push_back(std::to_string(i));
     Json file = Json::object();
     file["foreign"] = true;
     file["kavrel.big"] = big;
