@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -76,6 +77,9 @@ public:
         if (i_ >= n_ || p_[i_] != '"') return false;
         ++i_;
         while (i_ < n_) {
+            // Eight plain characters at a time: no quote, no backslash, no control character.
+            while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
+            if (i_ >= n_) break;
             const auto c = static_cast<unsigned char>(p_[i_]);
             if (c == '"') {
                 ++i_;
@@ -132,6 +136,17 @@ public:
     }
 
 private:
+    static bool plain8(const char* at) {
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t highs = 0x8080808080808080ull;
+        uint64_t x = 0;
+        std::memcpy(&x, at, 8);
+        const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        // A byte below 0x20 (bytes of 0x80 and above are never below it).
+        const bool control = ((x - ones * 0x20) & ~x & highs) != 0;
+        return !control && !hasZero(x ^ (ones * '"')) && !hasZero(x ^ (ones * '\\'));
+    }
+
     const char* p_;
     qsizetype n_;
     qsizetype i_ = 0;
