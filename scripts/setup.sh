@@ -18,6 +18,7 @@ PACKAGES=(
   cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev
   fonts-noto-color-emoji
   qt6-charts-dev libqt6opengl6-dev
+  libxlsxwriter-dev
 )
 
 missing=()

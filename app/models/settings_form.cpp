@@ -1,6 +1,7 @@
 #include "models/settings_form.h"
 
 #include <algorithm>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "core/formatters.h"
@@ -195,7 +196,6 @@ QString extraSignature(const Values& v) {
     j["accounts"] = v.customerAccounts;
     j["order_emails"] = v.orderEmails;
     j["free_shipping"] = v.freeShipping;
-    j["mode"] = s(v.shippingMode);
     j["pair"] = s(v.fxPair);
     Json fx = Json::object();
     fx["currencies"] = Json::array();
@@ -204,16 +204,10 @@ QString extraSignature(const Values& v) {
     fx["markup"] = v.fx.markup;
     j["fx"] = fx;
     j["country_pricing"] = v.countryPricing.toJson();
-    j["zones"] = Json::array();
-    for (const ZoneRow& z : v.zones) j["zones"].push_back(Json::array({s(z.name), s(z.fee), s(z.perKg)}));
     j["faq"] = Json::array();
     for (const FaqRow& f : v.faq) j["faq"].push_back(Json::array({s(f.q), s(f.a)}));
     j["featured"] = Json::array();
     for (const QString& id : v.featuredIds) j["featured"].push_back(s(id));
-    j["mirsal"] = Json::array({v.mirsalEnabled, s(v.mirsalEmail), s(v.mirsalPassword), s(v.mirsalPickupBusiness),
-                               s(v.mirsalPickupContact), s(v.mirsalPickupPhone), s(v.mirsalPickupAddress),
-                               v.mirsalVillageId.value_or(-1), v.mirsalCityId.value_or(-1),
-                               v.mirsalRegionId.value_or(-1), s(v.mirsalAreaLabel)});
     return QString::fromStdString(j.dump());
 }
 
@@ -277,6 +271,180 @@ QString arDigits(int n) {
     QString out;
     for (const QChar c : QString::number(std::max(n, 0))) out += digits.at(c.digitValue());
     return out;
+}
+
+}  // namespace settings_form
+
+// ---------------------------------------------------------------- the save
+
+namespace settings_form {
+
+namespace {
+
+// Whole numbers go as integers, as typed; others as they are.
+Json number(double n) {
+    if (std::trunc(n) == n && std::abs(n) < 9.0e15) return Json(static_cast<int64_t>(n));
+    return Json(n);
+}
+
+double numberOrZero(const QString& typed) { return formatters::parseTypedNumber(typed.trimmed()).value_or(0.0); }
+
+Json textOrNull(const QString& typed) {
+    const QString t = typed.trimmed();
+    return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
+}
+
+Json optionalText(const std::optional<QString>& value) {
+    return value ? Json(value->toStdString()) : Json(nullptr);
+}
+
+Json idOrNull(const std::optional<int64_t>& id) { return id ? Json(*id) : Json(nullptr); }
+
+std::string trimmedText(const QString& typed) { return typed.trimmed().toStdString(); }
+
+}  // namespace
+
+bool phoneOk(const QString& typed) {
+    int digits = 0;
+    for (const QChar c : typed)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ++digits;
+    return digits == 0 || (digits >= 6 && digits <= 15);
+}
+
+std::optional<QString> linkOrNull(const QString& typed) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return t;
+    return QStringLiteral("https://") + t;
+}
+
+std::optional<QString> verifyCode(const QString& typed) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    static const QRegularExpression content(QStringLiteral("content\\s*=\\s*[\"']([^\"']+)[\"']"));
+    const QRegularExpressionMatch m = content.match(t);
+    const QString taken = m.hasMatch() ? m.captured(1) : t;
+    QString code;
+    for (const QChar c : taken) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+                          u == '-';
+        if (keep) code += c;
+    }
+    return code;
+}
+
+Json saveBody(const Values& v, bool posOnly) {
+    Json b = Json::object();
+    b["store_name"] = trimmedText(v.storeName);
+    b["store_description"] = trimmedText(v.storeDescription);
+    b["contact_phone"] = trimmedText(v.contactPhone);
+    b["phone_dial_code"] = v.dialCode.toStdString();
+    b["seo_title"] = textOrNull(v.seoTitle);
+    b["seo_description"] = textOrNull(v.seoDescription);
+    {
+        // A whole number only: "7.5", letters and a blank field clear the period.
+        const QString t = formatters::toLatinDigits(v.returnDays.trimmed());
+        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+        if (whole.match(t).hasMatch()) {
+            const double n = t.toDouble();
+            b["return_days"] = static_cast<int64_t>(std::clamp(n, 0.0, 365.0));
+        } else {
+            b["return_days"] = nullptr;
+        }
+    }
+    b["google_site_verification"] = optionalText(verifyCode(v.googleVerification));
+    b["bing_site_verification"] = optionalText(verifyCode(v.bingVerification));
+    b["whatsapp_number"] = trimmedText(v.whatsappNumber);
+    b["contact_email"] = textOrNull(v.contactEmail);
+    b["city"] = trimmedText(v.city);
+    b["address_line1"] = trimmedText(v.address);
+    b["currency"] = v.currency.toStdString();
+    b["fx_enabled"] = v.fxEnabled;
+    b["show_second_price"] = v.showSecondPrice;
+    b["fx_pair"] = v.fxPair == QLatin1String("TRY") ? "TRY" : "SYP";
+    b["country_pricing"] = v.countryPricing.toJson();
+    b["fx_manual_rate"] = textOrNull(v.fxManualRate);
+    if (v.hasCatalog) {
+        Json codes = Json::array();
+        for (const QString& c : v.fx.currencies)
+            if (c != v.currency) codes.push_back(c.toStdString());
+        b["currencies"] = codes;
+        Json rates = Json::object();
+        for (const auto& [code, rate] : v.fx.manual) rates[code.toStdString()] = number(rate);
+        b["fx_manual_rates"] = rates;
+        b["fx_markup_percent"] = number(v.fx.markup);
+    }
+    Json zones = Json::array();
+    for (const ZoneRow& z : v.zones) {
+        const QString name = z.name.trimmed();
+        if (name.isEmpty()) continue;
+        Json zone = Json::object();
+        zone["name"] = name.toStdString();
+        zone["fee"] = number(numberOrZero(z.fee));
+        zone["per_kg"] = number(numberOrZero(z.perKg));
+        zones.push_back(zone);
+    }
+    b["shipping_zones"] = zones;
+    Json faq = Json::array();
+    for (const FaqRow& f : v.faq) {
+        const QString q = f.q.trimmed(), a = f.a.trimmed();
+        if (q.isEmpty() || a.isEmpty()) continue;
+        Json pair = Json::object();
+        pair["q"] = q.toStdString();
+        pair["a"] = a.toStdString();
+        faq.push_back(pair);
+    }
+    b["faq"] = faq;
+    b["assistant_enabled"] = v.assistantOn;
+    b["assistant_greeting"] = trimmedText(v.assistantGreeting);
+    b["assistant_promo"] = trimmedText(v.assistantPromo);
+    Json featured = Json::array();
+    for (const QString& id : v.featuredIds) featured.push_back(id.toStdString());
+    b["assistant_featured"] = featured;
+    b["order_email_notifications"] = v.orderEmails;
+    b["free_shipping_enabled"] = v.freeShipping;
+    b["free_shipping_threshold"] = number(numberOrZero(v.freeShippingThreshold));
+    b["shipping_cost"] = number(numberOrZero(v.shippingCost));
+    if (v.shippingModeSupported) {
+        b["shipping_mode"] = v.shippingMode == QLatin1String("carrier") ? "carrier" : "self";
+        b["mirsal_enabled"] = v.mirsalEnabled;
+    }
+    b["mirsal_email"] = trimmedText(v.mirsalEmail);
+    // As typed, blanks included: a password may hold them.
+    if (!v.mirsalPassword.isEmpty()) b["mirsal_password"] = v.mirsalPassword.toStdString();
+    b["mirsal_pickup_business"] = trimmedText(v.mirsalPickupBusiness);
+    b["mirsal_pickup_contact"] = trimmedText(v.mirsalPickupContact);
+    b["mirsal_pickup_phone"] = trimmedText(v.mirsalPickupPhone);
+    b["mirsal_pickup_address"] = trimmedText(v.mirsalPickupAddress);
+    b["mirsal_pickup_village_id"] = idOrNull(v.mirsalVillageId);
+    b["mirsal_pickup_city_id"] = idOrNull(v.mirsalCityId);
+    b["mirsal_pickup_region_id"] = idOrNull(v.mirsalRegionId);
+    b["tax_enabled"] = v.taxEnabled;
+    const QString label = v.taxLabel.trimmed();
+    b["tax_label"] = (label.isEmpty() ? QStringLiteral("ضريبة") : label).toStdString();
+    if (v.taxEnabled) {
+        if (const std::optional<double> rate = formatters::parseTypedNumber(v.taxRate.trimmed()))
+            b["tax_rate"] = number(std::clamp(*rate, 0.0, 100.0));
+    }
+    b["customer_accounts_enabled"] = v.customerAccounts || v.wallet;
+    b["wallet_enabled"] = v.wallet;
+    b["checkout_show_email"] = v.checkoutEmail;
+    b["show_contact_phone"] = v.showPhone;
+    b["show_contact_email"] = v.showEmail;
+    if (!posOnly) {
+        b["whatsapp_ordering_enabled"] = v.whatsappOrder;
+        b["whatsapp_contact_enabled"] = v.whatsappContact;
+        b["social_facebook"] = optionalText(linkOrNull(v.facebook));
+        b["social_instagram"] = optionalText(linkOrNull(v.instagram));
+        b["social_tiktok"] = optionalText(linkOrNull(v.tiktok));
+        b["social_youtube"] = optionalText(linkOrNull(v.youtube));
+        b["social_twitter"] = optionalText(linkOrNull(v.twitter));
+        b["social_snapchat"] = optionalText(linkOrNull(v.snapchat));
+    }
+    return b;
 }
 
 }  // namespace settings_form

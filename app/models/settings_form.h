@@ -94,8 +94,10 @@ QString numStr(const Json& value);
 // currency and ten switches), joined with U+0001. Typing a text back to what it was leaves
 // this unchanged.
 QString coreSignature(const Values& v);
-// Every other value the merchant edits here (dialling code, delivery mode, zones, questions,
-// featured products, courier fields, accepted currencies, country pricing, ...).
+// The other values the merchant edits here that are worth a question before leaving
+// (dialling code, questions, featured products, accepted currencies, country pricing, ...).
+// The delivery mode, the zones and the courier fields are not: changing them alone does not
+// hold the merchant back.
 QString extraSignature(const Values& v);
 
 // ---- tabs
@@ -128,5 +130,24 @@ Landing land(const QString& tab, const QString& focus, int currentTab, const std
 
 // n with Arabic-Indic digits ("١٢").
 QString arDigits(int n);
+
+}  // namespace settings_form
+
+// ---- the save
+namespace settings_form {
+
+// The contact phone passes with no digit 0-9 at all or with 6 to 15 of them (blanks,
+// signs and other scripts are not counted).
+bool phoneOk(const QString& typed);
+// A social link: trimmed; none when blank; "https://" put in front unless it starts with
+// "http://" or "https://" (any case).
+std::optional<QString> linkOrNull(const QString& typed);
+// A site verification code: the content attribute of a pasted meta tag, or the text
+// itself, kept to ASCII letters, digits, "_" and "-"; none when the field is blank.
+std::optional<QString> verifyCode(const QString& typed);
+// The one settings body of the form's save, its keys in the order the server documents.
+// The courier password goes only when one was typed: the load always empties the field,
+// and an empty one keeps the stored password.
+Json saveBody(const Values& v, bool posOnly);
 
 }  // namespace settings_form

@@ -51,8 +51,9 @@ AddonsState AddonsState::fromJson(const Json& j) {
 }
 
 QCoro::Task<AddonsState> AddonsService::apply(Json document) {
-    co_await ApiClient::applyAddons(document);
+    // Decoded first: a document the catalogue cannot read must not change the menus either.
     AddonsState state = AddonsState::fromJson(document);
+    co_await ApiClient::applyAddons(document);
     co_return state;
 }
 

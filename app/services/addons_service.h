@@ -31,8 +31,9 @@ struct AddonsState {
     static AddonsState fromJson(const Json& j);
 };
 
-// The add-on endpoints. Every returned document goes to ApiClient first, so the menus
-// follow it before the caller sees the decoded state.
+// The add-on endpoints. Every returned document is decoded, then handed to ApiClient, so
+// the menus follow it before the caller sees the decoded state; a document that does not
+// decode changes nothing.
 class AddonsService {
 public:
     static QCoro::Task<AddonsState> fetch();

@@ -1,5 +1,7 @@
 #include "services/digital_service.h"
 
+#include <cmath>
+
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "core/text_fields.h"
@@ -22,7 +24,13 @@ std::optional<QString> optionalText(const Json& j, const char* key) {
     return formatters::asString(v);
 }
 
-OrderDigital fromData(const Json& answer) { return OrderDigital::fromJson(services::dataObjectOrEmpty(answer)); }
+// "data" may be absent or null (nothing digital); anything but an object besides is a reply
+// the client cannot read.
+OrderDigital fromData(const Json& answer) {
+    const Json& data = json::field(answer, "data");
+    if (!data.is_null() && !data.is_object()) throw services::DecodeError("digital: data is not an object");
+    return OrderDigital::fromJson(data.is_object() ? data : Json::object());
+}
 
 }  // namespace
 
@@ -134,13 +142,94 @@ ProductDigitalSetup ProductDigitalSetup::fromJson(const Json& j) {
     return s;
 }
 
+namespace {
+
+std::optional<int64_t> optionalWhole(const Json& j, const char* key) {
+    const Json& v = json::field(j, key);
+    if (v.is_null()) return std::nullopt;
+    return formatters::asInt(v);
+}
+
+QString textOr(const Json& j, const char* key, const QString& fallback) {
+    const Json& v = json::field(j, key);
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
+}
+
+std::vector<Json> objectsOf(const Json& j, const char* key) {
+    std::vector<Json> out;
+    const Json& list = json::field(j, key);
+    if (list.is_array())
+        for (const Json& e : list)
+            if (e.is_object()) out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+DigitalFileRow DigitalFileRow::fromJson(const Json& j) {
+    DigitalFileRow f;
+    f.id = formatters::asString(json::field(j, "id"));
+    f.name = formatters::asString(json::field(j, "name"));
+    f.size = formatters::asInt(json::field(j, "size"));
+    f.isSample = json::field(j, "is_sample") == Json(true);
+    return f;
+}
+
+std::optional<QString> ProductDigitalSetup::kind() const {
+    const Json& v = json::field(raw, "digital_kind");
+    if (!v.is_string()) return std::nullopt;
+    return QString::fromStdString(v.get<std::string>());
+}
+QString ProductDigitalSetup::accessMode() const { return textOr(raw, "access_mode", QStringLiteral("download")); }
+std::optional<int64_t> ProductDigitalSetup::downloadLimit() const { return optionalWhole(raw, "download_limit"); }
+std::optional<int64_t> ProductDigitalSetup::accessDays() const { return optionalWhole(raw, "access_days"); }
+std::optional<int64_t> ProductDigitalSetup::pageLimit() const { return optionalWhole(raw, "read_page_limit"); }
+QString ProductDigitalSetup::deliveryNote() const { return textOr(raw, "delivery_note", QString()); }
+QString ProductDigitalSetup::deliveryEta() const { return textOr(raw, "delivery_eta", QString()); }
+int64_t ProductDigitalSetup::membershipDays() const { return optionalWhole(raw, "membership_days").value_or(30); }
+std::optional<double> ProductDigitalSetup::membershipDiscount() const {
+    const Json& v = json::field(raw, "membership_discount");
+    if (v.is_null()) return std::nullopt;
+    return formatters::asDouble(v);
+}
+bool ProductDigitalSetup::membershipAll() const {
+    const Json& scope = json::field(raw, "membership_scope");
+    const bool all = !scope.is_object() || !scope.contains("all") || scope["all"] == Json(true);
+    return all || kind() != QStringLiteral("membership");
+}
+std::optional<int64_t> ProductDigitalSetup::includedCount() const { return optionalWhole(raw, "membership_included_count"); }
+bool ProductDigitalSetup::supplierEnabled() const { return json::field(json::field(raw, "supplier"), "enabled") == Json(true); }
+QString ProductDigitalSetup::supplierUrl() const { return textOr(json::field(raw, "supplier"), "url", QString()); }
+bool ProductDigitalSetup::supplierHasSecret() const {
+    return json::field(json::field(raw, "supplier"), "has_secret") == Json(true);
+}
+bool ProductDigitalSetup::allowBackorder() const { return json::field(raw, "allow_backorder") == Json(true); }
+std::optional<DigitalCodeCounts> ProductDigitalSetup::codes() const {
+    const Json& c = json::field(raw, "codes");
+    if (!c.is_object()) return std::nullopt;
+    const auto count = [&](const char* key) {
+        const Json& v = json::field(c, key);
+        return v.is_null() ? QStringLiteral("0") : formatters::asString(v);
+    };
+    return DigitalCodeCounts{count("available"), count("assigned"), count("void")};
+}
+std::vector<DigitalFileRow> ProductDigitalSetup::files() const {
+    std::vector<DigitalFileRow> out;
+    for (const Json& f : objectsOf(raw, "files")) out.push_back(DigitalFileRow::fromJson(f));
+    return out;
+}
+
 std::vector<DigitalVariantRow> ProductDigitalSetup::variants() const {
     std::vector<DigitalVariantRow> out;
-    const Json& list = json::field(raw, "variants");
-    if (list.is_array()) {
-        for (const Json& v : list)
-            if (v.is_object()) out.push_back(DigitalVariantRow::fromJson(v));
-    }
+    for (const Json& v : objectsOf(raw, "variants")) out.push_back(DigitalVariantRow::fromJson(v));
+    return out;
+}
+
+QStringList ProductDigitalSetup::warnings() const {
+    QStringList out;
+    const Json& list = json::field(raw, "warnings");
+    if (list.is_array())
+        for (const Json& w : list) out << formatters::asString(w);
     return out;
 }
 
@@ -167,6 +256,19 @@ QCoro::Task<> DigitalSetupService::upload(QString productId, QString filePath, b
     (void)co_await std::move(call);
 }
 
+QCoro::Task<> DigitalSetupService::deleteFile(QString productId, QString fileId) {
+    const QString path = setupPath(productId) + QStringLiteral("/files/") + ApiClient::pathSegment(fileId);
+    auto call = ApiClient::del(path);
+    (void)co_await std::move(call);
+}
+
+QCoro::Task<Json> DigitalSetupService::overview() {
+    const QString path = QStringLiteral("/dashboard/digital/overview");
+    auto call = ApiClient::get(path);
+    const Json answer = co_await std::move(call);
+    co_return services::dataObjectOrEmpty(answer);
+}
+
 QCoro::Task<QString> DigitalSetupService::addCodes(QString productId, QString codes, std::optional<QString> variantId) {
     const QString path = setupPath(productId) + QStringLiteral("/codes");
     Json body = Json::object();
@@ -176,3 +278,91 @@ QCoro::Task<QString> DigitalSetupService::addCodes(QString productId, QString co
     const Json answer = co_await std::move(call);
     co_return services::messageOr(answer, QString());
 }
+
+namespace digital_setup {
+
+namespace {
+
+// A whole number as typed (Arabic-Indic digits and groups allowed); none when the text is
+// not one.
+std::optional<int64_t> typedWhole(const QString& text) {
+    const std::optional<double> n = formatters::parseTypedNumber(text);
+    if (!n || std::floor(*n) != *n || std::abs(*n) > 1e15) return std::nullopt;
+    return static_cast<int64_t>(*n);
+}
+
+bool unreadableWhole(const QString& text) { return !text.trimmed().isEmpty() && !typedWhole(text); }
+
+Json wholeOrNull(const QString& text) {
+    const auto n = positiveWhole(text);
+    return n ? Json(*n) : Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<int64_t> positiveWhole(const QString& text) {
+    const auto n = typedWhole(text);
+    if (!n || *n <= 0) return std::nullopt;
+    return n;
+}
+
+QStringList unreadableFields(const SetupForm& form) {
+    QStringList out;
+    const auto check = [&](const QString& text, const char* label) {
+        if (unreadableWhole(text)) out << QString::fromUtf8(label);
+    };
+    if (form.kind == QLatin1String("file")) {
+        check(form.downloadLimit, "مرّات التنزيل");
+        check(form.accessDays, "صالح (يوم)");
+        check(form.pageLimit, "عدد الصفحات");
+    } else if (form.kind == QLatin1String("manual")) {
+        check(form.accessDays, "صالح (يوم)");
+    } else if (form.kind == QLatin1String("membership")) {
+        check(form.membershipDays, "المدّة (يوم)");
+        if (!form.membershipDiscount.trimmed().isEmpty() && !formatters::parseTypedNumber(form.membershipDiscount))
+            out << QStringLiteral("خصم للأعضاء");
+    }
+    return out;
+}
+
+Json saveBody(const SetupForm& form) {
+    Json body = Json::object();
+    body["digital_kind"] = form.kind.toStdString();
+    body["delivery_note"] = form.deliveryNote.trimmed().toStdString();
+    if (form.kind == QLatin1String("file")) {
+        body["access_mode"] = form.accessMode.toStdString();
+        body["download_limit"] = wholeOrNull(form.downloadLimit);
+        body["access_days"] = wholeOrNull(form.accessDays);
+        body["read_page_limit"] = wholeOrNull(form.pageLimit);
+    } else if (form.kind == QLatin1String("manual")) {
+        body["access_days"] = wholeOrNull(form.accessDays);
+        body["delivery_eta"] = form.deliveryEta.trimmed().toStdString();
+        Json supplier = Json::object();
+        supplier["enabled"] = form.supplierEnabled;
+        supplier["url"] = form.supplierUrl.trimmed().toStdString();
+        const QString secret = form.secret.trimmed();
+        if (!secret.isEmpty()) supplier["secret"] = secret.toStdString();
+        body["supplier"] = supplier;
+    } else if (form.kind == QLatin1String("membership")) {
+        body["membership_days"] = positiveWhole(form.membershipDays).value_or(30);
+        const QString discount = form.membershipDiscount.trimmed();
+        const auto value = discount.isEmpty() ? std::nullopt : formatters::parseTypedNumber(discount);
+        body["membership_discount"] = value ? Json(*value) : Json(nullptr);
+        Json scope = Json::object();
+        scope["all"] = form.scopeAll;
+        body["membership_scope"] = scope;
+    }
+    return body;
+}
+
+QString signingSecret(const std::function<quint32()>& randomByte) {
+    QString out = QStringLiteral("kvs_");
+    for (int i = 0; i < 12; ++i) out += QStringLiteral("%1").arg(randomByte() & 0xFFu, 2, 16, QLatin1Char('0'));
+    return out;
+}
+
+QString sizeText(int64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" م.ب");
+}
+
+}  // namespace digital_setup

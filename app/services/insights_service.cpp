@@ -74,7 +74,7 @@ QCoro::Task<Json> InsightsService::ask(std::vector<AssistantMessage> messages, s
                                        std::optional<QString> page, std::vector<AssistantMention> mentions) {
     const Json body = askBody(messages, mode, page, mentions);
     const QString path = QStringLiteral("/dashboard/assistant");
-    const std::chrono::milliseconds timeout = 150s;
+    const std::chrono::milliseconds timeout = askLimit;
     const Json answer = co_await ApiClient::post(path, body, timeout);
     co_return answer;
 }

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct AssistantMention {
 // insights, achievements and tutorial links. Answers are returned raw.
 class InsightsService {
 public:
+    // How long one assistant turn may take (tests shorten it).
+    static inline std::chrono::milliseconds askLimit{150000};
     static QCoro::Task<Json> ask(std::vector<AssistantMessage> messages, std::optional<QString> mode,
                                  std::optional<QString> page, std::vector<AssistantMention> mentions = {});
     static Json askBody(const std::vector<AssistantMessage>& messages, const std::optional<QString>& mode,

@@ -1,6 +1,12 @@
 #include "ui/theme.h"
+#include "ui/button_label.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextOption>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QPalette>
@@ -98,6 +104,34 @@ bool registerFonts() {
     return ok;
 }
 
+ButtonLabel buttonLabel(const QPushButton* b, const QRect& contents) {
+    // The style sizes a button for its icon, a small gap and its text inside the padding. The
+    // label's own gap is wider, so when the button stands at its size hint (or a row squeezes
+    // it) the gap narrows first, then the text borrows the padding, and only then is it cut.
+    const QFontMetrics fm = b->fontMetrics();
+    const QSize iconPx = b->iconSize().boundedTo(contents.size());
+    const int full = fm.horizontalAdvance(b->text());
+    const int minGap = space::xs;
+    QRect area = contents;
+    int gap = qBound(minGap, area.width() - iconPx.width() - full, int(space::sm));
+    if (iconPx.width() + gap + full > area.width()) {
+        const QRect outer = b->rect().adjusted(space::line + minGap, 0, -space::line - minGap, 0);
+        if (outer.width() > area.width()) area = QRect(outer.left(), contents.top(), outer.width(), contents.height());
+    }
+    const int room = qMax(0, area.width() - iconPx.width() - gap);
+    ButtonLabel out;
+    out.text = full <= room ? b->text() : fm.elidedText(b->text(), Qt::ElideRight, room);
+    const int textWidth = qMin(room, fm.horizontalAdvance(out.text));
+    const int start = area.left() + (area.width() - (iconPx.width() + gap + textWidth)) / 2;
+    out.icon = QRect(start, area.top() + (area.height() - iconPx.height()) / 2, iconPx.width(), iconPx.height());
+    out.textRect = QRect(start + iconPx.width() + gap, area.top(), textWidth, area.height());
+    if (b->layoutDirection() == Qt::RightToLeft) {
+        out.textRect.moveLeft(start);
+        out.icon.moveLeft(start + textWidth + gap);
+    }
+    return out;
+}
+
 namespace {
 // The standard style with the app's own timings: tooltips after the pointer rests 600 ms.
 class AppStyle : public QProxyStyle {
@@ -111,6 +145,8 @@ public:
 
 };
 
+// Drop-downs follow their items' width (see below).
+//
 // The style sheet's label of a right-to-left button puts the icon near the middle and the
 // text at the far edge, and the style sheet's drawing cannot be reached through the proxy
 // style. Every push button with an icon and a text is therefore drawn here: the frame by the
@@ -119,6 +155,20 @@ class ButtonLabelFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            // A drop-down sized on its first showing, before its items arrive from the
+            // server, would cut every label short: it follows its items instead.
+            if (auto* combo = qobject_cast<QComboBox*>(watched);
+                combo && combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow)
+                combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        }
+        if (event->type() == QEvent::Polish || event->type() == QEvent::LayoutDirectionChange) {
+            // A text area made before it joined the page keeps a left-to-right paragraph
+            // direction, so Arabic would start at the left edge: it follows its widget.
+            if (auto* area = qobject_cast<QPlainTextEdit*>(watched)) followDirection(area->document(), area);
+            else if (auto* rich = qobject_cast<QTextEdit*>(watched)) followDirection(rich->document(), rich);
+            return false;
+        }
         if (event->type() != QEvent::Paint) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
         if (!button || button->icon().isNull() || button->text().isEmpty()) return false;
@@ -127,6 +177,18 @@ public:
     }
 
 private:
+    static void followDirection(QTextDocument* doc, const QWidget* w) {
+        QTextOption option = doc->defaultTextOption();
+        const Qt::Alignment horizontal = option.alignment() & Qt::AlignHorizontal_Mask;
+        // Only a text area left at the default alignment (an explicit one is the screen's).
+        const bool leading = horizontal == Qt::AlignLeft || horizontal == (Qt::AlignRight | Qt::AlignAbsolute) ||
+                             horizontal == (Qt::AlignLeft | Qt::AlignAbsolute);
+        const Qt::Alignment edge = Qt::AlignAbsolute | (w->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+        if (option.textDirection() == w->layoutDirection() && (!leading || horizontal == edge)) return;
+        option.setTextDirection(w->layoutDirection());
+        if (leading) option.setAlignment((option.alignment() & ~Qt::AlignHorizontal_Mask) | edge);
+        doc->setDefaultTextOption(option);
+    }
     static void paint(QPushButton* b) {
         QStyleOptionButton option;
         option.initFrom(b);
@@ -142,20 +204,10 @@ private:
         QStylePainter p(b);
         p.drawControl(QStyle::CE_PushButton, option);  // the frame alone: no icon, no text
 
-        const QRect area = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
-        const QSize iconPx = b->iconSize().boundedTo(area.size());
-        const int gap = space::sm;
-        const QFontMetrics fm = b->fontMetrics();
-        const int room = qMax(0, area.width() - iconPx.width() - gap);
-        const QString text = fm.elidedText(b->text(), Qt::ElideRight, room);
-        const int textWidth = qMin(room, fm.horizontalAdvance(text));
-        const int start = area.left() + (area.width() - (iconPx.width() + gap + textWidth)) / 2;
-        QRect iconRect(start, area.top() + (area.height() - iconPx.height()) / 2, iconPx.width(), iconPx.height());
-        QRect textRect(start + iconPx.width() + gap, area.top(), textWidth, area.height());
-        if (b->layoutDirection() == Qt::RightToLeft) {
-            textRect.moveLeft(start);
-            iconRect.moveLeft(start + textWidth + gap);
-        }
+        const ButtonLabel label = buttonLabel(b, b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b));
+        const QRect iconRect = label.icon;
+        const QRect textRect = label.textRect;
+        const QString text = label.text;
         const bool enabled = b->isEnabled();
         b->icon().paint(&p, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
                         b->isChecked() ? QIcon::On : QIcon::Off);
@@ -196,6 +248,8 @@ QPushButton[kind="danger"]:disabled { background: %11; color: white; }
 QPushButton[kind="info"] { background: %12; color: white; border: none; font-weight: 700; }
 QPushButton[kind="whatsapp"] { background: %13; color: white; border: none; font-weight: 700; }
 QPushButton[kind="info"]:disabled, QPushButton[kind="whatsapp"]:disabled { background: %14; color: white; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/icons/chevron_down_20_regular.svg); width: 14px; height: 14px; }
 QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.5px solid #9CA3AF; background: white; }
 QCheckBox::indicator:checked { background: %2; border-color: %2; image: url(:/assets/icons/checkmark_20_white.svg); }
 QCheckBox::indicator:disabled { background: #F3F4F6; border-color: #D1D5DB; }

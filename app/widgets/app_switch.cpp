@@ -247,3 +247,8 @@ void AppSwitchListTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), pressed_ ? AppTheme::pressedOverlay : AppTheme::hoverOverlay);
 }
+
+void AppSwitchListTile::setSubtitle(const QString& subtitle) {
+    subtitle_->setText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
+}

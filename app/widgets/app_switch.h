@@ -69,6 +69,7 @@ public:
     void setDense(bool dense);
     void setContentPadding(const QMargins& padding);
     void setActiveColor(const QColor& color);
+    void setSubtitle(const QString& subtitle);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -257,6 +257,16 @@ Load* load(const Key& key, const QMap<QString, QString>& headers) {
     return job;
 }
 
+void cancel(const Key& key) {
+    Cache& c = cache();
+    const QString k = keyText(key);
+    const QPointer<Load> job = c.running.value(k);
+    c.running.remove(k);
+    c.runningAuth.remove(k);
+    if (!job) return;
+    for (auto* reply : job->findChildren<QNetworkReply*>()) reply->abort();
+}
+
 void clear() {
     Cache& c = cache();
     c.lru.clear();

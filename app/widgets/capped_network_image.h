@@ -70,6 +70,9 @@ Q_SIGNALS:
 std::optional<QImage> lookup(const Key& key);
 // The running load for `key`, or a new one with these headers (already filtered).
 Load* load(const Key& key, const QMap<QString, QString>& headers);
+// Abandons the load in flight for `key`, if any: what asked for it no longer needs it (a
+// map tile that left the view). Its views see it fail.
+void cancel(const Key& key);
 // Empties the cache and abandons every load in flight (called at sign-out).
 void clear();
 int size();

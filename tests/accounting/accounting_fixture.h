@@ -15,15 +15,9 @@
 #include <vector>
 
 #include "accounting/acc_text.h"
-#include "api/api_fixture.h"
-#include "api/seeded_owner.h"
-#include "core/api_client.h"
-#include "fakestore/seeded_store.h"
 #include "services/accounting_api.h"
 #include "ui/date_range_picker.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
-#include "ui/snack.h"
+#include "support/screen_test.h"
 #include "ui/theme.h"
 
 namespace accounting_test {
@@ -51,51 +45,11 @@ public:
     std::deque<std::optional<date_range::Range>> answers;  // none: dismissed
 };
 
-class AccountingTest : public api_test::ApiTest {
+class AccountingTest : public screen_test::ScreenTest {
 protected:
-    void SetUp() override {
-        api_test::ApiTest::SetUp();
-        store = api_test::seededOwner(server);
-        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
-        auto screen = harness::makeScreenWindow({1000, 820});
-        window = std::move(screen.window);
-        root = screen.root;
-        snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
-                                     [this](const QString& t) { snacks.push_back(t); });
-        window->show();
-    }
-    void TearDown() override {
-        QObject::disconnect(snackConn);
-        notifications::setAppNavigator(nullptr);
-        notifications::setAppMessenger(nullptr);
-        window.reset();
-        harness::drainEvents(30);
-        SnackMessenger::instance().setTimeScale(1.0);
-        store.reset();
-        api_test::ApiTest::TearDown();
-    }
+    QSize windowSize() const override { return {1000, 820}; }
+    bool pageUnder() const override { return false; }
 
-    template <typename Screen, typename... Args>
-    Screen* open(Args&&... args) {
-        auto* s = new Screen(std::forward<Args>(args)...);
-        (void)root->push(s);
-        harness::drainEvents(10);
-        return s;
-    }
-
-    static bool until(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    template <typename T = QWidget>
-    std::vector<T*> visible(const char* name) const {
-        std::vector<T*> out;
-        for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(window.get())) out.push_back(w);
-        return out;
-    }
     // The visible, enabled widget with that name, once there is one.
     template <typename T = QWidget>
     T* shown(const char* name, int ms = 5000) {
@@ -127,10 +81,6 @@ protected:
                 if (b->text() == text && b->isVisible()) return false;
             return true;
         });
-    }
-    static void click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     static void type(QLineEdit* field, const QString& text) {
         ASSERT_NE(field, nullptr);
@@ -174,12 +124,6 @@ protected:
         if (post) (void)runTask(AccountingApi::postJournal(id));
         return id;
     }
-
-    std::unique_ptr<fakestore::SeededStore> store;
-    std::unique_ptr<QWidget> window;
-    Navigator* root = nullptr;
-    std::vector<QString> snacks;
-    QMetaObject::Connection snackConn;
 };
 
 }  // namespace accounting_test

@@ -13,14 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "api/api_fixture.h"
-#include "core/api_client.h"
-#include "api/seeded_owner.h"
-#include "fakestore/seeded_store.h"
+#include "support/screen_test.h"
 #include "ui/kit/page.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
-#include "ui/snack.h"
 #include "ui/theme.h"
 
 namespace analytics_test {
@@ -28,55 +22,23 @@ namespace analytics_test {
 using api_test::api;
 using harness::runTask;
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using screen_test::u;
 
-class AnalyticsTest : public api_test::ApiTest {
+class AnalyticsTest : public screen_test::ScreenTest {
 protected:
+    QSize windowSize() const override { return {900, 760}; }
+
     void SetUp() override {
-        api_test::ApiTest::SetUp();
-        store = api_test::seededOwner(server);
-        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
+        screen_test::ScreenTest::SetUp();
         ApiClient::addonsMode = QStringLiteral("off");
         ApiClient::addonsOff.clear();
-        auto screen = harness::makeScreenWindow({900, 760});
-        window = std::move(screen.window);
-        root = screen.root;
-        snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
-                                     [this](const QString& t) { snacks.push_back(t); });
-        window->show();
-        // A first page under the screens, so that each of them can be closed by going back.
-        (void)root->push(new QWidget);
-        harness::drainEvents(10);
-    }
-    void TearDown() override {
-        QObject::disconnect(snackConn);
-        notifications::setAppNavigator(nullptr);
-        notifications::setAppMessenger(nullptr);
-        window.reset();
-        harness::drainEvents(30);
-        SnackMessenger::instance().setTimeScale(1.0);
-        store.reset();
-        api_test::ApiTest::TearDown();
     }
 
-    template <typename Screen, typename... Args>
-    Screen* open(Args... args) {
-        auto* s = new Screen(args...);
-        (void)root->push(s);
-        harness::drainEvents(10);
-        return s;
-    }
     // Goes back from the page and waits until it is gone, so that finds see the next one only.
     void closePage(kit::Page* page) {
-        QPointer<kit::Page> gone(page);
+        QPointer<kit::Page> leaving(page);
         page->goBack();
-        ASSERT_TRUE(until([&] { return gone.isNull(); }));
-    }
-    // Answers every request to `path` (any method) with `body` and `status` from now on.
-    void answer(const std::string& method, const std::string& path, Json body, int status = 200) {
-        server.on(method, api(path), [body, status](const fakestore::Request&) {
-            return fakestore::Response::json(body, status);
-        });
+        ASSERT_TRUE(until([&] { return leaving.isNull(); }));
     }
     // The text of a label (or a value property) found by name.
     QString textOf(const char* name) const {
@@ -85,58 +47,10 @@ protected:
         if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
         return w->property("value").toString();
     }
-
-    // Waits until the condition holds; fails the test when it does not within the time.
-    static bool until(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    template <typename T = QWidget>
-    std::vector<T*> visible(const char* name) const {
-        std::vector<T*> out;
-        for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(window.get())) out.push_back(w);
-        return out;
-    }
-    // The sheet or dialog content with that name once it is shown.
-    QWidget* top(const char* name) {
-        QWidget* found = nullptr;
-        (void)until([&] {
-            found = window->findChild<QWidget*>(QString::fromLatin1(name));
-            return found && found->isVisible();
-        }, 3000);
-        return found;
-    }
-    static void click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    bool sawSnack(const QString& text, int ms = 3000) {
-        return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
-    }
-    std::vector<fakestore::Request> requests(const std::string& method, const std::string& path) const {
-        std::vector<fakestore::Request> out;
-        for (const auto& r : server.requests())
-            if (r.method == method && r.path == api(path)) out.push_back(r);
-        return out;
-    }
     // Whether a kit label is drawn in `color` (the label carries it in its own sheet).
     static bool drawnIn(const QLabel* label, const QColor& color) {
         return label && label->styleSheet().contains(AppTheme::css(color));
     }
-    static QStringList texts(const std::vector<QLabel*>& labels) {
-        QStringList out;
-        for (QLabel* l : labels) out << l->text();
-        return out;
-    }
-
-    std::unique_ptr<fakestore::SeededStore> store;
-    std::unique_ptr<QWidget> window;
-    Navigator* root = nullptr;
-    std::vector<QString> snacks;
-    QMetaObject::Connection snackConn;
 };
 
 }  // namespace analytics_test

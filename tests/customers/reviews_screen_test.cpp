@@ -109,6 +109,7 @@ TEST_F(ReviewsScreenTest, ReplyPublishesTrimmedTextAndBlankSendsNothing) {
     click(sheet->findChild<QWidget*>(QStringLiteral("publishReply")));
     harness::drainEvents(100);
     for (const auto& r : server.requests()) EXPECT_EQ(r.path.find("/reply"), std::string::npos);
+    ASSERT_TRUE(gone("replySheet"));
 
     click(cardOf(u("ليلى"))->findChild<QWidget*>(QStringLiteral("replyButton")));
     sheet = top("replySheet");
@@ -180,6 +181,7 @@ TEST_F(ReviewsScreenTest, DeletingAReviewAsksFirst) {
     click(dialog->findChild<QWidget*>(QStringLiteral("cancelDelete")));
     harness::drainEvents(100);
     EXPECT_EQ(deletes(), 0);
+    ASSERT_TRUE(gone("deleteReviewDialog"));
 
     click(cardOf(u("Sam"))->findChild<QWidget*>(QStringLiteral("deleteReview")));
     dialog = top("deleteReviewDialog");

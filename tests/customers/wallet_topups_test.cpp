@@ -83,6 +83,7 @@ TEST_F(WalletTopupsTest, RejectAsksFirstAndReloadsTheTab) {
     harness::drainEvents(100);
     EXPECT_EQ(posts(1, "reject"), 0);
     EXPECT_NE(card(1), nullptr);
+    ASSERT_TRUE(gone("rejectDialog"));
 
     click(in(1, "rejectTopup"));
     dialog = top("rejectDialog");

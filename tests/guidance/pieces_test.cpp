@@ -8,7 +8,9 @@
 
 #include "core/api_exception.h"
 #include "guidance/guidance_fixture.h"
+#include "screens/assistant/assistant_screen.h"
 #include "screens/common/journey_home_card.h"
+#include "screens/common/page_help.h"
 #include "screens/common/lesson_button.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/coach_overlay.h"
@@ -74,11 +76,21 @@ TEST_F(GuidanceTest, PageHelpMenuWithOnlyTheAssistantOpensItWithThePageKey) {
     QWidget* ask = menu->findChild<QWidget*>("pageHelpAsk");
     ASSERT_NE(ask, nullptr);
     click(ask);
-    ASSERT_TRUE(until([&] { return screens::placeholderRoute(root->currentPage()) != nullptr; }));
-    const auto* route = std::get_if<routes::Assistant>(screens::placeholderRoute(root->currentPage()));
-    ASSERT_NE(route, nullptr);
-    EXPECT_FALSE(route->setupMode);
-    EXPECT_EQ(route->page, QStringLiteral("reviews"));
+    ASSERT_TRUE(until([&] { return qobject_cast<AssistantScreen*>(root->currentPage()) != nullptr; }));
+    // The conversation opens for the page, not in set-up mode: its first suggestions are the page's own.
+    const QStringList wanted = page_help::suggestionsFor(QStringLiteral("reviews"));
+    ASSERT_FALSE(wanted.isEmpty());
+    const auto shown = [&] {
+        QStringList out;
+        for (const QWidget* w : root->currentPage()->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            if (auto* b = qobject_cast<const QAbstractButton*>(w)) out << b->text();
+            if (auto* l = qobject_cast<const QLabel*>(w)) out << l->text();
+        }
+        return out;
+    };
+    EXPECT_TRUE(until([&] { return shown().contains(wanted.first()); })) << shown().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(shown().contains(QStringLiteral("لنبدأ")));
 }
 
 TEST_F(GuidanceTest, PageHelpMenuPlaysTheTutorialOfTheMap) {

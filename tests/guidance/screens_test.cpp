@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "guidance/guidance_fixture.h"
+#include "screens/addons/addons_screen.h"
 #include "screens/guidance/help_center_screen.h"
 #include "screens/guidance/journey_screen.h"
 #include "screens/guidance/lessons_screen.h"
@@ -143,8 +144,7 @@ TEST_F(GuidanceTest, HelpCentreTextsRoutesAndSupport) {
         if (c.hub) {
             EXPECT_NE(qobject_cast<InventoryHubScreen*>(root->currentPage()), nullptr) << c.off.join(",").toStdString();
         } else {
-            const routes::Route* r = screens::placeholderRoute(root->currentPage());
-            EXPECT_TRUE(r && std::holds_alternative<routes::Addons>(*r));
+            EXPECT_NE(qobject_cast<AddonsScreen*>(root->currentPage()), nullptr) << c.off.join(",").toStdString();
         }
         root->pop();
         ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));

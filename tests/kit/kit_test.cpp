@@ -11,6 +11,8 @@
 
 #include "core/attempt.h"
 #include "core/completer.h"
+#include "screens/assistant/ai_connect_screen.h"
+#include "screens/assistant/ai_import_screen.h"
 #include "screens/screen_registry.h"
 #include "shell/shell_fixture.h"
 #include "ui/kit/controls.h"
@@ -300,6 +302,17 @@ TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
 }
 
 TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
+    // Every route has its screen by now: take two away for the test, as if not built yet.
+    using screens::detail::indexOf;
+    screens::detail::registerIndex(indexOf<routes::AiConnect>, nullptr);
+    screens::detail::registerIndex(indexOf<routes::AiImport>, nullptr);
+    struct Restore {
+        ~Restore() {
+            screens::registerRoute<routes::AiConnect>([](const routes::AiConnect&) { return new AiConnectScreen; });
+            screens::registerRoute<routes::AiImport>([](const routes::AiImport& r) { return new AiImportScreen(r.openCamera); });
+        }
+    } restore;
+
     // The only page of the window (a screen not built yet): sign-out.
     QWidget* only = screens::open(routes::AiConnect{});
     async::spawn(root_->pushAndRemoveAll(only));

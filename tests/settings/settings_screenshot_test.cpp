@@ -52,5 +52,29 @@ TEST_F(SettingsScreenshotTest, StoreContactAndCurrencyTabs) {
     shoot(QStringLiteral("settings_currency"), 2000);
 }
 
+TEST_F(SettingsScreenshotTest, ShippingWithBothCouriersOrdersAndAssistant) {
+    answerRecord({{"store_name", "متجر الياسمين"},
+                  {"shipping_mode", "carrier"},
+                  {"mirsal_enabled", true},
+                  {"mirsal_email", "courier@demo.test"},
+                  {"mirsal_password_set", true},
+                  {"mirsal_pickup_business", "متجر الياسمين"},
+                  {"mirsal_pickup_area_label", "دمشق — المزة"},
+                  {"mirsal_pickup_village_id", 11},
+                  {"mirsal_setup", {{"account", "verified"}, {"pickup", true}, {"carrier_mode", false}}},
+                  {"faq", {{{"q", "كم يستغرق التوصيل؟"}, {"a", "من يومين إلى أربعة أيام."}}}},
+                  {"assistant_featured", {"1", "999"}}});
+    openSettings(QStringLiteral("shipping"));
+    ASSERT_TRUE(until([&] { return shown("mirsalBlock"); }));
+    shoot(QStringLiteral("settings_shipping_mirsal"), 2300);
+    click(find("babelTab"));
+    ASSERT_TRUE(until([&] { return shown("babelStep4"); }));
+    shoot(QStringLiteral("settings_shipping_babel"), 2300);
+    tab(4);
+    shoot(QStringLiteral("settings_orders"), 1300);
+    tab(5);
+    shoot(QStringLiteral("settings_assistant"), 1300);
+}
+
 }  // namespace
 }  // namespace settings_test

@@ -43,7 +43,9 @@ QCoro::Task<> FakeShare::shareFile(QString path, QString) {
 QCoro::Task<QStringList> FakeFilePicker::pickFiles(QString, QStringList, bool) {
     co_return QStringList(nextFiles);
 }
-QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int, int) {
+QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int maxWidth, int quality) {
+    lastImageWidth = maxWidth;
+    lastImageQuality = quality;
     co_return std::optional<QString>(nextImage);
 }
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickSavePath(QString, QString) {

@@ -39,9 +39,11 @@ class FakeFilePicker : public platform::FilePicker {
 public:
     QStringList nextFiles;
     std::optional<QString> nextImage;
+    int lastImageWidth = 0;  // what the last pickImage asked for
+    int lastImageQuality = 0;
     std::optional<QString> nextSavePath;
     QCoro::Task<QStringList> pickFiles(QString, QStringList, bool) override;
-    QCoro::Task<std::optional<QString>> pickImage(int, int) override;
+    QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override;
     QCoro::Task<std::optional<QString>> pickSavePath(QString, QString) override;
 };
 

@@ -35,6 +35,8 @@ class ScreenTest : public api_test::ApiTest {
 protected:
     // The window's size; a test class overrides it before SetUp runs.
     virtual QSize windowSize() const { return {900, 800}; }
+    // Whether a blank page lies under the screen, so that the screen can be popped.
+    virtual bool pageUnder() const { return true; }
 
     void SetUp() override {
         api_test::ApiTest::SetUp();
@@ -47,8 +49,7 @@ protected:
         snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
                                      [this](const QString& t) { snacks.push_back(t); });
         window->show();
-        // A page under the screen, so that the screen can be popped.
-        (void)root->push(new QWidget);
+        if (pageUnder()) (void)root->push(new QWidget);
         harness::drainEvents(10);
     }
     void TearDown() override {
@@ -70,6 +71,7 @@ protected:
         harness::drainEvents(10);
         return s;
     }
+    using api_test::ApiTest::answer;
     // Every `method` request to `path` is answered with `body` from now on.
     void answer(const std::string& method, const std::string& path, Json body, int status = 200) {
         server.on(method, api(path), [body, status](const fakestore::Request&) {

@@ -1,6 +1,10 @@
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -11,6 +15,7 @@
 #include "screens/products/photo_source.h"
 #include "screens/products/pull_to_preview.h"
 #include "ui/app_icon.h"
+#include "ui/button_label.h"
 #include "ui/motion.h"
 #include "ui_fixture.h"
 #include "widgets/adaptive_rows.h"
@@ -76,6 +81,77 @@ TEST_F(UiTest, AButtonsIconAndTextSitTogetherInTheMiddle) {
         EXPECT_NEAR(middle, img.width() / 2.0, 8.0);
         delete b;
     }
+}
+
+// A button stands at its size hint in a row that has room, or a little under it in one that
+// squeezes it: its whole label still shows, the icon beside it on the reading side. Only a
+// button far narrower than its label cuts it.
+TEST_F(UiTest, AButtonWithAnIconKeepsItsWholeLabelAtItsSizeHint) {
+    struct Case {
+        const char* text;
+        const char* kind;
+        int squeeze;  // pixels under the size hint
+        bool whole;
+    } cases[] = {
+        {"رفع شعار", "outlined", 0, true},
+        {"احفظ واخرج", "filled", 0, true},
+        {"تغيير الرابط", "text", 0, true},
+        {"أضف عملة", "outlined", 8, true},
+        {"Upload logo", "filled", 0, true},
+        {"احفظ التغييرات الآن", "filled", 90, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* b = new QPushButton(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm),
+                                  QString::fromUtf8(c.text));
+        b->setProperty("kind", QString::fromLatin1(c.kind));
+        b->setLayoutDirection(Qt::RightToLeft);
+        b->setParent(window_.get());
+        b->ensurePolished();
+        const QSize hint = b->sizeHint();
+        place(window_.get(), b, QSize(hint.width() - c.squeeze, hint.height()));
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.iconSize = b->iconSize();
+        const auto label = AppTheme::buttonLabel(b, b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b));
+        EXPECT_EQ(label.text == b->text(), c.whole) << label.text.toStdString();
+        if (!c.whole) EXPECT_TRUE(label.text.endsWith(QChar(0x2026)));
+        EXPECT_TRUE(b->rect().contains(label.textRect)) << label.textRect.x() << "," << label.textRect.width();
+        EXPECT_TRUE(b->rect().contains(label.icon));
+        // Right to left: the icon leads, on the right of its text, and they do not overlap.
+        EXPECT_GE(label.icon.left(), label.textRect.right());
+    }
+}
+
+// Text areas and drop-downs made before they join a right-to-left page: Arabic starts at the
+// right edge, and a drop-down filled after it was first shown is wide enough for its items.
+TEST_F(UiTest, TextAreasAndDropDownsFitARightToLeftPage) {
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain" : "rich");
+        QWidget* area = nullptr;
+        if (plain) {
+            auto* e = new QPlainTextEdit;
+            e->setPlainText(QString::fromUtf8("ملابس وإكسسوارات"));
+            area = e;
+        } else {
+            auto* e = new QTextEdit;
+            e->setPlainText(QString::fromUtf8("ملابس وإكسسوارات"));
+            area = e;
+        }
+        place(window_.get(), area, QSize(400, 120));
+        harness::drainEvents(10);
+        const QRect start = plain ? static_cast<QPlainTextEdit*>(area)->cursorRect(QTextCursor(static_cast<QPlainTextEdit*>(area)->document()))
+                                  : static_cast<QTextEdit*>(area)->cursorRect(QTextCursor(static_cast<QTextEdit*>(area)->document()));
+        EXPECT_GT(start.x(), area->width() / 2);
+    }
+
+    auto* combo = new QComboBox;
+    place(window_.get(), combo, combo->sizeHint());
+    harness::drainEvents(10);
+    const QString longest = QString::fromUtf8("دولار أمريكي ($)");
+    combo->addItem(QString::fromUtf8("يورو"));
+    combo->addItem(longest);
+    EXPECT_GE(combo->sizeHint().width(), combo->fontMetrics().horizontalAdvance(longest));
 }
 
 // ------------------------------------------------------------------ motion

@@ -1,5 +1,6 @@
 // Store API: the add-on catalogue and its on/off switches.
 
+#include "fakestore/seeded_preferences.h"
 #include "fakestore/seeded_state.h"
 
 #include <algorithm>
@@ -7,6 +8,17 @@
 namespace fakestore {
 
 namespace {
+
+// Per seeded state: (store id, add-on key) -> the "from" of its last switch-on.
+using FromBook = std::map<std::pair<int, std::string>, std::string>;
+std::map<const SeededState*, FromBook>& fromBooks() {
+  static std::map<const SeededState*, FromBook> books;
+  return books;
+}
+std::mutex& fromBooksMutex() {  // the books of several servers in one process
+  static std::mutex mu;
+  return mu;
+}
 
 struct AddonInfo {
   const char* key;
@@ -96,11 +108,35 @@ StoreHandler change(void (*apply)(StoreRecord&, const std::string&)) {
 
 }  // namespace
 
+std::string addonEnabledFrom(const SeededState& state, int storeId, const std::string& key) {
+  std::lock_guard lk(fromBooksMutex());
+  const auto book = fromBooks().find(&state);
+  if (book == fromBooks().end()) return {};
+  const auto it = book->second.find({storeId, key});
+  return it == book->second.end() ? std::string() : it->second;
+}
+
 void registerAddonRoutes(Server& server, const StatePtr& state) {
+  {
+    std::lock_guard lk(fromBooksMutex());
+    fromBooks()[state.get()].clear();  // a new store may live where an old one did
+  }
   onStore(server, state, "GET", "/dashboard/addons",
           [](SeededState&, const Caller& who, const Request&) { return Response::json(addonsDocument(*who.store)); });
   onStore(server, state, "POST", "/dashboard/addons/[a-z_]+/enable",
-          change([](StoreRecord& s, const std::string& key) { s.addonsOn.insert(key); }));
+          [](SeededState& st, const Caller& who, const Request& req) {
+            if (!canManageSettings(who)) return forbidden();
+            const std::string key = addonKeyOf(req.path);
+            if (!findAddon(key)) return Response::json({{"message", "الإضافة غير موجودة."}}, 404);
+            // Held in a local: the body is decoded into a temporary.
+            const Json body = req.json();
+            who.store->addonsOn.insert(key);
+            {
+              std::lock_guard lk(fromBooksMutex());
+              fromBooks()[&st][{who.store->id, key}] = textField(body, "from");
+            }
+            return Response::json(addonsDocument(*who.store));
+          });
   onStore(server, state, "POST", "/dashboard/addons/[a-z_]+/disable",
           change([](StoreRecord& s, const std::string& key) { s.addonsOn.erase(key); }));
   onStore(server, state, "POST", "/dashboard/addons/[a-z_]+/dismiss",

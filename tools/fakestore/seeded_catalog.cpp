@@ -4,6 +4,7 @@
 #include "fakestore/seeded_catalog_rows.h"
 
 #include <algorithm>
+#include <set>
 
 namespace fakestore {
 
@@ -191,8 +192,16 @@ Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, c
   const std::string search = req.param("search");
   const std::string status = req.param("status");
   const std::string category = req.param("category_id");
+  // "ids": the products of a comma-separated list of ids (the home sections' picked products).
+  std::set<std::string> ids;
+  for (size_t at = 0, end; !req.param("ids").empty() && at <= req.param("ids").size(); at = end + 1) {
+    end = req.param("ids").find(',', at);
+    if (end == std::string::npos) end = req.param("ids").size();
+    if (end > at) ids.insert(req.param("ids").substr(at, end - at));
+  }
   std::vector<Json> rows;
   for (const Json& p : c.products) {
+    if (!req.param("ids").empty() && !ids.count(textOf(p["id"]))) continue;
     if (!search.empty() && !containsFolded(textOf(p["name"]), search) && !containsFolded(textOf(p["sku"]), search))
       continue;
     if (!status.empty() && textOf(p["status"]) != status) continue;

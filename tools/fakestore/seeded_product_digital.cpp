@@ -132,8 +132,13 @@ Json setupAnswer(Json& row) {
   Json& setup = setupOf(row);
   Json out = Json::object();
   for (auto it = setup.begin(); it != setup.end(); ++it)
-    if (it.key() != "codes") out[it.key()] = it.value();
-  out["codes_available"] = setup["codes"].size();
+    if (it.key() != "codes" && it.key() != "supplier_secret") out[it.key()] = it.value();
+  // The supplier's signing secret never leaves the store: the app only learns there is one.
+  Json supplier = member(setup, "supplier").is_object() ? setup["supplier"] : Json::object();
+  supplier.erase("secret");
+  supplier["has_secret"] = !textField(setup, "supplier_secret").empty();
+  out["supplier"] = supplier;
+  out["codes"] = {{"available", setup["codes"].size()}, {"assigned", 0}, {"void", 0}};
   Json variants = Json::array();
   if (row["variants"].is_array()) {
     for (const Json& v : row["variants"]) {
@@ -161,7 +166,16 @@ Response saveSetup(SeededState& st, const Caller& who, const Request& req) {
   if (!kinds.count(textField(body, "digital_kind"))) return validationError("digital_kind", "طريقة التسليم غير معروفة.");
   Json& setup = setupOf(*row);
   for (auto it = body.begin(); it != body.end(); ++it)
-    if (it.key() != "files" && it.key() != "codes") setup[it.key()] = it.value();
+    if (it.key() != "files" && it.key() != "codes" && it.key() != "supplier_secret") setup[it.key()] = it.value();
+  // A supplier without a secret keeps the one stored.
+  if (setup.contains("supplier") && setup["supplier"].is_object()) {
+    const std::string url = textField(setup["supplier"], "url");
+    if (!url.empty() && url.rfind("https://", 0) != 0)
+      return validationError("supplier.url", "رابط المزوّد يجب أن يبدأ بـ https.");
+    const std::string secret = textField(setup["supplier"], "secret");
+    if (!secret.empty()) setup["supplier_secret"] = secret;
+    setup["supplier"].erase("secret");
+  }
   (*row)["is_digital"] = true;
   return Response::json({{"data", setupAnswer(*row)}});
 }
@@ -210,6 +224,20 @@ Response addCodes(SeededState& st, const Caller& who, const Request& req) {
   return Response::json({{"message", "أُضيف " + std::to_string(added) + " كود."}});
 }
 
+Response deleteFile(SeededState& st, const Caller& who, const Request& req) {
+  Json* row = product(st, who, segment(req.path, 3));
+  if (!row) return validationError("id", "المنتج غير موجود.", 404);
+  Json& files = setupOf(*row)["files"];
+  const std::string id = segment(req.path, 0);
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    if (textOf((*it)["id"]) == id) {
+      files.erase(it);
+      return Response::json({{"message", "حُذف الملف."}});
+    }
+  }
+  return validationError("file", "الملف غير موجود.", 404);
+}
+
 }  // namespace
 
 void registerProductDigitalRoutes(Server& server, const StatePtr& state) {
@@ -218,6 +246,7 @@ void registerProductDigitalRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "PUT", "/dashboard/products/[^/]+/digital", saveSetup);
   onStore(server, state, "POST", "/dashboard/products/[^/]+/digital/files", uploadFile);
   onStore(server, state, "POST", "/dashboard/products/[^/]+/digital/codes", addCodes);
+  onStore(server, state, "DELETE", "/dashboard/products/[^/]+/digital/files/[^/]+", deleteFile);
 }
 
 }  // namespace fakestore

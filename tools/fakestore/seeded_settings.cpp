@@ -1,5 +1,6 @@
 // Store API: the store settings record (merged key by key) and the courier checks.
 
+#include "fakestore/map_tiles.h"
 #include "fakestore/seeded_design.h"
 #include "fakestore/seeded_state.h"
 
@@ -17,12 +18,34 @@ using namespace std::chrono_literals;
 // The courier account the fake Mirsal accepts.
 constexpr const char* kMirsalEmail = "courier@demo.test";
 constexpr const char* kMirsalPassword = "mirsal-pass";
+// Mirsal sign-ins that stand for the courier's other answers.
+constexpr const char* kMirsalDown = "down@demo.test";        // the courier cannot be reached (503)
+constexpr const char* kMirsalOffline = "offline@demo.test";  // answered, but as "unreachable"
+// The Babel Express account the fake courier accepts, and the ones that stand for its other
+// answers.
+constexpr const char* kBabelUser = "babel@demo.test";
+constexpr const char* kBabelPassword = "babel-pass";
+constexpr const char* kBabelNoHook = "nohook@demo.test";  // accepted; status updates cannot be wired
+constexpr const char* kBabelDown = "down@demo.test";
+
+struct BabelRow {
+  std::string username;
+  bool passwordSet = false;
+  std::string pickupType = "address";
+  std::string account = "missing";
+  bool webhook = false;
+  std::string webhookError;
+  bool active = false;
+  std::vector<SeededState::Clock::time_point> checks;
+};
 
 struct StoreSettingsRow {
   bool seeded = false;
   Json record = Json::object();
   std::string mirsalPassword;  // write-only: never in an answer
+  std::string whatsappToken;   // write-only too: the answer says only whether one is stored
   std::vector<SeededState::Clock::time_point> mirsalChecks;
+  BabelRow babel;
 };
 
 struct SettingsBook {
@@ -103,6 +126,7 @@ StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
                      {"assistant_promo", ""},
                      {"assistant_featured", Json::array()},
                      {"faq", Json::array()},
+                     {"pickup_enabled", false},
                      {"store_logo_url", store.logoUrl},
                      {"store_favicon_url", ""}};
   for (auto it = more.begin(); it != more.end(); ++it) row.record[it.key()] = it.value();
@@ -117,6 +141,21 @@ Json visible(const StoreSettingsRow& row) {
   Json out = row.record;
   out.erase("mirsal_password");
   out["mirsal_password_set"] = !row.mirsalPassword.empty();
+  // The courier's view of the setup, worked out from what is stored.
+  auto text = [&](const char* key) { return out.contains(key) && out[key].is_string() ? out[key].get<std::string>() : ""; };
+  const std::string account = row.mirsalPassword.empty()                                            ? "missing"
+                              : text("mirsal_email") == kMirsalEmail && row.mirsalPassword == kMirsalPassword ? "verified"
+                                                                                                         : "unverified";
+  const bool pickup = !text("mirsal_pickup_business").empty() && !text("mirsal_pickup_contact").empty() &&
+                      !text("mirsal_pickup_phone").empty() && !text("mirsal_pickup_address").empty() &&
+                      out.contains("mirsal_pickup_village_id") && out["mirsal_pickup_village_id"].is_number();
+  const bool carrier = out.value("mirsal_enabled", false) == true && text("shipping_mode") == "carrier";
+  out["mirsal_setup"] = {{"account", account},
+                         {"pickup", pickup},
+                         {"carrier_mode", carrier},
+                         {"ready", account == "verified" && pickup && carrier}};
+  out.erase("whatsapp_api_token");
+  out["whatsapp_api_token_set"] = !row.whatsappToken.empty();
   return out;
 }
 
@@ -136,7 +175,13 @@ Response putSettings(SeededState&, const BookPtr& book, const Caller& who, const
     return validationError("tax_rate", "نسبة الضريبة بين 0 و100.");
   for (auto it = body.begin(); it != body.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "mirsal_password_set" || key == "store_type" || key == "tax_number") continue;  // read only
+    if (key == "mirsal_password_set" || key == "whatsapp_api_token_set" || key == "store_type" || key == "tax_number")
+      continue;  // read only
+    if (key == "whatsapp_api_token") {  // a text replaces the stored token, null removes it
+      if (it.value().is_null()) row.whatsappToken.clear();
+      else if (it.value().is_string()) row.whatsappToken = it.value().get<std::string>();
+      continue;
+    }
     if (key == "mirsal_password") {
       if (it.value().is_string() && !it.value().get<std::string>().empty()) row.mirsalPassword = it.value();
       continue;
@@ -193,11 +238,97 @@ Response mirsalAccount(SeededState& st, const BookPtr& book, const Caller& who, 
   if (row.mirsalChecks.size() >= 3) return tooSoon("Too many attempts", 60s);
   row.mirsalChecks.push_back(now);
   const Json body = req.json();
+  if (textField(body, "email") == kMirsalDown) return validationError("email", "خدمة مرسال لا تستجيب الآن.", 503);
+  if (textField(body, "email") == kMirsalOffline)
+    return Response::json({{"state", "unreachable"}, {"message", "مرسال لا يردّ الآن — حفظنا الحساب وسنفحصه لاحقًا."}});
   if (textField(body, "email") != kMirsalEmail || textField(body, "password") != kMirsalPassword)
     return validationError("password", "بيانات حساب مرسال غير صحيحة.");
   row.mirsalPassword = kMirsalPassword;
   row.record["mirsal_email"] = kMirsalEmail;
   return Response::json({{"state", "valid"}, {"message", "تم التحقق من حساب مرسال."}});
+}
+
+// ---------------------------------------------------------------- Babel Express
+
+Json babelJson(const StoreSettingsRow& row) {
+  const BabelRow& b = row.babel;
+  const bool carrier = row.record.value("shipping_mode", "") == "carrier";
+  const bool verified = b.account == "verified";
+  return {{"username", b.username},
+          {"password_set", b.passwordSet},
+          {"pickup_type", b.pickupType},
+          {"apply_url", ""},
+          {"setup",
+           {{"account", b.account},
+            {"webhook", b.webhook},
+            {"webhook_error", b.webhookError},
+            {"active", b.active},
+            {"carrier_mode", b.active && carrier},
+            {"ready", verified && b.active && carrier && b.webhook}}}};
+}
+
+Response babelAnswer(const StoreSettingsRow& row, const std::string& message, const std::string& state = "") {
+  Json out = {{"message", message}, {"babel", babelJson(row)}};
+  if (!state.empty()) out["state"] = state;
+  return Response::json(out);
+}
+
+Response babelGet(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
+  return Response::json({{"babel", babelJson(rowOf(book, *who.store))}});
+}
+
+// The account check: 422 for a wrong sign-in, 503 while the courier is down, 429 after three
+// checks in a minute. An empty password checks the stored one.
+Response babelAccount(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = rowOf(book, *who.store);
+  BabelRow& b = row.babel;
+  const auto now = st.now();
+  std::erase_if(b.checks, [&](auto t) { return now - t > 60s; });
+  if (b.checks.size() >= 3) return tooSoon("Too many attempts", 60s);
+  b.checks.push_back(now);
+  const Json body = req.json();
+  const std::string user = textField(body, "username");
+  std::string password = textField(body, "password");
+  if (password.empty() && b.passwordSet && user == b.username) password = kBabelPassword;
+  if (user == kBabelDown) return validationError("username", "بابل لا تستجيب الآن.", 503);
+  if ((user != kBabelUser && user != kBabelNoHook) || password != kBabelPassword) {
+    return validationError("password", "اسم المستخدم أو كلمة السر غير صحيحة لدى بابل.");
+  }
+  b.username = user;
+  b.passwordSet = true;
+  b.account = "verified";
+  b.webhook = user == kBabelUser;
+  b.webhookError = b.webhook ? "" : "رفضت بابل عنوان الإشعارات";
+  return babelAnswer(row, b.webhook ? "تم التحقق من حسابك لدى بابل." : "تم التحقق، لكن التحديث الفوري لم يُربط.",
+                     "valid");
+}
+
+Response babelUpdate(SeededState&, const BookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = rowOf(book, *who.store);
+  BabelRow& b = row.babel;
+  const Json body = req.json();
+  if (body.contains("pickup_type")) {
+    const std::string type = textField(body, "pickup_type");
+    if (type != "hub" && type != "address") return validationError("pickup_type", "طريقة تسليم غير معروفة.");
+    b.pickupType = type;
+  }
+  if (body.contains("enabled")) {
+    const bool on = body["enabled"] == true;
+    if (on && b.account != "verified") return validationError("enabled", "تحقّق من حسابك لدى بابل أولًا.");
+    b.active = on;
+    if (on) row.record["shipping_mode"] = "carrier";
+  }
+  return babelAnswer(row, "تم الحفظ.");
+}
+
+Response babelWebhook(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
+  StoreSettingsRow& row = rowOf(book, *who.store);
+  BabelRow& b = row.babel;
+  if (b.account != "verified") return validationError("webhook", "تحقّق من حسابك لدى بابل أولًا.");
+  if (b.username == kBabelNoHook) return validationError("webhook", "رفضت بابل عنوان الإشعارات مرة أخرى.");
+  b.webhook = true;
+  b.webhookError.clear();
+  return babelAnswer(row, "رُبط التحديث الفوري.");
 }
 
 Response shippingAreas(SeededState&, const BookPtr&, const Caller&, const Request&) {
@@ -220,6 +351,11 @@ void registerSettingsRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "POST", "/dashboard/settings/subdomain", bind(changeSubdomain));
   onStore(server, state, "POST", "/dashboard/shipping/mirsal/account", bind(mirsalAccount));
   onStore(server, state, "GET", "/dashboard/shipping/areas", bind(shippingAreas));
+  onStore(server, state, "GET", "/dashboard/shipping/babel", bind(babelGet));
+  onStore(server, state, "PUT", "/dashboard/shipping/babel", bind(babelUpdate));
+  onStore(server, state, "POST", "/dashboard/shipping/babel/account", bind(babelAccount));
+  onStore(server, state, "POST", "/dashboard/shipping/babel/webhook", bind(babelWebhook));
+  registerTileRoutes(server);
 }
 
 }  // namespace fakestore

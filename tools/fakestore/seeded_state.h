@@ -186,6 +186,7 @@ void registerDashboardRoutes(Server& server, const StatePtr& state);
 void registerAddonRoutes(Server& server, const StatePtr& state);
 void registerPosRoutes(Server& server, const StatePtr& state);
 void registerShellRoutes(Server& server, const StatePtr& state);
+void registerDigitalHubRoutes(Server& server, const StatePtr& state);
 void registerSetupRoutes(Server& server, const StatePtr& state);
 void registerCatalogRoutes(Server& server, const StatePtr& state);
 void registerOrderRoutes(Server& server, const StatePtr& state);
@@ -202,6 +203,8 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state);
 void registerGuidanceRoutes(Server& server, const StatePtr& state);
 // The books: chart of accounts, journal entries and ledgers.
 void registerAccountingRoutes(Server& server, const StatePtr& state);
+// The store assistant: scripted turns, proposed changes, the hub and the setup calls.
+void registerAssistantRoutes(Server& server, const StatePtr& state);
 
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".

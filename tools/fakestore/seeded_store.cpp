@@ -10,6 +10,8 @@
 #include "fakestore/seeded_product_digital.h"
 #include "fakestore/seeded_design.h"
 #include "fakestore/seeded_channels.h"
+#include "fakestore/seeded_preferences.h"
+#include "fakestore/seeded_ai_tools.h"
 
 namespace fakestore {
 
@@ -85,8 +87,12 @@ SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   registerPricingRoutes(s, state_);
   registerProductTemplateRoutes(s, state_);
   registerProductDigitalRoutes(s, state_);
+  registerDigitalHubRoutes(s, state_);
   registerDesignRoutes(s, state_);
   registerChannelRoutes(s, state_);
+  registerAssistantRoutes(s, state_);
+  registerPreferenceRoutes(s, state_);
+  registerAiToolRoutes(s, state_);
 }
 
 SeededStore::~SeededStore() = default;

@@ -86,6 +86,8 @@ QLabel* pill(const QString& objectName, const QString& text, const QColor& ink, 
     look.padding = space::sm;
     QLabel* l = kit::tintedLabel(text, look);
     l->setObjectName(objectName);
+    // A pill keeps its own height in a taller row rather than growing into a slab.
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
 

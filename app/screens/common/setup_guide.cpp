@@ -83,7 +83,10 @@ SetupGuide::SetupGuide(Guide guide, const QString& title, bool expanded, QWidget
         dot->setFont(dotFont);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(space::xxs);
-        texts->addWidget(kit::paragraph(step.text, TextRole::Meta));
+        kit::Label* stepText = kit::paragraph(step.text, TextRole::Meta);
+        // A guide's steps are written prose ("رقم من ١٥–١٦ خانة"), not figures the program formats.
+        stepText->setProperty("literalDigits", true);
+        texts->addWidget(stepText);
         if (step.url) {
             const QString url = *step.url;
             kit::TintedLinkOptions look;

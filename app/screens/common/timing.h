@@ -13,6 +13,7 @@ inline constexpr int kLongPressMs = 550;     // a held press on a product row op
 // Pauses after the last key before a search goes out
 inline constexpr int kOrderSearchMs = 450;
 inline constexpr int kOrderItemSearchMs = 300;
+inline constexpr int kPickedProductSearchMs = 300;  // the home sections' product search
 inline constexpr int kStockSearchMs = 450;
 inline constexpr int kSupplierSearchMs = 350;
 inline constexpr int kDebtorSearchMs = 350;

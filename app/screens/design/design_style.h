@@ -24,9 +24,15 @@ inline const QColor designChipDark = QColor::fromRgba(0xFF18181B);
 inline const QColor designChipLight = QColor::fromRgba(0xFFF1F1F4);
 inline const QColor designWhite = QColor::fromRgba(0xFFFFFFFF);
 inline const QColor designShadow = QColor::fromRgba(0xFF000000);     // shadows, at their own opacity
+inline const QColor designHidden = QColor::fromRgba(0xFFFF8F00);     // the crossed eye of a hidden section
+inline const QColor designThumbFill = QColor::fromRgba(0xFFF5F4FA);  // a product without a picture
+inline const QColor designTint = QColor::fromRgba(0xFFF4F3FF);       // the description box of a section
+inline const QColor designPopupWarning = QColor::fromRgba(0xFFB45309);
 
 // A catalogue colour (ARGB) as a colour.
 inline QColor catalogColor(uint32_t value) { return QColor::fromRgba(value); }
+// A colour as ARGB, the form the colour texts are written from.
+inline uint32_t argbOf(const QColor& color) { return color.rgba(); }
 
 }  // namespace AppTheme
 
@@ -59,6 +65,28 @@ inline constexpr int swatchCircle = 22;
 inline constexpr int swatchWidth = 36;
 inline constexpr int checkIcon = 16;
 
+// The home sections and their fields.
+inline constexpr double hiddenOpacity = 0.55;
+inline constexpr int handleIcon = 20;
+inline constexpr int saveHeight = 50;
+inline constexpr int colorSwatchW = 52;
+inline constexpr int colorSwatchH = 46;
+inline constexpr int designSwatch = 34;
+inline constexpr int thumbSize = 40;
+inline constexpr int numberBox = 30;
+inline constexpr int starSize = 26;
+inline constexpr int miniButtonHeight = 36;
+inline constexpr int pickButtonHeight = 48;
+inline constexpr int imageAspectW = 16;
+inline constexpr int imageAspectH = 9;
+inline constexpr int imagePreviewHeight = 180;  // a 16:9 picture at the editor's column width
+inline constexpr int popupThumb = 64;
+inline constexpr int textLinesMin = 3;
+inline constexpr int textLinesMax = 6;
+inline constexpr int pickedLimit = 24;
+inline constexpr int listLimit = 12;
+inline constexpr int promoMax = 120;
+
 // Text sizes the cards are set in (pixel size, weight).
 inline QFont themeName() { return AppTheme::font(13.5, 800); }
 inline QFont cardLine() { return AppTheme::font(12.5, 400); }
@@ -71,5 +99,9 @@ inline QFont areaLabel() { return AppTheme::font(12.5, 800); }
 inline QFont presetName() { return AppTheme::font(13, 600); }
 inline QFont chromeHeading() { return AppTheme::font(13, 800); }
 inline QFont areaHeading() { return AppTheme::font(14, 800); }
+inline QFont fieldCaption() { return AppTheme::font(13, 700); }
+inline QFont fieldHelp() { return AppTheme::font(12, 400); }
+inline QFont fieldValue() { return AppTheme::font(14, 700); }
+inline QFont delayFigure() { return AppTheme::font(20, 900); }
 
 }  // namespace design_style

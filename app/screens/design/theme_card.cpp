@@ -389,6 +389,11 @@ QSize ThemeShot::sizeHint() const { return QSize(shotAspectW, shotAspectH); }
 void ThemeShot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     mini_->setGeometry(rect());
+    // Layouts between here and the page's scroll (the load view's stack among them) do not all
+    // ask for the height at a width: the picture claims it itself, so a card is never squeezed
+    // to a strip and the page scrolls instead.
+    const int wanted = heightForWidth(width());
+    if (minimumHeight() != wanted) setMinimumHeight(wanted);
 }
 
 void ThemeShot::paintEvent(QPaintEvent*) {

@@ -17,6 +17,8 @@
 #include "core/share_store.h"
 #include "platform/platform.h"
 #include "screens/common/feedback_prompt.h"
+#include "screens/common/follow_prompts.h"
+#include "screens/common/store_qr.h"
 #include "screens/common/journey_home_card.h"
 #include "screens/common/revenue_line.h"
 #include "screens/home/celebration.h"
@@ -28,6 +30,7 @@
 #include "screens/home/zovedez_card.h"
 #include "screens/screen_registry.h"
 #include "services/dashboard_service.h"
+#include "services/instagram_follow.h"
 #include "services/platform_news.h"
 #include "services/service_common.h"
 #include "ui/app_icon.h"
@@ -255,6 +258,7 @@ QWidget* storeLinkCard() {
         async::spawn(openOutside(self, url, failure));
     });
     top->addWidget(copyButton);
+    top->addWidget(new StoreQrButton(url));
     top->addWidget(openButton);
     col->addLayout(top);
     auto* share = iconTextButton(QStringLiteral("storeLinkShare"), QStringLiteral("share"), QStringLiteral("شارك متجرك"), true);
@@ -386,6 +390,8 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     setObjectName(QStringLiteral("dashboardScreen"));
     setPageKey(QStringLiteral("home"), Aid::Help);
     d->q = this;
+    // The follow card's configuration, each time the dashboard opens; it never fails.
+    async::spawn(InstagramFollow::refresh());
 
     // The title stands at the start: the store's avatar, the greeting and the store's name.
     auto* title = new QWidget;
@@ -547,6 +553,7 @@ void DashboardScreen::Impl::redraw() {
         if (setupCard) items->addWidget(setupCard);
         if (journey) items->addWidget(journey);
         if (zovedez) items->addWidget(zovedez);
+        items->addWidget(new InstagramFollowCard);
         items->addWidget(lessonsCard());
         items->addWidget(supportCard());
     } else {
@@ -564,6 +571,7 @@ void DashboardScreen::Impl::addFullLayout(const DashboardData& dd) {
     if (setupCard) items->addWidget(setupCard);
     if (journey) items->addWidget(journey);
     if (zovedez) items->addWidget(zovedez);
+    items->addWidget(new InstagramFollowCard);
     if (s.revenueMonth > 0) {
         items->addWidget(salesHero(s, cur));
     } else {
@@ -654,6 +662,9 @@ QCoro::Task<> DashboardScreen::Impl::startupPopups(QPointer<DashboardScreen> sel
     auto celebrating = Celebration::maybeShow(context);
     const bool celebrated = co_await std::move(celebrating);
     if (celebrated || !self) co_return;
+    auto following = follow_prompts::maybePopup(context);
+    const bool followShown = co_await std::move(following);
+    if (followShown || !self) co_return;
     // The testimonial prompt keeps its own once-per-run rule and is not waited for.
     async::spawn(FeedbackPrompt::maybeShow(self));
 }

@@ -1,6 +1,8 @@
 // The order pages in the screen registry: the shell's orders destination, the dashboard,
 // global search and the digital hub open them by route.
 
+#include "screens/common/courier_area_picker.h"
+#include "screens/orders/area_picker.h"
 #include "screens/orders/manual_order_screen.h"
 #include "screens/orders/order_detail_screen.h"
 #include "screens/orders/orders_screen.h"
@@ -12,6 +14,9 @@ const bool registered = [] {
     screens::registerRoute<routes::Orders>([](const routes::Orders& r) { return new OrdersScreen(r.status); });
     screens::registerRoute<routes::OrderDetail>([](const routes::OrderDetail& r) { return new OrderDetailScreen(r.orderId); });
     screens::registerRoute<routes::ManualOrder>([](const routes::ManualOrder&) { return new ManualOrderScreen; });
+    common::courierAreaPicker = [](QWidget* context, QString carrier) {
+        return area_picker_sheet::showAreaPicker(context, carrier);
+    };
     return true;
 }();
 

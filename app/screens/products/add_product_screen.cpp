@@ -18,6 +18,7 @@
 #include "core/picked_files.h"
 #include "models/product_draft.h"
 #include "models/size_chart.h"
+#include "screens/common/writer_button.h"
 #include "screens/products/discount_hint.h"
 #include "widgets/form_group.h"
 #include "screens/products/form_section.h"
@@ -227,6 +228,22 @@ void AddProductScreen::build() {
     auto* desc = new FormGroup(u("الوصف"), {},
                                u("اشرح مميزات منتجك وتفاصيله (الخامة، المقاس…). وصف جيد يزيد الثقة والمبيعات."));
     d->description = descriptionField(u("تفاصيل المنتج التي تظهر في المتجر"));
+    {
+        // The writer follows the name, the price and the first picture as they change.
+        QPointer<QPlainTextEdit> description(d->description);
+        auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, std::nullopt, [description](const Json& data) {
+            if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
+        });
+        auto sync = [this, writer] {
+            writer->setName(d->name.edit->text());
+            writer->setPrice(product_form::number(d->price.edit->text()));
+            writer->setImagePath(d->images.isEmpty() ? std::nullopt : std::optional<QString>(d->images.first()));
+        };
+        connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
+        connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
+        connect(d->strip, &ImagesStrip::filesChanged, writer, sync);
+        desc->addWidget(writer);
+    }
     desc->addWidget(d->description);
     d->form.descriptionField = d->description;
     d->form.sizeLabels = [this] { return sizeLabelsOf(d->groups); };

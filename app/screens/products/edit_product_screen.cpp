@@ -18,7 +18,10 @@
 #include "models/category_pricing.h"
 #include "models/product_draft.h"
 #include "models/size_chart.h"
+#include "screens/common/marketing_sheet.h"
 #include "screens/common/product_preview.h"
+#include "screens/common/restyle_sheet.h"
+#include "screens/common/writer_button.h"
 #include "screens/products/discount_hint.h"
 #include "widgets/form_group.h"
 #include "screens/products/form_section.h"
@@ -252,6 +255,25 @@ void EditProductScreen::build() {
     d->storedRow->setContentsMargins(0, 0, 0, 0);
     d->storedRow->setSpacing(AppTheme::space::sm);
     sb->addWidget(storedHolder);
+    if (ApiClient::addonOn(QStringLiteral("ai_studio"))) {
+        auto* restyle = new QPushButton(u("حسّن الصورة — تصوير احترافي"));
+        restyle->setObjectName(QStringLiteral("openRestyle"));
+        restyle->setIcon(app_icon::icon(QStringLiteral("paint_brush"), AppTheme::primary, AppTheme::size::iconSm));
+        connect(restyle, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(self->openPhotoStyles(std::nullopt));
+        });
+        sb->addWidget(restyle);
+        auto* post = new QPushButton(u("أنشئ منشورًا — جاهزًا لواتساب وإنستغرام"));
+        post->setObjectName(QStringLiteral("openMarketingPost"));
+        post->setIcon(app_icon::icon(QStringLiteral("sparkle"), AppTheme::primary, AppTheme::size::iconSm));
+        connect(post, &QPushButton::clicked, this, [self] {
+            if (!self) return;
+            async::spawn(marketing_post_sheet::showMarketingPostSheet(self, self->d->loadedCompareAt,
+                                                                      !self->d->storedUrls.isEmpty(), self->d->productId,
+                                                                      self->d->loadedPrice));
+        });
+        sb->addWidget(post);
+    }
     auto* instagram = new QPushButton(u("انشر على إنستغرام — قريباً"));
     instagram->setObjectName(QStringLiteral("instagramSoon"));
     instagram->setProperty("kind", QStringLiteral("outlined"));
@@ -297,6 +319,24 @@ void EditProductScreen::build() {
     d->description = new QPlainTextEdit;
     d->description->setObjectName(QStringLiteral("description"));
     d->description->setPlaceholderText(u("وصف المنتج"));
+    {
+        // The writer reads the typed name and price; a new picture goes along only while the
+        // product has none stored (the server uses its stored photo otherwise).
+        QPointer<QPlainTextEdit> description(d->description);
+        auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, d->productId, [description](const Json& data) {
+            if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
+        });
+        auto sync = [this, writer] {
+            writer->setName(d->name.edit->text());
+            writer->setPrice(product_form::number(d->price.edit->text()));
+            const bool useNew = d->storedIds.isEmpty() && !d->newImages.isEmpty();
+            writer->setImagePath(useNew ? std::optional<QString>(d->newImages.first()) : std::nullopt);
+        };
+        connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
+        connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
+        connect(d->newStrip, &ImagesStrip::filesChanged, writer, sync);
+        desc->addWidget(writer);
+    }
     const int line = d->description->fontMetrics().lineSpacing();
     d->description->setMinimumHeight(line * 6 + AppTheme::space::lg);
     d->description->setMaximumHeight(line * 16 + AppTheme::space::lg);
@@ -728,12 +768,12 @@ QCoro::Task<> EditProductScreen::addCategory() {
 
 QCoro::Task<> EditProductScreen::openPhotoStyles(std::optional<int> index) {
     QPointer<EditProductScreen> self(this);
-    if (const PhotoStyles& sheet = photoStylesSheet()) {
-        auto showing = sheet(this, d->storedIds, d->storedUrls, index, d->mainUrl, d->productId);
-        auto shown = async::attempt(std::move(showing));
-        (void)co_await std::move(shown);
-        if (!self) co_return;
-    }
+    const PhotoStyles& replaced = photoStylesSheet();
+    PhotoStyles sheet = replaced ? replaced : PhotoStyles(photo_styles_sheet::showPhotoStylesSheet);
+    auto showing = sheet(this, d->storedIds, d->storedUrls, index, d->mainUrl, d->productId);
+    auto shown = async::attempt(std::move(showing));
+    (void)co_await std::move(shown);
+    if (!self) co_return;
     const QString id = d->productId;
     auto reading = ProductsService::detail(id);
     auto attempting = async::attempt(std::move(reading));

@@ -20,8 +20,8 @@ public:
     // The save; a press while one runs does nothing.
     QCoro::Task<> save();
 
-    // The photo restyling sheet (stored ids, stored URLs, start index, main URL, product id),
-    // provided by the area that builds it; until then the pictures' "حسّن" only re-reads them.
+    // The photo restyling sheet (stored ids, stored URLs, start index, main URL, product id):
+    // the AI tools' sheet unless one is set here (tests).
     using PhotoStyles = std::function<QCoro::Task<bool>(QWidget* context, QStringList ids, QStringList urls,
                                                         std::optional<int> index, std::optional<QString> mainUrl,
                                                         QString productId)>;

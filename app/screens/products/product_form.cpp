@@ -209,6 +209,7 @@ ImagesStrip::ImagesStrip(int tile, int limit, bool markMain, std::function<void(
 
 void ImagesStrip::setFiles(const QStringList& files) {
     files_ = files;
+    Q_EMIT filesChanged();
     while (QLayoutItem* item = row_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();

@@ -72,6 +72,9 @@ public:
     void setFiles(const QStringList& files);
     QStringList files() const { return files_; }
 
+Q_SIGNALS:
+    void filesChanged();
+
 private:
     int tile_;
     int limit_;

@@ -216,6 +216,7 @@ protected:
                                      QStringLiteral("بتكتب سعر الشراء بنموذج المنتج، وسعر البيع بيتعبّى لحاله حسب نسبة ربحك.")));
         auto* card = new PurchasePricingCard;
         card->setObjectName(QStringLiteral("purchasePricingCard"));
+        s_->pricingCard = card;
         col->addWidget(card);
     }
 };

@@ -7,12 +7,15 @@
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "models/settings_form.h"
 #include "ui/kit/form_part.h"
 
 class QVBoxLayout;
+class PickupSettingsCard;
+class PurchasePricingCard;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -30,6 +33,13 @@ public:
     bool faviconBusy = false;
     QPointer<QWidget> screen;  // where snacks, dialogs and pages open
     std::map<QString, QString> featuredNames;  // product id -> name, for the featured chips
+    // The cards that keep settings of their own; the save asks them first (each exists once
+    // its tab was shown).
+    QPointer<PickupSettingsCard> pickupCard;
+    QPointer<PurchasePricingCard> pricingCard;
+    // The courier account check: running, and its last answer (until the next check or load).
+    bool mirsalChecking = false;
+    std::optional<MirsalAccountCheck> mirsalCheck;
 
     // A value changed: every built part shows it, and the form checks for unsaved edits.
     void touch() { Q_EMIT changed(); }
@@ -94,6 +104,9 @@ std::vector<SettingsPart*> pricingTabParts(SettingsState* state);
 // The tabs of shipping, orders and the assistant until they are built: their headings
 // (the shipping fees heading is a focus target) and their routes.
 std::vector<SettingsPart*> slotTabParts(SettingsState* state, int tab);
+std::vector<SettingsPart*> shippingTabParts(SettingsState* state);
+std::vector<SettingsPart*> ordersTabParts(SettingsState* state);
+std::vector<SettingsPart*> assistantTabParts(SettingsState* state);
 
 // Object names of the focus targets.
 inline const char* kIdentitySection = "identitySection";

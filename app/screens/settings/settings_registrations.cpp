@@ -3,12 +3,15 @@
 
 #include "screens/screen_registry.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/settings/store_location_screen.h"
 
 namespace {
 
 const bool registered = [] {
     screens::registerRoute<routes::Settings>(
         [](const routes::Settings& r) { return new SettingsScreen(r.tab, r.focus); });
+    screens::registerRoute<routes::StoreLocation>(
+        [](const routes::StoreLocation& r) { return new StoreLocationScreen(r.lat, r.lng); });
     return true;
 }();
 

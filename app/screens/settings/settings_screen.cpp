@@ -16,6 +16,8 @@
 #include "core/async.h"
 #include <QDebug>
 #include "models/settings_form.h"
+#include "screens/common/purchase_pricing_card.h"
+#include "screens/settings/pickup_settings_card.h"
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
 #include "services/products_service.h"
@@ -25,6 +27,8 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
 #include "ui/app_icon.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
@@ -65,6 +69,7 @@ struct SettingsScreen::Impl {
     static QCoro::Task<> followCourier(QPointer<SettingsScreen> self, int load);
     static QCoro::Task<> seedFeaturedNames(QPointer<SettingsScreen> self, int load);
     static QCoro::Task<> runSave(QPointer<SettingsScreen> self);
+    static QCoro::Task<> refreshMirsal(QPointer<SettingsScreen> self, int load);
 };
 
 SettingsScreen::SettingsScreen(const QString& tab, const QString& focus, QWidget* parent)
@@ -153,8 +158,9 @@ void SettingsScreen::Impl::buildContent() {
     for (auto* p : settings_ui::storeTabParts(state)) all.push_back(p);
     for (auto* p : settings_ui::contactTabParts(state)) all.push_back(p);
     for (auto* p : settings_ui::pricingTabParts(state)) all.push_back(p);
-    for (int t : {settings_form::Shipping, settings_form::Orders, settings_form::Assistant})
-        for (auto* p : settings_ui::slotTabParts(state, t)) all.push_back(p);
+    for (auto* p : settings_ui::shippingTabParts(state)) all.push_back(p);
+    for (auto* p : settings_ui::ordersTabParts(state)) all.push_back(p);
+    for (auto* p : settings_ui::assistantTabParts(state)) all.push_back(p);
     for (int t = settings_form::Store; t <= settings_form::Assistant; ++t) {
         auto* panel = new QWidget;
         panel->setObjectName(QStringLiteral("settingsPanel%1").arg(t));
@@ -247,6 +253,7 @@ void SettingsScreen::Impl::scrollTo(settings_form::Section section) {
 
 void SettingsScreen::Impl::landed(const Json& record) {
     const int load = ++loads;
+    state->mirsalCheck.reset();
     form->load(record);
     const settings_form::Values& v = state->v;
     async::spawn(ApiClient::setStoreLogo(v.logoUrl));
@@ -296,25 +303,66 @@ QCoro::Task<> SettingsScreen::Impl::seedFeaturedNames(QPointer<SettingsScreen> s
     }
 }
 
+// The one save: the phone check, the cards that keep settings of their own, then the whole
+// form as one partial map. The steps stop at the first failure.
 QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
     if (!self || self->d->saving) co_return;
-    self->d->saving = true;
-    self->d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
+    Impl* d = self->d.get();
+    if (!settings_form::phoneOk(d->state->v.contactPhone)) {
+        common::showAppSnack(self, QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً."), true);
+        co_return;
+    }
+    d->saving = true;
+    d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
+    const int load = d->loads;
     QPointer<SettingsScreen> screen(self);
-    kit::Form::Send send = [screen](Json payload) -> QCoro::Task<> {
+    kit::SubmitWork work = [screen]() -> QCoro::Task<> {
         if (!screen) co_return;
-        if (SettingsScreen::saveHook) {
-            auto saving = SettingsScreen::saveHook(*screen, payload);
-            co_await std::move(saving);
-        } else {
-            auto saving = SettingsService::update(payload);
+        if (QPointer<PickupSettingsCard> pickup = screen->d->state->pickupCard) {
+            auto saving = pickup->saveIfDirty();
             co_await std::move(saving);
         }
+        if (!screen) co_return;
+        if (QPointer<PurchasePricingCard> pricing = screen->d->state->pricingCard) {
+            auto saving = pricing->saveIfDirty();
+            co_await std::move(saving);
+        }
+        if (!screen) co_return;
+        const Json body = settings_form::saveBody(screen->d->state->v, screen->d->state->posOnly);
+        const QString currency = screen->d->state->v.currency;
+        if (SettingsScreen::saveHook) {
+            auto saving = SettingsScreen::saveHook(*screen, body);
+            co_await std::move(saving);
+        } else {
+            auto saving = SettingsService::update(body);
+            co_await std::move(saving);
+        }
+        // The store now prices in this currency, whether or not the form is still open.
+        ApiClient::currency = currency;
     };
-    auto saving = self->d->form->save(self->d->save, std::move(send));
-    (void)co_await std::move(saving);
+    auto submitting = kit::runSubmit(d->save, std::move(work));
+    const bool ok = co_await std::move(submitting);
     if (!self) co_return;
-    self->d->saving = false;
-    self->d->save->setLabel(QStringLiteral("حفظ الإعدادات"));
-    self->d->state->touch();
+    d = self->d.get();
+    d->saving = false;
+    d->save->setLabel(QStringLiteral("حفظ الإعدادات"));
+    if (ok) {
+        common::showAppSnack(self, QStringLiteral("تم حفظ الإعدادات"));
+        d->form->markSaved();
+        if (d->state->v.shippingModeSupported) async::spawn(refreshMirsal(self, load));
+    }
+    d->state->touch();
+}
+
+// After a save the server says which courier steps are now done.
+QCoro::Task<> SettingsScreen::Impl::refreshMirsal(QPointer<SettingsScreen> self, int load) {
+    try {
+        auto fetching = SettingsService::fetch();
+        const Json record = co_await std::move(fetching);
+        if (!self || load != self->d->loads) co_return;
+        self->d->state->v.mirsalSetup = MirsalSetup::fromJson(json::field(record, "mirsal_setup"));
+        self->d->state->touch();
+    } catch (...) {
+        // The progress stays as it was until the next load.
+    }
 }

@@ -33,3 +33,43 @@ inline const QColor noticeFill = AppTheme::tileBg(AppTheme::warning);
 inline const QColor tabFrame = AppTheme::lightDivider;
 
 }  // namespace settings_style
+
+// The map page and the shipping tab.
+namespace settings_style {
+
+constexpr int locationSaveHeight = 50;
+constexpr int stepCircle = 26;
+constexpr double stepRadius = AppTheme::radiusCard;
+constexpr int stepTitleGap = 10;
+constexpr int choiceMinHeight = 44;
+constexpr int checkButtonHeight = 46;
+constexpr int courierGap = AppTheme::space::sm;
+constexpr int courierBlockGap = AppTheme::space::md;
+constexpr int modeGap = AppTheme::space::sm;
+constexpr int modeAfter = 14;
+constexpr int stepIcon = 16;
+constexpr int bannerIcon = 18;
+constexpr int pickerMaxWidth = 620;
+
+inline const QColor done = AppTheme::success;
+inline const QColor waiting = AppTheme::warning;
+inline const QColor refused = AppTheme::danger;
+inline const QColor idle = AppTheme::muted;
+inline const QColor stepBorder = AppTheme::lightDivider;
+inline const QColor selectedFill = [] {
+    QColor c = AppTheme::primary;
+    c.setAlphaF(0.06);
+    return c;
+}();
+// A state colour as a soft tile and as a border at 30 %.
+inline QColor softFill(QColor c) { return AppTheme::tileBg(c); }
+inline QColor softBorder(QColor c) {
+    c.setAlphaF(0.3);
+    return c;
+}
+inline QColor tint(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+}  // namespace settings_style

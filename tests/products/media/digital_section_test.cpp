@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "products/media/media_fixture.h"
+#include "screens/digital/digital_product_screen.h"
 #include "screens/products/section_digital.h"
 #include "ui/choice_chip.h"
 
@@ -295,7 +296,9 @@ TEST_F(DigitalSectionTest, TheEditFormLeadsToTheDigitalSetup) {
               u("ارفع الملف، أو الصق الأكواد، أو اربط المزوّد — كيف يصل المنتج إلى الزبون بعد الدفع."));
     harness::saveScreenshot(card, QStringLiteral("digital_card_edit"));
     click(card);
-    EXPECT_NE(top("placeholder_DigitalProductScreen"), nullptr);
+    ASSERT_TRUE(until([&] { return qobject_cast<DigitalProductScreen*>(root->currentPage()) != nullptr; }));
+    // The set-up opens on this product.
+    EXPECT_TRUE(until([&] { return !requestsLike("GET", "/dashboard/products/" + id.toStdString() + "/digital").empty(); }));
 }
 
 TEST_F(DigitalSectionTest, APhysicalStoreShowsTheCardOnlyForADigitalProduct) {

@@ -1,0 +1,16 @@
+// The AI tools in the screen registry: the product list opens the import (with or without
+// the camera), the settings hub the connection for outside AI clients.
+
+#include "screens/assistant/ai_connect_screen.h"
+#include "screens/assistant/ai_import_screen.h"
+#include "screens/screen_registry.h"
+
+namespace {
+
+const bool registered = [] {
+    screens::registerRoute<routes::AiImport>([](const routes::AiImport& r) { return new AiImportScreen(r.openCamera); });
+    screens::registerRoute<routes::AiConnect>([](const routes::AiConnect&) { return new AiConnectScreen; });
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "screens/common/ai_tools_parts.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/async.h"
+#include "screens/common/ai_tools_style.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "widgets/brand_logo.h"
+
+namespace ai_tools {
+
+namespace {
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The Instagram gradient behind its logo.
+class GradientBox : public QWidget {
+public:
+    GradientBox() {
+        setFixedSize(ai_tools_style::instagramBox, ai_tools_style::instagramBox);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* logo = new BrandLogo(Brand::instagram, ai_tools_style::instagramLogo, true, ai_tools_palette::white);
+        col->addWidget(logo, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().bottomLeft(), rect().topRight());
+        g.setColorAt(0, ai_tools_palette::instagramPink);
+        g.setColorAt(0.5, ai_tools_palette::instagramPurple);
+        g.setColorAt(1, ai_tools_palette::instagramBlue);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), ai_tools_style::boxRadius, ai_tools_style::boxRadius);
+    }
+};
+}  // namespace
+
+MessageBox::MessageBox(const QString& objectName, QWidget* parent) : CardFrame(parent) {
+    setObjectName(objectName);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+    auto* text = kit::paragraph(QString(), kit::TextRole::Label);
+    text->setObjectName(objectName + QStringLiteral("Text"));
+    label_ = text;
+    col->addWidget(label_);
+    hide();
+}
+
+void MessageBox::showMessage(const QString& text, bool failure) {
+    failure_ = failure;
+    label_->setText(text);
+    auto* l = static_cast<kit::Label*>(label_);
+    l->setTone(failure ? kit::Tone::Danger : kit::Tone::Success);
+    setFill(failure ? ai_tools_palette::failureFill : ai_tools_palette::successFill);
+    setBorder(failure ? ai_tools_palette::failureBorder : ai_tools_palette::successBorder);
+    show();
+}
+
+void MessageBox::clearMessage() {
+    label_->clear();
+    hide();
+}
+
+QString MessageBox::text() const { return label_->text(); }
+
+CardFrame* warningBox(QWidget* content, const QString& objectName) {
+    auto* box = new CardFrame;
+    if (!objectName.isEmpty()) box->setObjectName(objectName);
+    box->setFill(ai_tools_palette::amberFill);
+    box->setBorder(ai_tools_palette::amberBorder);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    col->addWidget(content);
+    return box;
+}
+
+QLabel* monoText(const QString& text, const QString& objectName) {
+    auto* label = kit::paragraph(text, kit::TextRole::Meta);
+    label->setObjectName(objectName);
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setLogicalAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = label->font();
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    label->setFont(mono);
+    return label;
+}
+
+QWidget* instagramEntryTile(const QString& subtitle) {
+    auto* box = new CardFrame;
+    box->setObjectName(QStringLiteral("instagramEntryTile"));
+    box->setBorder(ai_tools_palette::instagramBorder);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    row->setSpacing(AppTheme::space::md);
+    row->addWidget(new GradientBox);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppTheme::space::xxs);
+    texts->addWidget(kit::label(u("إنستغرام"), kit::TextRole::BodyStrong, kit::Tone::Muted));
+    texts->addWidget(kit::paragraph(
+        subtitle.isEmpty() ? u("اسحب منتجاتك من منشوراتك، وانشر منشورات وقصصًا من كافريل.") : subtitle,
+        kit::TextRole::Caption, kit::Tone::Hint));
+    row->addLayout(texts, 1);
+    auto* chip = new CardFrame;
+    chip->setRound();
+    chip->setBorderless();
+    chip->setFill(AppTheme::tileBg(ai_tools_palette::indigo));
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(AppTheme::space::sm, AppTheme::space::xxs, AppTheme::space::sm, AppTheme::space::xxs);
+    auto* soon = kit::label(u("قريباً"), kit::TextRole::CaptionStrong);
+    soon->setToneColor(ai_tools_palette::indigo);
+    chipRow->addWidget(soon);
+    row->addWidget(chip, 0, Qt::AlignVCenter);
+    return box;
+}
+
+void press(QAbstractButton* button, std::function<QCoro::Task<>()> work, std::function<void()> after) {
+    QPointer<QAbstractButton> guard(button);
+    async::spawn([](QPointer<QAbstractButton> guard, std::function<QCoro::Task<>()> work,
+                    std::function<void()> after) -> QCoro::Task<> {
+        kit::SubmitWork w = std::move(work);
+        auto running = kit::runSubmit(guard, std::move(w));
+        (void)co_await std::move(running);
+        if (guard && after) after();
+    }(guard, std::move(work), std::move(after)));
+}
+
+}  // namespace ai_tools

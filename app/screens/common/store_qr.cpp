@@ -1,0 +1,273 @@
+#include "screens/common/store_qr.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+#include <zint.h>
+
+#include "core/async.h"
+#include "models/store_qr_name.h"
+#include "platform/picture_access.h"
+#include "platform/platform.h"
+#include "screens/common/follow_style.h"
+#include "ui/app_icon.h"
+#include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/snack.h"
+#include "ui/theme.h"
+#include "widgets/card_frame.h"
+
+using AppTheme::TextRole;
+using AppTheme::Tone;
+namespace space = AppTheme::space;
+
+namespace store_qr {
+
+namespace {
+
+struct Modules {
+    double width = 0, height = 0;
+    std::vector<QRectF> rects;  // in the symbol's own units
+};
+
+// The dark modules of the code; none when the encoder refuses the address.
+std::optional<Modules> encode(const QString& address) {
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    if (!sym) return std::nullopt;
+    sym->symbology = BARCODE_QRCODE;
+    sym->option_1 = 3;  // error correction level Q; the version is the smallest that holds it
+    sym->input_mode = DATA_MODE;
+    const QByteArray bytes = address.toUtf8();
+    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   static_cast<int>(bytes.size()));
+    if (rc >= ZINT_ERROR) return std::nullopt;
+    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) return std::nullopt;
+    Modules m;
+    m.width = sym->vector->width;
+    m.height = sym->vector->height;
+    for (const zint_vector_rect* r = sym->vector->rectangles; r; r = r->next)
+        if (r->colour == 0 || r->colour == -1) m.rects.emplace_back(r->x, r->y, r->width, r->height);
+    if (m.rects.empty() || m.width <= 0 || m.height <= 0) return std::nullopt;
+    return m;
+}
+
+// The code's view in the sheet: the modules on white with their padding.
+class QrView : public QWidget {
+public:
+    explicit QrView(QString address) : address_(std::move(address)) {
+        setObjectName(QStringLiteral("storeQrCode"));
+        setFixedSize(follow_style::qrOnScreen, follow_style::qrOnScreen);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), follow_style::qrPaper);
+        const QRectF area = QRectF(rect()).adjusted(follow_style::qrPadding, follow_style::qrPadding,
+                                                    -follow_style::qrPadding, -follow_style::qrPadding);
+        (void)paint(p, area, address_);
+    }
+
+private:
+    QString address_;
+};
+
+class StoreQrSheet : public QWidget {
+public:
+    explicit StoreQrSheet(QString address) : address_(std::move(address)) {
+        setObjectName(QStringLiteral("storeQrSheet"));
+        setMinimumWidth(follow_style::qrSheetWidth);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(space::xl, space::lg, space::xl, space::xl);
+        col->setSpacing(space::md);
+        auto* title = kit::label(QStringLiteral("رمز QR لمتجرك"), TextRole::Headline);
+        title->setLogicalAlignment(Qt::AlignCenter);
+        col->addWidget(title);
+        auto* frame = new CardFrame;
+        frame->setObjectName(QStringLiteral("storeQrFrame"));
+        frame->setFill(follow_style::qrPaper);
+        frame->setBorder(follow_style::cardBorder);
+        frame->setRadius(AppTheme::radiusCard);
+        auto* fv = new QVBoxLayout(frame);
+        fv->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
+        fv->addWidget(new QrView(address_), 0, Qt::AlignCenter);
+        col->addWidget(frame, 0, Qt::AlignHCenter);
+        auto* note = kit::paragraph(
+            QStringLiteral("علّقه على واجهة محلّك أو ضعه على بطاقة — يصوّره الزبون فيُفتح متجرك عنده مباشرةً."),
+            TextRole::Meta, Tone::Muted);
+        note->setAlignment(Qt::AlignCenter);
+        col->addWidget(note);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(space::sm);
+        download_ = new kit::BusyButton(QStringLiteral("تحميل الصورة"), QStringLiteral("storeQrDownload"));
+        download_->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::onPrimary, AppTheme::size::iconSm));
+        download_->setProperty("kind", QStringLiteral("filled"));
+        share_ = new QPushButton(app_icon::icon(QStringLiteral("share"), AppTheme::primary, AppTheme::size::iconSm),
+                                 QStringLiteral("مشاركة"));
+        share_->setObjectName(QStringLiteral("storeQrShare"));
+        share_->setProperty("kind", QStringLiteral("outlined"));
+        for (QPushButton* b : {static_cast<QPushButton*>(download_), share_}) {
+            b->setMinimumHeight(AppTheme::size::buttonHeight);
+            row->addWidget(b, 1);
+        }
+        col->addLayout(row);
+
+        QPointer<StoreQrSheet> self(this);
+        kit::submit(download_, [self]() -> QCoro::Task<> {
+            if (self) co_await self->download();
+        });
+        kit::submit(share_, [self]() -> QCoro::Task<> {
+            if (self) co_await self->share();
+        });
+    }
+
+private:
+    void setBusy(bool busy) {
+        download_->setLabel(busy ? QStringLiteral("لحظة…") : QStringLiteral("تحميل الصورة"));
+        download_->setEnabled(!busy);
+        share_->setEnabled(!busy);
+    }
+    void say(const QString& message, bool error = false) { common::showAppSnack(this, message, error); }
+
+    // The work runs to its end when the sheet closes meanwhile; only its messages and the
+    // busy look need the sheet.
+    QCoro::Task<> download() {
+        QPointer<StoreQrSheet> self(this);
+        const QString address = address_;
+        setBusy(true);
+        enum class Outcome { Saved, NoData, Denied, Failed } outcome = Outcome::Failed;
+        try {
+            const std::optional<QByteArray> bytes = png(address);
+            if (!bytes) {
+                outcome = Outcome::NoData;
+            } else {
+                const QString path = writeTemp(address, *bytes);
+                // The desktop savers need no permission; a saver that does asks for it itself
+                // and reports a refusal.
+                platform::PictureSaver& saver = platform::pictureSaver();
+                const QString name = QFileInfo(path).fileName();
+                auto saving = saver.saveImage(*bytes, name);
+                (void)co_await std::move(saving);
+                outcome = Outcome::Saved;
+            }
+        } catch (const platform::PicturesAccessDenied&) {
+            outcome = Outcome::Denied;
+        } catch (...) {
+            outcome = Outcome::Failed;
+        }
+        if (!self) co_return;
+        switch (outcome) {
+        case Outcome::Saved: self->say(QStringLiteral("حُفظ الرمز في صور جهازك ✅")); break;
+        case Outcome::NoData: self->say(QStringLiteral("تعذّر تجهيز الصورة. حاول مرة أخرى."), true); break;
+        case Outcome::Denied:
+            self->say(QStringLiteral("لم تمنحنا إذن الوصول إلى الصور. يمكنك استخدام «مشاركة» بدلًا من ذلك."), true);
+            break;
+        case Outcome::Failed: self->say(QStringLiteral("تعذّر حفظ الصورة. جرّب «مشاركة»."), true); break;
+        }
+        self->setBusy(false);
+    }
+
+    QCoro::Task<> share() {
+        QPointer<StoreQrSheet> self(this);
+        const QString address = address_;
+        setBusy(true);
+        bool failed = false;
+        try {
+            const std::optional<QByteArray> bytes = png(address);
+            if (bytes && self) {
+                const QString path = writeTemp(address, *bytes);
+                const QString text = QStringLiteral("امسح الرمز ليفتح كافريل: ") + address;
+                auto sharing = platform::share().shareFile(path, text);
+                co_await std::move(sharing);
+            }
+        } catch (...) {
+            failed = true;
+        }
+        if (!self) co_return;
+        if (failed) self->say(QStringLiteral("تعذّر تجهيز الصورة. حاول مرة أخرى."), true);
+        self->setBusy(false);
+    }
+
+    QString address_;
+    kit::BusyButton* download_;
+    QPushButton* share_;
+};
+
+}  // namespace
+
+bool paint(QPainter& painter, const QRectF& area, const QString& address) {
+    const std::optional<Modules> m = encode(address);
+    if (!m) return false;
+    const double sx = area.width() / m->width;
+    const double sy = area.height() / m->height;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(follow_style::qrInk);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& r : m->rects)
+        painter.drawRect(QRectF(area.x() + r.x() * sx, area.y() + r.y() * sy, r.width() * sx, r.height() * sy));
+    painter.restore();
+    return true;
+}
+
+std::optional<QByteArray> png(const QString& address) {
+    QImage image(follow_style::qrFile, follow_style::qrFile, QImage::Format_ARGB32);
+    image.fill(follow_style::qrTransparent);
+    {
+        QPainter p(&image);
+        if (!paint(p, QRectF(image.rect()), address)) return std::nullopt;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || bytes.isEmpty()) return std::nullopt;
+    return bytes;
+}
+
+QString writeTemp(const QString& address, const QByteArray& bytes) {
+    const QString path = QDir(QDir::tempPath()).filePath(store_qr_name::fileName(address));
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("the QR picture could not be written");
+    file.close();
+    // Renamed into place, so a reader never sees half a picture.
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw std::runtime_error("the QR picture could not be moved into place");
+    }
+    return path;
+}
+
+QCoro::Task<> showStoreQr(QWidget* context, QString address) {
+    auto* sheet = new StoreQrSheet(address);
+    app_sheet::SheetOptions options;
+    options.backgroundColor = follow_style::qrPaper;
+    auto showing = app_sheet::showAppSheet(context, sheet, options);
+    (void)co_await std::move(showing);
+}
+
+}  // namespace store_qr
+
+StoreQrButton::StoreQrButton(const QString& address, QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("storeQrButton"));
+    setIcon(app_icon::icon(QStringLiteral("qr_code"), AppTheme::primary, follow_style::qrIcon));
+    setToolTip(QStringLiteral("رمز QR"));
+    setProperty("kind", QStringLiteral("text"));
+    setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    setEnabled(!address.trimmed().isEmpty());
+    QPointer<StoreQrButton> self(this);
+    connect(this, &QPushButton::clicked, this, [self, address] {
+        if (self) async::spawn(store_qr::showStoreQr(self, address));
+    });
+}

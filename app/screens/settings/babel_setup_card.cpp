@@ -1,0 +1,339 @@
+#include "screens/settings/babel_setup_card.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "core/async.h"
+#include "core/platform_env.h"
+#include "models/shipping.h"
+#include "screens/settings/courier_parts.h"
+#include "screens/settings/settings_style.h"
+#include "services/shipping_service.h"
+#include "ui/app_icon.h"
+#include "ui/kit/controls.h"
+#include "widgets/brand_logo.h"
+#include "widgets/busy_pulse.h"
+
+namespace cp = courier_parts;
+
+struct BabelSetupCard::Impl {
+    BabelSetupCard* q = nullptr;
+    std::function<void(bool)> onChanged;
+    std::optional<BabelState> state;
+    std::optional<QString> loadError;
+    QLineEdit* username = nullptr;
+    QLineEdit* password = nullptr;
+    QString busy;  // "verify", "webhook", "enable", "pickup"; empty when idle
+    struct Message {
+        QString kind, text;
+    };
+    std::optional<Message> message;
+    QWidget* content = nullptr;
+    QVBoxLayout* outer = nullptr;
+
+    void say(const QString& kind, const QString& text) { message = Message{kind, text}; }
+    void redraw();
+    QWidget* loaded();
+
+    static QCoro::Task<> load(QPointer<BabelSetupCard> self);
+    static QCoro::Task<> verify(QPointer<BabelSetupCard> self);
+    static QCoro::Task<> toggle(QPointer<BabelSetupCard> self, bool enabled);
+    static QCoro::Task<> setPickup(QPointer<BabelSetupCard> self, QString type);
+    static QCoro::Task<> rewire(QPointer<BabelSetupCard> self);
+};
+
+BabelSetupCard::BabelSetupCard(std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("babelSetupCard"));
+    d->q = this;
+    d->onChanged = std::move(onChanged);
+    d->outer = new QVBoxLayout(this);
+    d->outer->setContentsMargins(0, 0, 0, 0);
+    d->username = kit::ltrField(QStringLiteral("babelUsername"), QString());
+    d->username->setParent(this);
+    d->username->hide();
+    d->password = kit::ltrField(QStringLiteral("babelPassword"), QString());
+    d->password->setEchoMode(QLineEdit::Password);
+    d->password->setParent(this);
+    d->password->hide();
+    d->redraw();
+    async::spawn(Impl::load(QPointer<BabelSetupCard>(this)));
+}
+
+BabelSetupCard::~BabelSetupCard() = default;
+
+void BabelSetupCard::Impl::redraw() {
+    // The two fields outlive a redraw with what was typed in them.
+    username->setParent(q);
+    username->hide();
+    password->setParent(q);
+    password->hide();
+    // Later: the button whose press led here may still be on the stack.
+    if (content) {
+        outer->removeWidget(content);
+        content->hide();
+        content->setObjectName(QString());
+        for (QObject* o : content->findChildren<QObject*>()) o->setObjectName(QString());
+        content->deleteLater();
+    }
+    content = nullptr;
+    if (loadError) {
+        content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* err = kit::paragraph(*loadError, AppTheme::TextRole::Label, AppTheme::Tone::Danger);
+        err->setObjectName(QStringLiteral("babelLoadError"));
+        col->addWidget(err);
+        auto* retry = kit::link(QStringLiteral("أعد المحاولة"), QStringLiteral("babelRetry"));
+        QPointer<BabelSetupCard> self(q);
+        QObject::connect(retry, &QPushButton::clicked, retry, [self] { async::spawn(load(self)); });
+        col->addWidget(retry, 0, Qt::AlignLeading);
+    } else if (!state) {
+        content = new QWidget;
+        auto* col = new QHBoxLayout(content);
+        auto* pulse = new BusyPulse;
+        pulse->setObjectName(QStringLiteral("babelLoading"));
+        pulse->setFixedSize(AppTheme::size::busy, AppTheme::size::busy);
+        col->addWidget(pulse, 0, Qt::AlignCenter);
+    } else {
+        content = loaded();
+    }
+    outer->addWidget(content);
+}
+
+QWidget* BabelSetupCard::Impl::loaded() {
+    using namespace settings_style;
+    const BabelState& s = *state;
+    const bool verified = s.setup.verified();
+    const bool running = s.setup.active && s.setup.carrierMode;
+    const int doneCount = (verified ? 3 : 0) + (running ? 1 : 0);
+    const bool idle = busy.isEmpty();
+    QPointer<BabelSetupCard> self(q);
+
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(courierBlockGap);
+    col->addWidget(cp::summary(s.setup.ready, QStringLiteral("جاهز — الشحن عبر بابل إكسبرس مفعّل"),
+                               QStringLiteral("يختار الزبون حيّه ويدفع سعر بابل لحيّه. افتح أي طلب واضغط «أرسل للشحن»."),
+                               cp::digit(doneCount) + QStringLiteral(" من ٤ خطوات"),
+                               QStringLiteral("أكمل الخطوات بالترتيب — كل خطوة تُحفظ وحدها."),
+                               QStringLiteral("babelSummary")));
+
+    // 1. The merchant account.
+    auto* apply = new QPushButton(QStringLiteral("طلب فتح حساب لدى بابل"));
+    apply->setObjectName(QStringLiteral("babelApply"));
+    apply->setIcon(app_icon::icon(QStringLiteral("link"), accent, stepIcon));
+    const QString applyUrl = s.applyUrl;
+    QObject::connect(apply, &QPushButton::clicked, apply,
+                     [applyUrl] { async::spawn(platform_env::launchExternalSafe(applyUrl)); });
+    col->addWidget(cp::step(
+        1, QStringLiteral("افتح حساب تاجر لدى بابل"), verified, std::nullopt,
+        {kit::paragraph(QStringLiteral("املأ طلب «حساب تاجر» على موقعهم (الاسم، اسم المتجر، رقمك، عنوانك، وصورة الهوية). "
+                                       "العنوان الذي تكتبه هناك هو الذي يأتي إليه المندوب ليأخذ الطرود. بعد الموافقة يصلك بريد فيه اسم مستخدم وكلمة سر."),
+                        AppTheme::TextRole::Label),
+         apply,
+         kit::paragraph(QStringLiteral("المزايا (استلام مجاني، تحويل مبالغ التحصيل فورًا، خصم ٥٠٪ على المرتجعات) تُفعَّل عندما "
+                                       "تصل إلى ١٠٠ شحنة في الشهر. قبل ذلك كل شيء حسب تعرفتهم."),
+                        AppTheme::TextRole::Caption, AppTheme::Tone::Muted)},
+        QStringLiteral("babelStep1")));
+
+    // 2. Linking the account.
+    QList<QWidget*> linkParts;
+    linkParts << kit::label(QStringLiteral("اسم المستخدم لدى بابل"), AppTheme::TextRole::Label) << username;
+    linkParts << kit::label(QStringLiteral("كلمة السر"), AppTheme::TextRole::Label) << password;
+    username->show();
+    password->show();
+    if (s.passwordSet) {
+        auto* stored = kit::label(QStringLiteral("محفوظة ✓ — اتركها فارغة لفحص المحفوظة"), AppTheme::TextRole::Caption,
+                                  AppTheme::Tone::Muted);
+        stored->setObjectName(QStringLiteral("babelPasswordStored"));
+        linkParts << stored;
+    }
+    auto* check = new kit::BusyButton(busy == QLatin1String("verify") ? QStringLiteral("نتحقّق من بابل…")
+                                                                      : QStringLiteral("تحقّق واحفظ"),
+                                      QStringLiteral("babelVerify"));
+    check->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, stepIcon));
+    check->setBusy(busy == QLatin1String("verify"));
+    check->setEnabled(idle);
+    QObject::connect(check, &QPushButton::clicked, check, [self] { async::spawn(verify(self)); });
+    linkParts << check;
+    if (verified) {
+        std::function<void()> retry;
+        if (idle) retry = [self] { async::spawn(rewire(self)); };
+        linkParts << cp::webhookBanner(s.setup.webhook, s.setup.webhookError, busy == QLatin1String("webhook"), retry);
+    }
+    std::optional<QString> badge;
+    if (verified) badge = QStringLiteral("متحقَّق");
+    else if (s.setup.account == QLatin1String("unverified")) badge = QStringLiteral("محفوظ — لم يُفحص");
+    col->addWidget(cp::step(2, QStringLiteral("اربط حسابك"), verified, badge, linkParts, QStringLiteral("babelStep2")));
+
+    // 3. The hand-over.
+    auto pick = [self, idle](const QString& type) -> std::function<void()> {
+        if (!idle) return {};
+        return [self, type] { async::spawn(setPickup(self, type)); };
+    };
+    col->addWidget(cp::step(
+        3, QStringLiteral("كيف تسلّم الطرود؟"), verified, std::nullopt,
+        {cp::choice(s.pickupType == QLatin1String("address"), QStringLiteral("vehicle_truck"),
+                    QStringLiteral("يأتي المندوب إليّ"),
+                    QStringLiteral("على العنوان المسجّل في حسابك لدى بابل. أجرة الاستلام عليك حتى تصل إلى ١٠٠ شحنة في الشهر — ولا تُحسب على الزبون."),
+                    pick(QStringLiteral("address")), QStringLiteral("babelPickupAddress")),
+         cp::choice(s.pickupType == QLatin1String("hub"), QStringLiteral("building_shop"),
+                    QStringLiteral("أوصلها إلى مركز بابل"), QStringLiteral("تسلّم الطرد إلى أقرب مركز لهم، دون أجرة استلام."),
+                    pick(QStringLiteral("hub")), QStringLiteral("babelPickupHub"))},
+        QStringLiteral("babelStep3")));
+
+    // 4. Switching the courier on.
+    QList<QWidget*> onParts;
+    onParts << kit::paragraph(QStringLiteral("يختار الزبون حيّه من قائمة بابل في صفحة الدفع، ونحسب أجرة التوصيل من بابل نفسها حسب حيّه "
+                                             "ووزن طلبه، محوّلة إلى عملة متجرك. «أرسل للشحن» يسجّل الطرد لديهم ويُصدر لك البوليصة."),
+                              AppTheme::TextRole::Label);
+    const bool waiting = busy == QLatin1String("enable");
+    QPushButton* sw = nullptr;
+    if (!s.setup.active) {
+        auto* on = new kit::BusyButton(waiting ? QStringLiteral("لحظة…") : QStringLiteral("فعّل الشحن مع بابل إكسبرس"),
+                                       QStringLiteral("babelEnable"));
+        on->setEnabled(idle && verified);
+        QObject::connect(on, &QPushButton::clicked, on, [self] { async::spawn(toggle(self, true)); });
+        auto* logo = new BrandLogo(Brand::babel, 18, false, std::nullopt, on);
+        logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        logo->move(AppTheme::space::md, (AppTheme::size::buttonHeight - 18) / 2);
+        sw = on;
+    } else {
+        sw = new QPushButton(waiting ? QStringLiteral("لحظة…") : QStringLiteral("أوقف الشحن مع بابل"));
+        sw->setObjectName(QStringLiteral("babelDisable"));
+        sw->setEnabled(idle);
+        QObject::connect(sw, &QPushButton::clicked, sw, [self] { async::spawn(toggle(self, false)); });
+    }
+    onParts << sw;
+    if (!verified)
+        onParts << kit::label(QStringLiteral("يُفعَّل الزر بعد التحقّق من الحساب."), AppTheme::TextRole::Caption,
+                              AppTheme::Tone::Muted);
+    col->addWidget(cp::step(4, QStringLiteral("فعّل الشحن مع بابل"), running,
+                            s.setup.active ? std::optional<QString>(QStringLiteral("شغّال")) : std::nullopt, onParts,
+                            QStringLiteral("babelStep4")));
+
+    if (message)
+        col->addWidget(cp::toneBox(cp::kindColor(message->kind), cp::kindIcon(message->kind), message->text,
+                                   QStringLiteral("babelMessage")));
+    col->addWidget(kit::paragraph(QStringLiteral("تتحاسب مع بابل مباشرة — نحن لا نتدخّل في المال. تُحسب أجرة التوصيل على حسابك لديهم، "
+                                                 "ويُحوَّل إليك المبلغ الذي يحصّلونه من الزبون في كشفهم."),
+                                  AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    return box;
+}
+
+QCoro::Task<> BabelSetupCard::Impl::load(QPointer<BabelSetupCard> self) {
+    std::optional<BabelState> got;
+    try {
+        auto asking = BabelService::get();
+        got = co_await std::move(asking);
+    } catch (...) {
+    }
+    if (!self) co_return;
+    Impl* d = self->d.get();
+    if (got) {
+        d->state = *got;
+        d->loadError.reset();
+        if (d->username->text().isEmpty()) d->username->setText(got->username);
+    } else {
+        d->loadError = QStringLiteral("تعذّر تحميل إعداد بابل.");
+    }
+    d->redraw();
+}
+
+QCoro::Task<> BabelSetupCard::Impl::verify(QPointer<BabelSetupCard> self) {
+    if (!self || !self->d->busy.isEmpty() || !self->d->state) co_return;
+    Impl* d = self->d.get();
+    const QString user = d->username->text().trimmed();
+    if (user.isEmpty()) {
+        d->say(QStringLiteral("invalid"), QStringLiteral("اكتب اسم المستخدم الذي وصلك من بابل بالبريد."));
+        d->redraw();
+        co_return;
+    }
+    const QString pass = d->password->text().trimmed();
+    if (pass.isEmpty() && !d->state->passwordSet) {
+        d->say(QStringLiteral("invalid"), QStringLiteral("اكتب كلمة السر الخاصة بحسابك لدى بابل."));
+        d->redraw();
+        co_return;
+    }
+    d->busy = QStringLiteral("verify");
+    d->message.reset();
+    d->redraw();
+    auto checking = BabelService::verifyAccount(pass, user);
+    const BabelResult r = co_await std::move(checking);
+    if (!self) co_return;
+    d = self->d.get();
+    d->busy.clear();
+    if (!r.babel) {
+        auto reloading = load(self);
+        co_await std::move(reloading);
+        if (!self) co_return;
+        d = self->d.get();
+    } else {
+        d->state = *r.babel;
+    }
+    QString kind = r.state;
+    if (kind == QLatin1String("valid")) {
+        d->password->clear();
+        if (r.babel && !r.babel->setup.webhook) kind = QStringLiteral("warn");
+    }
+    d->say(kind, r.message.isEmpty() ? QStringLiteral("تم.") : r.message);
+    d->redraw();
+}
+
+QCoro::Task<> BabelSetupCard::Impl::toggle(QPointer<BabelSetupCard> self, bool enabled) {
+    if (!self || !self->d->busy.isEmpty()) co_return;
+    Impl* d = self->d.get();
+    d->busy = QStringLiteral("enable");
+    d->message.reset();
+    d->redraw();
+    auto switching = BabelService::update(enabled);
+    const BabelResult r = co_await std::move(switching);
+    if (!self) co_return;
+    d = self->d.get();
+    d->busy.clear();
+    if (r.babel) d->state = *r.babel;
+    const bool active = d->state && r.babel ? d->state->setup.active : false;
+    if (!r.babel || active != enabled)
+        d->say(QStringLiteral("error"), r.message.isEmpty() ? QStringLiteral("لم يُحفظ.") : r.message);
+    else
+        d->say(QStringLiteral("ok"), enabled ? QStringLiteral("تم — أصبحت بابل إكسبرس شركة الشحن الخاصة بك.")
+                                             : QStringLiteral("أوقفنا الشحن مع بابل. الشحنات الموجودة لديهم تستمر في التحديث حتى تصل."));
+    d->redraw();
+    if (d->onChanged) d->onChanged(active);
+}
+
+QCoro::Task<> BabelSetupCard::Impl::setPickup(QPointer<BabelSetupCard> self, QString type) {
+    if (!self || !self->d->busy.isEmpty() || !self->d->state) co_return;
+    Impl* d = self->d.get();
+    if (d->state->pickupType == type) co_return;
+    d->busy = QStringLiteral("pickup");
+    d->redraw();
+    auto choosing = BabelService::update(std::nullopt, type);
+    const BabelResult r = co_await std::move(choosing);
+    if (!self) co_return;
+    d = self->d.get();
+    d->busy.clear();
+    if (r.babel) d->state = *r.babel;
+    else d->say(QStringLiteral("error"), r.message);
+    d->redraw();
+}
+
+QCoro::Task<> BabelSetupCard::Impl::rewire(QPointer<BabelSetupCard> self) {
+    if (!self || !self->d->busy.isEmpty()) co_return;
+    Impl* d = self->d.get();
+    d->busy = QStringLiteral("webhook");
+    d->redraw();
+    auto rewiring = BabelService::rewireWebhook();
+    const BabelResult r = co_await std::move(rewiring);
+    if (!self) co_return;
+    d = self->d.get();
+    d->busy.clear();
+    if (r.babel) d->state = *r.babel;
+    d->say(r.state, r.message);
+    d->redraw();
+}

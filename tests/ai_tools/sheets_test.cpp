@@ -1,0 +1,224 @@
+// The product forms' AI sheets against the seeded fake store: restyling a picture (done at
+// once, failed, past the time limit, followed by polls, undone), the marketing post, and the
+// writer's request.
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ai_tools/ai_tools_fixture.h"
+#include "core/async.h"
+#include "screens/common/marketing_sheet.h"
+#include "screens/common/restyle_sheet.h"
+#include "screens/common/writer_button.h"
+#include "services/ai_import_service.h"
+#include "services/marketing_post_service.h"
+#include "services/photo_styles_service.h"
+#include "ui/kit/controls.h"
+
+namespace {
+
+using namespace ai_tools_test;
+using fakestore::Json;
+
+class AiSheetsTest : public AiToolsTest {
+protected:
+    struct Outcome {
+        bool done = false;
+        bool changed = false;
+    };
+    // Opens the restyling sheet over the product's pictures; the outcome fills in when it closes.
+    std::shared_ptr<Outcome> openRestyle(const Pictured& p) {
+        auto outcome = std::make_shared<Outcome>();
+        auto run = [](QWidget* context, Pictured p, std::shared_ptr<Outcome> out) -> QCoro::Task<> {
+            auto showing = photo_styles_sheet::showPhotoStylesSheet(context, p.imageIds, p.imageUrls, std::nullopt,
+                                                                    std::nullopt, p.id);
+            out->changed = co_await std::move(showing);
+            out->done = true;
+        };
+        async::spawn(run(root->currentPage(), p, outcome));
+        EXPECT_TRUE(until([&] { return shown("style_white") != nullptr; }));
+        return outcome;
+    }
+    size_t jobLooks() const { return count("GET", "/dashboard/photo-jobs/"); }
+};
+
+TEST_F(AiSheetsTest, BackdropDoneAtOnceIsUndoneAndCloseStillReportsAChange) {
+    const Pictured p = picturedProduct();
+    ASSERT_FALSE(p.id.isEmpty());
+    auto outcome = openRestyle(p);
+    // A style that is not available says so and cannot be tapped.
+    EXPECT_FALSE(shown("style_fabric")->isEnabled());
+    click(shown("style_white"));
+    ASSERT_TRUE(until([&] { return shown("styleResult") != nullptr; }));
+    EXPECT_EQ(jobLooks(), 0u);  // finished in the answer of the start: never polled
+    EXPECT_EQ(requests("POST", "/dashboard/products/" + p.id.toStdString() + "/images/" + p.imageIds[0].toStdString() +
+                                   "/style")
+                  .size(),
+              1u);
+    EXPECT_EQ(shown("stylesClose"), nullptr);
+
+    click(shown("styleUndo"));
+    ASSERT_TRUE(until([&] { return shown("styleResult") == nullptr && shown("stylesClose") != nullptr; }));
+    click(shown("stylesClose"));
+    ASSERT_TRUE(until([&] { return outcome->done; }));
+    EXPECT_TRUE(outcome->changed);
+}
+
+TEST_F(AiSheetsTest, SceneIsFollowedAndTheSheetStaysWhileItRuns) {
+    const Pictured p = picturedProduct();
+    auto outcome = openRestyle(p);
+    click(shown("style_nature"));
+    ASSERT_TRUE(until([&] { return shown("styleProgress") != nullptr; }));
+    EXPECT_FALSE(shown<QPushButton>("stylesClose")->isEnabled());
+    EXPECT_FALSE(shown("style_white")->isEnabled());
+    harness::saveScreenshot(window.get(), QStringLiteral("restyle_sheet_running"));
+    // Neither Esc nor a click outside closes it now.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown("photoStylesSheet"), &esc);
+    harness::drainEvents(50);
+    EXPECT_NE(shown("photoStylesSheet"), nullptr);
+    EXPECT_FALSE(outcome->done);
+
+    // Time moves only once the sheet is waiting for it (a wait begun later starts from then).
+    ASSERT_TRUE(until([&] { return clock.waits >= 1; }));
+    clock.advance(PhotoStylesService::kPollEvery);
+    ASSERT_TRUE(until([&] { return jobLooks() == 1; }));
+    ASSERT_TRUE(until([&] { return clock.waits >= 2; }));
+    clock.advance(PhotoStylesService::kPollEvery);
+    ASSERT_TRUE(until([&] { return shown("styleResult") != nullptr; }));
+    EXPECT_EQ(jobLooks(), 2u);
+    EXPECT_NE(labelText("styleSteps").indexOf(u(" · ")), -1);
+    harness::saveScreenshot(window.get(), QStringLiteral("restyle_sheet_result"));
+    click(shown("styleOk"));
+    ASSERT_TRUE(until([&] { return outcome->done; }));
+    EXPECT_TRUE(outcome->changed);
+}
+
+TEST_F(AiSheetsTest, FailedJobWithoutErrorTextAndTheTimeLimit) {
+    const Pictured p = picturedProduct();
+    clock.runsOnItsOwn = true;
+    const std::string start = "/dashboard/products/" + p.id.toStdString() + "/images/[^/]+/style";
+    answer("POST", start, Json{{"data", Json{{"id", "j1"}, {"status", "failed"}}}});
+    auto outcome = openRestyle(p);
+    click(shown("style_white"));
+    ASSERT_TRUE(until([&] { return shown("styleNote") != nullptr; }));
+    EXPECT_EQ(labelText("styleNoteText"), u("لم تنجح هذه المرة. جرّب نمطًا آخر."));
+
+    // Still running after 150 seconds: the limit's note at the first look past it.
+    answer("POST", start, Json{{"data", Json{{"id", "j2"}, {"status", "running"}}}});
+    answer("GET", "/dashboard/photo-jobs/j2", Json{{"data", Json{{"id", "j2"}, {"status", "running"}}}});
+    const QDateTime started = clock.now;
+    click(shown("style_white"));
+    ASSERT_TRUE(until([&] { return labelText("styleNoteText") == PhotoStylesService::kTooLong; }, 15000));
+    EXPECT_EQ(jobLooks(), 76u);  // one every 2 seconds, the last at 152
+    EXPECT_LE(clock.secondsSince(started), 152);
+    EXPECT_NE(shown<QPushButton>("stylesClose"), nullptr);
+    EXPECT_TRUE(shown<QPushButton>("stylesClose")->isEnabled());
+    click(shown("stylesClose"));
+    ASSERT_TRUE(until([&] { return outcome->done; }));
+    EXPECT_FALSE(outcome->changed);
+}
+
+TEST_F(AiSheetsTest, MarketingPostIsMadeSharedAndTooFastIsSaidPlainly) {
+    const Pictured p = picturedProduct();
+    bool closed = false;
+    auto run = [](QWidget* context, QString id, bool* closed) -> QCoro::Task<> {
+        auto showing = marketing_post_sheet::showMarketingPostSheet(context, 120.0, true, id, 100.0);
+        co_await std::move(showing);
+        *closed = true;
+    };
+    async::spawn(run(root->currentPage(), p.id, &closed));
+    ASSERT_TRUE(until([&] { return shown("makePost") != nullptr; }));
+    auto* headline = shown<QLineEdit>("postHeadline");
+    EXPECT_EQ(headline->maxLength(), 80);
+    EXPECT_EQ(shown<QLineEdit>("postBadge")->maxLength(), 24);
+    typeText(shown("postBadge"), u(" جديد "));
+    typeText(headline, QStringLiteral("   "));
+    click(shown("format_story"));
+    click(shown("makePost"));
+    ASSERT_TRUE(until([&] { return shown("postImage") != nullptr; }));
+    const auto sent = requests("POST", "/dashboard/products/" + p.id.toStdString() + "/marketing-post");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json(), (Json{{"format", "story"}, {"badge", "جديد"}, {"was_price", 120.0}}));
+    EXPECT_EQ(shown("postPreview")->height(), 320);
+    click(shown("sharePost"));
+    ASSERT_TRUE(until([&] { return fakes().share->texts.size() == 1; }));
+    EXPECT_TRUE(fakes().share->texts[0].contains(QStringLiteral("/images/post-")));
+
+    answer("POST", "/dashboard/products/" + p.id.toStdString() + "/marketing-post", Json{{"message", "Slow down"}}, 429);
+    click(shown("makePost"));
+    ASSERT_TRUE(until([&] { return labelText("postError") == MarketingPostService::kTooFast; }));
+    EXPECT_NE(shown("postImage"), nullptr);  // the earlier picture stays
+    EXPECT_TRUE(shown<QPushButton>("makePost")->isEnabled());
+}
+
+TEST_F(AiSheetsTest, WriterSendsJsonWithoutAPictureAndAFormOtherwise) {
+    struct Case {
+        std::optional<QString> image;
+        std::optional<QString> productId;
+        std::optional<double> price;
+        bool multipart;
+        bool priceSent;
+    };
+    const QString picture = pictureFile(QStringLiteral("w.png"));
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, 0.0, false, false},
+        {std::nullopt, std::nullopt, std::nullopt, false, false},
+        {std::nullopt, std::nullopt, 1500.0, false, true},
+        {std::nullopt, QStringLiteral("1001"), 1500.0, true, true},
+        {picture, std::nullopt, 0.0, true, false},
+    };
+    for (const Case& c : cases) {
+        server.clearRequests();
+        const Json answer = harness::runTask(AiWriterService::productContent(c.image, u("قميص قطن"), c.price, c.productId,
+                                                                             QStringLiteral("warm")));
+        EXPECT_TRUE(json::field(answer, "data").is_object());
+        const auto sent = requests("POST", "/dashboard/ai/product-content");
+        ASSERT_EQ(sent.size(), 1u);
+        const fakestore::Request& r = sent[0];
+        EXPECT_EQ(r.header("Content-Type").rfind("multipart/", 0) == 0, c.multipart);
+        if (!c.multipart) {
+            EXPECT_EQ(r.json().contains("price"), c.priceSent);
+            EXPECT_EQ(r.json()["tone"], "warm");
+        } else {
+            EXPECT_EQ(r.body.find("name=\"price\"") != std::string::npos, c.priceSent);
+            EXPECT_EQ(r.body.find("name=\"image\"") != std::string::npos, c.image.has_value());
+            EXPECT_EQ(r.body.find("name=\"product_id\"") != std::string::npos, c.productId.has_value());
+        }
+    }
+}
+
+TEST_F(AiSheetsTest, WriterPanelWaitsForANameAndHandsTheDescriptionOver) {
+    Json written;
+    int calls = 0;
+    auto* page = new QWidget;
+    auto* writer = new AiWriteButton(u("قم"), std::nullopt, std::nullopt, std::nullopt, [&](const Json& data) {
+        written = data;
+        ++calls;
+    }, page);
+    (void)root->push(page);
+    harness::drainEvents(10);
+    auto* run = writer->findChild<QPushButton*>(QStringLiteral("aiWriteRun"));
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_EQ(writer->findChild<QLabel*>(QStringLiteral("aiWriteHint"))->text(), u("اكتب اسم المنتج أولًا، ثم اضغط الزر."));
+    writer->setName(u("قميص"));
+    EXPECT_TRUE(run->isEnabled());
+    click(writer->findChild<QWidget*>(QStringLiteral("tone_luxury")));
+    click(run);
+    ASSERT_TRUE(until([&] { return calls == 1; }));
+    EXPECT_TRUE(QString::fromStdString(written["description"].get<std::string>()).contains(u("بلمسة فاخرة")));
+    EXPECT_TRUE(until([&] {
+        return writer->findChild<QLabel*>(QStringLiteral("aiWriteHint"))->text() ==
+               u("✅ كتبنا الوصف — راجعه وعدّله كما تشاء قبل الحفظ.");
+    }));
+
+    // A failure leaves the form alone and says why under the hint.
+    answer("POST", "/dashboard/ai/product-content", Json{{"message", "الخدمة مشغولة الآن."}}, 503);
+    click(run);
+    ASSERT_TRUE(until([&] { return writer->findChild<QLabel*>(QStringLiteral("aiWriteError"))->text() == u("الخدمة مشغولة الآن."); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(run->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// What replies ask the merchant to do: proposed changes confirmed one by one or all at once,
+// settings applied, a shipping zone added and a product published, all after confirming.
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "assistant_fixture.h"
+
+namespace assistant_test {
+namespace {
+
+class Actions : public AssistantTest {
+protected:
+    // Opens the screen and runs one turn answered with `answer`.
+    void turn(Json answer) {
+        reply(std::move(answer));
+        if (!screen) openAssistant();
+        sendTyped(u("نفّذ"));
+        ASSERT_TRUE(settled());
+    }
+    void confirmDialog() {
+        press("assistantConfirm", "confirmOk");
+        ASSERT_TRUE(gone("assistantConfirm"));
+    }
+};
+
+Json threeWrites() {
+    return {{"reply", ""},
+            {"pending_writes",
+             {{{"id", 11}, {"summary", "لون أخضر"}, {"values", {{"primary_color", "166534"}}}},
+              {{"id", 12}, {"summary", "شريط إعلان"}},
+              {{"id", 13}, {"summary", "قسم جديد"}}}}};
+}
+
+TEST_F(Actions, WritesAreConfirmedOneByOneAndTheRestAllAtOnceWithPartialResults) {
+    turn(threeWrites());
+    // An empty reply still draws its bubble above the cards.
+    EXPECT_TRUE(bubbles().contains(QString()));
+    ASSERT_EQ(visible("writeCard").size(), 3u);
+    ASSERT_NE(button("applyAll", u("طبّق الكل (3)")), nullptr);
+    EXPECT_EQ(visible("colorPreview").size(), 1u);
+
+    answer("POST", "/dashboard/assistant/writes/11/confirm", {{"message", "صار لونك أخضر"}});
+    click(visible<QPushButton>("writeConfirm").front());
+    ASSERT_TRUE(sawBubble(u("صار لونك أخضر")));
+    QPushButton* all = waitButton("applyAll", u("طبّق الكل (2)"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(texts(visible<QLabel>("writeDecided")), QStringList{u("✅ تم التنفيذ")});
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/11/confirm").front().json(), Json::object());
+
+    answer("POST", "/dashboard/assistant/writes/confirm-all",
+           {{"results", {{{"id", "12"}, {"ok", true}, {"message", "أُضيف الشريط"}}, {{"id", 13}, {"ok", false}, {"message", "القسم موجود"}}}}});
+    click(all);
+    ASSERT_TRUE(sawBubble(u("✅ أُضيف الشريط\n⚠️ القسم موجود")));
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/confirm-all").front().json(), Json({{"ids", {"12", "13"}}}));
+    // The refused one keeps its buttons; with one left there is no apply-all.
+    EXPECT_EQ(visible("writeDecided").size(), 2u);
+    EXPECT_EQ(visible("writeConfirm").size(), 1u);
+    EXPECT_EQ(button("applyAll"), nullptr);
+
+    // Ignoring it marks it without an answer line.
+    answer("POST", "/dashboard/assistant/writes/13/reject", Json::object());
+    click(button("writeReject"));
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("writeDecided")).contains(u("تجاهلته")); }));
+}
+
+TEST_F(Actions, AColourPickedOnTheCardTravelsAsAnOverride) {
+    turn(threeWrites());
+    answer("POST", "/dashboard/assistant/writes/11/confirm", {{"message", "تم"}});
+    QWidget* swatch = nullptr;
+    for (QWidget* w : visible("previewSwatch"))
+        if (w->property("hex").toString() == u("#9D174D")) swatch = w;
+    ASSERT_NE(swatch, nullptr);
+    click(swatch);
+    ASSERT_TRUE(until([&] {
+        for (QWidget* w : visible("previewSwatch"))
+            if (w->property("hex").toString() == u("#9D174D")) return w != swatch;  // drawn anew
+        return false;
+    }));
+    click(visible<QPushButton>("writeConfirm").front());
+    ASSERT_TRUE(until([&] { return !requests("POST", "/dashboard/assistant/writes/11/confirm").empty(); }));
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/11/confirm").front().json(),
+              Json({{"overrides", {{"primary_color", "#9D174D"}}}}));
+}
+
+TEST_F(Actions, AFailedDecisionIsAnsweredInTheConversationAndLeavesTheWriteOpen) {
+    turn(threeWrites());
+    answer("POST", "/dashboard/assistant/writes/12/confirm", {{"message", "انتهت صلاحية هذا الاقتراح"}}, 422);
+    click(visible<QPushButton>("writeConfirm")[1]);
+    ASSERT_TRUE(sawBubble(u("انتهت صلاحية هذا الاقتراح")));
+    EXPECT_EQ(visible("writeConfirm").size(), 3u);
+    EXPECT_TRUE(visible("writeDecided").empty());
+}
+
+TEST_F(Actions, SettingsAreAppliedOnlyAfterTheConfirmation) {
+    turn({{"reply", "بفعّل واتساب"},
+          {"action", {{"type", "apply"}, {"summary", "تفعيل زر واتساب"}, {"settings", {{"whatsapp_contact", true}}}}}});
+    click(waitButton("actionApply"));
+    press("assistantConfirm", "confirmCancel");
+    ASSERT_TRUE(gone("assistantConfirm"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(requests("PUT", "/dashboard/settings").empty());
+
+    click(waitButton("actionApply"));
+    confirmDialog();
+    ASSERT_TRUE(sawSnack(u("تم تطبيق الإعداد ✅")));
+    EXPECT_EQ(requests("PUT", "/dashboard/settings").front().json(), Json({{"whatsapp_contact", true}}));
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("actionDone")) == QStringList{u("تم التطبيق ✅")}; }));
+    EXPECT_EQ(button("actionApply"), nullptr);
+
+    // A refusal is a plain snack and leaves the button.
+    turn({{"reply", "كمان"}, {"action", {{"type", "apply"}, {"settings", {{"x", 1}}}}}});
+    answer("PUT", "/dashboard/settings", {{"message", "مرفوض"}}, 422);
+    click(waitButton("actionApply"));
+    confirmDialog();
+    ASSERT_TRUE(sawSnack(u("تعذّر التطبيق، حاول من الإعدادات")));
+}
+
+TEST_F(Actions, AZoneIsAddedToTheWholeStoredList) {
+    turn({{"reply", "منطقة جديدة"}, {"action", {{"type", "add_shipping_zone"}, {"zone", {{"name", "حلب"}, {"fee", 12000}}}}}});
+    click(waitButton("actionAddZone"));
+    confirmDialog();
+    ASSERT_TRUE(sawSnack(u("تمت إضافة منطقة الشحن ✅")));
+    const Json body = requests("PUT", "/dashboard/settings").front().json();
+    ASSERT_TRUE(body.contains("shipping_zones"));
+    EXPECT_EQ(body.size(), 1u);
+    const Json zones = body["shipping_zones"];
+    ASSERT_GE(zones.size(), 2u);
+    EXPECT_EQ(zones.back(), Json({{"name", "حلب"}, {"fee", 12000}, {"per_kg", 0}}));
+    EXPECT_EQ(zones.front()["name"], "دمشق");  // what was stored stays
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("actionDone")) == QStringList{u("تمت إضافة المنطقة ✅")}; }));
+}
+
+TEST_F(Actions, AProductIsPublishedWithThePickedPhoto) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("shirt.png"));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(0x336699);
+    ASSERT_TRUE(img.save(photo));
+    turn({{"reply", "جاهز"},
+          {"action", {{"type", "create_product"}, {"product", {{"name", "قميص قطني"}, {"price", 45000}, {"stock", 12}}}}}});
+    EXPECT_TRUE(until([&] { return !visible("productCard").empty(); }));
+
+    fakes().filePicker->nextImage.reset();  // a cancelled pick publishes nothing
+    click(waitButton("actionPublish"));
+    harness::drainEvents(50);
+    EXPECT_EQ(count("POST", "/dashboard/products"), 0u);
+
+    fakes().filePicker->nextImage = photo;
+    click(waitButton("actionPublish"));
+    ASSERT_TRUE(sawSnack(u("تم نشر المنتج بنجاح 🎉")));
+    EXPECT_EQ(fakes().filePicker->lastImageQuality, 85);
+    const auto posts = requests("POST", "/dashboard/products");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts.front().header("content-type").find("multipart/form-data"), std::string::npos);
+    EXPECT_NE(posts.front().body.find("قميص قطني"), std::string::npos);
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("actionDone")) == QStringList{u("تم نشر المنتج ✅")}; }));
+
+    // A price that is not a number fails before anything is sent.
+    turn({{"reply", "كمان"}, {"action", {{"type", "create_product"}, {"product", {{"name", "x"}, {"price", "غالي"}}}}}});
+    click(waitButton("actionPublish"));
+    ASSERT_TRUE(until([&] {
+        return std::any_of(snacks.begin(), snacks.end(), [](const QString& s) { return s.startsWith(u("تعذّر نشر المنتج: ")); });
+    }));
+    EXPECT_EQ(requests("POST", "/dashboard/products").size(), 1u);
+}
+
+TEST_F(Actions, NavigationButtonsOpenTheirScreensByRoute) {
+    turn({{"reply", "افتح"}, {"action", {{"type", "navigate"}, {"target", "coupons"}}}});
+    QPushButton* open = waitButton("actionNavigate", u("افتح الكوبونات"));
+    ASSERT_NE(open, nullptr);
+    click(open);
+    ASSERT_TRUE(until([&] { return screen && !screen->isVisible(); }));
+    root->pop();
+    ASSERT_TRUE(until([&] { return screen && screen->isVisible(); }));
+
+    turn({{"reply", "غير معروف"}, {"action", {{"type", "navigate"}, {"target", "moon"}}}});
+    QPushButton* nowhere = waitButton("actionNavigate", u("افتح الصفحة"));
+    ASSERT_NE(nowhere, nullptr);
+    click(nowhere);
+    harness::drainEvents(100);
+    EXPECT_TRUE(screen->isVisible());
+}
+
+}  // namespace
+}  // namespace assistant_test

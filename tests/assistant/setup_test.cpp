@@ -1,0 +1,132 @@
+// Setting up a new store by conversation: the opening turn, answer choices, the colour,
+// currency and logo cards, one save at a time, and the hidden follow-up turn.
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "assistant_fixture.h"
+
+namespace assistant_test {
+namespace {
+
+class SetupMode : public AssistantTest {
+protected:
+    QWidget* swatch(const QString& hex) {
+        for (QWidget* w : visible("colorSwatch"))
+            if (w->property("hex").toString() == hex) return w;
+        return nullptr;
+    }
+    std::vector<Json> hiddenEntries() const {
+        std::vector<Json> out;
+        for (const Json& e : screen->messages())
+            if (e.value("hidden", false)) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(SetupMode, OpensWithTheSetupTurnAndItsChoices) {
+    openAssistant(true);
+    ASSERT_TRUE(until([&] { return !asks().empty(); }));
+    const Json first = asks().front().json();
+    EXPECT_EQ(first, Json({{"messages", {{{"role", "user"}, {"text", "بدّي جهّز كافريل"}}}}, {"mode", "setup"}}));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(visible("setupIntro").empty());
+    EXPECT_TRUE(bubbles().contains(u("بدّي جهّز كافريل")));
+    // Nothing of normal mode: no memory, no mention, no shortcuts.
+    EXPECT_EQ(shown("assistantMemory"), nullptr);
+    EXPECT_EQ(shown("assistantMention"), nullptr);
+    EXPECT_EQ(shown("assistantShortcuts"), nullptr);
+    EXPECT_EQ(count("GET", "/dashboard/assistant/hub"), 0u);
+
+    // An answer choice becomes the check-mark line and a visible turn.
+    QPushButton* choice = waitButton("setupChoice", u("ملابس"));
+    ASSERT_NE(choice, nullptr);
+    click(choice);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ ملابس")); }));
+    EXPECT_EQ(asks().back().json()["messages"].back(), Json({{"role", "user"}, {"text", "ملابس"}}));
+    EXPECT_FALSE(visible("colorCard").empty());  // the store's next question
+    EXPECT_TRUE(visible("setupChoice").empty());  // choices only under the last entry
+    harness::drainEvents(400);
+    harness::saveScreenshot(window.get(), QStringLiteral("assistant_setup"));
+}
+
+TEST_F(SetupMode, OneCardSavesAtATimeAndTheColourContinuesHidden) {
+    reply({{"reply", "اختار لونك"}, {"ui", {{"type", "color"}, {"current", "#abc"}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(until([&] { return !visible("colorSwatch").empty(); }));
+    EXPECT_EQ(shown("colorSample")->property("hex").toString(), u("#1D4ED8"));  // unreadable: the default
+
+    server.on("POST", api("/dashboard/assistant/setup/color"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json(Json::object());
+        r.delayMs = 400;
+        return r;
+    });
+    reply({{"reply", "حلو، والعملة؟"}, {"ui", {{"type", "currency"}}}});
+    QWidget* green = swatch(u("#166534"));
+    QWidget* red = swatch(u("#9D174D"));
+    ASSERT_TRUE(green && red);
+    click(green);
+    ASSERT_TRUE(until([&] { return !visible("setupSaving").empty(); }));
+    // A second press while one card saves does nothing (its swatches are gone meanwhile too).
+    EXPECT_EQ(swatch(u("#9D174D")), nullptr);
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ حُفظ اللون")); }));
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/setup/color").size(), 1u);
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/setup/color").front().json(), Json({{"color", "#166534"}}));
+    ASSERT_TRUE(settled());
+    // The hidden line went with the mode "setup" and is not drawn.
+    const Json follow = asks().back().json();
+    EXPECT_EQ(follow["mode"], "setup");
+    EXPECT_EQ(follow["messages"].back()["text"],
+              "اخترتُ لون كافريل وحُفظ. تابع إلى الخطوة التالية — وإذا كنت سألتني سؤالًا ولم أُجبك عنه، اسألني إياه من جديد.");
+    EXPECT_FALSE(bubbles().join(QString()).contains(u("تابع إلى الخطوة التالية")));
+    EXPECT_EQ(hiddenEntries().size(), 1u);
+    EXPECT_FALSE(visible("currencyCard").empty());
+}
+
+TEST_F(SetupMode, AFailedFollowUpDropsEveryHiddenEntrySilently) {
+    reply({{"reply", "العملة؟"}, {"ui", {{"type", "currency"}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    answer("POST", "/dashboard/assistant/setup/currency", {{"message", "صارت بالدولار"}, {"said", "اخترتُ الدولار."}});
+    reply({{"message", "الخدمة مشغولة"}}, 0, 503);
+    const size_t before = screen->messages().size();
+    click(waitButton("currency_USD"));
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ صارت بالدولار")); }));
+    ASSERT_TRUE(until([&] { return asks().size() == 2; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(hiddenEntries().empty());
+    EXPECT_EQ(screen->messages().size(), before);  // no bubble for the failure
+    EXPECT_TRUE(snacks.empty());
+    EXPECT_EQ(asks().back().json()["messages"].back()["text"].get<std::string>().rfind("اخترتُ الدولار.", 0), 0u);
+}
+
+TEST_F(SetupMode, ALogoIsPickedAt1024WideAndAFailedUploadLeavesTheCardOffered) {
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(0x112233);
+    ASSERT_TRUE(img.save(logo));
+    reply({{"reply", "شعارك؟"}, {"ui", {{"type", "logo"}, {"has_logo", true}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    fakes().filePicker->nextImage = logo;
+    answer("POST", "/dashboard/settings/logo", {{"message", "الملف كبير"}}, 422);
+    click(waitButton("logoUpload", u("ارفع شعارًا جديدًا")));
+    ASSERT_TRUE(sawSnack(u("الملف كبير")));
+    EXPECT_EQ(fakes().filePicker->lastImageWidth, 1024);
+    EXPECT_EQ(fakes().filePicker->lastImageQuality, 88);
+    EXPECT_NE(waitButton("logoUpload"), nullptr);  // offered again
+    EXPECT_EQ(asks().size(), 1u);
+
+    answer("POST", "/dashboard/settings/logo", {{"data", {{"store_logo_url", "https://cdn.test/l.png"}}}});
+    reply({{"reply", "تم"}});
+    click(waitButton("logoUpload"));
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ حُفظ شعار متجرك ✅")); }));
+    ASSERT_TRUE(until([&] { return asks().size() == 2; }));
+    EXPECT_EQ(asks().back().json()["messages"].back()["text"].get<std::string>().rfind("رفعتُ شعار كافريل وحُفظ.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace assistant_test

@@ -1,0 +1,392 @@
+// The shipping, orders and assistant tabs against the fake store: the save's order with the
+// pickup card, the Mirsal account check, the Babel Express card, the store location map
+// over local tiles and the featured-products picker.
+
+#include <QCheckBox>
+#include <atomic>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include "models/map_tiles.h"
+#include "screens/settings/store_location_screen.h"
+#include "settings/settings_fixture.h"
+#include "ui/kit/controls.h"
+#include "widgets/tile_map.h"
+
+namespace settings_test {
+namespace {
+
+bool hasKey(const fakestore::Request& r, const char* key) {
+    const Json body = r.json();
+    return body.is_object() && body.contains(key);
+}
+
+class ShippingSettingsTest : public SettingsTest {
+protected:
+    // The texts of one label, or "<absent>".
+    QString labelText(const char* name) {
+        auto* l = find<QLabel>(name);
+        return l ? l->text() : QStringLiteral("<absent>");
+    }
+    size_t formSends() const {
+        size_t n = 0;
+        for (const auto& r : settingsPuts()) n += hasKey(r, "store_name") ? 1 : 0;
+        return n;
+    }
+    size_t pickupSends() const {
+        size_t n = 0;
+        for (const auto& r : settingsPuts()) n += hasKey(r, "pickup_enabled") ? 1 : 0;
+        return n;
+    }
+    void openCarrier(Json extra = Json::object()) {
+        Json record = {{"store_name", "متجر"}, {"shipping_mode", "carrier"}, {"currency", "SYP"}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) record[it.key()] = it.value();
+        answerRecord(record);
+        openSettings(QStringLiteral("shipping"));
+        ASSERT_EQ(loadState(), kit::LoadView::State::Content);
+        ASSERT_EQ(screen->currentTab(), settings_form::Shipping);
+    }
+};
+
+// ---------------------------------------------------------------- the save
+
+TEST_F(ShippingSettingsTest, ThePickupCardSavesFirstAndOnlyWhenChanged) {
+    openSettings(QStringLiteral("shipping"));
+    ASSERT_TRUE(until([&] { return shown("pickupEnabled"); }));
+
+    // Untouched: the form alone is sent, then the courier progress is read again.
+    const size_t gets = requests("GET", "/dashboard/settings").size();
+    click(find("saveSettings"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
+    EXPECT_EQ(formSends(), 1u);
+    EXPECT_EQ(pickupSends(), 0u);
+    EXPECT_TRUE(until([&] { return requests("GET", "/dashboard/settings").size() >= gets + 1; }));
+
+    // Changed and refused: red, no settings sent, the card stays changed.
+    server.on("PUT", api("/dashboard/settings"), [](const fakestore::Request& r) {
+        if (r.json().contains("pickup_enabled"))
+            return fakestore::Response::json({{"message", "تعذّر حفظ الاستلام"}}, 422);
+        return fakestore::Response::json({{"data", Json::object()}});
+    });
+    click(find<AppSwitchListTile>("pickupEnabled"));
+    ASSERT_TRUE(until([&] { return shown("pickupAddress"); }));
+    type(find<QLineEdit>("pickupAddress"), u(" سوق الحميدية "));
+    snacks.clear();
+    click(find("saveSettings"));
+    ASSERT_TRUE(sawSnack(u("تعذّر حفظ الاستلام")));
+    EXPECT_EQ(pickupSends(), 1u);
+    EXPECT_EQ(formSends(), 1u);
+    EXPECT_TRUE(until([&] { return find<QPushButton>("saveSettings")->isEnabled(); }));
+
+    // The next save sends the pickup card again first, then the form.
+    server.on("PUT", api("/dashboard/settings"),
+              [](const fakestore::Request&) { return fakestore::Response::json({{"data", Json::object()}}); });
+    snacks.clear();
+    click(find("saveSettings"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
+    const auto all = settingsPuts();
+    ASSERT_GE(all.size(), 4u);
+    const auto& pickup = all[all.size() - 2];
+    ASSERT_TRUE(hasKey(pickup, "pickup_enabled"));
+    EXPECT_EQ(pickup.json()["pickup_enabled"], true);
+    EXPECT_EQ(pickup.json()["pickup_address"], "سوق الحميدية");
+    EXPECT_EQ(pickup.json()["pickup_hours"], nullptr);  // blank goes as null
+    EXPECT_TRUE(hasKey(all.back(), "store_name"));
+
+    // Saving again: the card compares with what it sent, so nothing of it goes.
+    snacks.clear();
+    click(find("saveSettings"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
+    EXPECT_EQ(pickupSends(), 2u);
+}
+
+TEST_F(ShippingSettingsTest, AFiveDigitPhoneStopsTheSaveBeforeAnythingIsSent) {
+    openSettings(QStringLiteral("contact"));
+    type(find<QLineEdit>("contactPhone"), QStringLiteral("12345"));
+    click(find("saveSettings"));
+    ASSERT_TRUE(sawSnack(u("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً.")));
+    EXPECT_TRUE(settingsPuts().empty());
+    EXPECT_TRUE(screen->isDirty());
+}
+
+TEST_F(ShippingSettingsTest, TheSessionCurrencyChangesEvenWhenThePageClosedDuringTheSave) {
+    ApiClient::currency = QStringLiteral("SYP");
+    answerRecord({{"store_name", "متجر"}, {"currency", "USD"}});
+    openSettings();
+    server.on("PUT", api("/dashboard/settings"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"data", Json::object()}});
+        r.delayMs = 300;
+        return r;
+    });
+    click(find("saveSettings"));
+    ASSERT_TRUE(until([&] { return settingsPuts().size() == 1; }));
+    root->pop();
+    ASSERT_TRUE(until([&] { return ApiClient::currency == QLatin1String("USD"); }));
+    harness::drainEvents(30);
+    ApiClient::currency = QStringLiteral("SYP");
+}
+
+// ---------------------------------------------------------------- Mirsal
+
+TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
+    openCarrier({{"mirsal_enabled", true}});
+    ASSERT_TRUE(until([&] { return shown("mirsalBlock"); }));
+    EXPECT_TRUE(shown("mirsalActive"));
+    const auto checks = [&] { return requests("POST", "/dashboard/shipping/mirsal/account").size(); };
+
+    // No name: nothing is asked.
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return shown("mirsalCheckBannerText"); }));
+    EXPECT_EQ(labelText("mirsalCheckBannerText"), u("اكتب اسم المستخدم الذي أعطتك إياه مرسال."));
+    EXPECT_EQ(checks(), 0u);
+
+    type(find<QLineEdit>("mirsalEmail"), QStringLiteral("courier@demo.test"));
+    type(find<QLineEdit>("mirsalPassword"), QStringLiteral("mirsal-pass"));
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return labelText("mirsalStep1Badge") != u("<absent>") || shown("mirsalStep1Badge"); }));
+    ASSERT_TRUE(until([&] { return screen->values().mirsalSetup.accountVerified(); }));
+    harness::drainEvents(20);
+    EXPECT_EQ(find<QLineEdit>("mirsalPassword")->text(), QString());
+    EXPECT_TRUE(shown("mirsalPasswordStored"));
+    EXPECT_EQ(labelText("mirsalSummaryTitle"), u("١ من ٣ خطوات"));
+    auto badge = [&] {
+        auto* b = find("mirsalStep1Badge");
+        return b ? b->findChild<QLabel*>()->text() : QString();
+    };
+    EXPECT_EQ(badge(), u("متحقَّق"));
+
+    // Wrong password: red with the server's words; the setup stays.
+    type(find<QLineEdit>("mirsalPassword"), QStringLiteral("nope"));
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u("بيانات حساب مرسال غير صحيحة."); }));
+    EXPECT_TRUE(screen->values().mirsalSetup.accountVerified());
+    type(find<QLineEdit>("mirsalPassword"), QStringLiteral("nope"));
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return checks() == 3; }));
+    // The third answer is in before the next press (a busy button ignores presses).
+    ASSERT_TRUE(until([&] { return !find<kit::BusyButton>("mirsalVerify")->isBusy(); }));
+
+    // Too many: amber, and the account reads as saved but unchecked.
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u("حاولت كثيرًا في وقت قصير. انتظر دقيقة وحاول مرة أخرى."); }));
+    EXPECT_EQ(screen->values().mirsalSetup.account, "unverified");
+    EXPECT_EQ(badge(), u("محفوظ — لم يُفحص"));
+    EXPECT_TRUE(find("mirsalCheckBannerText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
+}
+
+// ---------------------------------------------------------------- Babel Express
+
+TEST_F(ShippingSettingsTest, TheBabelCardChecksSwitchesChoosesAndRewiresOneActionAtATime) {
+    openCarrier();
+    ASSERT_TRUE(until([&] { return shown("babelVerify"); }));
+    const auto message = [&] { return labelText("babelMessageText"); };
+
+    click(find("babelVerify"));
+    ASSERT_TRUE(until([&] { return message() == u("اكتب اسم المستخدم الذي وصلك من بابل بالبريد."); }));
+    EXPECT_TRUE(requests("POST", "/dashboard/shipping/babel/account").empty());
+    EXPECT_FALSE(find<QPushButton>("babelEnable")->isEnabled());
+
+    // An account whose status link fails: accepted, in amber, with the retry.
+    type(find<QLineEdit>("babelUsername"), QStringLiteral("nohook@demo.test"));
+    type(find<QLineEdit>("babelPassword"), QStringLiteral("babel-pass"));
+    click(find("babelVerify"));
+    ASSERT_TRUE(until([&] { return shown("babelRewire"); }));
+    EXPECT_EQ(message(), u("تم التحقق، لكن التحديث الفوري لم يُربط."));
+    EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
+    EXPECT_EQ(find<QLineEdit>("babelPassword")->text(), QString());
+    EXPECT_EQ(labelText("babelSummaryTitle"), u("٣ من ٤ خطوات"));
+
+    click(find("babelRewire"));
+    ASSERT_TRUE(until([&] { return message() == u("رفضت بابل عنوان الإشعارات مرة أخرى."); }));
+    EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::danger)));
+
+    // While one action runs, the others are closed.
+    server.on("PUT", api("/dashboard/shipping/babel"), [](const fakestore::Request& r) {
+        fakestore::Response out = fakestore::Response::json(
+            {{"message", "تم"},
+             {"babel",
+              {{"username", "nohook@demo.test"},
+               {"password_set", true},
+               {"pickup_type", r.json().value("pickup_type", "address")},
+               {"setup", {{"account", "verified"}, {"active", r.json().value("enabled", false)}, {"carrier_mode", true}}}}}});
+        out.delayMs = 300;
+        return out;
+    });
+    click(find("babelPickupHub"));
+    ASSERT_TRUE(until([&] { return requests("PUT", "/dashboard/shipping/babel").size() == 1; }));
+    EXPECT_FALSE(find<QPushButton>("babelVerify")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("babelEnable")->isEnabled());
+    click(find("babelPickupAddress"));
+    ASSERT_TRUE(until([&] {
+        auto* hub = find("babelPickupHub");
+        return hub && hub->accessibleDescription() == QLatin1String("selected");
+    }));
+    EXPECT_EQ(requests("PUT", "/dashboard/shipping/babel").size(), 1u);
+    EXPECT_EQ(requests("PUT", "/dashboard/shipping/babel")[0].json(), Json({{"pickup_type", "hub"}}));
+    // The choice already made sends nothing.
+    click(find("babelPickupHub"));
+    harness::drainEvents(30);
+    EXPECT_EQ(requests("PUT", "/dashboard/shipping/babel").size(), 1u);
+
+    // Switching on: the form learns it, the Babel tab shows it is active, the mode stays.
+    click(find("babelEnable"));
+    ASSERT_TRUE(until([&] { return message() == u("تم — أصبحت بابل إكسبرس شركة الشحن الخاصة بك."); }));
+    EXPECT_TRUE(screen->values().babelActive);
+    EXPECT_TRUE(until([&] { return shown("babelActive"); }));
+    EXPECT_EQ(screen->values().shippingMode, "carrier");
+    EXPECT_EQ(screen->values().courierPanel, "babel");
+}
+
+// ---------------------------------------------------------------- the location map
+
+class StoreLocationTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        qputenv("KAVREL_TILE_BASE", QByteArray::fromStdString(server.origin() + "/tiles/"));
+    }
+    void TearDown() override {
+        qunsetenv("KAVREL_TILE_BASE");
+        SettingsTest::TearDown();
+    }
+    StoreLocationScreen* openMap(std::optional<double> lat, std::optional<double> lng) {
+        auto* page = open(new StoreLocationScreen(lat, lng));
+        EXPECT_TRUE(until([&] { return page->map()->tilesShown() > 0; }));
+        return page;
+    }
+    QString saveLabel() { return find<kit::BusyButton>("saveLocation")->label(); }
+};
+
+TEST_F(StoreLocationTest, WithoutAPointItStartsOverDamascusAndSavesWhereThePinStands) {
+    auto* page = openMap(std::nullopt, std::nullopt);
+    TileMap* map = page->map();
+    EXPECT_DOUBLE_EQ(map->centre().lat, 33.5138);
+    EXPECT_DOUBLE_EQ(map->centre().lng, 36.2765);
+    EXPECT_EQ(map->zoom(), 12);
+    EXPECT_EQ(saveLabel(), u("احفظ هذا الموقع"));
+    EXPECT_FALSE(shown("removeLocation"));
+    EXPECT_EQ(text("locationCoords"), QChar(0x2066) + QStringLiteral("33.51380, 36.27650") + QChar(0x2069));
+    window->resize(1000, 800);
+    harness::drainEvents(20);
+    ASSERT_TRUE(until([&] { return map->tilesShown() == map->tilesPlaced(); }));
+    harness::drainEvents(50);
+    (void)harness::saveScreenshot(window.get(), QStringLiteral("settings_location_map"));
+
+    // Tiles come from the local server only, without the store's token and named as Kavrel.
+    ASSERT_TRUE(until([&] { return map->tilesShown() == map->tilesPlaced(); }));
+    const QString base = QString::fromStdString(server.origin() + "/tiles/");
+    for (const QString& url : map->requested()) EXPECT_TRUE(url.startsWith(base)) << url.toStdString();
+    size_t tiles = 0;
+    for (const auto& r : server.requests()) {
+        if (r.path.rfind("/tiles/", 0) != 0) continue;
+        ++tiles;
+        EXPECT_EQ(r.header("Authorization"), "");
+        EXPECT_EQ(r.header("User-Agent").rfind("Kavrel/", 0), 0u);
+    }
+    EXPECT_EQ(tiles, size_t(map->requested().size()));
+
+    // Zoom stops at its ends; a drag moves the point and renames the button.
+    for (int i = 0; i < 10; ++i) click(find("mapZoomIn"));
+    EXPECT_EQ(map->zoom(), 18);
+    for (int i = 0; i < 20; ++i) click(find("mapZoomOut"));
+    EXPECT_EQ(map->zoom(), 5);
+    QTest::mousePress(map, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseMove(map, QPoint(428, 200));
+    QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(428, 200));
+    EXPECT_LT(map->centre().lng, 36.2765);
+    EXPECT_EQ(saveLabel(), u("حفظ الموقع"));
+
+    const map_tiles::LatLng at = map->centre();
+    click(find("saveLocation"));
+    ASSERT_TRUE(until([&] { return resultCame; }));
+    ASSERT_TRUE(sawSnack(u("حُفظ موقع متجرك ✅")));
+    const auto sent = settingsPuts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(sent[0].json()["business_lat"].get<double>(), at.lat);
+    EXPECT_DOUBLE_EQ(sent[0].json()["business_lng"].get<double>(), at.lng);
+    ASSERT_TRUE(result && *result);
+    const QVariantList pair = (*result)->toList();
+    ASSERT_EQ(pair.size(), 2);
+    EXPECT_DOUBLE_EQ(pair[1].toDouble(), at.lng);
+}
+
+TEST_F(StoreLocationTest, AStoredPointCanBeRemovedAndAFailedSaveKeepsTheScreen) {
+    auto* page = openMap(33.5, 36.3);
+    EXPECT_EQ(page->map()->zoom(), 17);
+    EXPECT_EQ(saveLabel(), u("حفظ الموقع"));
+    ASSERT_TRUE(shown("removeLocation"));
+
+    server.on("PUT", api("/dashboard/settings"),
+              [](const fakestore::Request&) { return fakestore::Response::json({{"message", "خطأ"}}, 500); });
+    click(find("saveLocation"));
+    ASSERT_TRUE(sawSnack(u("تعذّر حفظ الموقع. حاول مرة أخرى.")));
+    EXPECT_FALSE(resultCame);
+    EXPECT_TRUE(until([&] { return find<QPushButton>("saveLocation")->isEnabled(); }));
+    EXPECT_TRUE(shown("removeLocation"));
+
+    server.on("PUT", api("/dashboard/settings"),
+              [](const fakestore::Request&) { return fakestore::Response::json({{"data", Json::object()}}); });
+    click(find("removeLocation"));
+    ASSERT_TRUE(until([&] { return resultCame; }));
+    ASSERT_TRUE(sawSnack(u("أزلنا الموقع")));
+    EXPECT_EQ(settingsPuts().back().json(), Json({{"business_lat", nullptr}, {"business_lng", nullptr}}));
+    ASSERT_TRUE(result && *result);
+    EXPECT_TRUE((*result)->toList().isEmpty());
+
+    // With only a latitude the map starts at the default point, but offers the removal.
+    auto* half = openMap(33.5, std::nullopt);
+    EXPECT_EQ(half->map()->zoom(), 12);
+    EXPECT_TRUE(shown("removeLocation"));
+}
+
+// ---------------------------------------------------------------- featured products
+
+TEST_F(ShippingSettingsTest, TheFeaturedPickerKeepsOrderAndIgnoresALateOlderAnswer) {
+    answerRecord({{"store_name", "متجر"}, {"assistant_featured", {"1", "2", "3"}}});
+    const auto product = [](const char* id, const char* name) { return Json{{"id", std::stoi(id)}, {"name", name}}; };
+    // The older text's answer is held until the newer one is on screen.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto oldServed = std::make_shared<std::atomic<bool>>(false);
+    server.on("GET", api("/dashboard/products"), [product, release, oldServed](const fakestore::Request& r) {
+        const std::string q = r.param("search");
+        fakestore::Response out;
+        if (q == "old") {
+            for (int i = 0; i < 500 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            out = fakestore::Response::json({{"data", {product("9", "قديم")}}, {"meta", {{"last_page", 1}}}});
+            *oldServed = true;
+        } else if (q == "new") {
+            out = fakestore::Response::json({{"data", {product("8", "جديد")}}, {"meta", {{"last_page", 1}}}});
+        } else {
+            out = fakestore::Response::json(
+                {{"data", {product("1", "ورد"), product("2", "هدية"), product("4", "شمع")}}, {"meta", {{"last_page", 1}}}});
+        }
+        return out;
+    });
+    openSettings(QStringLiteral("assistant"));
+    ASSERT_TRUE(until([&] { return labelText("featuredChipName_2") == u("هدية"); }));
+    EXPECT_EQ(labelText("featuredChipName_3"), u("منتج مميّز"));
+
+    click(find("pickFeatured"));
+    ASSERT_TRUE(until([&] { return find("featuredRow_4") != nullptr; }));
+    click(find("featuredRow_1"));  // untick
+    click(find("featuredRow_4"));  // tick
+    auto* search = find<QLineEdit>("featuredSearch");
+    search->setText(QStringLiteral("old"));
+    search->setText(QStringLiteral("new"));
+    ASSERT_TRUE(until([&] { return find("featuredRow_8") != nullptr; }));
+    click(find("featuredRow_8"));
+    *release = true;
+    ASSERT_TRUE(until([&] { return oldServed->load(); }));
+    harness::drainEvents(100);  // the older answer arrives late and is dropped
+    EXPECT_EQ(find("featuredRow_9"), nullptr);
+    EXPECT_NE(find("featuredRow_8"), nullptr);
+    EXPECT_EQ(find<kit::BusyButton>("featuredDone")->label(), u("تم (4)"));
+    click(find("featuredDone"));
+    ASSERT_TRUE(until([&] { return screen->values().featuredIds.size() == 4; }));
+    EXPECT_EQ(screen->values().featuredIds, (QStringList{"2", "3", "4", "8"}));
+    EXPECT_TRUE(until([&] { return labelText("featuredChipName_8") == u("جديد"); }));
+    EXPECT_EQ(labelText("featuredChipName_3"), u("منتج مميّز"));
+}
+
+}  // namespace
+}  // namespace settings_test
