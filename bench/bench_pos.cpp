@@ -201,8 +201,10 @@ std::vector<PendingOp> queuedSales(int count) {
 }
 
 // The queue replayed against the seeded store (the one devstore serves), in wall-clock
-// time, with a 10,000-row catalogue on the device; next to it the store's own rate for
-// the same requests sent by a plain client, one at a time.
+// time, with a 10,000-row catalogue on the device. The floor is the same sales posted by a
+// plain HTTP client, one at a time, into the same store: its rate is the store's own, and
+// the CPU the process spends then is the store's work plus a bare client's. Each iteration
+// runs both, in alternating order, because the store slows a little as its sales add up.
 void BM_Replay2000(benchmark::State& state) {
     constexpr int kSales = 2000;
     FreshPrefs prefs;
@@ -216,54 +218,104 @@ void BM_Replay2000(benchmark::State& state) {
     qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(server.origin()));
     const std::string token = store.signIn(fakestore::SeededStore::kOwnerEmail, "demo");
     ApiClient::token = QString::fromStdString(token);
+    httplib::Client plain(server.origin());
+    // One connection kept open, as the app's client does.
+    plain.set_keep_alive(true);
+    plain.set_tcp_nodelay(true);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}, {"X-Tenant-Subdomain", "demo"},
+                                   {"Accept", "application/json"}};
+    std::string shift;  // the shift the first replay opened
+
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    struct Cpu {
+        double user = 0, sys = 0;
+    };
+    const auto cpu = [&](int who) {
+        rusage r{};
+        getrusage(who, &r);
+        return Cpu{ms(r.ru_utime), ms(r.ru_stime)};
+    };
     int64_t sent = 0;
-    double userMs = 0;
-    double sysMs = 0;
-    // The client's own cost, split into its user time and the kernel time of its calls
-    // (mostly the durable commit of each removal); the store runs on other threads.
-    const auto threadMs = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    double mainUserMs = 0, mainSysMs = 0;  // the window's thread during the replay
+    double replaySecs = 0, replayCpuMs = 0;  // the whole process during the replay
+    int64_t ok = 0;
+    double plainSecs = 0, plainCpuMs = 0;
+
+    const auto replay = [&] {
+        const Cpu t0 = cpu(RUSAGE_THREAD);
+        const Cpu p0 = cpu(RUSAGE_SELF);
+        const auto from = std::chrono::steady_clock::now();
+        const SyncOutcome outcome = runToEnd(SyncService::syncPending());
+        replaySecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        const Cpu t1 = cpu(RUSAGE_THREAD);
+        const Cpu p1 = cpu(RUSAGE_SELF);
+        mainUserMs += t1.user - t0.user;
+        mainSysMs += t1.sys - t0.sys;
+        replayCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+        sent += outcome.synced;
+        return outcome.synced == kSales && outcome.pending == 0;
+    };
+    const auto postPlain = [&] {
+        if (shift.empty()) {
+            auto current = plain.Get("/api/v1/dashboard/pos/sessions/current", headers);
+            if (current && current->status == 200)
+                shift = formatters::asString(json::field(json::field(Json::parse(current->body), "data"), "id")).toStdString();
+        }
+        std::vector<std::string> bodies;
+        for (const PendingOp& op : queuedSales(kSales)) {
+            Json body = op.payload;
+            body["pos_session_id"] = shift;
+            bodies.push_back(body.dump());
+        }
+        const Cpu p0 = cpu(RUSAGE_SELF);
+        const auto from = std::chrono::steady_clock::now();
+        for (const std::string& body : bodies) {
+            auto res = plain.Post("/api/v1/dashboard/pos/transactions", headers, body, "application/json");
+            if (res && res->status < 300) ++ok;
+        }
+        plainSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        const Cpu p1 = cpu(RUSAGE_SELF);
+        plainCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+    };
+
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         runToEnd(OfflineStore::saveQueue(queuedSales(kSales)));
+        // The first round replays first: the plain client posts into the shift it opened.
+        const bool plainFirst = round++ % 2 == 1;
+        if (plainFirst) postPlain();
         state.ResumeTiming();
-        rusage before{};
-        getrusage(RUSAGE_THREAD, &before);
-        const SyncOutcome outcome = runToEnd(SyncService::syncPending());
-        rusage after{};
-        getrusage(RUSAGE_THREAD, &after);
-        userMs += threadMs(after.ru_utime) - threadMs(before.ru_utime);
-        sysMs += threadMs(after.ru_stime) - threadMs(before.ru_stime);
-        if (outcome.synced != kSales || outcome.pending != 0) state.SkipWithError("replay incomplete");
-        sent += outcome.synced;
+        const bool complete = replay();
+        state.PauseTiming();
+        if (!plainFirst) postPlain();
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("replay incomplete");
+            break;
+        }
     }
     state.counters["sales_per_s"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
-    if (sent > 0) {
-        state.counters["client_user_ms_per_sale"] = userMs / static_cast<double>(sent);
-        state.counters["client_sys_ms_per_sale"] = sysMs / static_cast<double>(sent);
+    if (sent > 0 && ok > 0 && replaySecs > 0 && plainSecs > 0) {
+        const double rate = static_cast<double>(sent) / replaySecs;
+        const double storeRate = static_cast<double>(ok) / plainSecs;
+        state.counters["replay_per_s"] = rate;
+        state.counters["store_alone_per_s"] = storeRate;
+        state.counters["rate_vs_store"] = rate / storeRate;
+        state.counters["main_thread_user_ms_per_sale"] = mainUserMs / static_cast<double>(sent);
+        state.counters["main_thread_sys_ms_per_sale"] = mainSysMs / static_cast<double>(sent);
+        state.counters["process_cpu_ms_per_sale"] = replayCpuMs / static_cast<double>(sent);
+        state.counters["plain_cpu_ms_per_sale"] = plainCpuMs / static_cast<double>(ok);
+        // The client's own cost: what the replay spends per sale beyond the store's work and
+        // a bare client's.
+        state.counters["client_cpu_ms_per_sale_over_plain"] =
+            replayCpuMs / static_cast<double>(sent) - plainCpuMs / static_cast<double>(ok);
     }
-
-    // The store alone: the same sales posted straight, into one open shift.
-    httplib::Client plain(server.origin());
-    const httplib::Headers headers{{"Authorization", "Bearer " + token}, {"X-Tenant-Subdomain", "demo"},
-                                   {"Accept", "application/json"}};
-    auto current = plain.Get("/api/v1/dashboard/pos/sessions/current", headers);
-    std::string shift;
-    if (current && current->status == 200) shift = formatters::asString(json::field(json::field(Json::parse(current->body), "data"), "id")).toStdString();
-    const auto t0 = std::chrono::steady_clock::now();
-    int ok = 0;
-    for (const PendingOp& op : queuedSales(kSales)) {
-        Json body = op.payload;
-        body["pos_session_id"] = shift;
-        auto res = plain.Post("/api/v1/dashboard/pos/transactions", headers, body.dump(), "application/json");
-        if (res && res->status < 300) ++ok;
-    }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["store_alone_per_s"] = ok / secs;
-    state.counters["store_alone_ok"] = ok;
+    state.counters["store_alone_ok"] = static_cast<double>(ok);
     server.stop();
     qunsetenv("KAVREL_API_ORIGIN");
 }
-BENCHMARK(BM_Replay2000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay2000)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

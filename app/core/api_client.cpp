@@ -1,5 +1,6 @@
 // Requests to the store API and the central API, and the response envelope.
 #include "core/api_client.h"
+#include "core/worker_result.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -252,8 +253,8 @@ QCoro::Task<Json> send(Outgoing out) {
         }
     }
     if (answer.body.size() > kParseOnWorkerAbove) {
-        QFuture<std::optional<Json>> parsing = QtConcurrent::run([body = answer.body] { return envelope(body); });
-        std::optional<Json> parsed = co_await parsing;
+        auto parsing = async::takeResult(QtConcurrent::run([body = answer.body] { return envelope(body); }));
+        std::optional<Json> parsed = co_await std::move(parsing);
         co_return decodeEnvelope(answer, std::move(parsed));
     }
     co_return decode(answer);

@@ -18,6 +18,7 @@ Prefs& Prefs::instance() {
 void Prefs::install(std::shared_ptr<SafePrefsStore> store) {
     storeSlot() = std::move(store);
     instance().memory_ = Json::object();
+    instance().large_.clear();
     instance().loaded_ = false;
     instance().touchAll();
 }
@@ -45,6 +46,10 @@ QCoro::Task<> Prefs::load() {
     if (!loaded_) {
         // Writes made while the load was pending win over what the file held.
         for (auto it = memory_.begin(); it != memory_.end(); ++it) all[it.key()] = it.value();
+        large_.clear();
+        for (const std::string& key : store()->largeKeys()) {
+            if (key.rfind(SafePrefsStore::kKeyPrefix.toStdString(), 0) == 0 && !memory_.contains(key)) large_.insert(key);
+        }
         memory_ = std::move(all);
         loaded_ = true;
         touchAll();
@@ -56,44 +61,74 @@ const Json* Prefs::find(const QString& key) const {
     return it == memory_.end() ? nullptr : &*it;
 }
 
-bool Prefs::contains(const QString& key) const { return find(key) != nullptr; }
+std::optional<Json> Prefs::findLarge(const QString& key) const {
+    const std::string k = fullKey(key);
+    if (!large_.count(k)) return std::nullopt;
+    return store()->readLargeNow(k);
+}
+
+template <typename T, typename F>
+std::optional<T> Prefs::read(const QString& key, F convert) const {
+    if (const Json* v = find(key)) return convert(*v);
+    if (const auto v = findLarge(key)) return convert(*v);
+    return std::nullopt;
+}
+
+bool Prefs::contains(const QString& key) const { return find(key) != nullptr || large_.count(fullKey(key)) != 0; }
 
 std::optional<QString> Prefs::getString(const QString& key) const {
-    const Json* v = find(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return QString::fromStdString(v->get<std::string>());
+    return read<QString>(key, [](const Json& v) -> std::optional<QString> {
+        if (!v.is_string()) return std::nullopt;
+        return QString::fromStdString(v.get<std::string>());
+    });
 }
 
 std::optional<bool> Prefs::getBool(const QString& key) const {
-    const Json* v = find(key);
-    if (!v || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
+    return read<bool>(key, [](const Json& v) -> std::optional<bool> {
+        if (!v.is_boolean()) return std::nullopt;
+        return v.get<bool>();
+    });
 }
 
 std::optional<qint64> Prefs::getInt(const QString& key) const {
-    const Json* v = find(key);
-    if (!v || !v->is_number_integer()) return std::nullopt;
-    return v->get<qint64>();
+    return read<qint64>(key, [](const Json& v) -> std::optional<qint64> {
+        if (!v.is_number_integer()) return std::nullopt;
+        return v.get<qint64>();
+    });
 }
 
 std::optional<double> Prefs::getDouble(const QString& key) const {
-    const Json* v = find(key);
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+    return read<double>(key, [](const Json& v) -> std::optional<double> {
+        if (!v.is_number()) return std::nullopt;
+        return v.get<double>();
+    });
 }
 
 std::optional<QStringList> Prefs::getStringList(const QString& key) const {
-    const Json* v = find(key);
-    if (!v || !v->is_array()) return std::nullopt;
-    QStringList out;
-    for (const auto& e : *v) {
-        if (e.is_string()) out << QString::fromStdString(e.get<std::string>());
-    }
-    return out;
+    return read<QStringList>(key, [](const Json& v) -> std::optional<QStringList> {
+        if (!v.is_array()) return std::nullopt;
+        QStringList out;
+        for (const auto& e : v) {
+            if (e.is_string()) out << QString::fromStdString(e.get<std::string>());
+        }
+        return out;
+    });
+}
+
+QCoro::Task<std::optional<QString>> Prefs::getLargeString(QString key) {
+    const std::string k = fullKey(key);
+    if (!large_.count(k)) co_return getString(key);
+    const quint64 asked = revision(key);
+    auto reading = store()->readLargeText(QString::fromStdString(k));
+    std::optional<QString> value = co_await std::move(reading);
+    // Changed while it was read: the memory copy is the value now.
+    if (revision(key) != asked) co_return getString(key);
+    co_return value;
 }
 
 QCoro::Task<bool> Prefs::set(QString type, QString key, Json value) {
     const std::string k = fullKey(key);
+    large_.erase(k);
     memory_[k] = value;
     touch(k);
     auto result = co_await store()->setValue(type, QString::fromStdString(k), std::move(value));
@@ -132,6 +167,7 @@ QCoro::Task<bool> Prefs::setEntries(std::vector<Entry> entries) {
     std::vector<std::pair<QString, Json>> full;
     for (Entry& e : entries) {
         const std::string k = fullKey(e.key);
+        large_.erase(k);
         memory_[k] = e.value;
         touch(k);
         full.emplace_back(QString::fromStdString(k), std::move(e.value));
@@ -142,14 +178,29 @@ QCoro::Task<bool> Prefs::setEntries(std::vector<Entry> entries) {
 
 QCoro::Task<bool> Prefs::removeEverywhere(QString key) {
     const std::string k = fullKey(key);
+    large_.erase(k);
     memory_.erase(k);
     touch(k);
     auto result = co_await store()->removeEverywhere(QString::fromStdString(k));
     co_return result;
 }
 
+QCoro::Task<bool> Prefs::removeMany(std::vector<QString> keys) {
+    std::vector<QString> full;
+    for (const QString& key : keys) {
+        const std::string k = fullKey(key);
+        large_.erase(k);
+        memory_.erase(k);
+        touch(k);
+        full.push_back(QString::fromStdString(k));
+    }
+    auto result = co_await store()->removeMany(std::move(full));
+    co_return result;
+}
+
 QCoro::Task<bool> Prefs::remove(QString key) {
     const std::string k = fullKey(key);
+    large_.erase(k);
     memory_.erase(k);
     touch(k);
     auto result = co_await store()->remove(QString::fromStdString(k));

@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <variant>
 
 #ifdef Q_OS_WIN
@@ -20,6 +25,7 @@
 
 #include "core/first_frame.h"
 #include "core/paths.h"
+#include "core/worker_result.h"
 
 const QString SafePrefsStore::kKeyPrefix = QStringLiteral("kavrel.");
 const QString SafePrefsStore::kFileName = QStringLiteral("shared_preferences.json");
@@ -35,7 +41,157 @@ struct Missing {};
 struct Failed {
     QString error;
 };
-using ParseResult = std::variant<Missing, Json, Failed>;
+// A file's object: its values decoded, and where the large ones lie in its text.
+struct Parsed {
+    Json small = Json::object();
+    std::shared_ptr<const QByteArray> file;
+    std::vector<std::tuple<std::string, qsizetype, qsizetype>> large;  // key, from, size
+};
+using ParseResult = std::variant<Missing, Parsed, Failed>;
+
+// Finds where the members of a JSON object begin and end without decoding them: strings are
+// checked character by character (escapes, no control characters), arrays and objects only
+// for their brackets. A text this cannot follow is left to the full parser.
+class Scanner {
+public:
+    explicit Scanner(const QByteArray& bytes) : p_(bytes.constData()), n_(bytes.size()) {}
+
+    qsizetype pos() const { return i_; }
+    std::string_view view(qsizetype from, qsizetype to) const { return {p_ + from, static_cast<size_t>(to - from)}; }
+    bool atEnd() {
+        skipSpace();
+        return i_ == n_;
+    }
+    void skipSpace() {
+        while (i_ < n_ && (p_[i_] == ' ' || p_[i_] == '\t' || p_[i_] == '\n' || p_[i_] == '\r')) ++i_;
+    }
+    bool eat(char c) {
+        skipSpace();
+        if (i_ < n_ && p_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool string() {
+        if (i_ >= n_ || p_[i_] != '"') return false;
+        ++i_;
+        while (i_ < n_) {
+            // Eight plain characters at a time: no quote, no backslash, no control character.
+            while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
+            if (i_ >= n_) break;
+            const auto c = static_cast<unsigned char>(p_[i_]);
+            if (c == '"') {
+                ++i_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                ++i_;
+                continue;
+            }
+            if (i_ + 1 >= n_) return false;
+            const char e = p_[i_ + 1];
+            if (e == 'u') {
+                if (i_ + 5 >= n_) return false;
+                for (int k = 2; k < 6; ++k) {
+                    if (!std::isxdigit(static_cast<unsigned char>(p_[i_ + k]))) return false;
+                }
+                i_ += 6;
+                continue;
+            }
+            if (e == 0 || !std::strchr("\"\\/bfnrt", e)) return false;
+            i_ += 2;
+        }
+        return false;
+    }
+    bool value() {
+        skipSpace();
+        if (i_ >= n_) return false;
+        const char c = p_[i_];
+        if (c == '"') return string();
+        if (c == '{' || c == '[') {
+            int depth = 0;
+            while (i_ < n_) {
+                const char d = p_[i_];
+                if (d == '"') {
+                    if (!string()) return false;
+                    continue;
+                }
+                if (d == '{' || d == '[') {
+                    if (++depth > json::kMaxDepth) return false;
+                } else if (d == '}' || d == ']') {
+                    if (--depth == 0) {
+                        ++i_;
+                        return true;
+                    }
+                }
+                ++i_;
+            }
+            return false;
+        }
+        const qsizetype from = i_;
+        while (i_ < n_ && p_[i_] != 0 && !std::strchr(",}] \t\r\n", p_[i_])) ++i_;
+        return i_ > from;
+    }
+
+private:
+    static bool plain8(const char* at) {
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t highs = 0x8080808080808080ull;
+        uint64_t x = 0;
+        std::memcpy(&x, at, 8);
+        const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        // A byte below 0x20 (bytes of 0x80 and above are never below it).
+        const bool control = ((x - ones * 0x20) & ~x & highs) != 0;
+        return !control && !hasZero(x ^ (ones * '"')) && !hasZero(x ^ (ones * '\\'));
+    }
+
+    const char* p_;
+    qsizetype n_;
+    qsizetype i_ = 0;
+};
+
+// The top-level members of a large file, the large values left as text; nothing when the
+// text is not a plain object the scanner can follow.
+std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
+    try {
+        Scanner in(*file);
+        Parsed out;
+        out.file = file;
+        std::map<std::string, std::pair<qsizetype, qsizetype>> large;
+        if (!in.eat('{')) return std::nullopt;
+        if (!in.eat('}')) {
+            for (;;) {
+                in.skipSpace();
+                const qsizetype k = in.pos();
+                if (!in.string()) return std::nullopt;
+                const std::string key = json::parse(in.view(k, in.pos())).get<std::string>();
+                if (!in.eat(':')) return std::nullopt;
+                in.skipSpace();
+                const qsizetype v = in.pos();
+                if (!in.value()) return std::nullopt;
+                const qsizetype size = in.pos() - v;
+                // A later copy of a key wins, as with the full parser.
+                if (size >= SafePrefsStore::kLargeValue) {
+                    out.small.erase(key);
+                    large[key] = {v, size};
+                } else {
+                    large.erase(key);
+                    out.small[key] = json::parse(in.view(v, in.pos()));
+                }
+                if (in.eat(',')) continue;
+                if (in.eat('}')) break;
+                return std::nullopt;
+            }
+        }
+        if (!in.atEnd()) return std::nullopt;
+        for (const auto& [key, at] : large) out.large.emplace_back(key, at.first, at.second);
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 // Reads one preferences file: nothing when it is absent or blank, the object when it
 // holds one, else the reason it cannot be used.
@@ -43,15 +199,42 @@ ParseResult parseFile(const QString& path) {
     QFile f(path);
     if (!f.exists()) return Missing{};
     if (!f.open(QIODevice::ReadOnly)) return Failed{f.errorString()};
-    const QByteArray bytes = f.readAll();
-    if (bytes.trimmed().isEmpty()) return Missing{};
+    auto bytes = std::make_shared<QByteArray>(f.readAll());
+    if (bytes->trimmed().isEmpty()) return Missing{};
+    if (bytes->size() >= SafePrefsStore::kLargeValue) {
+        if (auto scanned = scanLarge(bytes)) return std::move(*scanned);
+    }
     try {
-        Json j = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        Json j = json::parse(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
         if (!j.is_object()) return Failed{QStringLiteral("not a JSON object")};
-        return j;
+        Parsed out;
+        out.small = std::move(j);
+        return out;
     } catch (const std::exception& e) {
         return Failed{QString::fromUtf8(e.what())};
     }
+}
+
+// The file's text: the decoded values as written by the JSON writer, and the large ones put
+// back as the file held them.
+QByteArray fileText(const std::string& small, const std::vector<std::pair<std::string, std::string_view>>& large) {
+    if (large.empty()) return QByteArray(small.data(), static_cast<qsizetype>(small.size()));
+    QByteArray out;
+    qsizetype size = static_cast<qsizetype>(small.size());
+    for (const auto& [key, text] : large) size += static_cast<qsizetype>(key.size() + text.size()) + 8;
+    out.reserve(size);
+    out.append(small.data(), static_cast<qsizetype>(small.size()) - 1);  // without the closing brace
+    bool first = small == "{}";
+    for (const auto& [key, text] : large) {
+        if (!first) out.append(',');
+        first = false;
+        const std::string name = Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out.append(name.data(), static_cast<qsizetype>(name.size()));
+        out.append(':');
+        out.append(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    out.append('}');
+    return out;
 }
 
 std::filesystem::path fsPath(const QString& p) {
@@ -140,9 +323,14 @@ QCoro::Task<> SafePrefsStore::load() {
 
     std::optional<QString> note;
     bool mainMissing = false;
+    const auto adopt = [this](const Parsed& parsed) {
+        loaded_ = parsed.small;
+        large_.clear();
+        for (const auto& [key, from, size] : parsed.large) large_[key] = LargeText{parsed.file, from, size};
+    };
     const ParseResult main = parseFile(file);
-    if (auto* obj = std::get_if<Json>(&main)) {
-        loaded_ = *obj;
+    if (auto* obj = std::get_if<Parsed>(&main)) {
+        adopt(*obj);
         co_return;
     }
     if (auto* failed = std::get_if<Failed>(&main)) {
@@ -160,19 +348,19 @@ QCoro::Task<> SafePrefsStore::load() {
     // only in ".tmp": prefer it to the older backup.
     if (mainMissing) {
         const ParseResult tmp = parseFile(file + QString::fromUtf8(".tmp"));
-        if (auto* obj = std::get_if<Json>(&tmp)) {
+        if (auto* obj = std::get_if<Parsed>(&tmp)) {
             noteSlot() = QString::fromUtf8("main: missing → restored from .tmp");
-            loaded_ = *obj;
+            adopt(*obj);
             co_await first_frame::settle(persist());
             co_return;
         }
     }
 
     const ParseResult bak = parseFile(file + QString::fromUtf8(".bak"));
-    if (auto* obj = std::get_if<Json>(&bak)) {
+    if (auto* obj = std::get_if<Parsed>(&bak)) {
         noteSlot() = note.value_or(QString::fromUtf8("main: missing")) +
                      QString::fromUtf8(" → restored from .bak");
-        loaded_ = *obj;
+        adopt(*obj);
         co_await first_frame::settle(persist());
         co_return;
     }
@@ -186,11 +374,19 @@ QCoro::Task<> SafePrefsStore::load() {
 QCoro::Task<bool> SafePrefsStore::persist() {
     // The file is written as it stands once the gate opens: held writes keep their order.
     co_await first_frame::passed();
-    const std::string text = loaded_.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QByteArray snapshot(text.data(), static_cast<qsizetype>(text.size()));
+    std::string text = loaded_.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The large values are copied into the file's text by the writer, not here.
+    std::vector<std::pair<std::string, std::string_view>> large;
+    std::vector<std::shared_ptr<const QByteArray>> sources;
+    for (const auto& [key, t] : large_) {
+        large.emplace_back(key, t.text());
+        sources.push_back(t.file);
+    }
     const QString file = path();
-    QFuture<bool> job = QtConcurrent::run(writer_.get(), [file, snapshot] {
-        return writeSnapshot(file, snapshot);
+    QFuture<bool> job = QtConcurrent::run(writer_.get(), [file, text = std::move(text), large = std::move(large),
+                                                          sources = std::move(sources)] {
+        // `sources` holds the texts that `large` points into.
+        return writeSnapshot(file, fileText(text, large));
     });
     auto result = co_await job;
     co_return result;
@@ -206,6 +402,33 @@ QCoro::Task<Json> SafePrefsStore::getAll() {
     co_return out;
 }
 
+std::vector<std::string> SafePrefsStore::largeKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : large_) keys.push_back(entry.first);
+    return keys;
+}
+
+QCoro::Task<std::optional<QString>> SafePrefsStore::readLargeText(QString fullKey) {
+    co_await load();
+    const auto it = large_.find(fullKey.toStdString());
+    if (it == large_.end()) co_return std::nullopt;
+    auto job = async::takeResult(QtConcurrent::run([t = it->second]() -> std::optional<QString> {
+        const auto value = json::tryParse(t.text());
+        if (!value || !value->is_string()) return std::nullopt;
+        return QString::fromStdString(value->get_ref<const std::string&>());
+    }));
+    auto value = co_await std::move(job);
+    co_return value;
+}
+
+std::optional<Json> SafePrefsStore::readLargeNow(const std::string& fullKey) const {
+    const auto it = large_.find(fullKey);
+    if (it == large_.end()) return std::nullopt;
+    return json::tryParse(it->second.text());
+}
+
+void SafePrefsStore::forget(const std::string& fullKey) { large_.erase(fullKey); }
+
 QCoro::Task<Json> SafePrefsStore::getAllWithParameters(const QString&, std::optional<QStringList>) {
     auto result = co_await getAll();
     co_return result;
@@ -213,6 +436,7 @@ QCoro::Task<Json> SafePrefsStore::getAllWithParameters(const QString&, std::opti
 
 QCoro::Task<bool> SafePrefsStore::setValue(QString, QString fullKey, Json value) {
     co_await load();
+    forget(fullKey.toStdString());
     loaded_[fullKey.toStdString()] = std::move(value);
     auto result = co_await persist();
     co_return result;
@@ -220,20 +444,35 @@ QCoro::Task<bool> SafePrefsStore::setValue(QString, QString fullKey, Json value)
 
 QCoro::Task<bool> SafePrefsStore::setValues(std::vector<std::pair<QString, Json>> entries) {
     co_await load();
-    for (auto& [key, value] : entries) loaded_[key.toStdString()] = std::move(value);
+    for (auto& [key, value] : entries) {
+        forget(key.toStdString());
+        loaded_[key.toStdString()] = std::move(value);
+    }
     auto result = co_await persist();
     co_return result;
 }
 
 QCoro::Task<bool> SafePrefsStore::remove(QString fullKey) {
     co_await load();
+    forget(fullKey.toStdString());
     loaded_.erase(fullKey.toStdString());
+    auto result = co_await persist();
+    co_return result;
+}
+
+QCoro::Task<bool> SafePrefsStore::removeMany(std::vector<QString> fullKeys) {
+    co_await load();
+    for (const QString& key : fullKeys) {
+        forget(key.toStdString());
+        loaded_.erase(key.toStdString());
+    }
     auto result = co_await persist();
     co_return result;
 }
 
 QCoro::Task<bool> SafePrefsStore::removeEverywhere(QString fullKey) {
     co_await load();
+    forget(fullKey.toStdString());
     loaded_.erase(fullKey.toStdString());
     // The first write leaves the value in the backup (the old main file); the second one
     // makes the backup a copy without it.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -34,6 +35,7 @@
 #include "core/desktop_log.h"
 #include "core/formatters.h"
 #include "core/paths.h"
+#include "core/worker_result.h"
 #include "core/prefs.h"
 #include "models/decode_error.h"
 #include "models/pos_scan_code.h"
@@ -858,20 +860,22 @@ bool hasLegacyValues() {
     return false;
 }
 
+// What an earlier version left in the preferences, read before the move begins.
+struct LegacyValues {
+    std::optional<QString> owner, catalogAt, queue, queueOwner, catalog, session, fx;
+};
+
 // Everything in one transaction; the preferences lose the values only after the commit. A
 // queue or catalogue whose text was already moved (a crash came before the preferences
 // were written) is recognised by its digest and not moved twice.
-bool migrateFromPrefs(Db& d) {
+bool migrateFromPrefs(Db& d, const LegacyValues& old) {
     SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-    for (const QString& key : {OfflineStore::kOwner, OfflineStore::kCatalogAt}) {
-        const auto v = prefs().getString(key);
-        if (v) d.setValue(key, *v);
-    }
-    if (const auto text = prefs().getString(OfflineStore::kQueue); !blank(text)) {
+    if (old.owner) d.setValue(OfflineStore::kOwner, *old.owner);
+    if (old.catalogAt) d.setValue(OfflineStore::kCatalogAt, *old.catalogAt);
+    if (const auto& text = old.queue; !blank(text)) {
         const QString sum = digest(*text);
         if (d.value(kMigratedQueue) != sum) {
-            const QString owner = prefs().getString(OfflineStore::kQueueOwner)
-                                      .value_or(prefs().getString(OfflineStore::kOwner).value_or(QString()));
+            const QString owner = old.queueOwner.value_or(old.owner.value_or(QString()));
             if (const auto ops = legacyQueue(*text)) {
                 for (const PendingOp& op : *ops) insertOp(d, op, owner);
             } else {
@@ -880,7 +884,7 @@ bool migrateFromPrefs(Db& d) {
             d.setValue(QString::fromLatin1(kMigratedQueue), sum);
         }
     }
-    if (const auto text = prefs().getString(OfflineStore::kCatalog); !blank(text)) {
+    if (const auto& text = old.catalog; !blank(text)) {
         const QString sum = digest(*text);
         if (d.value(kMigratedCatalog) != sum) {
             const auto parsed = json::tryParse(s(*text));
@@ -896,14 +900,15 @@ bool migrateFromPrefs(Db& d) {
             d.setValue(QString::fromLatin1(kMigratedCatalog), sum);
         }
     }
-    for (const QString& key : {OfflineStore::kSessionCache, OfflineStore::kFxConfig}) {
-        const auto text = prefs().getString(key);
-        if (blank(text)) continue;
-        const auto parsed = json::tryParse(s(*text));
+    const std::pair<QString, const std::optional<QString>*> objects[] = {{OfflineStore::kSessionCache, &old.session},
+                                                                         {OfflineStore::kFxConfig, &old.fx}};
+    for (const auto& [key, text] : objects) {
+        if (blank(*text)) continue;
+        const auto parsed = json::tryParse(s(**text));
         if (parsed && parsed->is_object()) {
             d.setValue(key, dumpText(*parsed));
         } else {
-            putAside(d, key, *text, QStringLiteral("unreadable"));
+            putAside(d, key, **text, QStringLiteral("unreadable"));
         }
     }
     tx.commit();
@@ -921,20 +926,15 @@ Db& db() {
     return *slot;
 }
 
+QCoro::Task<> moveLegacyValues();
+
 // The database, with anything an earlier version left in the preferences moved in.
 QCoro::Task<Db*> ready() {
     co_await prefs().load();
-    Db& d = db();
-    if (hasLegacyValues()) {
-        migrateFromPrefs(d);
-        DesktopLog::write(QStringLiteral("pos: offline data moved from the preferences into the database"));
-        std::vector<QCoro::Task<bool>> removals;
-        for (int i = 0; i < kLegacyKeyCount; ++i) {
-            if (prefs().contains(legacyKeys()[i])) removals.push_back(prefs().remove(legacyKeys()[i]));
-        }
-        for (auto& r : removals) (void)co_await r;
-    }
-    co_return &d;
+    (void)db();
+    if (hasLegacyValues()) co_await moveLegacyValues();
+    // Opened again should the folder have changed meanwhile.
+    co_return &db();
 }
 
 void logFailure(const char* what, const std::exception& e) {
@@ -1001,9 +1001,54 @@ QCoro::Task<std::invoke_result_t<F, Db&>> onDbThread(F work) {
         }
         return out;
     });
-    Outcome<T> out = co_await job;
+    auto taking = async::takeResult(std::move(job));
+    Outcome<T> out = co_await std::move(taking);
     if (out.error) std::rethrow_exception(out.error);
     co_return std::move(*out.value);
+}
+
+// The move out of the preferences under way, which every other caller waits for.
+std::optional<QFuture<void>>& legacyMove() {
+    static std::optional<QFuture<void>> move;
+    return move;
+}
+
+// The old values are read (the large ones decoded on a worker), written to the database by
+// its thread, and only then removed from the preferences, in one write of the file.
+QCoro::Task<> moveLegacyValues() {
+    if (auto& running = legacyMove()) {
+        QFuture<void> wait = *running;
+        co_await wait;
+        co_return;
+    }
+    QPromise<void> done;
+    done.start();
+    legacyMove() = done.future();
+    std::exception_ptr failure;
+    try {
+        LegacyValues old;
+        old.owner = prefs().getString(OfflineStore::kOwner);
+        old.catalogAt = prefs().getString(OfflineStore::kCatalogAt);
+        old.queueOwner = prefs().getString(OfflineStore::kQueueOwner);
+        old.session = prefs().getString(OfflineStore::kSessionCache);
+        old.fx = prefs().getString(OfflineStore::kFxConfig);
+        old.queue = co_await prefs().getLargeString(OfflineStore::kQueue);
+        old.catalog = co_await prefs().getLargeString(OfflineStore::kCatalog);
+        auto writing = onDbThread([old = std::move(old)](Db& d) { return migrateFromPrefs(d, old); });
+        (void)co_await std::move(writing);
+        scheduleCheckpoint();
+        DesktopLog::write(QStringLiteral("pos: offline data moved from the preferences into the database"));
+        std::vector<QString> keys;
+        for (int i = 0; i < kLegacyKeyCount; ++i) {
+            if (prefs().contains(legacyKeys()[i])) keys.push_back(legacyKeys()[i]);
+        }
+        (void)co_await prefs().removeMany(std::move(keys));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    legacyMove().reset();
+    done.finish();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Downloads of the catalogue are numbered when they begin; the database thread stores an
@@ -1253,6 +1298,30 @@ QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::
         co_return removed;
     } catch (const std::exception& e) {
         logFailure("removing an operation", e);
+    }
+    throw OfflineStoreError(OfflineStoreError::Kind::Write);
+}
+
+QCoro::Task<int> OfflineStore::removeOps(std::vector<QString> refs) {
+    try {
+        (void)co_await ready();
+        const QString store = current();
+        auto work = [refs = std::move(refs), store](Db& d) {
+            SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+            int removed = 0;
+            for (const QString& ref : refs) {
+                const auto seq = seqOf(d, ref, store);
+                if (seq && deleteSeq(d, *seq)) ++removed;
+            }
+            tx.commit();
+            return removed;
+        };
+        auto writing = onDbThread(std::move(work));
+        const int removed = co_await std::move(writing);
+        if (removed > 0) scheduleCheckpoint();
+        co_return removed;
+    } catch (const std::exception& e) {
+        logFailure("removing operations", e);
     }
     throw OfflineStoreError(OfflineStoreError::Kind::Write);
 }
@@ -1557,8 +1626,8 @@ QCoro::Task<bool> OfflineStore::saveCatalog(std::vector<Json> rows, std::optiona
         (void)co_await ready();
         // The rows are made ready for the write on the thread pool, so the write itself is
         // short and nothing waits for it long.
-        auto preparing = QtConcurrent::run([rows = std::move(rows)] { return prepareRows(rows); });
-        std::vector<PreparedRow> prepared = co_await preparing;
+        auto preparing = async::takeResult(QtConcurrent::run([rows = std::move(rows)] { return prepareRows(rows); }));
+        std::vector<PreparedRow> prepared = co_await std::move(preparing);
         const QString store = current();
         const QString at = app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
         const std::optional<int64_t> mark = base ? std::optional<int64_t>(base->queueMark) : std::nullopt;

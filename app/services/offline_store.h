@@ -102,6 +102,10 @@ public:
     // deltas to the cached stock, in one transaction. False when it was already gone;
     // throws OfflineStoreError when the change could not be written.
     static QCoro::Task<bool> removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock);
+    // Removes the operations with these "ref"s (the oldest one of each) in one transaction:
+    // a replay's sent operations leave together. How many were still there; throws
+    // OfflineStoreError when the change could not be written.
+    static QCoro::Task<int> removeOps(std::vector<QString> refs);
     static QCoro::Task<bool> setOpError(PendingOp op, QString error);
     static QCoro::Task<bool> contains(PendingOp op);
 

@@ -12,6 +12,7 @@
 #include "models/decode_error.h"
 #include "models/pos_scan_code.h"
 #include "services/service_common.h"
+#include "services/sync_service.h"
 
 namespace {
 
@@ -642,6 +643,8 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
 // ------------------------------------------------------------------ queue
 
 QCoro::Task<> PosService::deletePendingOp(QString ref) {
+    // Sent by the replay under way and leaving the queue: the store has the sale.
+    if (SyncService::wasSent(ref)) co_return;
     const std::vector<PendingOp> ops = co_await OfflineStore::queue();
     const auto it = std::find_if(ops.begin(), ops.end(), [&](const PendingOp& o) { return o.ref == ref; });
     if (it == ops.end()) co_return;

@@ -1,4 +1,5 @@
 #include "services/products_service.h"
+#include "core/worker_result.h"
 #include "services/change_notices.h"
 
 #include <QCoroFuture>
@@ -60,7 +61,7 @@ QCoro::Task<services::Page<Product>> ProductsService::list(std::optional<QString
     if (data.is_array() && data.size() > kDecodeOnWorkerFrom) {
         // A large page is turned into records on the thread pool, as its JSON was parsed.
         using Decoded = std::pair<std::vector<Product>, std::exception_ptr>;
-        auto decoding = QtConcurrent::run([page = std::move(answer)] {
+        auto decoding = async::takeResult(QtConcurrent::run([page = std::move(answer)] {
             Decoded out;
             try {
                 out.first = services::listOf<Product>(page);
@@ -68,8 +69,8 @@ QCoro::Task<services::Page<Product>> ProductsService::list(std::optional<QString
                 out.second = std::current_exception();
             }
             return out;
-        });
-        Decoded decoded = co_await decoding;
+        }));
+        Decoded decoded = co_await std::move(decoding);
         if (decoded.second) std::rethrow_exception(decoded.second);
         result.items = std::move(decoded.first);
     } else {

@@ -3,14 +3,26 @@
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
+#include "core/async.h"
 #include "core/formatters.h"
 #include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/service_common.h"
 
+#include <QSet>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool running = false;
+
+// Sent and accepted, not yet removed from the queue.
+QSet<QString>& sentRefs() {
+    static QSet<QString> refs;
+    return refs;
+}
 
 const QString kSessions = QStringLiteral("/dashboard/pos/sessions");
 const QString kCurrent = QStringLiteral("/dashboard/pos/sessions/current");
@@ -41,6 +53,8 @@ struct RunFlag {
 }  // namespace
 
 bool SyncService::isRunning() { return running; }
+
+bool SyncService::wasSent(const QString& ref) { return sentRefs().contains(ref); }
 
 namespace {
 // Replayed sales are the store's sales now: its figures and stock have moved.
@@ -168,6 +182,70 @@ QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString
     co_return false;
 }
 
+namespace {
+
+// Sent operations leave the queue in batches written by the database thread while the next
+// ones are sent: one commit for many sales, and none on the replay's path. A batch starts
+// when the one before it is written. An operation sent but not yet removed when the program
+// ends is sent again at the next run, and the store keeps one sale per reference.
+class SentOps {
+public:
+    // A run that ended by an exception lets the batch under way finish; what was waiting is
+    // sent again at the next run.
+    ~SentOps() {
+        if (writing_) async::spawn(ignoreFailure(std::move(*writing_)));
+        for (const QString& ref : waiting_) sentRefs().remove(ref);
+        for (const QString& ref : batch_) sentRefs().remove(ref);
+    }
+    void add(const QString& ref) {
+        sentRefs().insert(ref);
+        waiting_.push_back(ref);
+        startIfIdle();
+    }
+    // Everything sent is removed from the queue.
+    QCoro::Task<> drain() {
+        while (writing_ || !waiting_.empty()) {
+            if (!writing_) startIfIdle();
+            auto batch = std::move(*writing_);
+            writing_.reset();
+            const std::vector<QString> refs = std::exchange(batch_, {});
+            try {
+                (void)co_await std::move(batch);
+            } catch (...) {
+                for (const QString& ref : refs) sentRefs().remove(ref);
+                throw;
+            }
+            for (const QString& ref : refs) sentRefs().remove(ref);
+        }
+    }
+
+private:
+    void startIfIdle() {
+        if (writing_ && writing_->isReady()) {
+            // Its failure was logged; the operations stay queued and are sent again.
+            auto finished = std::move(*writing_);
+            writing_.reset();
+            async::spawn(ignoreFailure(std::move(finished)));
+            for (const QString& ref : std::exchange(batch_, {})) sentRefs().remove(ref);
+        }
+        if (writing_ || waiting_.empty()) return;
+        batch_ = waiting_;
+        writing_.emplace(OfflineStore::removeOps(std::exchange(waiting_, {})));
+    }
+    static QCoro::Task<> ignoreFailure(QCoro::Task<int> batch) {
+        try {
+            (void)co_await std::move(batch);
+        } catch (const std::exception&) {
+        }
+    }
+
+    std::vector<QString> waiting_;
+    std::vector<QString> batch_;  // the refs of the batch being written
+    std::optional<QCoro::Task<int>> writing_;
+};
+
+}  // namespace
+
 QCoro::Task<SyncOutcome> SyncService::run() {
     const std::vector<PendingOp> ops = co_await OfflineStore::queue();
     if (ops.empty()) co_return SyncOutcome{};
@@ -175,6 +253,7 @@ QCoro::Task<SyncOutcome> SyncService::run() {
     std::optional<QString> shiftId;
     int synced = 0;
     int rejected = 0;
+    SentOps sent;
     for (const PendingOp& op : ops) {
         // Deleted by the cashier since the run read the queue: not sent.
         const bool stillQueued = co_await OfflineStore::contains(op);
@@ -188,6 +267,7 @@ QCoro::Task<SyncOutcome> SyncService::run() {
             failure = e;
         }
         if (failure && stopsTheRun(*failure)) {
+            co_await sent.drain();
             if (synced > 0) announceCounted();
             const int pending = co_await OfflineStore::pendingCount();
             co_return SyncOutcome{synced, rejected, pending};
@@ -199,9 +279,10 @@ QCoro::Task<SyncOutcome> SyncService::run() {
         }
         // Each change is made on the queue as stored now, so operations queued or
         // deleted during the run are kept as they are.
-        (void)co_await OfflineStore::removeOp(op);
+        sent.add(op.ref);
         if (counted) ++synced;
     }
+    co_await sent.drain();
     if (synced > 0) announceCounted();
     const int pending = co_await OfflineStore::pendingCount();
     co_return SyncOutcome{synced, rejected, pending};

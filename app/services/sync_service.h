@@ -22,6 +22,9 @@ public:
     // One run at a time: a call during a run returns (0, 0, pending count) at once.
     static QCoro::Task<SyncOutcome> syncPending();
     static bool isRunning();
+    // Sent by the run under way and accepted, its removal from the queue not yet written:
+    // deleting it now would give back the stock of a sale the store has recorded.
+    static bool wasSent(const QString& ref);
 
 private:
     static QCoro::Task<SyncOutcome> run();

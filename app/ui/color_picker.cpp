@@ -237,8 +237,8 @@ QCoro::Task<std::optional<QColor>> pick(QWidget* context, Ask ask) {
     QObject::connect(picker, &ColorPicker::colorChanged, picker, [kept](const QColor& c) { *kept = c; });
     col->addWidget(picker, 0, Qt::AlignHCenter);
     dialog->setContent(content);
-    dialog->addAction(QString::fromUtf8("إلغاء"), QStringLiteral("cancel"))->setObjectName(QStringLiteral("colorCancel"));
-    dialog->addAction(QString::fromUtf8("اختيار"), QStringLiteral("choose"), AlertDialog::ActionKind::Filled)
+    dialog->addAction(ask.cancel, QStringLiteral("cancel"))->setObjectName(QStringLiteral("colorCancel"));
+    dialog->addAction(ask.confirm, QStringLiteral("choose"), AlertDialog::ActionKind::Filled)
         ->setObjectName(QStringLiteral("colorChoose"));
     auto showing = app_sheet::showAppDialog(context, dialog);
     const app_sheet::Result answer = co_await std::move(showing);

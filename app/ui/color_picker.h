@@ -43,10 +43,12 @@ struct Ask {
     QColor start;
     QList<QColor> palette;                // swatches that close the dialog with their colour at once
     bool hexInput = false;
+    QString cancel = QStringLiteral("إلغاء");   // gives none, as a tap outside or Esc do
+    QString confirm = QStringLiteral("اختيار");  // gives the colour shown
 };
 
-// The picker in a dialog: "اختيار" gives the colour shown, a palette swatch its own colour;
-// "إلغاء", a tap outside or Esc give none.
+// The picker in a dialog: the confirm action gives the colour shown, a palette swatch its own
+// colour; the cancel action, a tap outside or Esc give none.
 QCoro::Task<std::optional<QColor>> pick(QWidget* context, Ask ask);
 
 }  // namespace color_picker

@@ -269,6 +269,12 @@ QLabel[kind="muted"] { color: %3; }
 QPushButton[kind="dangerOutline"] { color: %9; border: 1px solid %9; }
 QPushButton[kind="dangerOutline"]:disabled { color: %11; border-color: %11; }
 QPushButton[kind="tonal"] { background: #EEF0FF; color: %2; border: none; }
+QTabWidget::pane { border: none; border-top: 1px solid %6; }
+QTabBar::tab { background: transparent; color: %3; border: none; border-bottom: 2px solid transparent;
+               padding: 9px 14px; font-size: 14px; font-weight: 600; }
+QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
+QTabBar::tab:hover:!selected { color: %1; }
+QTabBar::tab:disabled { color: %4; }
 )")
         .arg(i, p, m, h, o, hl, css(primaryHover), css(primaryDisabled), css(danger))
         .arg(css(dangerPressed), css(dangerDisabled), css(orderBlue), css(whatsapp), css(hint));

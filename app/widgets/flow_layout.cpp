@@ -42,6 +42,14 @@ QSize FlowLayout::minimumSize() const {
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+int FlowLayout::singleLineWidth() const {
+    int w = 0;
+    for (const QLayoutItem* item : items_)
+        if (!item->isEmpty()) w += (w > 0 ? gap_ : 0) + item->sizeHint().width();
+    const QMargins m = contentsMargins();
+    return w + m.left() + m.right();
+}
+
 int FlowLayout::arrange(const QRect& rect, bool measureOnly) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const bool rtl = parentWidget() ? parentWidget()->isRightToLeft() : false;

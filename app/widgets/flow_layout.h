@@ -20,6 +20,8 @@ public:
     void setGeometry(const QRect& rect) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
+    // The width all the items take on one line (a row that hugs its side asks for it).
+    [[nodiscard]] int singleLineWidth() const;
 
 private:
     // The height the lines take in `rect`; places the items too unless `measureOnly`.

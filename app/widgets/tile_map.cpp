@@ -61,8 +61,8 @@ TileMap::TileMap(map_tiles::LatLng centre, int zoom, QWidget* parent)
     zoomIn_ = makeButton(QStringLiteral("mapZoomIn"), QStringLiteral("تكبير"));
     zoomIn_->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::ink, kZoomIcon));
     zoomOut_ = makeButton(QStringLiteral("mapZoomOut"), QStringLiteral("تصغير"));
-    zoomOut_->setText(QStringLiteral("−"));
-    zoomOut_->setFont(AppTheme::font(kZoomIcon, 700));
+    // An icon, as the plus: a text "−" falls back to a font without the sign and shows a dot.
+    zoomOut_->setIcon(app_icon::icon(QStringLiteral("subtract"), AppTheme::ink, kZoomIcon));
     connect(zoomIn_, &QPushButton::clicked, this, [this] { zoomBy(1); });
     connect(zoomOut_, &QPushButton::clicked, this, [this] { zoomBy(-1); });
 }

@@ -1,6 +1,7 @@
 // The conversation: sending, failures shown in it, the quota line, mentions and the chips.
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "assistant_fixture.h"
@@ -71,6 +72,10 @@ TEST_F(Conversation, NoNetworkAndATimeOutAreAnsweredInsideTheConversation) {
 TEST_F(Conversation, AProductMentionIsPickedThroughTheSearchSheetAndSentOnce) {
     reply({{"reply", "القميص متوفر"}});
     openAssistant();
+    // The empty composer is tall enough for its hint line in the font it is shown with.
+    auto* input = qobject_cast<QPlainTextEdit*>(shown("assistantInput"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_GE(input->viewport()->height(), input->fontMetrics().lineSpacing());
     click(shown("assistantMention"));
     auto* field = qobject_cast<QLineEdit*>(top("mentionSearch"));
     ASSERT_NE(field, nullptr);

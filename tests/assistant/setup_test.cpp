@@ -1,3 +1,4 @@
+#include <climits>
 // Setting up a new store by conversation: the opening turn, answer choices, the colour,
 // currency and logo cards, one save at a time, and the hidden follow-up turn.
 
@@ -41,14 +42,49 @@ TEST_F(SetupMode, OpensWithTheSetupTurnAndItsChoices) {
     // An answer choice becomes the check-mark line and a visible turn.
     QPushButton* choice = waitButton("setupChoice", u("ملابس"));
     ASSERT_NE(choice, nullptr);
+    // The choices stand on the assistant's side, under its bubble, not at the far end of its column.
+    const auto leftOf = [&](const QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).x(); };
+    const auto assistantBubbles = visible("assistantBubble");
+    ASSERT_FALSE(assistantBubbles.empty());
+    const auto leftmostChoice = [&] {
+        int x = INT_MAX;
+        for (QWidget* b : visible("setupChoice")) x = std::min(x, leftOf(b));
+        return x;
+    };
+    ASSERT_TRUE(until([&] { return leftmostChoice() == leftOf(assistantBubbles.back()); }))
+        << leftmostChoice() << " vs " << leftOf(assistantBubbles.back());
     click(choice);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ ملابس")); }));
+    QLabel* answer = visible<QLabel>("setupAnswer").front();
+    EXPECT_LE(answer->width(), answer->sizeHint().width());  // hugs its text on the assistant's side
+    EXPECT_EQ(leftOf(answer), leftOf(visible("assistantBubble").front()));
     EXPECT_EQ(asks().back().json()["messages"].back(), Json({{"role", "user"}, {"text", "ملابس"}}));
     EXPECT_FALSE(visible("colorCard").empty());  // the store's next question
     EXPECT_TRUE(visible("setupChoice").empty());  // choices only under the last entry
     harness::drainEvents(400);
     harness::saveScreenshot(window.get(), QStringLiteral("assistant_setup"));
+}
+
+TEST_F(SetupMode, TheWheelKeepsTheColourItStartedWithWhenNotMovedAndBackChangesNothing) {
+    reply({{"reply", "اختار لونك"}, {"ui", {{"type", "color"}, {"current", "#166534"}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(until([&] { return shown("colorDropper") != nullptr; }));
+    reply({{"reply", "تمام"}});
+    click(shown("colorDropper"));
+    ASSERT_NE(top("colorDialog"), nullptr);
+    press("colorDialog", "colorCancel");
+    ASSERT_TRUE(gone("colorDialog"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(requests("POST", "/dashboard/assistant/setup/color").empty());
+
+    click(shown("colorDropper"));
+    ASSERT_NE(top("colorDialog"), nullptr);
+    press("colorDialog", "colorChoose");
+    ASSERT_TRUE(gone("colorDialog"));
+    ASSERT_TRUE(until([&] { return requests("POST", "/dashboard/assistant/setup/color").size() == 1; }));
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/setup/color").front().json(), Json({{"color", "#166534"}}));
 }
 
 TEST_F(SetupMode, OneCardSavesAtATimeAndTheColourContinuesHidden) {

@@ -248,4 +248,70 @@ TEST_F(SafePrefsStoreTest, FilesAreTheUsersOnlyAndTooDeepATextIsDamage) {
     EXPECT_EQ(corruptFiles().size(), 1);
 }
 
+// A large file's large values (an earlier version's catalogue) are not decoded at load:
+// they read the same as any value, and every write keeps them as they were until removed.
+TEST_F(SafePrefsStoreTest, LargeValuesReadAlikeAndSurviveWritesUntilRemoved) {
+    std::string big;
+    for (int i = 0; big.size() < static_cast<size_t>(SafePrefsStore::kLargeValue) + 1000; ++i)
+        big += "{\"name\":\"منتج " + std::to_string(i) + "\",\"tab\":\"a\tb\\\\\"},";
+    Json list = Json::array();
+    for (int i = 0; i < 30000; ++i) list.push_back(std::to_string(i));
+    Json file = Json::object();
+    file["foreign"] = true;
+    file["kavrel.big"] = big;
+    file["kavrel.small"] = "s";
+    file["kavrel.list"] = list;
+    writeFile(mainPath(), QByteArray::fromStdString(file.dump()));
+
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    auto& prefs = Prefs::instance();
+    harness::runTask(prefs.load());
+    EXPECT_TRUE(prefs.contains("big"));
+    EXPECT_EQ(harness::runTask(prefs.getLargeString("big")).value_or(QString()), QString::fromStdString(big));
+    EXPECT_EQ(prefs.getString("big").value_or(QString()), QString::fromStdString(big));
+    EXPECT_EQ(prefs.getStringList("list").value_or(QStringList()).size(), 30000);
+    EXPECT_EQ(prefs.getString("small").value_or(QString()), "s");
+
+    ASSERT_TRUE(harness::runTask(prefs.setString("small", "t")));
+    Json written = readJson(mainPath());
+    EXPECT_EQ(written["kavrel.big"], big);
+    EXPECT_EQ(written["kavrel.list"], list);
+    EXPECT_EQ(written["kavrel.small"], "t");
+    EXPECT_EQ(written["foreign"], true);
+
+    // A write of the key itself replaces the kept text.
+    ASSERT_TRUE(harness::runTask(prefs.setString("list", "short")));
+    EXPECT_EQ(readJson(mainPath())["kavrel.list"], "short");
+
+    ASSERT_TRUE(harness::runTask(prefs.removeMany({"big", "small"})));
+    EXPECT_FALSE(prefs.contains("big"));
+    EXPECT_FALSE(harness::runTask(prefs.getLargeString("big")).has_value());
+    written = readJson(mainPath());
+    EXPECT_FALSE(written.contains("kavrel.big"));
+    EXPECT_FALSE(written.contains("kavrel.small"));
+    EXPECT_EQ(written["kavrel.list"], "short");
+}
+
+// A large file that the full parser would refuse is damaged all the same: the backup is used.
+TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
+    const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue), 'x');
+    const QByteArray cases[] = {
+        "{\"kavrel.big\":\"" + filler + "\\q\"}",           // an escape JSON lacks
+        "{\"kavrel.big\":\"" + filler + "\n\"}",              // a raw line break in a text
+        "{\"kavrel.big\":\"" + filler + "\"} trailing",        // text after the object
+        "{\"kavrel.big\":\"" + filler + "\",\"kavrel.k\":tru}",  // a damaged small value
+        "{\"kavrel.big\":\"" + filler,                          // cut off
+    };
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.right(20).toStdString());
+        writeFile(mainPath() + ".bak", "{\"kavrel.a\":\"1\"}");
+        writeFile(mainPath(), content);
+        Prefs::install(std::make_shared<SafePrefsStore>());
+        harness::runTask(Prefs::instance().load());
+        EXPECT_EQ(Prefs::instance().getString("a").value_or(QString()), "1");
+        EXPECT_FALSE(Prefs::instance().contains("big"));
+        for (const QString& name : corruptFiles()) QFile::remove(supportPath(name));
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "widgets/elided_label.h"
 #include "design_fixture.h"
 #include "models/store_design.h"
 #include "screens/design/design_frame.h"
@@ -236,6 +237,10 @@ TEST_F(DesignTest, AreaBarReportsEveryTileAndScrollsWhenNarrow) {
     auto* scroll = bar->findChild<QScrollArea*>(QStringLiteral("areaBarScroll"));
     EXPECT_GT(scroll->widget()->width(), scroll->viewport()->width());
     EXPECT_EQ(design::designAreas().size(), 6u);
+    // Scrolling sideways, every label is shown whole ("أقسام الرئيسية" was cut in the desktop font).
+    const auto labels = bar->findChildren<ElidedLabel*>(QStringLiteral("areaLabel"));
+    ASSERT_EQ(labels.size(), 6);
+    for (const ElidedLabel* l : labels) EXPECT_EQ(l->shownText(), l->text()) << l->text().toStdString();
     harness::saveScreenshot(page, QStringLiteral("design_area_bar_narrow"));
 }
 

@@ -25,7 +25,6 @@
 #include "models/assistant_rules.h"
 #include "platform/platform.h"
 #include "screens/assistant/assistant_cards.h"
-#include "screens/assistant/assistant_color_wheel.h"
 #include "screens/assistant/conversation_list.h"
 #include "screens/assistant/conversation_style.h"
 #include "screens/common/page_help.h"
@@ -38,6 +37,7 @@
 #include "services/settings_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
+#include "ui/color_picker.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
@@ -170,6 +170,17 @@ private:
     bool fixed_;
 };
 
+// The answer buttons under the assistant's question: as wide as one line of them, so that they
+// stand on the assistant's side under its bubble, wrapping only when the column is narrower.
+class HuggingRow : public QWidget {
+public:
+    QSize sizeHint() const override {
+        auto* flow = static_cast<FlowLayout*>(layout());
+        const int w = flow->singleLineWidth();
+        return {w, flow->heightForWidth(w)};
+    }
+};
+
 // The three dots and the sparkles while the assistant thinks.
 class AssistantThinking : public QWidget {
 public:
@@ -246,6 +257,13 @@ public:
     }
 
 protected:
+    // The field's font and margins are final only once the style has polished it: measured in
+    // the constructor, the empty field was too short to show its hint until the first keystroke.
+    bool event(QEvent* e) override {
+        const bool handled = QPlainTextEdit::event(e);
+        if (e->type() == QEvent::Polish || e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) fit();
+        return handled;
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ShiftModifier)) {
             if (onSubmit) onSubmit();
@@ -719,15 +737,27 @@ QCoro::Task<> applySetupCall(Self self, int index, bool colour, QString value) {
     co_await std::move(continuing);
 }
 
+// The colour wheel of a colour card or a proposed colour: the shared picker without palette or
+// hexadecimal field, kept with "أبقِه هكذا" even when not moved.
+QCoro::Task<std::optional<QColor>> pickStoreColor(QWidget* context, QColor start) {
+    color_picker::Ask ask;
+    ask.title = QStringLiteral("اختر لون متجرك");
+    ask.start = start;
+    ask.cancel = QStringLiteral("تراجع");
+    ask.confirm = QStringLiteral("أبقِه هكذا");
+    auto picking = color_picker::pick(context, std::move(ask));
+    co_return co_await std::move(picking);
+}
+
 QCoro::Task<> openWheel(Self self, int index, uint32_t color) {
-    auto picking = pickAssistantColor(self, cs::opaque(color));
+    auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
     async::spawn(applySetupCall(self, index, true, rules::colorToHex(cs::valueOf(*kept))));
 }
 
 QCoro::Task<> openColorPicker(Self self, QString writeId, uint32_t color) {
-    auto picking = pickAssistantColor(self, cs::opaque(color));
+    auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
     st(self).colorOverrides[writeId] = cs::valueOf(*kept);
@@ -866,7 +896,13 @@ QWidget* Ui::entry(AssistantScreen* s, int index) {
     col->setSpacing(sm);
     col->addWidget(bubble(s, text, false));
     for (QWidget* image : images(s, json::field(e, "images"))) col->addWidget(image, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    if (QWidget* ui = setupUi(s, index, e)) col->addWidget(ui);
+    if (QWidget* ui = setupUi(s, index, e)) {
+        // The answer buttons and the answer given stand on the assistant's side, under its bubble.
+        if (ui->objectName() == QLatin1String("setupChoices") || ui->objectName() == QLatin1String("setupAnswer"))
+            col->addWidget(ui, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+        else
+            col->addWidget(ui);
+    }
     if (QWidget* addon = addonSetup(s, json::field(e, "addon_setup"))) col->addWidget(addon, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     for (QWidget* card : writeCards(s, index, e)) col->addWidget(card);
     const Json& action = json::field(e, "action");
@@ -1331,7 +1367,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
     if (type == QLatin1String("choices")) {
         const Json& options = json::field(ui, "options");
         if (!options.is_array() || index != static_cast<int>(d.messages.size()) - 1) return nullptr;
-        auto* row = new QWidget;
+        auto* row = new HuggingRow;
         row->setObjectName(QStringLiteral("setupChoices"));
         auto* flow = new FlowLayout(sm, row);
         for (const Json& o : options) {
@@ -1594,7 +1630,9 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->input = input;
     bl->addWidget(input, 1);
     if (!setup) {
-        auto* mention = new QPushButton(QStringLiteral("@"));
+        // An icon: the "@" as text was cut by the icon button's padding.
+        auto* mention = new QPushButton;
+        mention->setIcon(app_icon::icon(QStringLiteral("mention"), AppTheme::muted, AppTheme::size::icon));
         mention->setObjectName(QStringLiteral("assistantMention"));
         mention->setProperty("kind", QStringLiteral("icon"));
         mention->setToolTip(QStringLiteral("أشر لمنتج"));

@@ -1,6 +1,8 @@
 #include "screens/design/design_options.h"
 #include "ui/theme.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -258,7 +260,10 @@ public:
     AreaTile(const DesignArea& area, bool current, std::function<void()> onTap)
         : TapSurface(std::move(onTap)), current_(current) {
         setObjectName(QStringLiteral("areaTile_") + QString::fromUtf8(area.key));
-        setFixedWidth(areaTileWidth);
+        // A tile is as wide as its label needs, never narrower than the bar's tile: the desktop
+        // font is wider than the one the tile width was chosen for, and a cut label hides the area.
+        const int labelWidth = QFontMetrics(design_style::areaLabel()).horizontalAdvance(QString::fromUtf8(area.label));
+        setFixedWidth(std::max(areaTileWidth, labelWidth + 2 * AppTheme::space::xs + 2));
         setAccessibleName(QString::fromUtf8(area.label));
         const QColor tone = current ? AppTheme::designBrand : AppTheme::muted;
         auto* col = new QVBoxLayout(this);

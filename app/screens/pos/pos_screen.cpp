@@ -1,6 +1,7 @@
 #include "screens/pos/pos_screen.h"
 
 #include <deque>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -687,8 +688,9 @@ QCoro::Task<> PosScreen::Terminal::loadCatalog() {
     auto call = async::attempt(std::move(task));
     auto rows = co_await std::move(call);
     if (!self || !rows || seq != catalogSeq_) co_return;
-    catalog_ = std::make_shared<const std::vector<PosProduct>>(std::move(*rows));
+    Products old = std::exchange(catalog_, std::make_shared<const std::vector<PosProduct>>(std::move(*rows)));
     renderProducts();
+    releaseProducts(std::move(old));
 }
 
 QCoro::Task<> PosScreen::Terminal::lowerSoldStock(std::vector<std::pair<QString, int64_t>> changes) {

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTextLayout>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/formatters.h"
 #include "screens/pos/terminal_style.h"
@@ -20,10 +21,18 @@
 
 // ------------------------------------------------------------------ model
 
+void releaseProducts(std::shared_ptr<const std::vector<PosProduct>> products) {
+    constexpr size_t kFreeOnWorkerFrom = 2000;
+    if (!products || products.use_count() > 1 || products->size() < kFreeOnWorkerFrom) return;
+    (void)QtConcurrent::run([products = std::move(products)]() mutable { products.reset(); });
+}
+
 void ProductGridModel::setProducts(std::shared_ptr<const std::vector<PosProduct>> products) {
     beginResetModel();
+    std::shared_ptr<const std::vector<PosProduct>> old = std::move(products_);
     products_ = std::move(products);
     endResetModel();
+    releaseProducts(std::move(old));
 }
 
 const PosProduct* ProductGridModel::at(int row) const {

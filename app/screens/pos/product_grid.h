@@ -10,6 +10,10 @@
 #include "models/counter_cart.h"
 #include "models/pos_records.h"
 
+// Lets go of a list of products; the last holder of a large one has a worker free it, so
+// that dropping a whole catalogue does not hold up the window.
+void releaseProducts(std::shared_ptr<const std::vector<PosProduct>> products);
+
 // The counter's products as one list model drawn by one delegate, so that a catalogue of
 // tens of thousands of items costs one row of data each and paints only what is visible.
 class ProductGridModel : public QAbstractListModel {
