@@ -24,6 +24,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "core/network_manager.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct Answer {
 
 QNetworkAccessManager& network() {
     static QNetworkAccessManager* manager = [] {
-        auto* m = new QNetworkAccessManager();
+        auto* m = net::newManager();
         // Redirects are answers like any other: following one could carry the token to
         // another host.
         m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

@@ -12,6 +12,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/completer.h"
+#include "core/network_manager.h"
 #include "core/prefs.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::shared_ptr<async::Completer<Outcome>>& cached() {
 }
 
 QNetworkAccessManager& network() {
-    static auto* manager = new QNetworkAccessManager();
+    static auto* manager = net::newManager();
     return *manager;
 }
 

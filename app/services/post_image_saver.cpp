@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "core/network_manager.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -31,7 +32,7 @@ QList<QSslCertificate>& extraTrust() {
 }
 
 QNetworkAccessManager& network() {
-    static auto* manager = new QNetworkAccessManager();
+    static auto* manager = net::newManager();
     return *manager;
 }
 

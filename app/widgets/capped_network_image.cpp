@@ -15,6 +15,7 @@
 
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
+#include "core/network_manager.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 
@@ -146,7 +147,7 @@ Cache& cache() {
 
 QNetworkAccessManager& network() {
     static QNetworkAccessManager* nam = [] {
-        auto* n = new QNetworkAccessManager(QCoreApplication::instance());
+        auto* n = net::newManager();
         // Redirects are checked one by one: a token never follows a redirect off the API.
         n->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
         n->setTransferTimeout(30000);

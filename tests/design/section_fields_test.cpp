@@ -37,14 +37,14 @@ constexpr SectionField kFields[] = {
     {.key = "image", .label = "الصورة", .kind = FieldKind::image},
     {.key = "items", .label = "العناصر", .kind = FieldKind::list, .itemFields = kItem, .maxItems = 3},
 };
-constexpr StoreSectionDef kSpec = {"testing", "قسم تجربة", "قسم للاختبار.", "star", true, kFields, {}};
+constexpr StoreSectionDef kSection = {"testing", "قسم تجربة", "قسم للاختبار.", "star", true, kFields, {}};
 
 class SectionFieldsTest : public screen_test::ScreenTest {
 protected:
     QSize windowSize() const override { return {1000, 900}; }
 
-    SectionFieldsScreen* openFields(const StoreSectionDef& spec, Json data) {
-        auto* s = new SectionFieldsScreen(spec, std::move(data));
+    SectionFieldsScreen* openFields(const StoreSectionDef& section, Json data) {
+        auto* s = new SectionFieldsScreen(section, std::move(data));
         screen = s;
         (void)root->push(s);
         harness::drainEvents(10);
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(SectionFieldsTest, FallbacksAreShownButNeverWritten) {
-    openFields(kSpec, {{"count", 20}, {"size", "xl"}, {"ends_at", "2026-03-05T18:30"}});
+    openFields(kSection, {{"count", 20}, {"size", "xl"}, {"ends_at", "2026-03-05T18:30"}});
     EXPECT_EQ(in<QLabel>("rating", "starsValue")->text(), u("5/5"));
     EXPECT_TRUE(in<QToolButton>("rating", "star5")->property("filled").toBool());
     EXPECT_EQ(in<QLabel>("count", "fieldNumber")->text(), u("20"));
@@ -99,7 +99,7 @@ TEST_F(SectionFieldsTest, StarsReadFromTextAndNumbersBeyondFive) {
         const char* shown;
     } cases[] = {{Json("4"), "4/5"}, {Json(9), "5/5"}};
     for (const Case& c : cases) {
-        openFields(kSpec, {{"rating", c.stored}});
+        openFields(kSection, {{"rating", c.stored}});
         EXPECT_EQ(in<QLabel>("rating", "starsValue")->text(), u(c.shown)) << c.stored.dump();
         EXPECT_EQ(data()["rating"], c.stored);
         root->pop();
@@ -108,7 +108,7 @@ TEST_F(SectionFieldsTest, StarsReadFromTextAndNumbersBeyondFive) {
 }
 
 TEST_F(SectionFieldsTest, ASwitchShowsItsFieldAtOnceWithItsOldValue) {
-    openFields(kSpec, {{"badge", "جديد"}});
+    openFields(kSection, {{"badge", "جديد"}});
     EXPECT_EQ(block("badge"), nullptr);
     click(in("show_badge", "fieldSwitch"));
     ASSERT_TRUE(until([&] { return block("badge") != nullptr; }));
@@ -157,7 +157,7 @@ TEST_F(SectionFieldsTest, SectionColoursAcceptBothFormsWriteUpperCaseAndClear) {
 }
 
 TEST_F(SectionFieldsTest, ListItemsAreAddedMovedAndRemovedKeepingTheirValues) {
-    openFields(kSpec, {{"items", Json::array({{{"name", "سارة"}}, "junk", {{"name", "رامي"}}})}});
+    openFields(kSection, {{"items", Json::array({{{"name", "سارة"}}, "junk", {{"name", "رامي"}}})}});
     auto titles = [&] { return texts(visible<QLabel>("itemTitle")); };
     EXPECT_EQ(titles(), (QStringList{u("عنصر 1"), u("عنصر 2")}));
 
@@ -205,7 +205,7 @@ TEST_F(SectionFieldsTest, ListItemsAreAddedMovedAndRemovedKeepingTheirValues) {
 }
 
 TEST_F(SectionFieldsTest, AnImageIsPickedAsAPrivateCopyAndUploaded) {
-    openFields(kSpec, Json::object());
+    openFields(kSection, Json::object());
     // Cancelling the picker changes nothing.
     fakes().filePicker->nextImage.reset();
     click(in("image", "imagePick"));
@@ -230,7 +230,7 @@ TEST_F(SectionFieldsTest, AnImageIsPickedAsAPrivateCopyAndUploaded) {
 }
 
 TEST_F(SectionFieldsTest, APictureRemovedWhileItsUploadRunsStaysRemoved) {
-    openFields(kSpec, {{"image", "http://127.0.0.1:1/old.png"}});
+    openFields(kSection, {{"image", "http://127.0.0.1:1/old.png"}});
     std::atomic<int> answered{0};
     server.on("POST", api_test::api("/dashboard/settings/section-image"), [&](const fakestore::Request&) {
         auto r = fakestore::Response::json({{"data", {{"url", "http://127.0.0.1:1/late.png"}}}});
@@ -250,7 +250,7 @@ TEST_F(SectionFieldsTest, APictureRemovedWhileItsUploadRunsStaysRemoved) {
 }
 
 TEST_F(SectionFieldsTest, AFailedUploadSaysSoAndKeepsTheStoredUrl) {
-    openFields(kSpec, {{"image", "http://127.0.0.1:1/old.png"}});
+    openFields(kSection, {{"image", "http://127.0.0.1:1/old.png"}});
     answer("POST", "/dashboard/settings/section-image", {{"message", "الصورة كبيرة"}}, 422);
     fakes().filePicker->nextImage = picture();
     click(in("image", "imageChange"));

@@ -34,19 +34,19 @@ constexpr SectionField kOwnColors[] = {
 }  // namespace
 
 struct SectionFieldsScreen::Impl {
-    const StoreSectionDef& spec;
+    const StoreSectionDef& section;
     Json data;
     std::vector<std::pair<const SectionField*, QWidget*>> blocks;
 
-    Impl(const StoreSectionDef& s, Json d) : spec(s), data(d.is_object() ? std::move(d) : Json::object()) {}
+    Impl(const StoreSectionDef& s, Json d) : section(s), data(d.is_object() ? std::move(d) : Json::object()) {}
 
     void showFields() {
         for (auto& [field, block] : blocks) block->setVisible(section_rules::fieldShown(*field, data));
     }
 };
 
-SectionFieldsScreen::SectionFieldsScreen(const StoreSectionDef& spec, Json data, QWidget* parent)
-    : kit::Page(QString::fromUtf8(spec.title), Body::Scroll, parent), d(std::make_unique<Impl>(spec, std::move(data))) {
+SectionFieldsScreen::SectionFieldsScreen(const StoreSectionDef& section, Json data, QWidget* parent)
+    : kit::Page(QString::fromUtf8(section.title), Body::Scroll, parent), d(std::make_unique<Impl>(section, std::move(data))) {
     setObjectName(QStringLiteral("sectionFieldsScreen"));
     QVBoxLayout* col = column();
     col->setSpacing(space::sm);
@@ -58,12 +58,12 @@ SectionFieldsScreen::SectionFieldsScreen(const StoreSectionDef& spec, Json data,
     about->setRadius(AppTheme::radiusCard);
     auto* al = new QVBoxLayout(about);
     al->setContentsMargins(space::md, space::md, space::md, space::md);
-    al->addWidget(kit::paragraph(QString::fromUtf8(spec.description), TextRole::Label, Tone::Muted));
+    al->addWidget(kit::paragraph(QString::fromUtf8(section.description), TextRole::Label, Tone::Muted));
     col->addWidget(about);
     col->addSpacing(space::sm);
 
     Impl* impl = d.get();
-    for (const SectionField& field : spec.fields) {
+    for (const SectionField& field : section.fields) {
         const std::string key = field.key;
         QWidget* block = design::fieldInput(field, json::field(impl->data, field.key), [impl, key](Json v) {
             impl->data[key] = std::move(v);
@@ -74,7 +74,7 @@ SectionFieldsScreen::SectionFieldsScreen(const StoreSectionDef& spec, Json data,
     }
     d->showFields();
 
-    if (QString::fromUtf8(spec.type) != QLatin1String("hero")) {
+    if (QString::fromUtf8(section.type) != QLatin1String("hero")) {
         auto* card = new CardFrame;
         card->setObjectName(QStringLiteral("sectionColors"));
         card->setBorder(AppTheme::outline);

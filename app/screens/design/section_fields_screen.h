@@ -14,7 +14,7 @@ struct StoreSectionDef;
 class SectionFieldsScreen : public kit::Page {
     Q_OBJECT
 public:
-    SectionFieldsScreen(const StoreSectionDef& spec, Json data, QWidget* parent = nullptr);
+    SectionFieldsScreen(const StoreSectionDef& section, Json data, QWidget* parent = nullptr);
     ~SectionFieldsScreen() override;
     const Json& data() const;
 

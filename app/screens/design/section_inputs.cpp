@@ -19,6 +19,7 @@
 #include "core/picked_files.h"
 #include "models/store_sections.h"
 #include "platform/platform.h"
+#include "screens/common/card_ui.h"
 #include "screens/common/timing.h"
 #include "screens/design/design_style.h"
 #include "services/settings_service.h"
@@ -74,17 +75,6 @@ QWidget* labelled(const SectionField& field, QWidget* control) {
     col->addWidget(caption(u(field.label), field.help));
     col->addWidget(control);
     return box;
-}
-
-QToolButton* iconButton(const QString& icon, const QString& tip, const QColor& color, const QString& name) {
-    auto* b = new QToolButton;
-    b->setObjectName(name);
-    b->setIcon(app_icon::icon(icon, color, AppTheme::size::iconSm));
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-    return b;
 }
 
 QPushButton* outlined(const QString& icon, const QString& text, int height, const QString& name) {
@@ -256,7 +246,7 @@ public:
         text_->setObjectName(QStringLiteral("colorValue"));
         bl->addWidget(text_);
         bl->addStretch(1);
-        clear_ = iconButton(QStringLiteral("dismiss"), u("إرجاع للون الثيم"), AppTheme::muted, QStringLiteral("colorClear"));
+        clear_ = card_ui::iconButton(QStringLiteral("colorClear"), QStringLiteral("dismiss"), u("إرجاع للون الثيم"), AppTheme::muted);
         row->addWidget(swatch_);
         row->addWidget(box_, 1);
         row->addWidget(clear_);
@@ -316,7 +306,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(space::sm);
         button_ = outlined(QStringLiteral("calendar"), QString(), pickButtonHeight, QStringLiteral("dateButton"));
-        clear_ = iconButton(QStringLiteral("dismiss"), u("مسح"), AppTheme::muted, QStringLiteral("dateClear"));
+        clear_ = card_ui::iconButton(QStringLiteral("dateClear"), QStringLiteral("dismiss"), u("مسح"), AppTheme::muted);
         row->addWidget(button_, 1);
         row->addWidget(clear_);
         QObject::connect(button_, &QPushButton::clicked, this, [this] { async::spawn(pick()); });
@@ -571,7 +561,7 @@ private:
         handle->setObjectName(QStringLiteral("itemHandle"));
         auto* title = kit::label(QString(), TextRole::CaptionStrong, Tone::Muted);
         title->setObjectName(QStringLiteral("itemTitle"));
-        auto* bin = iconButton(QStringLiteral("delete"), u("حذف"), AppTheme::danger, QStringLiteral("itemDelete"));
+        auto* bin = card_ui::iconButton(QStringLiteral("itemDelete"), QStringLiteral("delete"), u("حذف"), AppTheme::danger);
         head->addWidget(handle);
         head->addWidget(title, 1);
         head->addWidget(bin);
@@ -721,9 +711,9 @@ private:
                 lines->addWidget(sku);
             }
             h->addLayout(lines, 1);
-            auto* up = iconButton(QStringLiteral("chevron_up"), u("لفوق"), AppTheme::ink, QStringLiteral("pickedUp"));
+            auto* up = card_ui::iconButton(QStringLiteral("pickedUp"), QStringLiteral("chevron_up"), u("لفوق"), AppTheme::ink);
             up->setEnabled(i > 0);
-            auto* remove = iconButton(QStringLiteral("dismiss"), u("شيل"), AppTheme::danger, QStringLiteral("pickedRemove"));
+            auto* remove = card_ui::iconButton(QStringLiteral("pickedRemove"), QStringLiteral("dismiss"), u("شيل"), AppTheme::danger);
             h->addWidget(up);
             h->addWidget(remove);
             QObject::connect(up, &QToolButton::clicked, this, [this, i] {

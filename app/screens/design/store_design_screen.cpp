@@ -16,6 +16,7 @@
 #include "core/attempt.h"
 #include "core/platform_env.h"
 #include "models/store_sections.h"
+#include "screens/common/card_ui.h"
 #include "screens/common/store_preview_screen.h"
 #include "screens/design/design_options.h"
 #include "screens/design/design_style.h"
@@ -76,17 +77,6 @@ QWidget* infoCard(const QString& icon, const QString& text, const QString& name)
     row->addWidget(kit::icon(icon, AppTheme::size::iconSm, AppTheme::primary), 0, Qt::AlignTop);
     row->addWidget(kit::paragraph(text, TextRole::Label), 1);
     return card;
-}
-
-QToolButton* toolButton(const QString& icon, const QString& tip, const QColor& color, const QString& name) {
-    auto* b = new QToolButton;
-    b->setObjectName(name);
-    b->setIcon(app_icon::icon(icon, color, AppTheme::size::iconSm));
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-    return b;
 }
 
 // The user-facing text of a failure (the server's message, or the general text).
@@ -494,11 +484,11 @@ struct StoreDesignScreen::Impl {
         sub->setMinimumWidth(1);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
-        auto* edit = toolButton(QStringLiteral("paint_brush"), u("تخصيص هذا القسم"), AppTheme::primary, QStringLiteral("sectionEdit"));
-        auto* eye = toolButton(shown ? QStringLiteral("eye") : QStringLiteral("eye_off"),
-                               shown ? u("إخفاء من المتجر") : u("إظهار في المتجر"),
-                               shown ? AppTheme::muted : AppTheme::designHidden, QStringLiteral("sectionEye"));
-        auto* del = toolButton(QStringLiteral("delete"), u("حذف القسم"), AppTheme::danger, QStringLiteral("sectionDelete"));
+        auto* edit = card_ui::iconButton(QStringLiteral("sectionEdit"), QStringLiteral("paint_brush"), u("تخصيص هذا القسم"), AppTheme::primary);
+        auto* eye = card_ui::iconButton(QStringLiteral("sectionEye"), shown ? QStringLiteral("eye") : QStringLiteral("eye_off"),
+                                        shown ? u("إخفاء من المتجر") : u("إظهار في المتجر"),
+                                        shown ? AppTheme::muted : AppTheme::designHidden);
+        auto* del = card_ui::iconButton(QStringLiteral("sectionDelete"), QStringLiteral("delete"), u("حذف القسم"), AppTheme::danger);
         row->addWidget(edit);
         row->addWidget(eye);
         row->addWidget(del);
@@ -659,12 +649,12 @@ StoreDesignScreen::StoreDesignScreen(const QString& initialArea, QWidget* parent
     if (isArea(initialArea)) d->area = initialArea;
     QPointer<StoreDesignScreen> self(this);
 
-    auto* eye = toolButton(QStringLiteral("eye"), u("معاينة تعديلاتك"), AppTheme::ink, QStringLiteral("designPreview"));
+    auto* eye = card_ui::iconButton(QStringLiteral("designPreview"), QStringLiteral("eye"), u("معاينة تعديلاتك"), AppTheme::ink);
     connect(eye, &QToolButton::clicked, this, [self] {
         if (self) async::spawn(self->d->preview(std::nullopt));
     });
     addAction(eye);
-    auto* store = toolButton(QStringLiteral("globe"), u("فتح كافريل"), AppTheme::ink, QStringLiteral("designOpenStore"));
+    auto* store = card_ui::iconButton(QStringLiteral("designOpenStore"), QStringLiteral("globe"), u("فتح كافريل"), AppTheme::ink);
     connect(store, &QToolButton::clicked, this, [self] {
         if (self) async::spawn(self->d->openStore());
     });
