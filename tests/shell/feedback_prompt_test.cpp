@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -128,6 +129,14 @@ protected:
         ASSERT_NE(note, nullptr);
         harness::drainEvents(300);
         EXPECT_FALSE(testimonialOpen(root_));
+        // On a loaded machine the announcement's content can still be loading: a click before
+        // its close button stands is lost.
+        waitUntil(
+            [&] {
+                auto* close = findIn<QWidget>(note, QStringLiteral("announcementClose"));
+                return close && close->isVisible() && close->isEnabled();
+            },
+            8000);
         click(note, QStringLiteral("announcementClose"));
         waitUntil([&] { return server.requestCount("POST", api("/dashboard/announcements/101/read")) == 1; }, 8000);
         harness::drainEvents(400);
@@ -153,7 +162,20 @@ TEST_F(FeedbackAtStartTest, OnALaterRunItOpensAfterTheAnnouncementAndEscClosesIt
     harness::runTask(ApiClient::get(QStringLiteral("/dashboard/feedback")));
     show(new ShellScreen);
     closeStartUpDialogs();
-    waitUntil([&] { return testimonialOpen(root_); }, 8000);
+    // A set-up offer may still come after the announcement (later on a loaded machine than
+    // the wait above): the testimonial waits its turn behind it, so close it when it comes.
+    QPointer<OverlayRoute> closedOffer;
+    waitUntil(
+        [&] {
+            auto* offer = qobject_cast<OverlayRoute*>(root_->currentPage());
+            if (offer && offer != closedOffer && !offer->findChild<QWidget*>(QStringLiteral("testimonialSheet"))) {
+                EXPECT_FALSE(testimonialOpen(root_));
+                closedOffer = offer;
+                offer->close();
+            }
+            return testimonialOpen(root_);
+        },
+        8000);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, Qt::Key_Escape);
