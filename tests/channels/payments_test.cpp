@@ -239,11 +239,20 @@ TEST_F(GatewaysTest, TheSignUpPageOpensOnlyThroughTheSafeLauncher) {
     EXPECT_EQ(fakes().urlLauncher->opened.front().toString(), QStringLiteral("https://tap.company/signup"));
 }
 
-TEST_F(GatewaysTest, AFailedListShowsItsMessage) {
+TEST_F(GatewaysTest, AFailedListShowsItsMessageAndItsRetryLoadsAgain) {
     answer("GET", "/dashboard/payment-gateways", {{"message", u("الخدمة متوقفة مؤقتًا").toStdString()}}, 503);
     open<PaymentGatewaysScreen>();
-    ASSERT_TRUE(until([&] { return shown<QLabel>("gatewaysError") != nullptr; }));
-    EXPECT_EQ(shown<QLabel>("gatewaysError")->text(), u("الخدمة متوقفة مؤقتًا"));
+    ASSERT_TRUE(until([&] { return shown("gatewaysError") != nullptr; }));
+    auto* message = shown("gatewaysError")->findChild<QLabel*>(QStringLiteral("errorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), u("الخدمة متوقفة مؤقتًا"));
+    EXPECT_EQ(tile("tap"), nullptr);
+
+    // The server is back: the retry brings the gateways.
+    answer("GET", "/dashboard/payment-gateways", {{"data", Json::array({{{"key", "tap"}, {"name", "Tap"}}})}});
+    click(shown("gatewaysError")->findChild<QPushButton*>(QStringLiteral("retryButton")));
+    ASSERT_TRUE(until([&] { return status("tap") == u("غير مربوط"); }));
+    EXPECT_EQ(shown("gatewaysError"), nullptr);
 }
 
 }  // namespace

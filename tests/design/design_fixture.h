@@ -10,14 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/api_fixture.h"
-#include "api/seeded_owner.h"
-#include "core/api_client.h"
-#include "fakestore/seeded_store.h"
+#include "support/screen_test.h"
 #include "ui/kit/page.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
-#include "ui/snack.h"
 #include "widgets/capped_network_image.h"
 
 namespace design_test {
@@ -27,49 +21,27 @@ using harness::runTask;
 
 inline QString u(const char* s) { return QString::fromUtf8(s); }
 
-class DesignTest : public api_test::ApiTest {
+class DesignTest : public screen_test::ScreenTest {
 protected:
+    QSize windowSize() const override { return {1100, 820}; }
+    // The settings page lies under the design views (they close back to it).
+    bool pageUnder() const override { return false; }
+
+    // Pictures fetched by an earlier test must not stand in for this one's.
     void SetUp() override {
-        api_test::ApiTest::SetUp();
         image_cache::clear();
-        store = api_test::seededOwner(server);
-        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
-        auto screen = harness::makeScreenWindow({1100, 820});
-        window = std::move(screen.window);
-        root = screen.root;
-        snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
-                                     [this](const QString& t) { snacks.push_back(t); });
+        screen_test::ScreenTest::SetUp();
         base = new kit::Page(u("الإعدادات"));
         base->setObjectName(QStringLiteral("basePage"));
         (void)root->push(base);
-        window->show();
         harness::drainEvents(10);
     }
     void TearDown() override {
-        QObject::disconnect(snackConn);
-        notifications::setAppNavigator(nullptr);
-        notifications::setAppMessenger(nullptr);
-        window.reset();
-        harness::drainEvents(30);
-        SnackMessenger::instance().setTimeScale(1.0);
-        store.reset();
+        screen_test::ScreenTest::TearDown();
         image_cache::clear();
-        api_test::ApiTest::TearDown();
     }
 
-    static bool until(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    static void click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    bool sawSnack(const QString& text, int ms = 3000) {
-        return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
-    }
+    // The requests whose path holds `pathPart` (a record's id, a route's tail).
     std::vector<fakestore::Request> requests(const std::string& method, const std::string& pathPart) const {
         std::vector<fakestore::Request> out;
         for (const auto& r : server.requests())
@@ -77,12 +49,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<fakestore::SeededStore> store;
-    std::unique_ptr<QWidget> window;
-    Navigator* root = nullptr;
     kit::Page* base = nullptr;
-    std::vector<QString> snacks;
-    QMetaObject::Connection snackConn;
 };
 
 }  // namespace design_test

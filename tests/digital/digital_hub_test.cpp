@@ -237,6 +237,8 @@ TEST_F(DigitalHubTest, MembershipsAreGrantedThroughThePickerExtendedCancelledAnd
     ASSERT_TRUE(until([&] { return count("POST", "/extend") == 1u; }));
     EXPECT_EQ(requests("POST", "/dashboard/memberships").size(), 1u);
     ASSERT_TRUE(gone("extendDialog"));
+    // The list is drawn again after the extension: wait for its rows before the next press.
+    ASSERT_TRUE(until([&] { return !visible("membershipActions").empty(); }));
     click(visible("membershipActions").front());
     press("membershipMenu", "membershipCancel");
     press("cancelMembershipDialog", "cancelMembershipYes");

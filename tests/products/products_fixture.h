@@ -12,14 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "api/api_fixture.h"
-#include "core/api_client.h"
 #include "core/swr_cache.h"
-#include "api/seeded_owner.h"
-#include "fakestore/seeded_store.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
-#include "ui/snack.h"
+#include "support/screen_test.h"
 #include "ui/theme.h"
 
 namespace products_test {
@@ -29,87 +23,26 @@ using harness::runTask;
 
 inline QString u(const char* s) { return QString::fromUtf8(s); }
 
-class ProductsTest : public api_test::ApiTest {
+class ProductsTest : public screen_test::ScreenTest {
 protected:
+    QSize windowSize() const override { return {1000, 760}; }
+    bool pageUnder() const override { return false; }
+
+    // The lists keep what they fetched across screens: every test starts without it.
     void SetUp() override {
-        api_test::ApiTest::SetUp();
         SwrCache::clear();
-        store = api_test::seededOwner(server);
-        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
-        auto screen = harness::makeScreenWindow({1000, 760});
-        window = std::move(screen.window);
-        root = screen.root;
-        snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
-                                     [this](const QString& t) { snacks.push_back(t); });
-        window->show();
+        screen_test::ScreenTest::SetUp();
     }
     void TearDown() override {
-        QObject::disconnect(snackConn);
-        notifications::setAppNavigator(nullptr);
-        notifications::setAppMessenger(nullptr);
-        window.reset();
-        harness::drainEvents(30);
-        SnackMessenger::instance().setTimeScale(1.0);
-        store.reset();
+        screen_test::ScreenTest::TearDown();
         SwrCache::clear();
-        api_test::ApiTest::TearDown();
     }
 
-    template <typename Screen, typename... Args>
-    Screen* open(Args... args) {
-        auto* s = new Screen(args...);
-        (void)root->push(s);
-        harness::drainEvents(10);
-        return s;
-    }
-
-    static bool until(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    template <typename T = QWidget>
-    std::vector<T*> visible(const char* name) const {
-        std::vector<T*> out;
-        for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(window.get())) out.push_back(w);
-        return out;
-    }
-    QWidget* top(const char* name) {
-        QWidget* found = nullptr;
-        (void)until([&] {
-            found = nullptr;
-            for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        }, 3000);
-        return found;
-    }
     template <typename T = QWidget>
     static T* in(QWidget* parent, const char* name) {
         return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
-    static void click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    bool sawSnack(const QString& text, int ms = 3000) {
-        return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
-    }
-    std::vector<fakestore::Request> requests(const std::string& method, const std::string& path) const {
-        std::vector<fakestore::Request> out;
-        for (const auto& r : server.requests())
-            if (r.method == method && r.path == api(path)) out.push_back(r);
-        return out;
-    }
     size_t listRequests() const { return requests("GET", "/dashboard/products").size(); }
-
-    std::unique_ptr<fakestore::SeededStore> store;
-    std::unique_ptr<QWidget> window;
-    Navigator* root = nullptr;
-    std::vector<QString> snacks;
-    QMetaObject::Connection snackConn;
 };
 
 }  // namespace products_test

@@ -15,7 +15,11 @@
 #include "ui/app_sheet.h"
 #include "ui/date_range_picker.h"
 #include "ui/filter_chip.h"
+#include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/load_view.h"
+#include "ui/kit/page.h"
+#include "ui/kit/reload.h"
 #include "ui/kit/paged_list.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
@@ -241,3 +245,63 @@ AccEmpty::AccEmpty(const QString& message, const QString& icon, QWidget* parent)
     text->setObjectName(QStringLiteral("accEmptyMessage"));
     column->addWidget(text);
 }
+
+namespace acc_list {
+
+kit::LoadView* addView(kit::Page* page, QVBoxLayout** content, const QString& errorName, std::function<void()> reload,
+                       int skeletonRows) {
+    auto* holder = new QWidget;
+    *content = new QVBoxLayout(holder);
+    (*content)->setContentsMargins(0, 0, 0, 0);
+    (*content)->setSpacing(AppTheme::space::md);
+    ListSkeleton::Options skeleton;
+    skeleton.count = skeletonRows;
+    auto* view = new kit::LoadView(holder, new ListSkeleton(skeleton));
+    view->setErrorName(errorName);
+    page->column()->addWidget(view);
+    page->column()->addStretch(1);
+    kit::setReload(page, std::move(reload));
+    return view;
+}
+
+void show(QVBoxLayout* content, const QString& intro, const QList<QWidget*>& rows, const QString& emptyMessage,
+          const QString& emptyIcon) {
+    while (QLayoutItem* item = content->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    if (!intro.isEmpty()) content->addWidget(kit::paragraph(intro, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    if (rows.isEmpty()) {
+        content->addWidget(new AccEmpty(emptyMessage, emptyIcon));
+        return;
+    }
+    content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+}
+
+QHBoxLayout* rowLine(QWidget* row, const QString& title, const QString& titleName, const QString& subtitle,
+                     const QString& subtitleName, int endInset) {
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, endInset, AppTheme::space::sm);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    auto* head = kit::label(title, AppTheme::TextRole::BodyStrong);
+    head->setObjectName(titleName);
+    text->addWidget(head);
+    auto* sub = kit::label(subtitle, AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+    sub->setObjectName(subtitleName);
+    text->addWidget(sub);
+    line->addLayout(text, 1);
+    return line;
+}
+
+QPushButton* binButton(const QString& objectName) {
+    auto* remove = new QPushButton;
+    remove->setObjectName(objectName);
+    remove->setProperty("kind", QStringLiteral("icon"));
+    remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+    remove->setToolTip(QStringLiteral("حذف"));
+    remove->setAccessibleName(remove->toolTip());
+    return remove;
+}
+
+}  // namespace acc_list

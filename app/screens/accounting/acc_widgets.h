@@ -13,8 +13,14 @@
 #include "models/accounting_rules.h"
 
 class FilterChip;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+namespace kit {
+class LoadView;
+class Page;
+}  // namespace kit
 
 // The building blocks of every accounting page.
 namespace acc_widgets {
@@ -36,6 +42,27 @@ QDate firstDay();
 void fitText(QPushButton* button);
 
 }  // namespace acc_widgets
+
+// The short record lists of the accounting pages (tax rates, fiscal years, expense categories):
+// one card of rows, each a title over a muted subtitle with its controls at the end.
+namespace acc_list {
+
+// The page's body: a load view over the column the list is drawn in (`content`), with
+// `skeletonRows` rows while the first load runs and room below it; F5 runs `reload`.
+kit::LoadView* addView(kit::Page* page, QVBoxLayout** content, const QString& errorName, std::function<void()> reload,
+                       int skeletonRows = 6);
+// Draws `content` again: `intro` in muted text when there is one, then `rows` in one card, or
+// the empty state when there are none.
+void show(QVBoxLayout* content, const QString& intro, const QList<QWidget*>& rows, const QString& emptyMessage,
+          const QString& emptyIcon);
+// The line of `row`: the title over the muted subtitle, named `titleName` and `subtitleName`.
+// The row's controls go at the returned line's end.
+QHBoxLayout* rowLine(QWidget* row, const QString& title, const QString& titleName, const QString& subtitle,
+                     const QString& subtitleName, int endInset);
+// The bin at a row's end.
+QPushButton* binButton(const QString& objectName);
+
+}  // namespace acc_list
 
 // The period chooser: the presets and a custom range. It holds no period of its own beyond
 // what it shows; the page stores the new one and reloads.

@@ -130,14 +130,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
     column()->addWidget(kit::paragraph(
         QStringLiteral("كل فئة تُقيَّد مصاريفها على حساب في دليل الحسابات — وبذلك تفصل الأرباح والخسائر الإيجار عن الرواتب عن الكهرباء."),
         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    auto* holder = new QWidget;
-    d_->content = new QVBoxLayout(holder);
-    d_->content->setContentsMargins(0, 0, 0, 0);
-    d_->view = new kit::LoadView(holder, new ListSkeleton);
-    d_->view->setErrorName(QStringLiteral("categoriesError"));
-    column()->addWidget(d_->view);
-    column()->addStretch(1);
-    kit::setReload(this, [self] {
+    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("categoriesError"), [self] {
         if (self) self->reload();
     });
     reload();
@@ -158,38 +151,16 @@ void ExpenseCategoriesScreen::reload() {
 }
 
 void ExpenseCategoriesScreen::showRows() {
-    while (QLayoutItem* item = d_->content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    if (d_->data.categories.empty()) {
-        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد فئات بعد"), QStringLiteral("grid")));
-        return;
-    }
     QPointer<ExpenseCategoriesScreen> self(this);
     QList<QWidget*> rows;
     for (const ExpenseCategoryRow& c : d_->data.categories) {
         auto* tile = new kit::TapCard;
         tile->setObjectName(QStringLiteral("categoryRow"));
         tile->setBorderless();
-        auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto* title = kit::label(c.name, AppTheme::TextRole::BodyStrong);
-        title->setObjectName(QStringLiteral("categoryRowTitle"));
-        text->addWidget(title);
-        auto* sub = kit::label(QStringLiteral("يُقيَّد على: ") + accountName(c, d_->data.accounts), AppTheme::TextRole::Meta,
-                               AppTheme::Tone::Muted);
-        sub->setObjectName(QStringLiteral("categoryRowAccount"));
-        text->addWidget(sub);
-        line->addLayout(text, 1);
-        auto* remove = new QPushButton;
-        remove->setObjectName(QStringLiteral("categoryDelete"));
-        remove->setProperty("kind", QStringLiteral("icon"));
-        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-        remove->setToolTip(QStringLiteral("حذف"));
-        remove->setAccessibleName(remove->toolTip());
+        QHBoxLayout* line = acc_list::rowLine(tile, c.name, QStringLiteral("categoryRowTitle"),
+                                              QStringLiteral("يُقيَّد على: ") + accountName(c, d_->data.accounts),
+                                              QStringLiteral("categoryRowAccount"), AppTheme::space::sm);
+        QPushButton* remove = acc_list::binButton(QStringLiteral("categoryDelete"));
         line->addWidget(remove);
         const ExpenseCategoryRow category = c;
         kit::submit(remove, [self, category]() -> QCoro::Task<> {
@@ -213,5 +184,5 @@ void ExpenseCategoriesScreen::showRows() {
         });
         rows << tile;
     }
-    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+    acc_list::show(d_->content, QString(), rows, QStringLiteral("لا توجد فئات بعد"), QStringLiteral("grid"));
 }

@@ -142,19 +142,9 @@ FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
     });
     addAction(new DesktopCommand(d_->add));
 
-    auto* holder = new QWidget;
-    d_->content = new QVBoxLayout(holder);
-    d_->content->setContentsMargins(0, 0, 0, 0);
-    d_->content->setSpacing(AppTheme::space::md);
-    ListSkeleton::Options skeleton;
-    skeleton.count = 3;
-    d_->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
-    d_->view->setErrorName(QStringLiteral("fiscalYearsError"));
-    column()->addWidget(d_->view);
-    column()->addStretch(1);
-    kit::setReload(this, [self] {
+    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("fiscalYearsError"), [self] {
         if (self) self->reload();
-    });
+    }, 3);
     reload();
 }
 
@@ -173,39 +163,18 @@ void FiscalYearsScreen::reload() {
 }
 
 void FiscalYearsScreen::showRows() {
-    while (QLayoutItem* item = d_->content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    d_->content->addWidget(kit::paragraph(
-        QStringLiteral("السنة المالية تجمع قيودها. عندما تنتهي سنة وتراجع أرقامها، أغلقها: لن يُضاف أو يُعدَّل شيء بتواريخها، "
-                       "فتبقى التقارير التي استخرجتها عنها صحيحة."),
-        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    if (d_->years.empty()) {
-        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد سنوات مالية"), QStringLiteral("calendar")));
-        return;
-    }
     QPointer<FiscalYearsScreen> self(this);
     QList<QWidget*> rows;
     for (const FiscalYearRow& y : d_->years) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("fiscalYearRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto* title = kit::label(y.name, AppTheme::TextRole::BodyStrong);
-        title->setObjectName(QStringLiteral("fiscalYearTitle"));
-        text->addWidget(title);
         const bool closed = y.status == QLatin1String("closed");
         QStringList parts;
         if (y.startDate && y.endDate) parts << Fmt::ymd(*y.startDate) + QStringLiteral(" ← ") + Fmt::ymd(*y.endDate);
         parts << (closed ? QStringLiteral("مغلقة") : QStringLiteral("مفتوحة"));
         if (y.isCurrent) parts << QStringLiteral("الحالية");
-        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
-        sub->setObjectName(QStringLiteral("fiscalYearSubtitle"));
-        text->addWidget(sub);
-        line->addLayout(text, 1);
+        QHBoxLayout* line = acc_list::rowLine(row, y.name, QStringLiteral("fiscalYearTitle"), parts.join(QStringLiteral(" · ")),
+                                              QStringLiteral("fiscalYearSubtitle"), AppTheme::space::sm);
         const FiscalYearRow year = y;
         if (closed) {
             auto* lock = kit::icon(QStringLiteral("lock_closed"), AppTheme::size::icon, AppTheme::muted);
@@ -220,12 +189,7 @@ void FiscalYearsScreen::showRows() {
                 co_await std::move(closing);
             });
             if (!y.isCurrent) {
-                auto* remove = new QPushButton;
-                remove->setObjectName(QStringLiteral("fiscalYearDelete"));
-                remove->setProperty("kind", QStringLiteral("icon"));
-                remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-                remove->setToolTip(QStringLiteral("حذف"));
-                remove->setAccessibleName(remove->toolTip());
+                QPushButton* remove = acc_list::binButton(QStringLiteral("fiscalYearDelete"));
                 line->addWidget(remove);
                 kit::submit(remove, [self, year]() -> QCoro::Task<> {
                     if (!self) co_return;
@@ -236,5 +200,8 @@ void FiscalYearsScreen::showRows() {
         }
         rows << row;
     }
-    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+    acc_list::show(d_->content,
+                   QStringLiteral("السنة المالية تجمع قيودها. عندما تنتهي سنة وتراجع أرقامها، أغلقها: لن يُضاف أو يُعدَّل شيء "
+                                  "بتواريخها، فتبقى التقارير التي استخرجتها عنها صحيحة."),
+                   rows, QStringLiteral("لا توجد سنوات مالية"), QStringLiteral("calendar"));
 }

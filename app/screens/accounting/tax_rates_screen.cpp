@@ -122,19 +122,9 @@ TaxRatesScreen::TaxRatesScreen(QWidget* parent)
     });
     addAction(new DesktopCommand(d_->add));
 
-    auto* holder = new QWidget;
-    d_->content = new QVBoxLayout(holder);
-    d_->content->setContentsMargins(0, 0, 0, 0);
-    d_->content->setSpacing(AppTheme::space::md);
-    ListSkeleton::Options skeleton;
-    skeleton.count = 4;
-    d_->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
-    d_->view->setErrorName(QStringLiteral("taxRatesError"));
-    column()->addWidget(d_->view);
-    column()->addStretch(1);
-    kit::setReload(this, [self] {
+    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("taxRatesError"), [self] {
         if (self) self->reload();
-    });
+    }, 4);
     reload();
 }
 
@@ -153,49 +143,23 @@ void TaxRatesScreen::reload() {
 }
 
 void TaxRatesScreen::showRows() {
-    while (QLayoutItem* item = d_->content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    d_->content->addWidget(kit::paragraph(
-        QStringLiteral("تُحسب الضريبة على البيع فقط إذا فعّلتها من إعدادات المتجر. تُحسب بعد خصم الفاتورة، وتُقيَّد في حساب "
-                       "«الضرائب المستحقة» لا في الإيرادات — لأنها أموال للمالية وليست لك."),
-        AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    if (d_->rates.empty()) {
-        d_->content->addWidget(new AccEmpty(QStringLiteral("لا توجد نسب ضريبة"), QStringLiteral("receipt")));
-        return;
-    }
     QPointer<TaxRatesScreen> self(this);
     QList<QWidget*> rows;
     for (const TaxRateRow& r : d_->rates) {
         auto* tile = new kit::TapCard;
         tile->setObjectName(QStringLiteral("taxRateRow"));
         tile->setBorderless();
-        auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto* title = kit::label(r.name + QStringLiteral(" — ") + Fmt::trimNum(r.rate) + QStringLiteral("%"),
-                                 AppTheme::TextRole::BodyStrong);
-        title->setObjectName(QStringLiteral("taxRateTitle"));
-        text->addWidget(title);
-        auto* sub = kit::label(QStringLiteral("على ") + tax_rates_screen::appliesLabel(r.appliesTo) +
-                                   (r.isDefault ? QStringLiteral(" · الافتراضية") : QString()),
-                               AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
-        sub->setObjectName(QStringLiteral("taxRateSubtitle"));
-        text->addWidget(sub);
-        line->addLayout(text, 1);
+        QHBoxLayout* line = acc_list::rowLine(
+            tile, r.name + QStringLiteral(" — ") + Fmt::trimNum(r.rate) + QStringLiteral("%"), QStringLiteral("taxRateTitle"),
+            QStringLiteral("على ") + tax_rates_screen::appliesLabel(r.appliesTo) +
+                (r.isDefault ? QStringLiteral(" · الافتراضية") : QString()),
+            QStringLiteral("taxRateSubtitle"), AppTheme::space::md);
         if (r.isDefault) {
             auto* star = kit::icon(QStringLiteral("star:filled"), AppTheme::size::icon, AppTheme::starOn);
             star->setObjectName(QStringLiteral("taxRateStar"));
             line->addWidget(star);
         } else {
-            auto* remove = new QPushButton;
-            remove->setObjectName(QStringLiteral("taxRateDelete"));
-            remove->setProperty("kind", QStringLiteral("icon"));
-            remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-            remove->setToolTip(QStringLiteral("حذف"));
-            remove->setAccessibleName(remove->toolTip());
+            QPushButton* remove = acc_list::binButton(QStringLiteral("taxRateDelete"));
             line->addWidget(remove);
             const TaxRateRow rate = r;
             kit::submit(remove, [self, rate]() -> QCoro::Task<> {
@@ -220,5 +184,8 @@ void TaxRatesScreen::showRows() {
         });
         rows << tile;
     }
-    d_->content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+    acc_list::show(d_->content,
+                   QStringLiteral("تُحسب الضريبة على البيع فقط إذا فعّلتها من إعدادات المتجر. تُحسب بعد خصم الفاتورة، وتُقيَّد "
+                                  "في حساب «الضرائب المستحقة» لا في الإيرادات — لأنها أموال للمالية وليست لك."),
+                   rows, QStringLiteral("لا توجد نسب ضريبة"), QStringLiteral("receipt"));
 }

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <map>
 
@@ -18,7 +17,7 @@
 #include "services/payment_gateways_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/latest.h"
+#include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -401,28 +400,13 @@ private:
 struct PaymentGatewaysScreen::Impl {
     PaymentGatewaysScreen* q;
     std::optional<std::vector<Json>> descriptors;
-    std::optional<QString> error;
-    QStackedWidget* stack = nullptr;
-    kit::Label* errorLabel = nullptr;
+    kit::LoadView* view = nullptr;
     QVBoxLayout* tilesCol = nullptr;
     std::map<QString, QPointer<GatewayTile>> tiles;
-    kit::Latest latest;  // only the newest list answer lands
 
     explicit Impl(PaymentGatewaysScreen* screen) : q(screen) {}
 
     void build() {
-        stack = new QStackedWidget;
-        stack->setObjectName(QStringLiteral("gatewaysBody"));
-        auto* errorPage = new QWidget;
-        auto* ev = new QVBoxLayout(errorPage);
-        errorLabel = kit::paragraph(QString(), TextRole::Body, Tone::Muted);
-        errorLabel->setObjectName(QStringLiteral("gatewaysError"));
-        errorLabel->setLogicalAlignment(Qt::AlignCenter);
-        ev->addStretch(1);
-        ev->addWidget(errorLabel);
-        ev->addStretch(1);
-        stack->addWidget(errorPage);
-        stack->addWidget(new FormSkeleton(channels_style::formFields));
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("gatewaysList"));
         auto* lv = new QVBoxLayout(list);
@@ -437,21 +421,13 @@ struct PaymentGatewaysScreen::Impl {
         tilesCol->setSpacing(channels_style::cardGap);
         lv->addLayout(tilesCol);
         lv->addStretch(1);
-        stack->addWidget(list);
-        stack->setCurrentIndex(1);
-        q->column()->addWidget(stack);
+        view = new kit::LoadView(list, new FormSkeleton(channels_style::formFields));
+        view->setObjectName(QStringLiteral("gatewaysBody"));
+        view->setErrorName(QStringLiteral("gatewaysError"));
+        q->column()->addWidget(view);
     }
 
     void show() {
-        if (error) {
-            errorLabel->setText(*error);
-            stack->setCurrentIndex(0);
-            return;
-        }
-        if (!descriptors) {
-            stack->setCurrentIndex(1);
-            return;
-        }
         QPointer<PaymentGatewaysScreen> self(q);
         std::map<QString, QPointer<GatewayTile>> kept;
         for (const Json& d : *descriptors) {
@@ -477,7 +453,6 @@ struct PaymentGatewaysScreen::Impl {
         for (auto& [k, t] : tiles)
             if (t && (!kept.count(k) || kept[k] != t)) t->deleteLater();
         tiles = std::move(kept);
-        stack->setCurrentIndex(2);
     }
 
     // The tile's change written into the screen's copy, so a redraw keeps it.
@@ -491,20 +466,16 @@ struct PaymentGatewaysScreen::Impl {
             }
     }
 
-    QCoro::Task<> load() {
+    void load() {
         QPointer<PaymentGatewaysScreen> self(q);
-        const int ticket = latest.ask();
-        auto call = PaymentGatewaysService::list();
-        auto listing = async::attempt(std::move(call));
-        auto answer = co_await std::move(listing);
-        if (!self || !latest.isNewest(ticket)) co_return;
-        if (answer) {
-            descriptors = std::move(*answer);
-            error.reset();
-        } else {
-            error = answer.error();
-        }
-        show();
+        view->load([] { return PaymentGatewaysService::list(); },
+                   [self](const std::vector<Json>& answer) {
+                       if (self) {
+                           self->d->descriptors = answer;
+                           self->d->show();
+                       }
+                       return true;
+                   });
     }
 };
 
@@ -518,4 +489,4 @@ PaymentGatewaysScreen::PaymentGatewaysScreen(QWidget* parent)
 
 PaymentGatewaysScreen::~PaymentGatewaysScreen() = default;
 
-void PaymentGatewaysScreen::reload() { async::spawn(d->load()); }
+void PaymentGatewaysScreen::reload() { d->load(); }

@@ -5,10 +5,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/async.h"
 #include "screens/common/ai_tools_style.h"
+#include "screens/common/lesson_button.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "widgets/brand_logo.h"
@@ -133,6 +135,30 @@ void press(QAbstractButton* button, std::function<QCoro::Task<>()> work, std::fu
         (void)co_await std::move(running);
         if (guard && after) after();
     }(guard, std::move(work), std::move(after)));
+}
+
+QVBoxLayout* sheetFrame(QWidget* sheet, const QString& icon, const QString& title, const QString& lessonKey,
+                        const QString& intro, int spacing, QScrollArea** scroll) {
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(area);
+    auto* body = new QWidget;
+    area->setWidget(body);
+    auto* col = new QVBoxLayout(body);
+    const int pad = AppTheme::space::lg;
+    col->setContentsMargins(pad, pad, pad, pad);
+    col->setSpacing(spacing);
+    auto* head = new QHBoxLayout;
+    head->addWidget(kit::icon(icon, AppTheme::size::icon, AppTheme::primary));
+    head->addWidget(kit::label(title, kit::TextRole::Heading), 1);
+    head->addWidget(new LessonButton(lessonKey));
+    col->addLayout(head);
+    col->addWidget(kit::paragraph(intro, kit::TextRole::Label, kit::Tone::Muted));
+    *scroll = area;
+    return col;
 }
 
 }  // namespace ai_tools

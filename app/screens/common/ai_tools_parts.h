@@ -8,6 +8,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 // Pieces the AI tools' screens and sheets share.
 namespace ai_tools {
@@ -36,6 +38,12 @@ QLabel* monoText(const QString& text, const QString& objectName);
 
 // The inactive Instagram entry row with its coming-soon mark.
 QWidget* instagramEntryTile(const QString& subtitle);
+
+// The frame of an AI tool's sheet: `sheet` holds a scroll area whose padded column starts with
+// the tool's icon, its title and its lesson button, then `intro` in muted text. Returns the
+// column for the sheet's own content; the scroll area is put in `scroll`.
+QVBoxLayout* sheetFrame(QWidget* sheet, const QString& icon, const QString& title, const QString& lessonKey,
+                        const QString& intro, int spacing, QScrollArea** scroll);
 
 // Runs `work` for `button` through the submit helper (busy, no second press, a red snack for
 // a failure the work lets through), then `after` while the button still exists: the screen

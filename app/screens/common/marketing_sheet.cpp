@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
-#include "screens/common/lesson_button.h"
 #include "services/marketing_post_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
@@ -50,27 +49,10 @@ public:
     MarketingPostSheet(QString productId, bool hasImage, double price, std::optional<double> compareAt)
         : productId_(std::move(productId)), hasImage_(hasImage), price_(price), compareAt_(compareAt) {
         setObjectName(QStringLiteral("marketingPostSheet"));
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea;
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        outer->addWidget(scroll_);
-        auto* body = new QWidget;
-        scroll_->setWidget(body);
-        auto* col = new QVBoxLayout(body);
-        const int pad = AppTheme::space::lg;
-        col->setContentsMargins(pad, pad, pad, pad);
-        col->setSpacing(AppTheme::space::sm);
-
-        auto* head = new QHBoxLayout;
-        head->addWidget(kit::icon(QStringLiteral("sparkle"), AppTheme::size::icon, AppTheme::primary));
-        head->addWidget(kit::label(u("منشور جاهز للنشر"), kit::TextRole::Heading), 1);
-        head->addWidget(new LessonButton(QStringLiteral("marketing-post")));
-        col->addLayout(head);
-        col->addWidget(kit::paragraph(u("صورة منتجك الحقيقية في مشهد يرسمه الذكاء حولها، مع الاسم والسعر — جاهزة لحالة "
-                                        "واتساب أو قصة إنستغرام."),
-                                      kit::TextRole::Label, kit::Tone::Muted));
+        QVBoxLayout* col = ai_tools::sheetFrame(
+            this, QStringLiteral("sparkle"), u("منشور جاهز للنشر"), QStringLiteral("marketing-post"),
+            u("صورة منتجك الحقيقية في مشهد يرسمه الذكاء حولها، مع الاسم والسعر — جاهزة لحالة واتساب أو قصة إنستغرام."),
+            AppTheme::space::sm, &scroll_);
         headline_ = field(col, QStringLiteral("postHeadline"), u("جملة على المنشور (اختياري)"), u("الافتراضي اسم المنتج"),
                           ai_tools_style::headlineMax);
         badge_ = field(col, QStringLiteral("postBadge"), u("شارة صغيرة (اختياري)"), u("مثل «جديد» أو «خصم ٢٠٪»"),

@@ -20,7 +20,6 @@
 #include "models/ai_tools_rules.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
-#include "screens/common/lesson_button.h"
 #include "services/photo_styles_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
@@ -111,26 +110,10 @@ public:
           mainIndex_(mainIndex), alive_(std::make_shared<bool>(true)) {
         setObjectName(QStringLiteral("photoStylesSheet"));
         setLayoutDirection(Qt::RightToLeft);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea;
+        QVBoxLayout* col = ai_tools::sheetFrame(
+            this, QStringLiteral("paint_brush"), u("حسّن الصورة"), QStringLiteral("products.photo"),
+            u("نعيد تصوير منتجك بمشهد وإضاءة يناسبان متجرك — تبقى الصورة الأصلية محفوظة."), AppTheme::space::md, &scroll_);
         scroll_->setObjectName(QStringLiteral("photoStylesScroll"));
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        outer->addWidget(scroll_);
-        auto* body = new QWidget;
-        scroll_->setWidget(body);
-        auto* col = new QVBoxLayout(body);
-        const int pad = AppTheme::space::lg;
-        col->setContentsMargins(pad, pad, pad, pad);
-        col->setSpacing(AppTheme::space::md);
-        auto* head = new QHBoxLayout;
-        head->addWidget(kit::icon(QStringLiteral("paint_brush"), AppTheme::size::icon, AppTheme::primary));
-        head->addWidget(kit::label(u("حسّن الصورة"), kit::TextRole::Heading), 1);
-        head->addWidget(new LessonButton(QStringLiteral("products.photo")));
-        col->addLayout(head);
-        col->addWidget(kit::paragraph(u("نعيد تصوير منتجك بمشهد وإضاءة يناسبان متجرك — تبقى الصورة الأصلية محفوظة."),
-                                      kit::TextRole::Label, kit::Tone::Muted));
         dynamic_ = new QVBoxLayout;
         dynamic_->setSpacing(AppTheme::space::md);
         col->addLayout(dynamic_);

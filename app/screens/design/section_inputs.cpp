@@ -30,6 +30,7 @@
 #include "ui/color_picker.h"
 #include "core/formatters.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/reorder_list.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
@@ -453,7 +454,7 @@ private:
     }
     void removePicture() {
         // An upload still running must not bring the removed picture back.
-        ++generation_;
+        upload_.dropAll();
         url_.clear();
         onChanged_(Json(""));
         render();
@@ -466,7 +467,7 @@ private:
         if (!self || !picked) co_return;
         self->uploading_ = true;
         self->render();
-        const int generation = self->generation_;
+        const int ticket = self->upload_.ask();
         const QStringList one{*picked};
         auto keeping = PickedFiles::keep(one);
         const QStringList kept = co_await std::move(keeping);
@@ -480,7 +481,7 @@ private:
         self->uploading_ = false;
         if (!result) {
             common::showAppSnack(self, u("تعذّر رفع الصورة: ") + result.error(), true);
-        } else if (*result && !(*result)->isEmpty() && generation == self->generation_) {
+        } else if (*result && !(*result)->isEmpty() && self->upload_.isNewest(ticket)) {
             self->url_ = **result;
             self->onChanged_(Json(self->url_.toStdString()));
         }
@@ -491,7 +492,7 @@ private:
     QVBoxLayout* body_;
     QPointer<QWidget> current_;
     bool uploading_ = false;
-    int generation_ = 0;
+    kit::Latest upload_;
 };
 
 // ---------------------------------------------------------------- list

@@ -19,6 +19,7 @@
 #include "services/catalog_extras_service.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/latest.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
@@ -54,7 +55,7 @@ struct StorePopupScreen::Impl {
     StorePopupScreen* q;
     PopupForm form;
     bool uploading = false;
-    int pictureGeneration = 0;  // moves on when the picture is removed: a late upload is dropped
+    kit::Latest pictureUpload;  // dropped when the picture is removed: a late upload never lands
 
     kit::LoadView* view = nullptr;
     AppSwitchListTile* enabled = nullptr;
@@ -135,7 +136,7 @@ struct StorePopupScreen::Impl {
         removePicture->setToolTip(u("أزل الصورة"));
         removePicture->setAutoRaise(true);
         QObject::connect(removePicture, &QToolButton::clicked, removePicture, [this] {
-            ++pictureGeneration;
+            pictureUpload.dropAll();
             form.imageUrl.clear();
             refresh();
         });
@@ -314,7 +315,7 @@ struct StorePopupScreen::Impl {
         if (!self || !picked) co_return;
         self->d->uploading = true;
         self->d->refresh();
-        const int generation = self->d->pictureGeneration;
+        const int ticket = self->d->pictureUpload.ask();
         const QStringList one{*picked};
         auto keeping = PickedFiles::keep(one);
         const QStringList kept = co_await std::move(keeping);
@@ -330,7 +331,7 @@ struct StorePopupScreen::Impl {
         } else if (result->isEmpty()) {
             // An answer without an address keeps the picture there was.
             common::showAppSnack(self, u("تعذّر رفع الصورة: لم يرجع المتجر رابط الصورة."), true);
-        } else if (generation == self->d->pictureGeneration) {
+        } else if (self->d->pictureUpload.isNewest(ticket)) {
             self->d->form.imageUrl = *result;
         }
         self->d->refresh();

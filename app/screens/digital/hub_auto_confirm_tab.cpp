@@ -233,15 +233,13 @@ private:
         }
         setBusy(true);
         const std::optional<double> value = cap.empty ? std::nullopt : std::optional<double>(cap.value);
-        auto saving = async::attempt(DigitalHubService::saveAutoConfirm(enabled_, value));
-        auto result = co_await std::move(saving);
+        auto saving = announce(self.data(), DigitalHubService::saveAutoConfirm(enabled_, value));
+        const bool saved = co_await std::move(saving);
         if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, handle(result.failure()), true);
+        if (!saved) {
             self->setBusy(false);
             co_return;
         }
-        common::showAppSnack(self, *result);
         auto reloading = self->reloadNow();
         co_await std::move(reloading);
         if (self) self->setBusy(false);

@@ -37,6 +37,18 @@ QCoro::Task<> runExport(QPointer<QWidget> place, std::function<QCoro::Task<>()> 
     common::showAppSnack(place, text, true);
 }
 
+QCoro::Task<bool> announce(QPointer<QWidget> place, QCoro::Task<QString> action) {
+    auto running = async::attempt(std::move(action));
+    auto result = co_await std::move(running);
+    if (!place) co_return false;
+    if (!result) {
+        common::showAppSnack(place, handle(result.failure()), true);
+        co_return false;
+    }
+    common::showAppSnack(place, *result);
+    co_return true;
+}
+
 namespace {
 
 // The customer picker: a search field, a thin progress line while a search runs, and the

@@ -26,6 +26,10 @@ QString handle(const async::Failure& failure);
 void copy(QWidget* place, const QString& text);
 // Runs an export; a failure shows the server's message or "لم يُنزَّل الملف.".
 QCoro::Task<> runExport(QPointer<QWidget> place, std::function<QCoro::Task<>()> operation);
+// Runs an action whose answer is the text to show: the answer, or the failure in red, is shown
+// while `place` exists. True when the action succeeded and `place` is still there (the tab then
+// reads its data again).
+QCoro::Task<bool> announce(QPointer<QWidget> place, QCoro::Task<QString> action);
 // Lets the user pick one of the store's customers; none when the sheet is closed.
 QCoro::Task<std::optional<Customer>> pickCustomer(QWidget* place);
 

@@ -214,14 +214,9 @@ private:
             co_return;
         }
         settings_ = edited;
-        auto saving = async::attempt(DigitalHubService::saveLoyalty(edited));
-        auto result = co_await std::move(saving);
-        if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, handle(result.failure()), true);
-            co_return;
-        }
-        common::showAppSnack(self, *result);
+        auto saving = announce(self.data(), DigitalHubService::saveLoyalty(edited));
+        const bool saved = co_await std::move(saving);
+        if (!saved || !self) co_return;
         auto reloading = self->reloadNow();
         co_await std::move(reloading);
     }
@@ -268,18 +263,13 @@ private:
         }
         const QString id = customer_->id;
         const QString note = reasonText_.trimmed();
-        auto adjusting = async::attempt(DigitalHubService::adjustLoyalty(id, *points, note));
-        auto result = co_await std::move(adjusting);
-        if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, handle(result.failure()), true);
-            co_return;
-        }
+        auto adjusting = announce(self.data(), DigitalHubService::adjustLoyalty(id, *points, note));
+        const bool adjusted = co_await std::move(adjusting);
+        if (!adjusted || !self) co_return;
         self->adjustText_.clear();
         self->reasonText_.clear();
         if (self->adjustField_) self->adjustField_->clear();
         if (self->reasonField_) self->reasonField_->clear();
-        common::showAppSnack(self, *result);
         auto reading = self->loadCustomer();
         co_await std::move(reading);
     }

@@ -147,14 +147,9 @@ private:
 
     QCoro::Task<> act(std::function<QCoro::Task<QString>()> operation) {
         QPointer<MembershipsTab> self(this);
-        auto running = async::attempt(operation());
-        auto result = co_await std::move(running);
-        if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, handle(result.failure()), true);
-            co_return;
-        }
-        common::showAppSnack(self, *result);
+        auto running = announce(self.data(), operation());
+        const bool done = co_await std::move(running);
+        if (!done || !self) co_return;
         auto reloading = self->reloadNow();
         co_await std::move(reloading);
     }

@@ -16,14 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "api/api_fixture.h"
 #include "core/api_client.h"
 #include "fakestore/seeded_catalog_rows.h"
-#include "api/seeded_owner.h"
-#include "fakestore/seeded_store.h"
-#include "ui/navigator.h"
-#include "ui/notifications.h"
-#include "ui/snack.h"
+#include "support/screen_test.h"
 #include "ui/theme.h"
 
 namespace product_forms_test {
@@ -33,29 +28,11 @@ using harness::runTask;
 
 inline QString u(const char* s) { return QString::fromUtf8(s); }
 
-class FormsTest : public api_test::ApiTest {
+class FormsTest : public screen_test::ScreenTest {
 protected:
-    void SetUp() override {
-        api_test::ApiTest::SetUp();
-        store = api_test::seededOwner(server);
-        ASSERT_TRUE(ApiClient::token && !ApiClient::token->isEmpty());
-        auto screen = harness::makeScreenWindow({900, 900});
-        window = std::move(screen.window);
-        root = screen.root;
-        snackConn = QObject::connect(&SnackMessenger::instance(), &SnackMessenger::snackShown,
-                                     [this](const QString& t) { snacks.push_back(t); });
-        window->show();
-    }
-    void TearDown() override {
-        QObject::disconnect(snackConn);
-        notifications::setAppNavigator(nullptr);
-        notifications::setAppMessenger(nullptr);
-        window.reset();
-        harness::drainEvents(30);
-        SnackMessenger::instance().setTimeScale(1.0);
-        store.reset();
-        api_test::ApiTest::TearDown();
-    }
+    QSize windowSize() const override { return {900, 900}; }
+    // The forms push their own first page (see open), so that they can close.
+    bool pageUnder() const override { return false; }
 
     // A page on the root navigator above a first page, so it can close.
     template <typename Page>
@@ -151,33 +128,16 @@ protected:
         return out;
     }
 
-    static bool until(const std::function<bool()>& condition, int ms = 8000) { return QTest::qWaitFor(condition, ms); }
-
-    template <typename T = QWidget>
-    T* find(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    template <typename T = QWidget>
-    std::vector<T*> visible(const char* name) const {
-        std::vector<T*> out;
-        for (T* w : window->findChildren<T*>(QString::fromLatin1(name)))
-            if (w->isVisibleTo(window.get())) out.push_back(w);
-        return out;
-    }
-    QWidget* top(const char* name) {
-        QWidget* found = nullptr;
-        (void)until([&] {
-            found = window->findChild<QWidget*>(QString::fromLatin1(name));
-            return found && found->isVisible();
-        }, 3000);
-        return found;
+    // The forms build many sections on the way in: they get longer to show what was asked.
+    static bool until(const std::function<bool()>& condition, int ms = 8000) {
+        return screen_test::ScreenTest::until(condition, ms);
     }
     static void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
         // A control that just appeared has no size until its page is laid out again, and a
         // press on an empty rectangle is lost: wait for the layout as a user waits to see it.
         (void)QTest::qWaitFor([w] { return !w->rect().isEmpty(); }, 3000);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        screen_test::ScreenTest::click(w);
     }
     // Typing as a user does, Arabic letters included (QTest's key clicks take ASCII only).
     static void keys(QWidget* target, const QString& text) {
@@ -195,15 +155,7 @@ protected:
         QTest::keyClick(field, Qt::Key_Backspace);
         keys(field, text);
     }
-    bool sawSnack(const QString& text, int ms = 5000) {
-        return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
-    }
-    std::vector<fakestore::Request> requests(const std::string& method, const std::string& path) const {
-        std::vector<fakestore::Request> out;
-        for (const auto& r : server.requests())
-            if (r.method == method && r.path == api(path)) out.push_back(r);
-        return out;
-    }
+    bool sawSnack(const QString& text, int ms = 5000) { return screen_test::ScreenTest::sawSnack(text, ms); }
     std::vector<fakestore::Request> requestsLike(const std::string& method, const std::string& prefix) const {
         std::vector<fakestore::Request> out;
         for (const auto& r : server.requests())
@@ -211,11 +163,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<fakestore::SeededStore> store;
-    std::unique_ptr<QWidget> window;
-    Navigator* root = nullptr;
-    std::vector<QString> snacks;
-    QMetaObject::Connection snackConn;
     std::optional<Navigator::Result> result;
     bool resultCame = false;
     std::vector<QCoro::Task<>> pending;

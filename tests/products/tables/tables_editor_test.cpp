@@ -10,7 +10,7 @@ namespace {
 
 class TablesEditorTest : public TablesTest {};
 
-bool shown(QWidget* w) { return w && !w->isHidden(); }
+bool onScreen(QWidget* w) { return w && !w->isHidden(); }
 
 // The size-chart builder: the body-measure warning, the enabled state of its button, the
 // chart it builds and the card and token it leaves in the add form.
@@ -24,18 +24,18 @@ TEST_F(TablesEditorTest, SizeChartBuilderWarnsAndBuilds) {
     EXPECT_EQ(find<QLineEdit>("sizesField")->text(), u("S، M، L، XL"));
     auto* warning = named(QStringLiteral("noBodyWarning"));
     auto* build = find<QPushButton>("buildSizeChart");
-    EXPECT_FALSE(shown(warning));
+    EXPECT_FALSE(onScreen(warning));
     EXPECT_TRUE(build->isEnabled());
 
     press(QStringLiteral("measure_chest"));
     press(QStringLiteral("measure_waist"));
-    EXPECT_TRUE(shown(warning)) << "only the garment length is left";
+    EXPECT_TRUE(onScreen(warning)) << "only the garment length is left";
     press(QStringLiteral("measure_length"));
-    EXPECT_TRUE(shown(warning)) << "nothing chosen";
+    EXPECT_TRUE(onScreen(warning)) << "nothing chosen";
     EXPECT_FALSE(build->isEnabled());
     press(QStringLiteral("measure_waist"));
     press(QStringLiteral("measure_chest"));
-    EXPECT_FALSE(shown(warning));
+    EXPECT_FALSE(onScreen(warning));
     EXPECT_TRUE(build->isEnabled());
     find<QLineEdit>("sizesField")->setText(QStringLiteral("S"));
     EXPECT_FALSE(build->isEnabled()) << "a single size";
@@ -123,7 +123,7 @@ TEST_F(TablesEditorTest, LastSizeChartRemembered) {
     const QString key = QStringLiteral("last_size_chart_md");
     openAdd();
     openNewTable();
-    EXPECT_FALSE(shown(named(QStringLiteral("lastChart"))));
+    EXPECT_FALSE(onScreen(named(QStringLiteral("lastChart"))));
     press(QStringLiteral("buildSizeChart"));
     setCell(1, 1, QStringLiteral("88"));
     setCell(2, 1, QStringLiteral("96"));
@@ -134,7 +134,7 @@ TEST_F(TablesEditorTest, LastSizeChartRemembered) {
         << saved.toStdString();
 
     openNewTable();
-    ASSERT_TRUE(until([&] { return shown(named(QStringLiteral("lastChart"))); }));
+    ASSERT_TRUE(until([&] { return onScreen(named(QStringLiteral("lastChart"))); }));
     press(QStringLiteral("lastChart"));
     EXPECT_EQ(cell(1, 1)->text(), QStringLiteral("88"));
     EXPECT_EQ(cell(4, 0)->text(), QStringLiteral("XL"));
@@ -168,7 +168,7 @@ TEST_F(TablesEditorTest, PasteAndMissingSizesInTheEditForm) {
     fakes().clipboard->value = u("مجرد نص");
     press(QStringLiteral("pasteTable"));
     EXPECT_TRUE(sawSnack(u("انسخ الجدول من إكسل أو Google Sheets (خانتان وسطران على الأقل) ثم جرّب مرة أخرى.")));
-    EXPECT_TRUE(shown(named(QStringLiteral("tableStartView"))));
+    EXPECT_TRUE(onScreen(named(QStringLiteral("tableStartView"))));
 
     // A table copied from a web page comes as HTML beside text that is no table.
     fakes().clipboard->value = u("المقاس الصدر s 88");
@@ -177,11 +177,11 @@ TEST_F(TablesEditorTest, PasteAndMissingSizesInTheEditForm) {
     ASSERT_NE(cell(1, 0), nullptr);
     EXPECT_EQ(cell(1, 0)->text(), QStringLiteral("s"));
     auto* missing = find<QPushButton>("addMissing");
-    EXPECT_TRUE(shown(missing));
+    EXPECT_TRUE(onScreen(missing));
     EXPECT_EQ(missing->text(), u("المقاسات الناقصة: M"));
     press(QStringLiteral("addMissing"));
     EXPECT_EQ(cell(2, 0)->text(), QStringLiteral("M"));
-    EXPECT_FALSE(shown(find<QPushButton>("addMissing")));
+    EXPECT_FALSE(onScreen(find<QPushButton>("addMissing")));
     saveSheet();
     EXPECT_EQ(descriptionText(), u("قماش خفيف\n[جدول 1]"));
 }
@@ -198,7 +198,7 @@ TEST_F(TablesEditorTest, EditFormRoundTrip) {
 
     press(QStringLiteral("editTable_0"));
     ASSERT_TRUE(until([&] { return cell(2, 1) != nullptr; }));
-    EXPECT_FALSE(shown(named(QStringLiteral("tableStartView"))));
+    EXPECT_FALSE(onScreen(named(QStringLiteral("tableStartView"))));
     setCell(2, 1, QStringLiteral("100"));
     saveSheet();
     Json sent = saveEdit(id);
