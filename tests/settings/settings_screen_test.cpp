@@ -328,7 +328,9 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     click(find("changeSubdomain"));
     ASSERT_NE(top("cancelSubdomain"), nullptr);
     click(find("cancelSubdomain"));
-    harness::drainEvents(30);
+    // The question leaves before the next one is asked (on a loaded machine its closing can
+    // still stand when the next press comes).
+    ASSERT_TRUE(gone("changeSubdomainDialog"));
     EXPECT_EQ(posts(), 0u);
 
     // Refused by the store: its message, the old address kept.
@@ -337,6 +339,7 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     click(top("confirmSubdomain"));
     ASSERT_TRUE(sawSnack(u("هذا الرابط محجوز، اختر غيره.")));
     EXPECT_EQ(ApiClient::subdomain, "demo");
+    ASSERT_TRUE(gone("changeSubdomainDialog"));
 
     // Accepted: every later request goes to the new address.
     type(field, u("NewShop "));
