@@ -20,13 +20,13 @@ QColor faded(QColor c, double alpha) {
 
 // The bars through the charts plugin (Qt Charts is loaded with the first chart); where it is
 // missing, the card says the chart cannot be drawn here and the rest of the screen works.
-QWidget* bars(const desktop_plugins::StackedBars& spec) {
+QWidget* bars(const desktop_plugins::StackedBars& chart) {
     if (auto* charts = desktop_plugins::get<desktop_plugins::Charts>(desktop_plugins::kCharts))
-        return charts->stackedBars(spec);
+        return charts->stackedBars(chart);
     auto* note = kit::paragraph(QStringLiteral("لا يمكن عرض الرسم البياني على هذا الجهاز: مكتبة الرسوم البيانية غير مثبّتة."),
                                 AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     note->setObjectName(QStringLiteral("chartUnavailable"));
-    note->setMinimumHeight(spec.height);
+    note->setMinimumHeight(chart.height);
     return note;
 }
 
@@ -59,20 +59,20 @@ QWidget* hourChart(const std::vector<int64_t>& hours, std::optional<int> busiest
     column->setSpacing(AppTheme::space::xs);
 
     // Two sets stacked: every bar lives in exactly one, so the busiest hour can stand out.
-    desktop_plugins::StackedBars spec;
-    spec.lowerColor = faded(AppTheme::primary, 0.25);
-    spec.upperColor = AppTheme::primary;
+    desktop_plugins::StackedBars chart;
+    chart.lowerColor = faded(AppTheme::primary, 0.25);
+    chart.upperColor = AppTheme::primary;
     const std::vector<double> heights = hourHeights(hours);
     for (int i = 0; i < static_cast<int>(heights.size()); ++i) {
         const bool busiest = busiestHour && *busiestHour == i;
-        spec.lower.push_back(busiest ? 0.0 : heights[i]);
-        spec.upper.push_back(busiest ? heights[i] : 0.0);
+        chart.lower.push_back(busiest ? 0.0 : heights[i]);
+        chart.upper.push_back(busiest ? heights[i] : 0.0);
     }
-    spec.barWidth = 0.72;
-    spec.top = analytics_style::hourChartHeight;
-    spec.height = analytics_style::hourChartHeight;
-    spec.objectName = QStringLiteral("hourChartView");
-    column->addWidget(bars(spec));
+    chart.barWidth = 0.72;
+    chart.top = analytics_style::hourChartHeight;
+    chart.height = analytics_style::hourChartHeight;
+    chart.objectName = QStringLiteral("hourChartView");
+    column->addWidget(bars(chart));
 
     auto* labels = new QWidget;
     labels->setLayoutDirection(Qt::LeftToRight);
@@ -91,20 +91,20 @@ QWidget* hourChart(const std::vector<int64_t>& hours, std::optional<int> busiest
 }
 
 QWidget* dailyBars(const std::vector<double>& values) {
-    desktop_plugins::StackedBars spec;
-    spec.lowerColor = faded(AppTheme::primary, 0.85);
-    spec.upperColor = faded(AppTheme::primary, 0.12);
+    desktop_plugins::StackedBars chart;
+    chart.lowerColor = faded(AppTheme::primary, 0.85);
+    chart.upperColor = faded(AppTheme::primary, 0.12);
     const std::vector<double> shares = dailyShares(values);
     for (size_t i = 0; i < shares.size(); ++i) {
         const bool positive = values[i] > 0;
-        spec.lower.push_back(positive ? shares[i] : 0.0);
-        spec.upper.push_back(positive ? 0.0 : shares[i]);
+        chart.lower.push_back(positive ? shares[i] : 0.0);
+        chart.upper.push_back(positive ? 0.0 : shares[i]);
     }
-    spec.barWidth = 0.9;
-    spec.top = 1.0;
-    spec.height = analytics_style::dailyBarsHeight;
-    spec.objectName = QStringLiteral("dailyBars");
-    return bars(spec);
+    chart.barWidth = 0.9;
+    chart.top = 1.0;
+    chart.height = analytics_style::dailyBarsHeight;
+    chart.objectName = QStringLiteral("dailyBars");
+    return bars(chart);
 }
 
 }  // namespace analytics_charts
