@@ -2,41 +2,15 @@
 // shown on the app module's first frame), the platform facilities, and the event loop.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QTextStream>
 #include <QWidget>
 #include <cstdio>
 
 #include "app_entry.h"
+#include "first_paint_probe.h"
 #include "platform/desktop_platform.h"
 #include "single_instance.h"
 #include "ui/kavrel_application.h"
-
-namespace {
-
-// Watches for the first paint of the main window: the moment the user sees it.
-class FirstPaintProbe : public QObject {
-public:
-    FirstPaintProbe(QElapsedTimer* clock, bool exitAfter) : clock_(clock), exitAfter_(exitAfter) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (!done_ && event->type() == QEvent::Paint) {
-            done_ = true;
-            std::printf("first-frame-ms=%lld\n", static_cast<long long>(clock_->elapsed()));
-            std::fflush(stdout);
-            if (exitAfter_) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QElapsedTimer* clock_;
-    bool exitAfter_;
-    bool done_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer clock;
