@@ -7,10 +7,10 @@
 using namespace model_util;
 
 namespace {
-Json orNull(const std::optional<QString>& v) {
+Json currencyConfigOrNull(const std::optional<QString>& v) {
     return v ? Json(v->toStdString()) : Json();
 }
-Json orNull(const std::optional<double>& v) {
+Json currencyConfigOrNull(const std::optional<double>& v) {
     return v ? Json(*v) : Json();
 }
 }  // namespace
@@ -34,10 +34,10 @@ Json PosCurrencyConfig::toJson() const {
     j["base"] = base.toStdString();
     j["alt"] = alt.toStdString();
     j["local"] = local.toStdString();
-    j["rate"] = orNull(rate);
-    j["rate_source"] = orNull(rateSource);
-    j["manual_rate"] = orNull(manualRate);
-    j["sale_currency"] = orNull(saleCurrency);
+    j["rate"] = currencyConfigOrNull(rate);
+    j["rate_source"] = currencyConfigOrNull(rateSource);
+    j["manual_rate"] = currencyConfigOrNull(manualRate);
+    j["sale_currency"] = currencyConfigOrNull(saleCurrency);
     return j;
 }
 

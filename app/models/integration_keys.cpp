@@ -6,7 +6,7 @@ namespace integration_keys {
 
 namespace {
 
-QString text(const Json& settings, const char* key) {
+QString settingText(const Json& settings, const char* key) {
     const Json& v = json::field(settings, key);
     return v.is_null() ? QString() : formatters::asString(v);
 }
@@ -20,9 +20,9 @@ Json orNull(const QString& s) {
 
 Values fromSettings(const Json& settings) {
     Values v;
-    v.pixelId = text(settings, "meta_pixel_id");
+    v.pixelId = settingText(settings, "meta_pixel_id");
     v.whatsappNotifications = json::field(settings, "order_whatsapp_notifications") == Json(true);
-    v.instanceId = text(settings, "whatsapp_instance_id");
+    v.instanceId = settingText(settings, "whatsapp_instance_id");
     v.tokenStored = json::field(settings, "whatsapp_api_token_set") == Json(true);
     return v;
 }

@@ -10,7 +10,7 @@ namespace {
 QString textAt(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
 // None for a missing or blank value; the trimmed text form otherwise.
-std::optional<QString> optText(const Json& obj, const char* key) {
+std::optional<QString> journeyOptText(const Json& obj, const char* key) {
     const Json& v = json::field(obj, key);
     if (v.is_null()) return std::nullopt;
     const QString t = formatters::asString(v).trimmed();
@@ -26,7 +26,7 @@ int whole(const Json& obj, const char* key, int fallback = 0) {
     throw DecodeError(std::string("journey: ") + key + " is not a number");
 }
 
-bool flag(const Json& obj, const char* key) {
+bool journeyFlag(const Json& obj, const char* key) {
     const Json& v = json::field(obj, key);
     return v.is_boolean() && v.get<bool>();
 }
@@ -71,13 +71,13 @@ JourneyOutcome JourneyOutcome::fromJson(const Json& j) {
     // The numbers beside the label are not shown, but they are still numbers.
     (void)whole(j, "current");
     (void)whole(j, "goal");
-    return JourneyOutcome{textAt(j, "label"), flag(j, "achieved")};
+    return JourneyOutcome{textAt(j, "label"), journeyFlag(j, "achieved")};
 }
 
 JourneyShare JourneyShare::fromJson(const Json& j) { return JourneyShare{textAt(j, "label"), textAt(j, "message")}; }
 
 JourneyStep JourneyStep::fromJson(const Json& j) {
-    return JourneyStep{textAt(j, "label"), flag(j, "done"), optText(j, "action")};
+    return JourneyStep{textAt(j, "label"), journeyFlag(j, "done"), journeyOptText(j, "action")};
 }
 
 JourneyPhase JourneyPhase::fromJson(const Json& j) {
@@ -89,19 +89,19 @@ JourneyTask JourneyTask::fromJson(const Json& j) {
     t.key = textAt(j, "key");
     t.day = whole(j, "day");
     t.title = textAt(j, "title");
-    t.instruction = optText(j, "instruction").value_or(textAt(j, "why"));
+    t.instruction = journeyOptText(j, "instruction").value_or(textAt(j, "why"));
     if (!json::field(j, "check").is_null()) t.check = textAt(j, "check");
     if (!json::field(j, "status").is_null()) t.status = textAt(j, "status");
-    t.action = optText(j, "action");
-    t.cta = optText(j, "cta");
-    t.lesson = optText(j, "lesson");
+    t.action = journeyOptText(j, "action");
+    t.cta = journeyOptText(j, "cta");
+    t.lesson = journeyOptText(j, "lesson");
     t.progress = nested<JourneyProgress>(j, "progress");
     for (JourneyShare& s : list<JourneyShare>(j, "share"))
         if (!s.message.isEmpty()) t.share.push_back(std::move(s));
     t.steps = list<JourneyStep>(j, "steps");
-    t.target = optText(j, "target");
-    t.stake = optText(j, "stake");
-    t.tip = optText(j, "tip");
+    t.target = journeyOptText(j, "target");
+    t.stake = journeyOptText(j, "stake");
+    t.tip = journeyOptText(j, "tip");
     t.review = nested<JourneyReview>(j, "review");
     t.outcome = nested<JourneyOutcome>(j, "outcome");
     return t;
@@ -118,18 +118,18 @@ JourneyState JourneyState::fromJson(const Json& reply, const JourneyState* previ
     if (!raw.is_null() && !raw.is_object()) throw DecodeError("journey: data is not an object");
     const Json data = raw.is_object() ? raw : Json::object();
     JourneyState s;
-    s.enrolled = flag(data, "enrolled");
+    s.enrolled = journeyFlag(data, "enrolled");
     s.day = whole(data, "day");
     s.daysTotal = whole(data, "days_total", 15);
     s.daysLeft = whole(data, "days_left");
     s.done = whole(data, "done");
     s.total = whole(data, "total");
-    s.finished = flag(data, "finished");
+    s.finished = journeyFlag(data, "finished");
     s.tasks = list<JourneyTask>(data, "tasks");
     s.phases = list<JourneyPhase>(data, "phases");
-    s.note = optText(data, "note");
+    s.note = journeyOptText(data, "note");
     // Present: only the literal true; absent: running while enrolled, unfinished and in its days.
-    s.active = data.contains("active") ? flag(data, "active") : (s.enrolled && !s.finished && s.day <= s.daysTotal);
+    s.active = data.contains("active") ? journeyFlag(data, "active") : (s.enrolled && !s.finished && s.day <= s.daysTotal);
     const Json& done = json::field(reply, "just_completed");
     if (!done.is_null() && !done.is_array()) throw DecodeError("journey: just_completed is not a list");
     if (done.is_array())

@@ -13,7 +13,7 @@ namespace {
 
 const Json& at(const Json& record, std::string_view key) { return json::field(record, key); }
 
-QString text(const Json& record, std::string_view key) { return formatters::asString(at(record, key)); }
+QString recordText(const Json& record, std::string_view key) { return formatters::asString(at(record, key)); }
 
 bool trueOnly(const Json& record, std::string_view key) { return at(record, key) == Json(true); }
 
@@ -46,11 +46,11 @@ const Json& listOrEmpty(const Json& record, std::string_view key) {
 }
 
 std::optional<QString> urlOrNone(const Json& record, std::string_view key) {
-    const QString url = text(record, key);
+    const QString url = recordText(record, key);
     return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
 }
 
-QString flag(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flagText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -86,48 +86,48 @@ QString numStr(const Json& value) {
 
 Values read(const Json& record, const QString& subdomain) {
     Values v;
-    v.storeName = text(record, "store_name");
-    v.storeDescription = text(record, "store_description");
-    v.contactPhone = text(record, "contact_phone");
-    const QString dial = text(record, "phone_dial_code");
+    v.storeName = recordText(record, "store_name");
+    v.storeDescription = recordText(record, "store_description");
+    v.contactPhone = recordText(record, "contact_phone");
+    const QString dial = recordText(record, "phone_dial_code");
     v.dialCode = isDialCode(dial) ? dial : QStringLiteral("963");
-    v.seoTitle = text(record, "seo_title");
-    v.seoDescription = text(record, "seo_description");
-    v.returnDays = text(record, "return_days");
-    v.googleVerification = text(record, "google_site_verification");
-    v.bingVerification = text(record, "bing_site_verification");
-    v.whatsappNumber = text(record, "whatsapp_number");
-    v.contactEmail = text(record, "contact_email");
-    v.city = text(record, "city");
+    v.seoTitle = recordText(record, "seo_title");
+    v.seoDescription = recordText(record, "seo_description");
+    v.returnDays = recordText(record, "return_days");
+    v.googleVerification = recordText(record, "google_site_verification");
+    v.bingVerification = recordText(record, "bing_site_verification");
+    v.whatsappNumber = recordText(record, "whatsapp_number");
+    v.contactEmail = recordText(record, "contact_email");
+    v.city = recordText(record, "city");
     v.lat = numberOrNone(record, "business_lat");
     v.lng = numberOrNone(record, "business_lng");
-    v.address = text(record, "address_line1");
+    v.address = recordText(record, "address_line1");
     v.shippingCost = numStr(at(record, "shipping_cost"));
     v.freeShippingThreshold = numStr(at(record, "free_shipping_threshold"));
-    v.taxLabel = text(record, "tax_label");
+    v.taxLabel = recordText(record, "tax_label");
     v.taxRate = numStr(at(record, "tax_rate"));
-    v.facebook = text(record, "social_facebook");
-    v.instagram = text(record, "social_instagram");
-    v.tiktok = text(record, "social_tiktok");
-    v.youtube = text(record, "social_youtube");
-    v.twitter = text(record, "social_twitter");
-    v.snapchat = text(record, "social_snapchat");
+    v.facebook = recordText(record, "social_facebook");
+    v.instagram = recordText(record, "social_instagram");
+    v.tiktok = recordText(record, "social_tiktok");
+    v.youtube = recordText(record, "social_youtube");
+    v.twitter = recordText(record, "social_twitter");
+    v.snapchat = recordText(record, "social_snapchat");
 
     v.shippingModeSupported = record.is_object() && record.contains("shipping_mode");
-    v.shippingMode = text(record, "shipping_mode") == QLatin1String("carrier") ? QStringLiteral("carrier")
+    v.shippingMode = recordText(record, "shipping_mode") == QLatin1String("carrier") ? QStringLiteral("carrier")
                                                                                : QStringLiteral("self");
     v.mirsalEnabled = trueOnly(record, "mirsal_enabled");
-    v.mirsalEmail = text(record, "mirsal_email");
+    v.mirsalEmail = recordText(record, "mirsal_email");
     v.mirsalPasswordSet = trueOnly(record, "mirsal_password_set");
     v.mirsalPassword.clear();
-    v.mirsalPickupBusiness = text(record, "mirsal_pickup_business");
-    v.mirsalPickupContact = text(record, "mirsal_pickup_contact");
-    v.mirsalPickupPhone = text(record, "mirsal_pickup_phone");
-    v.mirsalPickupAddress = text(record, "mirsal_pickup_address");
+    v.mirsalPickupBusiness = recordText(record, "mirsal_pickup_business");
+    v.mirsalPickupContact = recordText(record, "mirsal_pickup_contact");
+    v.mirsalPickupPhone = recordText(record, "mirsal_pickup_phone");
+    v.mirsalPickupAddress = recordText(record, "mirsal_pickup_address");
     v.mirsalVillageId = idOrNone(record, "mirsal_pickup_village_id");
     v.mirsalCityId = idOrNone(record, "mirsal_pickup_city_id");
     v.mirsalRegionId = idOrNone(record, "mirsal_pickup_region_id");
-    v.mirsalAreaLabel = text(record, "mirsal_pickup_area_label");
+    v.mirsalAreaLabel = recordText(record, "mirsal_pickup_area_label");
     v.mirsalSetup = MirsalSetup::fromJson(at(record, "mirsal_setup"));
     if (v.mirsalEnabled && !v.babelActive) v.courierPanel = QStringLiteral("mirsal");
 
@@ -145,11 +145,11 @@ Values read(const Json& record, const QString& subdomain) {
     }
     v.subdomain = subdomain;
     v.assistantOn = onUnlessFalse(record, "assistant_enabled");
-    v.assistantGreeting = text(record, "assistant_greeting");
-    v.assistantPromo = text(record, "assistant_promo");
+    v.assistantGreeting = recordText(record, "assistant_greeting");
+    v.assistantPromo = recordText(record, "assistant_promo");
     for (const Json& id : listOrEmpty(record, "assistant_featured")) v.featuredIds << formatters::asString(id);
 
-    const QString currency = text(record, "currency");
+    const QString currency = recordText(record, "currency");
     v.currency = currency.isEmpty() ? QStringLiteral("SYP") : currency;
     v.hasCatalog = at(record, "currency_catalog").is_array();
     v.fx = FxConfig::fromRecord(record);
@@ -160,11 +160,11 @@ Values read(const Json& record, const QString& subdomain) {
     v.fxPair = at(record, "fx_pair") == Json("TRY") ? QStringLiteral("TRY") : QStringLiteral("SYP");
     const Json& pricing = at(record, "country_pricing");
     v.countryPricing = CountryPricing::fromJson(pricing.is_object() ? pricing : Json(nullptr));
-    v.fxManualRate = text(record, "fx_manual_rate");
+    v.fxManualRate = recordText(record, "fx_manual_rate");
     v.orderEmails = trueOnly(record, "order_email_notifications");
     v.freeShipping = trueOnly(record, "free_shipping_enabled");
     v.taxEnabled = trueOnly(record, "tax_enabled");
-    const QString type = text(record, "store_type");
+    const QString type = recordText(record, "store_type");
     v.storeType = type.isEmpty() ? QStringLiteral("retail") : type;
     v.customerAccounts = trueOnly(record, "customer_accounts_enabled");
     v.wallet = trueOnly(record, "wallet_enabled");
@@ -182,9 +182,9 @@ QString coreSignature(const Values& v) {
         v.seoTitle, v.seoDescription, v.returnDays, v.googleVerification, v.bingVerification, v.assistantGreeting,
         v.assistantPromo, v.shippingCost, v.freeShippingThreshold, v.taxLabel, v.taxRate, v.fxManualRate,
         v.facebook, v.instagram, v.tiktok, v.youtube, v.twitter, v.snapchat,
-        v.currency, flag(v.taxEnabled), flag(v.wallet), flag(v.checkoutEmail), flag(v.whatsappOrder),
-        flag(v.whatsappContact), flag(v.showPhone), flag(v.showEmail), flag(v.assistantOn), flag(v.fxEnabled),
-        flag(v.showSecondPrice),
+        v.currency, flagText(v.taxEnabled), flagText(v.wallet), flagText(v.checkoutEmail), flagText(v.whatsappOrder),
+        flagText(v.whatsappContact), flagText(v.showPhone), flagText(v.showEmail), flagText(v.assistantOn), flagText(v.fxEnabled),
+        flagText(v.showSecondPrice),
     };
     return items.join(QChar(0x1));
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // A present, non-blank text kept exactly; blank or null is absent; another type fails.
-std::optional<QString> optionalText(const Json& obj, const char* key) {
+std::optional<QString> announcementOptionalText(const Json& obj, const char* key) {
     const Json& v = json::field(obj, key);
     if (v.is_null()) return std::nullopt;
     if (!v.is_string()) throw DecodeError(std::string("announcement key \"") + key + "\" is not a text");
@@ -36,9 +36,9 @@ Announcement Announcement::fromJson(const Json& j) {
     a.body = formatters::asString(json::field(j, "body"));
     const Json& kind = json::field(j, "kind");
     if (!kind.is_null()) a.kind = formatters::asString(kind);
-    a.imageUrl = optionalText(j, "image_url");
-    a.actionUrl = optionalText(j, "action_url");
-    a.actionLabel = optionalText(j, "action_label");
+    a.imageUrl = announcementOptionalText(j, "image_url");
+    a.actionUrl = announcementOptionalText(j, "action_url");
+    a.actionLabel = announcementOptionalText(j, "action_label");
     return a;
 }
 

@@ -8,9 +8,9 @@
 #include "models/model_util.h"
 
 namespace {
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
-QString reviewPath(const QString& id) { return QStringLiteral("/dashboard/reviews/") + seg(id); }
-QString topupPath(const QString& id) { return QStringLiteral("/dashboard/wallet/topups/") + seg(id); }
+QString customersSeg(const QString& id) { return ApiClient::pathSegment(id); }
+QString reviewPath(const QString& id) { return QStringLiteral("/dashboard/reviews/") + customersSeg(id); }
+QString topupPath(const QString& id) { return QStringLiteral("/dashboard/wallet/topups/") + customersSeg(id); }
 }  // namespace
 
 ProductReview ProductReview::fromJson(const Json& j) {
@@ -101,12 +101,12 @@ QCoro::Task<Coupon> CouponsService::create(QString code, QString type, double va
 }
 
 QCoro::Task<> CouponsService::toggle(QString id) {
-    const QString path = QStringLiteral("/dashboard/coupons/") + seg(id) + QStringLiteral("/toggle");
+    const QString path = QStringLiteral("/dashboard/coupons/") + customersSeg(id) + QStringLiteral("/toggle");
     (void)co_await ApiClient::patch(path, Json::object());
 }
 
 QCoro::Task<> CouponsService::del(QString id) {
-    const QString path = QStringLiteral("/dashboard/coupons/") + seg(id);
+    const QString path = QStringLiteral("/dashboard/coupons/") + customersSeg(id);
     (void)co_await ApiClient::del(path);
 }
 
@@ -170,13 +170,13 @@ QCoro::Task<std::vector<AbandonedCartRow>> AbandonedCartsService::list() {
 }
 
 QCoro::Task<AbandonedCartReminder> AbandonedCartsService::reminder(QString id) {
-    const QString path = QStringLiteral("/dashboard/abandoned-carts/") + seg(id) + QStringLiteral("/reminder");
+    const QString path = QStringLiteral("/dashboard/abandoned-carts/") + customersSeg(id) + QStringLiteral("/reminder");
     const Json answer = co_await ApiClient::get(path);
     co_return AbandonedCartReminder::fromJson(services::dataObject(answer));
 }
 
 QCoro::Task<> AbandonedCartsService::markReminded(QString id) {
-    const QString path = QStringLiteral("/dashboard/abandoned-carts/") + seg(id) + QStringLiteral("/remind");
+    const QString path = QStringLiteral("/dashboard/abandoned-carts/") + customersSeg(id) + QStringLiteral("/remind");
     (void)co_await ApiClient::post(path, Json::object());
 }
 

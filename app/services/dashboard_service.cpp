@@ -9,7 +9,7 @@ namespace {
 
 // The object elements of answer[key]; none when missing or null; DecodeError for a non-list.
 template <typename T>
-std::vector<T> listAt(const Json& answer, std::string_view key) {
+std::vector<T> dashboardListAt(const Json& answer, std::string_view key) {
     std::vector<T> items;
     const Json& list = json::field(answer, key);
     if (list.is_null()) return items;
@@ -33,8 +33,8 @@ DashboardData DashboardData::fromJson(const Json& answer) {
     DashboardData d;
     const Json& stats = json::field(answer, "stats");
     d.stats = DashboardStats::fromJson(stats.is_object() ? stats : Json::object());
-    d.chartPoints = listAt<ChartPoint>(answer, "chart_data");
-    d.recentOrders = listAt<OrderSummary>(answer, "recent_orders");
+    d.chartPoints = dashboardListAt<ChartPoint>(answer, "chart_data");
+    d.recentOrders = dashboardListAt<OrderSummary>(answer, "recent_orders");
     return d;
 }
 

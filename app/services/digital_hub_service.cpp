@@ -18,7 +18,7 @@ const Json& dataOf(const Json& answer) {
     return d.is_object() ? d : empty;
 }
 
-QString text(const Json& j, const char* key) { return formatters::asString(json::field(j, key)); }
+QString digitalHubText(const Json& j, const char* key) { return formatters::asString(json::field(j, key)); }
 int64_t whole(const Json& j, const char* key) { return formatters::asInt(json::field(j, key)); }
 double decimal(const Json& j, const char* key) { return formatters::asDouble(json::field(j, key)); }
 bool trueOnly(const Json& j, const char* key) { return json::field(j, key) == Json(true); }
@@ -38,7 +38,7 @@ std::optional<int64_t> optionalWhole(const Json& j, const char* key) {
 }
 
 // A key that holds a text or nothing; anything else is a reply the hub cannot read.
-std::optional<QString> textOrNone(const Json& j, const char* key) {
+std::optional<QString> digitalHubTextOrNone(const Json& j, const char* key) {
     const Json& v = json::field(j, key);
     if (v.is_null()) return std::nullopt;
     if (!v.is_string()) throw services::DecodeError(std::string("digital hub: ") + key + " is not a text");
@@ -72,11 +72,11 @@ QCoro::Task<QString> message(QCoro::Task<Json> call, QString fallback) {
 IncomingPayment IncomingPayment::fromJson(const Json& j) {
     IncomingPayment p;
     p.amount = optionalDecimal(j, "amount");
-    p.sender = textOrNone(j, "sender");
-    p.status = text(j, "status");
-    p.note = textOrNone(j, "note");
-    p.orderId = textOrNone(j, "order_id");
-    p.orderNumber = textOrNone(j, "order_number");
+    p.sender = digitalHubTextOrNone(j, "sender");
+    p.status = digitalHubText(j, "status");
+    p.note = digitalHubTextOrNone(j, "note");
+    p.orderId = digitalHubTextOrNone(j, "order_id");
+    p.orderNumber = digitalHubTextOrNone(j, "order_number");
     p.createdAt = time(j, "created_at");
     return p;
 }
@@ -88,18 +88,18 @@ AutoConfirm AutoConfirm::fromJson(const Json& j) {
     a.maxAutoAmount = optionalDecimal(j, "max_auto_amount");
     a.lastSeenAt = time(j, "last_seen_at");
     for (const Json& p : objects(j, "payments")) a.payments.push_back(IncomingPayment::fromJson(p));
-    a.hookUrl = textOrNone(j, "hook_url");
+    a.hookUrl = digitalHubTextOrNone(j, "hook_url");
     return a;
 }
 
 MembershipRow MembershipRow::fromJson(const Json& j) {
     MembershipRow r;
-    r.id = text(j, "id");
-    r.customerName = textOrNone(j, "customer_name");
-    r.customerPhone = textOrNone(j, "customer_phone");
-    r.planName = textOrNone(j, "plan_name");
+    r.id = digitalHubText(j, "id");
+    r.customerName = digitalHubTextOrNone(j, "customer_name");
+    r.customerPhone = digitalHubTextOrNone(j, "customer_phone");
+    r.planName = digitalHubTextOrNone(j, "plan_name");
     r.endsAt = time(j, "ends_at");
-    r.status = text(j, "status");
+    r.status = digitalHubText(j, "status");
     return r;
 }
 
@@ -139,8 +139,8 @@ Json LoyaltySettings::toJson() const {
 
 WebhookRow WebhookRow::fromJson(const Json& j) {
     WebhookRow w;
-    w.id = text(j, "id");
-    w.url = text(j, "url");
+    w.id = digitalHubText(j, "id");
+    w.url = digitalHubText(j, "url");
     const Json& events = json::field(j, "events");
     if (events.is_array())
         for (const Json& e : events) w.events << formatters::asString(e);
@@ -153,7 +153,7 @@ WebhookRow WebhookRow::fromJson(const Json& j) {
 Memberships DigitalHubService::readMemberships(const Json& answer) {
     Memberships m;
     for (const Json& p : objects(answer, "plans"))
-        m.plans.push_back(MembershipPlan{text(p, "id"), text(p, "name"), optionalWhole(p, "membership_days")});
+        m.plans.push_back(MembershipPlan{digitalHubText(p, "id"), digitalHubText(p, "name"), optionalWhole(p, "membership_days")});
     for (const Json& r : objects(answer, "data")) m.rows.push_back(MembershipRow::fromJson(r));
     return m;
 }
@@ -162,7 +162,7 @@ CustomerLoyalty DigitalHubService::readCustomerLoyalty(const Json& data) {
     CustomerLoyalty c;
     c.balance = whole(data, "balance");
     for (const Json& h : objects(data, "history"))
-        c.history.push_back(LoyaltyMove{text(h, "type"), whole(h, "points"), textOrNone(h, "note"), time(h, "created_at")});
+        c.history.push_back(LoyaltyMove{digitalHubText(h, "type"), whole(h, "points"), digitalHubTextOrNone(h, "note"), time(h, "created_at")});
     for (const Json& m : objects(data, "memberships")) {
         const Json& plan = json::field(m, "plan_name");
         const QString name = plan.is_null() ? QStringLiteral("عضوية") : formatters::asString(plan);
@@ -173,11 +173,11 @@ CustomerLoyalty DigitalHubService::readCustomerLoyalty(const Json& data) {
 
 Integrations DigitalHubService::readIntegrations(const Json& data) {
     Integrations out;
-    for (const Json& e : objects(data, "events")) out.events.push_back(WebhookEvent{text(e, "key"), text(e, "label")});
+    for (const Json& e : objects(data, "events")) out.events.push_back(WebhookEvent{digitalHubText(e, "key"), digitalHubText(e, "label")});
     for (const Json& w : objects(data, "webhooks")) out.webhooks.push_back(WebhookRow::fromJson(w));
     for (const Json& k : objects(data, "api_keys"))
-        out.apiKeys.push_back(ApiKeyRow{text(k, "id"), time(k, "last_used_at"), text(k, "name")});
-    out.apiBase = text(data, "api_base");
+        out.apiKeys.push_back(ApiKeyRow{digitalHubText(k, "id"), time(k, "last_used_at"), digitalHubText(k, "name")});
+    out.apiBase = digitalHubText(data, "api_base");
     return out;
 }
 
@@ -287,7 +287,7 @@ QCoro::Task<QString> DigitalHubService::createApiKey(QString name) {
     body["name"] = name.toStdString();
     auto call = ApiClient::post(QStringLiteral("/dashboard/integrations/api-keys"), body);
     const Json answer = co_await std::move(call);
-    co_return text(dataOf(answer), "token");
+    co_return digitalHubText(dataOf(answer), "token");
 }
 
 QCoro::Task<> DigitalHubService::deleteApiKey(QString keyId) {
@@ -303,7 +303,7 @@ QCoro::Task<QString> DigitalHubService::createWebhook(QString url, QStringList e
     body["events"] = list;
     auto call = ApiClient::post(QStringLiteral("/dashboard/integrations/webhooks"), body);
     const Json answer = co_await std::move(call);
-    co_return text(dataOf(answer), "secret");
+    co_return digitalHubText(dataOf(answer), "secret");
 }
 
 QCoro::Task<> DigitalHubService::setWebhookActive(QString webhookId, bool active) {
@@ -330,13 +330,13 @@ QString exportFileName(const QString& serverName, const QString& fallback) {
     return export_files::safeName(serverName, fallback);
 }
 
-Typed readTyped(const QString& text) {
+Typed readTyped(const QString& digitalHubText) {
     Typed t;
-    if (text.trimmed().isEmpty()) {
+    if (digitalHubText.trimmed().isEmpty()) {
         t.empty = true;
         return t;
     }
-    const std::optional<double> n = formatters::parseTypedNumber(text);
+    const std::optional<double> n = formatters::parseTypedNumber(digitalHubText);
     if (!n) {
         t.unreadable = true;
         return t;
@@ -403,17 +403,17 @@ QString ruleText(const LoyaltySettings& s, const QString& key) {
     return {};
 }
 
-std::optional<int64_t> adjustment(const QString& text) {
+std::optional<int64_t> adjustment(const QString& digitalHubText) {
     static const QRegularExpression signedWhole(QStringLiteral("^[+-]?[0-9]{1,12}$"));
-    const QString latin = formatters::toLatinDigits(text.trimmed());
+    const QString latin = formatters::toLatinDigits(digitalHubText.trimmed());
     if (!signedWhole.match(latin).hasMatch()) return std::nullopt;
     const int64_t n = latin.toLongLong();
     if (n == 0) return std::nullopt;
     return n;
 }
 
-std::optional<int64_t> typedDays(const QString& text) {
-    const Typed t = readTyped(text);
+std::optional<int64_t> typedDays(const QString& digitalHubText) {
+    const Typed t = readTyped(digitalHubText);
     if (t.empty || t.unreadable || std::floor(t.value) != t.value || std::abs(t.value) > 1e9) return std::nullopt;
     return static_cast<int64_t>(t.value);
 }

@@ -18,7 +18,7 @@ QString entitlementPath(const QString& orderId, const QString& entitlementId, co
            QLatin1String(action);
 }
 
-std::optional<QString> optionalText(const Json& j, const char* key) {
+std::optional<QString> digitalOptionalText(const Json& j, const char* key) {
     const Json& v = json::field(j, key);
     if (v.is_null()) return std::nullopt;
     return formatters::asString(v);
@@ -44,9 +44,9 @@ DigitalEntitlement DigitalEntitlement::fromJson(const Json& j) {
     if (!json::field(j, "download_limit").is_null()) e.downloadLimit = formatters::asInt(json::field(j, "download_limit"));
     e.codesCount = formatters::asInt(json::field(j, "codes_count"));
     e.codesRevealed = json::field(j, "codes_revealed") == Json(true);
-    e.deliveredText = optionalText(j, "delivered_text");
-    e.deliveryEta = optionalText(j, "delivery_eta");
-    e.revokeReason = optionalText(j, "revoke_reason");
+    e.deliveredText = digitalOptionalText(j, "delivered_text");
+    e.deliveryEta = digitalOptionalText(j, "delivery_eta");
+    e.revokeReason = digitalOptionalText(j, "revoke_reason");
     if (auto t = Fmt::tryDate(json::field(j, "expires_at"))) e.expiresAt = t->toLocalTime();
     const Json& values = json::field(j, "checkout_values");
     if (values.is_object()) {
@@ -144,7 +144,7 @@ ProductDigitalSetup ProductDigitalSetup::fromJson(const Json& j) {
 
 namespace {
 
-std::optional<int64_t> optionalWhole(const Json& j, const char* key) {
+std::optional<int64_t> digitalOptionalWhole(const Json& j, const char* key) {
     const Json& v = json::field(j, key);
     if (v.is_null()) return std::nullopt;
     return formatters::asInt(v);
@@ -181,12 +181,12 @@ std::optional<QString> ProductDigitalSetup::kind() const {
     return QString::fromStdString(v.get<std::string>());
 }
 QString ProductDigitalSetup::accessMode() const { return textOr(raw, "access_mode", QStringLiteral("download")); }
-std::optional<int64_t> ProductDigitalSetup::downloadLimit() const { return optionalWhole(raw, "download_limit"); }
-std::optional<int64_t> ProductDigitalSetup::accessDays() const { return optionalWhole(raw, "access_days"); }
-std::optional<int64_t> ProductDigitalSetup::pageLimit() const { return optionalWhole(raw, "read_page_limit"); }
+std::optional<int64_t> ProductDigitalSetup::downloadLimit() const { return digitalOptionalWhole(raw, "download_limit"); }
+std::optional<int64_t> ProductDigitalSetup::accessDays() const { return digitalOptionalWhole(raw, "access_days"); }
+std::optional<int64_t> ProductDigitalSetup::pageLimit() const { return digitalOptionalWhole(raw, "read_page_limit"); }
 QString ProductDigitalSetup::deliveryNote() const { return textOr(raw, "delivery_note", QString()); }
 QString ProductDigitalSetup::deliveryEta() const { return textOr(raw, "delivery_eta", QString()); }
-int64_t ProductDigitalSetup::membershipDays() const { return optionalWhole(raw, "membership_days").value_or(30); }
+int64_t ProductDigitalSetup::membershipDays() const { return digitalOptionalWhole(raw, "membership_days").value_or(30); }
 std::optional<double> ProductDigitalSetup::membershipDiscount() const {
     const Json& v = json::field(raw, "membership_discount");
     if (v.is_null()) return std::nullopt;
@@ -197,7 +197,7 @@ bool ProductDigitalSetup::membershipAll() const {
     const bool all = !scope.is_object() || !scope.contains("all") || scope["all"] == Json(true);
     return all || kind() != QStringLiteral("membership");
 }
-std::optional<int64_t> ProductDigitalSetup::includedCount() const { return optionalWhole(raw, "membership_included_count"); }
+std::optional<int64_t> ProductDigitalSetup::includedCount() const { return digitalOptionalWhole(raw, "membership_included_count"); }
 bool ProductDigitalSetup::supplierEnabled() const { return json::field(json::field(raw, "supplier"), "enabled") == Json(true); }
 QString ProductDigitalSetup::supplierUrl() const { return textOr(json::field(raw, "supplier"), "url", QString()); }
 bool ProductDigitalSetup::supplierHasSecret() const {

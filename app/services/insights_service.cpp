@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
-QString writePath(const QString& id) { return QStringLiteral("/dashboard/assistant/writes/") + seg(id); }
+QString insightsSeg(const QString& id) { return ApiClient::pathSegment(id); }
+QString writePath(const QString& id) { return QStringLiteral("/dashboard/assistant/writes/") + insightsSeg(id); }
 
 // The one tutorial slot of the process: a task can be awaited only once, so the result
 // lives in a completer that any number of callers can wait for.
@@ -112,7 +112,7 @@ QCoro::Task<Json> InsightsService::confirmAllWrites(QStringList ids) {
 }
 
 QCoro::Task<> InsightsService::deleteAutomation(QString id) {
-    const QString path = QStringLiteral("/dashboard/assistant/automations/") + seg(id);
+    const QString path = QStringLiteral("/dashboard/assistant/automations/") + insightsSeg(id);
     (void)co_await ApiClient::del(path);
 }
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
+QString inventorySeg(const QString& id) { return ApiClient::pathSegment(id); }
 QString poPath(const QString& id) {
-    return QStringLiteral("/dashboard/inventory/purchase-orders/") + seg(id);
+    return QStringLiteral("/dashboard/inventory/purchase-orders/") + inventorySeg(id);
 }
 
 Json moneyMove(double amount, const QString& method, const QString& note) {
@@ -117,12 +117,12 @@ QCoro::Task<> InventoryAdminService::updateWarehouse(QString id, std::optional<b
     Json body = Json::object();
     if (isDefault) body["is_default"] = *isDefault;
     if (isActive) body["is_active"] = *isActive;
-    const QString path = QStringLiteral("/dashboard/inventory/warehouses/") + seg(id);
+    const QString path = QStringLiteral("/dashboard/inventory/warehouses/") + inventorySeg(id);
     (void)co_await ApiClient::put(path, body);
 }
 
 QCoro::Task<> InventoryAdminService::deleteWarehouse(QString id) {
-    const QString path = QStringLiteral("/dashboard/inventory/warehouses/") + seg(id);
+    const QString path = QStringLiteral("/dashboard/inventory/warehouses/") + inventorySeg(id);
     (void)co_await ApiClient::del(path);
 }
 
@@ -145,7 +145,7 @@ QCoro::Task<> InventoryAdminService::createSupplier(QString contactPerson, QStri
 }
 
 QCoro::Task<> InventoryAdminService::deleteSupplier(QString id) {
-    const QString path = QStringLiteral("/dashboard/inventory/suppliers/") + seg(id);
+    const QString path = QStringLiteral("/dashboard/inventory/suppliers/") + inventorySeg(id);
     (void)co_await ApiClient::del(path);
 }
 

@@ -981,7 +981,7 @@ void closeWorker() {
 }
 
 template <typename T>
-struct Outcome {
+struct OfflineStoreOutcome {
     std::optional<T> value;
     std::exception_ptr error;
 };
@@ -992,8 +992,8 @@ template <typename F>
 QCoro::Task<std::invoke_result_t<F, Db&>> onDbThread(F work) {
     using T = std::invoke_result_t<F, Db&>;
     const QString path = OfflineStore::databasePath();
-    QFuture<Outcome<T>> job = QtConcurrent::run(&dbPool(), [path, work = std::move(work)]() mutable {
-        Outcome<T> out;
+    QFuture<OfflineStoreOutcome<T>> job = QtConcurrent::run(&dbPool(), [path, work = std::move(work)]() mutable {
+        OfflineStoreOutcome<T> out;
         try {
             out.value.emplace(work(workerDb(path)));
         } catch (...) {
@@ -1002,7 +1002,7 @@ QCoro::Task<std::invoke_result_t<F, Db&>> onDbThread(F work) {
         return out;
     });
     auto taking = async::takeResult(std::move(job));
-    Outcome<T> out = co_await std::move(taking);
+    OfflineStoreOutcome<T> out = co_await std::move(taking);
     if (out.error) std::rethrow_exception(out.error);
     co_return std::move(*out.value);
 }

@@ -5,7 +5,7 @@
 #include "services/service_common.h"
 
 namespace {
-QString orderPath(const QString& id) { return QStringLiteral("/dashboard/orders/") + ApiClient::pathSegment(id); }
+QString ordersOrderPath(const QString& id) { return QStringLiteral("/dashboard/orders/") + ApiClient::pathSegment(id); }
 }  // namespace
 
 OrdersPage OrdersPage::fromJson(const Json& answer) {
@@ -27,7 +27,7 @@ QCoro::Task<OrdersPage> OrdersService::list(QString search, std::optional<QStrin
 }
 
 QCoro::Task<OrderDetail> OrdersService::detail(QString id) {
-    const QString path = orderPath(id);
+    const QString path = ordersOrderPath(id);
     const Json answer = co_await ApiClient::get(path);
     co_return OrderDetail::fromJson(services::dataObject(answer));
 }
@@ -35,26 +35,26 @@ QCoro::Task<OrderDetail> OrdersService::detail(QString id) {
 QCoro::Task<OrderSummary> OrdersService::updateStatus(QString id, QString status) {
     Json body = Json::object();
     body["status"] = status.toStdString();
-    const QString path = orderPath(id) + QStringLiteral("/status");
+    const QString path = ordersOrderPath(id) + QStringLiteral("/status");
     const Json answer = co_await ApiClient::patch(path, body);
     services::changes::orders().bump();
     co_return OrderSummary::fromJson(services::dataObject(answer));
 }
 
 QCoro::Task<Invoice> OrdersService::invoice(QString id) {
-    const QString path = orderPath(id) + QStringLiteral("/invoice");
+    const QString path = ordersOrderPath(id) + QStringLiteral("/invoice");
     const Json answer = co_await ApiClient::get(path);
     co_return Invoice::fromJson(services::dataObject(answer));
 }
 
 QCoro::Task<QString> OrdersService::sendConfirmation(QString id) {
-    const QString path = orderPath(id) + QStringLiteral("/send-confirmation");
+    const QString path = ordersOrderPath(id) + QStringLiteral("/send-confirmation");
     const Json answer = co_await ApiClient::post(path, Json::object());
     co_return services::messageOr(answer, QString::fromUtf8("تم إرسال التأكيد للعميل"));
 }
 
 QCoro::Task<ReviewRequest> OrdersService::reviewRequest(QString id) {
-    const QString path = orderPath(id) + QStringLiteral("/review-request");
+    const QString path = ordersOrderPath(id) + QStringLiteral("/review-request");
     const Json answer = co_await ApiClient::get(path);
     co_return ReviewRequest::fromJson(services::dataObject(answer));
 }

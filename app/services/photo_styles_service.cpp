@@ -8,9 +8,9 @@
 
 namespace {
 
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
+QString photoStylesSeg(const QString& id) { return ApiClient::pathSegment(id); }
 
-std::optional<QString> optionalText(const Json& v) {
+std::optional<QString> photoStylesOptionalText(const Json& v) {
     if (v.is_null()) return std::nullopt;
     return formatters::asString(v);
 }
@@ -25,7 +25,7 @@ PhotoStyle PhotoStyle::fromJson(const Json& j) {
     s.label = formatters::asString(json::field(j, "label"));
     s.hint = formatters::asString(json::field(j, "hint"));
     s.available = json::field(j, "available") == Json(true);
-    const std::optional<QString> sample = optionalText(json::field(j, "sample_url"));
+    const std::optional<QString> sample = photoStylesOptionalText(json::field(j, "sample_url"));
     if (sample && !sample->isEmpty()) s.sampleUrl = sample;
     return s;
 }
@@ -46,9 +46,9 @@ PhotoJob PhotoJob::fromJson(const Json& data) {
     const Json steps = json::field(data, "steps");
     if (steps.is_array())
         for (const Json& s : steps) j.steps << formatters::asString(s);
-    j.error = optionalText(json::field(data, "error"));
+    j.error = photoStylesOptionalText(json::field(data, "error"));
     const Json image = json::field(data, "image");
-    j.imageUrl = optionalText(json::field(image, "url"));
+    j.imageUrl = photoStylesOptionalText(json::field(image, "url"));
     return j;
 }
 
@@ -66,14 +66,14 @@ QCoro::Task<PhotoStylesCatalogue> PhotoStylesService::styles() {
 QCoro::Task<PhotoJobReply> PhotoStylesService::start(QString productId, QString imageId, QString styleKey) {
     Json body = Json::object();
     body["style"] = styleKey.toStdString();
-    const QString path = QStringLiteral("/dashboard/products/") + seg(productId) + QStringLiteral("/images/") + seg(imageId) +
+    const QString path = QStringLiteral("/dashboard/products/") + photoStylesSeg(productId) + QStringLiteral("/images/") + photoStylesSeg(imageId) +
                          QStringLiteral("/style");
     const Json answer = co_await ApiClient::post(path, body);
     co_return PhotoJobReply::fromJson(answer);
 }
 
 QCoro::Task<PhotoJobReply> PhotoStylesService::job(QString jobId) {
-    const QString path = QStringLiteral("/dashboard/photo-jobs/") + seg(jobId);
+    const QString path = QStringLiteral("/dashboard/photo-jobs/") + photoStylesSeg(jobId);
     const Json answer = co_await ApiClient::get(path);
     co_return PhotoJobReply::fromJson(answer);
 }
@@ -96,7 +96,7 @@ QCoro::Task<PhotoJobReply> PhotoStylesService::waitFor(PhotoJobReply reply, std:
 }
 
 QCoro::Task<PhotoJobReply> PhotoStylesService::undo(QString jobId) {
-    const QString path = QStringLiteral("/dashboard/photo-jobs/") + seg(jobId) + QStringLiteral("/undo");
+    const QString path = QStringLiteral("/dashboard/photo-jobs/") + photoStylesSeg(jobId) + QStringLiteral("/undo");
     const Json answer = co_await ApiClient::post(path, Json::object());
     co_return PhotoJobReply::fromJson(answer);
 }

@@ -23,10 +23,10 @@ QString textOf(const Json& v) {
     return QString::fromStdString(v.dump());
 }
 
-using Outcome = std::variant<std::vector<NewsItem>, QString>;  // the items, or the failure's text
+using PlatformNewsOutcome = std::variant<std::vector<NewsItem>, QString>;  // the items, or the failure's text
 
-std::shared_ptr<async::Completer<Outcome>>& cached() {
-    static std::shared_ptr<async::Completer<Outcome>> load;
+std::shared_ptr<async::Completer<PlatformNewsOutcome>>& cached() {
+    static std::shared_ptr<async::Completer<PlatformNewsOutcome>> load;
     return load;
 }
 
@@ -35,7 +35,7 @@ QNetworkAccessManager& network() {
     return *manager;
 }
 
-QCoro::Task<Outcome> download() {
+QCoro::Task<PlatformNewsOutcome> download() {
     QNetworkRequest request{QUrl(PlatformNews::feedUrl())};
     QNetworkReply* raw = network().get(request);
     auto* timer = new QTimer(raw);
@@ -45,16 +45,16 @@ QCoro::Task<Outcome> download() {
     co_await raw;
     raw->deleteLater();
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) co_return Outcome(QStringLiteral("news ") + QString::number(status));
+    if (status != 200) co_return PlatformNewsOutcome(QStringLiteral("news ") + QString::number(status));
     try {
-        co_return Outcome(PlatformNews::parseFeed(raw->readAll()));
+        co_return PlatformNewsOutcome(PlatformNews::parseFeed(raw->readAll()));
     } catch (const std::exception& e) {
-        co_return Outcome(QString::fromUtf8(e.what()));
+        co_return PlatformNewsOutcome(QString::fromUtf8(e.what()));
     }
 }
 
-QCoro::Task<> runLoad(std::shared_ptr<async::Completer<Outcome>> done) {
-    Outcome outcome = QStringLiteral("news");
+QCoro::Task<> runLoad(std::shared_ptr<async::Completer<PlatformNewsOutcome>> done) {
+    PlatformNewsOutcome outcome = QStringLiteral("news");
     try {
         auto loading = download();
         outcome = co_await std::move(loading);
@@ -113,14 +113,14 @@ std::vector<NewsItem> PlatformNews::parseFeed(const QByteArray& body) {
 
 QCoro::Task<std::vector<NewsItem>> PlatformNews::fetch(bool refresh) {
     if (refresh) cached().reset();
-    std::shared_ptr<async::Completer<Outcome>> load = cached();
+    std::shared_ptr<async::Completer<PlatformNewsOutcome>> load = cached();
     if (!load) {
-        load = std::make_shared<async::Completer<Outcome>>();
+        load = std::make_shared<async::Completer<PlatformNewsOutcome>>();
         cached() = load;
         async::spawn(runLoad(load));
     }
     auto waiting = load->wait();
-    Outcome outcome = co_await std::move(waiting);
+    PlatformNewsOutcome outcome = co_await std::move(waiting);
     if (auto* failure = std::get_if<QString>(&outcome)) throw std::runtime_error(failure->toStdString());
     co_return std::get<std::vector<NewsItem>>(outcome);
 }

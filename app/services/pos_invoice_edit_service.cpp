@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string s(const QString& text) { return text.toStdString(); }
+std::string invoiceEditStd(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -27,12 +27,12 @@ Json PosInvoiceEditService::replaceBody(const QString& clientReference, const QS
                                         const std::optional<PosDebtor>& debtor, const QString& sessionId,
                                         const QString& soldAt) {
     Json body = Json::object();
-    body["pos_session_id"] = s(sessionId);
+    body["pos_session_id"] = invoiceEditStd(sessionId);
     if (discount > 0) body["discount_amount"] = discount;
     Json items = Json::array();
     for (const PosEditLine& l : lines) {
         Json item = Json::object();
-        item["variant_id"] = s(l.variantId);
+        item["variant_id"] = invoiceEditStd(l.variantId);
         item["quantity"] = l.quantity;
         item["unit_price"] = l.unitPrice;
         items.push_back(std::move(item));
@@ -40,20 +40,20 @@ Json PosInvoiceEditService::replaceBody(const QString& clientReference, const QS
     body["items"] = std::move(items);
     Json payments = Json::array();
     if (!debtor) {
-        if (!customerId.isEmpty()) body["customer_id"] = s(customerId);
-        if (!customerName.isEmpty()) body["customer_name"] = s(customerName);
-        payments.push_back(Json{{"method", s(method)}, {"amount", total}});
+        if (!customerId.isEmpty()) body["customer_id"] = invoiceEditStd(customerId);
+        if (!customerName.isEmpty()) body["customer_name"] = invoiceEditStd(customerName);
+        payments.push_back(Json{{"method", invoiceEditStd(method)}, {"amount", total}});
     } else {
         Json account = Json::object();
-        if (debtor->customerId) account["customer_id"] = s(*debtor->customerId);
-        account["name"] = s(debtor->name.trimmed());
-        if (debtor->phone && !debtor->phone->trimmed().isEmpty()) account["phone"] = s(debtor->phone->trimmed());
+        if (debtor->customerId) account["customer_id"] = invoiceEditStd(*debtor->customerId);
+        account["name"] = invoiceEditStd(debtor->name.trimmed());
+        if (debtor->phone && !debtor->phone->trimmed().isEmpty()) account["phone"] = invoiceEditStd(debtor->phone->trimmed());
         body["on_account"] = std::move(account);
         if (paidNow > 0) payments.push_back(Json{{"method", "cash"}, {"amount", std::min(paidNow, total)}});
     }
     body["payments"] = std::move(payments);
-    body["client_reference"] = s(clientReference);
-    body["sold_at"] = s(soldAt);
+    body["client_reference"] = invoiceEditStd(clientReference);
+    body["sold_at"] = invoiceEditStd(soldAt);
     return body;
 }
 

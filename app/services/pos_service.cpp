@@ -42,7 +42,7 @@ bool outcomeUnknown(const ApiException& e) {
 // Written with exactly two decimals, halves away from zero, and read back.
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
-std::string s(const QString& text) { return text.toStdString(); }
+std::string posStd(const QString& text) { return text.toStdString(); }
 
 const Json& objectOrNull(const Json& answer) {
     static const Json kNull;
@@ -64,7 +64,7 @@ PendingOp shiftOp(const QString& type, Json payload, const QString& label) {
     op.payload = std::move(payload);
     op.createdAt = PosService::soldAtNow();
     op.meta = Json::object();
-    op.meta["label"] = s(label);
+    op.meta["label"] = posStd(label);
     return op;
 }
 
@@ -174,7 +174,7 @@ QCoro::Task<PosSessionResult> PosService::openSessionSmart(double openingBalance
                                                           std::optional<double> altOpening) {
     Json body = Json::object();
     body["opening_balance"] = openingBalance;
-    if (warehouseId) body["warehouse_id"] = s(*warehouseId);
+    if (warehouseId) body["warehouse_id"] = posStd(*warehouseId);
     if (altOpening && *altOpening > 0) body["alt_opening"] = *altOpening;
 
     bool offline = false;
@@ -192,12 +192,12 @@ QCoro::Task<PosSessionResult> PosService::openSessionSmart(double openingBalance
     }
 
     Json local = Json::object();
-    local["id"] = s(kOfflineSession);
+    local["id"] = posStd(kOfflineSession);
     local["session_number"] = "شفت محلّي";
     local["status"] = "open";
     local["opening_balance"] = openingBalance;
-    local["opened_at"] = s(app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
-    if (warehouseId) local["warehouse_id"] = s(*warehouseId);
+    local["opened_at"] = posStd(app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
+    if (warehouseId) local["warehouse_id"] = posStd(*warehouseId);
 
     // The local shift is shown open only once its open operation is kept.
     PendingOp op = shiftOp(QStringLiteral("open_session"), body, QStringLiteral("فتح شفت"));
@@ -212,7 +212,7 @@ QCoro::Task<> PosService::closeSession(QString sessionId, double actualClosing, 
     Json body = Json::object();
     body["actual_closing"] = actualClosing;
     if (altActual) body["alt_actual"] = *altActual;
-    if (!notes.isEmpty()) body["notes"] = s(notes);
+    if (!notes.isEmpty()) body["notes"] = posStd(notes);
     const QString path = kSessions + QLatin1Char('/') + ApiClient::pathSegment(sessionId) + QStringLiteral("/close");
     (void)co_await ApiClient::post(path, body);
 }
@@ -233,10 +233,10 @@ QCoro::Task<PosOfflineResult> PosService::closeSessionSmart(QString sessionId, d
         }
     }
     Json payload = Json::object();
-    payload["pos_session_id"] = s(sessionId);
+    payload["pos_session_id"] = posStd(sessionId);
     payload["actual_closing"] = actualClosing;
     if (altActual) payload["alt_actual"] = *altActual;
-    if (!notes.isEmpty()) payload["notes"] = s(notes);
+    if (!notes.isEmpty()) payload["notes"] = posStd(notes);
     PendingOp op = shiftOp(QStringLiteral("close_session"), payload, QStringLiteral("إغلاق شفت"));
     const bool kept = co_await OfflineStore::enqueue(op);
     if (!kept) throw OfflineSaveError();
@@ -404,7 +404,7 @@ QCoro::Task<PosCurrencyConfig> PosService::updateCurrency(std::optional<QString>
     Json body = Json::object();
     body["enabled"] = enabled;
     body["rate"] = rate ? Json(*rate) : Json(nullptr);
-    if (alt) body["alt"] = s(*alt);
+    if (alt) body["alt"] = posStd(*alt);
     const Json answer = co_await ApiClient::put(kCurrencyPath, body);
     const Json data = services::dataObject(answer);
     co_await OfflineStore::cacheFx(data);
@@ -414,9 +414,9 @@ QCoro::Task<PosCurrencyConfig> PosService::updateCurrency(std::optional<QString>
 QCoro::Task<PosProduct> PosService::quickProduct(QString name, double price, std::optional<QString> barcode,
                                                 std::optional<double> cost, std::optional<int64_t> quantity) {
     Json body = Json::object();
-    body["name"] = s(name);
+    body["name"] = posStd(name);
     body["price"] = price;
-    if (barcode && !barcode->trimmed().isEmpty()) body["barcode"] = s(barcode->trimmed());
+    if (barcode && !barcode->trimmed().isEmpty()) body["barcode"] = posStd(barcode->trimmed());
     if (cost && *cost > 0) body["cost"] = *cost;
     if (quantity) body["quantity"] = *quantity;
     const Json answer = co_await ApiClient::post(kQuickPath, body);
@@ -469,7 +469,7 @@ QCoro::Task<Json> PosService::invoice(QString transactionId) {
 
 QCoro::Task<Json> PosService::voidInvoice(QString transactionId, QString reason) {
     Json body = Json::object();
-    if (!reason.isEmpty()) body["reason"] = s(reason);
+    if (!reason.isEmpty()) body["reason"] = posStd(reason);
     const Json answer = co_await ApiClient::post(transactionPath(transactionId) + QStringLiteral("/void"), body);
     services::changes::sales().bump();
     services::changes::stock().bump();
@@ -479,11 +479,11 @@ QCoro::Task<Json> PosService::voidInvoice(QString transactionId, QString reason)
 QCoro::Task<double> PosService::returnInvoice(QString transactionId, std::vector<PosReturnLine> lines,
                                              QString refundMethod) {
     Json body = Json::object();
-    body["refund_method"] = s(refundMethod);
+    body["refund_method"] = posStd(refundMethod);
     Json items = Json::array();
     for (const PosReturnLine& line : lines) {
         Json item = Json::object();
-        item["transaction_item_id"] = s(line.itemId);
+        item["transaction_item_id"] = posStd(line.itemId);
         item["quantity"] = line.quantity;
         item["restock"] = line.restock;
         items.push_back(std::move(item));
@@ -502,22 +502,22 @@ Json PosService::saleBody(const std::vector<PosSaleLine>& lines, const QString& 
                           const QString& clientReference, const QString& soldAt) {
     const SaleFigures f = figuresOf(method, paid, total, o);
     Json body = Json::object();
-    body["pos_session_id"] = s(sessionId);
+    body["pos_session_id"] = posStd(sessionId);
     if (o.onAccount) {
         Json debtor = Json::object();
-        if (o.onAccount->customerId) debtor["customer_id"] = s(*o.onAccount->customerId);
-        debtor["name"] = s(o.onAccount->name);
+        if (o.onAccount->customerId) debtor["customer_id"] = posStd(*o.onAccount->customerId);
+        debtor["name"] = posStd(o.onAccount->name);
         if (o.onAccount->phone && !o.onAccount->phone->trimmed().isEmpty())
-            debtor["phone"] = s(o.onAccount->phone->trimmed());
+            debtor["phone"] = posStd(o.onAccount->phone->trimmed());
         body["on_account"] = std::move(debtor);
     } else if (o.customerName && !o.customerName->isEmpty()) {
-        body["customer_name"] = s(*o.customerName);
+        body["customer_name"] = posStd(*o.customerName);
     }
     if (discount > 0) body["discount_amount"] = discount;
     Json items = Json::array();
     for (const PosSaleLine& line : lines) {
         Json item = Json::object();
-        item["variant_id"] = s(line.product.variantId);
+        item["variant_id"] = posStd(line.product.variantId);
         item["quantity"] = line.quantity;
         item["unit_price"] = line.product.price;
         items.push_back(std::move(item));
@@ -528,34 +528,34 @@ Json PosService::saleBody(const std::vector<PosSaleLine>& lines, const QString& 
     if (o.onAccount) {
         if (paid > 0) {
             Json p = Json::object();
-            p["method"] = s(method);
+            p["method"] = posStd(method);
             p["amount"] = std::min(paid, total);
             payments.push_back(std::move(p));
         }
     } else if (f.twoCurrency) {
         for (const TenderedAmount& t : f.kept) {
             Json p = Json::object();
-            p["method"] = s(method);
+            p["method"] = posStd(method);
             p["amount"] = o.fx->toBase(t.currency, t.amount);
-            p["currency"] = s(t.currency);
+            p["currency"] = posStd(t.currency);
             if (t.currency != o.fx->base) p["tendered_amount"] = t.amount;
             payments.push_back(std::move(p));
         }
     } else {
         Json p = Json::object();
-        p["method"] = s(method);
+        p["method"] = posStd(method);
         p["amount"] = paid;
         if (f.change > 0) p["change_amount"] = f.change;
         payments.push_back(std::move(p));
     }
     body["payments"] = std::move(payments);
     if (f.twoCurrency) {
-        body["fx_currency"] = s(o.fx->alt);
+        body["fx_currency"] = posStd(o.fx->alt);
         body["fx_rate"] = *o.fx->rate;
-        body["change_currency"] = s(*f.changeCurrency);
+        body["change_currency"] = posStd(*f.changeCurrency);
     }
-    body["client_reference"] = s(clientReference);
-    body["sold_at"] = s(soldAt);
+    body["client_reference"] = posStd(clientReference);
+    body["sold_at"] = posStd(soldAt);
     return body;
 }
 
@@ -609,13 +609,13 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     op.payload = body;
     op.createdAt = soldAtNow();
     op.meta = Json::object();
-    op.meta["label"] = s(saleLabel(lines, paid, total, options));
+    op.meta["label"] = posStd(saleLabel(lines, paid, total, options));
     op.meta["total"] = total;
     Json metaItems = Json::array();
     std::vector<std::pair<QString, int64_t>> stock;
     for (const PosSaleLine& line : lines) {
         Json item = Json::object();
-        item["variant_id"] = s(line.product.variantId);
+        item["variant_id"] = posStd(line.product.variantId);
         item["quantity"] = line.quantity;
         metaItems.push_back(std::move(item));
         stock.emplace_back(line.product.variantId, -line.quantity);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/dashboard/product-templates");
+const QString kProductTemplatesPath = QStringLiteral("/dashboard/product-templates");
 
 }  // namespace
 
@@ -29,18 +29,18 @@ std::vector<ProductTemplate> ProductTemplatesService::listFrom(const Json& answe
 }
 
 QCoro::Task<std::vector<ProductTemplate>> ProductTemplatesService::list() {
-    const QString path = kPath;
+    const QString path = kProductTemplatesPath;
     const Json answer = co_await ApiClient::get(path);
     co_return listFrom(answer);
 }
 
 QCoro::Task<> ProductTemplatesService::saveFrom(QString productId, QString name) {
-    const QString path = kPath;
+    const QString path = kProductTemplatesPath;
     const Json body = {{"product_id", productId.toStdString()}, {"name", name.toStdString()}};
     (void)co_await ApiClient::post(path, body);
 }
 
 QCoro::Task<> ProductTemplatesService::del(QString templateId) {
-    const QString path = kPath + QStringLiteral("/") + ApiClient::pathSegment(templateId);
+    const QString path = kProductTemplatesPath + QStringLiteral("/") + ApiClient::pathSegment(templateId);
     (void)co_await ApiClient::del(path);
 }

@@ -19,10 +19,10 @@ namespace {
 // Pages longer than this are decoded off the window's thread.
 constexpr size_t kDecodeOnWorkerFrom = 200;
 
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
+QString productsSeg(const QString& id) { return ApiClient::pathSegment(id); }
 
-QString productPath(const QString& id) { return QStringLiteral("/dashboard/products/") + seg(id); }
-QString categoryPath(const QString& id) { return QStringLiteral("/dashboard/categories-manage/") + seg(id); }
+QString productsProductPath(const QString& id) { return QStringLiteral("/dashboard/products/") + productsSeg(id); }
+QString categoryPath(const QString& id) { return QStringLiteral("/dashboard/categories-manage/") + productsSeg(id); }
 
 QString statusOf(bool published) { return published ? QStringLiteral("active") : QStringLiteral("draft"); }
 
@@ -80,7 +80,7 @@ QCoro::Task<services::Page<Product>> ProductsService::list(std::optional<QString
 }
 
 QCoro::Task<Product> ProductsService::detail(QString id) {
-    const QString path = productPath(id);
+    const QString path = productsProductPath(id);
     const Json answer = co_await ApiClient::get(path);
     if (!json::field(answer, "id").is_null()) co_return Product::fromJson(answer);
     const Json& data = json::field(answer, "data");
@@ -152,7 +152,7 @@ QCoro::Task<> ProductsService::updateProduct(QString id, bool published, QString
                                              QStringList newImagePaths, ProductBodyExtras extras,
                                              std::optional<bool> autoPrice) {
     const Json body = updateBody(published, name, description, basePrice, trackInventory, variants, extras, autoPrice);
-    const QString path = productPath(id);
+    const QString path = productsProductPath(id);
     (void)co_await ApiClient::put(path, body);
     services::changes::products().bump();
     services::changes::stock().bump();
@@ -164,27 +164,27 @@ QCoro::Task<> ProductsService::updateProduct(QString id, bool published, QString
 }
 
 QCoro::Task<> ProductsService::del(QString id) {
-    const QString path = productPath(id);
+    const QString path = productsProductPath(id);
     (void)co_await ApiClient::del(path);
     services::changes::products().bump();
     services::changes::stock().bump();
 }
 
 QCoro::Task<> ProductsService::deleteImage(QString productId, QString imageId) {
-    const QString path = productPath(productId) + QStringLiteral("/images/") + seg(imageId);
+    const QString path = productsProductPath(productId) + QStringLiteral("/images/") + productsSeg(imageId);
     (void)co_await ApiClient::del(path);
 }
 
 QCoro::Task<> ProductsService::toggleStatus(QString id, bool active) {
     Json body = Json::object();
     body["status"] = statusOf(active).toStdString();
-    const QString path = productPath(id) + QStringLiteral("/status");
+    const QString path = productsProductPath(id) + QStringLiteral("/status");
     (void)co_await ApiClient::patch(path, body);
     services::changes::products().bump();
 }
 
 QCoro::Task<QString> ProductsService::duplicate(QString id) {
-    const QString path = productPath(id) + QStringLiteral("/duplicate");
+    const QString path = productsProductPath(id) + QStringLiteral("/duplicate");
     const Json answer = co_await ApiClient::post(path, Json::object());
     services::changes::products().bump();
     services::changes::stock().bump();
@@ -362,7 +362,7 @@ QCoro::Task<std::vector<PriceAdjustment>> ProductsService::priceHistory() {
 }
 
 QCoro::Task<QString> ProductsService::undoPriceAdjustment(QString id) {
-    const QString path = QStringLiteral("/dashboard/pricing/history/") + seg(id) + QStringLiteral("/undo");
+    const QString path = QStringLiteral("/dashboard/pricing/history/") + productsSeg(id) + QStringLiteral("/undo");
     const Json answer = co_await ApiClient::post(path, Json::object());
     co_return services::messageOr(answer, QString());
 }
@@ -380,7 +380,7 @@ QCoro::Task<std::optional<Json>> ProductsService::fxGuard() {
 }
 
 QCoro::Task<> ProductsService::updateProductBody(QString id, Json body, QStringList newImagePaths) {
-    const QString path = productPath(id);
+    const QString path = productsProductPath(id);
     (void)co_await ApiClient::put(path, body);
     services::changes::products().bump();
     services::changes::stock().bump();

@@ -9,7 +9,7 @@
 namespace {
 
 // Text of a key: its text form, empty when missing or null.
-QString textOf(const Json& obj, const char* key) {
+QString receiptDataTextOf(const Json& obj, const char* key) {
     if (!obj.is_object()) return {};
     const auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return {};
@@ -32,7 +32,7 @@ double numberOf(const Json& obj, const char* key) {
     return ok && std::isfinite(d) ? d : 0;
 }
 
-double round2(double v) {
+double receiptDataRound2(double v) {
     return std::round(v * 100.0) / 100.0;  // std::round: halves away from zero
 }
 
@@ -56,15 +56,15 @@ std::vector<ReceiptReturn> returnsOf(const Json& j, const std::vector<Json>& ite
     std::vector<ReceiptReturn> out;
     for (const Json& rec : records) {
         ReceiptReturn r;
-        r.number = textOf(rec, "return_number");
+        r.number = receiptDataTextOf(rec, "return_number");
         r.refund = numberOf(rec, "total");
         for (const Json& entry : objectsIn(rec, "items")) {
-            const QString itemId = textOf(entry, "original_item_id");
+            const QString itemId = receiptDataTextOf(entry, "original_item_id");
             for (size_t i = 0; i < items.size(); ++i) {
-                if (itemId.isEmpty() || textOf(items[i], "id") != itemId) continue;
+                if (itemId.isEmpty() || receiptDataTextOf(items[i], "id") != itemId) continue;
                 ReceiptLine back = lines[i];
                 back.qty = static_cast<int64_t>(std::llround(numberOf(entry, "quantity")));
-                back.total = round2(back.unitPrice * double(back.qty));
+                back.total = receiptDataRound2(back.unitPrice * double(back.qty));
                 r.lines.push_back(back);
                 break;
             }
@@ -132,20 +132,20 @@ ReceiptData ReceiptData::fromTransactionJson(const Json& j, const StoreHeader& h
     ReceiptData d;
     d.header = header;
     const std::vector<Json> payments = objectsIn(j, "payments");
-    if (!payments.empty()) d.method = textOf(payments.front(), "method");
+    if (!payments.empty()) d.method = receiptDataTextOf(payments.front(), "method");
     for (const Json& p : payments) {
         d.paid += numberOf(p, "amount");
         d.change += numberOf(p, "change_amount");
     }
-    d.number = textOf(j, "transaction_number");
-    QString when = textOf(j, "sold_at");
-    if (when.isEmpty()) when = textOf(j, "created_at");
+    d.number = receiptDataTextOf(j, "transaction_number");
+    QString when = receiptDataTextOf(j, "sold_at");
+    if (when.isEmpty()) when = receiptDataTextOf(j, "created_at");
     d.date = Fmt::tryDate(Json(when.toStdString())).value_or(app_clock::now());
     const std::vector<Json> items = objectsIn(j, "items");
     for (const Json& item : items) {
         ReceiptLine line;
-        line.name = textOf(item, "product_name");
-        line.variant = textOf(item, "variant_name");
+        line.name = receiptDataTextOf(item, "product_name");
+        line.variant = receiptDataTextOf(item, "variant_name");
         if (line.variant == QLatin1String("Default")) line.variant.clear();
         line.qty = static_cast<int64_t>(std::llround(numberOf(item, "quantity")));
         line.unitPrice = numberOf(item, "unit_price");
@@ -156,24 +156,24 @@ ReceiptData ReceiptData::fromTransactionJson(const Json& j, const StoreHeader& h
     d.discount = numberOf(j, "discount_amount");
     d.tax = numberOf(j, "tax_amount");
     d.total = numberOf(j, "total");
-    const QString currency = textOf(j, "currency");
+    const QString currency = receiptDataTextOf(j, "currency");
     d.currency = currency.isEmpty() ? ApiClient::currency : currency;
-    d.customer = textOf(j, "customer_name");
+    d.customer = receiptDataTextOf(j, "customer_name");
     if (d.customer.isEmpty() && j.is_object() && j.contains("customer") && j.at("customer").is_object() &&
         holds(j.at("customer"), "name"))
-        d.customer = textOf(j.at("customer"), "name");
-    const QString status = textOf(j, "status");
+        d.customer = receiptDataTextOf(j.at("customer"), "name");
+    const QString status = receiptDataTextOf(j, "status");
     d.status = status.isEmpty() ? QStringLiteral("completed") : status;
-    const QString fx = textOf(j, "fx_currency");
+    const QString fx = receiptDataTextOf(j, "fx_currency");
     if (!fx.isEmpty()) d.fxCurrency = fx;
     if (holds(j, "fx_rate")) d.fxRate = numberOf(j, "fx_rate");
     for (const Json& p : payments) {
-        const QString cur = textOf(p, "currency");
+        const QString cur = receiptDataTextOf(p, "currency");
         if (cur.isEmpty()) continue;
         const double amount = holds(p, "tendered_amount") ? numberOf(p, "tendered_amount") : numberOf(p, "amount");
         d.tendered.push_back(TenderedAmount{amount, cur});
     }
-    const QString changeCur = textOf(j, "change_currency");
+    const QString changeCur = receiptDataTextOf(j, "change_currency");
     if (!changeCur.isEmpty()) d.changeCurrency = changeCur;
     if (holds(j, "change_tendered")) d.changeAmount = numberOf(j, "change_tendered");
     d.creditAmount = numberOf(j, "credit_amount");
@@ -196,13 +196,13 @@ QString ReceiptData::changeLabel() const {
 std::optional<double> ReceiptData::fxTotal() const {
     if (!fxCurrency || !fxRate || !(*fxRate > 0) || *fxCurrency == currency) return std::nullopt;
     const double v = currency == QLatin1String("USD") ? total * *fxRate : total / *fxRate;
-    return round2(v);
+    return receiptDataRound2(v);
 }
 
 double ReceiptData::netTotal() const {
     double refunded = 0;
     for (const ReceiptReturn& r : returns) refunded += r.refund;
-    return round2(total - refunded);
+    return receiptDataRound2(total - refunded);
 }
 
 QString ReceiptData::lineName(const ReceiptLine& line) {

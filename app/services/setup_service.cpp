@@ -21,9 +21,9 @@ std::optional<int> optionalNumber(const Json& value, const char* key) {
     return wholeNumber(value, key);
 }
 
-bool isTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
+bool setupIsTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
 
-QString textOr(const Json& value, const QString& fallback) {
+QString setupTextOr(const Json& value, const QString& fallback) {
     return value.is_null() ? fallback : formatters::asString(value);
 }
 
@@ -41,8 +41,8 @@ std::vector<SetupStep> stepList(const Json& value) {
 
 SetupStep SetupStep::fromJson(const Json& j) {
     SetupStep s;
-    s.key = textOr(json::field(j, "key"), QString());
-    s.done = isTrue(json::field(j, "done"));
+    s.key = setupTextOr(json::field(j, "key"), QString());
+    s.done = setupIsTrue(json::field(j, "done"));
     s.current = optionalNumber(json::field(j, "current"), "current");
     s.goal = optionalNumber(json::field(j, "goal"), "goal");
     return s;
@@ -52,23 +52,23 @@ SetupState SetupState::fromJson(const Json& j) {
     SetupState s;
     const Json& published = json::field(j, "published");
     s.published = !(published.is_boolean() && !published.get<bool>());
-    s.ready = isTrue(json::field(j, "ready"));
-    s.storeType = textOr(json::field(j, "store_type"), QStringLiteral("retail"));
-    s.storeUrl = textOr(json::field(j, "store_url"), QString());
+    s.ready = setupIsTrue(json::field(j, "ready"));
+    s.storeType = setupTextOr(json::field(j, "store_type"), QStringLiteral("retail"));
+    s.storeUrl = setupTextOr(json::field(j, "store_url"), QString());
     s.steps = stepList(json::field(j, "steps"));
     s.completed = wholeNumber(json::field(j, "completed"), "completed");
     s.total = wholeNumber(json::field(j, "total"), "total");
-    s.codEnabled = isTrue(json::field(j, "cod_enabled"));
+    s.codEnabled = setupIsTrue(json::field(j, "cod_enabled"));
 
     const Json& launch = json::field(j, "launch");
     if (!launch.is_null() && !launch.is_object()) throw DecodeError("setup: \"launch\" is not an object");
     s.launchSteps = stepList(json::field(launch, "steps"));
     s.launchCompleted = wholeNumber(json::field(launch, "completed"), "completed");
     s.launchTotal = wholeNumber(json::field(launch, "total"), "total");
-    s.launchDismissed = isTrue(json::field(launch, "dismissed"));
+    s.launchDismissed = setupIsTrue(json::field(launch, "dismissed"));
 
-    s.journey = isTrue(json::field(j, "journey"));
-    s.pos = isTrue(json::field(j, "pos"));
+    s.journey = setupIsTrue(json::field(j, "journey"));
+    s.pos = setupIsTrue(json::field(j, "pos"));
     return s;
 }
 
@@ -118,5 +118,5 @@ QCoro::Task<SetupState> SetupService::publish() {
 QCoro::Task<QString> SetupService::previewUrl() {
     const QString path = QStringLiteral("/dashboard/setup/preview-link");
     const Json answer = co_await ApiClient::get(path);
-    co_return textOr(json::field(answer, "url"), QString());
+    co_return setupTextOr(json::field(answer, "url"), QString());
 }

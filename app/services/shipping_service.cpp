@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString seg(const QString& id) { return ApiClient::pathSegment(id); }
+QString shippingSeg(const QString& id) { return ApiClient::pathSegment(id); }
 
 Shipment shipmentOf(const Json& answer) {
     const Json& shipment = json::field(answer, "shipment");
@@ -67,13 +67,13 @@ QCoro::Task<MirsalAccountCheck> ShippingService::verifyAccount(QString email, QS
 }
 
 QCoro::Task<ShipmentCard> ShippingService::card(QString orderId) {
-    const QString path = QStringLiteral("/dashboard/orders/") + seg(orderId) + QStringLiteral("/shipment");
+    const QString path = QStringLiteral("/dashboard/orders/") + shippingSeg(orderId) + QStringLiteral("/shipment");
     const Json answer = co_await ApiClient::get(path);
     co_return ShipmentCard::fromJson(answer);
 }
 
 QCoro::Task<Shipment> ShippingService::dispatchOrder(QString orderId) {
-    const QString path = QStringLiteral("/dashboard/orders/") + seg(orderId) + QStringLiteral("/shipment");
+    const QString path = QStringLiteral("/dashboard/orders/") + shippingSeg(orderId) + QStringLiteral("/shipment");
     const Json answer = co_await ApiClient::post(path, Json::object());
     co_return shipmentOf(answer);
 }
@@ -82,7 +82,7 @@ QCoro::Task<Shipment> ShippingService::cancel(QString shipmentId) {
     Json body = Json::object();
     body["reason"] = nullptr;
     const std::optional<Json> sent = body;
-    const QString path = QStringLiteral("/dashboard/shipments/") + seg(shipmentId);
+    const QString path = QStringLiteral("/dashboard/shipments/") + shippingSeg(shipmentId);
     const Json answer = co_await ApiClient::del(path, sent);
     co_return shipmentOf(answer);
 }

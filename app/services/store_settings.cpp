@@ -10,7 +10,7 @@ namespace {
 
 const Json& fieldOf(const Json& record, std::string_view key) { return json::field(record, key); }
 
-std::vector<Json> objectsIn(const Json& list) {
+std::vector<Json> storeSettingsObjectsIn(const Json& list) {
     std::vector<Json> out;
     if (!list.is_array()) return out;
     for (const Json& item : list) {
@@ -125,11 +125,11 @@ std::map<QString, double> StoreSettings::fxManualRates() const {
 
 double StoreSettings::fxMarkupPercent() const { return formatters::asDouble(fieldOf(record_, "fx_markup_percent")); }
 
-std::vector<Json> StoreSettings::fxPreview() const { return objectsIn(fieldOf(record_, "fx_preview")); }
+std::vector<Json> StoreSettings::fxPreview() const { return storeSettingsObjectsIn(fieldOf(record_, "fx_preview")); }
 
 std::vector<ShippingZone> StoreSettings::shippingZones() const {
     std::vector<ShippingZone> zones;
-    for (const Json& z : objectsIn(fieldOf(record_, "shipping_zones"))) {
+    for (const Json& z : storeSettingsObjectsIn(fieldOf(record_, "shipping_zones"))) {
         zones.push_back({formatters::asString(json::field(z, "name")), formatters::asDouble(json::field(z, "fee")),
                          formatters::asDouble(json::field(z, "per_kg"))});
     }
@@ -158,7 +158,7 @@ QStringList StoreSettings::assistantFeatured() const {
 
 std::vector<FaqEntry> StoreSettings::faq() const {
     std::vector<FaqEntry> entries;
-    for (const Json& e : objectsIn(fieldOf(record_, "faq"))) {
+    for (const Json& e : storeSettingsObjectsIn(fieldOf(record_, "faq"))) {
         entries.push_back({formatters::asString(json::field(e, "q")), formatters::asString(json::field(e, "a"))});
     }
     return entries;
@@ -169,7 +169,7 @@ QString StoreSettings::theme() const {
     return t.isEmpty() ? QStringLiteral("classic") : t;
 }
 
-std::vector<Json> StoreSettings::homeSections() const { return objectsIn(fieldOf(record_, "home_sections")); }
+std::vector<Json> StoreSettings::homeSections() const { return storeSettingsObjectsIn(fieldOf(record_, "home_sections")); }
 
 namespace {
 QString colourOr(const QString& value, const QString& fallback) {

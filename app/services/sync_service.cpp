@@ -24,9 +24,9 @@ QSet<QString>& sentRefs() {
     return refs;
 }
 
-const QString kSessions = QStringLiteral("/dashboard/pos/sessions");
-const QString kCurrent = QStringLiteral("/dashboard/pos/sessions/current");
-const QString kTransactions = QStringLiteral("/dashboard/pos/transactions");
+const QString kSyncSessions = QStringLiteral("/dashboard/pos/sessions");
+const QString kSyncCurrent = QStringLiteral("/dashboard/pos/sessions/current");
+const QString kSyncTransactions = QStringLiteral("/dashboard/pos/transactions");
 
 // A number as is, a text parsed, anything else 0.
 double leniently(const Json& v) {
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QString>> SyncService::resolveSession(bool create, dou
                                                                 std::optional<QString> warehouseId,
                                                                 std::optional<double> altOpening) {
     {
-        const Json answer = co_await ApiClient::get(kCurrent);
+        const Json answer = co_await ApiClient::get(kSyncCurrent);
         const Json& data = json::field(answer, "data");
         if (data.is_object()) {
             co_await OfflineStore::cacheSession(data);
@@ -96,14 +96,14 @@ QCoro::Task<std::optional<QString>> SyncService::resolveSession(bool create, dou
     std::optional<ApiException> refused;
     Json answer;
     try {
-        answer = co_await ApiClient::post(kSessions, body);
+        answer = co_await ApiClient::post(kSyncSessions, body);
     } catch (const ApiException& e) {
         if (e.statusCode != 422) throw;
         refused = e;
     }
     if (refused) {
         // Someone opened a shift meanwhile: use it.
-        const Json again = co_await ApiClient::get(kCurrent);
+        const Json again = co_await ApiClient::get(kSyncCurrent);
         const Json& data = json::field(again, "data");
         if (!data.is_object()) throw *refused;
         co_await OfflineStore::cacheSession(data);
@@ -136,7 +136,7 @@ QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString
         body["pos_session_id"] = sessionId.toStdString();
         bool closedShift = false;
         try {
-            (void)co_await ApiClient::post(kTransactions, body);
+            (void)co_await ApiClient::post(kSyncTransactions, body);
         } catch (const ApiException& e) {
             if (e.statusCode != 422 || !e.message.contains(QStringLiteral("مغلقة"))) throw;
             closedShift = true;
@@ -145,7 +145,7 @@ QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString
             // The shift was closed on the server meanwhile: once more, into the open one.
             shiftId = co_await resolveSession(true);
             body["pos_session_id"] = shiftId.value_or(QString()).toStdString();
-            (void)co_await ApiClient::post(kTransactions, body);
+            (void)co_await ApiClient::post(kSyncTransactions, body);
         }
         co_return true;
     }
@@ -168,7 +168,7 @@ QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString
             const QString notes = formatters::asString(json::field(p, "notes"));
             if (!notes.isEmpty()) body["notes"] = notes.toStdString();
             const QString path =
-                kSessions + QLatin1Char('/') + ApiClient::pathSegment(sessionId) + QStringLiteral("/close");
+                kSyncSessions + QLatin1Char('/') + ApiClient::pathSegment(sessionId) + QStringLiteral("/close");
             try {
                 (void)co_await ApiClient::post(path, body);
             } catch (const ApiException& e) {

@@ -6,16 +6,16 @@
 
 namespace {
 
-QString text(const Json& obj, std::string_view key) { return formatters::asString(json::field(obj, key)); }
+QString zovedezText(const Json& obj, std::string_view key) { return formatters::asString(json::field(obj, key)); }
 
-std::optional<QString> optionalText(const Json& obj, std::string_view key) {
+std::optional<QString> zovedezOptionalText(const Json& obj, std::string_view key) {
     const Json& v = json::field(obj, key);
     if (v.is_null()) return std::nullopt;
     return formatters::asString(v);
 }
 
 // An object, or none when absent; any other kind refuses the reply.
-const Json* objectOrNone(const Json& obj, std::string_view key) {
+const Json* zovedezObjectOrNone(const Json& obj, std::string_view key) {
     const Json& v = json::field(obj, key);
     if (v.is_null()) return nullptr;
     if (!v.is_object()) throw DecodeError("zovedez: \"" + std::string(key) + "\" is not an object");
@@ -26,12 +26,12 @@ const Json* objectOrNone(const Json& obj, std::string_view key) {
 
 ZovedezQuestion ZovedezQuestion::fromJson(const Json& j) {
     ZovedezQuestion q;
-    q.key = text(j, "key");
-    q.title = text(j, "title");
+    q.key = zovedezText(j, "key");
+    q.title = zovedezText(j, "title");
     const Json& answers = json::field(j, "answers");
     if (answers.is_array()) {
         for (const Json& a : answers) {
-            if (a.is_object()) q.answers.emplace_back(text(a, "key"), text(a, "label"));
+            if (a.is_object()) q.answers.emplace_back(zovedezText(a, "key"), zovedezText(a, "label"));
         }
     }
     return q;
@@ -39,21 +39,21 @@ ZovedezQuestion ZovedezQuestion::fromJson(const Json& j) {
 
 ZovedezCardData ZovedezCardData::fromJson(const Json& j) {
     ZovedezCardData c;
-    c.rule = text(j, "rule");
-    c.title = optionalText(j, "title");
-    c.body = optionalText(j, "body");
-    if (const Json* cta = objectOrNone(j, "cta")) {
-        c.ctaLabel = optionalText(*cta, "label");
-        c.ctaAction = optionalText(*cta, "action");
-        c.ctaPage = optionalText(*cta, "page");
+    c.rule = zovedezText(j, "rule");
+    c.title = zovedezOptionalText(j, "title");
+    c.body = zovedezOptionalText(j, "body");
+    if (const Json* cta = zovedezObjectOrNone(j, "cta")) {
+        c.ctaLabel = zovedezOptionalText(*cta, "label");
+        c.ctaAction = zovedezOptionalText(*cta, "action");
+        c.ctaPage = zovedezOptionalText(*cta, "page");
     }
     return c;
 }
 
 ZovedezState ZovedezState::fromJson(const Json& j) {
     ZovedezState s;
-    if (const Json* q = objectOrNone(j, "question")) s.question = ZovedezQuestion::fromJson(*q);
-    if (const Json* c = objectOrNone(j, "card")) s.card = ZovedezCardData::fromJson(*c);
+    if (const Json* q = zovedezObjectOrNone(j, "question")) s.question = ZovedezQuestion::fromJson(*q);
+    if (const Json* c = zovedezObjectOrNone(j, "card")) s.card = ZovedezCardData::fromJson(*c);
     return s;
 }
 

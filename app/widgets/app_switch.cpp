@@ -14,7 +14,7 @@
 #include "ui/ui_tokens.h"
 
 namespace {
-constexpr double kTrackW = 51, kTrackH = 31, kThumb = 27, kInset = 2;
+constexpr double kTrackW = 51, kTrackH = 31, kAppSwitchThumb = 27, kInset = 2;
 
 QColor blend(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
@@ -95,7 +95,7 @@ bool AppSwitch::isAnimating() const { return pos_->state() == QAbstractAnimation
 double AppSwitch::thumbLeft() const {
     const double t = thumbProgress();
     const double x = isRightToLeft() ? 1.0 - t : t;
-    const double width = kThumb + 6.0 * pressProgress();
+    const double width = kAppSwitchThumb + 6.0 * pressProgress();
     return kInset + (kTrackW - 2 * kInset - width) * x;
 }
 
@@ -147,12 +147,12 @@ void AppSwitch::paintEvent(QPaintEvent*) {
     p.setBrush(blend(AppTheme::switchOff, active_, thumbProgress()));
     p.drawRoundedRect(track, kTrackH / 2.0, kTrackH / 2.0);
 
-    const double w = kThumb + 6.0 * pressProgress();
-    const QRectF thumb(track.left() + thumbLeft(), track.top() + kInset, w, kThumb);
-    paintSoftShadow(p, thumb, kThumb / 2.0, ui_tokens::switchThumbShadow, 6, QPointF(0, 2));
-    paintSoftShadow(p, thumb, kThumb / 2.0, ui_tokens::switchThumbEdge, 0.5, QPointF(), 0.5);
+    const double w = kAppSwitchThumb + 6.0 * pressProgress();
+    const QRectF thumb(track.left() + thumbLeft(), track.top() + kInset, w, kAppSwitchThumb);
+    paintSoftShadow(p, thumb, kAppSwitchThumb / 2.0, ui_tokens::switchThumbShadow, 6, QPointF(0, 2));
+    paintSoftShadow(p, thumb, kAppSwitchThumb / 2.0, ui_tokens::switchThumbEdge, 0.5, QPointF(), 0.5);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(thumb, kThumb / 2.0, kThumb / 2.0);
+    p.drawRoundedRect(thumb, kAppSwitchThumb / 2.0, kAppSwitchThumb / 2.0);
     if (hasFocus() && isInteractive()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(AppTheme::tileBg(active_), 2));

@@ -5,8 +5,8 @@
 #include "ui/theme.h"
 
 namespace {
-constexpr int kPadX = 9;
-constexpr int kPadY = 3;
+constexpr int kStatusChipPadX = 9;
+constexpr int kStatusChipPadY = 3;
 constexpr double kPill = 20.0;
 }  // namespace
 
@@ -30,7 +30,7 @@ void StatusChip::setColor(const QColor& color) {
 
 QSize StatusChip::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    return QSize(fm.horizontalAdvance(label_) + 2 * kPadX, fm.height() + 2 * kPadY);
+    return QSize(fm.horizontalAdvance(label_) + 2 * kStatusChipPadX, fm.height() + 2 * kStatusChipPadY);
 }
 
 void StatusChip::paintEvent(QPaintEvent*) {
@@ -42,7 +42,7 @@ void StatusChip::paintEvent(QPaintEvent*) {
     const double r = qMin(kPill, box.height() / 2.0);
     p.drawRoundedRect(box, r, r);
     p.setPen(color_);
-    p.drawText(rect().adjusted(kPadX, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, label_);
+    p.drawText(rect().adjusted(kStatusChipPadX, 0, -kStatusChipPadX, 0), Qt::AlignCenter | Qt::TextSingleLine, label_);
 }
 
 namespace common {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kHeight = 32;
+constexpr int kWindowTitleBarHeight = 32;
 const QColor kUnfocused = QColor::fromRgba(0x73000000);
 const QColor kCloseRed = QColor::fromRgb(0xC4, 0x2B, 0x1C);
 
@@ -52,7 +52,7 @@ QString colorCss(const QColor& c) { return QStringLiteral("color: %1;").arg(AppT
 
 WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("windowTitleBar"));
-    setFixedHeight(kHeight);
+    setFixedHeight(kWindowTitleBarHeight);
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto* row = new QHBoxLayout(this);
@@ -203,7 +203,7 @@ void WindowTitleBar::toggleMaximize() {
 
 CaptionButton::CaptionButton(Glyph glyph, bool isClose, QWidget* parent)
     : QWidget(parent), glyph_(glyph), isClose_(isClose), foreground_(AppTheme::ink) {
-    setFixedSize(46, kHeight);
+    setFixedSize(46, kWindowTitleBarHeight);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -64,7 +64,7 @@ std::string segmentAt(const std::string& path, size_t index) {
 }
 
 // "/api/v1/dashboard/ai-import/<id>/..." -> segments: "", "api", "v1", "dashboard", "ai-import", id
-std::string idAfter(const std::string& path, const std::string& family) {
+std::string aiToolsIdAfter(const std::string& path, const std::string& family) {
   const std::string marker = "/" + family + "/";
   const size_t at = path.find(marker);
   if (at == std::string::npos) return {};
@@ -198,7 +198,7 @@ ImportJob* jobById(AiStore& s, const std::string& id) {
 
 Response importJob(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   AiStore& s = storeOf(book, who.store->id);
-  const std::string id = idAfter(req.path, "ai-import");
+  const std::string id = aiToolsIdAfter(req.path, "ai-import");
   ImportJob* job = jobById(s, id);
   if (!job) return notFound("عملية الاستيراد غير موجودة.");
   if (req.method == "DELETE") {
@@ -242,7 +242,7 @@ Response importJob(SeededState& st, const BookPtr& book, const Caller& who, cons
 
 Response decideItem(SeededState&, const BookPtr& book, const Caller& who, const Request& req) {
   AiStore& s = storeOf(book, who.store->id);
-  const std::string itemId = idAfter(req.path, "items");
+  const std::string itemId = aiToolsIdAfter(req.path, "items");
   const std::string decision = textField(bodyOf(req), "decision");
   if (decision != "approved" && decision != "rejected" && decision != "pending")
     return validationError("decision", "القرار غير صالح.");
@@ -374,7 +374,7 @@ Response startStyle(SeededState& st, const BookPtr& book, const Caller& who, con
 
 Response photoJob(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
   AiStore& s = storeOf(book, who.store->id);
-  const std::string id = idAfter(req.path, "photo-jobs");
+  const std::string id = aiToolsIdAfter(req.path, "photo-jobs");
   auto it = s.photoJobs.find(id);
   if (it == s.photoJobs.end()) return notFound("المهمة غير موجودة.");
   PhotoJobRec& job = it->second;

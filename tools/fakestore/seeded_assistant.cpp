@@ -31,9 +31,9 @@ struct AssistantRow {
 struct AssistantBook {
   std::map<int, AssistantRow> stores;
 };
-using BookPtr = std::shared_ptr<AssistantBook>;
+using AssistantBookPtr = std::shared_ptr<AssistantBook>;
 
-AssistantRow& rowOf(const BookPtr& book, int storeId) {
+AssistantRow& rowOf(const AssistantBookPtr& book, int storeId) {
   AssistantRow& r = book->stores[storeId];
   if (r.seeded) return r;
   r.seeded = true;

@@ -54,7 +54,7 @@ constexpr int kFeaturedLimit = 8;
 struct CatalogBook {
   std::map<int, Catalog> stores;
 };
-using BookPtr = std::shared_ptr<CatalogBook>;
+using CatalogBookPtr = std::shared_ptr<CatalogBook>;
 
 Json productRow(SeededState& st, const std::string& name, double price, int stock, const std::string& status,
                 const Json& category) {
@@ -80,7 +80,7 @@ Json productRow(SeededState& st, const std::string& name, double price, int stoc
 // How many products the seeded catalogue holds; the first 25 keep their early shape.
 constexpr int kSeededProducts = 320;
 
-Catalog& catalogOf(SeededState& st, const BookPtr& book, int storeId) {
+Catalog& catalogOf(SeededState& st, const CatalogBookPtr& book, int storeId) {
   Catalog& c = book->stores[storeId];
   if (c.seeded) return c;
   c.seeded = true;
@@ -160,7 +160,7 @@ Json* findById(std::vector<Json>& rows, const std::string& id) {
   return nullptr;
 }
 
-std::string lastSegment(const std::string& path, int fromEnd = 0) {
+std::string catalogLastSegment(const std::string& path, int fromEnd = 0) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {
@@ -179,13 +179,13 @@ Json categoryRef(const Catalog& c, const std::string& id) {
 }
 
 // The JSON body, or an empty object for a form upload (read field by field by its caller).
-Json bodyOf(const Request& req) {
+Json catalogBodyOf(const Request& req) {
   Json body = req.json();
   if (body.is_object()) return body;
   return Json::object();
 }
 
-Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response listProducts(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   // The barcodes the counter scans show here before the counter was ever opened.
   if (st.sharedCatalogue) sharedVariants(st, who.store->id);
@@ -211,10 +211,10 @@ Response listProducts(SeededState& st, const BookPtr& book, const Caller& who, c
   return Response::json(pagedAnswer(rows, req, 20, false));
 }
 
-Response createProduct(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response createProduct(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   const bool multipart = req.header("Content-Type").rfind("multipart/", 0) == 0;
-  Json body = bodyOf(req);
+  Json body = catalogBodyOf(req);
   std::string name = textField(body, "name");
   if (multipart) {
     // Only the fields that matter to the list are read back from a form upload.
@@ -233,10 +233,10 @@ Response createProduct(SeededState& st, const BookPtr& book, const Caller& who, 
   return Response::json({{"data", row}}, 201);
 }
 
-Response productById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response productById(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   if (st.sharedCatalogue) sharedVariants(st, who.store->id);
-  const std::string id = lastSegment(req.path);
+  const std::string id = catalogLastSegment(req.path);
   Json* p = findById(c.products, id);
   if (!p) return validationError("id", "المنتج غير موجود.", 404);
   if (req.method == "GET") return Response::json({{"data", *p}});
@@ -245,7 +245,7 @@ Response productById(SeededState& st, const BookPtr& book, const Caller& who, co
     return Response::json({{"message", "حُذف المنتج."}});
   }
   // PUT
-  const Json body = bodyOf(req);
+  const Json body = catalogBodyOf(req);
   if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم المنتج مطلوب.");
   for (const char* key : {"name", "base_price", "status", "description", "track_inventory", "compare_at_price"})
     if (body.contains(key)) (*p)[key] = body[key];
@@ -253,10 +253,10 @@ Response productById(SeededState& st, const BookPtr& book, const Caller& who, co
   return Response::json({{"data", *p}});
 }
 
-Response productAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response productAction(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
-  const std::string action = lastSegment(req.path);
-  const std::string id = lastSegment(req.path, 1);
+  const std::string action = catalogLastSegment(req.path);
+  const std::string id = catalogLastSegment(req.path, 1);
   Json* p = findById(c.products, id);
   if (!p) return validationError("id", "المنتج غير موجود.", 404);
   if (action == "status") {
@@ -301,7 +301,7 @@ Response productAction(SeededState& st, const BookPtr& book, const Caller& who, 
 }
 
 // A spreadsheet stand-in: the bytes only need to reach the share facility unchanged.
-Response exportProducts(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response exportProducts(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   const std::string status = req.param("status");
   std::string sheet = "PK\x03\x04 products";
@@ -317,7 +317,7 @@ Response exportProducts(SeededState& st, const BookPtr& book, const Caller& who,
   return r;
 }
 
-Response saveTemplate(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response saveTemplate(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   const Json body = req.json();
   if (!findById(c.products, textField(body, "product_id"))) return validationError("product_id", "المنتج غير موجود.", 404);
@@ -326,7 +326,7 @@ Response saveTemplate(SeededState& st, const BookPtr& book, const Caller& who, c
   return Response::json({{"data", c.templates.back()}}, 201);
 }
 
-Response bulk(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response bulk(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   const Json body = req.json();
   const std::string action = textField(body, "action");
@@ -348,7 +348,7 @@ Response bulk(SeededState& st, const BookPtr& book, const Caller& who, const Req
   return Response::json({{"affected", affected}});
 }
 
-Response categories(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response catalogCategories(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   if (req.method == "GET") {
     std::vector<Json> rows;
@@ -370,10 +370,10 @@ Response categories(SeededState& st, const BookPtr& book, const Caller& who, con
   return Response::json({{"data", cat}}, 201);
 }
 
-Response categoryById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response catalogCategoryById(SeededState& st, const CatalogBookPtr& book, const Caller& who, const Request& req) {
   Catalog& c = catalogOf(st, book, who.store->id);
   const bool action = req.path.ends_with("/image") || req.path.ends_with("/featured");
-  const std::string id = lastSegment(req.path, action ? 1 : 0);
+  const std::string id = catalogLastSegment(req.path, action ? 1 : 0);
   Json* cat = findById(c.categories, id);
   if (!cat) return validationError("id", "التصنيف غير موجود.", 404);
   if (req.path.ends_with("/image")) {
@@ -428,8 +428,8 @@ void registerCatalogRoutes(Server& server, const StatePtr& state) {
   });
   onStore(server, state, "DELETE", "/dashboard/products/[^/]+/images/[^/]+",
           [](SeededState&, const Caller&, const Request&) { return Response::json({{"message", "حُذفت الصورة."}}); });
-  onStore(server, state, "*", "/dashboard/categories-manage", bind(categories));
-  onStore(server, state, "*", "/dashboard/categories-manage/[^/]+(/image|/featured)?", bind(categoryById));
+  onStore(server, state, "*", "/dashboard/categories-manage", bind(catalogCategories));
+  onStore(server, state, "*", "/dashboard/categories-manage/[^/]+(/image|/featured)?", bind(catalogCategoryById));
 }
 
 }  // namespace fakestore

@@ -33,7 +33,7 @@ struct ChannelRow {
 struct ChannelBook {
   std::map<int, ChannelRow> stores;
 };
-using BookPtr = std::shared_ptr<ChannelBook>;
+using ChannelsBookPtr = std::shared_ptr<ChannelBook>;
 
 Json textField_(const std::string& key, const std::string& label, bool secret, const std::string& placeholder = {}) {
   Json f = {{"key", key}, {"label", label}, {"secret", secret}};
@@ -86,7 +86,7 @@ std::string masked(const std::string& secret) {
   return secret.substr(0, 3) + "••••" + secret.substr(secret.size() - 4);
 }
 
-Json accountJson(const Json& descriptor, const GatewayAccount& a) {
+Json channelsAccountJson(const Json& descriptor, const GatewayAccount& a) {
   Json values = Json::object();
   for (const Json& f : member(descriptor, "fields")) {
     const std::string key = textField(f, "key");
@@ -98,7 +98,7 @@ Json accountJson(const Json& descriptor, const GatewayAccount& a) {
           {"last_error", a.lastError ? Json(*a.lastError) : Json(nullptr)}, {"values", values}};
 }
 
-ChannelRow& rowOf(SeededState& st, const BookPtr& book, const Caller& who) {
+ChannelRow& channelsRowOf(SeededState& st, const ChannelsBookPtr& book, const Caller& who) {
   ChannelRow& r = book->stores[who.store->id];
   if (r.seeded) return r;
   r.seeded = true;
@@ -124,13 +124,13 @@ std::string keyAt(const Request& req) {
   return slash == std::string::npos ? std::string() : req.path.substr(slash + 1);
 }
 
-Response gatewaysList(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response gatewaysList(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request&) {
   if (!managesChannels(who)) return forbidden();
-  ChannelRow& r = rowOf(st, book, who);
+  ChannelRow& r = channelsRowOf(st, book, who);
   Json list = Json::array();
   for (Json d : descriptors()) {
     const auto it = r.gateways.find(textField(d, "key"));
-    d["account"] = it == r.gateways.end() ? Json(nullptr) : accountJson(d, it->second);
+    d["account"] = it == r.gateways.end() ? Json(nullptr) : channelsAccountJson(d, it->second);
     list.push_back(std::move(d));
   }
   return Response::json({{"data", list}});
@@ -139,9 +139,9 @@ Response gatewaysList(SeededState& st, const BookPtr& book, const Caller& who, c
 // Linking checks the credentials as a gateway would: a secret that starts with "sk_bad" is
 // refused (and the refusal kept as the account's last error), one with "sk_test" links in
 // test mode. An empty secret keeps the stored one.
-Response gatewayByKey(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response gatewayByKey(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
-  ChannelRow& r = rowOf(st, book, who);
+  ChannelRow& r = channelsRowOf(st, book, who);
   const std::vector<Json> all = descriptors();
   const std::string key = keyAt(req);
   const Json* d = descriptorOf(all, key);
@@ -158,7 +158,7 @@ Response gatewayByKey(SeededState& st, const BookPtr& book, const Caller& who, c
     const Json& enabled = member(body, "enabled");
     if (!enabled.is_boolean()) return validationError("enabled", "قيمة التفعيل غير صحيحة.");
     found->second.enabled = enabled.get<bool>();
-    return Response::json({{"data", accountJson(*d, found->second)}});
+    return Response::json({{"data", channelsAccountJson(*d, found->second)}});
   }
   const Json creds = member(req.json(), "credentials");
   if (!creds.is_object()) return validationError("credentials", "المفاتيح مطلوبة.");
@@ -188,7 +188,7 @@ Response gatewayByKey(SeededState& st, const BookPtr& book, const Caller& who, c
   next.lastError.reset();
   if (found == r.gateways.end()) next.enabled = true;
   r.gateways[key] = next;
-  Json answer = {{"data", accountJson(*d, next)}};
+  Json answer = {{"data", channelsAccountJson(*d, next)}};
   if (test) answer["message"] = "تم الربط بمفاتيح تجريبية — لن تُقبض مبالغ حقيقية.";
   return Response::json(answer);
 }
@@ -219,9 +219,9 @@ bool plainDomain(const std::string& d) {
 
 // A domain whose name starts with "wait." never shows its records, one with "fail" in it
 // fails the certificate; any other is verified at the first check and live at the next.
-Response domain(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response domain(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
-  ChannelRow& r = rowOf(st, book, who);
+  ChannelRow& r = channelsRowOf(st, book, who);
   if (req.method == "GET") return Response::json({{"data", domainJson(*who.store, r.domain)}});
   if (req.method == "DELETE") {
     r.domain.reset();
@@ -254,9 +254,9 @@ Json* userById(ChannelRow& r, const std::string& id) {
   return nullptr;
 }
 
-Response users(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response users(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
-  ChannelRow& r = rowOf(st, book, who);
+  ChannelRow& r = channelsRowOf(st, book, who);
   if (req.method == "GET") return Response::json({{"data", r.users}});
   const Json body = req.json();
   if (trimmed(textField(body, "name")).empty()) return validationError("name", "الاسم مطلوب.");
@@ -271,9 +271,9 @@ Response users(SeededState& st, const BookPtr& book, const Caller& who, const Re
   return Response::json({{"data", r.users.back()}}, 201);
 }
 
-Response userByIdRoute(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response userByIdRoute(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
-  ChannelRow& r = rowOf(st, book, who);
+  ChannelRow& r = channelsRowOf(st, book, who);
   std::string path = req.path;
   for (const char* tail : {"/password", "/status"})
     if (path.ends_with(tail)) path.erase(path.size() - std::string(tail).size());

@@ -121,7 +121,7 @@ void onArea(Server& server, const StatePtr& state, std::string method, std::stri
           [h](SeededState& st, const Caller& who, const Request& req) { return h(st, areaOf(st, who.store->id), req); });
 }
 
-Json* byId(std::vector<Json>& rows, const std::string& id) {
+Json* customersById(std::vector<Json>& rows, const std::string& id) {
   for (Json& r : rows)
     if (textOf(r["id"]) == id) return &r;
   return nullptr;
@@ -239,7 +239,7 @@ Response reviewAction(SeededState&, customers::Area& a, const Request& req) {
   const bool isReply = segment(req.path, 0) == "reply";
   const bool isVisibility = segment(req.path, 0) == "visibility";
   const std::string id = (isReply || isVisibility) ? segment(req.path, 1) : segment(req.path, 0);
-  Json* r = byId(a.reviews, id);
+  Json* r = customersById(a.reviews, id);
   if (!r) return validationError("id", "التقييم غير موجود.", 404);
   const Json body = req.json();
   if (isReply && req.method == "POST") {
@@ -270,7 +270,7 @@ Response listTopups(SeededState&, customers::Area& a, const Request& req) {
 
 Response topupAction(SeededState&, customers::Area& a, const Request& req) {
   const std::string action = segment(req.path, 0);
-  Json* t = byId(a.topups, segment(req.path, 1));
+  Json* t = customersById(a.topups, segment(req.path, 1));
   if (!t) return validationError("id", "الطلب غير موجود.", 404);
   if (textOf((*t)["status"]) != "pending") return validationError("status", "تمت مراجعة هذا الطلب من قبل.");
   (*t)["status"] = action == "approve" ? "approved" : "rejected";
@@ -279,7 +279,7 @@ Response topupAction(SeededState&, customers::Area& a, const Request& req) {
 }
 
 Response receipt(SeededState&, customers::Area& a, const Request& req) {
-  Json* t = byId(a.topups, segment(req.path, 1));
+  Json* t = customersById(a.topups, segment(req.path, 1));
   if (!t || !(*t)["has_receipt"].get<bool>()) return validationError("id", "لا يوجد إيصال.", 404);
   // A 2 x 2 PNG: enough for the viewer to decode.
   static const unsigned char png[] = {
@@ -349,7 +349,7 @@ void registerCustomerRoutes(Server& server, const StatePtr& state) {
   });
   onArea(server, state, "GET", "/dashboard/abandoned-carts/[^/]+/reminder",
          [](SeededState&, customers::Area& a, const Request& req) {
-           Json* c = byId(a.carts, segment(req.path, 1));
+           Json* c = customersById(a.carts, segment(req.path, 1));
            if (!c) return validationError("id", "السلة غير موجودة.", 404);
            const std::string digits = asciiDigits(textOf((*c)["phone"]));
            std::string wa = "https://wa.me/";
@@ -360,7 +360,7 @@ void registerCustomerRoutes(Server& server, const StatePtr& state) {
          });
   onArea(server, state, "POST", "/dashboard/abandoned-carts/[^/]+/remind",
          [](SeededState&, customers::Area& a, const Request& req) {
-           if (Json* c = byId(a.carts, segment(req.path, 1))) (*c)["reminded_at"] = "2026-12-15T00:00:00Z";
+           if (Json* c = customersById(a.carts, segment(req.path, 1))) (*c)["reminded_at"] = "2026-12-15T00:00:00Z";
            return Response::json({{"message", "تم."}});
          });
 

@@ -18,9 +18,9 @@ struct DebtBook {
   std::map<int, std::vector<Debtor>> stores;
   std::map<int, std::map<std::string, Json>> references;  // store -> client reference -> answer
 };
-using BookPtr = std::shared_ptr<DebtBook>;
+using DebtsBookPtr = std::shared_ptr<DebtBook>;
 
-std::vector<Debtor>& debtorsOf(SeededState& st, const BookPtr& book, int storeId) {
+std::vector<Debtor>& debtorsOf(SeededState& st, const DebtsBookPtr& book, int storeId) {
   std::vector<Debtor>& list = book->stores[storeId];
   if (book->seeded[storeId]) return list;
   book->seeded[storeId] = true;
@@ -37,7 +37,7 @@ std::vector<Debtor>& debtorsOf(SeededState& st, const BookPtr& book, int storeId
   return list;
 }
 
-Json rowOf(const Debtor& d) {
+Json debtsRowOf(const Debtor& d) {
   return {{"customer", d.customer}, {"balance", d.balance}, {"last_at", "2026-12-10T09:00:00Z"}};
 }
 
@@ -58,7 +58,7 @@ bool matches(const Debtor& d, const std::string& q) {
   return q.empty() || containsFolded(textOf(d.customer["name"]), q) || containsFolded(textOf(d.customer["phone"]), q);
 }
 
-Response debtors(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response debtors(SeededState& st, const DebtsBookPtr& book, const Caller& who, const Request& req) {
   auto& list = debtorsOf(st, book, who.store->id);
   const std::string q = trimmed(req.param("q"));
   Json rows = Json::array();
@@ -66,23 +66,23 @@ Response debtors(SeededState& st, const BookPtr& book, const Caller& who, const 
   double total = 0;
   for (const Debtor& d : list) {
     if (d.balance <= 0 || !matches(d, q)) continue;
-    rows.push_back(rowOf(d));
+    rows.push_back(debtsRowOf(d));
     ++count;
     total += d.balance;
   }
   return Response::json({{"data", rows}, {"totals", {{"customers", count}, {"total", total}}}, {"currency", who.store->currency}});
 }
 
-Response pick(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response pick(SeededState& st, const DebtsBookPtr& book, const Caller& who, const Request& req) {
   auto& list = debtorsOf(st, book, who.store->id);
   const std::string q = trimmed(req.param("q"));
   Json rows = Json::array();
   for (const Debtor& d : list)
-    if (matches(d, q)) rows.push_back(rowOf(d));
+    if (matches(d, q)) rows.push_back(debtsRowOf(d));
   return Response::json({{"data", rows}});
 }
 
-Response statement(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response statement(SeededState& st, const DebtsBookPtr& book, const Caller& who, const Request& req) {
   Debtor* d = find(debtorsOf(st, book, who.store->id), customerIdOf(req));
   if (!d) return validationError("customer", "الزبون غير موجود.", 404);
   Json data = {{"customer", d->customer}, {"balance", d->balance}, {"entries", d->entries}};
@@ -94,7 +94,7 @@ Response statement(SeededState& st, const BookPtr& book, const Caller& who, cons
 }
 
 // Returns the recorded answer for a known reference, or none.
-std::optional<Json> replay(const BookPtr& book, int storeId, const std::string& reference) {
+std::optional<Json> replay(const DebtsBookPtr& book, int storeId, const std::string& reference) {
   if (reference.empty()) return std::nullopt;
   auto& known = book->references[storeId];
   const auto it = known.find(reference);
@@ -102,7 +102,7 @@ std::optional<Json> replay(const BookPtr& book, int storeId, const std::string& 
   return it->second;
 }
 
-Response movement(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response movement(SeededState& st, const DebtsBookPtr& book, const Caller& who, const Request& req) {
   const bool payment = req.path.ends_with("/payments");
   const Json body = req.json();
   const std::string reference = textField(body, "client_reference");
@@ -123,7 +123,7 @@ Response movement(SeededState& st, const BookPtr& book, const Caller& who, const
   return Response::json(answer);
 }
 
-Response opening(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response opening(SeededState& st, const DebtsBookPtr& book, const Caller& who, const Request& req) {
   const Json body = req.json();
   const std::string reference = textField(body, "client_reference");
   if (reference.empty()) return validationError("client_reference", "مرجع العملية مطلوب.");

@@ -41,7 +41,7 @@ struct StoreHub {
 struct DigitalBook {
   std::map<int, StoreHub> stores;
 };
-using BookPtr = std::shared_ptr<DigitalBook>;
+using DigitalHubBookPtr = std::shared_ptr<DigitalBook>;
 
 std::string daysFromNow(SeededState& st, int days) { return isoUtc(st.wallNow() + std::chrono::hours(24 * days)); }
 
@@ -51,7 +51,7 @@ Json customerById(SeededState& st, int storeId, const std::string& id) {
   return nullptr;
 }
 
-StoreHub& hubOf(SeededState& st, const BookPtr& book, const Caller& who) {
+StoreHub& hubOf(SeededState& st, const DigitalHubBookPtr& book, const Caller& who) {
   StoreHub& h = book->stores[who.store->id];
   if (h.seeded) return h;
   h.seeded = true;
@@ -105,7 +105,7 @@ StoreHub& hubOf(SeededState& st, const BookPtr& book, const Caller& who) {
   return h;
 }
 
-int64_t balanceOf(const StoreHub& h, const std::string& customerId) {
+int64_t digitalHubBalanceOf(const StoreHub& h, const std::string& customerId) {
   int64_t sum = 0;
   const auto found = h.moves.find(customerId);
   if (found != h.moves.end())
@@ -158,7 +158,7 @@ Response xlsx(const std::string& fileName, const std::string& sheet, const std::
 
 // ---- overview
 
-Response overview(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response overview(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   int awaitingDelivery = 0, awaitingStock = 0, members = 0;
   for (const Json& q : h.queue) (textField(q, "status") == "awaiting_stock" ? awaitingStock : awaitingDelivery)++;
@@ -179,12 +179,12 @@ Json autoConfirmData(const StoreHub& h) {
           {"last_seen_at", h.configured ? h.lastSeen : Json(nullptr)}, {"payments", h.payments}};
 }
 
-Response autoConfirm(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response autoConfirm(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   return Response::json({{"data", autoConfirmData(h)}});
 }
 
-Response saveAutoConfirm(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response saveAutoConfirm(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const Json body = req.json();
   const Json& cap = member(body, "max_auto_amount");
@@ -196,7 +196,7 @@ Response saveAutoConfirm(SeededState& st, const BookPtr& book, const Caller& who
   return Response::json({{"message", "حُفظت إعدادات التأكيد التلقائي."}});
 }
 
-Response rotate(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response rotate(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   h.configured = true;
   h.hookToken = randomHex(16);
@@ -207,7 +207,7 @@ Response rotate(SeededState& st, const BookPtr& book, const Caller& who, const R
 
 // ---- memberships
 
-Response memberships(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response memberships(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const std::string status = req.param("status");
   Json rows = Json::array();
@@ -219,7 +219,7 @@ Response memberships(SeededState& st, const BookPtr& book, const Caller& who, co
   return Response::json({{"data", rows}, {"plans", plansOf(st, who.store->id)}});
 }
 
-Response grant(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response grant(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const Json body = req.json();
   const Json customer = customerById(st, who.store->id, textField(body, "customer_id"));
@@ -264,7 +264,7 @@ std::string idAt(const std::string& path, size_t fromEnd) {
   return parts.size() > fromEnd ? parts[parts.size() - 1 - fromEnd] : std::string();
 }
 
-Response extend(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response extend(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   Json* m = membershipOf(h, idAt(req.path, 1));
   if (!m) return validationError("id", "العضوية غير موجودة.", 404);
@@ -278,7 +278,7 @@ Response extend(SeededState& st, const BookPtr& book, const Caller& who, const R
   return Response::json({{"message", "مُدّدت العضوية."}});
 }
 
-Response cancel(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response cancel(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   Json* m = membershipOf(h, idAt(req.path, 1));
   if (!m) return validationError("id", "العضوية غير موجودة.", 404);
@@ -286,7 +286,7 @@ Response cancel(SeededState& st, const BookPtr& book, const Caller& who, const R
   return Response::json({{"message", "أُلغيت العضوية."}});
 }
 
-Response exportMemberships(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response exportMemberships(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   std::vector<std::vector<std::string>> rows;
   for (const Json& m : h.memberships)
@@ -297,12 +297,12 @@ Response exportMemberships(SeededState& st, const BookPtr& book, const Caller& w
 
 // ---- loyalty
 
-Response loyaltySettings(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response loyaltySettings(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   Json data = h.loyalty;
   int64_t holders = 0, outstanding = 0;
   for (const auto& [id, list] : h.moves) {
-    const int64_t b = balanceOf(h, id);
+    const int64_t b = digitalHubBalanceOf(h, id);
     if (b > 0) {
       ++holders;
       outstanding += b;
@@ -313,7 +313,7 @@ Response loyaltySettings(SeededState& st, const BookPtr& book, const Caller& who
   return Response::json({{"data", data}});
 }
 
-Response saveLoyalty(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response saveLoyalty(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const Json body = req.json();
   if (!body.is_object()) return validationError("body", "الطلب غير صالح.");
@@ -326,7 +326,7 @@ Response saveLoyalty(SeededState& st, const BookPtr& book, const Caller& who, co
   return Response::json({{"message", "حُفظت إعدادات النقاط."}});
 }
 
-Response customerLoyalty(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response customerLoyalty(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const std::string id = idAt(req.path, 1);
   if (customerById(st, who.store->id, id).is_null()) return validationError("id", "الزبون غير موجود.", 404);
@@ -336,10 +336,10 @@ Response customerLoyalty(SeededState& st, const BookPtr& book, const Caller& who
   for (const Json& m : h.memberships)
     if (textField(m, "customer_id") == id && textField(m, "status") == "active")
       memberships.push_back({{"plan_name", m["plan_name"]}, {"ends_at", m["ends_at"]}});
-  return Response::json({{"data", {{"balance", balanceOf(h, id)}, {"history", history}, {"memberships", memberships}}}});
+  return Response::json({{"data", {{"balance", digitalHubBalanceOf(h, id)}, {"history", history}, {"memberships", memberships}}}});
 }
 
-Response adjustLoyalty(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response adjustLoyalty(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const std::string id = idAt(req.path, 1);
   if (customerById(st, who.store->id, id).is_null()) return validationError("id", "الزبون غير موجود.", 404);
@@ -347,7 +347,7 @@ Response adjustLoyalty(SeededState& st, const BookPtr& book, const Caller& who, 
   if (!member(body, "points").is_number_integer() || body["points"].get<int64_t>() == 0)
     return validationError("points", "اكتب عدد النقاط.");
   const int64_t points = body["points"].get<int64_t>();
-  if (balanceOf(h, id) + points < 0) return validationError("points", "الرصيد لا يكفي.");
+  if (digitalHubBalanceOf(h, id) + points < 0) return validationError("points", "الرصيد لا يكفي.");
   const std::string note = trimmed(textField(body, "note"));
   h.moves[id].insert(h.moves[id].begin(), {{"type", "manual"}, {"points", points},
                                            {"note", note.empty() ? Json(nullptr) : Json(note)},
@@ -355,7 +355,7 @@ Response adjustLoyalty(SeededState& st, const BookPtr& book, const Caller& who, 
   return Response::json({{"message", "عُدّل الرصيد."}});
 }
 
-Response exportLoyalty(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response exportLoyalty(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   std::vector<std::vector<std::string>> rows;
   for (const auto& [id, list] : h.moves) {
@@ -369,7 +369,7 @@ Response exportLoyalty(SeededState& st, const BookPtr& book, const Caller& who, 
 
 // ---- API keys and webhooks
 
-Response integrations(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response integrations(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
   Json events = Json::array({{{"key", "order.created"}, {"label", "طلب جديد"}},
                              {{"key", "payment.confirmed"}, {"label", "تأكيد دفع"}},
@@ -385,7 +385,7 @@ Response integrations(SeededState& st, const BookPtr& book, const Caller& who, c
                                    {"api_base", st.origin() + "/public/" + who.store->subdomain + "/v1"}}}});
 }
 
-Response createKey(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response createKey(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const std::string name = trimmed(textField(req.json(), "name"));
   if (name.empty()) return validationError("name", "اكتب اسمًا للمفتاح.");
@@ -401,7 +401,7 @@ Response onListed(std::vector<Json>& list, const std::string& id, Fn fn) {
   return validationError("id", "غير موجود.", 404);
 }
 
-Response deleteKey(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response deleteKey(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   return onListed(h.apiKeys, idAt(req.path, 0), [&](auto it) {
     h.apiKeys.erase(it);
@@ -409,7 +409,7 @@ Response deleteKey(SeededState& st, const BookPtr& book, const Caller& who, cons
   });
 }
 
-Response createWebhook(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response createWebhook(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const Json body = req.json();
   const std::string url = trimmed(textField(body, "url"));
@@ -422,7 +422,7 @@ Response createWebhook(SeededState& st, const BookPtr& book, const Caller& who, 
   return Response::json({{"data", {{"id", id}, {"secret", "whsec_" + randomHex(24)}}}}, 201);
 }
 
-Response setWebhook(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response setWebhook(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   const Json body = req.json();
   return onListed(h.webhooks, idAt(req.path, 0), [&](auto it) {
@@ -432,7 +432,7 @@ Response setWebhook(SeededState& st, const BookPtr& book, const Caller& who, con
   });
 }
 
-Response deleteWebhook(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response deleteWebhook(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   return onListed(h.webhooks, idAt(req.path, 0), [&](auto it) {
     h.webhooks.erase(it);
@@ -440,7 +440,7 @@ Response deleteWebhook(SeededState& st, const BookPtr& book, const Caller& who, 
   });
 }
 
-Response testWebhook(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response testWebhook(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request& req) {
   StoreHub& h = hubOf(st, book, who);
   return onListed(h.webhooks, idAt(req.path, 1), [&](auto it) {
     (*it)["last_status"] = 200;
@@ -448,7 +448,7 @@ Response testWebhook(SeededState& st, const BookPtr& book, const Caller& who, co
   });
 }
 
-StoreHandler with(const BookPtr& book, Response (*fn)(SeededState&, const BookPtr&, const Caller&, const Request&)) {
+StoreHandler with(const DigitalHubBookPtr& book, Response (*fn)(SeededState&, const DigitalHubBookPtr&, const Caller&, const Request&)) {
   return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
 }
 

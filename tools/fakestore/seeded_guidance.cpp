@@ -18,7 +18,7 @@ struct JourneyRow {
 struct GuidanceBook {
   std::map<int, JourneyRow> stores;
 };
-using BookPtr = std::shared_ptr<GuidanceBook>;
+using GuidanceBookPtr = std::shared_ptr<GuidanceBook>;
 
 Json lesson(const std::string& id, const std::string& title, const std::string& category, const std::string& pageKey,
             int seconds, const std::string& subtitle = "") {
@@ -50,7 +50,7 @@ Json task(int day, const std::string& key, const std::string& title, const std::
   return t;
 }
 
-JourneyRow& rowOf(const BookPtr& book, int storeId) {
+JourneyRow& guidanceRowOf(const GuidanceBookPtr& book, int storeId) {
   JourneyRow& r = book->stores[storeId];
   if (r.seeded) return r;
   r.seeded = true;
@@ -129,11 +129,11 @@ void registerGuidanceRoutes(Server& server, const StatePtr& state) {
                                      {"reviews", "not an object"}}}});
   });
   onStore(server, state, "GET", "/dashboard/journey", [book](SeededState& st, const Caller& who, const Request&) {
-    JourneyRow& r = rowOf(book, who.store->id);
+    JourneyRow& r = guidanceRowOf(book, who.store->id);
     return Response::json(journeyAnswer(st, r, *who.store, enrolledStore(*who.store)));
   });
   onStore(server, state, "POST", "/dashboard/journey/acknowledge", [book](SeededState& st, const Caller& who, const Request& req) {
-    JourneyRow& r = rowOf(book, who.store->id);
+    JourneyRow& r = guidanceRowOf(book, who.store->id);
     const std::string key = textField(req.json(), "task");
     Json* found = nullptr;
     for (Json& t : r.tasks)

@@ -32,7 +32,7 @@ struct Stock {
 struct StockBook {
   std::map<int, Stock> stores;
 };
-using BookPtr = std::shared_ptr<StockBook>;
+using InventoryBookPtr = std::shared_ptr<StockBook>;
 
 std::string statusFor(int64_t qty) { return qty <= 0 ? "out" : (qty <= kLowStock ? "low" : "in"); }
 
@@ -116,7 +116,7 @@ void reconcile(SeededState& st, Stock& s, StorePos& sp, const Caller& who) {
   }
 }
 
-Stock& stockOf(SeededState& st, const BookPtr& book, const Caller& who) {
+Stock& stockOf(SeededState& st, const InventoryBookPtr& book, const Caller& who) {
   Stock& s = book->stores[who.store->id];
   if (!s.seeded) {
     s.seeded = true;
@@ -160,9 +160,9 @@ Stock& stockOf(SeededState& st, const BookPtr& book, const Caller& who) {
   return s;
 }
 
-double unitValue(const Variant& v) { return v.cost > 0 ? v.cost : v.price; }
+double inventoryUnitValue(const Variant& v) { return v.cost > 0 ? v.cost : v.price; }
 
-std::string segment(const std::string& path, size_t index) {
+std::string inventorySegment(const std::string& path, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
     start = path.find('/', start);
@@ -181,7 +181,7 @@ Json warehouseJson(const Stock& s, const StorePos& sp, const Json& w) {
     const int64_t q = heldIn(s, v.id, id);
     units += q;
     variants += q > 0;
-    value += static_cast<double>(std::max<int64_t>(q, 0)) * unitValue(v);
+    value += static_cast<double>(std::max<int64_t>(q, 0)) * inventoryUnitValue(v);
   }
   Json out = w;
   out["units"] = units;
@@ -190,7 +190,7 @@ Json warehouseJson(const Stock& s, const StorePos& sp, const Json& w) {
   return out;
 }
 
-Response levels(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response levels(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, false)) return forbidden();
   Stock& s = stockOf(st, book, who);
   const StorePos& sp = posdb::storeFor(st, *who.store);
@@ -218,13 +218,13 @@ Response levels(SeededState& st, const BookPtr& book, const Caller& who, const R
                     {"stock_quantity", qty},
                     {"total_quantity", v.stock},
                     {"status", statusFor(qty)},
-                    {"value", static_cast<double>(qty) * unitValue(v)},
+                    {"value", static_cast<double>(qty) * inventoryUnitValue(v)},
                     {"warehouses", places}});
   }
   return Response::json(pagedAnswer(rows, req, 20, true));
 }
 
-Response stats(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response inventoryStats(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request&) {
   if (!mayUse(who, false)) return forbidden();
   Stock& s = stockOf(st, book, who);
   const StorePos& sp = posdb::storeFor(st, *who.store);
@@ -234,7 +234,7 @@ Response stats(SeededState& st, const BookPtr& book, const Caller& who, const Re
     low += statusFor(v.stock) == "low";
     out += statusFor(v.stock) == "out";
     units += v.stock;
-    value += static_cast<double>(std::max<int64_t>(v.stock, 0)) * unitValue(v);
+    value += static_cast<double>(std::max<int64_t>(v.stock, 0)) * inventoryUnitValue(v);
   }
   int64_t pending = 0;
   for (const Json& po : s.orders) pending += po["status"] == "sent" || po["status"] == "partial";
@@ -256,7 +256,7 @@ Json* placeFor(Stock& s, const Json& body, const char* key) {
   return w && (*w)["is_active"] == true ? w : nullptr;
 }
 
-Response adjust(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response adjust(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, true)) return forbidden();
   Stock& s = stockOf(st, book, who);
   StorePos& sp = posdb::storeFor(st, *who.store);
@@ -284,7 +284,7 @@ Response adjust(SeededState& st, const BookPtr& book, const Caller& who, const R
   return Response::json({{"data", {{"variant_id", v->id}, {"current_stock", current}}}});
 }
 
-Response transfer(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response transfer(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, true)) return forbidden();
   Stock& s = stockOf(st, book, who);
   StorePos& sp = posdb::storeFor(st, *who.store);
@@ -308,7 +308,7 @@ Response transfer(SeededState& st, const BookPtr& book, const Caller& who, const
   return Response::json({{"data", {{"variant_id", v->id}, {"quantity", n}}}});
 }
 
-Response warehouses(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response warehouses(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, req.method != "GET")) return forbidden();
   Stock& s = stockOf(st, book, who);
   const StorePos& sp = posdb::storeFor(st, *who.store);
@@ -341,10 +341,10 @@ int64_t unitsIn(const Stock& s, const std::string& warehouseId) {
   return units;
 }
 
-Response warehouseById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response warehouseById(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, true)) return forbidden();
   Stock& s = stockOf(st, book, who);
-  const std::string id = segment(req.path, 6);
+  const std::string id = inventorySegment(req.path, 6);
   Json* w = byKey(s.warehouses, "id", id);
   if (!w) return validationError("id", "المستودع غير موجود.", 404);
   if (req.method == "DELETE") {
@@ -370,12 +370,12 @@ Response warehouseById(SeededState& st, const BookPtr& book, const Caller& who, 
   return Response::json({{"data", warehouseJson(s, posdb::storeFor(st, *who.store), *w)}});
 }
 
-Response suppliers(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response suppliers(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, req.method != "GET")) return forbidden();
   Stock& s = stockOf(st, book, who);
   if (req.method == "GET") return Response::json({{"data", s.suppliers}});
   if (req.method == "DELETE") {
-    const std::string id = segment(req.path, 6);
+    const std::string id = inventorySegment(req.path, 6);
     if (!byKey(s.suppliers, "id", id)) return validationError("id", "المورد غير موجود.", 404);
     std::erase_if(s.suppliers, [&](const Json& r) { return textOf(r["id"]) == id; });
     return Response::json({{"message", "حُذف المورد."}});
@@ -398,18 +398,18 @@ void settleStatus(Json& po) {
   po["status"] = received == 0 ? "sent" : (received >= ordered ? "received" : "partial");
 }
 
-Response purchaseOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response purchaseOrders(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, req.method != "GET")) return forbidden();
   Stock& s = stockOf(st, book, who);
   return Response::json(pagedAnswer(s.orders, req, 20, true));
 }
 
-Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response purchaseOrder(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, req.method != "GET")) return forbidden();
   Stock& s = stockOf(st, book, who);
-  Json* po = byKey(s.orders, "id", segment(req.path, 6));
+  Json* po = byKey(s.orders, "id", inventorySegment(req.path, 6));
   if (!po) return validationError("id", "أمر الشراء غير موجود.", 404);
-  const std::string action = segment(req.path, 7);
+  const std::string action = inventorySegment(req.path, 7);
   if (action.empty()) return Response::json({{"data", *po}});
   const std::string status = textOf((*po)["status"]);
   const Json body = req.json();
@@ -498,7 +498,7 @@ Response purchaseOrder(SeededState& st, const BookPtr& book, const Caller& who, 
 }
 
 // Goods back to a supplier outside any order: they leave the named (or default) warehouse.
-Response supplierReturn(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response supplierReturn(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, true)) return forbidden();
   Stock& s = stockOf(st, book, who);
   StorePos& sp = posdb::storeFor(st, *who.store);
@@ -537,7 +537,7 @@ Response supplierReturn(SeededState& st, const BookPtr& book, const Caller& who,
 }
 
 // The counter's product search; with a warehouse, each product's stock is what lies there.
-Response searchInWarehouse(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response searchInWarehouse(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   const std::string warehouseId = req.param("warehouse_id");
   if (warehouseId.empty()) return posdb::searchProducts(st, who, req, nullptr);
   if (!mayUse(who, false)) return forbidden();
@@ -546,7 +546,7 @@ Response searchInWarehouse(SeededState& st, const BookPtr& book, const Caller& w
   return posdb::searchProducts(st, who, req, [&](const Variant& v) { return heldIn(s, v.id, warehouseId); });
 }
 
-Response movements(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response stockMovements(SeededState& st, const InventoryBookPtr& book, const Caller& who, const Request& req) {
   if (!mayUse(who, false)) return forbidden();
   Stock& s = stockOf(st, book, who);
   return Response::json(pagedAnswer(s.movements, req, 20, true));
@@ -560,7 +560,7 @@ void registerInventoryRoutes(Server& server, const StatePtr& state) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };
   onStore(server, state, "GET", "/dashboard/inventory/stock/levels", bind(levels));
-  onStore(server, state, "GET", "/dashboard/inventory/stock/stats", bind(stats));
+  onStore(server, state, "GET", "/dashboard/inventory/stock/stats", bind(inventoryStats));
   onStore(server, state, "POST", "/dashboard/inventory/stock/adjust", bind(adjust));
   onStore(server, state, "POST", "/dashboard/inventory/stock/transfer", bind(transfer));
   onStore(server, state, "*", "/dashboard/inventory/warehouses", bind(warehouses));
@@ -569,7 +569,7 @@ void registerInventoryRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/inventory/purchase-orders", bind(purchaseOrders));
   onStore(server, state, "*", "/dashboard/inventory/purchase-orders/[^/]+(/(send|cancel|receive|pay|refund|return))?",
           bind(purchaseOrder));
-  onStore(server, state, "GET", "/dashboard/inventory/transactions", bind(movements));
+  onStore(server, state, "GET", "/dashboard/inventory/transactions", bind(stockMovements));
   onStore(server, state, "POST", "/dashboard/inventory/supplier-returns", bind(supplierReturn));
   // Registered after the counter's own: the per-warehouse search answers first.
   posdb::onPosRoute(server, state, "GET", "/dashboard/pos/products/search", bind(searchInWarehouse));

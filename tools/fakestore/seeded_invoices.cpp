@@ -31,16 +31,16 @@ double num(const Json& v, double fallback = 0) {
   return fallback;
 }
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double invoicesRound2(double v) { return std::round(v * 100.0) / 100.0; }
 
-std::string segment(const std::string& path, int fromEnd) {
+std::string invoicesSegment(const std::string& path, int fromEnd) {
   size_t end = path.size();
   for (int i = 0; i < fromEnd; ++i) end = path.rfind('/', end - 1);
   const size_t start = path.rfind('/', end - 1) + 1;
   return path.substr(start, end - start);
 }
 
-Response notFound() { return Response::json({{"message", "الفاتورة غير موجودة."}}, 404); }
+Response invoicesNotFound() { return Response::json({{"message", "الفاتورة غير موجودة."}}, 404); }
 
 Response listInvoices(SeededState& st, const Caller& who, const Request& req) {
   StorePos& sp = posdb::storeFor(st, *who.store);
@@ -76,8 +76,8 @@ int64_t returnedOf(const Sale& s, const std::string& itemId) {
 
 Response returnInvoice(SeededState& st, const Caller& who, const Request& req) {
   StorePos& sp = posdb::storeFor(st, *who.store);
-  Sale* s = posdb::saleIn(sp, segment(req.path, 1));
-  if (!s) return notFound();
+  Sale* s = posdb::saleIn(sp, invoicesSegment(req.path, 1));
+  if (!s) return invoicesNotFound();
   if (s->status != "completed" && s->status != "partial_refund")
     return validationError("status", "لا يمكن إرجاع فاتورة ملغاة أو مُعادة بالكامل.");
   const Json body = req.json();
@@ -108,7 +108,7 @@ Response returnInvoice(SeededState& st, const Caller& who, const Request& req) {
                         {"variant_id", member(*item, "variant_id")}});
   }
   // Each piece carries its share of the discount and of the tax: what the customer paid.
-  const double total = s->subtotal > 0 ? round2(gross * s->total / s->subtotal) : 0;
+  const double total = s->subtotal > 0 ? invoicesRound2(gross * s->total / s->subtotal) : 0;
   for (const Json& r : recorded) {
     if (r["restock"] == true) {
       if (Variant* v = posdb::variantIn(sp, textField(r, "variant_id"))) v->stock += r["quantity"].get<int64_t>();
@@ -117,22 +117,22 @@ Response returnInvoice(SeededState& st, const Caller& who, const Request& req) {
   if (method == "on_account") sp.balances[s->customerName] = std::max(0.0, sp.balances[s->customerName] - total);
   char number[24];
   std::snprintf(number, sizeof number, "RET-%06d", sp.nextReturn++);
-  Json record = {{"id", "ret-" + std::to_string(st.newId())}, {"return_number", number}, {"total", round2(total)},
+  Json record = {{"id", "ret-" + std::to_string(st.newId())}, {"return_number", number}, {"total", invoicesRound2(total)},
                  {"refund_method", method}, {"items", recorded}};
   if (!s->extra.contains("returns")) s->extra["returns"] = Json::array();
   s->extra["returns"].push_back(record);
-  s->refunded = round2(s->refunded + total);
+  s->refunded = invoicesRound2(s->refunded + total);
   bool everything = true;
   for (const Json& i : s->items) {
     if (returnedOf(*s, textField(i, "id")) < static_cast<int64_t>(num(member(i, "quantity")))) everything = false;
   }
   s->status = everything ? "refunded" : "partial_refund";
-  return Response::json({{"data", {{"total", round2(total)}, {"return_number", number}}}});
+  return Response::json({{"data", {{"total", invoicesRound2(total)}, {"return_number", number}}}});
 }
 
 Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) {
   StorePos& sp = posdb::storeFor(st, *who.store);
-  const std::string oldId = segment(req.path, 1);
+  const std::string oldId = invoicesSegment(req.path, 1);
   const Json body = req.json();
   if (!body.is_object()) return validationError("items", "طلب غير صالح.");
   const std::string reference = textField(body, "client_reference");
@@ -145,7 +145,7 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
     }
   }
   Sale* old = posdb::saleIn(sp, oldId);
-  if (!old) return notFound();
+  if (!old) return invoicesNotFound();
   if (old->status != "completed" || member(old->extra, "returns").is_array())
     return validationError("status", "لا تُعدَّل إلا فاتورة مكتملة لم يُرجَع منها شيء.");
   posdb::Shift* shift = posdb::openShiftIn(sp);
@@ -162,7 +162,7 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
     if (!v) return validationError("items", "منتج غير موجود في الكتالوج.");
     if (qty < 1) return validationError("items", "الكمية يجب أن تكون 1 على الأقل.");
     const double price = num(member(item, "unit_price"), v->price);
-    const double line = round2(price * qty);
+    const double line = invoicesRound2(price * qty);
     sale.subtotal += line;
     sale.items.push_back({{"id", "ti-" + std::to_string(sp.nextItem++)},
                           {"variant_id", v->id},
@@ -177,9 +177,9 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
   for (const Json& item : sale.items) {
     const double g = item["total"].get<double>();
     const double taxable = sale.subtotal > 0 ? std::max(0.0, g - sale.discount * g / sale.subtotal) : 0;
-    sale.tax += round2(taxable * item["tax_rate"].get<double>() / 100.0);
+    sale.tax += invoicesRound2(taxable * item["tax_rate"].get<double>() / 100.0);
   }
-  sale.total = round2(std::max(0.0, sale.subtotal - sale.discount) + sale.tax);
+  sale.total = invoicesRound2(std::max(0.0, sale.subtotal - sale.discount) + sale.tax);
 
   // The old invoice goes: its goods back on the shelf, its debt off the book.
   old->status = "voided";
@@ -206,7 +206,7 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
     sale.extra["on_account"] = debtor;
     if (!textField(debtor, "customer_id").empty()) sale.extra["customer_id"] = debtor["customer_id"];
     sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(debtor, "phone")}};
-    sale.credit = std::max(0.0, round2(sale.total - sale.paid));
+    sale.credit = std::max(0.0, invoicesRound2(sale.total - sale.paid));
     sp.balances[sale.customerName] += sale.credit;
   } else {
     sale.customerName = textField(body, "customer_name");

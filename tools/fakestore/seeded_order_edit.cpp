@@ -13,7 +13,7 @@ namespace fakestore {
 
 namespace {
 
-std::string segment(const std::string& path, size_t index) {
+std::string orderEditSegment(const std::string& path, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
     start = path.find('/', start);
@@ -28,13 +28,13 @@ std::string segment(const std::string& path, size_t index) {
 Json* orderOf(SeededState& st, const Caller& who, const Request& req) {
   const OrderRows rows = orderRows(st, who.store->id);
   if (!rows.orders) return nullptr;
-  const std::string id = segment(req.path, 5);
+  const std::string id = orderEditSegment(req.path, 5);
   for (Json& o : *rows.orders)
     if (textOf(o["id"]) == id) return &o;
   return nullptr;
 }
 
-Response notFound() { return validationError("id", "الطلب غير موجود.", 404); }
+Response orderEditNotFound() { return validationError("id", "الطلب غير موجود.", 404); }
 
 std::string amountText(double v) {
   char buf[64];
@@ -45,7 +45,7 @@ std::string amountText(double v) {
   return buf;
 }
 
-double num(const Json& v) {
+double orderEditNum(const Json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
     try {
@@ -73,17 +73,17 @@ void prepareLines(SeededState& st, Json& order) {
   for (Json& item : order["items"]) {
     if (!item.contains("id")) item["id"] = std::to_string(st.newId());
     if (!item.contains("variant_id")) item["variant_id"] = nullptr;
-    if (!item.contains("available")) item["available"] = num(item["quantity"]) + 5;
+    if (!item.contains("available")) item["available"] = orderEditNum(item["quantity"]) + 5;
   }
 }
 
 double subtotalOf(const Json& order) {
   double sum = 0;
-  for (const Json& item : order["items"]) sum += num(item["quantity"]) * num(item["unit_price"]);
+  for (const Json& item : order["items"]) sum += orderEditNum(item["quantity"]) * orderEditNum(item["unit_price"]);
   return sum;
 }
 
-double numberOr(const Json& order, const char* key) { return order.contains(key) ? num(order[key]) : 0.0; }
+double numberOr(const Json& order, const char* key) { return order.contains(key) ? orderEditNum(order[key]) : 0.0; }
 
 Json snapshot(SeededState& st, const StoreRecord& store, Json& order) {
   prepareLines(st, order);
@@ -113,14 +113,14 @@ Json snapshot(SeededState& st, const StoreRecord& store, Json& order) {
 
 Response loadEdit(SeededState& st, const Caller& who, const Request& req) {
   Json* o = orderOf(st, who, req);
-  if (!o) return notFound();
+  if (!o) return orderEditNotFound();
   return Response::json({{"data", snapshot(st, *who.store, *o)}});
 }
 
 // Every variant of the catalogue whose product name holds q, with its stock.
 Response searchVariants(SeededState& st, const Caller& who, const Request& req) {
   Json* o = orderOf(st, who, req);
-  if (!o) return notFound();
+  if (!o) return orderEditNotFound();
   const std::string q = trimmed(req.param("q"));
   if (q.size() < 2) return validationError("q", "اكتب حرفين أو أكثر.");
   const CatalogRows rows = catalogRows(st, who.store->id);
@@ -160,7 +160,7 @@ const Json* findVariant(SeededState& st, int storeId, const std::string& variant
 
 Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
   Json* o = orderOf(st, who, req);
-  if (!o) return notFound();
+  if (!o) return orderEditNotFound();
   Json& order = *o;
   prepareLines(st, order);
   if (const auto reason = blockedReason(order)) return validationError("order", *reason);
@@ -173,8 +173,8 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
   std::vector<std::string> changes;
   std::set<std::string> kept;
   for (const Json& wanted : items) {
-    const double quantity = num(member(wanted, "quantity"));
-    const double price = num(member(wanted, "unit_price"));
+    const double quantity = orderEditNum(member(wanted, "quantity"));
+    const double price = orderEditNum(member(wanted, "unit_price"));
     if (quantity < 1 || quantity != std::floor(quantity)) return validationError("items", "الكمية غير صحيحة.");
     if (price < 0) return validationError("items", "السعر غير صحيح.");
     if (!member(wanted, "id").is_null()) {
@@ -183,16 +183,16 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
       for (const Json& item : before["items"])
         if (textOf(item["id"]) == id) old = &item;
       if (!old) return validationError("items", "صنف غير موجود في الطلب.");
-      if (quantity > num((*old)["available"])) return validationError("items", "الكمية أكبر من المتوفّر لهذا الطلب.");
+      if (quantity > orderEditNum((*old)["available"])) return validationError("items", "الكمية أكبر من المتوفّر لهذا الطلب.");
       Json line = *old;
       line["quantity"] = static_cast<int>(quantity);
       line["unit_price"] = price;
       line["total_price"] = quantity * price;
       const std::string name = textOf((*old)["product_name"]);
-      if (num((*old)["quantity"]) != quantity)
-        changes.push_back("كمية " + name + ": " + amountText(num((*old)["quantity"])) + " ← " + amountText(quantity));
-      if (num((*old)["unit_price"]) != price)
-        changes.push_back("سعر " + name + ": " + amountText(num((*old)["unit_price"])) + " ← " + amountText(price));
+      if (orderEditNum((*old)["quantity"]) != quantity)
+        changes.push_back("كمية " + name + ": " + amountText(orderEditNum((*old)["quantity"])) + " ← " + amountText(quantity));
+      if (orderEditNum((*old)["unit_price"]) != price)
+        changes.push_back("سعر " + name + ": " + amountText(orderEditNum((*old)["unit_price"])) + " ← " + amountText(price));
       kept.insert(id);
       lines.push_back(std::move(line));
       continue;
@@ -200,11 +200,11 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
     Json product;
     const Json* variant = findVariant(st, who.store->id, textOf(member(wanted, "variant_id")), &product);
     if (!variant) return validationError("items", "المنتج غير موجود.");
-    if (quantity > num((*variant)["stock_quantity"])) return validationError("items", "الكمية أكبر من المخزون.");
+    if (quantity > orderEditNum((*variant)["stock_quantity"])) return validationError("items", "الكمية أكبر من المخزون.");
     lines.push_back({{"id", std::to_string(st.newId())}, {"variant_id", textOf((*variant)["id"])},
                      {"product_name", product["name"]}, {"variant_name", (*variant)["name"]}, {"sku", product["sku"]},
                      {"quantity", static_cast<int>(quantity)}, {"unit_price", price}, {"total_price", quantity * price},
-                     {"available", num((*variant)["stock_quantity"])}});
+                     {"available", orderEditNum((*variant)["stock_quantity"])}});
     changes.push_back("أُضيف " + textOf(product["name"]) + " × " + amountText(quantity));
   }
   for (const Json& item : before["items"])
@@ -212,14 +212,14 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
   order["items"] = lines;
 
   const double subtotal = subtotalOf(order);
-  const double shipping = std::max(0.0, num(member(body, "shipping_amount")));
+  const double shipping = std::max(0.0, orderEditNum(member(body, "shipping_amount")));
   if (shipping != numberOr(before, "shipping_amount"))
     changes.push_back("الشحن: " + amountText(numberOr(before, "shipping_amount")) + " ← " + amountText(shipping));
   order["shipping_amount"] = shipping;
 
   double discount = numberOr(before, "discount_amount");
   if (body.contains("discount_type")) {
-    const double value = std::max(0.0, num(member(body, "discount_value")));
+    const double value = std::max(0.0, orderEditNum(member(body, "discount_value")));
     discount = textField(body, "discount_type") == "percent" ? subtotal * std::min(value, 100.0) / 100.0 : value;
     order.erase("coupon_code");
   } else if (order.contains("coupon_code")) {
@@ -250,7 +250,7 @@ Response saveEdit(SeededState& st, const Caller& who, const Request& req) {
   }
 
   const double tax = numberOr(before, "tax_amount");
-  const double totalBefore = num(before["total"]);
+  const double totalBefore = orderEditNum(before["total"]);
   const double totalAfter = subtotal - discount + shipping + tax;
   order["total"] = totalAfter;
   const bool changed = !changes.empty();
@@ -277,7 +277,7 @@ std::string methodLabel(const std::string& key) {
 // The order's invoice as the server issues it.
 Response invoice(SeededState& st, const Caller& who, const Request& req) {
   Json* o = orderOf(st, who, req);
-  if (!o) return notFound();
+  if (!o) return orderEditNotFound();
   const Json& order = *o;
   Json items = Json::array();
   for (const Json& item : order["items"]) {
@@ -286,7 +286,7 @@ Response invoice(SeededState& st, const Caller& who, const Request& req) {
                      {"variant", variant == "افتراضي" || variant == "Default" ? "" : variant},
                      {"quantity", item["quantity"]},
                      {"unit_price", item["unit_price"]},
-                     {"total_price", num(item["quantity"]) * num(item["unit_price"])}});
+                     {"total_price", orderEditNum(item["quantity"]) * orderEditNum(item["unit_price"])}});
   }
   const Json& address = order["shipping_address"];
   std::string place = textField(address, "address");

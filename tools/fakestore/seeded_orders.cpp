@@ -23,7 +23,7 @@ struct Sales {
 struct SalesBook {
   std::map<int, Sales> stores;
 };
-using BookPtr = std::shared_ptr<SalesBook>;
+using OrdersBookPtr = std::shared_ptr<SalesBook>;
 
 // Where an order may go next; anything else is refused as the real server does.
 const std::map<std::string, std::set<std::string>>& transitions() {
@@ -61,7 +61,7 @@ Json entitlement(const std::string& id, const std::string& product, const std::s
 
 // Seven statuses in turn, newest first, one every 16 hours over the last month: every status
 // is on the first page. The first few orders carry what the detail screen shows beyond the basics.
-Sales& salesOf(SeededState& st, const BookPtr& book, int storeId) {
+Sales& salesOf(SeededState& st, const OrdersBookPtr& book, int storeId) {
   Sales& s = book->stores[storeId];
   if (s.seeded) return s;
   s.seeded = true;
@@ -182,7 +182,7 @@ Json* orderById(Sales& s, const std::string& id) {
   return nullptr;
 }
 
-std::string segmentAt(const std::string& path, size_t index) {
+std::string ordersSegmentAt(const std::string& path, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
     start = path.find('/', start);
@@ -194,11 +194,11 @@ std::string segmentAt(const std::string& path, size_t index) {
 }
 
 // "/api/v1/dashboard/orders/{id}/..." -> id
-std::string orderIdOf(const Request& req) { return segmentAt(req.path, 5); }
+std::string orderIdOf(const Request& req) { return ordersSegmentAt(req.path, 5); }
 
-Response notFound() { return validationError("id", "الطلب غير موجود.", 404); }
+Response ordersNotFound() { return validationError("id", "الطلب غير موجود.", 404); }
 
-Response listOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response listOrders(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   const std::string status = req.param("status");
   const std::string search = trimmed(req.param("search"));
@@ -213,18 +213,18 @@ Response listOrders(SeededState& st, const BookPtr& book, const Caller& who, con
   return Response::json(pagedAnswer(rows, req, 20, false));
 }
 
-Response orderDetail(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response orderDetail(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
+  if (!o) return ordersNotFound();
   return Response::json({{"data", *o}});
 }
 
-Response orderAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response orderAction(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
-  const std::string action = segmentAt(req.path, 6);
+  if (!o) return ordersNotFound();
+  const std::string action = ordersSegmentAt(req.path, 6);
   if (action == "status") {
     const std::string next = textField(req.json(), "status");
     const auto it = transitions().find(textOf((*o)["status"]));
@@ -255,20 +255,20 @@ bool mayDispatch(const Json& order) {
   return status == "pending" || status == "confirmed" || status == "processing";
 }
 
-Response shipmentCard(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response shipmentCard(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
+  if (!o) return ordersNotFound();
   const auto it = s.shipments.find(textOf((*o)["id"]));
   return Response::json({{"shipment", it == s.shipments.end() ? Json(nullptr) : it->second},
                          {"can_dispatch", it == s.shipments.end() && mayDispatch(*o)},
                          {"carrier_label", "مرسال"}});
 }
 
-Response dispatchOrder(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response dispatchOrder(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
+  if (!o) return ordersNotFound();
   const std::string id = textOf((*o)["id"]);
   if (s.shipments.count(id)) return validationError("order", "للطلب شحنة قائمة.");
   if (!mayDispatch(*o)) return validationError("order", "لا يُشحن طلب بهذه الحالة.");
@@ -284,9 +284,9 @@ Response dispatchOrder(SeededState& st, const BookPtr& book, const Caller& who, 
   return Response::json({{"shipment", shipment}}, 201);
 }
 
-Response cancelShipment(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response cancelShipment(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
-  const std::string shipmentId = segmentAt(req.path, 5);
+  const std::string shipmentId = ordersSegmentAt(req.path, 5);
   for (auto it = s.shipments.begin(); it != s.shipments.end(); ++it) {
     if (textOf(it->second["id"]) != shipmentId) continue;
     if (it->second["can_cancel"] != Json(true)) return validationError("shipment", "لا تُلغى الشحنة بعد أن استلمها المندوب.");
@@ -300,7 +300,7 @@ Response cancelShipment(SeededState& st, const BookPtr& book, const Caller& who,
   return validationError("shipment", "الشحنة غير موجودة.", 404);
 }
 
-Response waybills(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response waybills(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json urls = Json::array();
   const Json body = req.json();
@@ -315,10 +315,10 @@ Response waybills(SeededState& st, const BookPtr& book, const Caller& who, const
 
 // ---- the team's internal notes
 
-Response addNote(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response addNote(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
+  if (!o) return ordersNotFound();
   const std::string body = trimmed(textField(req.json(), "body"));
   if (body.empty()) return validationError("body", "اكتب الملاحظة.");
   if (body.size() > 2000 * 4) return validationError("body", "الملاحظة أطول من اللازم.");
@@ -327,11 +327,11 @@ Response addNote(SeededState& st, const BookPtr& book, const Caller& who, const 
   return Response::json({{"data", note}}, 201);
 }
 
-Response deleteNote(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response deleteNote(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
-  const std::string noteId = segmentAt(req.path, 7);
+  if (!o) return ordersNotFound();
+  const std::string noteId = ordersSegmentAt(req.path, 7);
   Json& notes = (*o)["internal_notes"];
   for (auto it = notes.begin(); it != notes.end(); ++it) {
     if (textOf((*it)["id"]) != noteId) continue;
@@ -353,10 +353,10 @@ std::string multipartField(const Request& req, const std::string& name) {
   return req.body.substr(start + 4, end == std::string::npos ? std::string::npos : end - start - 4);
 }
 
-Response digitalAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response digitalAction(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   Json* o = orderById(s, orderIdOf(req));
-  if (!o) return notFound();
+  if (!o) return ordersNotFound();
   const std::string id = textOf((*o)["id"]);
   auto found = s.digital.find(id);
   if (found == s.digital.end()) {
@@ -366,7 +366,7 @@ Response digitalAction(SeededState& st, const BookPtr& book, const Caller& who, 
   }
   Json& d = found->second;
   if (req.method == "GET") return Response::json({{"data", d}});
-  const std::string first = segmentAt(req.path, 7);
+  const std::string first = ordersSegmentAt(req.path, 7);
   if (first == "fulfill") {
     if (d["ready"] != Json(true)) return validationError("order", "أكّد الدفع أولًا.");
     if (!d["entitlements"].empty()) return validationError("order", "سُلّمت المنتجات من قبل.");
@@ -379,7 +379,7 @@ Response digitalAction(SeededState& st, const BookPtr& book, const Caller& who, 
       if (textOf(e["status"]) == "active") return Response::json({{"message", "أُرسل الرابط إلى الزبون من جديد."}});
     return validationError("order", "لا يوجد ما يُرسل.");
   }
-  const std::string action = segmentAt(req.path, 8);
+  const std::string action = ordersSegmentAt(req.path, 8);
   for (Json& e : d["entitlements"]) {
     if (textOf(e["entitlement_id"]) != first) continue;
     if (action == "revoke") {
@@ -406,7 +406,7 @@ Response digitalAction(SeededState& st, const BookPtr& book, const Caller& who, 
 
 // ---- spreadsheet export: a small workbook named after its range
 
-Response exportOrders(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response exportOrders(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   if (req.param("format") != "xlsx") return validationError("format", "الصيغة غير مدعومة.");
   const std::string from = req.param("from"), to = req.param("to");
@@ -419,7 +419,7 @@ Response exportOrders(SeededState& st, const BookPtr& book, const Caller& who, c
   return r;
 }
 
-Response whatsappDraft(SeededState&, const BookPtr&, const Caller&, const Request& req) {
+Response whatsappDraft(SeededState&, const OrdersBookPtr&, const Caller&, const Request& req) {
   const Json body = req.json();
   const std::string number = textField(body, "order_number");
   const std::string intent = textField(body, "intent");
@@ -433,7 +433,7 @@ Response whatsappDraft(SeededState&, const BookPtr&, const Caller&, const Reques
   return Response::json({{"data", {{"message", it->second + number + " 🌷"}}}});
 }
 
-Response listCustomers(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response listCustomers(SeededState& st, const OrdersBookPtr& book, const Caller& who, const Request& req) {
   Sales& s = salesOf(st, book, who.store->id);
   const std::string search = trimmed(req.param("search"));
   std::vector<Json> rows;

@@ -51,7 +51,7 @@ double number(const Json& v, double fallback = 0) {
   return fallback;
 }
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double posRound2(double v) { return std::round(v * 100.0) / 100.0; }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -98,7 +98,7 @@ void seedDemo(StorePos& sp, const std::string& currency) {
   sp.seeded = true;
 }
 
-StorePos& storeOf(SeededState& st, const StoreRecord& store) {
+StorePos& posStoreOf(SeededState& st, const StoreRecord& store) {
   StorePos& sp = st.pos->stores[store.id];
   if (!sp.seeded) seedDemo(sp, store.currency);
   return sp;
@@ -108,7 +108,7 @@ StorePos& storeOf(SeededState& st, const StoreRecord& store) {
 // request and their stock written back after it, so the catalogue stays the one place that
 // holds stock while the sale, void, return and replacement code works on the counter's rows.
 void pullCatalogue(SeededState& st, const StoreRecord& store) {
-  StorePos& sp = storeOf(st, store);
+  StorePos& sp = posStoreOf(st, store);
   std::vector<Variant> rows;
   for (const SharedVariant& s : sharedVariants(st, store.id)) {
     Variant v;
@@ -132,7 +132,7 @@ void pullCatalogue(SeededState& st, const StoreRecord& store) {
 
 void pushStock(SeededState& st, const StoreRecord& store) {
   std::map<std::string, int64_t> stock;
-  for (const Variant& v : storeOf(st, store).products) {
+  for (const Variant& v : posStoreOf(st, store).products) {
     if (!v.quick) stock[v.id] = v.stock;
   }
   setSharedStock(st, store.id, stock);
@@ -142,7 +142,7 @@ StorePos* storeBySubdomain(SeededState& st, const std::string& subdomain) {
   StoreRecord* store = st.findStore(subdomain);
   if (!store) return nullptr;
   if (st.sharedCatalogue) pullCatalogue(st, *store);
-  return &storeOf(st, *store);
+  return &posStoreOf(st, *store);
 }
 
 Json rowJson(const Variant& v) {
@@ -152,7 +152,7 @@ Json rowJson(const Variant& v) {
           {"tax_rate", v.taxRate},     {"image_url", nullptr}};
 }
 
-Variant* findVariant(StorePos& sp, const std::string& id) {
+Variant* posFindVariant(StorePos& sp, const std::string& id) {
   for (auto& v : sp.products) {
     if (v.id == id) return &v;
   }
@@ -241,7 +241,7 @@ void onPos(Server& server, const StatePtr& state, std::string method, std::strin
           });
 }
 
-std::string lastSegment(const std::string& path, int fromEnd) {
+std::string posLastSegment(const std::string& path, int fromEnd) {
   // fromEnd 0: the last segment, 1: the one before it.
   size_t end = path.size();
   for (int i = 0; i < fromEnd; ++i) end = path.rfind('/', end - 1);
@@ -252,13 +252,13 @@ std::string lastSegment(const std::string& path, int fromEnd) {
 // ---- shifts
 
 Response currentShift(SeededState& st, const Caller& who, const Request&) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const Shift* s = openShift(sp);
   return Response::json({{"data", s ? shiftJson(sp, *s) : Json(nullptr)}});
 }
 
 Response openShiftRoute(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const Json body = req.json();
   if (openShift(sp)) return validationError("opening_balance", "يوجد شفت مفتوح بالفعل — أغلقه قبل فتح شفت جديد.");
   const Json& opening = member(body, "opening_balance");
@@ -279,8 +279,8 @@ Response openShiftRoute(SeededState& st, const Caller& who, const Request& req) 
 }
 
 Response closeShiftRoute(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
-  const std::string id = lastSegment(req.path, 1);
+  StorePos& sp = posStoreOf(st, *who.store);
+  const std::string id = posLastSegment(req.path, 1);
   const Json body = req.json();
   for (Shift& s : sp.shifts) {
     if (s.id != id) continue;
@@ -300,7 +300,7 @@ Response closeShiftRoute(SeededState& st, const Caller& who, const Request& req)
 // ---- catalogue, search, currency, quick products
 
 Response catalog(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   constexpr int perPage = 200;
   int page = 1;
   try {
@@ -319,11 +319,11 @@ Response searchRoute(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response currencyGet(SeededState& st, const Caller& who, const Request&) {
-  return Response::json({{"data", storeOf(st, *who.store).currency}});
+  return Response::json({{"data", posStoreOf(st, *who.store).currency}});
 }
 
 Response currencyPut(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const Json body = req.json();
   const bool enabled = member(body, "enabled") == true;
   const Json& rate = member(body, "rate");
@@ -338,7 +338,7 @@ Response currencyPut(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response quickProductRoute(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const Json body = req.json();
   const std::string name = trimmed(textField(body, "name"));
   if (name.empty()) return validationError("name", "اكتب اسم المنتج.");
@@ -377,7 +377,7 @@ Response saleAnswer(const StorePos& sp, const Sale& s, int status) {
 }
 
 Response postSale(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const Json body = req.json();
   if (!body.is_object()) return validationError("items", "طلب غير صالح.");
   const std::string reference = textField(body, "client_reference");
@@ -404,14 +404,14 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
   if (!items.is_array() || items.empty()) return validationError("items", "السلة فارغة.");
   Sale sale;
   for (const Json& item : items) {
-    Variant* v = findVariant(sp, textField(item, "variant_id"));
+    Variant* v = posFindVariant(sp, textField(item, "variant_id"));
     const double qty = number(member(item, "quantity"));
     if (!v) return validationError("items", "منتج غير موجود في الكتالوج.");
     if (qty < 1) return validationError("items", "الكمية يجب أن تكون 1 على الأقل.");
     const double price = number(member(item, "unit_price"), v->price);
-    const double line = round2(price * qty);
+    const double line = posRound2(price * qty);
     sale.subtotal += line;
-    sale.tax += round2(line * v->taxRate / 100.0);
+    sale.tax += posRound2(line * v->taxRate / 100.0);
     sale.items.push_back({{"id", "ti-" + std::to_string(sp.nextItem++)},
                           {"variant_id", v->id},
                           {"product_name", v->productName},
@@ -421,7 +421,7 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
                           {"tax_rate", v->taxRate},
                           {"total", line}});
   }
-  for (const Json& item : sale.items) findVariant(sp, item["variant_id"].get<std::string>())->stock -= item["quantity"].get<int64_t>();
+  for (const Json& item : sale.items) posFindVariant(sp, item["variant_id"].get<std::string>())->stock -= item["quantity"].get<int64_t>();
 
   sale.id = "tx-" + std::to_string(st.newId());
   char number[16];
@@ -430,7 +430,7 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
   sale.sessionId = shift->id;
   sale.clientReference = reference;
   sale.discount = fakestore::number(member(body, "discount_amount"));
-  sale.total = round2(sale.subtotal - sale.discount + sale.tax);
+  sale.total = posRound2(sale.subtotal - sale.discount + sale.tax);
   sale.soldAt = textField(body, "sold_at").empty() ? nowIso() : textField(body, "sold_at");
   sale.customerName = textField(body, "customer_name");
   if (member(body, "payments").is_array()) sale.payments = member(body, "payments");
@@ -443,7 +443,7 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
   if (member(body, "on_account").is_object()) {
     sale.extra["on_account"] = body["on_account"];
     sale.customerName = textField(body["on_account"], "name");
-    sale.credit = std::max(0.0, round2(sale.total - sale.paid));
+    sale.credit = std::max(0.0, posRound2(sale.total - sale.paid));
     if (!textField(body["on_account"], "customer_id").empty()) sale.extra["customer_id"] = body["on_account"]["customer_id"];
     sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(body["on_account"], "phone")}};
     sp.balances[sale.customerName] += sale.credit;
@@ -461,7 +461,7 @@ Sale* findSale(StorePos& sp, const std::string& id) {
 }
 
 Response listSales(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   constexpr int perPage = 20;
   int page = 1;
   try {
@@ -477,26 +477,26 @@ Response listSales(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response getSale(SeededState& st, const Caller& who, const Request& req) {
-  Sale* s = findSale(storeOf(st, *who.store), lastSegment(req.path, 0));
+  Sale* s = findSale(posStoreOf(st, *who.store), posLastSegment(req.path, 0));
   if (!s) return Response::json({{"message", "الفاتورة غير موجودة."}}, 404);
   return Response::json({{"data", saleJson(*s)}});
 }
 
 Response voidSale(SeededState& st, const Caller& who, const Request&  req) {
-  StorePos& sp = storeOf(st, *who.store);
-  Sale* s = findSale(sp, lastSegment(req.path, 1));
+  StorePos& sp = posStoreOf(st, *who.store);
+  Sale* s = findSale(sp, posLastSegment(req.path, 1));
   if (!s) return Response::json({{"message", "الفاتورة غير موجودة."}}, 404);
   if (s->status == "voided") return validationError("status", "الفاتورة ملغاة من قبل.");
   s->status = "voided";
   for (const Json& item : s->items) {
-    if (Variant* v = findVariant(sp, item["variant_id"].get<std::string>())) v->stock += item["quantity"].get<int64_t>();
+    if (Variant* v = posFindVariant(sp, item["variant_id"].get<std::string>())) v->stock += item["quantity"].get<int64_t>();
   }
   return Response::json({{"data", saleJson(*s)}, {"message", "أُلغيت الفاتورة."}});
 }
 
 Response returnSale(SeededState& st, const Caller& who, const Request& req) {
-  StorePos& sp = storeOf(st, *who.store);
-  Sale* s = findSale(sp, lastSegment(req.path, 1));
+  StorePos& sp = posStoreOf(st, *who.store);
+  Sale* s = findSale(sp, posLastSegment(req.path, 1));
   if (!s) return Response::json({{"message", "الفاتورة غير موجودة."}}, 404);
   const Json body = req.json();
   double total = 0;
@@ -506,9 +506,9 @@ Response returnSale(SeededState& st, const Caller& who, const Request& req) {
     for (const Json& item : s->items) {
       if (item["id"] != itemId) continue;
       if (qty < 1 || qty > item["quantity"].get<int64_t>()) return validationError("items", "كمية الإرجاع غير صحيحة.");
-      total += round2(item["unit_price"].get<double>() * static_cast<double>(qty));
+      total += posRound2(item["unit_price"].get<double>() * static_cast<double>(qty));
       if (member(line, "restock") == true) {
-        if (Variant* v = findVariant(sp, item["variant_id"].get<std::string>())) v->stock += qty;
+        if (Variant* v = posFindVariant(sp, item["variant_id"].get<std::string>())) v->stock += qty;
       }
     }
   }
@@ -519,8 +519,8 @@ Response returnSale(SeededState& st, const Caller& who, const Request& req) {
 
 // ---- figures
 
-Response stats(SeededState& st, const Caller& who, const Request&) {
-  StorePos& sp = storeOf(st, *who.store);
+Response posStats(SeededState& st, const Caller& who, const Request&) {
+  StorePos& sp = posStoreOf(st, *who.store);
   double sales = 0;
   int64_t count = 0, items = 0;
   for (const Sale& s : sp.sales) {
@@ -534,8 +534,8 @@ Response stats(SeededState& st, const Caller& who, const Request&) {
   return Response::json({{"data", data}});
 }
 
-Response salesReport(SeededState& st, const Caller& who, const Request&) {
-  StorePos& sp = storeOf(st, *who.store);
+Response posSalesReport(SeededState& st, const Caller& who, const Request&) {
+  StorePos& sp = posStoreOf(st, *who.store);
   std::map<std::string, std::pair<int64_t, double>> byName;
   for (const Sale& s : sp.sales) {
     if (s.status == "voided") continue;
@@ -581,8 +581,8 @@ void registerPosRoutes(Server& server, const StatePtr& state) {
   onPos(server, state, "POST", "/dashboard/pos/products/quick", quickProductRoute);
   onPos(server, state, "GET", "/dashboard/pos/currency", currencyGet);
   onPos(server, state, "PUT", "/dashboard/pos/currency", currencyPut);
-  onPos(server, state, "GET", "/dashboard/pos/stats", stats);
-  onPos(server, state, "GET", "/dashboard/pos/reports/sales", salesReport);
+  onPos(server, state, "GET", "/dashboard/pos/stats", posStats);
+  onPos(server, state, "GET", "/dashboard/pos/reports/sales", posSalesReport);
   onPos(server, state, "GET", "/dashboard/pos/transactions", listSales);
   onPos(server, state, "POST", "/dashboard/pos/transactions", postSale);
   onPos(server, state, "GET", "/dashboard/pos/transactions" + id, getSale);
@@ -594,14 +594,14 @@ void registerPosRoutes(Server& server, const StatePtr& state) {
 namespace posdb {
 
 // The invoice routes of seeded_invoices.cpp work on the same sales and shifts.
-StorePos& storeFor(SeededState& st, const StoreRecord& store) { return storeOf(st, store); }
-Variant* variantIn(StorePos& sp, const std::string& id) { return findVariant(sp, id); }
+StorePos& storeFor(SeededState& st, const StoreRecord& store) { return posStoreOf(st, store); }
+Variant* variantIn(StorePos& sp, const std::string& id) { return posFindVariant(sp, id); }
 Shift* openShiftIn(StorePos& sp) { return openShift(sp); }
 Sale* saleIn(StorePos& sp, const std::string& id) { return findSale(sp, id); }
 Json saleJsonOf(const Sale& s) { return saleJson(s); }
 Response searchProducts(SeededState& st, const Caller& who, const Request& req,
                         const std::function<int64_t(const Variant&)>& stockOf) {
-  StorePos& sp = storeOf(st, *who.store);
+  StorePos& sp = posStoreOf(st, *who.store);
   const std::string q = lower(trimmed(asciiDigits(req.param("q"))));
   Json data = Json::array();
   for (const Variant& v : sp.products) {
@@ -659,7 +659,7 @@ int64_t stockOf(const std::shared_ptr<SeededState>& state, const std::string& su
   std::lock_guard lk(state->mu);
   StorePos* sp = storeBySubdomain(*state, subdomain);
   if (!sp) return 0;
-  const Variant* v = findVariant(*sp, variantId);
+  const Variant* v = posFindVariant(*sp, variantId);
   return v ? v->stock : 0;
 }
 
@@ -689,7 +689,7 @@ void nameVariant(const std::shared_ptr<SeededState>& state, const std::string& s
   std::lock_guard lk(state->mu);
   StorePos* sp = storeBySubdomain(*state, subdomain);
   if (!sp) return;
-  if (Variant* v = findVariant(*sp, variantId)) {
+  if (Variant* v = posFindVariant(*sp, variantId)) {
     v->productName = productName;
     v->variantName = variantName;
   }

@@ -10,9 +10,9 @@ namespace {
 struct PrefsBook {
   std::map<int, Json> categories;  // store id -> the list of categories, in display order
 };
-using BookPtr = std::shared_ptr<PrefsBook>;
+using PreferencesBookPtr = std::shared_ptr<PrefsBook>;
 
-Json& categoriesOf(const BookPtr& book, const StoreRecord& store) {
+Json& categoriesOf(const PreferencesBookPtr& book, const StoreRecord& store) {
   auto it = book->categories.find(store.id);
   if (it != book->categories.end()) return it->second;
   Json list = Json::array();

@@ -19,7 +19,7 @@ std::map<const SeededState*, std::map<int, StorePricing>>& registry() {
   return all;
 }
 
-std::optional<double> numberOf(const Json& v) {
+std::optional<double> pricingNumberOf(const Json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
     try {
@@ -33,7 +33,7 @@ std::optional<double> numberOf(const Json& v) {
   return std::nullopt;
 }
 
-double round2(double v) { return std::round(v * 100) / 100; }
+double pricingRound2(double v) { return std::round(v * 100) / 100; }
 
 double roundStep(double p, double step) {
   if (step > 0) {
@@ -41,7 +41,7 @@ double roundStep(double p, double step) {
     if (!(q > 0) && p > 0) q = step;
     p = q;
   }
-  return round2(p);
+  return pricingRound2(p);
 }
 
 std::string isoNow(const SeededState& st) {
@@ -59,7 +59,7 @@ Json jsonOr(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr
 bool isAuto(const Json& p) { return member(p, "auto_price").is_boolean() && member(p, "auto_price").get<bool>(); }
 
 std::optional<double> costOf(const Json& p) {
-  const std::optional<double> c = numberOf(member(p, "cost_price"));
+  const std::optional<double> c = pricingNumberOf(member(p, "cost_price"));
   if (c && *c > 0) return c;
   return std::nullopt;
 }
@@ -107,7 +107,7 @@ void setPrice(Json& p, double price) {
     variants[0]["price"] = price;
 }
 
-Json snapshot(const Json& p) {
+Json pricingSnapshot(const Json& p) {
   return {{"id", p.contains("id") ? p["id"] : Json(nullptr)},
           {"base_price", member(p, "base_price")},
           {"compare_at_price", member(p, "compare_at_price")},
@@ -115,7 +115,7 @@ Json snapshot(const Json& p) {
           {"auto_price", member(p, "auto_price")}};
 }
 
-Json* productById(std::vector<Json>& rows, const Json& id) {
+Json* pricingProductById(std::vector<Json>& rows, const Json& id) {
   for (Json& p : rows)
     if (textOf(p["id"]) == textOf(id)) return &p;
   return nullptr;
@@ -131,10 +131,10 @@ Response putSettings(SeededState& st, const Caller& caller, const Request& req) 
   const Json& m = member(body, "markup");
   std::optional<double> markup;
   if (!m.is_null()) {
-    markup = numberOf(m);
+    markup = pricingNumberOf(m);
     if (!markup || *markup < 0) return validationError("markup", "نسبة الربح غير صالحة.");
   }
-  const std::optional<double> rounding = numberOf(member(body, "rounding"));
+  const std::optional<double> rounding = pricingNumberOf(member(body, "rounding"));
   if (!rounding || *rounding < 0) return validationError("rounding", "التقريب غير صالح.");
   s.markup = markup;
   s.rounding = *rounding;
@@ -149,8 +149,8 @@ Response putSettings(SeededState& st, const Caller& caller, const Request& req) 
       const std::optional<double> cost = costOf(p);
       if (!isAuto(p) || !cost) continue;
       const double price = roundStep(*cost * (1 + *markup / 100), s.rounding);
-      if (numberOf(member(p, "base_price")) == price) continue;
-      restore.push_back(snapshot(p));
+      if (pricingNumberOf(member(p, "base_price")) == price) continue;
+      restore.push_back(pricingSnapshot(p));
       setPrice(p, price);
       ++repriced;
     }
@@ -180,7 +180,7 @@ Response putSaleCurrency(SeededState& st, const Caller& caller, const Request& r
   }
   if (caller.store->currency != "USD")
     return validationError("sale_currency", "البيع بعملة ثانية متاح لمتاجر الدولار فقط.");
-  const std::optional<double> rate = numberOf(member(body, "rate"));
+  const std::optional<double> rate = pricingNumberOf(member(body, "rate"));
   if (!rate || *rate <= 0) return validationError("rate", "سعر الصرف غير صالح.");
   s.saleCurrency = textOf(currency);
   s.saleRate = *rate;
@@ -196,7 +196,7 @@ struct Bulk {
 
 // The change a product would get; none when it is left as it is (and why, in `skip`).
 std::optional<double> newPrice(const Bulk& b, const Json& p, int& skipNoCost, int& skipAuto) {
-  const double price = numberOf(member(p, "base_price")).value_or(0);
+  const double price = pricingNumberOf(member(p, "base_price")).value_or(0);
   if (b.mode == "markup") {
     const std::optional<double> cost = costOf(p);
     if (!cost) {
@@ -213,15 +213,15 @@ std::optional<double> newPrice(const Bulk& b, const Json& p, int& skipNoCost, in
   return roundStep(price * factor, b.rounding);
 }
 
-Response bulk(SeededState& st, const Caller& caller, const Request& req) {
+Response pricingBulk(SeededState& st, const Caller& caller, const Request& req) {
   const Json body = req.json();
   const StorePricing& s = storePricing(st, caller.store->id);
   Bulk b;
   b.mode = textField(body, "mode");
   b.scope = textField(body, "scope");
   b.categoryId = textField(body, "category_id");
-  b.value = numberOf(member(body, "value"));
-  b.rounding = numberOf(member(body, "rounding")).value_or(0);
+  b.value = pricingNumberOf(member(body, "value"));
+  b.rounding = pricingNumberOf(member(body, "rounding")).value_or(0);
   b.compareAt = member(body, "compare_at").is_boolean() && member(body, "compare_at").get<bool>();
   b.cost = member(body, "cost").is_boolean() && member(body, "cost").get<bool>();
   b.setAuto = member(body, "set_auto").is_boolean() && member(body, "set_auto").get<bool>();
@@ -254,19 +254,19 @@ Response bulk(SeededState& st, const Caller& caller, const Request& req) {
         continue;
       ++products;
       const std::optional<double> next = newPrice(b, p, skipNoCost, skipAuto);
-      const double before = numberOf(member(p, "base_price")).value_or(0);
+      const double before = pricingNumberOf(member(p, "base_price")).value_or(0);
       if (!next || *next == before) continue;
       ++changed;
       if (samples.size() < 5) samples.push_back({{"name", member(p, "name")}, {"before", before}, {"after", *next}});
       if (preview) continue;
-      restore.push_back(snapshot(p));
+      restore.push_back(pricingSnapshot(p));
       if (b.mode != "markup") {
         const double factor = b.mode == "percent" ? 1 + *b.value / 100 : *b.value;
         if (b.compareAt)
-          if (const auto was = numberOf(member(p, "compare_at_price")); was && *was > 0)
+          if (const auto was = pricingNumberOf(member(p, "compare_at_price")); was && *was > 0)
             p["compare_at_price"] = roundStep(*was * factor, b.rounding);
         if (b.cost)
-          if (const auto was = costOf(p)) p["cost_price"] = round2(*was * factor);
+          if (const auto was = costOf(p)) p["cost_price"] = pricingRound2(*was * factor);
       } else if (b.setAuto) {
         p["auto_price"] = true;
       }
@@ -316,9 +316,9 @@ Response undo(SeededState& st, const Caller& caller, const Request& req) {
     const CatalogRows rows = catalogRows(st, caller.store->id);
     if (rows.products) {
       for (const Json& was : e["restore"]) {
-        Json* p = productById(*rows.products, was["id"]);
+        Json* p = pricingProductById(*rows.products, was["id"]);
         if (!p) continue;
-        if (const auto price = numberOf(was["base_price"])) setPrice(*p, *price);
+        if (const auto price = pricingNumberOf(was["base_price"])) setPrice(*p, *price);
         for (const char* key : {"compare_at_price", "cost_price", "auto_price"}) {
           if (was[key].is_null()) p->erase(key);
           else (*p)[key] = was[key];
@@ -347,7 +347,7 @@ void registerPricingRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/pricing/settings", getSettings);
   onStore(server, state, "PUT", "/dashboard/pricing/settings", putSettings);
   onStore(server, state, "PUT", "/dashboard/pricing/sale-currency", putSaleCurrency);
-  onStore(server, state, "POST", "/dashboard/pricing/bulk", bulk);
+  onStore(server, state, "POST", "/dashboard/pricing/bulk", pricingBulk);
   onStore(server, state, "GET", "/dashboard/pricing/history", history);
   onStore(server, state, "POST", "/dashboard/pricing/history/[^/]+/undo", undo);
   onStore(server, state, "GET", "/dashboard/pricing/fx-guard", fxGuard);

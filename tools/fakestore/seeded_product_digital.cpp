@@ -57,7 +57,7 @@ std::vector<Part> partsOf(const Request& req) {
 }
 
 // The path's segment counted from its end (0: the last).
-std::string segment(const std::string& path, size_t fromEnd) {
+std::string productDigitalSegment(const std::string& path, size_t fromEnd) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (true) {
@@ -94,9 +94,9 @@ bool hasImage(const Json& row, const std::string& id) {
 // POST /dashboard/products/{id}/variants/{variant}/image: JSON {"image_id"} names one of the
 // product's pictures (null: back to the product's own); a multipart "image" adds a new one.
 Response variantImage(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 3));
+  Json* row = product(st, who, productDigitalSegment(req.path, 3));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
-  Json* variant = variantOf(*row, segment(req.path, 1));
+  Json* variant = variantOf(*row, productDigitalSegment(req.path, 1));
   if (!variant) return validationError("variant", "المتغيّر غير موجود.", 404);
   if (req.header("Content-Type").rfind("multipart/", 0) == 0) {
     const std::vector<Part> parts = partsOf(req);
@@ -153,13 +153,13 @@ Json setupAnswer(Json& row) {
 }
 
 Response readSetup(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 1));
+  Json* row = product(st, who, productDigitalSegment(req.path, 1));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   return Response::json({{"data", setupAnswer(*row)}});
 }
 
 Response saveSetup(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 1));
+  Json* row = product(st, who, productDigitalSegment(req.path, 1));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   const Json body = req.json();
   static const std::set<std::string> kinds = {"file", "codes", "manual", "membership"};
@@ -182,7 +182,7 @@ Response saveSetup(SeededState& st, const Caller& who, const Request& req) {
 
 // An empty file is refused, as the real server refuses a file it cannot read.
 Response uploadFile(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 2));
+  Json* row = product(st, who, productDigitalSegment(req.path, 2));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   const std::vector<Part> parts = partsOf(req);
   const auto file = std::find_if(parts.begin(), parts.end(), [](const Part& p) { return p.isFile && p.name == "file"; });
@@ -198,7 +198,7 @@ Response uploadFile(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response addCodes(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 2));
+  Json* row = product(st, who, productDigitalSegment(req.path, 2));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   const Json body = req.json();
   Json variantId = nullptr;
@@ -225,10 +225,10 @@ Response addCodes(SeededState& st, const Caller& who, const Request& req) {
 }
 
 Response deleteFile(SeededState& st, const Caller& who, const Request& req) {
-  Json* row = product(st, who, segment(req.path, 3));
+  Json* row = product(st, who, productDigitalSegment(req.path, 3));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   Json& files = setupOf(*row)["files"];
-  const std::string id = segment(req.path, 0);
+  const std::string id = productDigitalSegment(req.path, 0);
   for (auto it = files.begin(); it != files.end(); ++it) {
     if (textOf((*it)["id"]) == id) {
       files.erase(it);

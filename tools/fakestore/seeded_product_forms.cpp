@@ -14,8 +14,8 @@ namespace fakestore {
 
 namespace {
 
-std::mutex rowsMu;
-std::map<const SeededState*, CatalogRowsFn>& rowsTable() {
+std::mutex productFormsRowsMu;
+std::map<const SeededState*, CatalogRowsFn>& productFormsRowsTable() {
   static std::map<const SeededState*, CatalogRowsFn> table;
   return table;
 }
@@ -96,7 +96,7 @@ Json unflatten(const std::vector<std::pair<std::string, std::string>>& fields) {
   return body;
 }
 
-std::optional<double> numberOf(const Json& v) {
+std::optional<double> productFormsNumberOf(const Json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
     const std::string s = v.get<std::string>();
@@ -146,7 +146,7 @@ void addImages(SeededState& st, Json& row, size_t count) {
 // end has no bound), else the base price.
 Json effectivePrice(const SeededState& st, const Json& row) {
   const Json& base = member(row, "base_price");
-  const auto sale = numberOf(member(row, "sale_price"));
+  const auto sale = productFormsNumberOf(member(row, "sale_price"));
   if (!sale || *sale <= 0) return base;
   const auto now = st.wallNow();
   const std::string starts = textField(row, "sale_starts_at"), ends = textField(row, "sale_ends_at");
@@ -162,7 +162,7 @@ void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& 
     if (body.contains(key)) row[key] = body[key];
   for (const char* key : {"base_price", "cost_price", "compare_at_price"}) {
     if (!body.contains(key)) continue;
-    const auto n = numberOf(body[key]);
+    const auto n = productFormsNumberOf(body[key]);
     row[key] = n ? Json(*n) : Json(nullptr);
   }
   if (body.contains("track_inventory")) row["track_inventory"] = flagOf(body["track_inventory"], true);
@@ -195,7 +195,7 @@ void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& 
       const std::string name = textField(v, "name");
       Json entry = {{"id", nullptr}, {"name", name}};
       long long stock = 0;
-      if (const auto n = numberOf(member(v, "initial_stock"))) stock = static_cast<long long>(*n);
+      if (const auto n = productFormsNumberOf(member(v, "initial_stock"))) stock = static_cast<long long>(*n);
       for (const Json& o : old) {
         if (textOf(o["name"]) == name) {
           entry["id"] = o["id"];
@@ -203,7 +203,7 @@ void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& 
         }
       }
       if (entry["id"].is_null()) entry["id"] = st.newId();
-      if (const auto p = numberOf(member(v, "price"))) entry["price"] = *p;
+      if (const auto p = productFormsNumberOf(member(v, "price"))) entry["price"] = *p;
       entry["stock_quantity"] = stock;
       entry["is_active"] = flagOf(member(v, "is_active"), true);
       if (member(v, "options").is_object()) entry["options"] = v["options"];
@@ -218,7 +218,7 @@ void applyBody(SeededState& st, const CatalogRows& rows, Json& row, const Json& 
   row["effective_price"] = effectivePrice(st, row);
 }
 
-Response createProduct(SeededState& st, const Caller& who, const Request& req) {
+Response productFormsCreateProduct(SeededState& st, const Caller& who, const Request& req) {
   const CatalogRows rows = catalogRows(st, who.store->id);
   if (!rows.products) return Response::json({{"message", "no catalogue"}}, 500);
   const bool multipart = req.header("Content-Type").rfind("multipart/", 0) == 0;
@@ -287,16 +287,16 @@ Response deleteImage(SeededState& st, const Caller& who, const Request& req) {
 }  // namespace
 
 void setCatalogRows(const SeededState* state, CatalogRowsFn rows) {
-  std::lock_guard lock(rowsMu);
-  rowsTable()[state] = std::move(rows);
+  std::lock_guard lock(productFormsRowsMu);
+  productFormsRowsTable()[state] = std::move(rows);
 }
 
 CatalogRows catalogRows(SeededState& state, int storeId) {
   CatalogRowsFn fn;
   {
-    std::lock_guard lock(rowsMu);
-    auto it = rowsTable().find(&state);
-    if (it == rowsTable().end()) return {};
+    std::lock_guard lock(productFormsRowsMu);
+    auto it = productFormsRowsTable().find(&state);
+    if (it == productFormsRowsTable().end()) return {};
     fn = it->second;
   }
   return fn(state, storeId);
@@ -304,7 +304,7 @@ CatalogRows catalogRows(SeededState& state, int storeId) {
 
 void registerProductFormRoutes(Server& server, const StatePtr& state) {
   // Later registrations win over the catalogue's own handlers of the same paths.
-  onStore(server, state, "POST", "/dashboard/products", createProduct);
+  onStore(server, state, "POST", "/dashboard/products", productFormsCreateProduct);
   onStore(server, state, "PUT", "/dashboard/products/[^/]+", updateProduct);
   onStore(server, state, "POST", "/dashboard/products/[^/]+/images", uploadImages);
   onStore(server, state, "DELETE", "/dashboard/products/[^/]+/images/[^/]+", deleteImage);

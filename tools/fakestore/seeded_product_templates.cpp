@@ -11,7 +11,7 @@ namespace fakestore {
 
 namespace {
 
-const Json* productById(std::vector<Json>& rows, const std::string& id) {
+const Json* productTemplatesProductById(std::vector<Json>& rows, const std::string& id) {
   for (const Json& p : rows)
     if (textOf(member(p, "id")) == id) return &p;
   return nullptr;
@@ -58,7 +58,7 @@ Json contentOf(const Json& p) {
   return data;
 }
 
-std::string summaryOf(const Json& data) {
+std::string productTemplatesSummaryOf(const Json& data) {
   const Json& price = member(data, "base_price");
   std::string out = "السعر " + (price.is_number() ? std::to_string(static_cast<long long>(price.get<double>()))
                                                     : textOf(price));
@@ -71,19 +71,19 @@ Response save(SeededState& st, const Caller& caller, const Request& req) {
   const CatalogRows rows = catalogRows(st, caller.store->id);
   if (!rows.products || !rows.templates) return validationError("product_id", "المنتج غير موجود.", 404);
   const Json body = req.json();
-  const Json* product = productById(*rows.products, textField(body, "product_id"));
+  const Json* product = productTemplatesProductById(*rows.products, textField(body, "product_id"));
   if (!product) return validationError("product_id", "المنتج غير موجود.", 404);
   if (trimmed(textField(body, "name")).empty()) return validationError("name", "اسم القالب مطلوب.");
   const Json data = contentOf(*product);
   rows.templates->push_back({{"id", st.newId()},
                              {"name", textField(body, "name")},
                              {"product_id", member(body, "product_id")},
-                             {"summary", summaryOf(data)},
+                             {"summary", productTemplatesSummaryOf(data)},
                              {"data", data}});
   return Response::json({{"data", rows.templates->back()}}, 201);
 }
 
-Response list(SeededState& st, const Caller& caller, const Request&) {
+Response productTemplatesList(SeededState& st, const Caller& caller, const Request&) {
   const CatalogRows rows = catalogRows(st, caller.store->id);
   Json data = Json::array();
   if (rows.templates)
@@ -110,7 +110,7 @@ Response remove(SeededState& st, const Caller& caller, const Request& req) {
 void registerProductTemplateRoutes(Server& server, const StatePtr& state) {
   // After the catalogue, whose plainer save this one replaces.
   onStore(server, state, "POST", "/dashboard/product-templates", save);
-  onStore(server, state, "GET", "/dashboard/product-templates", list);
+  onStore(server, state, "GET", "/dashboard/product-templates", productTemplatesList);
   onStore(server, state, "DELETE", "/dashboard/product-templates/[^/]+", remove);
 }
 

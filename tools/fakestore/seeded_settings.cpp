@@ -51,9 +51,9 @@ struct StoreSettingsRow {
 struct SettingsBook {
   std::map<int, StoreSettingsRow> stores;
 };
-using BookPtr = std::shared_ptr<SettingsBook>;
+using SettingsBookPtr = std::shared_ptr<SettingsBook>;
 
-StoreSettingsRow& rowOf(const BookPtr& book, const StoreRecord& store) {
+StoreSettingsRow& settingsRowOf(const SettingsBookPtr& book, const StoreRecord& store) {
   StoreSettingsRow& row = book->stores[store.id];
   if (row.seeded) return row;
   row.seeded = true;
@@ -159,17 +159,17 @@ Json visible(const StoreSettingsRow& row) {
   return out;
 }
 
-Response getSettings(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
-  Json data = visible(rowOf(book, *who.store));
+Response settingsGetSettings(SeededState&, const SettingsBookPtr& book, const Caller& who, const Request&) {
+  Json data = visible(settingsRowOf(book, *who.store));
   data["store_type"] = who.store->storeType;  // the store's own, also when a test changed it
   return Response::json({{"data", data}});
 }
 
 // Present keys are stored, absent keys keep their values, null removes a value.
-Response putSettings(SeededState&, const BookPtr& book, const Caller& who, const Request& req) {
+Response settingsPutSettings(SeededState&, const SettingsBookPtr& book, const Caller& who, const Request& req) {
   const Json body = req.json();
   if (!body.is_object()) return validationError("settings", "صيغة الإعدادات غير صحيحة.");
-  StoreSettingsRow& row = rowOf(book, *who.store);
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   if (body.contains("tax_rate") && body["tax_rate"].is_number() &&
       (body["tax_rate"].get<double>() < 0 || body["tax_rate"].get<double>() > 100))
     return validationError("tax_rate", "نسبة الضريبة بين 0 و100.");
@@ -192,8 +192,8 @@ Response putSettings(SeededState&, const BookPtr& book, const Caller& who, const
   return Response::json({{"message", "تم حفظ الإعدادات."}, {"data", visible(row)}});
 }
 
-Response uploadImage(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  StoreSettingsRow& row = rowOf(book, *who.store);
+Response uploadImage(SeededState& st, const SettingsBookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   // Served back as a picture by the catalogue's image route.
   const std::string url = st.origin() + "/images/settings-" + randomHex(6) + ".bmp";
   if (req.path.ends_with("/logo")) {
@@ -212,7 +212,7 @@ Response uploadImage(SeededState& st, const BookPtr& book, const Caller& who, co
 
 // A new address for the store: one DNS label that no other store holds. The store keeps its
 // data and sessions; from now on it answers under the new name only.
-Response changeSubdomain(SeededState& st, const BookPtr&, const Caller& who, const Request& req) {
+Response changeSubdomain(SeededState& st, const SettingsBookPtr&, const Caller& who, const Request& req) {
   const Json body = req.json();
   std::string wanted = trimmed(textField(body, "subdomain"));
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -231,8 +231,8 @@ Response changeSubdomain(SeededState& st, const BookPtr&, const Caller& who, con
 }
 
 // The courier's account check: 422 for a wrong sign-in, 429 after three checks in a minute.
-Response mirsalAccount(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  StoreSettingsRow& row = rowOf(book, *who.store);
+Response mirsalAccount(SeededState& st, const SettingsBookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   const auto now = st.now();
   std::erase_if(row.mirsalChecks, [&](auto t) { return now - t > 60s; });
   if (row.mirsalChecks.size() >= 3) return tooSoon("Too many attempts", 60s);
@@ -273,14 +273,14 @@ Response babelAnswer(const StoreSettingsRow& row, const std::string& message, co
   return Response::json(out);
 }
 
-Response babelGet(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
-  return Response::json({{"babel", babelJson(rowOf(book, *who.store))}});
+Response babelGet(SeededState&, const SettingsBookPtr& book, const Caller& who, const Request&) {
+  return Response::json({{"babel", babelJson(settingsRowOf(book, *who.store))}});
 }
 
 // The account check: 422 for a wrong sign-in, 503 while the courier is down, 429 after three
 // checks in a minute. An empty password checks the stored one.
-Response babelAccount(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  StoreSettingsRow& row = rowOf(book, *who.store);
+Response babelAccount(SeededState& st, const SettingsBookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   BabelRow& b = row.babel;
   const auto now = st.now();
   std::erase_if(b.checks, [&](auto t) { return now - t > 60s; });
@@ -303,8 +303,8 @@ Response babelAccount(SeededState& st, const BookPtr& book, const Caller& who, c
                      "valid");
 }
 
-Response babelUpdate(SeededState&, const BookPtr& book, const Caller& who, const Request& req) {
-  StoreSettingsRow& row = rowOf(book, *who.store);
+Response babelUpdate(SeededState&, const SettingsBookPtr& book, const Caller& who, const Request& req) {
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   BabelRow& b = row.babel;
   const Json body = req.json();
   if (body.contains("pickup_type")) {
@@ -321,8 +321,8 @@ Response babelUpdate(SeededState&, const BookPtr& book, const Caller& who, const
   return babelAnswer(row, "تم الحفظ.");
 }
 
-Response babelWebhook(SeededState&, const BookPtr& book, const Caller& who, const Request&) {
-  StoreSettingsRow& row = rowOf(book, *who.store);
+Response babelWebhook(SeededState&, const SettingsBookPtr& book, const Caller& who, const Request&) {
+  StoreSettingsRow& row = settingsRowOf(book, *who.store);
   BabelRow& b = row.babel;
   if (b.account != "verified") return validationError("webhook", "تحقّق من حسابك لدى بابل أولًا.");
   if (b.username == kBabelNoHook) return validationError("webhook", "رفضت بابل عنوان الإشعارات مرة أخرى.");
@@ -331,7 +331,7 @@ Response babelWebhook(SeededState&, const BookPtr& book, const Caller& who, cons
   return babelAnswer(row, "رُبط التحديث الفوري.");
 }
 
-Response shippingAreas(SeededState&, const BookPtr&, const Caller&, const Request&) {
+Response settingsShippingAreas(SeededState&, const SettingsBookPtr&, const Caller&, const Request&) {
   return Response::json(
       {{"data", Json::array({{{"region", "دمشق"},
                               {"areas", Json::array({{{"id", 1}, {"name", "المزة"}, {"city_id", 10}, {"region_id", 100}},
@@ -345,12 +345,12 @@ void registerSettingsRoutes(Server& server, const StatePtr& state) {
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };
-  onStore(server, state, "GET", "/dashboard/settings", bind(getSettings));
-  onStore(server, state, "PUT", "/dashboard/settings", bind(putSettings));
+  onStore(server, state, "GET", "/dashboard/settings", bind(settingsGetSettings));
+  onStore(server, state, "PUT", "/dashboard/settings", bind(settingsPutSettings));
   onStore(server, state, "*", "/dashboard/settings/(logo|favicon|section-image)", bind(uploadImage));
   onStore(server, state, "POST", "/dashboard/settings/subdomain", bind(changeSubdomain));
   onStore(server, state, "POST", "/dashboard/shipping/mirsal/account", bind(mirsalAccount));
-  onStore(server, state, "GET", "/dashboard/shipping/areas", bind(shippingAreas));
+  onStore(server, state, "GET", "/dashboard/shipping/areas", bind(settingsShippingAreas));
   onStore(server, state, "GET", "/dashboard/shipping/babel", bind(babelGet));
   onStore(server, state, "PUT", "/dashboard/shipping/babel", bind(babelUpdate));
   onStore(server, state, "POST", "/dashboard/shipping/babel/account", bind(babelAccount));

@@ -23,7 +23,7 @@ struct SetupBook {
   std::map<int, StoreSetup> stores;
   std::map<int, std::vector<Json>> events;  // store id -> events in arrival order
 };
-using BookPtr = std::shared_ptr<SetupBook>;
+using SetupBookPtr = std::shared_ptr<SetupBook>;
 
 const char* const kSetupKeys[] = {"account", "store_info", "logo", "design", "product", "shipping", "payments"};
 
@@ -84,7 +84,7 @@ Json setupJson(SeededState& st, const StoreRecord& store, const StoreSetup& setu
 
 bool isOwner(const Caller& who) { return who.member->role == "owner" || who.member->role == "admin"; }
 
-Response setupAction(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
+Response setupAction(SeededState& st, const SetupBookPtr& book, const Caller& who, const Request& req) {
   if (!isOwner(who)) return forbidden();
   StoreRecord& store = *who.store;
   StoreSetup& setup = book->stores[store.id];
@@ -116,7 +116,7 @@ Response setupAction(SeededState& st, const BookPtr& book, const Caller& who, co
   return Response::json(setupJson(st, store, setup));
 }
 
-Response events(SeededState&, const BookPtr& book, const Caller& who, const Request& req) {
+Response events(SeededState&, const SetupBookPtr& book, const Caller& who, const Request& req) {
   const Json body = req.json();
   const Json& list = member(body, "events");
   if (!list.is_array() || list.empty()) return validationError("events", "لا أحداث.");
@@ -147,7 +147,7 @@ Json zovedezJson(const StoreSetup& setup) {
             {"cta", {{"label", "شارك الآن"}, {"action", "share"}, {"page", nullptr}}}}}};
 }
 
-Response onboarding(SeededState& st, const BookPtr& book, const Caller& who, const Request&) {
+Response onboarding(SeededState& st, const SetupBookPtr& book, const Caller& who, const Request&) {
   const StoreRecord& store = *who.store;
   const StoreSetup& setup = book->stores[store.id];
   const Json state = setupJson(st, store, setup);

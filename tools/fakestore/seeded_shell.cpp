@@ -87,7 +87,7 @@ Response exportAll(SeededState&, const ShellBookPtr&, const Caller& who, const R
   return r;
 }
 
-StoreHandler with(const ShellBookPtr& book, Response (*fn)(SeededState&, const ShellBookPtr&, const Caller&,
+StoreHandler shellWith(const ShellBookPtr& book, Response (*fn)(SeededState&, const ShellBookPtr&, const Caller&,
                                                             const Request&)) {
   return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
 }
@@ -96,12 +96,12 @@ StoreHandler with(const ShellBookPtr& book, Response (*fn)(SeededState&, const S
 
 void registerShellRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<ShellBook>();
-  onStore(server, state, "GET", "/dashboard/announcements/active", with(book, announcements));
-  onStore(server, state, "POST", "/dashboard/announcements/[^/]+/read", with(book, markRead));
-  onStore(server, state, "GET", "/dashboard/feedback", with(book, feedbackState));
-  onStore(server, state, "POST", "/dashboard/feedback/testimonial", with(book, testimonial));
-  onStore(server, state, "POST", "/dashboard/feedback/testimonial/later", with(book, later));
-  onStore(server, state, "GET", "/dashboard/exports/all", with(book, exportAll));
+  onStore(server, state, "GET", "/dashboard/announcements/active", shellWith(book, announcements));
+  onStore(server, state, "POST", "/dashboard/announcements/[^/]+/read", shellWith(book, markRead));
+  onStore(server, state, "GET", "/dashboard/feedback", shellWith(book, feedbackState));
+  onStore(server, state, "POST", "/dashboard/feedback/testimonial", shellWith(book, testimonial));
+  onStore(server, state, "POST", "/dashboard/feedback/testimonial/later", shellWith(book, later));
+  onStore(server, state, "GET", "/dashboard/exports/all", shellWith(book, exportAll));
 }
 
 }  // namespace fakestore

@@ -26,7 +26,7 @@ StoreRecord& addStore(SeededState& st, std::string subdomain, std::string name) 
   return store;
 }
 
-void seed(SeededState& st) {
+void storeSeed(SeededState& st) {
   const char* pw = SeededStore::kPassword;
 
   StoreRecord& demo = addStore(st, SeededStore::kDemoSubdomain, SeededStore::kDemoStoreName);
@@ -60,7 +60,7 @@ void seed(SeededState& st) {
 
 SeededStore::SeededStore(Server& s) : state_(std::make_shared<SeededState>()) {
   state_->server = &s;
-  seed(*state_);
+  storeSeed(*state_);
   registerAuthRoutes(s, state_);
   registerDashboardRoutes(s, state_);
   registerAddonRoutes(s, state_);

@@ -15,9 +15,9 @@ struct TeamRow {
 struct TeamBook {
   std::map<int, TeamRow> stores;
 };
-using BookPtr = std::shared_ptr<TeamBook>;
+using TeamBookPtr = std::shared_ptr<TeamBook>;
 
-TeamRow& rowOf(SeededState& st, const BookPtr& book, int storeId) {
+TeamRow& teamRowOf(SeededState& st, const TeamBookPtr& book, int storeId) {
   TeamRow& r = book->stores[storeId];
   if (r.seeded) return r;
   r.seeded = true;
@@ -28,7 +28,7 @@ TeamRow& rowOf(SeededState& st, const BookPtr& book, int storeId) {
   return r;
 }
 
-std::string idAt(const Request& req, size_t index) {
+std::string teamIdAt(const Request& req, size_t index) {
   size_t start = 0;
   for (size_t i = 0; i < index; ++i) {
     start = req.path.find('/', start);
@@ -39,14 +39,14 @@ std::string idAt(const Request& req, size_t index) {
   return req.path.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-Json* byId(std::vector<Json>& rows, const std::string& id) {
+Json* teamById(std::vector<Json>& rows, const std::string& id) {
   for (Json& r : rows)
     if (textOf(r["id"]) == id) return &r;
   return nullptr;
 }
 
-Response coupons(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  TeamRow& r = rowOf(st, book, who.store->id);
+Response coupons(SeededState& st, const TeamBookPtr& book, const Caller& who, const Request& req) {
+  TeamRow& r = teamRowOf(st, book, who.store->id);
   if (req.method == "GET") return Response::json({{"data", r.coupons}});
   const Json body = req.json();
   const std::string code = trimmed(textField(body, "code"));
@@ -79,10 +79,10 @@ Response coupons(SeededState& st, const BookPtr& book, const Caller& who, const 
   return Response::json({{"data", coupon}}, 201);
 }
 
-Response couponById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  TeamRow& r = rowOf(st, book, who.store->id);
-  const std::string id = idAt(req, 5);
-  Json* c = byId(r.coupons, id);
+Response couponById(SeededState& st, const TeamBookPtr& book, const Caller& who, const Request& req) {
+  TeamRow& r = teamRowOf(st, book, who.store->id);
+  const std::string id = teamIdAt(req, 5);
+  Json* c = teamById(r.coupons, id);
   if (!c) return validationError("id", "الكوبون غير موجود.", 404);
   if (req.method == "DELETE") {
     std::erase_if(r.coupons, [&](const Json& row) { return textOf(row["id"]) == id; });
@@ -95,8 +95,8 @@ Response couponById(SeededState& st, const BookPtr& book, const Caller& who, con
   return Response::json({{"data", *c}});
 }
 
-Response users(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  TeamRow& r = rowOf(st, book, who.store->id);
+Response teamUsers(SeededState& st, const TeamBookPtr& book, const Caller& who, const Request& req) {
+  TeamRow& r = teamRowOf(st, book, who.store->id);
   if (req.method == "GET") return Response::json({{"data", r.users}});
   const Json body = req.json();
   if (trimmed(textField(body, "name")).empty()) return validationError("name", "الاسم مطلوب.");
@@ -110,10 +110,10 @@ Response users(SeededState& st, const BookPtr& book, const Caller& who, const Re
   return Response::json({{"data", r.users.back()}}, 201);
 }
 
-Response userById(SeededState& st, const BookPtr& book, const Caller& who, const Request& req) {
-  TeamRow& r = rowOf(st, book, who.store->id);
-  const std::string id = idAt(req, 5);
-  Json* u = byId(r.users, id);
+Response teamUserById(SeededState& st, const TeamBookPtr& book, const Caller& who, const Request& req) {
+  TeamRow& r = teamRowOf(st, book, who.store->id);
+  const std::string id = teamIdAt(req, 5);
+  Json* u = teamById(r.users, id);
   if (!u) return validationError("id", "المستخدم غير موجود.", 404);
   if (req.method == "DELETE") {
     std::erase_if(r.users, [&](const Json& row) { return textOf(row["id"]) == id; });
@@ -136,8 +136,8 @@ void registerTeamRoutes(Server& server, const StatePtr& state) {
   };
   onStore(server, state, "*", "/dashboard/coupons", bind(coupons));
   onStore(server, state, "*", "/dashboard/coupons/[^/]+(/toggle)?", bind(couponById));
-  onStore(server, state, "*", "/dashboard/users", bind(users));
-  onStore(server, state, "*", "/dashboard/users/[^/]+(/password|/status)?", bind(userById));
+  onStore(server, state, "*", "/dashboard/users", bind(teamUsers));
+  onStore(server, state, "*", "/dashboard/users/[^/]+(/password|/status)?", bind(teamUserById));
 }
 
 }  // namespace fakestore

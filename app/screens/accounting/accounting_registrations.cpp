@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool accountingRegistered = [] {
     screens::registerRoute<routes::Accounting>([](const routes::Accounting&) { return new AccountingScreen; });
     screens::registerRoute<routes::ChartOfAccounts>([](const routes::ChartOfAccounts&) { return new ChartOfAccountsScreen; });
     screens::registerRoute<routes::Journal>([](const routes::Journal&) { return new JournalScreen; });

@@ -28,7 +28,7 @@
 
 namespace {
 
-QDateTime midnight(QDate day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime journalEntryFormMidnight(QDate day) { return QDateTime(day, QTime(0, 0)); }
 
 // The description and the date of the entry.
 class HeadPart : public kit::FormPart {
@@ -61,7 +61,7 @@ public:
         return std::nullopt;
     }
     Json payload() const override {
-        return Json{{"entry_date", Fmt::ymd(midnight(day_)).toStdString()},
+        return Json{{"entry_date", Fmt::ymd(journalEntryFormMidnight(day_)).toStdString()},
                     {"description", description_->text().trimmed().toStdString()}};
     }
     QString description() const { return description_->text().trimmed(); }
@@ -69,7 +69,7 @@ public:
 
 private:
     void showDate() {
-        date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(midnight(day_)));
+        date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(journalEntryFormMidnight(day_)));
         acc_widgets::fitText(date_);
     }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool addonsRegistered = [] {
     screens::registerRoute<routes::Addons>([](const routes::Addons& r) {
         return new AddonsScreen(r.source == QLatin1String("zovedez") ? r.source : QStringLiteral("merchant"));
     });

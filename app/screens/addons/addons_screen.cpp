@@ -12,6 +12,7 @@
 #include "core/attempt.h"
 #include "screens/addons/addons_style.h"
 #include "screens/common/page_help.h"
+#include "screens/common/utf8.h"
 #include "screens/screen_registry.h"
 #include "services/addons_service.h"
 #include "services/lessons_service.h"
@@ -63,8 +64,6 @@ std::optional<routes::Route> screenFor(const QString& key) {
 }  // namespace addons_screen
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QString iconFor(const QString& key) {
     static const std::map<QString, QString> icons = {

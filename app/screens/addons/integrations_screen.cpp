@@ -13,6 +13,7 @@
 #include "screens/addons/addons_style.h"
 #include "screens/common/follow_prompts.h"
 #include "screens/common/setup_guide.h"
+#include "screens/common/utf8.h"
 #include "services/settings_service.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
@@ -31,8 +32,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // A white bordered card: a tinted icon tile, the title over the subtitle, then its rows.
 CardFrame* integrationCard(const QString& name, const QString& icon, const QColor& color, const QString& title,

@@ -8,6 +8,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "screens/addons/addons_style.h"
+#include "screens/common/utf8.h"
 #include "services/notification_prefs_service.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
@@ -23,8 +24,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 CardFrame* plainCard(const QString& name) {
     auto* card = new CardFrame;

@@ -40,7 +40,7 @@ bool isDone(const Json& item) {
     return d.is_boolean() && d.get<bool>();
 }
 
-QString iconFor(const QString& name) {
+QString achievementsCardIconFor(const QString& name) {
     if (name == QLatin1String("settings")) return QStringLiteral("settings");
     if (name == QLatin1String("box")) return QStringLiteral("box");
     if (name == QLatin1String("share")) return QStringLiteral("share");
@@ -58,7 +58,7 @@ QWidget* achievementRow(const Json& item) {
     h->setSpacing(space::sm);
     const bool done = isDone(item);
     const QColor tone = done ? AppTheme::success : AppTheme::muted;
-    h->addWidget(kit::iconBox(done ? QStringLiteral("checkmark") : iconFor(textAt(item, "icon")), AppTheme::size::iconXs,
+    h->addWidget(kit::iconBox(done ? QStringLiteral("checkmark") : achievementsCardIconFor(textAt(item, "icon")), AppTheme::size::iconXs,
                               tone, AppTheme::tileBg(tone), 30, AppTheme::radiusCard));
     auto* col = new QVBoxLayout;
     col->setSpacing(space::xxs);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool analyticsRegistered = [] {
     screens::registerRoute<routes::Analytics>([](const routes::Analytics&) { return new AnalyticsScreen; });
     screens::registerRoute<routes::ReferralLinks>([](const routes::ReferralLinks&) { return new ReferralLinksScreen; });
     screens::registerRoute<routes::Traffic>([](const routes::Traffic&) { return new TrafficScreen; });

@@ -55,7 +55,7 @@ std::vector<const Json*> objectsAt(const Json& j, const char* key) {
 QString text(const Json& j, const char* key) { return formatters::asString(json::field(j, key)); }
 int64_t whole(const Json& j, const char* key) { return formatters::asInt(json::field(j, key)); }
 double amount(const Json& j, const char* key) { return formatters::asDouble(json::field(j, key)); }
-QString money(double v) { return Fmt::money(v, ApiClient::currency); }
+QString merchantReportsMoney(double v) { return Fmt::money(v, ApiClient::currency); }
 
 // "4.5٪", or "—" when the server gave none.
 QString percent(const Json& v) {
@@ -352,14 +352,14 @@ void MerchantReportsScreen::render() {
     switch (state_->tab) {
     case 0: {
         const Json& s = objectAt(data, "summary");
-        col->addWidget(tiles({{QStringLiteral("المبيعات"), money(amount(s, "total")), QStringLiteral("المتجر + الكاشير")},
-                              {QStringLiteral("طلبات المتجر"), Fmt::number(whole(s, "orders")), money(amount(s, "orders_total"))},
-                              {QStringLiteral("بيعات الكاشير"), Fmt::number(whole(s, "pos_count")), money(amount(s, "pos_total"))},
+        col->addWidget(tiles({{QStringLiteral("المبيعات"), merchantReportsMoney(amount(s, "total")), QStringLiteral("المتجر + الكاشير")},
+                              {QStringLiteral("طلبات المتجر"), Fmt::number(whole(s, "orders")), merchantReportsMoney(amount(s, "orders_total"))},
+                              {QStringLiteral("بيعات الكاشير"), Fmt::number(whole(s, "pos_count")), merchantReportsMoney(amount(s, "pos_total"))},
                               {QStringLiteral("القطع المباعة"), Fmt::number(whole(s, "items")), QString()}}));
         col->addWidget(barsCard(QStringLiteral("المبيعات حسب اليوم"), data, "total"));
         QList<QWidget*> rows;
         for (const Json* p : objectsAt(data, "top_products"))
-            rows << listRow(text(*p, "name"), pieces(whole(*p, "quantity")), money(amount(*p, "revenue")));
+            rows << listRow(text(*p, "name"), pieces(whole(*p, "quantity")), merchantReportsMoney(amount(*p, "revenue")));
         col->addWidget(listCard(QStringLiteral("الأكثر مبيعًا"), rows, QStringLiteral("لا توجد مبيعات في هذه الفترة."),
                                 QStringLiteral("topProductsCard")));
         break;
@@ -422,8 +422,8 @@ void MerchantReportsScreen::render() {
                 break;
             }
         if (firstNamed)
-            col->addWidget(tiles({{QStringLiteral("الأفضل مبيعًا"), text(*firstNamed, "name"), money(amount(*firstNamed, "revenue"))},
-                                  {QStringLiteral("كل المبيعات"), money(amount(data, "total")), QString()}}));
+            col->addWidget(tiles({{QStringLiteral("الأفضل مبيعًا"), text(*firstNamed, "name"), merchantReportsMoney(amount(*firstNamed, "revenue"))},
+                                  {QStringLiteral("كل المبيعات"), merchantReportsMoney(amount(data, "total")), QString()}}));
         QList<QWidget*> list;
         if (!firstNamed) {
             auto* hint = kit::paragraph(QStringLiteral("ما في مبيعات لمنتجات إلها ") + word + QStringLiteral(" بهالفترة. اكتب ") +
@@ -437,7 +437,7 @@ void MerchantReportsScreen::render() {
             list << listRow(name.isEmpty() ? QStringLiteral("بلا ") + word : name,
                             pieces(whole(*r, "quantity")) + QStringLiteral(" · ") + products(whole(*r, "products")) +
                                 QStringLiteral(" · ") + formatters::asString(json::field(*r, "share")) + QStringLiteral("٪"),
-                            money(amount(*r, "revenue")), Tone::Ink, name.isEmpty());
+                            merchantReportsMoney(amount(*r, "revenue")), Tone::Ink, name.isEmpty());
         }
         col->addWidget(listCard(brand ? QStringLiteral("المبيعات حسب الماركة") : QStringLiteral("المبيعات حسب المورد"), list,
                                 QString(), QStringLiteral("bySourceCard")));

@@ -1,4 +1,5 @@
 #include "screens/analytics/store_links_list.h"
+#include "screens/common/utf8.h"
 #include "ui/theme.h"
 
 #include <QCalendarWidget>
@@ -42,8 +43,6 @@ namespace space = AppTheme::space;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 constexpr double kStatRadius = AppTheme::radiusCard;
 constexpr double kPillRadius = AppTheme::radiusSheet;
 constexpr int kAddressWidth = 460;
@@ -68,15 +67,15 @@ bool isActive(const Json& link) {
     return v.is_boolean() && v.get<bool>();
 }
 
-QColor statusColor(const QString& status) {
+QColor storeLinksListStatusColor(const QString& status) {
     if (status == QLatin1String("paused")) return AppTheme::muted;
     if (status == QLatin1String("expired")) return AppTheme::danger;
     if (status == QLatin1String("full")) return AppTheme::warning;
     return AppTheme::success;
 }
 
-QWidget* statusPill(const QString& status) {
-    const QColor c = statusColor(status);
+QWidget* storeLinksListStatusPill(const QString& status) {
+    const QColor c = storeLinksListStatusColor(status);
     kit::TintedLabelOptions look;
     look.role = TextRole::CaptionStrong;
     look.color = c;
@@ -318,7 +317,7 @@ struct StoreLinksList::Impl {
         kit::Label* name = kit::label(formatters::asString(json::field(data, "name")), TextRole::BodyStrong);
         name->setObjectName(QStringLiteral("linkName"));
         head->addWidget(name, 1);
-        head->addWidget(statusPill(formatters::asString(json::field(data, "status"))));
+        head->addWidget(storeLinksListStatusPill(formatters::asString(json::field(data, "status"))));
         col->addLayout(head);
 
         // The address opens only through the safe launcher (https with a host).

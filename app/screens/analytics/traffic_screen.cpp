@@ -64,9 +64,9 @@ QWidget* rowOf(QWidget* start, QWidget* end, const QString& objectName = {}) {
 }
 
 // A thin rounded bar filled to `share` of its track.
-class ShareBar : public QWidget {
+class TrafficShareBar : public QWidget {
 public:
-    ShareBar(double share, QColor color) : share_(std::clamp(share, 0.0, 1.0)), color_(std::move(color)) {
+    TrafficShareBar(double share, QColor color) : share_(std::clamp(share, 0.0, 1.0)), color_(std::move(color)) {
         setObjectName(QStringLiteral("sourceBar"));
         setFixedHeight(analytics_style::shareBar);
         setProperty("share", share_);
@@ -380,7 +380,7 @@ void TrafficScreen::renderReport() {
                 TextRole::Meta, Tone::Muted);
             figures->setObjectName(QStringLiteral("sourceFigures"));
             s->addWidget(rowOf(name, figures, QStringLiteral("sourceRow")));
-            auto* bar = new ShareBar(static_cast<double>(src.visits) / static_cast<double>(top),
+            auto* bar = new TrafficShareBar(static_cast<double>(src.visits) / static_cast<double>(top),
                                      analytics_palette::sourceColor(src.source));
             bar->setProperty("color", analytics_palette::sourceColor(src.source));
             s->addWidget(bar);

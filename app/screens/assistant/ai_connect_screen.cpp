@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
+#include "screens/common/utf8.h"
 #include "services/ai_import_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 QCoro::Task<> nothing() { co_return; }
 
 std::vector<Json> objectsOf(const Json& list) {

@@ -12,6 +12,7 @@
 #include "models/ai_tools_rules.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
+#include "screens/common/utf8.h"
 #include "services/ai_import_service.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-QCoro::Task<> nothing() { co_return; }
+QCoro::Task<> aiImportReviewNothing() { co_return; }
 
 std::vector<Json> itemsOf(const Json& answer) {
     std::vector<Json> out;
@@ -80,7 +80,7 @@ AiImportReviewScreen::AiImportReviewScreen(QString jobId, QWidget* parent)
     connect(d->approveAll, &QPushButton::clicked, this, [self] {
         if (!self) return;
         ai_tools::press(
-            self->d->approveAll, [self]() -> QCoro::Task<> { return self ? self->approveAll() : nothing(); },
+            self->d->approveAll, [self]() -> QCoro::Task<> { return self ? self->approveAll() : aiImportReviewNothing(); },
             [self] {
                 if (self) self->refresh();
             });
@@ -91,7 +91,7 @@ AiImportReviewScreen::AiImportReviewScreen(QString jobId, QWidget* parent)
     connect(d->run, &QPushButton::clicked, this, [self] {
         if (!self || !self->d->action.isEmpty()) return;
         ai_tools::press(
-            self->d->run, [self]() -> QCoro::Task<> { return self ? self->run() : nothing(); },
+            self->d->run, [self]() -> QCoro::Task<> { return self ? self->run() : aiImportReviewNothing(); },
             [self] {
                 if (self) self->refresh();
             });

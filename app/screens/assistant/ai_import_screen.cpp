@@ -16,6 +16,7 @@
 #include "screens/assistant/ai_import_review_screen.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
+#include "screens/common/utf8.h"
 #include "services/ai_clock.h"
 #include "services/ai_import_service.h"
 #include "ui/app_icon.h"
@@ -31,8 +32,6 @@
 #include "widgets/section_card.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QString kNoCamera = QStringLiteral("لا يمكن التصوير بالكاميرا على هذا الجهاز — اختر صور المنتج من ملفاتك.");
 const QStringList kImageFilters{QStringLiteral("الصور (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")};
@@ -60,9 +59,9 @@ QCoro::Task<JobsPage> fetchJobs() {
     co_return jobsPageOf(answer);
 }
 
-QCoro::Task<JobsPage> ready(JobsPage page) { co_return page; }
+QCoro::Task<JobsPage> aiImportReady(JobsPage page) { co_return page; }
 
-QCoro::Task<> nothing() { co_return; }
+QCoro::Task<> aiImportNothing() { co_return; }
 
 #ifndef Q_OS_WIN
 // One photo from the camera; a computer without one (or without the facility) fails here.
@@ -204,7 +203,7 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
     connect(d->start, &QPushButton::clicked, this, [self] {
         if (!self) return;
         ai_tools::press(
-            self->d->start, [self]() -> QCoro::Task<> { return self ? self->startJob() : nothing(); },
+            self->d->start, [self]() -> QCoro::Task<> { return self ? self->startJob() : aiImportNothing(); },
             [self] {
                 if (self) self->refresh();
             });
@@ -225,7 +224,7 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
             if (self && self->d->fetched) {
                 JobsPage page = std::move(*self->d->fetched);
                 self->d->fetched.reset();
-                return ready(std::move(page));
+                return aiImportReady(std::move(page));
             }
             return fetchJobs();
         },
@@ -415,7 +414,7 @@ QWidget* AiImportScreen::jobCard(const Json& job) {
     connect(remove, &QPushButton::clicked, card, [self, remove, id] {
         if (!self) return;
         ai_tools::press(
-            remove, [self, id]() -> QCoro::Task<> { return self ? self->deleteJob(id) : nothing(); }, [] {});
+            remove, [self, id]() -> QCoro::Task<> { return self ? self->deleteJob(id) : aiImportNothing(); }, [] {});
     });
     head->addWidget(remove);
     col->addLayout(head);

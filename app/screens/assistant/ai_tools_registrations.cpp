@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool aiToolsRegistered = [] {
     screens::registerRoute<routes::AiImport>([](const routes::AiImport& r) { return new AiImportScreen(r.openCamera); });
     screens::registerRoute<routes::AiConnect>([](const routes::AiConnect&) { return new AiConnectScreen; });
     return true;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool assistantRegistered = [] {
     screens::registerRoute<routes::Assistant>(
         [](const routes::Assistant& r) { return new AssistantScreen(r.setupMode, r.page); });
     return true;

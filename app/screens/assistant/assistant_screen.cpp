@@ -82,7 +82,7 @@ namespace {
 
 using Self = QPointer<AssistantScreen>;
 
-QString textOf(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
+QString assistantTextOf(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
 QString failureText(const async::Failure& f) { return f.fromServer || f.forUser ? f.message : f.detail; }
 
@@ -330,7 +330,7 @@ private:
         }
         int at = 0;
         for (const Json& p : products) {
-            const AssistantMention m{formatters::asString(json::field(p, "id")), textOf(p, "name")};
+            const AssistantMention m{formatters::asString(json::field(p, "id")), assistantTextOf(p, "name")};
             auto* row = new kit::TapCard;
             row->setObjectName(QStringLiteral("mentionRow"));
             row->setBorderless();
@@ -542,8 +542,8 @@ QCoro::Task<bool> appendZone(Json zone) {
 QCoro::Task<> addShippingZone(Self self, int index, Json action) {
     const Json zone = json::field(action, "zone");
     if (!zone.is_object()) co_return;
-    const QString text = QStringLiteral("إضافة «") + textOf(zone, "name") + QStringLiteral("» بتكلفة شحن ") +
-                         textOf(zone, "fee") + QStringLiteral("؟");
+    const QString text = QStringLiteral("إضافة «") + assistantTextOf(zone, "name") + QStringLiteral("» بتكلفة شحن ") +
+                         assistantTextOf(zone, "fee") + QStringLiteral("؟");
     auto asking = confirm(self, QStringLiteral("إضافة منطقة شحن"), text);
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
@@ -574,8 +574,8 @@ QCoro::Task<std::optional<QString>> publish(Json product, QString image) {
     variant["is_active"] = true;
     Json variants = Json::array();
     variants.push_back(variant);
-    const QString name = textOf(product, "name");
-    const QString description = textOf(product, "description");
+    const QString name = assistantTextOf(product, "name");
+    const QString description = assistantTextOf(product, "description");
     const QStringList images{image};
     const bool track = !ApiClient::isDigitalOrService();
     const double basePrice = price.get<double>();
@@ -636,7 +636,7 @@ QCoro::Task<> decideWrite(Self self, int index, QString id, bool approve, std::o
             async::spawn(AddonsService::refresh());
             const Json& setup = json::field(*result, "addon_setup");
             if (!s.setup && setup.is_object()) {
-                if (auto route = addonSetupRoute(textOf(setup, "setup"))) pushRoute(self, *route);
+                if (auto route = addonSetupRoute(assistantTextOf(setup, "setup"))) pushRoute(self, *route);
             }
             if (s.setup) {
                 auto continuing = continueSetup(self, std::nullopt);
@@ -887,8 +887,8 @@ QWidget* Ui::entry(AssistantScreen* s, int index) {
         none->setFixedHeight(0);
         return none;
     }
-    const QString text = textOf(e, "text");
-    if (textOf(e, "role") == QLatin1String("user")) return bubble(s, text, true);
+    const QString text = assistantTextOf(e, "text");
+    if (assistantTextOf(e, "role") == QLatin1String("user")) return bubble(s, text, true);
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("assistantEntry"));
     auto* col = new QVBoxLayout(column);
@@ -921,9 +921,9 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
     auto& d = st(s);
     Self self(s);
     const Json& entryRef = d.messages[static_cast<size_t>(index)];
-    const QString type = textOf(action, "type");
+    const QString type = assistantTextOf(action, "type");
     if (type == QLatin1String("navigate")) {
-        const QString target = textOf(action, "target");
+        const QString target = assistantTextOf(action, "target");
         auto* b = button(navLabel(target), QStringLiteral("actionNavigate"), QStringLiteral("outlined"), QStringLiteral("arrow_left"));
         QObject::connect(b, &QPushButton::clicked, s, [self, target] {
             if (!self) return;
@@ -959,9 +959,9 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
         auto* col = new QVBoxLayout(card);
         col->setContentsMargins(md, md, md, md);
         col->setSpacing(xs);
-        col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + textOf(product, "name"), kit::TextRole::BodyStrong));
+        col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + assistantTextOf(product, "name"), kit::TextRole::BodyStrong));
         const Json& stock = json::field(product, "stock");
-        col->addWidget(kit::label(QStringLiteral("السعر: ") + textOf(product, "price") + QStringLiteral("  ·  الكمية: ") +
+        col->addWidget(kit::label(QStringLiteral("السعر: ") + assistantTextOf(product, "price") + QStringLiteral("  ·  الكمية: ") +
                                       (stock.is_null() ? QStringLiteral("0") : formatters::asString(stock)),
                                   kit::TextRole::Meta, kit::Tone::Muted));
         QPushButton* b = nullptr;
@@ -1056,7 +1056,7 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
     }
     for (const Json& w : writes) {
         if (!w.is_object()) continue;
-        const QString id = textOf(w, "id");
+        const QString id = assistantTextOf(w, "id");
         auto* card = new CardFrame;
         card->setObjectName(QStringLiteral("writeCard"));
         card->setFill(cs::writeFill);
@@ -1069,7 +1069,7 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
         auto* mark = new QLabel;
         mark->setPixmap(app_icon::pixmap(QStringLiteral("warning"), AppTheme::size::iconSm, cs::amberInk, mark->devicePixelRatioF()));
         head->addWidget(mark, 0, Qt::AlignTop);
-        auto* summary = kit::paragraph(textOf(w, "summary"), kit::TextRole::BodyStrong);
+        auto* summary = kit::paragraph(assistantTextOf(w, "summary"), kit::TextRole::BodyStrong);
         summary->setObjectName(QStringLiteral("writeSummary"));
         head->addWidget(summary, 1);
         col->addLayout(head);
@@ -1082,13 +1082,13 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
         }
         std::optional<uint32_t> colour;
         if (d.colorOverrides.contains(id)) colour = d.colorOverrides.value(id);
-        else colour = rules::hexToColor(textOf(json::field(w, "values"), "primary_color"));
+        else colour = rules::hexToColor(assistantTextOf(json::field(w, "values"), "primary_color"));
         if (colour) col->addWidget(colorPreview(s, id, *colour));
         col->addWidget(kit::paragraph(QStringLiteral("لم يتغيّر شيء بعد — يتم التغيير فقط حين تضغط تأكيد."),
                                       kit::TextRole::Caption, kit::Tone::Muted));
         auto* buttons = new QWidget;
         auto* flow = new FlowLayout(sm, buttons);
-        const QString preview = textOf(w, "preview_url");
+        const QString preview = assistantTextOf(w, "preview_url");
         if (!preview.isEmpty()) {
             auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"));
             QObject::connect(p, &QPushButton::clicked, s, [self, index, id, preview] {
@@ -1248,14 +1248,14 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
     auto& d = st(s);
     Self self(s);
     if (d.setupAnswers.contains(index)) return doneLine(QStringLiteral("✓ ") + d.setupAnswers.value(index), "setupAnswer");
-    const QString type = textOf(ui, "type");
+    const QString type = assistantTextOf(ui, "type");
     const bool saving = d.setupSaving == index;
     if (type == QLatin1String("plan")) {
         QStringList steps;
         const Json& list = json::field(ui, "steps");
         if (list.is_array())
             for (const Json& step : list) steps << formatters::asString(step);
-        return assistantPlanCard(textOf(ui, "title"), steps);
+        return assistantPlanCard(assistantTextOf(ui, "title"), steps);
     }
     if (type == QLatin1String("chart")) return assistantChartCard(ui);
     if (type == QLatin1String("currency")) {
@@ -1287,7 +1287,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
         return uiShell(QStringLiteral("بأي عملة تريد أن تعرض أسعارك؟"), body, "currencyCard");
     }
     if (type == QLatin1String("color")) {
-        const uint32_t colour = rules::hexToColor(textOf(ui, "current")).value_or(rules::kDefaultColor);
+        const uint32_t colour = rules::hexToColor(assistantTextOf(ui, "current")).value_or(rules::kDefaultColor);
         auto* body = new QWidget;
         auto* col = new QVBoxLayout(body);
         col->setContentsMargins(0, 0, 0, 0);
@@ -1389,7 +1389,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
 
 QWidget* Ui::addonSetup(AssistantScreen* s, const Json& value) {
     if (!value.is_object()) return nullptr;
-    const auto route = addonSetupRoute(textOf(value, "setup"));
+    const auto route = addonSetupRoute(assistantTextOf(value, "setup"));
     if (!route) return nullptr;
     const Json& title = json::field(value, "title");
     auto* b = button(QStringLiteral("جهّز ") + (title.is_null() ? QStringLiteral("الإضافة") : formatters::asString(title)),
@@ -1432,7 +1432,7 @@ QWidget* Ui::emptyState(AssistantScreen* s) {
             if (!p.is_object()) continue;
             any = true;
             const Json& prompt = json::field(p, "prompt");
-            const QString text = prompt.is_null() ? textOf(p, "title") : formatters::asString(prompt);
+            const QString text = prompt.is_null() ? assistantTextOf(p, "title") : formatters::asString(prompt);
             col->addWidget(assistantPulseCard(p, [self, text] {
                 if (self) self->send(text);
             }));
@@ -1490,7 +1490,7 @@ void Ui::rebuildShortcuts(AssistantScreen* s) {
     if (skills.is_array())
         for (const Json& skill : skills) {
             if (!skill.is_object()) continue;
-            const QString name = textOf(skill, "name");
+            const QString name = assistantTextOf(skill, "name");
             auto* chip = button(name, QStringLiteral("skillChip"), QStringLiteral("outlined"), QStringLiteral("live"));
             chip->setEnabled(!d.busy);
             QObject::connect(chip, &QPushButton::clicked, s, [self, name] {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool authRegistered = [] {
     screens::registerRoute<routes::Intro>([](const routes::Intro&) { return new IntroScreen; });
     screens::registerRoute<routes::AuthChoice>([](const routes::AuthChoice&) { return new AuthChoiceScreen; });
     screens::registerRoute<routes::Login>([](const routes::Login&) { return new LoginScreen; });

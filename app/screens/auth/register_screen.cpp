@@ -25,6 +25,7 @@
 #include "screens/auth/google_sign_in_button.h"
 #include "screens/auth/resend_countdown.h"
 #include "screens/common/setup_assistant.h"
+#include "screens/common/utf8.h"
 #include "screens/screen_registry.h"
 #include "services/auth_service.h"
 #include "ui/app_icon.h"
@@ -85,8 +86,6 @@ const Choice kStoreTypes[] = {
     {"digital", "cloud_sync", "منتجات رقمية", "ملفات وأكواد يحمّلها الزبون بعد الشراء"},
     {"game_topup", "apps", "خدمات وشحن ألعاب", "شحن ألعاب وتطبيقات بحقول مخصّصة لكل خدمة"},
 };
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // Latin digits of a typed number (Arabic-Indic and Persian digits count too).
 QString digitsOf(const QString& text) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool channelsRegistered = [] {
     screens::registerRoute<routes::PaymentMethods>([](const routes::PaymentMethods&) { return new PaymentMethodsScreen; });
     screens::registerRoute<routes::PaymentGateways>([](const routes::PaymentGateways&) { return new PaymentGatewaysScreen; });
     screens::registerRoute<routes::Team>([](const routes::Team&) { return new TeamScreen; });

@@ -17,6 +17,7 @@
 #include "screens/channels/channels_style.h"
 #include "screens/channels/channels_ui.h"
 #include "screens/common/support_contact.h"
+#include "screens/common/utf8.h"
 #include "services/domain_service.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
@@ -37,8 +38,6 @@ namespace space = AppTheme::space;
 namespace pal = channels_palette;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QString kExampleDomain = QStringLiteral("mystore.com");
 

@@ -14,6 +14,7 @@
 #include "models/channel_rules.h"
 #include "screens/channels/channels_style.h"
 #include "screens/channels/channels_ui.h"
+#include "screens/common/utf8.h"
 #include "services/payment_gateways_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
@@ -33,7 +34,6 @@ namespace pal = channels_palette;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 QString textIn(const Json& o, const char* key) { return formatters::asString(json::field(o, key)); }
 
 struct StatusLook {
@@ -50,13 +50,13 @@ StatusLook lookOf(GatewayStatus s) {
     return {pal::stoneFill, pal::stoneInk};
 }
 
-void clear(QLayout* layout) {
+void paymentGatewaysClear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
-        if (QLayout* l = item->layout()) clear(l);
+        if (QLayout* l = item->layout()) paymentGatewaysClear(l);
         delete item;
     }
 }
@@ -138,8 +138,8 @@ private:
     void render() {
         // Inputs survive the redraw: they are the tile's, only placed in the body.
         for (auto& [k, e] : ctrls_) e->setParent(this), e->hide();
-        clear(headRow_);
-        clear(bodyCol_);
+        paymentGatewaysClear(headRow_);
+        paymentGatewaysClear(bodyCol_);
         const QString name = textIn(descriptor_, "name");
         if (auto brand = brand_logo::brandFromKey(key_))
             headRow_->addWidget(new BrandLogo(*brand, channels_style::gatewayLogo));

@@ -14,6 +14,7 @@
 #include "screens/channels/channels_ui.h"
 #include "screens/channels/payment_gateways_screen.h"
 #include "screens/common/setup_guide.h"
+#include "screens/common/utf8.h"
 #include "services/settings_service.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
@@ -31,8 +32,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // One card of the form. It reads its values from the stored record and gives the keys it
 // owns of the one save body, so the order and the rules of that body live in one place.
@@ -77,7 +76,7 @@ private:
     QStringList keys_;
 };
 
-QWidget* column(QList<QWidget*> rows) {
+QWidget* paymentMethodsColumn(QList<QWidget*> rows) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +125,7 @@ public:
         db->addWidget(kit::paragraph(
             u("الزبون بيدفع العربون بطريقة إلكترونية من تحت (شام كاش، سيرياتيل…)، والباقي نقداً للمندوب."),
             TextRole::Caption, Tone::Muted));
-        auto* card = new SectionCard(u("الدفع عند الاستلام"), column({codTile_, divider_, depositTile_, depositBox_}));
+        auto* card = new SectionCard(u("الدفع عند الاستلام"), paymentMethodsColumn({codTile_, divider_, depositTile_, depositBox_}));
         card->setObjectName(QStringLiteral("codCard"));
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +233,7 @@ public:
         field_ = channels_ui::field(name + QStringLiteral("Field"), QString(), rules);
         trackEdits(field_);
         auto* card = new SectionCard(title,
-                                     column({tile_, channels_ui::labelled(fieldText, field_),
+                                     paymentMethodsColumn({tile_, channels_ui::labelled(fieldText, field_),
                                              new SetupGuide(std::move(guide), guideTitle)}),
                                      new BrandLogo(brand, channels_style::brandLogo));
         card->setObjectName(name + QStringLiteral("Card"));
@@ -291,7 +290,7 @@ public:
                     std::nullopt};
         auto* card = new SectionCard(
             u("الحوالات المالية"),
-            column({tile_, channels_ui::labelled(u("الاسم الثلاثي للمستلم"), name_),
+            paymentMethodsColumn({tile_, channels_ui::labelled(u("الاسم الثلاثي للمستلم"), name_),
                     channels_ui::labelled(u("رقم هاتف المستلم"), phone_),
                     channels_ui::labelled(u("شركات الحوالات (افصل بفاصلة)"), companies_),
                     new SetupGuide(std::move(guide), u("كيف تعمل؟"))}));

@@ -13,6 +13,7 @@
 #include "models/channel_rules.h"
 #include "models/store_records.h"
 #include "screens/channels/channels_style.h"
+#include "screens/common/utf8.h"
 #include "services/domain_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
@@ -36,9 +37,7 @@ namespace pal = channels_palette;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& color) {
+QToolButton* teamIconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& color) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
     b->setIcon(app_icon::icon(icon, color, AppTheme::size::iconSm));
@@ -84,10 +83,10 @@ QWidget* memberTile(const TeamUser& m, std::function<void()> onToggle, std::func
     auto* active = new AppSwitch(m.isActive, [onToggle](bool) { onToggle(); });
     active->setObjectName(QStringLiteral("memberActive"));
     row->addWidget(active);
-    auto* password = iconButton(QStringLiteral("memberPassword"), QStringLiteral("key"), u("غيّر كلمة المرور"), AppTheme::muted);
+    auto* password = teamIconButton(QStringLiteral("memberPassword"), QStringLiteral("key"), u("غيّر كلمة المرور"), AppTheme::muted);
     QObject::connect(password, &QToolButton::clicked, card, [onPassword] { onPassword(); });
     row->addWidget(password);
-    auto* remove = iconButton(QStringLiteral("memberDelete"), QStringLiteral("delete"), u("حذف العضو"), pal::red);
+    auto* remove = teamIconButton(QStringLiteral("memberDelete"), QStringLiteral("delete"), u("حذف العضو"), pal::red);
     QObject::connect(remove, &QToolButton::clicked, card, [onDelete] { onDelete(); });
     row->addWidget(remove);
     return card;

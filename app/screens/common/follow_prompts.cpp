@@ -11,6 +11,7 @@
 
 #include "core/async.h"
 #include "screens/common/follow_style.h"
+#include "screens/common/utf8.h"
 #include "services/instagram_follow.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
@@ -24,8 +25,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 Brand brandOf(const FollowConfig& c) {
     return brand_logo::brandFromKey(c.brand()).value_or(Brand::instagram);

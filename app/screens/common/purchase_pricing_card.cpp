@@ -14,6 +14,7 @@
 #include "core/formatters.h"
 #include "models/pricing_rules.h"
 #include "screens/common/pricing_common.h"
+#include "screens/common/utf8.h"
 #include "services/products_service.h"
 #include "ui/kit/controls.h"
 #include "widgets/app_switch.h"
@@ -21,8 +22,6 @@
 #include "widgets/help_tip.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // A switch with its label and help tip, the switch at the row's end.
 QWidget* switchRow(const QString& label, const QString& help, AppSwitch* sw) {

@@ -8,6 +8,7 @@
 #include "core/attempt.h"
 #include "models/ai_tools_rules.h"
 #include "screens/common/ai_tools_style.h"
+#include "screens/common/utf8.h"
 #include "services/ai_import_service.h"
 #include "ui/app_icon.h"
 #include "ui/choice_chip.h"
@@ -16,13 +17,12 @@
 #include "widgets/card_frame.h"
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
 
-struct Tone {
+struct WritingTone {
     const char* key;
     const char* label;
 };
-constexpr Tone kTones[] = {{"simple", "بسيط"}, {"warm", "ودّي"}, {"luxury", "راقي"}, {"playful", "مرح"}};
+constexpr WritingTone kTones[] = {{"simple", "بسيط"}, {"warm", "ودّي"}, {"luxury", "راقي"}, {"playful", "مرح"}};
 }  // namespace
 
 struct AiWriteButton::State {
@@ -67,7 +67,7 @@ AiWriteButton::AiWriteButton(QString name, std::optional<double> price, std::opt
     auto* chips = new QHBoxLayout;
     chips->setSpacing(AppTheme::space::xs);
     QPointer<AiWriteButton> self(this);
-    for (const Tone& t : kTones) {
+    for (const WritingTone& t : kTones) {
         const QString key = QString::fromLatin1(t.key);
         auto* chip = new ChoiceChip(u(t.label), QStringLiteral("tone_") + key);
         connect(chip, &QPushButton::clicked, this, [self, key] {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool couponsRegistered = [] {
     screens::registerRoute<routes::Coupons>([](const routes::Coupons&) { return new CouponsScreen; });
     return true;
 }();

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/formatters.h"
 #include "screens/common/page_help.h"
+#include "screens/common/utf8.h"
 #include "services/customers_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
@@ -36,13 +37,11 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 constexpr int kSkeletonRows = 5;
 constexpr int kTileGap = 8;
 constexpr int kTagBox = 40;
-constexpr int kFirstExpiryOffsetDays = 30;
-constexpr int kLastExpiryDays = 1095;  // three years
+constexpr int kCouponsFirstExpiryOffsetDays = 30;
+constexpr int kCouponsLastExpiryDays = 1095;  // three years
 constexpr int kFormWidth = 460;
 
 QLineEdit* field(const QString& objectName, const QString& hint, bool ltr = false) {
@@ -54,7 +53,7 @@ QLineEdit* field(const QString& objectName, const QString& hint, bool ltr = fals
     return f;
 }
 
-QWidget* labelled(kit::Label* caption, QWidget* input, kit::Label* error = nullptr) {
+QWidget* couponsLabelled(kit::Label* caption, QWidget* input, kit::Label* error = nullptr) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +129,7 @@ public:
         code_ = field(QStringLiteral("couponCodeField"), QStringLiteral("SALE20"), true);
         code_->setInputMethodHints(Qt::ImhUppercaseOnly);
         codeError_ = kit::errorLine(QStringLiteral("couponCodeError"));
-        v->addWidget(labelled(kit::label(u("كود الكوبون"), TextRole::Caption, Tone::Muted), code_, codeError_));
+        v->addWidget(couponsLabelled(kit::label(u("كود الكوبون"), TextRole::Caption, Tone::Muted), code_, codeError_));
 
         auto* types = new QHBoxLayout;
         types->setSpacing(AppTheme::space::xs);
@@ -152,7 +151,7 @@ public:
         value_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         valueCaption_ = kit::label(QString(), TextRole::Caption, Tone::Muted);
         valueError_ = kit::errorLine(QStringLiteral("couponValueError"));
-        v->addWidget(labelled(valueCaption_, value_, valueError_));
+        v->addWidget(couponsLabelled(valueCaption_, value_, valueError_));
 
         auto* limits = new QHBoxLayout;
         limits->setSpacing(AppTheme::space::md);
@@ -160,8 +159,8 @@ public:
         minimum_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         uses_ = field(QStringLiteral("couponUsesField"), u("اختياري"), true);
         uses_->setInputMethodHints(Qt::ImhDigitsOnly);
-        limits->addWidget(labelled(kit::label(u("حد أدنى للطلب"), TextRole::Caption, Tone::Muted), minimum_), 1);
-        limits->addWidget(labelled(kit::label(u("حد الاستخدام"), TextRole::Caption, Tone::Muted), uses_), 1);
+        limits->addWidget(couponsLabelled(kit::label(u("حد أدنى للطلب"), TextRole::Caption, Tone::Muted), minimum_), 1);
+        limits->addWidget(couponsLabelled(kit::label(u("حد الاستخدام"), TextRole::Caption, Tone::Muted), uses_), 1);
         v->addLayout(limits);
 
         expiry_ = new QPushButton;
@@ -170,7 +169,7 @@ public:
         expiry_->setMinimumHeight(AppTheme::size::fieldHeight);
         expiry_->setCursor(Qt::PointingHandCursor);
         QObject::connect(expiry_, &QPushButton::clicked, this, [this] { async::spawn(pickDate()); });
-        v->addWidget(labelled(kit::label(u("تاريخ الانتهاء (اختياري)"), TextRole::Caption, Tone::Muted), expiry_));
+        v->addWidget(couponsLabelled(kit::label(u("تاريخ الانتهاء (اختياري)"), TextRole::Caption, Tone::Muted), expiry_));
 
         // A message goes as soon as its field changes; the next press checks again.
         QObject::connect(code_, &QLineEdit::textChanged, this, [this] { kit::setError(codeError_, std::nullopt); });
@@ -226,8 +225,8 @@ private:
         auto* picker = new QCalendarWidget;
         picker->setObjectName(QStringLiteral("couponDatePicker"));
         picker->setMinimumDate(today);
-        picker->setMaximumDate(today.addDays(kLastExpiryDays));
-        picker->setSelectedDate(expiresAt_ ? expiresAt_->date() : today.addDays(kFirstExpiryOffsetDays));
+        picker->setMaximumDate(today.addDays(kCouponsLastExpiryDays));
+        picker->setSelectedDate(expiresAt_ ? expiresAt_->date() : today.addDays(kCouponsFirstExpiryOffsetDays));
         QObject::connect(picker, &QCalendarWidget::clicked, picker,
                          [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
         QObject::connect(picker, &QCalendarWidget::activated, picker,

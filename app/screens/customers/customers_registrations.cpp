@@ -10,7 +10,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool customersRegistered = [] {
     screens::registerRoute<routes::Customers>([](const routes::Customers&) { return new CustomersScreen; });
     screens::registerRoute<routes::AbandonedCarts>([](const routes::AbandonedCarts&) { return new AbandonedCartsScreen; });
     screens::registerRoute<routes::WalletTopups>([](const routes::WalletTopups&) { return new WalletTopupsScreen; });

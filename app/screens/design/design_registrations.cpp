@@ -8,7 +8,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool designRegistered = [] {
     screens::registerRoute<routes::StoreDesign>([](const routes::StoreDesign& r) { return new StoreDesignScreen(r.area); });
     screens::registerRoute<routes::StorePopup>([](const routes::StorePopup&) { return new StorePopupScreen; });
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/store_sections.h"
+#include "screens/common/utf8.h"
 #include "screens/design/design_style.h"
 #include "screens/design/section_inputs.h"
 #include "ui/app_icon.h"
@@ -20,8 +21,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The two colours every section but the hero may set for itself; no catalogue entry has them.
 constexpr SectionField kOwnColors[] = {

@@ -18,6 +18,7 @@
 #include "models/store_sections.h"
 #include "screens/common/card_ui.h"
 #include "screens/common/store_preview_screen.h"
+#include "screens/common/utf8.h"
 #include "screens/design/design_options.h"
 #include "screens/design/design_style.h"
 #include "screens/design/section_fields_screen.h"
@@ -45,15 +46,13 @@ namespace space = AppTheme::space;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 bool isArea(const QString& key) {
     for (const design::DesignArea& a : design::designAreas())
         if (key == QString::fromUtf8(a.key)) return true;
     return false;
 }
 
-QWidget* heading(const QString& title, const QString& text) {
+QWidget* storeDesignHeading(const QString& title, const QString& text) {
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, space::sm, 0, space::xs);
@@ -180,7 +179,7 @@ struct StoreDesignScreen::Impl {
     }
 
     void themeArea(QVBoxLayout* col) {
-        col->addWidget(heading(u("ثيم المتجر"), u("الثيم يغيّر شكل متجرك بالكامل — الزوايا، الظلال، الخطوط، وطريقة عرض القسم "
+        col->addWidget(storeDesignHeading(u("ثيم المتجر"), u("الثيم يغيّر شكل متجرك بالكامل — الزوايا، الظلال، الخطوط، وطريقة عرض القسم "
                                                   "الترحيبي. ألوان متجرك تبقى كما هي.")));
         QPointer<StoreDesignScreen> self(q);
         for (const StoreThemeDef* def : StoreThemes::pickable(theme)) {
@@ -209,7 +208,7 @@ struct StoreDesignScreen::Impl {
     }
 
     void colorsArea(QVBoxLayout* col) {
-        col->addWidget(heading(u("ألوان متجرك"), u("لونان فقط: الأساسي للأزرار والروابط، والمميّز للشارات والخصومات. يعملان مع "
+        col->addWidget(storeDesignHeading(u("ألوان متجرك"), u("لونان فقط: الأساسي للأزرار والروابط، والمميّز للشارات والخصومات. يعملان مع "
                                                    "أي ثيم تختاره — الثيم يغيّر الشكل، وأنت تختار اللون.")));
         QPointer<StoreDesignScreen> self(q);
         const auto presets = StoreThemes::presets(theme);
@@ -278,7 +277,7 @@ struct StoreDesignScreen::Impl {
     }
 
     void chromeArea(QVBoxLayout* col) {
-        col->addWidget(heading(u("الهيدر والفوتر"), u("الهيدر هو الشريط الأعلى، والفوتر نهاية الصفحة. كل الأشكال تحتوي الأزرار "
+        col->addWidget(storeDesignHeading(u("الهيدر والفوتر"), u("الهيدر هو الشريط الأعلى، والفوتر نهاية الصفحة. كل الأشكال تحتوي الأزرار "
                                                       "والمعلومات نفسها — الفرق في الترتيب وفي مكان الشعار.")));
         QPointer<StoreDesignScreen> self(q);
         col->addWidget(design::chromeLabel(u("شكل الهيدر")));
@@ -337,7 +336,7 @@ struct StoreDesignScreen::Impl {
     void pageArea(QVBoxLayout* col, const QString& page) {
         const bool isProduct = page == u"product";
         Json& map = isProduct ? product : listing;
-        col->addWidget(heading(isProduct ? u("شكل صفحة المنتج") : u("شكل صفحة المنتجات"),
+        col->addWidget(storeDesignHeading(isProduct ? u("شكل صفحة المنتج") : u("شكل صفحة المنتجات"),
                                isProduct ? u("كيف تُعرض صور المنتج ومعلوماته. اسحب الشاشة للأسفل لمعاينته على منتج حقيقي من متجرك.")
                                          : u("كيف تُصفّ منتجاتك في صفحة «كل المنتجات». اسحب الشاشة للأسفل للمعاينة.")));
         QPointer<StoreDesignScreen> self(q);
@@ -398,7 +397,7 @@ struct StoreDesignScreen::Impl {
     // ------------------------------------------------------------ home sections
 
     void sectionsArea(QVBoxLayout* col) {
-        col->addWidget(heading(u("أقسام الصفحة الرئيسية"),
+        col->addWidget(storeDesignHeading(u("أقسام الصفحة الرئيسية"),
                                u("اسحب من المقبض لتغيير الترتيب، اضغط العين لإخفاء قسم، واضغط على القسم لتعديل نصوصه وصوره. القسم "
                                  "بلا عنوان لا يظهر للزبائن.")));
         QPointer<StoreDesignScreen> self(q);

@@ -15,6 +15,7 @@
 #include "core/picked_files.h"
 #include "models/store_sections.h"
 #include "platform/platform.h"
+#include "screens/common/utf8.h"
 #include "screens/design/design_style.h"
 #include "services/catalog_extras_service.h"
 #include "ui/app_icon.h"
@@ -34,8 +35,6 @@ using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kTitleMax = 80;
 constexpr int kBodyMax = 300;

@@ -35,7 +35,7 @@ QColor mix(const QColor& from, const QColor& to, double t) {
     return out;
 }
 
-QColor withAlpha(QColor c, double a) {
+QColor themeCardWithAlpha(QColor c, double a) {
     c.setAlphaF(a);
     return c;
 }
@@ -175,11 +175,11 @@ void hero(const Boxes& b, const StoreThemeDef& s, double top, const QColor& mute
         p.setBrush(b.diagonal(panel, AppTheme::designDeepBrand, brand));
         p.drawRoundedRect(panel, s.radius, s.radius);
         startColumn(b, 9 + 10, top + 9, 56,
-                    {{0, 20, 4, withAlpha(white, 0.24), 3},
+                    {{0, 20, 4, themeCardWithAlpha(white, 0.24), 3},
                      {5, 66, 8, white, 2},
-                     {4, 46, 3, withAlpha(white, 0.70), 2},
+                     {4, 46, 3, themeCardWithAlpha(white, 0.70), 2},
                      {6, 28, 9, white, 4}});
-        b.bar(miniWidth - 9 - 10 - 36, top + 9 + 8, 36, 40, withAlpha(white, 0.24), 6);
+        b.bar(miniWidth - 9 - 10 - 36, top + 9 + 8, 36, 40, themeCardWithAlpha(white, 0.24), 6);
     } else {
         const QRectF block(0, top, miniWidth, 66);
         QLinearGradient g(block.topLeft(), block.bottomLeft());

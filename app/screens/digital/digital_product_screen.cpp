@@ -36,7 +36,7 @@ struct Kind {
     const char* icon;
 };
 
-constexpr Kind kKinds[] = {
+constexpr Kind kDigitalProductKinds[] = {
     {"file", "ملف", "كتاب، دورة، قالب — تنزيل أو قراءة", "document_text"},
     {"codes", "أكواد / بطاقات", "كل طلب يأخذ كودًا خاصًا به", "lock_closed"},
     {"manual", "خدمة يدوية", "شحن بالـID، حسابات — تسلّمها أنت", "person"},
@@ -186,7 +186,7 @@ struct DigitalProductScreen::Impl {
         auto* grid = new QHBoxLayout(cards);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(AppTheme::space::sm);
-        for (const Kind& k : kKinds) grid->addWidget(kindCard(k), 1);
+        for (const Kind& k : kDigitalProductKinds) grid->addWidget(kindCard(k), 1);
         body->addWidget(cards);
         if (setup)
             for (const QString& w : setup->warnings()) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool digitalRegistered = [] {
     screens::registerRoute<routes::DigitalHub>([](const routes::DigitalHub&) { return new DigitalHubScreen; });
     screens::registerRoute<routes::DigitalProduct>([](const routes::DigitalProduct& r) {
         return new DigitalProductScreen(r.productId, r.productName, r.suggestedKind);

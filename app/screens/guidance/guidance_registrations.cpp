@@ -8,7 +8,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool guidanceRegistered = [] {
     screens::registerRoute<routes::Lessons>([](const routes::Lessons& r) { return new LessonsScreen(r.tab); });
     screens::registerRoute<routes::Journey>([](const routes::Journey&) { return new JourneyScreen; });
     screens::registerRoute<routes::HelpCenter>([](const routes::HelpCenter&) { return new HelpCenterScreen; });

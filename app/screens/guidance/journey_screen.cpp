@@ -37,13 +37,13 @@ namespace {
 
 const QString kLoadError = QStringLiteral("تعذّر جلب مهامّك. اسحب للأسفل لتحاول مرة أخرى.");
 
-void clear(QLayout* layout) {
+void journeyClear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
-        if (QLayout* l = item->layout()) clear(l);
+        if (QLayout* l = item->layout()) journeyClear(l);
         delete item;
     }
 }
@@ -84,9 +84,9 @@ QWidget* callout(const QString& name, const QString& icon, const QColor& iconCol
 }
 
 // A thin bar filled to `share`.
-class Bar : public QWidget {
+class JourneyBar : public QWidget {
 public:
-    Bar(double share, QColor colour) : share_(std::clamp(share, 0.0, 1.0)), colour_(std::move(colour)) {
+    JourneyBar(double share, QColor colour) : share_(std::clamp(share, 0.0, 1.0)), colour_(std::move(colour)) {
         setObjectName(QStringLiteral("journeyBar"));
         setProperty("share", share_);
         setFixedHeight(gs::barHeight);
@@ -269,7 +269,7 @@ struct JourneyScreen::Impl {
             auto* count = kit::label(QStringLiteral("%1 من %2 %3").arg(p.current).arg(p.goal).arg(p.unit).trimmed(), TextRole::MetaStrong);
             count->setObjectName(QStringLiteral("journeyProgress"));
             inner->addWidget(count);
-            inner->addWidget(new Bar(p.ratio(), gs::indigo));
+            inner->addWidget(new JourneyBar(p.ratio(), gs::indigo));
         }
         if (task.review)
             inner->addWidget(callout(QStringLiteral("journeyReview"), task.review->good() ? QStringLiteral("checkmark_circle") : QStringLiteral("warning"),
@@ -380,7 +380,7 @@ struct JourneyScreen::Impl {
             count->setObjectName(QStringLiteral("journeyPhaseCount"));
             if (complete) count->setToneColor(gs::green);
             c->addWidget(count);
-            c->addWidget(new Bar(ph.target > 0 ? double(ph.current) / ph.target : 0.0, complete ? gs::green : gs::indigo));
+            c->addWidget(new JourneyBar(ph.target > 0 ? double(ph.current) / ph.target : 0.0, complete ? gs::green : gs::indigo));
             auto* goal = kit::label(ph.goal, TextRole::Caption, Tone::Muted);
             goal->setMinimumWidth(0);
             c->addWidget(goal);
@@ -404,7 +404,7 @@ struct JourneyScreen::Impl {
         countLabel->setObjectName(QStringLiteral("journeyDaysCount"));
         head->addWidget(countLabel);
         c->addLayout(head);
-        c->addWidget(new Bar(state->total > 0 ? double(state->done) / state->total : 0.0, gs::green));
+        c->addWidget(new JourneyBar(state->total > 0 ? double(state->done) / state->total : 0.0, gs::green));
         for (const JourneyTask& t : state->tasks) {
             auto* line = new QWidget;
             line->setObjectName(QStringLiteral("journeyDay"));
@@ -449,7 +449,7 @@ struct JourneyScreen::Impl {
     }
 
     void render() {
-        clear(col);
+        journeyClear(col);
         if (!state && error.isEmpty()) {
             col->addWidget(new CardsSkeleton(false, 4, 3));
             return;

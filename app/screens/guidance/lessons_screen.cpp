@@ -33,13 +33,13 @@ namespace {
 
 constexpr int kTileWidth = 168;
 
-void clear(QLayout* layout) {
+void lessonsClear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
-        if (QLayout* l = item->layout()) clear(l);
+        if (QLayout* l = item->layout()) lessonsClear(l);
         delete item;
     }
 }
@@ -204,7 +204,7 @@ struct LessonsScreen::Impl {
     }
     void renderResults() {
         if (!resultsCol) return;
-        clear(resultsCol);
+        lessonsClear(resultsCol);
         const auto groups = lessons::grouped(lessons, search);
         std::vector<Lesson> display;
         for (const auto& g : groups) display.insert(display.end(), g.lessons.begin(), g.lessons.end());
@@ -223,8 +223,8 @@ struct LessonsScreen::Impl {
         }
     }
     void render() {
-        clear(appCol);
-        clear(academyCol);
+        lessonsClear(appCol);
+        lessonsClear(academyCol);
         resultsCol = nullptr;
         field = nullptr;
         if (loading) {

@@ -58,7 +58,7 @@ namespace {
 QString currency() { return ApiClient::currency; }
 QString storefront() { return ApiClient::storefrontUrl.value_or(QString()); }
 
-void pushRoute(QWidget* from, const routes::Route& route) {
+void dashboardPushRoute(QWidget* from, const routes::Route& route) {
     Navigator* nav = Navigator::of(from);
     if (!nav) return;
     QWidget* page = screens::open(route);
@@ -90,7 +90,7 @@ QPushButton* iconTextButton(const QString& objectName, const QString& icon, cons
     return button;
 }
 
-QVBoxLayout* cardColumn(QWidget* card) {
+QVBoxLayout* dashboardCardColumn(QWidget* card) {
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(space::gutter, space::gutter, space::gutter, space::gutter);
     col->setSpacing(space::sm);
@@ -128,7 +128,7 @@ QWidget* pendingStrip(long long n) {
     row->addWidget(kit::icon(QStringLiteral("chevron_left"), AppTheme::size::iconXs, AppTheme::warning));
     QPointer<QWidget> self(strip);
     strip->setOnTap([self] {
-        if (self) pushRoute(self, routes::Orders{.status = QStringLiteral("pending")});
+        if (self) dashboardPushRoute(self, routes::Orders{.status = QStringLiteral("pending")});
     });
     return strip;
 }
@@ -210,7 +210,7 @@ QWidget* recentOrderTile(const OrderSummary& o, const QString& cur) {
     QPointer<QWidget> self(tile);
     const QString id = o.id;
     tile->setOnTap([self, id] {
-        if (self) pushRoute(self, routes::OrderDetail{.orderId = id});
+        if (self) dashboardPushRoute(self, routes::OrderDetail{.orderId = id});
     });
     return tile;
 }
@@ -221,7 +221,7 @@ QWidget* storeLinkCard() {
     auto* card = new kit::TapCard;
     card->setObjectName(QStringLiteral("storeLinkCard"));
     card->setFill(AppTheme::tileBg(AppTheme::primary).lighter(100));
-    auto* col = cardColumn(card);
+    auto* col = dashboardCardColumn(card);
     QPointer<QWidget> self(card);
     auto copy = [self, url] {
         platform::clipboard().setText(url);
@@ -282,7 +282,7 @@ QWidget* storeLinkCard() {
 QWidget* lessonsCard() {
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("lessonsCard"));
-    auto* col = cardColumn(card);
+    auto* col = dashboardCardColumn(card);
     auto* top = new QHBoxLayout;
     top->setSpacing(space::md);
     top->addWidget(kit::iconBox(QStringLiteral("play"), AppTheme::size::iconSm, AppTheme::primary,
@@ -303,10 +303,10 @@ QWidget* lessonsCard() {
     }
     QPointer<QWidget> self(card);
     QObject::connect(app, &QPushButton::clicked, card, [self] {
-        if (self) pushRoute(self, routes::Lessons{.tab = 0});
+        if (self) dashboardPushRoute(self, routes::Lessons{.tab = 0});
     });
     QObject::connect(academy, &QPushButton::clicked, card, [self] {
-        if (self) pushRoute(self, routes::Lessons{.tab = 1});
+        if (self) dashboardPushRoute(self, routes::Lessons{.tab = 1});
     });
     col->addLayout(buttons);
     return card;
@@ -441,7 +441,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     search->setProperty("kind", QStringLiteral("text"));
     search->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
     connect(search, &QPushButton::clicked, this, [self] {
-        if (self) pushRoute(self, routes::GlobalSearch{});
+        if (self) dashboardPushRoute(self, routes::GlobalSearch{});
     });
     addAction(search);
     // Staff with a list of rights work without the assistant.
@@ -451,7 +451,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
         assistant->setObjectName(QStringLiteral("dashboardAssistant"));
         assistant->setProperty("kind", QStringLiteral("text"));
         connect(assistant, &QPushButton::clicked, this, [self] {
-            if (self) pushRoute(self, routes::Assistant{.setupMode = false, .page = std::nullopt});
+            if (self) dashboardPushRoute(self, routes::Assistant{.setupMode = false, .page = std::nullopt});
         });
         addAction(assistant);
     }

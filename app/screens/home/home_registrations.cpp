@@ -6,7 +6,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool homeRegistered = [] {
     screens::registerRoute<routes::Dashboard>([](const routes::Dashboard&) { return new DashboardScreen; });
     return true;
 }();

@@ -19,6 +19,7 @@
 #include "screens/common/lesson_button.h"
 #include "screens/common/setup_assistant.h"
 #include "screens/common/setup_style.h"
+#include "screens/common/utf8.h"
 #include "screens/screen_registry.h"
 #include "services/setup_service.h"
 #include "services/usage_events.h"
@@ -85,8 +86,6 @@ const Quick kQuick[] = {
     {"payments", "الاستلام يكفيني", "payments_cod"},
     {"logo", "اسم المتجر بدل الشعار", "logo_text"},
 };
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const Meta* findMeta(const Meta* table, size_t n, const QString& key) {
     for (size_t i = 0; i < n; ++i)

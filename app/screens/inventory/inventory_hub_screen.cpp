@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Tile {
+struct InventoryHubTile {
     const char* id;
     const char* icon;
     const char* title;
@@ -27,7 +27,7 @@ struct Tile {
 
 InventoryHubScreen::InventoryHubScreen(QWidget* parent) : kit::Page(QStringLiteral("المستودع"), Body::Scroll, parent) {
     setObjectName(QStringLiteral("inventoryHubScreen"));
-    const Tile tiles[] = {
+    const InventoryHubTile tiles[] = {
         {"hub_stock", "box", "مستويات المخزون", "الكميات المتاحة لكل منتج ومتغيّر، وضبطها",
          [] { return new InventoryScreen; }},
         {"hub_movements", "arrow_sync", "حركات المخزون", "سجلّ الإضافات والخصومات والتالف",
@@ -44,7 +44,7 @@ InventoryHubScreen::InventoryHubScreen(QWidget* parent) : kit::Page(QStringLiter
     auto* col = new QVBoxLayout(list);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AppTheme::space::sm);
-    for (const Tile& t : tiles) {
+    for (const InventoryHubTile& t : tiles) {
         auto make = t.make;
         // The hub does not wait for the section: coming back leaves it as it was.
         col->addWidget(kit::card({kit::navTile(QString::fromLatin1(t.id), QString::fromLatin1(t.icon),

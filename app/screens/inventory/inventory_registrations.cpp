@@ -10,7 +10,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool inventoryRegistered = [] {
     screens::registerRoute<routes::Stock>([](const routes::Stock&) { return new InventoryScreen; });
     screens::registerRoute<routes::Warehouses>([](const routes::Warehouses&) { return new WarehousesScreen; });
     screens::registerRoute<routes::Suppliers>([](const routes::Suppliers&) { return new SuppliersScreen; });

@@ -60,7 +60,7 @@ struct StockAnswer {
     std::optional<FullLoad> full;
 };
 
-QCoro::Task<StockAnswer> fetchPage(QString search, QString status, std::optional<QString> warehouseId, int page) {
+QCoro::Task<StockAnswer> stockFetchPage(QString search, QString status, std::optional<QString> warehouseId, int page) {
     StockAnswer answer;
     if (page == 1) {
         auto loading = fetchAll(search, status, warehouseId);
@@ -173,7 +173,7 @@ InventoryScreen::InventoryScreen(QWidget* parent)
     d_->paged->setFetch(
         [me](int page) {
             const QString search = me->search->text();
-            return fetchPage(search, me->status, me->warehouseId, page);
+            return stockFetchPage(search, me->status, me->warehouseId, page);
         },
         [this](const StockAnswer& answer, int) {
             if (!answer.full) return;

@@ -37,7 +37,7 @@ struct Loaded {
     std::vector<Warehouse> warehouses;
 };
 
-QCoro::Task<Loaded> fetchBoth() {
+QCoro::Task<Loaded> supplierReturnFetchBoth() {
     Loaded all;
     auto suppliers = InventoryAdminService::suppliers();
     all.suppliers = co_await std::move(suppliers);
@@ -231,7 +231,7 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
             self->d_->view->setCurrentWidget(self->d_->view->content());
         }
     });
-    d.view->load([] { return fetchBoth(); },
+    d.view->load([] { return supplierReturnFetchBoth(); },
                  [self](const Loaded& all) {
                      if (!self) return false;
                      State& d = *self->d_;

@@ -164,7 +164,7 @@ QCoro::Task<> runActions(QPointer<WarehousesScreen> self, Warehouse w) {
     self->reload();
 }
 
-QCoro::Task<> runDelete(QPointer<WarehousesScreen> self, Warehouse w, std::function<void(const QString&)> removeRow) {
+QCoro::Task<> warehousesRunDelete(QPointer<WarehousesScreen> self, Warehouse w, std::function<void(const QString&)> removeRow) {
     auto waiting = common::undoWindow(self, QStringLiteral("عم ينحذف المستودع «") + w.name + QStringLiteral("»…"));
     const bool goAhead = co_await std::move(waiting);
     if (!goAhead || !self) co_return;
@@ -224,7 +224,7 @@ QWidget* WarehousesScreen::rowOf(const Warehouse& w) {
             std::function<void(const QString&)> remove = [self](const QString& id) {
                 if (self) (void)self->d_->list->remove([&id](const Warehouse& x) { return x.id == id; });
             };
-            async::spawn(runDelete(self, w, remove));
+            async::spawn(warehousesRunDelete(self, w, remove));
         });
         line->addWidget(bin, 0, Qt::AlignVCenter);
     }

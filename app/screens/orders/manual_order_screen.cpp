@@ -17,6 +17,7 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
+#include "screens/common/utf8.h"
 #include "screens/orders/area_picker.h"
 #include "screens/orders/item_thumb.h"
 #include "screens/orders/manual_order_draft.h"
@@ -53,10 +54,8 @@ constexpr int kCustomerNoteMax = 500;
 constexpr int kStepButton = 32;
 constexpr double kCustomerSheetShare = 0.6;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 // A label over its field.
-QWidget* labelled(const QString& caption, QWidget* field) {
+QWidget* manualOrderLabelled(const QString& caption, QWidget* field) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -382,10 +381,10 @@ struct ManualOrderScreen::Impl {
         nv->addWidget(search);
         nv->addWidget(kit::label(u("أو زبون جديد:"), TextRole::LabelStrong));
         name = lineField(QStringLiteral("customerName"));
-        nv->addWidget(labelled(u("الاسم"), name));
+        nv->addWidget(manualOrderLabelled(u("الاسم"), name));
         phone = lineField(QStringLiteral("customerPhone"), true);
         phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        nv->addWidget(labelled(u("رقم الموبايل (09…)"), phone));
+        nv->addWidget(manualOrderLabelled(u("رقم الموبايل (09…)"), phone));
         nv->addWidget(kit::paragraph(u("إذا كان الرقم لزبون سابق (حتى لو كُتب بشكل مختلف) يُضاف الطلب إلى حسابه."),
                                      TextRole::Caption, Tone::Muted));
         QObject::connect(name, &QLineEdit::textChanged, q, [this](const QString& t) {
@@ -448,7 +447,7 @@ struct ManualOrderScreen::Impl {
         dv->setSpacing(AppTheme::space::xs);
         discount = lineField(QStringLiteral("orderDiscount"), true);
         discount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        dv->addWidget(labelled(u("خصم على الطلب (اختياري)"), discount));
+        dv->addWidget(manualOrderLabelled(u("خصم على الطلب (اختياري)"), discount));
         discountLine = kit::label(QString(), TextRole::Caption, Tone::Success);
         discountLine->setObjectName(QStringLiteral("discountLine"));
         dv->addWidget(discountLine);
@@ -503,7 +502,7 @@ struct ManualOrderScreen::Impl {
             draft.region = zone->itemData(index).toString();
             redraw();
         });
-        zoneBox = labelled(u("منطقة الشحن"), zone);
+        zoneBox = manualOrderLabelled(u("منطقة الشحن"), zone);
         dv->addWidget(zoneBox);
         carrierRow = new QWidget;
         carrierChips = new QHBoxLayout(carrierRow);
@@ -529,11 +528,11 @@ struct ManualOrderScreen::Impl {
             redraw();
         });
         city = lineField(QStringLiteral("deliveryCity"));
-        dv->addWidget(labelled(u("المدينة"), city));
+        dv->addWidget(manualOrderLabelled(u("المدينة"), city));
         QObject::connect(city, &QLineEdit::textChanged, q, [this](const QString& t) { draft.city = t; });
         address = lineField(QStringLiteral("deliveryAddress"));
         address->setPlaceholderText(u("الحي، الشارع، علامة مميّزة"));
-        dv->addWidget(labelled(u("العنوان"), address));
+        dv->addWidget(manualOrderLabelled(u("العنوان"), address));
         QObject::connect(address, &QLineEdit::textChanged, q, [this](const QString& t) { draft.address = t; });
         v->addWidget(deliveryBox);
         return new SectionCard(u("التوصيل"), body);
@@ -549,27 +548,27 @@ struct ManualOrderScreen::Impl {
         payment->setMinimumHeight(AppTheme::size::fieldHeight);
         QObject::connect(payment, &QComboBox::activated, q,
                          [this](int index) { draft.paymentMethod = payment->itemData(index).toString(); });
-        v->addWidget(labelled(u("طريقة الدفع"), payment));
+        v->addWidget(manualOrderLabelled(u("طريقة الدفع"), payment));
         status = new QComboBox;
         status->setObjectName(QStringLiteral("orderStatus"));
         status->setMinimumHeight(AppTheme::size::fieldHeight);
         QObject::connect(status, &QComboBox::activated, q,
                          [this](int index) { draft.status = status->itemData(index).toString(); });
-        v->addWidget(labelled(u("حالة الطلب"), status));
+        v->addWidget(manualOrderLabelled(u("حالة الطلب"), status));
         paid = new AppSwitchListTile(u("دفع الزبون"), false, [this](bool on) { draft.paid = on; });
         paid->setObjectName(QStringLiteral("customerPaid"));
         v->addWidget(paid);
         customerNote = lineField(QStringLiteral("customerNote"));
         customerNote->setMaxLength(kCustomerNoteMax);
         QObject::connect(customerNote, &QLineEdit::textChanged, q, [this](const QString& t) { draft.customerNote = t; });
-        v->addWidget(labelled(u("ملاحظة الزبون (تظهر في الفاتورة)"), customerNote));
+        v->addWidget(manualOrderLabelled(u("ملاحظة الزبون (تظهر في الفاتورة)"), customerNote));
         teamNote = new QPlainTextEdit;
         teamNote->setObjectName(QStringLiteral("teamNote"));
         const int line = teamNote->fontMetrics().lineSpacing();
         teamNote->setMinimumHeight(line + 2 * AppTheme::space::md);
         teamNote->setMaximumHeight(3 * line + 2 * AppTheme::space::md);
         QObject::connect(teamNote, &QPlainTextEdit::textChanged, q, [this] { draft.teamNote = teamNote->toPlainText(); });
-        v->addWidget(labelled(u("ملاحظة للفريق (لا يراها الزبون)"), teamNote));
+        v->addWidget(manualOrderLabelled(u("ملاحظة للفريق (لا يراها الزبون)"), teamNote));
         return new SectionCard(u("الدفع والحالة"), body);
     }
 

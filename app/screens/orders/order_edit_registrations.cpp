@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool orderEditRegistered = [] {
     screens::registerRoute<routes::OrderEdit>([](const routes::OrderEdit& r) { return new OrderEditScreen(r.orderId); });
     screens::registerRoute<routes::OrderInvoice>(
         [](const routes::OrderInvoice& r) { return new InvoiceScreen(r.orderId, r.number); });

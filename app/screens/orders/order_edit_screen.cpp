@@ -60,7 +60,7 @@ void clearLayout(QLayout* layout) {
 }
 
 // A rounded panel tinted with the colour: its icon and bold title, and the body below.
-QWidget* notice(const QString& objectName, const QColor& color, const QString& icon, const QString& title,
+QWidget* orderEditNotice(const QString& objectName, const QColor& color, const QString& icon, const QString& title,
                 const QString& body) {
     CardFrame* frame = order_ui::box(AppTheme::tileBg(color), {}, order_edit_style::noticeRadius);
     frame->setObjectName(objectName);
@@ -129,7 +129,7 @@ QPushButton* stepButton(const QString& objectName, bool plus) {
     return b;
 }
 
-QLineEdit* lineField(const QString& objectName, const QString& hint = {}) {
+QLineEdit* orderEditLineField(const QString& objectName, const QString& hint = {}) {
     auto* e = new QLineEdit;
     e->setObjectName(objectName);
     e->setPlaceholderText(hint);
@@ -138,7 +138,7 @@ QLineEdit* lineField(const QString& objectName, const QString& hint = {}) {
 }
 
 // A caption over a field, with an optional suffix after it.
-QWidget* labelled(const QString& caption, QWidget* field, const QString& suffix = {}) {
+QWidget* orderEditLabelled(const QString& caption, QWidget* field, const QString& suffix = {}) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +170,7 @@ public:
         v->setSpacing(AppTheme::space::sm);
         v->addWidget(kit::label(QStringLiteral("أضف منتجًا إلى الطلب"), TextRole::Heading));
         auto* fieldRow = new QHBoxLayout;
-        field_ = lineField(QStringLiteral("addProductSearch"), QStringLiteral("اكتب اسم المنتج…"));
+        field_ = orderEditLineField(QStringLiteral("addProductSearch"), QStringLiteral("اكتب اسم المنتج…"));
         field_->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
         fieldRow->addWidget(field_, 1);
         pulse_ = new BusyPulse;
@@ -482,15 +482,15 @@ struct OrderEditScreen::Impl {
         auto* dv = new QVBoxLayout(deliveryBox);
         dv->setContentsMargins(0, 0, 0, 0);
         dv->setSpacing(AppTheme::space::md);
-        shipping = lineField(QStringLiteral("editShipping"));
+        shipping = orderEditLineField(QStringLiteral("editShipping"));
         shipping->setValidator(new QRegularExpressionValidator(kDecimal, shipping));
         shipping->setLayoutDirection(Qt::LeftToRight);
-        shippingBox = labelled(QStringLiteral("الشحن"), shipping, QStringLiteral(" "));
+        shippingBox = orderEditLabelled(QStringLiteral("الشحن"), shipping, QStringLiteral(" "));
         shippingSuffix = shippingBox->findChildren<kit::Label*>().last();
         dv->addWidget(shippingBox);
         shippingBox->setVisible(!digital);
-        name = lineField(QStringLiteral("editName"));
-        dv->addWidget(labelled(digital ? QStringLiteral("اسم الزبون") : QStringLiteral("اسم المستلم"), name));
+        name = orderEditLineField(QStringLiteral("editName"));
+        dv->addWidget(orderEditLabelled(digital ? QStringLiteral("اسم الزبون") : QStringLiteral("اسم المستلم"), name));
         phone = new QLineEdit;
         phone->setObjectName(QStringLiteral("editPhoneValue"));
         phone->hide();
@@ -498,12 +498,12 @@ struct OrderEditScreen::Impl {
         phoneHolder = new QVBoxLayout;
         phoneHolder->setContentsMargins(0, 0, 0, 0);
         dv->addLayout(phoneHolder);
-        city = lineField(QStringLiteral("editCity"));
-        QWidget* cityBox = labelled(QStringLiteral("المدينة"), city);
+        city = orderEditLineField(QStringLiteral("editCity"));
+        QWidget* cityBox = orderEditLabelled(QStringLiteral("المدينة"), city);
         cityBox->setVisible(!digital);
         dv->addWidget(cityBox);
-        address = lineField(QStringLiteral("editAddress"));
-        QWidget* addressBox = labelled(QStringLiteral("العنوان"), address);
+        address = orderEditLineField(QStringLiteral("editAddress"));
+        QWidget* addressBox = orderEditLabelled(QStringLiteral("العنوان"), address);
         addressBox->setVisible(!digital);
         dv->addWidget(addressBox);
         notes = new QPlainTextEdit;
@@ -517,7 +517,7 @@ struct OrderEditScreen::Impl {
         const int line = notes->fontMetrics().lineSpacing();
         notes->setMinimumHeight(line + 2 * AppTheme::space::md);
         notes->setMaximumHeight(3 * line + 2 * AppTheme::space::md);
-        dv->addWidget(labelled(QStringLiteral("ملاحظات"), notes));
+        dv->addWidget(orderEditLabelled(QStringLiteral("ملاحظات"), notes));
         v->addWidget(new SectionCard(digital ? QStringLiteral("بيانات الزبون") : QStringLiteral("الشحن والتوصيل"),
                                      deliveryBox));
 
@@ -530,9 +530,9 @@ struct OrderEditScreen::Impl {
         tv->addWidget(subtotalRow.row);
         auto* discountLine = new QHBoxLayout;
         discountLine->setSpacing(AppTheme::space::sm);
-        discount = lineField(QStringLiteral("editDiscount"));
+        discount = orderEditLineField(QStringLiteral("editDiscount"));
         discount->setLayoutDirection(Qt::LeftToRight);
-        discountLine->addWidget(labelled(QStringLiteral("خصم على الطلب"), discount), 1);
+        discountLine->addWidget(orderEditLabelled(QStringLiteral("خصم على الطلب"), discount), 1);
         amountChip = new ChoiceChip(QStringLiteral("مبلغ"), QStringLiteral("discountAmountKind"));
         percentChip = new ChoiceChip(QStringLiteral("%"), QStringLiteral("discountPercentKind"));
         for (ChoiceChip* chip : {amountChip, percentChip}) {
@@ -621,7 +621,7 @@ struct OrderEditScreen::Impl {
         sh->setContentsMargins(0, 0, 0, 0);
         sh->setSpacing(AppTheme::space::xs);
         dr->minus = stepButton(QStringLiteral("editLineMinus"), false);
-        dr->qty = lineField(QStringLiteral("editLineQty"));
+        dr->qty = orderEditLineField(QStringLiteral("editLineQty"));
         dr->qty->setFixedWidth(order_edit_style::quantityField);
         dr->qty->setAlignment(Qt::AlignCenter);
         dr->qty->setValidator(new QRegularExpressionValidator(kDigits, dr->qty));
@@ -632,12 +632,12 @@ struct OrderEditScreen::Impl {
         sh->addWidget(dr->plus);
         controls->addWidget(stepper, 0, Qt::AlignBottom);
         controls->addStretch(1);
-        dr->price = lineField(QStringLiteral("editLinePrice"));
+        dr->price = orderEditLineField(QStringLiteral("editLinePrice"));
         dr->price->setFixedWidth(order_edit_style::priceField);
         dr->price->setLayoutDirection(Qt::LeftToRight);
         dr->price->setValidator(new QRegularExpressionValidator(kDecimal, dr->price));
         dr->price->setText(Fmt::trimNum(line.unitPrice));
-        controls->addWidget(labelled(QStringLiteral("السعر"), dr->price, Fmt::currencySymbol(currency())));
+        controls->addWidget(orderEditLabelled(QStringLiteral("السعر"), dr->price, Fmt::currencySymbol(currency())));
         v->addLayout(controls);
         dr->total = kit::label({}, TextRole::MetaStrong);
         dr->total->setObjectName(QStringLiteral("editLineTotal"));
@@ -742,7 +742,7 @@ struct OrderEditScreen::Impl {
                          (state->paid ? QStringLiteral(" — مدفوع سلفاً، وبعد الحفظ بيطلعلك الفرق") : QString()));
         clearLayout(errorHolder);
         if (!saveError.isEmpty())
-            errorHolder->addWidget(notice(QStringLiteral("saveErrorNotice"), AppTheme::danger,
+            errorHolder->addWidget(orderEditNotice(QStringLiteral("saveErrorNotice"), AppTheme::danger,
                                           QStringLiteral("error_circle"), QStringLiteral("لم يُحفظ"), saveError));
     }
 
@@ -826,7 +826,7 @@ struct OrderEditScreen::Impl {
     void buildBlocked() {
         clearLayout(blocked->layout());
         if (!state || state->editable) return;
-        blocked->layout()->addWidget(notice(QStringLiteral("blockedNotice"), AppTheme::warning, QStringLiteral("warning"),
+        blocked->layout()->addWidget(orderEditNotice(QStringLiteral("blockedNotice"), AppTheme::warning, QStringLiteral("warning"),
                                             QStringLiteral("لا يُعدَّل"), state->blockedReason.value_or(QString())));
         QPushButton* back = order_ui::button(QStringLiteral("blockedBack"), QStringLiteral("العودة إلى الطلب"), QString(),
                                              QString(), AppTheme::size::buttonHeight);
@@ -916,10 +916,10 @@ struct OrderEditScreen::Impl {
         clearLayout(v);
         const OrderEditResult& r = *result;
         const QString code = r.order.currency.isEmpty() ? currency() : r.order.currency;
-        v->addWidget(notice(QStringLiteral("resultNotice"), AppTheme::success, QStringLiteral("checkmark_circle"),
+        v->addWidget(orderEditNotice(QStringLiteral("resultNotice"), AppTheme::success, QStringLiteral("checkmark_circle"),
                             order_edit::resultTitle(r.changed), order_edit::changesBody(r.changes)));
         if (r.difference)
-            v->addWidget(notice(QStringLiteral("differenceNotice"), AppTheme::warning, QStringLiteral("money"),
+            v->addWidget(orderEditNotice(QStringLiteral("differenceNotice"), AppTheme::warning, QStringLiteral("money"),
                                 order_edit::differenceTitle(*r.difference, code),
                                 QStringLiteral("المال بيدك: الدفعة الأصلية لا تتغيّر تلقائيًا.")));
         kit::Label* totals = kit::label(Fmt::money(r.totalBefore, code) + QStringLiteral("  ←  ") +

@@ -29,9 +29,9 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-void clearLayout(QLayout* layout) {
+void orderInvoiceClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QLayout* inner = item->layout()) clearLayout(inner);
+        if (QLayout* inner = item->layout()) orderInvoiceClearLayout(inner);
         delete item->widget();
         delete item;
     }
@@ -53,7 +53,7 @@ QWidget* row(const QString& objectName, const QString& label, const QString& val
     return w;
 }
 
-CardFrame* card(const QString& objectName) {
+CardFrame* orderInvoiceCard(const QString& objectName) {
     auto* c = new CardFrame;
     c->setObjectName(objectName);
     auto* v = new QVBoxLayout(c);
@@ -157,7 +157,7 @@ struct InvoiceScreen::Impl {
     }
 
     void fill() {
-        clearLayout(cards);
+        orderInvoiceClearLayout(cards);
         if (!error.isEmpty()) {
             cards->addWidget(errorBox());
             return;
@@ -166,7 +166,7 @@ struct InvoiceScreen::Impl {
         const Invoice& inv = *invoice;
 
         // Header.
-        CardFrame* head = card(QStringLiteral("invoiceHeader"));
+        CardFrame* head = orderInvoiceCard(QStringLiteral("invoiceHeader"));
         auto* hv = static_cast<QVBoxLayout*>(head->layout());
         auto* top = new QHBoxLayout;
         auto* store = new QVBoxLayout;
@@ -193,7 +193,7 @@ struct InvoiceScreen::Impl {
 
         // Customer.
         if (!inv.customerName.isEmpty() || !inv.customerPhone.isEmpty()) {
-            CardFrame* c = card(QStringLiteral("invoiceCustomer"));
+            CardFrame* c = orderInvoiceCard(QStringLiteral("invoiceCustomer"));
             auto* cv = static_cast<QVBoxLayout*>(c->layout());
             cv->addWidget(kit::label(QStringLiteral("الزبون"), TextRole::CaptionStrong, Tone::Muted));
             if (!inv.customerName.isEmpty()) cv->addWidget(kit::paragraph(inv.customerName, TextRole::BodyStrong));
@@ -205,7 +205,7 @@ struct InvoiceScreen::Impl {
         }
 
         // Lines.
-        CardFrame* lines = card(QStringLiteral("invoiceLines"));
+        CardFrame* lines = orderInvoiceCard(QStringLiteral("invoiceLines"));
         auto* lv = static_cast<QVBoxLayout*>(lines->layout());
         for (size_t i = 0; i < inv.lines.size(); ++i) {
             const InvoiceLine& l = inv.lines[i];
@@ -227,7 +227,7 @@ struct InvoiceScreen::Impl {
         cards->addWidget(lines);
 
         // Totals.
-        CardFrame* totals = card(QStringLiteral("invoiceTotals"));
+        CardFrame* totals = orderInvoiceCard(QStringLiteral("invoiceTotals"));
         auto* tv = static_cast<QVBoxLayout*>(totals->layout());
         tv->addWidget(row(QStringLiteral("invoiceSubtotal"), QStringLiteral("المجموع الفرعي"), money(inv.subtotal)));
         if (inv.discount > 0)
@@ -242,7 +242,7 @@ struct InvoiceScreen::Impl {
 
         // Notes.
         if (!inv.notes.isEmpty()) {
-            CardFrame* n = card(QStringLiteral("invoiceNotes"));
+            CardFrame* n = orderInvoiceCard(QStringLiteral("invoiceNotes"));
             auto* nv = static_cast<QVBoxLayout*>(n->layout());
             nv->addWidget(kit::label(QStringLiteral("ملاحظات"), TextRole::CaptionStrong, Tone::Muted));
             nv->addWidget(kit::paragraph(inv.notes));

@@ -10,7 +10,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool ordersRegistered = [] {
     screens::registerRoute<routes::Orders>([](const routes::Orders& r) { return new OrdersScreen(r.status); });
     screens::registerRoute<routes::OrderDetail>([](const routes::OrderDetail& r) { return new OrderDetailScreen(r.orderId); });
     screens::registerRoute<routes::ManualOrder>([](const routes::ManualOrder&) { return new ManualOrderScreen; });

@@ -50,14 +50,14 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-struct Choice {
+struct OrdersChoice {
     const char* value;
     const char* label;
 };
-const Choice kChips[] = {{"", "الكل"},           {"pending", "قيد الانتظار"}, {"confirmed", "مؤكد"},
+const OrdersChoice kChips[] = {{"", "الكل"},           {"pending", "قيد الانتظار"}, {"confirmed", "مؤكد"},
                          {"processing", "قيد التجهيز"}, {"shipped", "تم الشحن"},     {"delivered", "تم التسليم"},
                          {"cancelled", "ملغي"}};
-const Choice kTargets[] = {{"confirmed", "مؤكّد"}, {"processing", "قيد التجهيز"}, {"shipped", "تم الشحن"},
+const OrdersChoice kTargets[] = {{"confirmed", "مؤكّد"}, {"processing", "قيد التجهيز"}, {"shipped", "تم الشحن"},
                            {"delivered", "تم التسليم"}, {"cancelled", "ملغي"}};
 struct Range {
     int days;
@@ -259,7 +259,7 @@ struct OrdersScreen::Impl {
         menu->setObjectName(QStringLiteral("bulkStatusSheet"));
         menu->addWidget(kit::label(QStringLiteral("غيّر حالة ") + QString::number(n) + QStringLiteral(" طلب إلى:"),
                                    TextRole::Headline));
-        for (const Choice& t : kTargets) {
+        for (const OrdersChoice& t : kTargets) {
             auto* row = new TapSurface;
             row->setObjectName(QStringLiteral("bulkTarget_") + QLatin1String(t.value));
             auto* h = new QHBoxLayout(row);
@@ -278,7 +278,7 @@ struct OrdersScreen::Impl {
         if (!self || !chosen) co_return;
         const QString target = chosen->toString();
         QString label;
-        for (const Choice& t : kTargets)
+        for (const OrdersChoice& t : kTargets)
             if (target == QLatin1String(t.value)) label = QString::fromUtf8(t.label);
         if (target == QLatin1String("cancelled")) {
             auto* dialog = new AlertDialog(QStringLiteral("إلغاء ") + QString::number(n) + QStringLiteral(" طلب؟"),
@@ -418,7 +418,7 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     auto* chipsLayout = new QHBoxLayout(chipRow);
     chipsLayout->setContentsMargins(0, AppTheme::space::sm, 0, AppTheme::space::sm);
     chipsLayout->setSpacing(AppTheme::space::sm);
-    for (const Choice& c : kChips) {
+    for (const OrdersChoice& c : kChips) {
         const QString value = QLatin1String(c.value);
         auto* chip = new FilterChip(QString::fromUtf8(c.label),
                                     QStringLiteral("chip_") + (value.isEmpty() ? QStringLiteral("all") : value));

@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kPulse = 20;
-constexpr int kSheetWidth = 520;
+constexpr int kPickerSheetWidth = 520;
 }  // namespace
 
 PickerSheet::PickerSheet(const QString& objectName, const QString& hint, double heightShare, QWidget* parent)
@@ -124,5 +124,5 @@ QWidget* PickerSheet::row(const QString& objectName, const QStringList& lines, s
 
 QSize PickerSheet::sizeHint() const {
     const int windowHeight = window() ? window()->height() : 600;
-    return {kSheetWidth, int(windowHeight * share_)};
+    return {kPickerSheetWidth, int(windowHeight * share_)};
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QColor& color, const QString& tip) {
+QToolButton* cartPanelIconButton(const QString& objectName, const QString& icon, const QColor& color, const QString& tip) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
     b->setAutoRaise(true);
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-QFrame* card() {
+QFrame* lineCard() {
     auto* f = new QFrame;
     f->setProperty("kind", QStringLiteral("card"));
     return f;
@@ -177,7 +177,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
 
 CartPanel::LineView* CartPanel::makeLine(const CartLine& line) {
     auto* v = new LineView;
-    v->card = card();
+    v->card = lineCard();
     v->card->setObjectName(QStringLiteral("cartLine"));
     v->card->setProperty("variantId", line.product.variantId);
     // A line keeps its height while the list grows: squeezed for one frame and stretched
@@ -198,14 +198,14 @@ CartPanel::LineView* CartPanel::makeLine(const CartLine& line) {
     text->addWidget(v->name);
     text->addWidget(v->detail);
     h->addLayout(text, 1);
-    v->minus = iconButton(QStringLiteral("lineMinus"), QStringLiteral("delete"), AppTheme::danger, {});
+    v->minus = cartPanelIconButton(QStringLiteral("lineMinus"), QStringLiteral("delete"), AppTheme::danger, {});
     v->minus->setFont(AppTheme::font(AppTheme::TextRole::Heading));
     tintText(v->minus, AppTheme::muted);
     v->qty = kit::label(QString(), AppTheme::TextRole::Figure);
     v->qty->setObjectName(QStringLiteral("lineQty"));
     v->qty->setAlignment(Qt::AlignCenter);
     v->qty->setMinimumWidth(terminal_style::kQtyButton);
-    v->plus = iconButton(QStringLiteral("linePlus"), QStringLiteral("add"), AppTheme::primary,
+    v->plus = cartPanelIconButton(QStringLiteral("linePlus"), QStringLiteral("add"), AppTheme::primary,
                          QStringLiteral("زيادة الكمية"));
     h->addWidget(v->minus);
     h->addWidget(v->qty);

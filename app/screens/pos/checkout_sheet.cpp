@@ -25,11 +25,11 @@
 
 namespace {
 
-struct Method {
+struct CheckoutMethod {
     QString key;
     QString label;
 };
-const Method kMethods[] = {{checkout::kCash, QStringLiteral("نقدي")},
+const CheckoutMethod kCheckoutMethods[] = {{checkout::kCash, QStringLiteral("نقدي")},
                            {checkout::kCard, QStringLiteral("بطاقة")},
                            {checkout::kBankTransfer, QStringLiteral("تحويل")},
                            {checkout::kAccount, QStringLiteral("على الحساب")}};
@@ -69,7 +69,7 @@ private:
         counter_ui::heading(col, QStringLiteral("إتمام البيع"));
 
         auto* chips = new QHBoxLayout;
-        for (const Method& m : kMethods) {
+        for (const CheckoutMethod& m : kCheckoutMethods) {
             auto* b = new QPushButton(m.label);
             b->setObjectName(QStringLiteral("method_") + m.key);
             b->setMinimumHeight(pos_style::kChipHeight);

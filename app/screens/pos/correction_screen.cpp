@@ -35,9 +35,9 @@ namespace {
 
 int searchDelayMs = 300;
 
-void clearLayout(QLayout* layout) {
+void correctionClearLayout(QLayout* layout) {
     while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) clearLayout(it->layout());
+        if (it->layout()) correctionClearLayout(it->layout());
         if (QWidget* w = it->widget()) {
             // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
             w->hide();
@@ -146,7 +146,7 @@ private:
         busyMark_->setVisible(busy_);
         error_->setText(errorText_);
         error_->setVisible(!errorText_.isEmpty());
-        clearLayout(results_);
+        correctionClearLayout(results_);
         const QString typed = query_->text().trimmed();
         if (results.empty()) {
             QString hint;
@@ -200,7 +200,7 @@ struct MethodChip {
     QString label;
     QString icon;
 };
-const MethodChip kMethods[] = {{QStringLiteral("cash"), QStringLiteral("نقدي"), QStringLiteral("money")},
+const MethodChip kCorrectionMethods[] = {{QStringLiteral("cash"), QStringLiteral("نقدي"), QStringLiteral("money")},
                                {QStringLiteral("card"), QStringLiteral("بطاقة"), QStringLiteral("contact_card")},
                                {QStringLiteral("bank_transfer"), QStringLiteral("تحويل"), QStringLiteral("arrow_sync")},
                                {QStringLiteral("account"), QStringLiteral("على الحساب"), QStringLiteral("person")}};
@@ -249,7 +249,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawLines() {
-        clearLayout(lineRows);
+        correctionClearLayout(lineRows);
         for (size_t i = 0; i < lines.size(); ++i) {
             const PosEditLine& l = lines[i];
             if (i > 0) lineRows->addWidget(kit::divider());
@@ -305,7 +305,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawDebtor() {
-        clearLayout(debtorBox);
+        correctionClearLayout(debtorBox);
         paidBox->setVisible(account());
         if (!account()) return;
         if (!invoiceDebtor || changingDebtor) {
@@ -332,7 +332,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawTotals() {
-        clearLayout(totals);
+        correctionClearLayout(totals);
         const correction::Totals t = totalsNow();
         auto row = [this](const QString& label, const QString& value, bool bold, const QString& name) {
             auto* w = new QWidget;
@@ -525,7 +525,7 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
     payCol->addWidget(discount.box);
     auto* chipRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
-    for (const MethodChip& m : kMethods) {
+    for (const MethodChip& m : kCorrectionMethods) {
         auto* chip = new ChoiceChip(m.label, QStringLiteral("editMethod_") + m.key);
         chip->setIcon(app_icon::icon(m.icon, AppTheme::primary, AppTheme::size::iconSm));
         chip->setProperty("method", m.key);

@@ -37,7 +37,7 @@
 
 namespace {
 
-int searchDelayMs = timing::kDebtorSearchMs;
+int debtBookSearchDelayMs = timing::kDebtorSearchMs;
 const QString kNoInternet = QStringLiteral("دفتر الدين يحتاج إلى إنترنت — حاول عندما يعود الاتصال.");
 
 // Read as every typed amount of the counter is, Arabic-Indic digits and "٫" included.
@@ -66,9 +66,9 @@ QCoro::Task<DebtStatement> fetchStatement(QString id) {
     }
 }
 
-void clearLayout(QLayout* layout) {
+void debtBookClearLayout(QLayout* layout) {
     while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) clearLayout(it->layout());
+        if (it->layout()) debtBookClearLayout(it->layout());
         delete it->widget();
         delete it;
     }
@@ -303,7 +303,7 @@ public:
 
 private:
     void fill() {
-        clearLayout(body_);
+        debtBookClearLayout(body_);
         const DebtStatement& st = *statement_;
         const bool owes = st.balance > 0;
         auto* head = new QWidget;
@@ -448,7 +448,7 @@ struct DebtsScreen::State {
                            ? QString()
                            : Fmt::count(answer.customers, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"),
                                         QStringLiteral("زبائن"), QStringLiteral("زبونًا")));
-        clearLayout(list);
+        debtBookClearLayout(list);
         if (answer.items.empty()) {
             EmptyState::Options options;
             options.icon = QStringLiteral("book");
@@ -558,7 +558,7 @@ DebtsScreen::DebtsScreen(QWidget* parent)
     column()->addWidget(d->view);
     column()->addStretch(1);
     d->debounce.setSingleShot(true);
-    d->debounce.setInterval(searchDelayMs);
+    d->debounce.setInterval(debtBookSearchDelayMs);
     connect(&d->debounce, &QTimer::timeout, this, [self] {
         if (self) self->d->load();
     });
@@ -568,4 +568,4 @@ DebtsScreen::DebtsScreen(QWidget* parent)
 
 DebtsScreen::~DebtsScreen() = default;
 
-void DebtsScreen::setSearchDelayForTest(int ms) { searchDelayMs = ms; }
+void DebtsScreen::setSearchDelayForTest(int ms) { debtBookSearchDelayMs = ms; }

@@ -25,7 +25,7 @@
 #include "ui/kit/latest.h"
 
 namespace {
-int searchDelayMs = timing::kDebtorSearchMs;
+int debtorPickerSearchDelayMs = timing::kDebtorSearchMs;
 }
 
 struct DebtCustomerPicker::State {
@@ -191,7 +191,7 @@ DebtCustomerPicker::DebtCustomerPicker(std::function<void(const DebtorChoice&)> 
     outer->addWidget(d->pickedBox);
 
     d->debounce.setSingleShot(true);
-    d->debounce.setInterval(searchDelayMs);
+    d->debounce.setInterval(debtorPickerSearchDelayMs);
     connect(&d->debounce, &QTimer::timeout, this, [this] { async::spawn(d->search(d->name->text())); });
     connect(d->name, &QLineEdit::textEdited, this, [this] {
         d->emitChoice();
@@ -212,4 +212,4 @@ void DebtCustomerPicker::showEvent(QShowEvent* event) {
     if (!d->searches.askedYet()) async::spawn(d->search(d->name->text()));
 }
 
-void DebtCustomerPicker::setSearchDelayForTest(int ms) { searchDelayMs = ms; }
+void DebtCustomerPicker::setSearchDelayForTest(int ms) { debtorPickerSearchDelayMs = ms; }

@@ -29,9 +29,9 @@
 
 namespace {
 
-void clearLayout(QLayout* layout) {
+void invoiceListClearLayout(QLayout* layout) {
     while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) clearLayout(it->layout());
+        if (it->layout()) invoiceListClearLayout(it->layout());
         if (QWidget* w = it->widget()) {
             // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
             w->hide();
@@ -41,7 +41,7 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QString text(const Json& row, const char* key) { return formatters::asString(json::field(row, key)); }
+QString invoiceListText(const Json& row, const char* key) { return formatters::asString(json::field(row, key)); }
 
 double totalOf(const Json& row) {
     const Json& t = json::field(row, "total");
@@ -83,8 +83,8 @@ struct PosInvoicesScreen::State {
         const QString needle = search->text().trimmed().toLower();
         std::vector<const Json*> out;
         for (const Json& r : rows) {
-            if (needle.isEmpty() || text(r, "transaction_number").toLower().contains(needle) ||
-                text(r, "customer_name").toLower().contains(needle))
+            if (needle.isEmpty() || invoiceListText(r, "transaction_number").toLower().contains(needle) ||
+                invoiceListText(r, "customer_name").toLower().contains(needle))
                 out.push_back(&r);
         }
         return out;
@@ -156,7 +156,7 @@ struct PosInvoicesScreen::State {
     }
 
     QWidget* rowOf(const Json& r) {
-        const QString id = text(r, "id");
+        const QString id = invoiceListText(r, "id");
         auto* card = new kit::TapCard;
         card->setObjectName(QStringLiteral("invoiceRow_") + id);
         auto* h = new QHBoxLayout(card);
@@ -164,7 +164,7 @@ struct PosInvoicesScreen::State {
         h->addWidget(kit::icon(QStringLiteral("document_text"), AppTheme::size::icon, AppTheme::primary));
         auto* col = new QVBoxLayout;
         // Isolated left to right: the number keeps its character order in the right-to-left row.
-        auto* number = kit::label(QStringLiteral("\u2066") + text(r, "transaction_number") + QStringLiteral("\u2069"),
+        auto* number = kit::label(QStringLiteral("\u2066") + invoiceListText(r, "transaction_number") + QStringLiteral("\u2069"),
                                   kit::TextRole::BodyStrong);
         number->setObjectName(QStringLiteral("invoiceNumber"));
         col->addWidget(number);
@@ -172,15 +172,15 @@ struct PosInvoicesScreen::State {
         std::optional<QDateTime> when = Fmt::tryDate(json::field(r, "sold_at"));
         if (!when) when = Fmt::tryDate(json::field(r, "created_at"));
         if (when) sub << Fmt::dateTime(*when);
-        const QString customer = text(r, "customer_name");
+        const QString customer = invoiceListText(r, "customer_name");
         if (!customer.isEmpty()) sub << customer;
         if (!sub.isEmpty()) col->addWidget(kit::label(sub.join(QStringLiteral(" · ")), kit::TextRole::Caption, kit::Tone::Muted));
         h->addLayout(col, 1);
         auto* end = new QVBoxLayout;
-        auto* amount = kit::label(Fmt::money(totalOf(r), text(r, "currency")), kit::TextRole::BodyStrong);
+        auto* amount = kit::label(Fmt::money(totalOf(r), invoiceListText(r, "currency")), kit::TextRole::BodyStrong);
         amount->setObjectName(QStringLiteral("invoiceAmount"));
         end->addWidget(amount, 0, Qt::AlignTrailing);
-        const QString status = json::field(r, "status").is_null() ? QStringLiteral("completed") : text(r, "status");
+        const QString status = json::field(r, "status").is_null() ? QStringLiteral("completed") : invoiceListText(r, "status");
         if (status != QStringLiteral("completed")) {
             auto* label = kit::label(ReceiptData::statusLabel(status), kit::TextRole::CaptionStrong, kit::Tone::Danger);
             label->setObjectName(QStringLiteral("invoiceRowStatus"));
@@ -201,7 +201,7 @@ struct PosInvoicesScreen::State {
     }
 
     void draw() {
-        clearLayout(body);
+        invoiceListClearLayout(body);
         pendingBox->setVisible(pending > 0);
         pendingNote->setText(QStringLiteral("هناك ") + Fmt::number(static_cast<int64_t>(pending)) +
                              QStringLiteral(" عملية دون اتصال بانتظار المزامنة — تظهر هنا فور وصولها إلى الخادم."));

@@ -41,9 +41,9 @@ double decimalOf(const Json& v) {
     return 0;
 }
 
-void clearLayout(QLayout* layout) {
+void invoiceClearLayout(QLayout* layout) {
     while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) clearLayout(it->layout());
+        if (it->layout()) invoiceClearLayout(it->layout());
         if (QWidget* w = it->widget()) {
             // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
             w->hide();
@@ -118,7 +118,7 @@ private:
     }
 
     void show(QWidget* only) {
-        clearLayout(column_);
+        invoiceClearLayout(column_);
         only->setObjectName(only->objectName().isEmpty() ? QStringLiteral("invoiceError") : only->objectName());
         column_->addWidget(only, 0, Qt::AlignHCenter);
         column_->addStretch(1);
@@ -169,7 +169,7 @@ private:
     QString money(double v) const { return Fmt::money(v, receipt_->currency); }
 
     void fill() {
-        clearLayout(column_);
+        invoiceClearLayout(column_);
         const ReceiptData& r = *receipt_;
         auto* head = new QHBoxLayout;
         auto* title = kit::label(QStringLiteral("فاتورة \u2066") + r.number + QStringLiteral("\u2069"), kit::TextRole::Title);
@@ -431,7 +431,7 @@ private:
         if (self->onChanged_) self->onChanged_();
         self->id_ = r.value(QStringLiteral("id")).toString();
         self->receipt_.reset();
-        clearLayout(self->column_);
+        invoiceClearLayout(self->column_);
         self->column_->addWidget(new CardsSkeleton(false, 3));
         snack(r.value(QStringLiteral("message")).toString(), AppTheme::success);
         self->reload();

@@ -45,7 +45,7 @@ int zintSymbology(Symbology s) {
 }
 
 // The bars as rectangles; none when the encoder refuses the code.
-std::optional<Bars> encode(Symbology symbology, const QString& code) {
+std::optional<Bars> labelPrinterEncode(Symbology symbology, const QString& code) {
     std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
     if (!sym) return std::nullopt;
     sym->symbology = zintSymbology(symbology);
@@ -180,7 +180,7 @@ Document build(const QString& currency, const std::vector<LabelJob>& jobs, const
         label->texts.push_back(LabelPrinter::text(detail.join(QStringLiteral("  ·  ")), 3.1 * scale, innerW, true, 1));
         if (job.item.barcode && !job.item.barcode->isEmpty()) {
             label->code = *job.item.barcode;
-            if (const auto symbology = barcodeFor(label->code)) label->bars = encode(*symbology, label->code.trimmed());
+            if (const auto symbology = barcodeFor(label->code)) label->bars = labelPrinterEncode(*symbology, label->code.trimmed());
             double texts = 0;
             for (const LabelText& t : label->texts) texts += t.heightMm;
             label->barcodeHeightMm = label_layout::barcodeHeightMm(innerH, texts);

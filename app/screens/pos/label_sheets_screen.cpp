@@ -38,7 +38,7 @@
 
 namespace {
 
-int searchDelayMs = timing::kDebtorSearchMs;
+int labelSheetsSearchDelayMs = timing::kDebtorSearchMs;
 constexpr int kMaxCopies = 999;
 
 QString missingPhrase(int n) {
@@ -485,7 +485,7 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     d->refreshCounts();
 
     d->debounce.setSingleShot(true);
-    d->debounce.setInterval(searchDelayMs);
+    d->debounce.setInterval(labelSheetsSearchDelayMs);
     connect(&d->debounce, &QTimer::timeout, this, [this] { d->load(); });
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
 
@@ -496,4 +496,4 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
 
 BarcodeLabelsScreen::~BarcodeLabelsScreen() = default;
 
-void BarcodeLabelsScreen::setSearchDelayForTest(int ms) { searchDelayMs = ms; }
+void BarcodeLabelsScreen::setSearchDelayForTest(int ms) { labelSheetsSearchDelayMs = ms; }

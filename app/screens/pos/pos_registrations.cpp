@@ -11,7 +11,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool posRegistered = [] {
     screens::registerRoute<routes::Pos>([](const routes::Pos&) { return new PosScreen; });
     screens::registerRoute<routes::PrinterSettings>([](const routes::PrinterSettings&) { return new PrinterSettingsScreen; });
     screens::registerRoute<routes::PosInvoices>([](const routes::PosInvoices&) { return new PosInvoicesScreen; });

@@ -76,9 +76,9 @@ QCoro::Task<> tellRecovery() {
 }
 
 // A band of colour across the page: the offline banner and the pending bar.
-class Band : public QWidget {
+class PosBand : public QWidget {
 public:
-    Band(const QColor& tone, QWidget* parent = nullptr) : QWidget(parent), fill_(AppTheme::tileBg(tone)) {}
+    PosBand(const QColor& tone, QWidget* parent = nullptr) : QWidget(parent), fill_(AppTheme::tileBg(tone)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -133,7 +133,7 @@ QToolButton* headerAction(const QString& objectName, const QString& icon, const 
     return b;
 }
 
-void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+void posTint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette p = w->palette();
     p.setColor(role, c);
     w->setPalette(p);
@@ -321,7 +321,7 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     closeShift_->setText(QStringLiteral("إغلاق الشفت"));
     closeShift_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     closeShift_->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
-    tint(closeShift_, QPalette::ButtonText, AppTheme::danger);
+    posTint(closeShift_, QPalette::ButtonText, AppTheme::danger);
     connect(closeShift_, &QToolButton::clicked, this, [this] { async::spawn(closeShiftSheet()); });
     screen->addAction(closeShift_);
     logout_ = headerAction(QStringLiteral("cashierLogout"), QStringLiteral("sign_out"), QStringLiteral("تسجيل الخروج"),
@@ -351,7 +351,7 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     mv->addWidget(stripHolder_);
 
     // Offline banner.
-    offlineBanner_ = new Band(AppTheme::warning);
+    offlineBanner_ = new PosBand(AppTheme::warning);
     offlineBanner_->setObjectName(QStringLiteral("offlineBanner"));
     auto* ob = new QHBoxLayout(offlineBanner_);
     ob->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm, AppTheme::space::lg, AppTheme::space::sm);
@@ -363,7 +363,7 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     mv->addWidget(offlineBanner_);
 
     // Pending bar: the bar opens the pending sheet, its button syncs.
-    pendingBar_ = new Band(AppTheme::primary);
+    pendingBar_ = new PosBand(AppTheme::primary);
     pendingBar_->setObjectName(QStringLiteral("pendingBar"));
     pendingBar_->setCursor(Qt::PointingHandCursor);
     auto* pb = new QHBoxLayout(pendingBar_);
@@ -509,7 +509,7 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     cart_view_ = new CartPanel;
     cart_view_->setFixedWidth(kCartWidth);
     cart_view_->setAutoFillBackground(true);
-    tint(cart_view_, QPalette::Window, AppTheme::surface);
+    posTint(cart_view_, QPalette::Window, AppTheme::surface);
     tl->addWidget(cart_view_);
     content_->addWidget(terminal_);
     stack_->addWidget(main_);

@@ -51,7 +51,7 @@ public:
     void space(double pt) { pieces.push_back(Piece{Piece::Kind::space, {}, {}, false, 1, pt}); }
 };
 
-std::vector<Piece> build(const ReceiptData& d, const QString& footer, const QString& paper) {
+std::vector<Piece> receiptPrinterBuild(const ReceiptData& d, const QString& footer, const QString& paper) {
     Builder b;
     const QString& cur = d.currency;
     // The store header: each line only when it has a text.
@@ -209,7 +209,7 @@ std::optional<QFont> loadFont(const QStringList& systemNames, QFont::Weight syst
     return std::nullopt;
 }
 
-QPageSize pageSizeOf(const platform::PageFormat& f) {
+QPageSize receiptPrinterPageSizeOf(const platform::PageFormat& f) {
     return QPageSize(QSizeF(f.width, f.height), QPageSize::Point, QString(), QPageSize::ExactMatch);
 }
 
@@ -261,7 +261,7 @@ double ReceiptPrinter::contentHeight(QPagedPaintDevice& device, const ReceiptDat
     const double width = f.width - f.marginLeft - f.marginRight;
     const Metrics m(device, paper);
     double h = 0;
-    for (const Piece& p : build(data, footer, paper)) h += m.height(p, width);
+    for (const Piece& p : receiptPrinterBuild(data, footer, paper)) h += m.height(p, width);
     return h;
 }
 
@@ -281,7 +281,7 @@ void ReceiptPrinter::paint(QPagedPaintDevice& device, const ReceiptData& data, c
     QPen dashed(Qt::black, 0.6);
     dashed.setDashPattern({3 / 0.6, 3 / 0.6});
     dashed.setCapStyle(Qt::FlatCap);
-    for (const Piece& p : build(data, footer, paper)) {
+    for (const Piece& p : receiptPrinterBuild(data, footer, paper)) {
         const double h = m.height(p, width);
         switch (p.kind) {
         case Piece::Kind::text:
@@ -322,7 +322,7 @@ QCoro::Task<ReceiptPdf> ReceiptPrinter::pdf(ReceiptData data, QString footer, QS
         writer.setCreator(data.header.name);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         if (f.height <= 0) f.height = contentHeight(writer, data, footer, paper) + f.marginTop + f.marginBottom;
-        writer.setPageSize(pageSizeOf(f));
+        writer.setPageSize(receiptPrinterPageSizeOf(f));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         paint(writer, data, footer, paper, f);
     }

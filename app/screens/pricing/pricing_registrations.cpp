@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool pricingRegistered = [] {
     screens::registerRoute<routes::Pricing>([](const routes::Pricing&) { return new PricingScreen; });
     return true;
 }();

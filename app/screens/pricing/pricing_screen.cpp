@@ -19,6 +19,7 @@
 #include "models/pricing_rules.h"
 #include "models/product.h"
 #include "screens/common/pricing_common.h"
+#include "screens/common/utf8.h"
 #include "screens/pricing/pricing_settings_sheet.h"
 #include "services/products_service.h"
 #include "ui/alert_dialog.h"
@@ -34,9 +35,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-QString products(int64_t n) { return Fmt::count(n, u("منتج واحد"), u("منتجين"), u("منتجات"), u("منتجًا")); }
+QString pricingProducts(int64_t n) { return Fmt::count(n, u("منتج واحد"), u("منتجين"), u("منتجات"), u("منتجًا")); }
 
 // The history card's count, with the dual form of this card.
 QString historyCount(int64_t n) {
@@ -67,13 +66,13 @@ const Mode& modeOf(const QString& key) {
     return kModes[0];
 }
 
-struct Loaded {
+struct PricingLoaded {
     PricingSettings settings;
     std::vector<ProductCategory> categories;
     std::vector<PriceAdjustment> history;
 };
 
-QCoro::Task<Loaded> loadAll() {
+QCoro::Task<PricingLoaded> loadAll() {
     // The three reads run together; each is awaited to its end before a failure counts.
     auto settingsCall = ProductsService::pricingSettings();
     auto categoriesCall = ProductsService::categories();
@@ -87,11 +86,11 @@ QCoro::Task<Loaded> loadAll() {
     if (!settings) std::rethrow_exception(settings.failure().error);
     if (!categories) std::rethrow_exception(categories.failure().error);
     if (!history) std::rethrow_exception(history.failure().error);
-    co_return Loaded{std::move(*settings), std::move(*categories), std::move(*history)};
+    co_return PricingLoaded{std::move(*settings), std::move(*categories), std::move(*history)};
 }
 
 // A white card with a bold title, an optional grey subtitle and its content below.
-QVBoxLayout* card(QVBoxLayout* column, const QString& objectName, const QString& title, const QString& subtitle,
+QVBoxLayout* pricingCard(QVBoxLayout* column, const QString& objectName, const QString& title, const QString& subtitle,
                   QWidget** frameOut = nullptr) {
     auto* frame = new CardFrame;
     frame->setObjectName(objectName);
@@ -105,11 +104,11 @@ QVBoxLayout* card(QVBoxLayout* column, const QString& objectName, const QString&
     return v;
 }
 
-void clearLayout(QLayout* layout) {
+void pricingClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         // At once: rows waiting for a deferred delete would still be painted over the new ones.
         delete item->widget();
-        if (QLayout* inner = item->layout()) clearLayout(inner);
+        if (QLayout* inner = item->layout()) pricingClearLayout(inner);
         delete item;
     }
 }
@@ -220,7 +219,7 @@ struct PricingScreen::Impl {
     }
 
     // ---- the parts of the page
-    void fill(Loaded loaded) {
+    void fill(PricingLoaded loaded) {
         settings = std::move(loaded.settings);
         categories = std::move(loaded.categories);
         history = std::move(loaded.history);
@@ -232,7 +231,7 @@ struct PricingScreen::Impl {
     }
 
     void refreshFx(PricingScreen* screen) {
-        clearLayout(fxHolder);
+        pricingClearLayout(fxHolder);
         if (!fx || !fx->is_object()) return;
         const double pct = formatters::asDouble(json::field(*fx, "pct"));
         const double from = formatters::asDouble(json::field(*fx, "from"));
@@ -328,9 +327,9 @@ struct PricingScreen::Impl {
     void refreshPreview() {
         const BulkPricePreview* p = validPreview();
         previewPanel->setVisible(p != nullptr);
-        clearLayout(previewRows);
+        pricingClearLayout(previewRows);
         if (!p) return;
-        QString summary = u("سيتغيّر سعر ") + products(p->changed) + u(" من أصل ") + Fmt::number(p->products) + u(".");
+        QString summary = u("سيتغيّر سعر ") + pricingProducts(p->changed) + u(" من أصل ") + Fmt::number(p->products) + u(".");
         if (p->skippedNoCost >= 1)
             summary += u(" المنتجات بلا سعر شراء (") + Fmt::number(p->skippedNoCost) + u(") تبقى كما هي.");
         if (p->skippedAuto >= 1)
@@ -374,12 +373,12 @@ struct PricingScreen::Impl {
         previewButton->setVisible(p == nullptr);
         applyButton->setVisible(p != nullptr);
         previewButton->setEnabled(!busy && canPreview());
-        if (p) applyButton->setLabel(u("طبّق على ") + products(p->changed));
+        if (p) applyButton->setLabel(u("طبّق على ") + pricingProducts(p->changed));
         applyButton->setEnabled(!busy && p && p->changed != 0);
     }
 
     void refreshHistory() {
-        clearLayout(historyRows);
+        pricingClearLayout(historyRows);
         if (history.empty()) {
             auto* none = kit::paragraph(u("لم تُجرِ أي تعديل بالجملة بعد."), AppTheme::TextRole::Meta,
                                         AppTheme::Tone::Muted);
@@ -442,7 +441,7 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     col->addLayout(p->fxHolder);
 
     // The markup card.
-    QVBoxLayout* markup = card(col, QStringLiteral("markupCard"), u("نسبة الربح"),
+    QVBoxLayout* markup = pricingCard(col, QStringLiteral("markupCard"), u("نسبة الربح"),
                                u("المنتجات المسعّرة آليًا تأخذ سعرها منها: سعر الشراء + النسبة."));
     auto* markupRow = new QHBoxLayout;
     p->markupLine = kit::label(QString(), AppTheme::TextRole::BodyStrong);
@@ -459,7 +458,7 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     connect(p->editMarkup, &QPushButton::clicked, this, [self] { async::spawn(editSettings(self)); });
 
     // The bulk card.
-    QVBoxLayout* bulk = card(col, QStringLiteral("bulkCard"), u("تعديل الأسعار بالجملة"),
+    QVBoxLayout* bulk = pricingCard(col, QStringLiteral("bulkCard"), u("تعديل الأسعار بالجملة"),
                              u("كل تعديل يمكنك التراجع عنه من «آخر التعديلات» أدناه."));
     auto* segments = new QHBoxLayout;
     segments->setSpacing(AppTheme::space::xs);
@@ -567,7 +566,7 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     connect(p->applyButton, &QPushButton::clicked, this, [self] { async::spawn(apply(self)); });
 
     // The history card.
-    QVBoxLayout* historyCard = card(col, QStringLiteral("historyCard"), u("آخر التعديلات"), QString());
+    QVBoxLayout* historyCard = pricingCard(col, QStringLiteral("historyCard"), u("آخر التعديلات"), QString());
     p->historyRows = new QVBoxLayout;
     p->historyRows->setSpacing(AppTheme::space::xs);
     historyCard->addLayout(p->historyRows);
@@ -589,7 +588,7 @@ PricingScreen::~PricingScreen() = default;
 void PricingScreen::load() {
     QPointer<PricingScreen> self(this);
     d->view->load([] { return loadAll(); },
-                  [self](Loaded loaded) {
+                  [self](PricingLoaded loaded) {
                       if (!self) return false;
                       self->d->fill(std::move(loaded));
                       return true;
@@ -669,7 +668,7 @@ QCoro::Task<> PricingScreen::reloadHistory(QPointer<PricingScreen> self) {
 QCoro::Task<> PricingScreen::undo(QPointer<PricingScreen> self, QString id, qint64 productsCount) {
     // 1.
     auto* dialog = new AlertDialog(u("تراجع عن التعديل؟"),
-                                   u("تعود أسعار ") + products(productsCount) +
+                                   u("تعود أسعار ") + pricingProducts(productsCount) +
                                        u(" كما كانت قبله. المنتج الذي عدّلته يدويًا بعده يبقى على تعديلك."));
     dialog->setObjectName(QStringLiteral("undoDialog"));
     dialog->addAction(u("لا"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("undoNo"));

@@ -11,15 +11,12 @@
 #include "core/formatters.h"
 #include "models/pricing_rules.h"
 #include "screens/common/pricing_common.h"
+#include "screens/common/utf8.h"
 #include "services/products_service.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
-
-namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
 
 struct PricingSettingsSheet::Impl {
     PricingSettings settings;

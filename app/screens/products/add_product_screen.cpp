@@ -18,6 +18,7 @@
 #include "core/picked_files.h"
 #include "models/product_draft.h"
 #include "models/size_chart.h"
+#include "screens/common/utf8.h"
 #include "screens/common/writer_button.h"
 #include "screens/products/discount_hint.h"
 #include "widgets/form_group.h"
@@ -47,8 +48,6 @@
 #include "widgets/unsaved_guard.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kMaxImages = 6;
 constexpr int kTile = 92;

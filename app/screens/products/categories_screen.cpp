@@ -70,7 +70,7 @@ private:
     QColor outline_;
 };
 
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QColor& color, const QString& tip) {
+QToolButton* categoriesIconButton(const QString& objectName, const QString& icon, const QColor& color, const QString& tip) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
     b->setIcon(app_icon::icon(icon, color, AppTheme::size::icon));
@@ -272,12 +272,12 @@ struct CategoriesScreen::Impl {
         h->addWidget(texts, 1);
 
         const ManageCategory copy = cat;
-        auto* edit = iconButton(QStringLiteral("categoryEdit"), QStringLiteral("edit"), AppTheme::ink, QStringLiteral("إعادة تسمية"));
+        auto* edit = categoriesIconButton(QStringLiteral("categoryEdit"), QStringLiteral("edit"), AppTheme::ink, QStringLiteral("إعادة تسمية"));
         QObject::connect(edit, &QToolButton::clicked, q, [self, copy] {
             if (self) async::spawn(self->d->openEditor(copy));
         });
         h->addWidget(edit);
-        auto* bin = iconButton(QStringLiteral("categoryDelete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("حذف"));
+        auto* bin = categoriesIconButton(QStringLiteral("categoryDelete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("حذف"));
         QObject::connect(bin, &QToolButton::clicked, q, [self, copy] {
             if (self) async::spawn(self->d->confirmDelete(copy));
         });
@@ -300,7 +300,7 @@ struct CategoriesScreen::Impl {
             return pulse;
         }
         const QColor color = cat.isFeatured ? AppTheme::starOn : (atLimit ? AppTheme::starOff : AppTheme::muted);
-        auto* b = iconButton(QStringLiteral("featuredStar"), cat.isFeatured ? QStringLiteral("star:filled") : QStringLiteral("star"),
+        auto* b = categoriesIconButton(QStringLiteral("featuredStar"), cat.isFeatured ? QStringLiteral("star:filled") : QStringLiteral("star"),
                              color, tip);
         b->setProperty("featured", cat.isFeatured);
         b->setEnabled(cat.isFeatured || !atLimit);

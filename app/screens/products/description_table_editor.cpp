@@ -19,6 +19,7 @@
 #include "core/prefs.h"
 #include "models/size_chart.h"
 #include "platform/platform.h"
+#include "screens/common/utf8.h"
 #include "screens/products/description_view.h"
 #include "widgets/form_group.h"
 #include "screens/products/form_section.h"
@@ -35,8 +36,6 @@ Q_DECLARE_METATYPE(DescTable)
 namespace description_tables {
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kMaxGridRows = 61;  // a header and 60 body rows
 constexpr int kMaxCols = 12;
@@ -84,10 +83,9 @@ QStringList missingSizes(const DescTable& result, const QStringList& productSize
 
 namespace {
 
-using description_tables::u;
 using namespace description_tables;
 
-QPushButton* button(const QString& text, const QString& objectName, const QString& kind = {},
+QPushButton* descriptionTableEditorButton(const QString& text, const QString& objectName, const QString& kind = {},
                     const QString& icon = {}) {
     auto* b = new QPushButton(text);
     b->setObjectName(objectName);
@@ -98,7 +96,7 @@ QPushButton* button(const QString& text, const QString& objectName, const QStrin
     return b;
 }
 
-void clearLayout(QLayout* layout) {
+void descriptionTableEditorClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Gone at once for lookups by name; deleted once the current click has returned.
@@ -107,7 +105,7 @@ void clearLayout(QLayout* layout) {
             w->hide();
             w->deleteLater();
         }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
+        if (QLayout* inner = item->layout()) descriptionTableEditorClearLayout(inner);
         delete item;
     }
 }
@@ -188,13 +186,13 @@ private:
                                  AppTheme::TextRole::Caption, AppTheme::Tone::Warning);
         noBody_->setObjectName(QStringLiteral("noBodyWarning"));
         box->addWidget(noBody_);
-        build_ = button(u("أضف جدول المقاسات"), QStringLiteral("buildSizeChart"), QStringLiteral("filled"));
+        build_ = descriptionTableEditorButton(u("أضف جدول المقاسات"), QStringLiteral("buildSizeChart"), QStringLiteral("filled"));
         connect(build_, &QPushButton::clicked, this, [this] {
             QStringList keys(chosen_.begin(), chosen_.end());
             load(size_chart::buildSizeTable(keys, sizeList(sizes_->text())));
         });
         box->addWidget(build_);
-        last_ = button(u("جدولك السابق"), QStringLiteral("lastChart"), {}, QStringLiteral("clock"));
+        last_ = descriptionTableEditorButton(u("جدولك السابق"), QStringLiteral("lastChart"), {}, QStringLiteral("clock"));
         last_->hide();
         connect(last_, &QPushButton::clicked, this, [this] {
             if (lastChart_) load(lastChart_->copy());
@@ -203,13 +201,13 @@ private:
         col->addWidget(box);
 
         auto* pair = new QHBoxLayout;
-        auto* details = button(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
+        auto* details = descriptionTableEditorButton(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
         connect(details, &QPushButton::clicked, this, [this] {
             DescTable t;
             for (const char* name : {"الخامة", "اللون", "الوزن", "بلد الصنع"}) t.rows.push_back({u(name), QString()});
             load(t);
         });
-        auto* paste = button(u("الصق من إكسل"), QStringLiteral("pasteTable"), {}, QStringLiteral("copy"));
+        auto* paste = descriptionTableEditorButton(u("الصق من إكسل"), QStringLiteral("pasteTable"), {}, QStringLiteral("copy"));
         connect(paste, &QPushButton::clicked, this, [this] { pasteFromClipboard(); });
         // At their own width: a stretched button would part its icon from its label in a
         // right-to-left row.
@@ -223,7 +221,7 @@ private:
         steppers->addWidget(stepper(u("صفوف"), QStringLiteral("rows"), &blankRows_, 1, kMaxBlankRows), 1);
         steppers->addWidget(stepper(u("أعمدة"), QStringLiteral("cols"), &blankCols_, kMinBlankCols, kMaxCols), 1);
         col->addLayout(steppers);
-        auto* startBlank = button(u("ابدأ"), QStringLiteral("startBlank"), QStringLiteral("filled"));
+        auto* startBlank = descriptionTableEditorButton(u("ابدأ"), QStringLiteral("startBlank"), QStringLiteral("filled"));
         connect(startBlank, &QPushButton::clicked, this, [this] { load(DescTable::empty(blankRows_, blankCols_)); });
         col->addWidget(startBlank);
         col->addStretch(1);
@@ -241,10 +239,10 @@ private:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(AppTheme::space::sm);
         row->addWidget(kit::label(label, AppTheme::TextRole::Label));
-        auto* plus = button(QString(), name + QStringLiteral("Plus"), {}, QStringLiteral("add"));
+        auto* plus = descriptionTableEditorButton(QString(), name + QStringLiteral("Plus"), {}, QStringLiteral("add"));
         auto* shown = kit::label(QString::number(*value), AppTheme::TextRole::BodyStrong);
         shown->setObjectName(name + QStringLiteral("Value"));
-        auto* minus = button(u("−"), name + QStringLiteral("Minus"));
+        auto* minus = descriptionTableEditorButton(u("−"), name + QStringLiteral("Minus"));
         for (QPushButton* b : {plus, minus}) b->setFixedWidth(AppTheme::size::iconButton);
         auto refresh = [=] {
             shown->setText(QString::number(*value));
@@ -354,18 +352,18 @@ private:
         col->addWidget(scroll, 1);
 
         auto* adds = new QHBoxLayout;
-        auto* addRow = button(u("صف"), QStringLiteral("addRow"), {}, QStringLiteral("add"));
-        auto* addCol = button(u("عمود"), QStringLiteral("addCol"), {}, QStringLiteral("add"));
+        auto* addRow = descriptionTableEditorButton(u("صف"), QStringLiteral("addRow"), {}, QStringLiteral("add"));
+        auto* addCol = descriptionTableEditorButton(u("عمود"), QStringLiteral("addCol"), {}, QStringLiteral("add"));
         connect(addRow, &QPushButton::clicked, this, [this] { this->addRow(); });
         connect(addCol, &QPushButton::clicked, this, [this] { this->addCol(); });
         adds->addWidget(addRow);
         adds->addWidget(addCol);
         adds->addStretch(1);
         col->addLayout(adds);
-        missing_ = button(QString(), QStringLiteral("addMissing"), QStringLiteral("text"), QStringLiteral("add"));
+        missing_ = descriptionTableEditorButton(QString(), QStringLiteral("addMissing"), QStringLiteral("text"), QStringLiteral("add"));
         connect(missing_, &QPushButton::clicked, this, [this] { addMissing(); });
         col->addWidget(missing_, 0, Qt::AlignLeading);
-        auto* save = button(u("حفظ الجدول"), QStringLiteral("saveTable"), QStringLiteral("filled"));
+        auto* save = descriptionTableEditorButton(u("حفظ الجدول"), QStringLiteral("saveTable"), QStringLiteral("filled"));
         connect(save, &QPushButton::clicked, this, [this] { saveTable(); });
         col->addWidget(save);
         stack_->addWidget(grid_);
@@ -406,11 +404,11 @@ private:
     }
 
     void rebuildGrid() {
-        clearLayout(cellsLayout_);
+        descriptionTableEditorClearLayout(cellsLayout_);
         edits_.clear();
         const int n = cols();
         for (int c = 0; c < n; ++c) {
-            auto* remove = button(u("عمود"), QStringLiteral("removeCol_%1").arg(c), QStringLiteral("text"),
+            auto* remove = descriptionTableEditorButton(u("عمود"), QStringLiteral("removeCol_%1").arg(c), QStringLiteral("text"),
                                   QStringLiteral("dismiss"));
             remove->setEnabled(n > 1);
             connect(remove, &QPushButton::clicked, this, [this, c] { removeCol(c); });
@@ -573,7 +571,7 @@ public:
 
 private:
     void rebuild() {
-        clearLayout(column_);
+        descriptionTableEditorClearLayout(column_);
         const std::vector<DescTable>& tables = state()->descTables;
         if (!tables.empty()) {
             auto* hint = kit::paragraph(u("كل جدول له سطر «[جدول 1]» في الوصف — انقل السطر لتغيّر مكان الجدول."),
@@ -582,7 +580,7 @@ private:
             column_->addWidget(hint);
         }
         for (size_t i = 0; i < tables.size(); ++i) column_->addWidget(card(static_cast<int>(i), tables[i]));
-        auto* add = button(u("أضف جدول"), QStringLiteral("addTable"), {}, QStringLiteral("table"));
+        auto* add = descriptionTableEditorButton(u("أضف جدول"), QStringLiteral("addTable"), {}, QStringLiteral("table"));
         connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
         column_->addWidget(add, 0, Qt::AlignLeading);
     }
@@ -597,7 +595,7 @@ private:
         title->addWidget(kit::icon(QStringLiteral("table"), AppTheme::size::iconXs, AppTheme::primary));
         title->addWidget(kit::label(u("جدول ") + QString::number(index + 1), AppTheme::TextRole::LabelStrong));
         title->addStretch(1);
-        auto* editButton = button(u("تعديل"), QStringLiteral("editTable_%1").arg(index), QStringLiteral("text"));
+        auto* editButton = descriptionTableEditorButton(u("تعديل"), QStringLiteral("editTable_%1").arg(index), QStringLiteral("text"));
         connect(editButton, &QPushButton::clicked, this, [this, index] { edit(index); });
         auto* remove = new QPushButton;
         remove->setObjectName(QStringLiteral("removeTable_%1").arg(index));
@@ -662,7 +660,7 @@ private:
     QVBoxLayout* column_;
 };
 
-const bool registered = [] {
+const bool descriptionTableEditorRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kDescriptionTables),
                                    [](ProductFormState* s) { return new DescriptionTablesEditor(s); });
     return true;

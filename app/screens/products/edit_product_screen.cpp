@@ -21,6 +21,7 @@
 #include "screens/common/marketing_sheet.h"
 #include "screens/common/product_preview.h"
 #include "screens/common/restyle_sheet.h"
+#include "screens/common/utf8.h"
 #include "screens/common/writer_button.h"
 #include "screens/products/discount_hint.h"
 #include "widgets/form_group.h"
@@ -51,10 +52,8 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 constexpr int kMaxNewImages = 6;
-constexpr int kThumb = 84;
+constexpr int kEditProductThumb = 84;
 
 QCoro::Task<> nothingToRead() { co_return; }
 
@@ -63,7 +62,7 @@ EditProductScreen::PhotoStyles& photoStylesSheet() {
     return sheet;
 }
 
-std::pair<QString, QString> checkoutCopy(const QString& storeType) {
+std::pair<QString, QString> editProductCheckoutCopy(const QString& storeType) {
     if (storeType == QLatin1String("game_topup"))
         return {u("بيانات الحساب المطلوبة للشحن"),
                 u("مهمّة لمتجرك: لا يمكنك الشحن دون هذه المعلومات، فاطلبها هنا واجعلها إلزامية — ID اللاعب، اسم الحساب، "
@@ -92,7 +91,7 @@ Json checkoutEntry(const Json& stored) {
     return e;
 }
 
-void clearLayout(QLayout* layout) {
+void editProductClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -250,7 +249,7 @@ void EditProductScreen::build() {
     sb->addWidget(product_form::fieldLabel(u("الصور الحالية"),
                                            u("اضغط «حسّن» على الصورة التي تريدها، أو ✕ لحذفها نهائيًا.")));
     auto* storedHolder = new QWidget;
-    storedHolder->setFixedHeight(kThumb);
+    storedHolder->setFixedHeight(kEditProductThumb);
     d->storedRow = new QHBoxLayout(storedHolder);
     d->storedRow->setContentsMargins(0, 0, 0, 0);
     d->storedRow->setSpacing(AppTheme::space::sm);
@@ -287,7 +286,7 @@ void EditProductScreen::build() {
     basics->addWidget(d->storedBlock);
     basics->addWidget(product_form::fieldLabel(u("إضافة صور")));
     d->newStrip = new ImagesStrip(
-        kThumb, kMaxNewImages, false, [self] { if (self) async::spawn(self->pickImages()); },
+        kEditProductThumb, kMaxNewImages, false, [self] { if (self) async::spawn(self->pickImages()); },
         [self](int i) {
             if (!self || i < 0 || i >= self->d->newImages.size()) return;
             self->d->newImages.removeAt(i);
@@ -399,7 +398,7 @@ void EditProductScreen::build() {
     d->advancedColumn->addWidget(d->cost.box);
     d->advancedColumn->addWidget(section(form_sections::kPriceTiers));
     d->advancedColumn->addWidget(section(form_sections::kBundles));
-    const auto [caption, help] = checkoutCopy(d->form.storeType);
+    const auto [caption, help] = editProductCheckoutCopy(d->form.storeType);
     d->checkoutCaption = product_form::fieldLabel(caption, help);
     d->advancedColumn->addWidget(d->checkoutCaption);
     d->advancedColumn->addWidget(section(form_sections::kCheckoutFields));
@@ -490,7 +489,7 @@ bool EditProductScreen::apply(const Loaded& loaded) {
     d->category->setCategories(loaded.categories);
     d->category->setSelected(p.categoryId);
     if (auto* layout = d->advancedColumn) {
-        const auto [caption, help] = checkoutCopy(f.storeType);
+        const auto [caption, help] = editProductCheckoutCopy(f.storeType);
         auto* replacement = product_form::fieldLabel(caption, help);
         delete layout->replaceWidget(d->checkoutCaption, replacement);
         d->checkoutCaption->deleteLater();
@@ -518,7 +517,7 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->skuBox->setParent(this);
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
-    clearLayout(d->variantsBox);
+    editProductClearLayout(d->variantsBox);
     // The variant pictures card goes with this group (not for a bundle).
     for (FormSection* s : d->sections) s->formDataChanged();
     if (d->form.isBundle) return;
@@ -551,32 +550,32 @@ void EditProductScreen::rebuildVariantsGroup() {
 }
 
 void EditProductScreen::refreshStoredImages() {
-    clearLayout(d->storedRow);
+    editProductClearLayout(d->storedRow);
     d->storedBlock->setVisible(!d->storedUrls.isEmpty());
     QPointer<EditProductScreen> self(this);
     for (int i = 0; i < d->storedUrls.size(); ++i) {
         auto* tile = new QWidget;
         tile->setObjectName(QStringLiteral("storedImage"));
-        tile->setFixedSize(kThumb, kThumb);
+        tile->setFixedSize(kEditProductThumb, kEditProductThumb);
         FadeImageOptions options;
-        options.width = kThumb;
-        options.height = kThumb;
+        options.width = kEditProductThumb;
+        options.height = kEditProductThumb;
         options.fit = ImageFit::Cover;
         options.radius = AppTheme::radiusCard;
         options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::hint); };
         auto* image = FadeImage::network(d->storedUrls[i], options, tile);
-        image->setGeometry(0, 0, kThumb, kThumb);
+        image->setGeometry(0, 0, kEditProductThumb, kEditProductThumb);
         QWidget* remove = product_form::roundMark(tile, QStringLiteral("deleteStoredImage"), QStringLiteral("dismiss"),
                                                   AppTheme::danger, AppTheme::onPrimary, 26, [self, i] {
                                                       if (self && !self->d->deleting)
                                                           async::spawn(self->confirmDeleteImage(i));
                                                   });
-        remove->move(isRightToLeft() ? 2 : kThumb - 28, 2);
+        remove->move(isRightToLeft() ? 2 : kEditProductThumb - 28, 2);
         QWidget* enhance = product_form::enhancePill(tile, [self, i] {
             if (self) async::spawn(self->openPhotoStyles(i));
         });
         // The bottom start corner.
-        enhance->move(isRightToLeft() ? kThumb - enhance->width() - 4 : 4, kThumb - enhance->height() - 4);
+        enhance->move(isRightToLeft() ? kEditProductThumb - enhance->width() - 4 : 4, kEditProductThumb - enhance->height() - 4);
         d->storedRow->addWidget(tile);
     }
     d->storedRow->addStretch(1);

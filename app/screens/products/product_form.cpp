@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "widgets/form_group.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -19,12 +20,6 @@
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/help_tip.h"
-
-namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-}  // namespace
 
 namespace product_form {
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool productFormsRegistered = [] {
     screens::registerRoute<routes::AddProduct>([](const routes::AddProduct&) { return new AddProductScreen; });
     screens::registerRoute<routes::EditProduct>(
         [](const routes::EditProduct& r) { return new EditProductScreen(r.productId, r.openPhotoStyles); });

@@ -48,12 +48,12 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
 
 namespace {
 
-QSet<QString>& failedPictures() {
+QSet<QString>& productListViewFailedPictures() {
     static QSet<QString> failed;
     return failed;
 }
 
-QSet<QString>& loadingPictures() {
+QSet<QString>& productListViewLoadingPictures() {
     static QSet<QString> loading;
     return loading;
 }
@@ -118,22 +118,22 @@ QColor ProductRowDelegate::statusColor(const Product& p) {
 }
 
 void ProductRowDelegate::requestPicture(const QString& url) const {
-    if (loadingPictures().contains(url)) return;
-    loadingPictures().insert(url);
+    if (productListViewLoadingPictures().contains(url)) return;
+    productListViewLoadingPictures().insert(url);
     image_cache::Load* load = image_cache::load(thumbKey(url), image_auth::storeHeaders(QUrl(url)));
     if (!load) {
-        loadingPictures().remove(url);
-        failedPictures().insert(url);
+        productListViewLoadingPictures().remove(url);
+        productListViewFailedPictures().insert(url);
         return;
     }
     QPointer<QWidget> viewport(view_->viewport());
     QObject::connect(load, &image_cache::Load::finished, view_, [viewport, url](const QImage&) {
-        loadingPictures().remove(url);
+        productListViewLoadingPictures().remove(url);
         if (viewport) viewport->update();
     });
     QObject::connect(load, &image_cache::Load::failed, view_, [viewport, url](const QString&) {
-        loadingPictures().remove(url);
-        failedPictures().insert(url);
+        productListViewLoadingPictures().remove(url);
+        productListViewFailedPictures().insert(url);
         if (viewport) viewport->update();
     });
 }
@@ -186,7 +186,7 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     QString fallbackIcon = QStringLiteral("box");
     if (!url.isEmpty()) {
         fallbackIcon = QStringLiteral("image");
-        if (!failedPictures().contains(url)) {
+        if (!productListViewFailedPictures().contains(url)) {
             const QString cacheKey = QStringLiteral("product-thumb|%1|%2").arg(url).arg(thumb);
             QPixmap tile;
             if (!QPixmapCache::find(cacheKey, &tile)) {
@@ -207,7 +207,7 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                 p->drawPixmap(pic, tile);
                 p->restore();
                 drew = true;
-            } else if (loadingPictures().contains(url)) {
+            } else if (productListViewLoadingPictures().contains(url)) {
                 // Still on its way: a small pulse dot on the tint.
                 QColor dot = AppTheme::primary;
                 dot.setAlphaF(0.35);

@@ -13,6 +13,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "screens/products/description_view.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
@@ -38,8 +39,6 @@ bool soldOut(const ProductPreviewData& data) {
 }  // namespace product_preview
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kStrip = 30;
 constexpr int kBadgeInset = 12;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool productsRegistered = [] {
     screens::registerRoute<routes::Products>([](const routes::Products& r) { return new ProductsScreen(r.categoryId); });
     screens::registerRoute<routes::Categories>(
         [](const routes::Categories& r) { return new CategoriesScreen(r.returnChoice); });

@@ -37,7 +37,7 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-QToolButton* barButton(const QString& objectName, const QString& icon, const QString& tip) {
+QToolButton* productsBarButton(const QString& objectName, const QString& icon, const QString& tip) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
     b->setIcon(app_icon::icon(icon, AppTheme::ink, AppTheme::size::icon));
@@ -277,13 +277,13 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
         });
         normal << new DesktopCommand(add);
     }
-    auto* camera = barButton(QStringLiteral("productsCamera"), QStringLiteral("camera"), QStringLiteral("صوّرها وبِعها"));
+    auto* camera = productsBarButton(QStringLiteral("productsCamera"), QStringLiteral("camera"), QStringLiteral("صوّرها وبِعها"));
     connect(camera, &QToolButton::clicked, this, [self] {
         if (!self) return;
         if (Navigator* nav = Navigator::of(self)) (void)nav->push(screens::open(routes::AiImport{.openCamera = true}));
     });
     normal << camera;
-    auto* tools = barButton(QStringLiteral("productsTools"), QStringLiteral("more_vertical"), QStringLiteral("أدوات المنتجات"));
+    auto* tools = productsBarButton(QStringLiteral("productsTools"), QStringLiteral("more_vertical"), QStringLiteral("أدوات المنتجات"));
     connect(tools, &QToolButton::clicked, this, [self] {
         if (!self) return;
         auto run = [](QPointer<ProductsScreen> self) -> QCoro::Task<> {
@@ -324,7 +324,7 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     addAction(d->normalActions);
 
     // App bar, selection mode.
-    auto* clear = barButton(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
+    auto* clear = productsBarButton(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
     connect(clear, &QToolButton::clicked, this, [self] {
         if (self) self->d->clearSelection();
     });
@@ -347,7 +347,7 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     d->searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الـSKU"));
     d->searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
     d->searchField->setMinimumHeight(AppTheme::size::fieldHeight);
-    d->clearSearch = barButton(QStringLiteral("clearSearch"), QStringLiteral("dismiss"), QStringLiteral("مسح البحث"));
+    d->clearSearch = productsBarButton(QStringLiteral("clearSearch"), QStringLiteral("dismiss"), QStringLiteral("مسح البحث"));
     d->clearSearch->hide();
     connect(d->searchField, &QLineEdit::textChanged, this, [self](const QString& text) {
         if (self) self->d->clearSearch->setVisible(!text.isEmpty());

@@ -15,6 +15,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
@@ -24,8 +25,6 @@
 #include "widgets/card_frame.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const QString kBrandAddon = QStringLiteral("brand_supplier");
 const QString kSaleAddon = QStringLiteral("sale_schedule");
@@ -476,7 +475,7 @@ private:
     DateBox* end_;
 };
 
-const bool registered = [] {
+const bool sectionBrandSaleRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kBrandSupplier),
                                    [](ProductFormState* s) { return new BrandSupplierSection(s); });
     form_sections::registerSection(QString::fromLatin1(form_sections::kSaleSchedule),

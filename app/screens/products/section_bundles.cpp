@@ -67,7 +67,7 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-constexpr int kThumb = 40;
+constexpr int kSectionBundlesThumb = 40;
 constexpr double kThumbRadius = AppTheme::radiusCard;
 
 QWidget* tintedBox() {
@@ -75,7 +75,7 @@ QWidget* tintedBox() {
     box->setFill(AppTheme::selectedFill);
     box->setBorderless();
     box->setRadius(kThumbRadius);
-    box->setFixedSize(kThumb, kThumb);
+    box->setFixedSize(kSectionBundlesThumb, kSectionBundlesThumb);
     return box;
 }
 
@@ -83,13 +83,13 @@ QWidget* tintedBox() {
 QWidget* thumb(const std::optional<QString>& url) {
     if (!url || url->isEmpty()) return tintedBox();
     FadeImageOptions options;
-    options.width = kThumb;
-    options.height = kThumb;
+    options.width = kSectionBundlesThumb;
+    options.height = kSectionBundlesThumb;
     options.fit = ImageFit::Cover;
     options.radius = kThumbRadius;
     options.errorBuilder = [] { return tintedBox(); };
     auto* image = FadeImage::network(*url, options);
-    image->setFixedSize(kThumb, kThumb);
+    image->setFixedSize(kSectionBundlesThumb, kSectionBundlesThumb);
     return image;
 }
 
@@ -100,7 +100,7 @@ ElidedLabel* nameLabel(const QString& text, TextRole role) {
     return name;
 }
 
-QToolButton* iconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& color) {
+QToolButton* sectionBundlesIconButton(const QString& objectName, const QString& icon, const QString& tip, const QColor& color) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
     b->setToolTip(tip);
@@ -110,7 +110,7 @@ QToolButton* iconButton(const QString& objectName, const QString& icon, const QS
     return b;
 }
 
-void clearLayout(QLayout* layout) {
+void sectionBundlesClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -192,7 +192,7 @@ private:
     }
 
     void render() {
-        clearLayout(rows_);
+        sectionBundlesClearLayout(rows_);
         skeleton_->setVisible(loading_);
         empty_->setVisible(!loading_ && picks_.empty());
         results_->setVisible(!loading_ && !picks_.empty());
@@ -248,7 +248,7 @@ private:
         auto* variants = new QWidget;
         variants->setObjectName(QStringLiteral("bundlePickVariants"));
         auto* vl = new QVBoxLayout(variants);
-        vl->setContentsMargins(kThumb + AppTheme::space::xl, 0, AppTheme::space::sm, AppTheme::space::xs);
+        vl->setContentsMargins(kSectionBundlesThumb + AppTheme::space::xl, 0, AppTheme::space::sm, AppTheme::space::xs);
         vl->setSpacing(0);
         for (const BundlePick::Variant& variant : pick.variants) {
             auto* compact = new kit::TapCard;
@@ -374,7 +374,7 @@ private:
     }
 
     void rebuild() {
-        clearLayout(lines_);
+        sectionBundlesClearLayout(lines_);
         body_->setVisible(state()->isBundle);
         const QString currency = ApiClient::currency;
         std::vector<BundleLine>& lines = state()->bundleLines;
@@ -401,9 +401,9 @@ private:
             quantity->setObjectName(QStringLiteral("bundleQuantity"));
             quantity->setAlignment(Qt::AlignCenter);
             quantity->setMinimumWidth(AppTheme::space::xl);
-            auto* more = iconButton(QStringLiteral("bundleMore"), QStringLiteral("add"), QStringLiteral("أكثر"),
+            auto* more = sectionBundlesIconButton(QStringLiteral("bundleMore"), QStringLiteral("add"), QStringLiteral("أكثر"),
                                     AppTheme::primary);
-            auto* remove = iconButton(QStringLiteral("bundleRemove"), QStringLiteral("delete"),
+            auto* remove = sectionBundlesIconButton(QStringLiteral("bundleRemove"), QStringLiteral("delete"),
                                       QStringLiteral("أزل من العرض"), AppTheme::danger);
             h->addWidget(less);
             h->addWidget(quantity);
@@ -458,7 +458,7 @@ private:
     bool picking_ = false;
 };
 
-const bool registered = [] {
+const bool sectionBundlesRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kBundles),
                                    [](ProductFormState* s) { return new BundlesSection(s); });
     return true;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
@@ -52,8 +53,6 @@ Json payload(const std::vector<CheckoutFieldRow>& rows) {
 }  // namespace checkout_fields
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The editor keeps the rows; the form's list always holds what the save sends, so both
 // forms send it the way they send the stored list.
@@ -195,7 +194,7 @@ private:
     QPushButton* add_;
 };
 
-const bool registered = [] {
+const bool sectionCheckoutFieldsRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kCheckoutFields),
                                    [](ProductFormState* s) { return new CheckoutFieldsSection(s); });
     return true;

@@ -9,6 +9,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "models/country_table.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "services/settings_service.h"
 #include "ui/kit/controls.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-const QString kDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
+const QString kSectionCountryPricesDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
 // The column of the country names.
 constexpr int kNameColumn = 92;
 
@@ -88,7 +87,7 @@ void ProductCountryPrices::rebuild() {
         edit->setLayoutDirection(Qt::LeftToRight);
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(kDigits + QStringLiteral("*([.\u066B]") + kDigits + QStringLiteral("*)?")), edit));
+            QRegularExpression(kSectionCountryPricesDigits + QStringLiteral("*([.\u066B]") + kSectionCountryPricesDigits + QStringLiteral("*)?")), edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         edit->setText(country_table::priceText(prices_, rule.country));
         h->addWidget(edit, 1);
@@ -136,7 +135,7 @@ private:
     ProductCountryPrices* prices_ = nullptr;
 };
 
-const bool registered = [] {
+const bool sectionCountryPricesRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kCountryPrices),
                                    [](ProductFormState* s) { return new CountryPricesSection(s); });
     return true;

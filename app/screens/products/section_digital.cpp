@@ -19,6 +19,7 @@
 #include "core/attempt.h"
 #include "core/picked_files.h"
 #include "platform/platform.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "screens/routes.h"
@@ -45,24 +46,22 @@ QString sizeText(qint64 bytes) {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 QColor faint(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return c;
 }
 
-struct Choice {
+struct SectionDigitalChoice {
     const char* key;
     const char* text;
     const char* icon;
 };
 // The delivery kinds, in the order offered.
-const Choice kKinds[] = {{"file", "ملف", "document_text"},
+const SectionDigitalChoice kSectionDigitalKinds[] = {{"file", "ملف", "document_text"},
                          {"codes", "أكواد", "lock_closed"},
                          {"manual", "خدمة يدوية", "person"},
                          {"membership", "عضوية", "ribbon"}};
-const Choice kAccess[] = {{"download", "تنزيل", ""}, {"read", "قراءة فقط", ""}, {"both", "كلاهما", ""}};
+const SectionDigitalChoice kAccess[] = {{"download", "تنزيل", ""}, {"read", "قراءة فقط", ""}, {"both", "كلاهما", ""}};
 const std::pair<int, const char*> kLengths[] = {{30, "شهر"}, {90, "3 أشهر"}, {365, "سنة"}};
 
 struct PickedFile {
@@ -245,7 +244,7 @@ private:
         auto* kinds = new QHBoxLayout;
         kinds->setSpacing(AppTheme::space::sm);
         QPointer<DigitalSection> self(this);
-        for (const Choice& k : kKinds) {
+        for (const SectionDigitalChoice& k : kSectionDigitalKinds) {
             const QString key = QString::fromLatin1(k.key);
             kinds->addWidget(chip(u(k.text), QStringLiteral("digitalKind_") + key, kind_ == key, [self, key] {
                                  self->kind_ = key;
@@ -270,7 +269,7 @@ private:
             col->addWidget(pick, 0, Qt::AlignLeading);
             auto* modes = new QHBoxLayout;
             modes->setSpacing(AppTheme::space::xs);
-            for (const Choice& a : kAccess) {
+            for (const SectionDigitalChoice& a : kAccess) {
                 const QString key = QString::fromLatin1(a.key);
                 modes->addWidget(chip(u(a.text), QStringLiteral("digitalAccess_") + key, access_ == key, [self, key] {
                     self->access_ = key;
@@ -516,7 +515,7 @@ QCoro::Task<std::optional<QString>> DigitalSection::afterCreate(QString productI
     co_return std::nullopt;
 }
 
-const bool registered = [] {
+const bool sectionDigitalRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kDigital),
                                    [](ProductFormState* s) { return new DigitalSection(s); });
     return true;

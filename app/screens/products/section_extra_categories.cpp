@@ -110,7 +110,7 @@ private:
     QPointer<CategoryPicker> picker_;
 };
 
-const bool registered = [] {
+const bool sectionExtraCategoriesRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kExtraCategories),
                                    [](ProductFormState* s) { return new ExtraCategoriesSection(s); });
     return true;

@@ -10,6 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
@@ -19,10 +20,8 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
 // Latin, Arabic-Indic and Persian digits; prices also take one decimal point.
-const QString kDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
+const QString kSectionPriceTiersDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
 
 }  // namespace
 
@@ -130,14 +129,14 @@ void PriceTiersCard::rebuild() {
         h->setSpacing(AppTheme::space::sm);
 
         auto qty = product_form::field(QStringLiteral("tierQty"), u("من كم قطعة"), {}, QStringLiteral("6"), true);
-        qty.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(kDigits + QStringLiteral("*")), qty.edit));
+        qty.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(kSectionPriceTiersDigits + QStringLiteral("*")), qty.edit));
         qty.edit->setInputMethodHints(Qt::ImhDigitsOnly);
         qty.edit->setText(row.qty);
         connect(qty.edit, &QLineEdit::textChanged, controller_, [c = controller_, i](const QString& t) { c->setQty(i, t); });
 
         auto price = product_form::field(QStringLiteral("tierPrice"), u("سعر القطعة (") + Fmt::currencySymbol(currency) + u(")"), {}, {}, true);
         price.edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(kDigits + QStringLiteral("*([.\u066B]") + kDigits + QStringLiteral("*)?")), price.edit));
+            QRegularExpression(kSectionPriceTiersDigits + QStringLiteral("*([.\u066B]") + kSectionPriceTiersDigits + QStringLiteral("*)?")), price.edit));
         price.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         price.edit->setText(row.price);
         // The badge sits inside the field after the typed figure.
@@ -251,7 +250,7 @@ private:
     bool addonOn_ = true;
 };
 
-const bool registered = [] {
+const bool sectionPriceTiersRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kPriceTiers),
                                    [](ProductFormState* s) { return new PriceTiersSection(s); });
     return true;

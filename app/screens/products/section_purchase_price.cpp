@@ -67,7 +67,7 @@ private:
     PurchasePriceField* field_ = nullptr;
 };
 
-const bool registered = [] {
+const bool sectionPurchasePriceRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kPurchasePrice),
                                    [](ProductFormState* s) { return new PurchasePriceSection(s); });
     return true;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "services/catalog_extras_service.h"
@@ -43,8 +44,6 @@ QStringList commit(const QStringList& tags, const QString& typed) {
 }  // namespace product_tags
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 class TagsSection : public FormSection {
 public:
@@ -176,7 +175,7 @@ private:
     std::vector<TagSuggestion> known_;
 };
 
-const bool registered = [] {
+const bool sectionTagsRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kTags),
                                    [](ProductFormState* s) { return new TagsSection(s); });
     return true;

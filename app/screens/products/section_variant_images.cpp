@@ -11,6 +11,7 @@
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/photo_source.h"
 #include "services/catalog_extras_service.h"
@@ -24,8 +25,6 @@
 #include "widgets/fade_image.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The value of the named option of a variant, "" when it has none.
 QString optionOf(const VariantImageRef& v, const QString& name) {
@@ -106,7 +105,7 @@ constexpr int kPickQuality = 75;
 const QString kUpload = QStringLiteral("__upload");
 const QString kNone = QStringLiteral("__none");
 
-QColor faint(QColor c, double alpha) {
+QColor sectionVariantImagesFaint(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return c;
 }
@@ -192,7 +191,7 @@ private:
             h->addWidget(picture);
         } else {
             auto* empty = kit::iconBox(QStringLiteral("image"), AppTheme::size::iconSm, AppTheme::hint,
-                                       faint(AppTheme::primary, 0.06), kRowPicture, 8);
+                                       sectionVariantImagesFaint(AppTheme::primary, 0.06), kRowPicture, 8);
             empty->setObjectName(QStringLiteral("variantImageEmpty"));
             h->addWidget(empty);
         }
@@ -245,7 +244,7 @@ private:
             thumb->setFixedSize(kSheetThumb + 4, kSheetThumb + 4);
             thumb->setBorderless();
             thumb->setRadius(AppTheme::radiusCard);
-            thumb->setFill(current && *current == ids[i] ? AppTheme::primary : faint(AppTheme::surface, 0));
+            thumb->setFill(current && *current == ids[i] ? AppTheme::primary : sectionVariantImagesFaint(AppTheme::surface, 0));
             auto* inner = new QHBoxLayout(thumb);
             inner->setContentsMargins(AppTheme::space::xxs, AppTheme::space::xxs, AppTheme::space::xxs, AppTheme::space::xxs);
             FadeImageOptions options;
@@ -266,8 +265,8 @@ private:
         upload->setAccessibleName(u("رفع صورة جديدة"));
         upload->setFixedSize(kUploadTile, kUploadTile);
         upload->setRadius(AppTheme::radiusCard);
-        upload->setFill(faint(AppTheme::primary, 0.04));
-        upload->setBorder(faint(AppTheme::primary, 0.3));
+        upload->setFill(sectionVariantImagesFaint(AppTheme::primary, 0.04));
+        upload->setBorder(sectionVariantImagesFaint(AppTheme::primary, 0.3));
         auto* ul = new QHBoxLayout(upload);
         ul->addWidget(kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::primary), 0, Qt::AlignCenter);
         connect(upload, &kit::TapCard::tapped, upload, [upload] { app_sheet::close(upload, QVariant(kUpload)); });
@@ -388,7 +387,7 @@ private:
     std::optional<QString> busy_;
 };
 
-const bool registered = [] {
+const bool sectionVariantImagesRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kVariantImages),
                                    [](ProductFormState* s) { return new VariantImagesSection(s); });
     return true;

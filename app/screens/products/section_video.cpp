@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/formatters.h"
 #include "core/platform_env.h"
+#include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
@@ -24,8 +25,6 @@
 #include "widgets/fade_image.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 bool isId(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
@@ -210,7 +209,7 @@ private:
     std::optional<QString> shown_;
 };
 
-const bool registered = [] {
+const bool sectionVideoRegistered = [] {
     form_sections::registerSection(QString::fromLatin1(form_sections::kVideo),
                                    [](ProductFormState* s) { return new VideoSection(s); });
     return true;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/formatters.h"
+#include "screens/common/utf8.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
@@ -16,8 +17,6 @@
 #include "widgets/card_frame.h"
 
 namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QWidget* stepTitle(const QString& number, const QString& title) {
     auto* row = new QWidget;
@@ -39,13 +38,13 @@ QWidget* stepTitle(const QString& number, const QString& title) {
     return row;
 }
 
-QLineEdit* numberField(const QString& objectName, const QString& hint) {
+QLineEdit* variantsSectionNumberField(const QString& objectName, const QString& hint) {
     auto* f = kit::ltrField(objectName, hint);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return f;
 }
 
-QPushButton* textButton(const QString& text, const QString& objectName, const QString& icon = {}) {
+QPushButton* variantsSectionTextButton(const QString& text, const QString& objectName, const QString& icon = {}) {
     auto* b = new QPushButton(text);
     b->setObjectName(objectName);
     b->setProperty("kind", QStringLiteral("text"));
@@ -54,7 +53,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, const QS
     return b;
 }
 
-void clearLayout(QLayout* layout) {
+void variantsSectionClearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -94,7 +93,7 @@ VariantsSection::VariantsSection(std::vector<OptionGroup>* groups, std::vector<V
     groupsBox_->setSpacing(AppTheme::space::sm);
     column->addWidget(groupsHolder);
 
-    auto* addGroup = textButton(u("إضافة فئة"), QStringLiteral("addOptionGroup"), QStringLiteral("add"));
+    auto* addGroup = variantsSectionTextButton(u("إضافة فئة"), QStringLiteral("addOptionGroup"), QStringLiteral("add"));
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(addGroup);
     addRow->addStretch(1);
@@ -171,7 +170,7 @@ void VariantsSection::addValues(int groupIndex) {
 }
 
 void VariantsSection::rebuildGroups() {
-    clearLayout(groupsBox_);
+    variantsSectionClearLayout(groupsBox_);
     for (int i = 0; i < static_cast<int>(groups_->size()); ++i) {
         const OptionGroup& g = (*groups_)[i];
         auto* card = new CardFrame;
@@ -240,7 +239,7 @@ void VariantsSection::rebuildGroups() {
         input->setObjectName(QStringLiteral("optionValueInput"));
         input->setPlaceholderText(u("أضف قيمة (أو عدّة قيم مفصولة بفاصلة)"));
         inputRow->addWidget(input, 1);
-        auto* add = textButton(u("إضافة"), QStringLiteral("addOptionValue"));
+        auto* add = variantsSectionTextButton(u("إضافة"), QStringLiteral("addOptionValue"));
         inputRow->addWidget(add);
         col->addLayout(inputRow);
         connect(input, &QLineEdit::textEdited, this, [this, i](const QString& text) {
@@ -255,7 +254,7 @@ void VariantsSection::rebuildGroups() {
 }
 
 void VariantsSection::rebuildCombos() {
-    clearLayout(combosBox_);
+    variantsSectionClearLayout(combosBox_);
     commonPrice_ = nullptr;
     commonQty_ = nullptr;
     refreshGenerate();
@@ -275,13 +274,13 @@ void VariantsSection::rebuildCombos() {
     auto* common = new QWidget;
     auto* ch = new QHBoxLayout(common);
     ch->setContentsMargins(0, 0, 0, 0);
-    commonPrice_ = numberField(QStringLiteral("commonPrice"), u("سعر موحّد"));
-    auto* allPrices = textButton(u("للكل"), QStringLiteral("applyCommonPrice"));
+    commonPrice_ = variantsSectionNumberField(QStringLiteral("commonPrice"), u("سعر موحّد"));
+    auto* allPrices = variantsSectionTextButton(u("للكل"), QStringLiteral("applyCommonPrice"));
     ch->addWidget(commonPrice_, 1);
     ch->addWidget(allPrices);
     if (stockShown()) {
-        commonQty_ = numberField(QStringLiteral("commonQty"), u("كمية موحّدة"));
-        auto* allQty = textButton(u("للكل"), QStringLiteral("applyCommonQty"));
+        commonQty_ = variantsSectionNumberField(QStringLiteral("commonQty"), u("كمية موحّدة"));
+        auto* allQty = variantsSectionTextButton(u("للكل"), QStringLiteral("applyCommonQty"));
         ch->addWidget(commonQty_, 1);
         ch->addWidget(allQty);
         connect(allQty, &QPushButton::clicked, this, [this] {
@@ -325,7 +324,7 @@ void VariantsSection::rebuildCombos() {
         auto* fields = new QHBoxLayout;
         auto* priceCol = new QVBoxLayout;
         priceCol->addWidget(kit::label(priceLabel, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-        auto* price = numberField(QStringLiteral("comboPrice"), u("السعر الأساسي"));
+        auto* price = variantsSectionNumberField(QStringLiteral("comboPrice"), u("السعر الأساسي"));
         price->setText(c.price);
         priceCol->addWidget(price);
         fields->addLayout(priceCol, 1);
@@ -336,7 +335,7 @@ void VariantsSection::rebuildCombos() {
         if (stockShown()) {
             auto* qtyCol = new QVBoxLayout;
             qtyCol->addWidget(kit::label(u("الكمية"), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-            auto* qty = numberField(QStringLiteral("comboQty"), QStringLiteral("0"));
+            auto* qty = variantsSectionNumberField(QStringLiteral("comboQty"), QStringLiteral("0"));
             qty->setText(c.stock);
             qtyCol->addWidget(qty);
             fields->addLayout(qtyCol, 1);

@@ -12,6 +12,7 @@
 
 #include "core/formatters.h"
 #include "models/country_table.h"
+#include "screens/common/utf8.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/theme.h"
@@ -20,14 +21,12 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-const QString kDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
+const QString kCountryPricingEditorDigits = QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]");
 
 QRegularExpressionValidator* decimalValidator(bool signedInput, QObject* parent) {
     const QString sign = signedInput ? QStringLiteral("[-+\u2212]?") : QString();
     return new QRegularExpressionValidator(
-        QRegularExpression(sign + kDigits + QStringLiteral("*([.\u066B]") + kDigits + QStringLiteral("*)?")), parent);
+        QRegularExpression(sign + kCountryPricingEditorDigits + QStringLiteral("*([.\u066B]") + kCountryPricingEditorDigits + QStringLiteral("*)?")), parent);
 }
 
 // What a field currently says, in the rule's terms.
@@ -47,7 +46,7 @@ void showNumber(QLineEdit* edit, std::optional<double> value, bool emptyIsZero) 
     edit->setText(value ? Fmt::trimNum(*value) : QString());
 }
 
-QLineEdit* numberField(const QString& objectName, bool signedInput) {
+QLineEdit* countryPricingEditorNumberField(const QString& objectName, bool signedInput) {
     auto* edit = new QLineEdit;
     edit->setObjectName(objectName);
     edit->setLayoutDirection(Qt::LeftToRight);
@@ -58,7 +57,7 @@ QLineEdit* numberField(const QString& objectName, bool signedInput) {
 }
 
 // A caption above a control and an optional note under it.
-QWidget* labelled(const QString& caption, QWidget* control, const QString& note = {}, QLabel** noteOut = nullptr) {
+QWidget* countryPricingEditorLabelled(const QString& caption, QWidget* control, const QString& note = {}, QLabel** noteOut = nullptr) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -127,18 +126,18 @@ public:
         remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger));
         connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
         auto* top = new QHBoxLayout;
-        top->addWidget(labelled(u("الدولة"), country_), 1);
+        top->addWidget(countryPricingEditorLabelled(u("الدولة"), country_), 1);
         top->addWidget(remove, 0, Qt::AlignBottom);
         v->addLayout(top);
 
         // 2: the percentage and the rounding step.
-        percent_ = numberField(QStringLiteral("rulePercent"), true);
+        percent_ = countryPricingEditorNumberField(QStringLiteral("rulePercent"), true);
         connect(percent_, &QLineEdit::textChanged, this, [this] {
             RuleChange change;
             change.adjustPercent = readField(percent_).value_or(0);
             emitRule(copyRule(rule_, change));
         });
-        round_ = numberField(QStringLiteral("ruleRound"), false);
+        round_ = countryPricingEditorNumberField(QStringLiteral("ruleRound"), false);
         connect(round_, &QLineEdit::textChanged, this, [this] {
             RuleChange change;
             change.roundTo = readField(round_);
@@ -146,8 +145,8 @@ public:
         });
         auto* middle = new QHBoxLayout;
         middle->setSpacing(AppTheme::space::sm);
-        middle->addWidget(labelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ15٪")), 1);
-        middle->addWidget(labelled(u("تقريب لأقرب"), round_, u("فارغ = بلا تقريب")), 1);
+        middle->addWidget(countryPricingEditorLabelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ15٪")), 1);
+        middle->addWidget(countryPricingEditorLabelled(u("تقريب لأقرب"), round_, u("فارغ = بلا تقريب")), 1);
         v->addLayout(middle);
 
         // 3: the display currency and its rate.
@@ -163,7 +162,7 @@ public:
             change.currency = chosen;
             emitRule(copyRule(rule_, change));
         });
-        rate_ = numberField(QStringLiteral("ruleRate"), false);
+        rate_ = countryPricingEditorNumberField(QStringLiteral("ruleRate"), false);
         connect(rate_, &QLineEdit::textChanged, this, [this] {
             RuleChange change;
             change.rate = readField(rate_);
@@ -171,8 +170,8 @@ public:
         });
         auto* lower = new QHBoxLayout;
         lower->setSpacing(AppTheme::space::sm);
-        lower->addWidget(labelled(u("يرى السعر بعملة"), currency_), 1);
-        lower->addWidget(labelled(u("سعر الصرف"), rate_, QString(), &rateNote_), 1);
+        lower->addWidget(countryPricingEditorLabelled(u("يرى السعر بعملة"), currency_), 1);
+        lower->addWidget(countryPricingEditorLabelled(u("سعر الصرف"), rate_, QString(), &rateNote_), 1);
         rateNote_->setObjectName(QStringLiteral("rateNote"));
         v->addLayout(lower);
 

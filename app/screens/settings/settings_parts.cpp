@@ -114,7 +114,7 @@ QWidget* sectionHeader(const QString& title, const QString& help, const QString&
 namespace {
 
 // A field under its label (with a help tip when it has one).
-QWidget* labelled(const QString& label, QWidget* field, const QString& tip = {}) {
+QWidget* settingsPartsLabelled(const QString& label, QWidget* field, const QString& tip = {}) {
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
@@ -162,12 +162,12 @@ protected:
             s_->v.dialCode = code.isEmpty() ? QStringLiteral("963") : code;
             s_->touch();
         });
-        h->addWidget(labelled(QStringLiteral("الرمز"), dial_));
+        h->addWidget(settingsPartsLabelled(QStringLiteral("الرمز"), dial_));
         auto* phone = textField(QStringLiteral("contactPhone"), &Values::contactPhone);
         phone->setPlaceholderText(QStringLiteral("0912345678"));
         phone->setMaxLength(15);
         phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        h->addWidget(labelled(QStringLiteral("رقم الهاتف"), phone,
+        h->addWidget(settingsPartsLabelled(QStringLiteral("رقم الهاتف"), phone,
                               QStringLiteral("اختر رمز بلدك واكتب رقمك متل ما بتكتبه محلياً")),
                      1);
         col->addWidget(row);
@@ -176,12 +176,12 @@ protected:
         wa->setLayoutDirection(Qt::LeftToRight);
         wa->setPlaceholderText(QStringLiteral("فاضي = رقم الهاتف"));
         wa->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        col->addWidget(labelled(QStringLiteral("رقم واتساب (إذا غير رقم الهاتف)"), wa,
+        col->addWidget(settingsPartsLabelled(QStringLiteral("رقم واتساب (إذا غير رقم الهاتف)"), wa,
                                 QStringLiteral("عليه بيوصل زرّ «اطلب عبر واتساب» وإشعارات واتساب. فاضي = رقم الهاتف.")));
         auto* mail = textField(QStringLiteral("contactEmail"), &Values::contactEmail);
         mail->setLayoutDirection(Qt::LeftToRight);
         mail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        col->addWidget(labelled(QStringLiteral("البريد الإلكتروني"), mail));
+        col->addWidget(settingsPartsLabelled(QStringLiteral("البريد الإلكتروني"), mail));
 
         if (s_->posOnly) return;
         col->addWidget(kit::label(QStringLiteral("شو بيشوف زوار متجرك"), AppTheme::TextRole::LabelStrong));
@@ -240,7 +240,7 @@ protected:
             field->setLayoutDirection(Qt::LeftToRight);
             field->setPlaceholderText(QString::fromLatin1(n.hint));
             field->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-            col->addWidget(labelled(QString::fromUtf8(n.label), field));
+            col->addWidget(settingsPartsLabelled(QString::fromUtf8(n.label), field));
         }
     }
 };
@@ -253,8 +253,8 @@ protected:
     void build(QVBoxLayout* col) override {
         col->addWidget(sectionHeader(QStringLiteral("العنوان والموقع"),
                                      QStringLiteral("وين محلّك — بيطلع للزبون، وبيوصل عليه المندوب وشركات الشحن.")));
-        col->addWidget(labelled(QStringLiteral("المدينة"), textField(QStringLiteral("city"), &Values::city)));
-        col->addWidget(labelled(QStringLiteral("العنوان"), textField(QStringLiteral("addressLine1"), &Values::address)));
+        col->addWidget(settingsPartsLabelled(QStringLiteral("المدينة"), textField(QStringLiteral("city"), &Values::city)));
+        col->addWidget(settingsPartsLabelled(QStringLiteral("العنوان"), textField(QStringLiteral("addressLine1"), &Values::address)));
 
         auto* card = new kit::TapCard;
         card->setObjectName(QStringLiteral("mapLocationRow"));

@@ -7,7 +7,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool settingsRegistered = [] {
     screens::registerRoute<routes::Settings>(
         [](const routes::Settings& r) { return new SettingsScreen(r.tab, r.focus); });
     screens::registerRoute<routes::StoreLocation>(

@@ -53,7 +53,7 @@ void rescue(const QList<QWidget*>& keep, QWidget* home) {
     }
 }
 
-void dropLater(QWidget*& w) {
+void shippingTabDropLater(QWidget*& w) {
     if (!w) return;
     w->hide();
     w->setObjectName(QString());
@@ -203,7 +203,7 @@ protected:
             shownMode_ = modeKey;
             while (QLayoutItem* item = modeLayout_->takeAt(0)) {
                 QWidget* w = item->widget();
-                dropLater(w);
+                shippingTabDropLater(w);
                 delete item;
             }
             modeBox_->setVisible(v.shippingModeSupported);
@@ -238,7 +238,7 @@ private:
     void refreshZones() {
         const auto& zones = s_->v.zones;
         if (int(zones.size()) != int(zoneFields_.size())) {
-            for (auto& row : zoneRows_) dropLater(row);
+            for (auto& row : zoneRows_) shippingTabDropLater(row);
             zoneRows_.clear();
             zoneFields_.clear();
             for (size_t i = 0; i < zones.size(); ++i) addZoneRow(int(i));
@@ -283,7 +283,7 @@ private:
             if (i >= int(s_->v.zones.size())) return;
             s_->v.zones.erase(s_->v.zones.begin() + i);
             // Rows are numbered by place: the list is drawn again.
-            for (auto& r : zoneRows_) dropLater(r);
+            for (auto& r : zoneRows_) shippingTabDropLater(r);
             zoneRows_.clear();
             zoneFields_.clear();
             s_->touch();
@@ -322,7 +322,7 @@ private:
         shownCourier_ = key;
         while (QLayoutItem* item = tabsLayout_->takeAt(0)) {
             QWidget* w = item->widget();
-            dropLater(w);
+            shippingTabDropLater(w);
             delete item;
         }
         tabsLayout_->addWidget(courierTab(QStringLiteral("babel"), QStringLiteral("بابل إكسبرس"),
@@ -338,7 +338,7 @@ private:
         rescue(keep, this);
         while (QLayoutItem* item = courierLayout_->takeAt(0)) {
             QWidget* w = item->widget();
-            dropLater(w);
+            shippingTabDropLater(w);
             delete item;
         }
         babel_ = nullptr;

@@ -41,7 +41,7 @@ using settings_form::Values;
 
 namespace {
 
-QWidget* labelled(const QString& label, QWidget* field, const QString& tip = {}) {
+QWidget* storeTabLabelled(const QString& label, QWidget* field, const QString& tip = {}) {
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
@@ -355,8 +355,8 @@ protected:
                                      QStringLiteral("settings.logo"), QString::fromLatin1(kIdentitySection)));
         logo_ = new LogoRow(s_);
         col->addWidget(logo_);
-        col->addWidget(labelled(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
-        col->addWidget(labelled(QStringLiteral("وصف المتجر"),
+        col->addWidget(storeTabLabelled(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
+        col->addWidget(storeTabLabelled(QStringLiteral("وصف المتجر"),
                                 textArea(QStringLiteral("storeDescription"), &Values::storeDescription, 2)));
         QPointer<IdentityPart> self(this);
         auto* fold = new FoldGroup(QStringLiteral("أيقونة المتجر بالمتصفّح (اختياري)"), [self]() -> QList<QWidget*> {
@@ -438,7 +438,7 @@ protected:
                                   AppTheme::Tone::Muted);
         suffix->setObjectName(QStringLiteral("subdomainSuffix"));
         h->addWidget(suffix);
-        col->addWidget(labelled(QStringLiteral("الرابط"), row));
+        col->addWidget(storeTabLabelled(QStringLiteral("الرابط"), row));
         col->addWidget(kit::label(QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط."), AppTheme::TextRole::Caption,
                                   AppTheme::Tone::Muted));
         button_ = new ActionButton(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"),
@@ -513,7 +513,7 @@ protected:
         title->setMaxLength(70);
         titleCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         titleCount_->setObjectName(QStringLiteral("seoTitleCount"));
-        col->addWidget(labelled(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
+        col->addWidget(storeTabLabelled(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
         col->addWidget(titleCount_);
         description_ = textArea(QStringLiteral("seoDescription"), &Values::seoDescription, 3);
         connect(description_, &QPlainTextEdit::textChanged, this, [this] {
@@ -525,18 +525,18 @@ protected:
         });
         descriptionCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         descriptionCount_->setObjectName(QStringLiteral("seoDescriptionCount"));
-        col->addWidget(labelled(QStringLiteral("وصف البحث"), description_,
+        col->addWidget(storeTabLabelled(QStringLiteral("وصف البحث"), description_,
                                 QStringLiteral("150–160 حرف بتظهر تحت العنوان بنتيجة جوجل")));
         col->addWidget(descriptionCount_);
         auto* google = textField(QStringLiteral("googleVerification"), &Values::googleVerification);
         google->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(labelled(QStringLiteral("رمز التحقق من Google Search Console"), google,
+        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Google Search Console"), google,
                                 QStringLiteral("الصق الرمز أو وسم meta كامل — منطلّع الرمز لحالنا")));
         if (!ApiClient::storefrontUrl.value_or(QString()).isEmpty()) col->addWidget(feedCard());
         col->addWidget(new VarnuCard);
         auto* bing = textField(QStringLiteral("bingVerification"), &Values::bingVerification);
         bing->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(labelled(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
+        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
     }
     void refresh() override {
         titleCount_->setText(QString::number(s_->v.seoTitle.size()) + QStringLiteral("/70"));

@@ -9,7 +9,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool shellRegistered = [] {
     screens::registerRoute<routes::Shell>([](const routes::Shell&) { return new ShellScreen; });
     screens::registerRoute<routes::More>([](const routes::More&) { return new MoreScreen; });
     screens::registerRoute<routes::SettingsHub>([](const routes::SettingsHub&) { return new SettingsHubScreen; });
