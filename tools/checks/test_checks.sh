@@ -2,7 +2,8 @@
 # The layer and token checks must pass on the program and fail on each planted fault: an
 # upward include (widgets -> kit, ui base -> widgets, core -> desktop platform), one area
 # including another, a plugin included from the module or including the module, a numeric
-# margin, a numeric spacing, a radius outside the theme and a colour literal in a screen.
+# margin, a numeric spacing, a radius outside the theme and a colour literal in a screen; and
+# the unity names check on file-local names that would meet in one translation unit.
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 APP="${1:-$HERE/../../app}"
@@ -12,9 +13,10 @@ mkdir -p "$WORK/app"
 (cd "$APP" && find . \( -name '*.h' -o -name '*.cpp' \) -print0 | tar --null -T - -cf -) | tar -C "$WORK/app" -xf -
 
 failures=0
-expect() {  # expect pass|fail <what> <check> <dir>
-  local want="$1" what="$2" check="$3" dir="$4" got
-  if bash "$HERE/$check" "$dir" >"$WORK/out" 2>&1; then got=pass; else got=fail; fi
+expect() {  # expect pass|fail <what> <check> <dir> [<file>...]
+  local want="$1" what="$2" check="$3" got
+  shift 3
+  if bash "$HERE/$check" "$@" >"$WORK/out" 2>&1; then got=pass; else got=fail; fi
   if [ "$got" != "$want" ]; then
     echo "FAILED: $what: the check should $want but did $got"; cat "$WORK/out"; failures=$((failures + 1))
   else
@@ -58,6 +60,36 @@ done
 plant screens/orders/orders_screen.cpp 'void f(QVBoxLayout* l, CardFrame* c) { l->setContentsMargins(0, 0, 0, 0); l->setSpacing(AppTheme::space::sm / 2); c->setRound(); c->setRadius(0); }'
 expect pass "zero, a halved token and a round dot" check_tokens.sh "$WORK/app/screens"
 unplant screens/orders/orders_screen.cpp
+
+# The unity names check, on files of their own: a helper in two files (an overload the second
+# file's calls could pick), a type in two files, a file-local name that another file's `using
+# namespace` or using-declaration brings in, and a static function in two files fail; the same names in different
+# named namespaces, or in classes, pass.
+U="$WORK/unity"
+mkdir -p "$U"
+printf 'namespace shared {\nint pick(int v);\nconstexpr int kGap = 4;\n}\n' >"$U/shared.h"
+unity_case() {  # unity_case pass|fail <what> <a.cpp text> <b.cpp text>
+  printf '%b\n' "$3" >"$U/a.cpp"; printf '%b\n' "$4" >"$U/b.cpp"
+  expect "$1" "$2" check_unity_names.sh "$U" "$U/a.cpp" "$U/b.cpp" "$U/shared.h"
+}
+unity_case pass "distinct file-local names" \
+  'namespace {\nint twice(int v) { return 2 * v; }\n}' 'namespace {\ndouble half(double v) { return v / 2; }\n}'
+unity_case fail "one helper name in two files" \
+  'namespace {\nint scaled(int v) { return 2 * v; }\n}' 'namespace {\ndouble scaled(double v) { return v / 2; }\n}'
+unity_case fail "one file-local type name in two files" \
+  'namespace {\nstruct Row { int a; };\n}' 'namespace {\nstruct Row { double b; };\n}'
+unity_case fail "one static function name in two files" \
+  'static int count(int v) { return v; }' 'static int count(int v) { return v + 1; }'
+unity_case fail "a file-local name another file takes in with using namespace" \
+  '#include "shared.h"\nusing namespace shared;\nint f() { return kGap; }' 'namespace {\nint pick(long v) { return int(v); }\n}'
+unity_case fail "a file-local name another file takes in with a using-declaration" \
+  '#include "shared.h"\nusing shared::pick;\nint f() { return pick(1); }' 'namespace {\nstruct pick { int a; };\n}'
+unity_case fail "a file-local name another file takes in from its own namespace with using namespace" \
+  'namespace table { namespace {\nint width() { return 4; }\n} }\nnamespace {\nusing namespace table;\n}' \
+  'namespace {\nint width(int v) { return v; }\n}'
+unity_case pass "one name in two named namespaces and in a class" \
+  'namespace one { namespace {\nint scaled(int v) { return v; }\n} }\nstruct A { static int scaled(int v); };' \
+  'namespace two { namespace {\nint scaled(int v) { return v; }\n} }'
 
 [ $failures -eq 0 ] && echo "checks: every planted fault is caught"
 exit $(( failures > 0 ))
