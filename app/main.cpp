@@ -30,6 +30,7 @@
 #include "ui/snack.h"
 #include "startup.h"
 #include "ui/kavrel_application.h"
+#include "ui/font_warmup.h"
 #include "ui/theme.h"
 #include "kavrel_app.h"
 #include "platform/platform.h"
@@ -215,6 +216,7 @@ QCoro::Task<> run(kavrel::HostBridge host) {
         async::spawn(OfflineStore::moveOldData());
         // Exports of the last run were handed over then; they do not stay on the disk.
         export_files::removeOld();
+        font_warmup::start();
         const QString dir = paths::appSupportDir();
         if (crash_guard::markRunning(dir)) async::spawn(reportUncleanEnd());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [dir] { crash_guard::clearMark(dir); });

@@ -30,6 +30,7 @@
 #include "services/pos_service.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
+#include "ui/font_warmup.h"
 #include "ui/theme.h"
 
 namespace {
@@ -135,14 +136,22 @@ struct Counter {
         OfflineStore::dropCachesForTest();
     }
 
-    // Opens the counter and waits until the grid shows the whole snapshot.
+    // Opens the counter and waits until the grid shows the whole snapshot. The grid is made
+    // once the shift and the stored catalogue are read, sometimes with the catalogue in it.
     PosScreen* open() {
         auto* screen = new PosScreen;
-        auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
-        gridResets = 0;
-        QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, screen, [this] { ++gridResets; });
         (void)root->push(screen);
-        if (!waitFor([&] { return grid->isVisible() && grid->productModel()->count() == kRows; })) return nullptr;
+        ProductGrid* grid = nullptr;
+        const bool shown = waitFor([&] {
+            if (!grid) {
+                grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
+                if (!grid) return false;
+                gridResets = grid->productModel()->count() == kRows ? 1 : 0;
+                QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, screen, [this] { ++gridResets; });
+            }
+            return grid->isVisible() && grid->productModel()->count() == kRows;
+        });
+        if (!shown) return nullptr;
         window->repaint();
         return screen;
     }
@@ -453,6 +462,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppTheme::registerFonts();
     AppTheme::applyTo(app);
+    // As the program does in the idle turns after its first frame.
+    font_warmup::warmAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

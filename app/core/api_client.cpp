@@ -224,9 +224,10 @@ void fireUnauthorized() {
     }
 }
 
-// Answers above this size are parsed on a worker, so a large catalogue page does not
-// hold up the user interface.
-constexpr qsizetype kParseOnWorkerAbove = 256 * 1024;
+// Answers above this size are parsed on a worker, so a catalogue page does not hold up the
+// user interface: a download of the counter's catalogue is hundreds of pages of 50 KB, each
+// a millisecond or more of parsing, and the hop to a worker costs tens of microseconds.
+constexpr qsizetype kParseOnWorkerAbove = 16 * 1024;
 
 Json decodeEnvelope(const Answer& answer, std::optional<Json> result) {
     if (answer.status >= 200 && answer.status < 300) {

@@ -1,237 +1,308 @@
 #include "widgets/list_skeleton.h"
 
-#include <QHBoxLayout>
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
 
+#include "ui/motion.h"
 #include "ui/theme.h"
-#include "widgets/card_frame.h"
-#include "widgets/shimmer.h"
+#include "ui/ui_tokens.h"
 
 namespace {
 
-CardFrame* skeletonCard(double padding) {
-    auto* card = new CardFrame;
-    card->setBorder(AppTheme::lightDivider);
-    card->setRadius(14);
-    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(card);
-    const int p = qRound(padding);
-    column->setContentsMargins(p, p, p, p);
-    column->setSpacing(0);
-    return card;
-}
+using Kind = SkeletonShape::Kind;
 
-QVBoxLayout* columnOf(QWidget* w) { return static_cast<QVBoxLayout*>(w->layout()); }
-
-// The list body inside its shimmer: fixed lists take their own height; others fill
-// their space and scroll.
-void mount(QWidget* owner, QWidget* body, bool fixed) {
-    auto* outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    if (fixed) {
-        outer->addWidget(new Shimmer(body));
-        owner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        return;
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("skeletonScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The breathing is on the list's content; the scroll area itself only clips it.
-    column->addWidget(new Shimmer(body));
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    holder->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-}
-
-QWidget* listBody(const ListSkeleton::Options& o) {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(o.padding);
-    column->setSpacing(qRound(o.gap));
-    for (int i = 0; i < o.count; ++i) {
-        auto* card = skeletonCard(o.rowPadding);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(0);
+// The list's rows from `top`: each a bordered card holding a thumbnail at the start, two
+// text lines beside it (the first wider, the widths alternating by row) and a short box at
+// the end, all centred on the card's height. Rows past `bottom` are not laid out.
+void listRows(std::vector<SkeletonShape>& out, const ListSkeletonOptions& o, double left, double right,
+              double top, double bottom) {
+    const double textHeight = 13 + 8 + 11;
+    const double inner = std::max(o.thumbnail, textHeight);
+    const double cardHeight = inner + 2 * o.rowPadding;
+    const double width = std::max(0.0, right - left);
+    double y = top;
+    for (int i = 0; i < o.count && y < bottom; ++i) {
+        out.push_back({SkeletonShape::Kind::Card, QRectF(left, y, width, cardHeight), 14});
+        const double contentTop = y + o.rowPadding;
+        double x = left + o.rowPadding;
+        const double end = left + width - o.rowPadding;
         if (o.thumbnail > 0) {
-            line->addWidget(new SkeletonBox(o.thumbnail, o.thumbnail, 10));
-            line->addSpacing(12);
+            out.push_back({SkeletonShape::Kind::Box,
+                           QRectF(x, contentTop + (inner - o.thumbnail) / 2, o.thumbnail, o.thumbnail), 10});
+            x += o.thumbnail + 12;
         }
-        auto* text = new QVBoxLayout;
-        text->setSpacing(8);
+        // The text lines give way before the trailing box does.
+        const double trailing = o.trailing ? 10 + 54 : 0;
+        const double room = std::max(0.0, end - trailing - x);
         const bool even = i % 2 == 0;
-        text->addWidget(new SkeletonBox(13, even ? 150 : 190, 7));
-        text->addWidget(new SkeletonBox(11, even ? 90 : 70, 7));
-        line->addLayout(text);
-        line->addStretch(1);
-        if (o.trailing) {
-            line->addSpacing(10);
-            line->addWidget(new SkeletonBox(12, 54, 7));
-        }
-        columnOf(card)->addLayout(line);
-        column->addWidget(card);
+        const double textTop = contentTop + (inner - textHeight) / 2;
+        out.push_back({SkeletonShape::Kind::Box, QRectF(x, textTop, std::min(room, even ? 150.0 : 190.0), 13), 7});
+        out.push_back({SkeletonShape::Kind::Box, QRectF(x, textTop + 13 + 8, std::min(room, even ? 90.0 : 70.0), 11), 7});
+        if (o.trailing)
+            out.push_back({SkeletonShape::Kind::Box, QRectF(std::max(x, end - 54), contentTop + (inner - 12) / 2, 54, 12), 7});
+        y += cardHeight + o.gap;
     }
-    return body;
+}
+
+double listHeight(const ListSkeletonOptions& o) {
+    if (o.count <= 0) return o.padding.top() + o.padding.bottom();
+    const double cardHeight = std::max(o.thumbnail, 13.0 + 8 + 11) + 2 * o.rowPadding;
+    return o.padding.top() + o.padding.bottom() + o.count * cardHeight + (o.count - 1) * o.gap;
+}
+
+// As wide as a row's fixed pieces with their padding.
+int listWidth(const ListSkeletonOptions& o) {
+    const double row = 2 * o.rowPadding + (o.thumbnail > 0 ? o.thumbnail + 12 : 0) + 190 + (o.trailing ? 10 + 54 : 0);
+    return qRound(row + o.padding.left() + o.padding.right());
 }
 
 }  // namespace
 
-ListSkeleton::ListSkeleton(Options options, QWidget* parent)
-    : QWidget(parent), count_(qMax(0, options.count)) {
-    setObjectName(QStringLiteral("listSkeleton"));
-    options.count = count_;
-    mount(this, listBody(options), options.fixed);
+SkeletonCanvas::SkeletonCanvas(QWidget* parent) : QWidget(parent) {
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(2 * 1150);
+    animation_->setLoopCount(-1);
+    const QEasingCurve easeInOut = motion::cubic(0.42, 0.0, 0.58, 1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this, easeInOut](const QVariant& v) {
+        // There and back: 1 → 0.65 → 1 over the two halves of a cycle.
+        const double x = v.toDouble();
+        const double phase = x < 0.5 ? x * 2.0 : 2.0 - x * 2.0;
+        opacity_ = 1.0 - 0.35 * easeInOut.valueForProgress(phase);
+        update();
+    });
 }
 
-CardsSkeleton::CardsSkeleton(bool fixed, int count, int lines, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("cardsSkeleton"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    for (int i = 0; i < count; ++i) {
-        auto* card = skeletonCard(14);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(10);
-        head->addWidget(new SkeletonBox(34, 34, 10));
-        head->addWidget(new SkeletonBox(13, i % 2 == 0 ? 140 : 110, 7));
-        head->addStretch(1);
-        columnOf(card)->addLayout(head);
-        columnOf(card)->addSpacing(14);
-        for (int k = 0; k < lines; ++k) {
-            if (k > 0) columnOf(card)->addSpacing(9);
-            const bool last = k == lines - 1;
-            auto* row = new QHBoxLayout;
-            row->addWidget(new SkeletonBox(11, last ? 160 : -1, 7));
-            if (last) row->addStretch(1);
-            columnOf(card)->addLayout(row);
+void SkeletonCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (animation_->state() == QAbstractAnimation::Paused)
+        animation_->resume();
+    else if (animation_->state() == QAbstractAnimation::Stopped)
+        animation_->start();
+}
+
+void SkeletonCanvas::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (animation_->state() == QAbstractAnimation::Running) animation_->pause();
+}
+
+void SkeletonCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity_);
+    const bool mirrored = isRightToLeft();
+    const double w = width();
+    for (const SkeletonShape& s : shapesFor(size())) {
+        QRectF r = s.rect;
+        if (mirrored) r.moveLeft(w - r.right());
+        if (s.kind == SkeletonShape::Kind::Card) {
+            p.setPen(QPen(AppTheme::lightDivider, 1.0));
+            p.setBrush(AppTheme::surface);
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), s.radius, s.radius);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(ui_tokens::skeletonFill);
+            const double radius = std::min(s.radius, std::min(r.width(), r.height()) / 2.0);
+            p.drawRoundedRect(r, radius, radius);
         }
-        column->addWidget(card);
     }
-    mount(this, body, fixed);
 }
 
-PosSkeleton::PosSkeleton(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("posSkeleton"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* band = new QWidget;
-    auto* row = new QHBoxLayout(band);
-    row->setContentsMargins(14, 14, 14, 4);
-    row->setSpacing(10);
-    for (int i = 0; i < 3; ++i) row->addWidget(new SkeletonBox(66, -1, 14), 1);
-    column->addWidget(new Shimmer(band));
-    ListSkeleton::Options list;
+ListSkeleton::ListSkeleton(Options options, QWidget* parent) : SkeletonCanvas(parent), options_(options) {
+    setObjectName(QStringLiteral("listSkeleton"));
+    options_.count = qMax(0, options_.count);
+    if (options_.fixed)
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    else
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+std::vector<SkeletonShape> ListSkeleton::shapesFor(QSize size) const {
+    std::vector<SkeletonShape> shapes;
+    const QMargins& m = options_.padding;
+    listRows(shapes, options_, m.left(), size.width() - m.right(), m.top(), size.height());
+    return shapes;
+}
+
+QSize ListSkeleton::sizeHint() const { return QSize(listWidth(options_), qRound(listHeight(options_))); }
+
+QSize ListSkeleton::minimumSizeHint() const {
+    return options_.fixed ? QSize(0, qRound(listHeight(options_))) : QSize(0, 0);
+}
+
+
+// ---- cards
+
+namespace {
+
+// A card of `lines` text lines under a tile and a title line; `top` is where it starts.
+double cardAt(std::vector<SkeletonShape>& out, int index, int lines, double left, double width, double top) {
+    const double pad = 14;
+    const double height = pad + 34 + 14 + lines * 11 + std::max(0, lines - 1) * 9 + pad;
+    out.push_back({Kind::Card, QRectF(left, top, width, height), 14});
+    const double x = left + pad;
+    const double room = std::max(0.0, width - 2 * pad);
+    double y = top + pad;
+    out.push_back({Kind::Box, QRectF(x, y, std::min(room, 34.0), 34), 10});
+    const double titleRoom = std::max(0.0, room - 34 - 10);
+    out.push_back({Kind::Box, QRectF(x + 34 + 10, y + (34 - 13) / 2.0, std::min(titleRoom, index % 2 == 0 ? 140.0 : 110.0), 13), 7});
+    y += 34 + 14;
+    for (int k = 0; k < lines; ++k) {
+        if (k > 0) y += 9;
+        const bool last = k == lines - 1;
+        out.push_back({Kind::Box, QRectF(x, y, last ? std::min(room, 160.0) : room, 11), 7});
+        y += 11;
+    }
+    return height;
+}
+
+}  // namespace
+
+CardsSkeleton::CardsSkeleton(bool fixed, int count, int lines, QWidget* parent)
+    : SkeletonCanvas(parent), fixed_(fixed), count_(qMax(0, count)), lines_(qMax(1, lines)) {
+    setObjectName(QStringLiteral("cardsSkeleton"));
+    if (fixed_)
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    else
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+std::vector<SkeletonShape> CardsSkeleton::shapesFor(QSize size) const {
+    std::vector<SkeletonShape> shapes;
+    const double width = std::max(0, size.width() - 28);
+    double y = 14;
+    for (int i = 0; i < count_ && y < size.height(); ++i) y += cardAt(shapes, i, lines_, 14, width, y) + 12;
+    return shapes;
+}
+
+QSize CardsSkeleton::sizeHint() const {
+    std::vector<SkeletonShape> shapes;
+    double y = 14;
+    for (int i = 0; i < count_; ++i) y += cardAt(shapes, i, lines_, 14, 300, y) + (i + 1 < count_ ? 12 : 0);
+    return QSize(328, qRound(y + 14));
+}
+
+QSize CardsSkeleton::minimumSizeHint() const { return fixed_ ? QSize(0, sizeHint().height()) : QSize(0, 0); }
+
+// ---- the counter
+
+namespace {
+
+ListSkeletonOptions posRows() {
+    ListSkeletonOptions list;
     list.count = 5;
     list.thumbnail = 42;
-    list.fixed = false;
     list.trailing = true;
     list.gap = 10;
     list.rowPadding = 12;
     list.padding = QMargins(14, 10, 14, 14);
-    column->addWidget(new ListSkeleton(list), 1);
-}
-
-FormSkeleton::FormSkeleton(int fields, bool tabs, QWidget* parent) : QWidget(parent) {
-    setObjectName(tabs ? QStringLiteral("settingsSkeleton") : QStringLiteral("formSkeleton"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
-    if (tabs) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        for (int w : {62, 96, 110}) line->addWidget(new SkeletonBox(34, w, 17));
-        line->addStretch(1);
-        column->addLayout(line);
-        column->addSpacing(22);
-    }
-    column->addWidget(new SkeletonBox(46, -1, 12));
-    column->addSpacing(18);
-    for (int i = 0; i < fields; ++i) {
-        auto* label = new QHBoxLayout;
-        label->addWidget(new SkeletonBox(11, 110, 7));
-        label->addStretch(1);
-        column->addLayout(label);
-        column->addSpacing(8);
-        column->addWidget(new SkeletonBox(48, -1, 12));
-        column->addSpacing(16);
-    }
-    mount(this, body, false);
-}
-
-namespace {
-
-// Four cells in a row, 10 apart, each 1.55 times as wide as it is tall.
-class FigureGrid : public QWidget {
-public:
-    FigureGrid() {
-        for (int i = 0; i < 4; ++i) {
-            auto* cell = new SkeletonBox(80, -1, 14, this);
-            cell->setMinimumHeight(0);
-            cell->setMaximumHeight(QWIDGETSIZE_MAX);
-            cells_.push_back(cell);
-        }
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return qMax(0, qRound(cellWidth(w) / 1.55)); }
-    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const double w = cellWidth(width());
-        for (int i = 0; i < cells_.size(); ++i) {
-            const int index = isRightToLeft() ? int(cells_.size()) - 1 - i : i;
-            cells_[index]->setGeometry(qRound(i * (w + 10)), 0, qRound(w), height());
-        }
-    }
-
-private:
-    static double cellWidth(int w) { return qMax(0.0, (w - 30) / 4.0); }
-    QList<QWidget*> cells_;
-};
-
-QWidget* skeletonListCard(int rows) {
-    auto* card = skeletonCard(14);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new SkeletonBox(13, 120, 7));
-    head->addStretch(1);
-    columnOf(card)->addLayout(head);
-    columnOf(card)->addSpacing(14);
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0) columnOf(card)->addSpacing(14);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(12);
-        line->addWidget(new SkeletonBox(12, -1, 7), 1);
-        line->addWidget(new SkeletonBox(12, 60, 7));
-        columnOf(card)->addLayout(line);
-    }
-    return card;
+    return list;
 }
 
 }  // namespace
 
-DashboardSkeleton::DashboardSkeleton(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("dashboardSkeleton"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    column->addWidget(new SkeletonBox(74, -1, 16));
-    column->addWidget(new SkeletonBox(128, -1, 16));
-    column->addWidget(new FigureGrid);
-    column->addWidget(new SkeletonBox(170, -1, 14));
-    column->addWidget(skeletonListCard(4));
-    mount(this, body, false);
+PosSkeleton::PosSkeleton(QWidget* parent) : SkeletonCanvas(parent) {
+    setObjectName(QStringLiteral("posSkeleton"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
+
+std::vector<SkeletonShape> PosSkeleton::shapesFor(QSize size) const {
+    std::vector<SkeletonShape> shapes;
+    // Three figure blocks in a band (14 around, 4 under, 10 apart), then the product rows.
+    const double band = 14 + 66 + 4;
+    const double cell = std::max(0.0, (size.width() - 2 * 14 - 2 * 10) / 3.0);
+    for (int i = 0; i < 3; ++i)
+        shapes.push_back({SkeletonShape::Kind::Box, QRectF(14 + i * (cell + 10), 14, cell, 66), 14});
+    const ListSkeletonOptions rows = posRows();
+    listRows(shapes, rows, rows.padding.left(), size.width() - rows.padding.right(), band + rows.padding.top(),
+             size.height());
+    return shapes;
+}
+
+QSize PosSkeleton::sizeHint() const {
+    const ListSkeletonOptions rows = posRows();
+    return QSize(listWidth(rows), qRound(14 + 66 + 4 + listHeight(rows)));
+}
+
+// ---- forms
+
+FormSkeleton::FormSkeleton(int fields, bool tabs, QWidget* parent)
+    : SkeletonCanvas(parent), fields_(qMax(0, fields)), tabs_(tabs) {
+    setObjectName(tabs ? QStringLiteral("settingsSkeleton") : QStringLiteral("formSkeleton"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+std::vector<SkeletonShape> FormSkeleton::shapesFor(QSize size) const {
+    // A line of tabs (settings), a heading block, then a label and a field per field.
+    std::vector<SkeletonShape> shapes;
+    const double left = 14;
+    const double width = std::max(0, size.width() - 28);
+    double y = 14;
+    if (tabs_) {
+        double x = left;
+        for (double w : {62.0, 96.0, 110.0}) {
+            shapes.push_back({Kind::Box, QRectF(x, y, w, 34), 17});
+            x += w + 8;
+        }
+        y += 34 + 22;
+    }
+    shapes.push_back({Kind::Box, QRectF(left, y, width, 46), 12});
+    y += 46 + 18;
+    for (int i = 0; i < fields_ && y < size.height(); ++i) {
+        shapes.push_back({Kind::Box, QRectF(left, y, std::min(width, 110.0), 11), 7});
+        y += 11 + 8;
+        shapes.push_back({Kind::Box, QRectF(left, y, width, 48), 12});
+        y += 48 + 16;
+    }
+    return shapes;
+}
+
+QSize FormSkeleton::sizeHint() const {
+    const double height = 14 + (tabs_ ? 34 + 22 : 0) + 46 + 18 + fields_ * (11 + 8 + 48 + 16) + 14;
+    return QSize(360, qRound(height));
+}
+
+// ---- the home dashboard
+
+DashboardSkeleton::DashboardSkeleton(QWidget* parent) : SkeletonCanvas(parent) {
+    setObjectName(QStringLiteral("dashboardSkeleton"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+std::vector<SkeletonShape> DashboardSkeleton::shapesFor(QSize size) const {
+    // Banner, hero, four figure cells (each 1.55 times as wide as tall), a chart, a list card.
+    std::vector<SkeletonShape> shapes;
+    const double left = 14;
+    const double width = std::max(0, size.width() - 28);
+    double y = 14;
+    shapes.push_back({Kind::Box, QRectF(left, y, width, 74), 16});
+    y += 74 + 12;
+    shapes.push_back({Kind::Box, QRectF(left, y, width, 128), 16});
+    y += 128 + 12;
+    const double cell = std::max(0.0, (width - 30) / 4.0);
+    const double cellHeight = std::round(cell / 1.55);
+    for (int i = 0; i < 4; ++i) shapes.push_back({Kind::Box, QRectF(left + i * (cell + 10), y, cell, cellHeight), 14});
+    y += cellHeight + 12;
+    shapes.push_back({Kind::Box, QRectF(left, y, width, 170), 14});
+    y += 170 + 12;
+    const double pad = 14;
+    const int rows = 4;
+    const double cardHeight = pad + 13 + 14 + rows * 12 + (rows - 1) * 14 + pad;
+    shapes.push_back({Kind::Card, QRectF(left, y, width, cardHeight), 14});
+    const double inner = std::max(0.0, width - 2 * pad);
+    double ry = y + pad;
+    shapes.push_back({Kind::Box, QRectF(left + pad, ry, std::min(inner, 120.0), 13), 7});
+    ry += 13 + 14;
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0) ry += 14;
+        const double trailing = std::min(inner, 60.0);
+        shapes.push_back({Kind::Box, QRectF(left + pad, ry, std::max(0.0, inner - trailing - 12), 12), 7});
+        shapes.push_back({Kind::Box, QRectF(left + pad + inner - trailing, ry, trailing, 12), 7});
+        ry += 12;
+    }
+    return shapes;
+}
+
+QSize DashboardSkeleton::sizeHint() const { return QSize(400, 14 + 74 + 12 + 128 + 12 + 72 + 12 + 170 + 12 + 166 + 14); }

@@ -399,18 +399,39 @@ TEST_F(UiTest, BusyPulseSizesFromItsArea) {
 }
 
 TEST_F(UiTest, ListSkeletonRowsAndEmptyList) {
+    auto boxes = [](const std::vector<SkeletonShape>& shapes) {
+        return std::count_if(shapes.begin(), shapes.end(),
+                             [](const SkeletonShape& s) { return s.kind == SkeletonShape::Kind::Box; });
+    };
     ListSkeletonOptions none;
     none.count = 0;
     ListSkeleton empty(none);
-    EXPECT_TRUE(empty.findChildren<QWidget*>(QStringLiteral("skeletonBox")).isEmpty());
+    EXPECT_TRUE(empty.shapesFor(QSize(400, 600)).empty());
 
     ListSkeletonOptions rows;
     rows.count = 3;
     rows.thumbnail = 0;
     rows.trailing = false;
     ListSkeleton noThumb(rows);
-    EXPECT_EQ(noThumb.findChildren<QWidget*>(QStringLiteral("skeletonBox")).size(), 6)
-        << "two text lines a row";
+    const auto shapes = noThumb.shapesFor(QSize(400, 600));
+    EXPECT_EQ(shapes.size() - boxes(shapes), 3u) << "a card a row";
+    EXPECT_EQ(boxes(shapes), 6) << "two text lines a row";
+
+    // A list that fills its space draws the rows that fit; a narrow one keeps every box
+    // inside its card.
+    ListSkeleton full;
+    const auto shortShapes = full.shapesFor(QSize(300, 150));
+    ASSERT_FALSE(shortShapes.empty());
+    EXPECT_LT(shortShapes.size(), full.shapesFor(QSize(300, 2000)).size());
+    for (const SkeletonShape& s : full.shapesFor(QSize(160, 600))) {
+        EXPECT_GE(s.rect.left(), 0.0);
+        EXPECT_LE(s.rect.right(), 160.0) << "a box leaves a narrow list";
+    }
+    ListSkeletonOptions fixed;
+    fixed.fixed = true;
+    fixed.count = 2;
+    EXPECT_EQ(ListSkeleton(fixed).sizeHint().height(), ListSkeleton(fixed).minimumSizeHint().height())
+        << "a fixed list is as tall as its rows";
 }
 
 TEST_F(UiTest, TipLabelAndFoldGroup) {

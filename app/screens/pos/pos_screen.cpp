@@ -199,6 +199,11 @@ public:
     void renderHeader();
     void renderProducts();
     void renderCart();
+    void buildMain();
+    QWidget* noShiftView();
+    QWidget* productsSkeletonView();
+    QWidget* productsEmptyView();
+    QWidget* noMatchView();
     [[nodiscard]] counter_rules::Display display() const {
         return counter_rules::Display{fx_, showAlt_, ApiClient::currency};
     }
@@ -234,6 +239,7 @@ public:
     int catalogSeq_ = 0;
     // One download of the catalogue at a time; one asked for meanwhile runs after it.
     bool refreshingCatalog_ = false;
+    bool catalogKept_ = false;  // the last refresh failed and the stored rows are shown
     bool catalogAgain_ = false;
 
     QTimer debounce_;
@@ -330,8 +336,14 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     screen->addAction(logout_);
 
     // ---- body
+    // The opening is what a cashier waits for. The page shows the skeleton while the shift and
+    // the catalogue are read; the terminal is made when they are in, in a later turn of the
+    // event loop, and views shown only sometimes the first time they are shown. The body is
+    // built inside the page from the top down: a finished subtree that joins a parent is
+    // styled again, widget by widget.
     stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("posBody"));
+    screen->setBody(stack_);
     skeleton_ = new PosSkeleton;
     skeleton_->setObjectName(QStringLiteral("posSkeleton"));
     stack_->addWidget(skeleton_);
@@ -339,209 +351,6 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     auto* eh = new QVBoxLayout(errorHolder_);
     eh->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(errorHolder_);
-
-    main_ = new QWidget;
-    auto* mv = new QVBoxLayout(main_);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->setSpacing(0);
-    stripHolder_ = new QWidget;
-    auto* sh = new QVBoxLayout(stripHolder_);
-    sh->setContentsMargins(0, 0, 0, 0);
-    stripHolder_->hide();
-    mv->addWidget(stripHolder_);
-
-    // Offline banner.
-    offlineBanner_ = new PosBand(AppTheme::warning);
-    offlineBanner_->setObjectName(QStringLiteral("offlineBanner"));
-    auto* ob = new QHBoxLayout(offlineBanner_);
-    ob->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm, AppTheme::space::lg, AppTheme::space::sm);
-    ob->setSpacing(AppTheme::space::sm);
-    ob->addWidget(kit::icon(QStringLiteral("wifi_off"), AppTheme::size::iconSm, AppTheme::warning));
-    auto* obText = kit::label(kOfflineText, AppTheme::TextRole::LabelStrong, AppTheme::Tone::Warning);
-    obText->setObjectName(QStringLiteral("offlineText"));
-    ob->addWidget(obText, 1);
-    mv->addWidget(offlineBanner_);
-
-    // Pending bar: the bar opens the pending sheet, its button syncs.
-    pendingBar_ = new PosBand(AppTheme::primary);
-    pendingBar_->setObjectName(QStringLiteral("pendingBar"));
-    pendingBar_->setCursor(Qt::PointingHandCursor);
-    auto* pb = new QHBoxLayout(pendingBar_);
-    pb->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::md, AppTheme::space::xs);
-    pb->setSpacing(AppTheme::space::sm);
-    pb->addWidget(kit::icon(QStringLiteral("arrow_sync"), AppTheme::size::iconSm, AppTheme::primary));
-    pendingText_ = kit::label(QString(), AppTheme::TextRole::LabelStrong, AppTheme::Tone::Primary);
-    pendingText_->setObjectName(QStringLiteral("pendingText"));
-    pb->addWidget(pendingText_, 1);
-    auto* syncNow = new QPushButton(QStringLiteral("مزامنة الآن"));
-    syncNow->setObjectName(QStringLiteral("syncNow"));
-    syncNow->setProperty("kind", QStringLiteral("text"));
-    syncNow->setCursor(Qt::PointingHandCursor);
-    connect(syncNow, &QPushButton::clicked, this, [this] { async::spawn(autoSync(true)); });
-    pb->addWidget(syncNow);
-    mv->addWidget(pendingBar_);
-
-    // A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
-    catalogNote_ = kit::label(kCatalogKept, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-    catalogNote_->setObjectName(QStringLiteral("catalogKept"));
-    catalogNote_->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::lg, AppTheme::space::xs);
-    catalogNote_->hide();
-    mv->addWidget(catalogNote_);
-
-    content_ = new QStackedWidget;
-    mv->addWidget(content_, 1);
-
-    // No-shift view.
-    noShift_ = new Pane(AppTheme::paneFill);
-    noShift_->setObjectName(QStringLiteral("noShiftView"));
-    auto* ns = new QVBoxLayout(noShift_);
-    ns->setSpacing(AppTheme::space::md);
-    ns->addStretch(1);
-    auto* nsIcon = kit::iconBox(QStringLiteral("cart"), kNoShiftIcon / 2, AppTheme::primary,
-                                AppTheme::tileBg(AppTheme::primary), kNoShiftIcon, kNoShiftIcon / 2.0);
-    ns->addWidget(nsIcon, 0, Qt::AlignHCenter);
-    auto* nsTitle = kit::label(QStringLiteral("جاهز للبيع؟"), AppTheme::TextRole::Display);
-    nsTitle->setAlignment(Qt::AlignCenter);
-    ns->addWidget(nsTitle);
-    auto* nsText = kit::paragraph(QStringLiteral("امسح الصنف أو ابحث عنه وادفع — تُسجَّل كل بيعة في المحاسبة والمخزون تلقائيًا.\n"
-                                                 "صنف غير مسجّل؟ اكتب اسمه وسعره ويُضاف."),
-                                  AppTheme::TextRole::Body, AppTheme::Tone::Muted);
-    nsText->setAlignment(Qt::AlignCenter);
-    nsText->setFixedWidth(kNoShiftWidth);
-    // Centred by stretches, not by an alignment flag: a layout gives an aligned item its
-    // size hint's height, which clips a wrapped paragraph.
-    auto* nsTextRow = new QHBoxLayout;
-    nsTextRow->addStretch(1);
-    nsTextRow->addWidget(nsText);
-    nsTextRow->addStretch(1);
-    ns->addLayout(nsTextRow);
-    startButton_ = new kit::BusyButton(QStringLiteral("ابدأ البيع"), QStringLiteral("quickStart"));
-    startButton_->setIcon(app_icon::icon(QStringLiteral("play"), AppTheme::onPrimary, AppTheme::size::iconSm));
-    startButton_->setFixedWidth(kNoShiftWidth);
-    connect(startButton_, &QPushButton::clicked, this, [this] { async::spawn(quickStart()); });
-    ns->addWidget(startButton_, 0, Qt::AlignHCenter);
-    openWithCash_ = kit::link(QStringLiteral("افتح شفتًا برصيد افتتاحي"), QStringLiteral("openShiftWithCash"));
-    connect(openWithCash_, &QPushButton::clicked, this, [this] { async::spawn(openShiftSheet()); });
-    ns->addWidget(openWithCash_, 0, Qt::AlignHCenter);
-    ns->addStretch(2);
-    content_->addWidget(noShift_);
-
-    // Terminal: products at the start, the cart at the end.
-    terminal_ = new QWidget;
-    terminal_->setObjectName(QStringLiteral("terminal"));
-    auto* tl = new QHBoxLayout(terminal_);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(0);
-    auto* left = new Pane(AppTheme::paneFill);
-    auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, 0);
-    lv->setSpacing(AppTheme::space::md);
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(AppTheme::space::sm);
-    auto* box = new FieldBox;
-    box->setFixedHeight(kScanButton);
-    auto* bl = new QHBoxLayout(box);
-    bl->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
-    bl->setSpacing(AppTheme::space::sm);
-    bl->addWidget(kit::icon(QStringLiteral("search"), AppTheme::size::iconSm, AppTheme::muted));
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("posSearch"));
-    search_->setProperty("kind", QStringLiteral("search"));
-    search_->setPlaceholderText(QStringLiteral("ابحث بالاسم، أو امسح الباركود بالقارئ…   (F2)"));
-    search_->setFont(AppTheme::font(AppTheme::TextRole::Search));
-    bl->addWidget(search_, 1);
-    searchBusy_ = new BusyPulse(AppTheme::primary);
-    searchBusy_->setObjectName(QStringLiteral("searchBusy"));
-    searchBusy_->setFixedSize(AppTheme::size::busy, AppTheme::size::busy);
-    searchBusy_->hide();
-    bl->addWidget(searchBusy_);
-    searchRow->addWidget(box, 1);
-    auto* scan = new QPushButton;
-    scan->setObjectName(QStringLiteral("scanButton"));
-    scan->setCursor(Qt::PointingHandCursor);
-    scan->setIcon(app_icon::icon(QStringLiteral("barcode_scanner"), AppTheme::primary, AppTheme::size::icon));
-    scan->setIconSize(QSize(AppTheme::size::icon, AppTheme::size::icon));
-    scan->setFixedSize(kScanButton, kScanButton);
-    scan->setToolTip(QStringLiteral("جاهز للمسح بقارئ الباركود (USB)"));
-    connect(scan, &QPushButton::clicked, this, [this] { async::spawn(openScanner()); });
-    searchRow->addWidget(scan);
-    lv->addLayout(searchRow);
-
-    products_ = new QStackedWidget;
-    productsSkeleton_ = new ListSkeleton;
-    productsSkeleton_->setObjectName(QStringLiteral("productsSkeleton"));
-    products_->addWidget(productsSkeleton_);
-    grid_ = new ProductGrid;
-    products_->addWidget(grid_);
-    productsEmpty_ = new EmptyState(QStringLiteral("ابحث عن منتج أو امسح باركوده لإضافته"),
-                                    EmptyStateOptions{.icon = QStringLiteral("barcode_scanner")});
-    productsEmpty_->setObjectName(QStringLiteral("productsEmpty"));
-    products_->addWidget(productsEmpty_);
-    noMatchView_ = new QWidget;
-    noMatchView_->setObjectName(QStringLiteral("noMatchPrompt"));
-    auto* nm = new QVBoxLayout(noMatchView_);
-    nm->setSpacing(AppTheme::space::md);
-    nm->addStretch(1);
-    nm->addWidget(kit::iconBox(QStringLiteral("search"), AppTheme::size::icon, AppTheme::primary,
-                               AppTheme::tileBg(AppTheme::primary), AppTheme::size::tileBox + AppTheme::space::lg,
-                               (AppTheme::size::tileBox + AppTheme::space::lg) / 2.0),
-                  0, Qt::AlignHCenter);
-    noMatchText_ = kit::label(QString(), AppTheme::TextRole::Heading);
-    noMatchText_->setObjectName(QStringLiteral("noMatchText"));
-    noMatchText_->setAlignment(Qt::AlignCenter);
-    nm->addWidget(noMatchText_);
-    auto* nmHint = kit::label(QStringLiteral("أضفه الآن باسمه وسعره، ويُضاف إلى الأصناف والسلّة."), AppTheme::TextRole::Body,
-                              AppTheme::Tone::Muted);
-    nmHint->setAlignment(Qt::AlignCenter);
-    nm->addWidget(nmHint);
-    auto* nmButton = new QPushButton(QStringLiteral("أضفه كصنف جديد"));
-    nmButton->setObjectName(QStringLiteral("addNoMatch"));
-    nmButton->setProperty("kind", QStringLiteral("filled"));
-    nmButton->setCursor(Qt::PointingHandCursor);
-    nmButton->setMinimumHeight(AppTheme::size::buttonHeight);
-    connect(nmButton, &QPushButton::clicked, this, [this] { async::spawn(addNoMatch()); });
-    nm->addWidget(nmButton, 0, Qt::AlignHCenter);
-    nm->addStretch(2);
-    products_->addWidget(noMatchView_);
-    lv->addWidget(products_, 1);
-    tl->addWidget(left, 1);
-    tl->addWidget(kit::divider());
-    cart_view_ = new CartPanel;
-    cart_view_->setFixedWidth(kCartWidth);
-    cart_view_->setAutoFillBackground(true);
-    posTint(cart_view_, QPalette::Window, AppTheme::surface);
-    tl->addWidget(cart_view_);
-    content_->addWidget(terminal_);
-    stack_->addWidget(main_);
-    screen->setBody(stack_);
-
-    // ---- wiring
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { onSearchChanged(t); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-        const QString text = search_->text();
-        async::spawn(onSearchSubmitted(text));
-    });
-    connect(grid_, &ProductGrid::productChosen, this, [this](const PosProduct& p) { addFromTile(p); });
-    connect(cart_view_, &CartPanel::increase, this, [this](const QString& id) {
-        for (const CartLine& l : cart_.lines()) {
-            if (l.product.variantId != id) continue;
-            const PosProduct product = l.product;
-            if (const auto refusal = addToCart(product)) common::showErrorSnack(*refusal);
-            break;
-        }
-        focusSearch();
-    });
-    connect(cart_view_, &CartPanel::decrease, this, [this](const QString& id) {
-        cart_.decrease(id);
-        renderCart();
-        focusSearch();
-    });
-    connect(cart_view_, &CartPanel::clearAll, this, [this] {
-        cart_.clear();
-        renderCart();
-        focusSearch();
-    });
-    connect(cart_view_, &CartPanel::pay, this, [this] { async::spawn(checkout()); });
 
     debounce_.setSingleShot(true);
     connect(&debounce_, &QTimer::timeout, this, [this] {
@@ -573,6 +382,7 @@ bool PosScreen::Terminal::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (!terminal_) return false;
     auto* target = qobject_cast<QWidget*>(watched);
     // Only keys meant for the terminal itself: not for a sheet or dialog over it, and not
     // while the terminal is hidden behind another page.
@@ -722,7 +532,8 @@ QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
         if (!self) co_return;
         // A download that could not be stored on the device is said; a network failure is not.
         if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
-        catalogNote_->setVisible(!refreshed);
+        catalogKept_ = !refreshed;
+        if (catalogNote_) catalogNote_->setVisible(catalogKept_);
     } while (catalogAgain_);
     refreshingCatalog_ = false;
     auto reload = loadCatalog();
@@ -742,7 +553,7 @@ QCoro::Task<> PosScreen::Terminal::loadFx() {
         showAlt_ = true;
     renderHeader();
     renderCart();
-    grid_->setDisplay(display());
+    if (grid_) grid_->setDisplay(display());
 }
 
 QCoro::Task<> PosScreen::Terminal::syncFrom(QPointer<Terminal> t) {
@@ -830,7 +641,7 @@ QCoro::Task<> PosScreen::Terminal::runSearch(QString query, int seq) {
     }
     results_ = std::make_shared<const std::vector<PosProduct>>(std::move(answer->results));
     offline_ = answer->offline;
-    if (results_->empty() && query.size() >= 2 && search_->text().trimmed() == query)
+    if (results_->empty() && query.size() >= 2 && search_ && search_->text().trimmed() == query)
         noMatch_ = query;
     else
         noMatch_.reset();
@@ -839,7 +650,7 @@ QCoro::Task<> PosScreen::Terminal::runSearch(QString query, int seq) {
 
 void PosScreen::Terminal::clearSearch() {
     debounce_.stop();
-    search_->clear();
+    if (search_) search_->clear();
     onSearchChanged(QString());
 }
 
@@ -852,7 +663,7 @@ QCoro::Task<> PosScreen::Terminal::onSearchSubmitted(QString text) {
     searching_ = false;
     // The field is emptied before the lookup, so that the reader's next code starts in an
     // empty field even while this one is still being looked up.
-    search_->clear();
+    if (search_) search_->clear();
     results_ = std::make_shared<const std::vector<PosProduct>>();
     renderProducts();
     focusSearch();
@@ -940,7 +751,7 @@ QCoro::Task<> PosScreen::Terminal::addNoMatch() {
     }
     results_ = std::make_shared<const std::vector<PosProduct>>();
     noMatch_.reset();
-    search_->clear();
+    if (search_) search_->clear();
     debounce_.stop();
     renderProducts();
 }
@@ -1030,7 +841,7 @@ QCoro::Task<> PosScreen::Terminal::checkout() {
     for (const CartLine& l : cart_.lines()) soldStock.emplace_back(l.product.variantId, -l.qty);
     cart_.clear();
     results_ = std::make_shared<const std::vector<PosProduct>>();
-    search_->clear();
+    if (search_) search_->clear();
     if (receipt.offline) offline_ = true;
     // The tiles show the stock after the sale. An offline sale has lowered the snapshot; an
     // online one lowers it the same way, as the store has: downloading the whole catalogue
@@ -1114,7 +925,7 @@ QCoro::Task<> PosScreen::Terminal::openCurrencySheet() {
     if (!twoCurrencies()) showAlt_ = false;
     renderHeader();
     renderCart();
-    grid_->setDisplay(display());
+    if (grid_) grid_->setDisplay(display());
 }
 
 QCoro::Task<> PosScreen::Terminal::openPendingSheet() {
@@ -1145,6 +956,239 @@ void PosScreen::Terminal::pushRoute(QWidget* page) {
         page->deleteLater();
 }
 
+// ------------------------------------------------------------------ views made when first shown
+
+void PosScreen::Terminal::buildMain() {
+    using namespace terminal_style;
+    if (main_) return;
+    main_ = new QWidget;
+    stack_->addWidget(main_);
+    auto* mv = new QVBoxLayout(main_);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->setSpacing(0);
+    stripHolder_ = new QWidget;
+    auto* sh = new QVBoxLayout(stripHolder_);
+    sh->setContentsMargins(0, 0, 0, 0);
+    stripHolder_->hide();
+    mv->addWidget(stripHolder_);
+
+    // Offline banner.
+    offlineBanner_ = new PosBand(AppTheme::warning);
+    offlineBanner_->setObjectName(QStringLiteral("offlineBanner"));
+    auto* ob = new QHBoxLayout(offlineBanner_);
+    ob->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm, AppTheme::space::lg, AppTheme::space::sm);
+    ob->setSpacing(AppTheme::space::sm);
+    ob->addWidget(kit::icon(QStringLiteral("wifi_off"), AppTheme::size::iconSm, AppTheme::warning));
+    auto* obText = kit::label(kOfflineText, AppTheme::TextRole::LabelStrong, AppTheme::Tone::Warning);
+    obText->setObjectName(QStringLiteral("offlineText"));
+    ob->addWidget(obText, 1);
+    mv->addWidget(offlineBanner_);
+
+    // Pending bar: the bar opens the pending sheet, its button syncs.
+    pendingBar_ = new PosBand(AppTheme::primary);
+    pendingBar_->setObjectName(QStringLiteral("pendingBar"));
+    pendingBar_->setCursor(Qt::PointingHandCursor);
+    auto* pb = new QHBoxLayout(pendingBar_);
+    pb->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::md, AppTheme::space::xs);
+    pb->setSpacing(AppTheme::space::sm);
+    pb->addWidget(kit::icon(QStringLiteral("arrow_sync"), AppTheme::size::iconSm, AppTheme::primary));
+    pendingText_ = kit::label(QString(), AppTheme::TextRole::LabelStrong, AppTheme::Tone::Primary);
+    pendingText_->setObjectName(QStringLiteral("pendingText"));
+    pb->addWidget(pendingText_, 1);
+    auto* syncNow = new QPushButton(QStringLiteral("مزامنة الآن"));
+    syncNow->setObjectName(QStringLiteral("syncNow"));
+    syncNow->setProperty("kind", QStringLiteral("text"));
+    syncNow->setCursor(Qt::PointingHandCursor);
+    connect(syncNow, &QPushButton::clicked, this, [this] { async::spawn(autoSync(true)); });
+    pb->addWidget(syncNow);
+    mv->addWidget(pendingBar_);
+
+    // A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
+    catalogNote_ = kit::label(kCatalogKept, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    catalogNote_->setObjectName(QStringLiteral("catalogKept"));
+    catalogNote_->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::lg, AppTheme::space::xs);
+    catalogNote_->hide();
+    mv->addWidget(catalogNote_);
+
+    content_ = new QStackedWidget;
+    mv->addWidget(content_, 1);
+
+    // Terminal: products at the start, the cart at the end.
+    terminal_ = new QWidget;
+    terminal_->setObjectName(QStringLiteral("terminal"));
+    content_->addWidget(terminal_);
+    auto* tl = new QHBoxLayout(terminal_);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    auto* left = new Pane(AppTheme::paneFill);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, 0);
+    lv->setSpacing(AppTheme::space::md);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(AppTheme::space::sm);
+    auto* box = new FieldBox;
+    box->setFixedHeight(kScanButton);
+    auto* bl = new QHBoxLayout(box);
+    bl->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+    bl->setSpacing(AppTheme::space::sm);
+    bl->addWidget(kit::icon(QStringLiteral("search"), AppTheme::size::iconSm, AppTheme::muted));
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("posSearch"));
+    search_->setProperty("kind", QStringLiteral("search"));
+    search_->setPlaceholderText(QStringLiteral("ابحث بالاسم، أو امسح الباركود بالقارئ…   (F2)"));
+    search_->setFont(AppTheme::font(AppTheme::TextRole::Search));
+    bl->addWidget(search_, 1);
+    searchBusy_ = new BusyPulse(AppTheme::primary);
+    searchBusy_->setObjectName(QStringLiteral("searchBusy"));
+    searchBusy_->setFixedSize(AppTheme::size::busy, AppTheme::size::busy);
+    searchBusy_->hide();
+    bl->addWidget(searchBusy_);
+    searchRow->addWidget(box, 1);
+    auto* scan = new QPushButton;
+    scan->setObjectName(QStringLiteral("scanButton"));
+    scan->setCursor(Qt::PointingHandCursor);
+    scan->setIcon(app_icon::icon(QStringLiteral("barcode_scanner"), AppTheme::primary, AppTheme::size::icon));
+    scan->setIconSize(QSize(AppTheme::size::icon, AppTheme::size::icon));
+    scan->setFixedSize(kScanButton, kScanButton);
+    scan->setToolTip(QStringLiteral("جاهز للمسح بقارئ الباركود (USB)"));
+    connect(scan, &QPushButton::clicked, this, [this] { async::spawn(openScanner()); });
+    searchRow->addWidget(scan);
+    lv->addLayout(searchRow);
+
+    products_ = new QStackedWidget;
+    lv->addWidget(products_, 1);
+    grid_ = new ProductGrid;
+    products_->addWidget(grid_);
+    tl->addWidget(left, 1);
+    tl->addWidget(kit::divider());
+    cart_view_ = new CartPanel;
+    cart_view_->setFixedWidth(kCartWidth);
+    cart_view_->setAutoFillBackground(true);
+    posTint(cart_view_, QPalette::Window, AppTheme::surface);
+    tl->addWidget(cart_view_);
+
+    // ---- wiring
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { onSearchChanged(t); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        const QString text = search_->text();
+        async::spawn(onSearchSubmitted(text));
+    });
+    connect(grid_, &ProductGrid::productChosen, this, [this](const PosProduct& p) { addFromTile(p); });
+    connect(cart_view_, &CartPanel::increase, this, [this](const QString& id) {
+        for (const CartLine& l : cart_.lines()) {
+            if (l.product.variantId != id) continue;
+            const PosProduct product = l.product;
+            if (const auto refusal = addToCart(product)) common::showErrorSnack(*refusal);
+            break;
+        }
+        focusSearch();
+    });
+    connect(cart_view_, &CartPanel::decrease, this, [this](const QString& id) {
+        cart_.decrease(id);
+        renderCart();
+        focusSearch();
+    });
+    connect(cart_view_, &CartPanel::clearAll, this, [this] {
+        cart_.clear();
+        renderCart();
+        focusSearch();
+    });
+    connect(cart_view_, &CartPanel::pay, this, [this] { async::spawn(checkout()); });
+
+    catalogNote_->setVisible(catalogKept_);
+    grid_->setDisplay(display());
+    // The currency switch is placed again, now that the strip under the bar exists.
+    toggleFor_.reset();
+}
+
+
+QWidget* PosScreen::Terminal::noShiftView() {
+    using namespace terminal_style;
+    if (noShift_) return noShift_;
+    noShift_ = new Pane(AppTheme::paneFill);
+    noShift_->setObjectName(QStringLiteral("noShiftView"));
+    auto* ns = new QVBoxLayout(noShift_);
+    ns->setSpacing(AppTheme::space::md);
+    ns->addStretch(1);
+    auto* nsIcon = kit::iconBox(QStringLiteral("cart"), kNoShiftIcon / 2, AppTheme::primary,
+                                AppTheme::tileBg(AppTheme::primary), kNoShiftIcon, kNoShiftIcon / 2.0);
+    ns->addWidget(nsIcon, 0, Qt::AlignHCenter);
+    auto* nsTitle = kit::label(QStringLiteral("جاهز للبيع؟"), AppTheme::TextRole::Display);
+    nsTitle->setAlignment(Qt::AlignCenter);
+    ns->addWidget(nsTitle);
+    auto* nsText = kit::paragraph(QStringLiteral("امسح الصنف أو ابحث عنه وادفع — تُسجَّل كل بيعة في المحاسبة والمخزون تلقائيًا.\n"
+                                                 "صنف غير مسجّل؟ اكتب اسمه وسعره ويُضاف."),
+                                  AppTheme::TextRole::Body, AppTheme::Tone::Muted);
+    nsText->setAlignment(Qt::AlignCenter);
+    nsText->setFixedWidth(kNoShiftWidth);
+    // Centred by stretches, not by an alignment flag: a layout gives an aligned item its
+    // size hint's height, which clips a wrapped paragraph.
+    auto* nsTextRow = new QHBoxLayout;
+    nsTextRow->addStretch(1);
+    nsTextRow->addWidget(nsText);
+    nsTextRow->addStretch(1);
+    ns->addLayout(nsTextRow);
+    startButton_ = new kit::BusyButton(QStringLiteral("ابدأ البيع"), QStringLiteral("quickStart"));
+    startButton_->setIcon(app_icon::icon(QStringLiteral("play"), AppTheme::onPrimary, AppTheme::size::iconSm));
+    startButton_->setFixedWidth(kNoShiftWidth);
+    connect(startButton_, &QPushButton::clicked, this, [this] { async::spawn(quickStart()); });
+    ns->addWidget(startButton_, 0, Qt::AlignHCenter);
+    openWithCash_ = kit::link(QStringLiteral("افتح شفتًا برصيد افتتاحي"), QStringLiteral("openShiftWithCash"));
+    connect(openWithCash_, &QPushButton::clicked, this, [this] { async::spawn(openShiftSheet()); });
+    ns->addWidget(openWithCash_, 0, Qt::AlignHCenter);
+    ns->addStretch(2);
+    content_->addWidget(noShift_);
+    return noShift_;
+}
+
+QWidget* PosScreen::Terminal::productsSkeletonView() {
+    if (productsSkeleton_) return productsSkeleton_;
+    productsSkeleton_ = new ListSkeleton;
+    productsSkeleton_->setObjectName(QStringLiteral("productsSkeleton"));
+    products_->addWidget(productsSkeleton_);
+    return productsSkeleton_;
+}
+
+QWidget* PosScreen::Terminal::productsEmptyView() {
+    if (productsEmpty_) return productsEmpty_;
+    productsEmpty_ = new EmptyState(QStringLiteral("ابحث عن منتج أو امسح باركوده لإضافته"),
+                                    EmptyStateOptions{.icon = QStringLiteral("barcode_scanner")});
+    productsEmpty_->setObjectName(QStringLiteral("productsEmpty"));
+    products_->addWidget(productsEmpty_);
+    return productsEmpty_;
+}
+
+QWidget* PosScreen::Terminal::noMatchView() {
+    if (noMatchView_) return noMatchView_;
+    noMatchView_ = new QWidget;
+    noMatchView_->setObjectName(QStringLiteral("noMatchPrompt"));
+    auto* nm = new QVBoxLayout(noMatchView_);
+    nm->setSpacing(AppTheme::space::md);
+    nm->addStretch(1);
+    nm->addWidget(kit::iconBox(QStringLiteral("search"), AppTheme::size::icon, AppTheme::primary,
+                               AppTheme::tileBg(AppTheme::primary), AppTheme::size::tileBox + AppTheme::space::lg,
+                               (AppTheme::size::tileBox + AppTheme::space::lg) / 2.0),
+                  0, Qt::AlignHCenter);
+    noMatchText_ = kit::label(QString(), AppTheme::TextRole::Heading);
+    noMatchText_->setObjectName(QStringLiteral("noMatchText"));
+    noMatchText_->setAlignment(Qt::AlignCenter);
+    nm->addWidget(noMatchText_);
+    auto* nmHint = kit::label(QStringLiteral("أضفه الآن باسمه وسعره، ويُضاف إلى الأصناف والسلّة."), AppTheme::TextRole::Body,
+                              AppTheme::Tone::Muted);
+    nmHint->setAlignment(Qt::AlignCenter);
+    nm->addWidget(nmHint);
+    auto* nmButton = new QPushButton(QStringLiteral("أضفه كصنف جديد"));
+    nmButton->setObjectName(QStringLiteral("addNoMatch"));
+    nmButton->setProperty("kind", QStringLiteral("filled"));
+    nmButton->setCursor(Qt::PointingHandCursor);
+    nmButton->setMinimumHeight(AppTheme::size::buttonHeight);
+    connect(nmButton, &QPushButton::clicked, this, [this] { async::spawn(addNoMatch()); });
+    nm->addWidget(nmButton, 0, Qt::AlignHCenter);
+    nm->addStretch(2);
+    products_->addWidget(noMatchView_);
+    return noMatchView_;
+}
+
 // ------------------------------------------------------------------ drawing
 
 void PosScreen::Terminal::render() {
@@ -1160,16 +1204,21 @@ void PosScreen::Terminal::render() {
         }
         stack_->setCurrentWidget(errorHolder_);
     } else {
+        buildMain();
         stack_->setCurrentWidget(main_);
     }
-    offlineBanner_->setVisible(offline_);
-    pendingBar_->setVisible(pending_ > 0);
-    pendingText_->setText(Fmt::number(pending_) + QStringLiteral(" ") + operations(pending_) +
-                          QStringLiteral(" بانتظار المزامنة"));
-    content_->setCurrentWidget(session_ ? terminal_ : noShift_);
-    startButton_->setBusy(starting_);
-    startButton_->setEnabled(!starting_);
-    openWithCash_->setEnabled(!starting_);
+    if (main_) {
+        offlineBanner_->setVisible(offline_);
+        pendingBar_->setVisible(pending_ > 0);
+        pendingText_->setText(Fmt::number(pending_) + QStringLiteral(" ") + operations(pending_) +
+                              QStringLiteral(" بانتظار المزامنة"));
+        if (!loading_ && !error_) content_->setCurrentWidget(session_ ? terminal_ : noShiftView());
+    }
+    if (startButton_) {
+        startButton_->setBusy(starting_);
+        startButton_->setEnabled(!starting_);
+        openWithCash_->setEnabled(!starting_);
+    }
     renderHeader();
     renderProducts();
     renderCart();
@@ -1186,7 +1235,8 @@ void PosScreen::Terminal::renderHeader() {
     const bool narrow = screen_->width() > 0 && screen_->width() < terminal_style::kNarrowCurrency;
     const std::optional<std::pair<QString, bool>> want =
         two ? std::optional(std::pair(QString::fromStdString(fx_->toJson().dump()), showAlt_)) : std::nullopt;
-    if (want != toggleFor_ || (two && narrowShown_ != narrow)) {
+    // Placed once the strip under the bar exists (the terminal is made after the opening).
+    if (stripHolder_ && (want != toggleFor_ || (two && narrowShown_ != narrow))) {
         toggleFor_ = want;
         narrowShown_ = narrow;
         while (QLayoutItem* item = toggleHolder_->layout()->takeAt(0)) {
@@ -1212,7 +1262,7 @@ void PosScreen::Terminal::renderHeader() {
                         self->showAlt_ = alt;
                         self->renderHeader();
                         self->renderCart();
-                        self->grid_->setDisplay(self->display());
+                        if (self->grid_) self->grid_->setDisplay(self->display());
                     });
                 },
                 onRate);
@@ -1224,7 +1274,7 @@ void PosScreen::Terminal::renderHeader() {
         }
     }
     toggleHolder_->setVisible(two && !narrow);
-    stripHolder_->setVisible(two && narrow);
+    if (stripHolder_) stripHolder_->setVisible(two && narrow);
     fxAction_->setVisible(!two && session_ && fx_ && !cashier);
     invoicesAction_->setVisible(ApiClient::accountKind != QStringLiteral("pos"));
     closeShift_->setVisible(session_.has_value());
@@ -1234,9 +1284,10 @@ void PosScreen::Terminal::renderHeader() {
 }
 
 void PosScreen::Terminal::renderProducts() {
+    if (!main_) return;
     searchBusy_->setVisible(searching_);
     if (searching_) {
-        products_->setCurrentWidget(productsSkeleton_);
+        products_->setCurrentWidget(productsSkeletonView());
         return;
     }
     const std::vector<PosProduct>* shown = nullptr;
@@ -1255,11 +1306,13 @@ void PosScreen::Terminal::renderProducts() {
         return;
     }
     if (!noMatch_) {
-        products_->setCurrentWidget(productsEmpty_);
+        products_->setCurrentWidget(productsEmptyView());
         return;
     }
+    products_->setCurrentWidget(noMatchView());
     noMatchText_->setText(QStringLiteral("لا يوجد صنف اسمه «") + *noMatch_ + QStringLiteral("»"));
-    products_->setCurrentWidget(noMatchView_);
 }
 
-void PosScreen::Terminal::renderCart() { cart_view_->showCart(cart_, display()); }
+void PosScreen::Terminal::renderCart() {
+    if (cart_view_) cart_view_->showCart(cart_, display());
+}

@@ -1,5 +1,6 @@
 #include "screens/pos/product_grid.h"
 
+#include <QCache>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,9 +77,50 @@ image_cache::Key pictureKey(const QString& url) {
     return image_cache::Key{url, image_cache::Key::Mode::Width, terminal_style::kPictureDecodeWidth};
 }
 
+// A tile's texts, pictures and shapes repeat on every repaint and scroll of the grid, and
+// laying out Arabic text and filling antialiased paths is most of a tile's painting: both are
+// kept between paints, the texts laid out once (QStaticText) and the parts that depend only on
+// the tile's size and state drawn once into pixmaps.
+
+QString textKey(const QFont& font, Qt::LayoutDirection dir, const QString& text, int width = -1) {
+    return font.key() + QChar(0x1f) + QString::number(static_cast<int>(dir)) + QChar(0x1f) +
+           QString::number(width) + QChar(0x1f) + text;
+}
+
+QStaticText laidOut(const QString& text, const QFont& font, Qt::LayoutDirection dir) {
+    static QCache<QString, QStaticText> cache(4000);
+    const QString key = textKey(font, dir, text);
+    if (const QStaticText* hit = cache.object(key)) return *hit;
+    auto* st = new QStaticText(text);
+    st->setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setTextDirection(dir);
+    option.setWrapMode(QTextOption::NoWrap);
+    st->setTextOption(option);
+    st->prepare(QTransform(), font);
+    const QStaticText copy = *st;
+    cache.insert(key, st);
+    return copy;
+}
+
+// One line of text in `box` as drawText would place it with `align` (vertically centred); the
+// painter's font is the text's.
+void drawLine(QPainter* p, const QRectF& box, Qt::Alignment align, const QString& text, Qt::LayoutDirection dir) {
+    const QStaticText st = laidOut(text, p->font(), dir);
+    const QSizeF size = st.size();
+    double x = box.left();
+    if (align & Qt::AlignHCenter)
+        x = box.center().x() - size.width() / 2;
+    else if (align & Qt::AlignRight)
+        x = box.right() - size.width();
+    p->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), st);
+}
+
 // The name on at most `lines` lines, the last one cut with an ellipsis.
-void drawWrapped(QPainter* p, const QRect& box, const QString& text, const QFont& font, Qt::LayoutDirection dir,
-                 int lines) {
+QStringList wrappedLines(const QString& text, const QFont& font, Qt::LayoutDirection dir, int width, int lines) {
+    static QCache<QString, QStringList> cache(4000);
+    const QString key = textKey(font, dir, text, width * 10 + lines);
+    if (const QStringList* hit = cache.object(key)) return *hit;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setTextDirection(dir);
@@ -91,20 +134,47 @@ void drawWrapped(QPainter* p, const QRect& box, const QString& text, const QFont
     for (int i = 0; i < lines; ++i) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(box.width());
+        line.setLineWidth(width);
         shown << text.mid(line.textStart(), line.textLength());
         consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
     if (consumed < text.size() && !shown.isEmpty())
-        shown.last() = fm.elidedText(shown.last().trimmed() + text.mid(consumed), Qt::ElideRight, box.width());
+        shown.last() = fm.elidedText(shown.last().trimmed() + text.mid(consumed), Qt::ElideRight, width);
+    for (QString& line : shown) line = line.trimmed();
+    cache.insert(key, new QStringList(shown));
+    return shown;
+}
+
+void drawWrapped(QPainter* p, const QRect& box, const QString& text, const QFont& font, Qt::LayoutDirection dir,
+                 int lines) {
     p->setFont(font);
+    const int lineHeight = QFontMetrics(font).height();
     int y = box.top();
-    for (const QString& s : shown) {
-        const QRect row(box.left(), y, box.width(), fm.height());
-        p->drawText(row, (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, s.trimmed());
-        y += fm.height();
+    for (const QString& s : wrappedLines(text, font, dir, box.width(), lines)) {
+        const QRectF row(box.left(), y, box.width(), lineHeight);
+        drawLine(p, row, dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft, s, dir);
+        y += lineHeight;
     }
+}
+
+// A pixmap of `size` at the painter's pixel ratio, drawn by `draw` once per key.
+template <typename Draw>
+QPixmap kept(QPainter* p, const QString& key, QSize size, Draw draw) {
+    const double dpr = p->device()->devicePixelRatioF();
+    const QString full = key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(full, &pixmap)) return pixmap;
+    pixmap = QPixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(p->layoutDirection());
+    draw(painter);
+    painter.end();
+    QPixmapCache::insert(full, pixmap);
+    return pixmap;
 }
 
 }  // namespace
@@ -145,58 +215,83 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool hover = !out && (option.state & QStyle::State_MouseOver);
     const bool focused = option.state & QStyle::State_HasFocus;
 
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
+    // Laid out in the tile's own coordinates.
+    const QRect tile(QPoint(0, 0), option.rect.size());
     const int half = kTileGap / 2;
-    const QRectF card = QRectF(option.rect.adjusted(half, half, -half, -half)).adjusted(0.5, 0.5, -0.5, -0.5);
-
-    // Card.
-    QPainterPath cardPath;
-    cardPath.addRoundedRect(card, AppTheme::radiusCard, AppTheme::radiusCard);
-    p->fillPath(cardPath, AppTheme::surface);
-    if (hover) p->fillPath(cardPath, AppTheme::hoverOverlay);
-    p->setPen(QPen(hover || focused ? AppTheme::primary : AppTheme::lightDivider, 1));
-    p->drawPath(cardPath);
-    if (out) p->setOpacity(kOutOfStockOpacity);
-
-    // Picture, or the first letter on a light indigo ground.
+    const QRectF card = QRectF(tile.adjusted(half, half, -half, -half)).adjusted(0.5, 0.5, -0.5, -0.5);
     const int pad = kTilePadding;
     const QRect pic(static_cast<int>(card.left()) + pad, static_cast<int>(card.top()) + pad,
                     static_cast<int>(card.width()) - 2 * pad, kPictureHeight);
-    QPainterPath picPath;
-    picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
-    bool drewPicture = false;
+    const int rowH = kAddMark;
+    const QRect bottom(pic.left(), static_cast<int>(card.bottom()) - pad - rowH, pic.width(), rowH);
+    const QRect mark = rtl ? QRect(bottom.left(), bottom.top(), rowH, rowH)
+                           : QRect(bottom.right() - rowH + 1, bottom.top(), rowH, rowH);
+    const QRect price = rtl ? bottom.adjusted(rowH + kTilePadding, 0, 0, 0) : bottom.adjusted(0, 0, -rowH - kTilePadding, 0);
+
+    // The picture, once loaded, cropped to fill and scaled once for this tile size.
+    QPixmap picture;
     if (product->imageUrl && !product->imageUrl->isEmpty() && !failedPictures().contains(*product->imageUrl)) {
         const QString url = *product->imageUrl;
         const QString cacheKey = QStringLiteral("pos-tile|%1|%2x%3").arg(url).arg(pic.width()).arg(pic.height());
-        QPixmap tile;
-        if (!QPixmapCache::find(cacheKey, &tile)) {
+        if (!QPixmapCache::find(cacheKey, &picture)) {
             if (const auto image = image_cache::lookup(pictureKey(url))) {
-                // Cropped to fill, scaled once for this tile size and kept in the capped pixmap cache.
                 const QImage scaled = image->scaled(pic.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
                 const QRect crop((scaled.width() - pic.width()) / 2, (scaled.height() - pic.height()) / 2, pic.width(),
                                  pic.height());
-                tile = QPixmap::fromImage(scaled.copy(crop));
-                QPixmapCache::insert(cacheKey, tile);
+                picture = QPixmap::fromImage(scaled.copy(crop));
+                QPixmapCache::insert(cacheKey, picture);
             } else {
                 requestPicture(url);
             }
         }
-        if (!tile.isNull()) {
-            p->save();
-            p->setClipPath(picPath);
-            p->drawPixmap(pic.topLeft(), tile);
-            p->restore();
-            drewPicture = true;
-        }
     }
-    if (!drewPicture) {
-        p->fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
+    const bool drewPicture = !picture.isNull();
+
+    // The card, the picture's ground and the add mark: the same for every tile of a size and state.
+    const QString chromeKey = QStringLiteral("pos-tile-chrome|%1%2%3%4%5")
+                                  .arg(int(rtl)).arg(int(hover)).arg(int(focused)).arg(int(out)).arg(int(drewPicture));
+    const QPixmap chrome = kept(p, chromeKey, tile.size(), [&](QPainter& c) {
+        QPainterPath cardPath;
+        cardPath.addRoundedRect(card, AppTheme::radiusCard, AppTheme::radiusCard);
+        c.fillPath(cardPath, AppTheme::surface);
+        if (hover) c.fillPath(cardPath, AppTheme::hoverOverlay);
+        c.setPen(QPen(hover || focused ? AppTheme::primary : AppTheme::lightDivider, 1));
+        c.drawPath(cardPath);
+        if (out) c.setOpacity(kOutOfStockOpacity);
+        if (!drewPicture) {
+            QPainterPath picPath;
+            picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
+            c.fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
+        }
+        const QColor markTone = out ? AppTheme::hint : AppTheme::primary;
+        QPainterPath markPath;
+        markPath.addEllipse(QRectF(mark));
+        c.fillPath(markPath, hover ? markTone : AppTheme::tileBg(markTone));
+        const int iconPx = AppTheme::size::iconXs;
+        const QPixmap icon = app_icon::pixmap(out ? QStringLiteral("dismiss") : QStringLiteral("add"), iconPx,
+                                              hover ? AppTheme::onPrimary : markTone, c.device()->devicePixelRatioF());
+        c.drawPixmap(QRect(mark.center().x() - iconPx / 2 + 1, mark.center().y() - iconPx / 2 + 1, iconPx, iconPx), icon);
+    });
+
+    p->save();
+    p->translate(option.rect.topLeft());
+    p->drawPixmap(0, 0, chrome);
+    if (out) p->setOpacity(kOutOfStockOpacity);
+
+    // Picture, or the first letter on the light indigo ground.
+    if (drewPicture) {
+        QPainterPath picPath;
+        picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setClipPath(picPath);
+        p->drawPixmap(pic.topLeft(), picture);
+        p->restore();
+    } else {
         const QString name = product->displayName().trimmed();
-        const QString letter = name.isEmpty() ? QStringLiteral("?") : name.left(1);
         p->setPen(AppTheme::primary);
         p->setFont(AppTheme::font(AppTheme::TextRole::Display));
-        p->drawText(pic, Qt::AlignCenter, letter);
+        drawLine(p, QRectF(pic), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("?") : name.left(1), option.direction);
     }
 
     // Stock chip in the picture's top end corner.
@@ -209,14 +304,18 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const int w = fm.horizontalAdvance(chip) + 2 * kChipPadding;
         const int h = fm.height() + kChipPadding / 2;
         const int x = rtl ? pic.left() + kChipInset : pic.right() - kChipInset - w;
-        const QRectF chipRect(x, pic.top() + kChipInset, w, h);
-        QPainterPath chipPath;
-        chipPath.addRoundedRect(chipRect, h / 2.0, h / 2.0);
-        p->fillPath(chipPath, AppTheme::surface);
-        p->fillPath(chipPath, AppTheme::tileBg(tone));
-        p->setPen(tone);
-        p->setFont(chipFont);
-        p->drawText(chipRect, Qt::AlignCenter, chip);
+        const QPixmap pill = kept(p, QStringLiteral("pos-chip|%1|%2").arg(tone.rgba()).arg(chip), QSize(w, h),
+                                  [&](QPainter& c) {
+                                      const QRectF box(0, 0, w, h);
+                                      QPainterPath chipPath;
+                                      chipPath.addRoundedRect(box, h / 2.0, h / 2.0);
+                                      c.fillPath(chipPath, AppTheme::surface);
+                                      c.fillPath(chipPath, AppTheme::tileBg(tone));
+                                      c.setPen(tone);
+                                      c.setFont(chipFont);
+                                      c.drawText(box, Qt::AlignCenter, chip);
+                                  });
+        p->drawPixmap(x, pic.top() + kChipInset, pill);
     }
 
     // Name on at most two lines.
@@ -226,25 +325,14 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(AppTheme::ink);
     drawWrapped(p, nameBox, product->displayName(), nameFont, option.direction, 2);
 
-    // Price at the start, the add mark at the end.
-    const int rowH = kAddMark;
-    const QRect bottom(pic.left(), static_cast<int>(card.bottom()) - pad - rowH, pic.width(), rowH);
-    const QRect mark = rtl ? QRect(bottom.left(), bottom.top(), rowH, rowH)
-                           : QRect(bottom.right() - rowH + 1, bottom.top(), rowH, rowH);
-    const QRect price = rtl ? bottom.adjusted(rowH + kTilePadding, 0, 0, 0) : bottom.adjusted(0, 0, -rowH - kTilePadding, 0);
+    // Price at the start.
     p->setPen(out ? AppTheme::muted : AppTheme::primary);
     const QFont priceFont = AppTheme::font(AppTheme::TextRole::Figure);
     p->setFont(priceFont);
-    p->drawText(price, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                QFontMetrics(priceFont).elidedText(display_.money(product->price), Qt::ElideRight, price.width()));
-    QPainterPath markPath;
-    markPath.addEllipse(QRectF(mark));
-    const QColor markTone = out ? AppTheme::hint : AppTheme::primary;
-    p->fillPath(markPath, hover ? markTone : AppTheme::tileBg(markTone));
-    const int iconPx = AppTheme::size::iconXs;
-    const QPixmap icon = app_icon::pixmap(out ? QStringLiteral("dismiss") : QStringLiteral("add"), iconPx,
-                                          hover ? AppTheme::onPrimary : markTone, p->device()->devicePixelRatioF());
-    p->drawPixmap(QRect(mark.center().x() - iconPx / 2 + 1, mark.center().y() - iconPx / 2 + 1, iconPx, iconPx), icon);
+    QString money = display_.money(product->price);
+    if (laidOut(money, priceFont, option.direction).size().width() > price.width())
+        money = QFontMetrics(priceFont).elidedText(money, Qt::ElideRight, price.width());
+    drawLine(p, QRectF(price), (rtl ? Qt::AlignRight : Qt::AlignLeft), money, option.direction);
     p->restore();
 }
 
