@@ -165,14 +165,15 @@ QPixmap kept(QPainter* p, const QString& key, QSize size, Draw draw) {
     const QString full = key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
     QPixmap pixmap;
     if (QPixmapCache::find(full, &pixmap)) return pixmap;
-    pixmap = QPixmap(size * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(0u);  // every pixel clear
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setLayoutDirection(p->layoutDirection());
     draw(painter);
     painter.end();
+    pixmap = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(full, pixmap);
     return pixmap;
 }
@@ -304,7 +305,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const int w = fm.horizontalAdvance(chip) + 2 * kChipPadding;
         const int h = fm.height() + kChipPadding / 2;
         const int x = rtl ? pic.left() + kChipInset : pic.right() - kChipInset - w;
-        const QPixmap pill = kept(p, QStringLiteral("pos-chip|%1|%2").arg(tone.rgba()).arg(chip), QSize(w, h),
+        const QPixmap pill = kept(p, QStringLiteral("pos-chip|%1|%2").arg(tone.name(QColor::HexArgb), chip), QSize(w, h),
                                   [&](QPainter& c) {
                                       const QRectF box(0, 0, w, h);
                                       QPainterPath chipPath;
