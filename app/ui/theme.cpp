@@ -1,4 +1,6 @@
 #include "ui/theme.h"
+
+#include "ui/colour_alpha.h"
 #include "ui/button_label.h"
 
 #include <QApplication>
@@ -19,11 +21,7 @@
 
 namespace AppTheme {
 
-QColor tileBg(const QColor& c) {
-    QColor out = c;
-    out.setAlphaF(0.12f);
-    return out;
-}
+QColor tileBg(const QColor& c) { return atAlpha(c, 0.12); }
 
 namespace {
 // Cairo has no emoji: texts with them take the system's colour emoji font.

@@ -95,7 +95,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const double r = cs::barHeight / 2.0;
-        p.setBrush(cs::tint(cs::indigo, 0.12));
+        p.setBrush(AppTheme::atAlpha(cs::indigo, 0.12));
         p.drawRoundedRect(QRectF(rect()), r, r);
         const double w = width() * fill_ * t_;
         if (w <= 0) return;
@@ -256,7 +256,7 @@ void AssistantLineChart::paintEvent(QPaintEvent*) {
     fill.lineTo(points.back().first, height());
     fill.lineTo(points.front().first, height());
     fill.closeSubpath();
-    p.fillPath(fill, cs::tint(cs::indigo, 0.12));
+    p.fillPath(fill, AppTheme::atAlpha(cs::indigo, 0.12));
     QPen pen(cs::indigo, cs::lineWidth);
     pen.setJoinStyle(Qt::RoundJoin);
     p.strokePath(line, pen);

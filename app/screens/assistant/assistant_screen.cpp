@@ -849,7 +849,7 @@ QWidget* Ui::bubble(AssistantScreen* s, const QString& text, bool user, QWidget*
 QWidget* Ui::intro() {
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("setupIntro"));
-    card->setFill(cs::tint(AppTheme::primary, 0.07));
+    card->setFill(AppTheme::atAlpha(AppTheme::primary, 0.07));
     card->setBorderless();
     card->setRadius(AppTheme::radiusCard);
     auto* row = new QHBoxLayout(card);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <cstdint>
 
+#include "ui/colour_alpha.h"
 #include "ui/theme.h"
 
 // Colours and measures of the store assistant's conversation beyond the theme's own.
@@ -22,12 +23,6 @@ inline const QColor swatchThin = QColor::fromRgba(0x29000000);
 inline const QColor white = QColor::fromRgba(0xFFFFFFFF);
 inline const QColor black = QColor::fromRgba(0xFF000000);
 inline const QColor clear = QColor::fromRgba(0x00000000);
-
-inline QColor tint(const QColor& c, double alpha) {
-    QColor t = c;
-    t.setAlphaF(alpha);
-    return t;
-}
 
 constexpr double bubbleShare = 0.82;   // of the window's width
 constexpr int thinkingIcon = 19;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "ui/colour_alpha.h"
 #include "ui/theme.h"
 
 // Measures of the payment, team and domain pages, from the theme's tokens.
@@ -51,11 +52,5 @@ inline const QColor grey = QColor::fromRgba(0xFF71717A);
 inline const QColor red = QColor::fromRgba(0xFFDC2626);
 inline const QColor statFill = QColor::fromRgba(0xFFF5F4FA);
 
-// A colour at a share of its opacity (tinted boxes).
-inline QColor faded(const QColor& c, double share) {
-    QColor out = c;
-    out.setAlphaF(share);
-    return out;
-}
 
 }  // namespace channels_palette

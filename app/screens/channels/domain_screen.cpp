@@ -375,7 +375,7 @@ struct DomainScreen::Impl {
     }
 
     QWidget* helpCard() {
-        auto* c = card(QStringLiteral("domainHelpCard"), pal::faded(pal::indigo, 0.05));
+        auto* c = card(QStringLiteral("domainHelpCard"), AppTheme::atAlpha(pal::indigo, 0.05));
         QVBoxLayout* v = cardColumn(c);
         auto* head = new QHBoxLayout;
         head->addWidget(kit::icon(QStringLiteral("chat"), AppTheme::size::icon, pal::indigo));
@@ -397,7 +397,7 @@ struct DomainScreen::Impl {
     }
 
     QWidget* liveCard() {
-        auto* c = card(QStringLiteral("domainLiveCard"), pal::faded(pal::greenInk, 0.06));
+        auto* c = card(QStringLiteral("domainLiveCard"), AppTheme::atAlpha(pal::greenInk, 0.06));
         QVBoxLayout* v = cardColumn(c);
         v->addWidget(kit::label(u("نطاقك يعمل"), TextRole::Heading));
         const QString domain = state->domain.value_or(QString());

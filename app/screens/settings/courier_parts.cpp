@@ -32,7 +32,7 @@ kit::Label* coloured(const QString& text, AppTheme::TextRole role, const QColor&
 QWidget* pill(const QString& text, const QColor& color, const QString& objectName) {
     auto* box = new CardFrame;
     if (!objectName.isEmpty()) box->setObjectName(objectName);
-    box->setFill(tint(color, 0.1));
+    box->setFill(AppTheme::atAlpha(color, 0.1));
     box->setBorderless();
     box->setRound();
     auto* h = new QHBoxLayout(box);
@@ -49,8 +49,8 @@ QWidget* summary(bool ready, const QString& readyTitle, const QString& readyText
     auto* box = new CardFrame;
     box->setObjectName(objectName);
     box->setRadius(stepRadius);
-    box->setFill(ready ? tint(done, 0.08) : AppTheme::backdrop);
-    box->setBorder(ready ? tint(done, 0.35) : stepBorder);
+    box->setFill(ready ? AppTheme::atAlpha(done, 0.08) : AppTheme::backdrop);
+    box->setBorder(ready ? AppTheme::atAlpha(done, 0.35) : stepBorder);
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
     h->setSpacing(AppTheme::space::md);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "ui/colour_alpha.h"
 #include "ui/theme.h"
 
 // Measures and colours of the store settings screen, built from the theme's tokens.
@@ -63,13 +64,6 @@ inline const QColor selectedFill = [] {
 }();
 // A state colour as a soft tile and as a border at 30 %.
 inline QColor softFill(QColor c) { return AppTheme::tileBg(c); }
-inline QColor softBorder(QColor c) {
-    c.setAlphaF(0.3);
-    return c;
-}
-inline QColor tint(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return c;
-}
+inline QColor softBorder(const QColor& c) { return AppTheme::atAlpha(c, 0.3); }
 
 }  // namespace settings_style
