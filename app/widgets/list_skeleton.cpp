@@ -1,12 +1,11 @@
 #include "widgets/list_skeleton.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 #include <algorithm>
 
-#include "ui/motion.h"
 #include "ui/theme.h"
 #include "ui/ui_tokens.h"
+#include "widgets/shimmer.h"
 
 namespace {
 
@@ -60,32 +59,20 @@ int listWidth(const ListSkeletonOptions& o) {
 }  // namespace
 
 SkeletonCanvas::SkeletonCanvas(QWidget* parent) : QWidget(parent) {
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(2 * 1150);
-    animation_->setLoopCount(-1);
-    const QEasingCurve easeInOut = motion::cubic(0.42, 0.0, 0.58, 1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this, easeInOut](const QVariant& v) {
-        // There and back: 1 → 0.65 → 1 over the two halves of a cycle.
-        const double x = v.toDouble();
-        const double phase = x < 0.5 ? x * 2.0 : 2.0 - x * 2.0;
-        opacity_ = 1.0 - 0.35 * easeInOut.valueForProgress(phase);
+    animation_ = breathing(this, [this](double opacity) {
+        opacity_ = opacity;
         update();
     });
 }
 
 void SkeletonCanvas::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (animation_->state() == QAbstractAnimation::Paused)
-        animation_->resume();
-    else if (animation_->state() == QAbstractAnimation::Stopped)
-        animation_->start();
+    followShown(animation_, true);
 }
 
 void SkeletonCanvas::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (animation_->state() == QAbstractAnimation::Running) animation_->pause();
+    followShown(animation_, false);
 }
 
 void SkeletonCanvas::paintEvent(QPaintEvent*) {

@@ -8,6 +8,33 @@
 #include "ui/motion.h"
 #include "ui/ui_tokens.h"
 
+QVariantAnimation* breathing(QObject* owner, std::function<void(double)> apply) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(2 * 1150);
+    animation->setLoopCount(-1);
+    const QEasingCurve easeInOut = motion::cubic(0.42, 0.0, 0.58, 1.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [apply = std::move(apply), easeInOut](const QVariant& v) {
+                         // There and back: 1 → 0.65 → 1 over the two halves of a cycle.
+                         const double x = v.toDouble();
+                         const double phase = x < 0.5 ? x * 2.0 : 2.0 - x * 2.0;
+                         apply(1.0 - 0.35 * easeInOut.valueForProgress(phase));
+                     });
+    return animation;
+}
+
+void followShown(QVariantAnimation* animation, bool shown) {
+    if (!shown) {
+        if (animation->state() == QAbstractAnimation::Running) animation->pause();
+    } else if (animation->state() == QAbstractAnimation::Paused) {
+        animation->resume();
+    } else if (animation->state() == QAbstractAnimation::Stopped) {
+        animation->start();
+    }
+}
+
 Shimmer::Shimmer(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
     setObjectName(QStringLiteral("shimmer"));
     auto* box = new QVBoxLayout(this);
@@ -15,34 +42,19 @@ Shimmer::Shimmer(QWidget* child, QWidget* parent) : QWidget(parent), child_(chil
     if (child_) box->addWidget(child_);
     effect_ = new motion::PaintEffect(this);
     setGraphicsEffect(effect_);
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(2 * 1150);
-    animation_->setLoopCount(-1);
-    const QEasingCurve easeInOut = motion::cubic(0.42, 0.0, 0.58, 1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this, easeInOut](const QVariant& v) {
-                // There and back: 1 → 0.65 → 1 over the two halves of a cycle.
-                const double x = v.toDouble();
-                const double phase = x < 0.5 ? x * 2.0 : 2.0 - x * 2.0;
-                effect_->setOpacity(1.0 - 0.35 * easeInOut.valueForProgress(phase));
-            });
+    animation_ = breathing(this, [this](double opacity) { effect_->setOpacity(opacity); });
 }
 
 double Shimmer::opacity() const { return effect_->opacity(); }
 
 void Shimmer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (animation_->state() == QAbstractAnimation::Paused)
-        animation_->resume();
-    else if (animation_->state() == QAbstractAnimation::Stopped)
-        animation_->start();
+    followShown(animation_, true);
 }
 
 void Shimmer::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (animation_->state() == QAbstractAnimation::Running) animation_->pause();
+    followShown(animation_, false);
 }
 
 SkeletonBox::SkeletonBox(double height, double width, double radius, QWidget* parent)

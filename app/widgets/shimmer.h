@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 namespace motion {
 class PaintEffect;
 }
 class QVariantAnimation;
+
+// The breathing of every loading skeleton: an endless animation owned by `owner` that hands
+// `apply` an opacity going from 1 to 0.65 and back, 1150 ms each way. `followShown` runs it
+// while its widget is shown and pauses it while hidden.
+QVariantAnimation* breathing(QObject* owner, std::function<void(double)> apply);
+void followShown(QVariantAnimation* animation, bool shown);
 
 // The slow breathing of a loading skeleton: its child's opacity moves between 0.65 and 1
 // and back, 1150 ms each way, for as long as it is shown.
