@@ -5,13 +5,15 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "ui/resource_image.h"
+
 namespace kit {
 
 QLabel* appLogo(int size) {
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("authLogo"));
     const qreal dpr = 2.0;
-    QPixmap source(QStringLiteral(":/assets/logo.png"));
+    const QImage source = resource_image::read(QStringLiteral(":/assets/logo.png"));
     QPixmap rounded(QSize(size, size) * dpr);
     rounded.setDevicePixelRatio(dpr);
     rounded.fill(Qt::transparent);
@@ -22,7 +24,7 @@ QLabel* appLogo(int size) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
         p.setClipPath(clip);
-        p.drawPixmap(QRectF(0, 0, size, size), source, QRectF(source.rect()));
+        p.drawImage(QRectF(0, 0, size, size), source, QRectF(source.rect()));
     }
     label->setPixmap(rounded);
     label->setFixedSize(size, size);

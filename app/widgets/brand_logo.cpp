@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 #include <array>
 
+#include "ui/resource_image.h"
 #include "ui/theme.h"
 
 namespace brand_logo {
@@ -177,7 +178,7 @@ void BrandLogo::paintEvent(QPaintEvent*) {
     if (!i.glyph) {
         const QString asset =
             QStringLiteral(":/assets/brands/%1.png").arg(brand_logo::nameOf(brand_));
-        QImage picture(asset);
+        QImage picture = resource_image::read(asset);
         if (!picture.isNull()) {
             picture = picture.scaled(box.size().toSize() * devicePixelRatioF(), Qt::KeepAspectRatio,
                                      Qt::SmoothTransformation);

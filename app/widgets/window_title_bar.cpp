@@ -1,6 +1,7 @@
 #include "widgets/window_title_bar.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "ui/resource_image.h"
 #include "ui/theme.h"
 #include "platform/platform.h"
 
@@ -29,20 +31,26 @@ void windowCall(F&& f) {
     });
 }
 
+// Drawn once per opacity: the bar asks again at every change of focus.
 QPixmap roundedLogo(double opacity) {
-    const QPixmap src(QStringLiteral(":/assets/logo.png"));
+    static QHash<int, QPixmap> kept;
+    const int key = qRound(opacity * 100);
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     QPixmap out(16, 16);
     out.fill(Qt::transparent);
-    if (src.isNull()) return out;
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, 16, 16), 3, 3);
-    p.setClipPath(clip);
-    p.setOpacity(opacity);
-    p.drawPixmap(QRect(0, 0, 16, 16),
-                 src.scaled(16, 16, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    const QImage src = resource_image::read(QStringLiteral(":/assets/logo.png"));
+    if (!src.isNull()) {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, 16, 16), 3, 3);
+        p.setClipPath(clip);
+        p.setOpacity(opacity);
+        p.drawImage(QRect(0, 0, 16, 16),
+                    src.scaled(16, 16, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    }
+    kept.insert(key, out);
     return out;
 }
 

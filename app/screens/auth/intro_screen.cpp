@@ -1,7 +1,6 @@
 #include "screens/auth/intro_screen.h"
 
 #include <QEasingCurve>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +11,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "ui/motion.h"
+#include "ui/resource_image.h"
 #include "ui/navigator.h"
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/auth_home.h"
@@ -24,14 +24,6 @@ double part(double t, QEasingCurve::Type curve, double start, double end) {
     if (t <= start) return 0.0;
     if (t >= end) return 1.0;
     return QEasingCurve(curve).valueForProgress((t - start) / (end - start));
-}
-
-QImage loadLogo() {
-    QImageReader reader(QStringLiteral(":/assets/logo.png"));
-    const QSize full = reader.size();
-    if (full.isValid() && full.width() > 0)
-        reader.setScaledSize(QSize(512, std::max(1, full.height() * 512 / full.width())));
-    return reader.read();
 }
 
 }  // namespace
@@ -81,7 +73,7 @@ void IntroScreen::showEvent(QShowEvent* event) {
     // whether or not it loaded.
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
-        self->logo_ = loadLogo();
+        self->logo_ = resource_image::read(QStringLiteral(":/assets/logo.png"));
         self->logoLoaded();
     });
 }
