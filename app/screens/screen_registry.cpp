@@ -69,6 +69,7 @@ private:
 
 namespace detail {
 void registerIndex(size_t index, RouteFactory factory) { table()[index] = std::move(factory); }
+void registerMaker(size_t index, QWidget* (*maker)(const routes::Route&)) { table()[index] = RouteFactory(maker); }
 }  // namespace detail
 
 bool isRegistered(const routes::Route& route) { return table().count(route.index()) != 0; }

@@ -17,6 +17,13 @@ using RouteFactory = std::function<QWidget*(const routes::Route&)>;
 
 namespace detail {
 void registerIndex(size_t index, RouteFactory factory);
+void registerMaker(size_t index, QWidget* (*maker)(const routes::Route&));
+// A factory that holds nothing is made anew at each call, so the registry keeps only the
+// address of this function.
+template <typename R, typename F>
+QWidget* makeWith(const routes::Route& route) {
+    return F{}(std::get<R>(route));
+}
 template <typename T, typename... Ts>
 constexpr size_t indexIn(const std::variant<Ts...>*) {
     constexpr bool same[] = {std::is_same_v<T, Ts>...};
@@ -28,11 +35,20 @@ template <typename R>
 constexpr size_t indexOf = indexIn<R>(static_cast<const routes::Route*>(nullptr));
 }  // namespace detail
 
-// Registers the factory of one route.
-template <typename R>
-void registerRoute(std::function<QWidget*(const R&)> factory) {
+// Registers the factory of one route. The program's routes register while the program
+// loads; a factory that captures nothing is kept as a plain address, so registering sixty of
+// them calls nothing of their areas' code (which would be read from disk, a page or more per
+// area, before the first frame).
+template <typename R, typename F>
+[[gnu::always_inline]] inline void registerRoute(F factory) {
     static_assert(detail::indexOf<R> < std::variant_size_v<routes::Route>, "not a route");
-    detail::registerIndex(detail::indexOf<R>, [factory](const routes::Route& r) { return factory(std::get<R>(r)); });
+    if constexpr (std::is_empty_v<F> && std::is_default_constructible_v<F>) {
+        (void)factory;
+        detail::registerMaker(detail::indexOf<R>, &detail::makeWith<R, F>);
+    } else {
+        detail::registerIndex(detail::indexOf<R>,
+                              [factory = std::move(factory)](const routes::Route& r) { return factory(std::get<R>(r)); });
+    }
 }
 
 bool isRegistered(const routes::Route& route);

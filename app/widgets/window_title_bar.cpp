@@ -38,7 +38,8 @@ QPixmap roundedLogo(double opacity) {
     if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     QPixmap out(16, 16);
     out.fill(Qt::transparent);
-    const QImage src = resource_image::read(QStringLiteral(":/assets/logo.png"));
+    // A small copy: the full logo takes milliseconds to decode before the first frame.
+    const QImage src = resource_image::read(QStringLiteral(":/assets/logo-64.png"));
     if (!src.isNull()) {
         QPainter p(&out);
         p.setRenderHint(QPainter::Antialiasing);

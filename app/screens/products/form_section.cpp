@@ -19,6 +19,7 @@ std::map<QString, Factory>& table() {
 }  // namespace
 
 void registerSection(const QString& key, Factory factory) { table()[key] = std::move(factory); }
+void registerMaker(const QString& key, FormSection* (*maker)(ProductFormState*)) { table()[key] = Factory(maker); }
 
 FormSection* make(const QString& key, ProductFormState* state) {
     FormSection* section = nullptr;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/json.h"
@@ -118,6 +119,18 @@ inline constexpr const char* kPurchasePrice = "purchase_price";       // above t
 using Factory = std::function<FormSection*(ProductFormState* state)>;
 
 void registerSection(const QString& key, Factory factory);
+void registerMaker(const QString& key, FormSection* (*maker)(ProductFormState*));
+template <typename F>
+FormSection* makeWith(ProductFormState* state) {
+    return F{}(state);
+}
+// The sections register while the program loads: one that captures nothing is kept as a
+// plain address, so that registering calls none of its code (see screens::registerRoute).
+template <typename F>
+    requires(std::is_empty_v<F> && std::is_default_constructible_v<F>)
+[[gnu::always_inline]] inline void registerSection(const QString& key, F) {
+    registerMaker(key, &makeWith<F>);
+}
 // The registered section, or an empty placeholder that adds no keys.
 FormSection* make(const QString& key, ProductFormState* state);
 bool isPlaceholder(const FormSection* section);
