@@ -96,8 +96,9 @@ QCoro::Task<> wipeSecureStore() {
 }
 
 // The token from the secure store, moving a plain copy left by an earlier version there
-// first. The plain copy goes whatever happens, so the token is never left in clear.
-QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs) {
+// first. The plain copy goes whatever happens, so the token is never left in clear. A store
+// this start has just wiped is not asked again: it holds nothing of this installation.
+QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs, bool storeWiped) {
     const std::optional<QString> plain = nonEmpty(prefs.getString(kAuthToken));
     if (plain) {
         try {
@@ -109,6 +110,7 @@ QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs) {
         co_await first_frame::settle(prefs.removeEverywhere(kAuthToken));
         co_return plain;
     }
+    if (storeWiped) co_return std::nullopt;
     try {
         co_return nonEmpty(co_await platform::secureStore().read(kAuthToken));
     } catch (...) {
@@ -198,7 +200,8 @@ QCoro::Task<> ApiClient::restore() {
     // store before the marker is on disk that the next start could not put back: a sign-in
     // waits for the marker (see settleInstallMarker), and a plain token of an earlier version
     // leaves the file only with the marker's write or after it.
-    if (prefs.getBool(kInstallMarker) != true) {
+    const bool freshInstall = prefs.getBool(kInstallMarker) != true;
+    if (freshInstall) {
         co_await wipeSecureStore();
         auto written = std::make_shared<async::Completer<bool>>();
         installMarkerWrite = written;
@@ -217,7 +220,7 @@ QCoro::Task<> ApiClient::restore() {
         co_await first_frame::settle(write(written));
     }
 
-    token = co_await restoreToken(prefs);
+    token = co_await restoreToken(prefs, freshInstall);
 
     // A stored address that is not one DNS label is never used to build a host.
     const std::optional<QString> storedSubdomain = nonEmpty(storedText(prefs, kSubdomain));

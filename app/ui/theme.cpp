@@ -30,11 +30,21 @@ const QString kEmojiFamily = QStringLiteral("Segoe UI Emoji");
 #else
 const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 #endif
+
+// The design's family first where the machine has it; elsewhere the bundled Cairo leads. A
+// leading family the machine lacks sends every new font through fontconfig's sort of all
+// installed fonts before Qt reaches the next name (milliseconds before the first frame).
+const QStringList& families() {
+    static const QStringList list = QFontDatabase::hasFamily(fontFamily)
+                                        ? QStringList{fontFamily, fallbackFamily, kEmojiFamily}
+                                        : QStringList{fallbackFamily, kEmojiFamily};
+    return list;
+}
 }  // namespace
 
 QFont font(double pixelSize, int weight) {
-    QFont f(fontFamily);
-    f.setFamilies({fontFamily, fallbackFamily, kEmojiFamily});
+    QFont f;
+    f.setFamilies(families());
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
     return f;

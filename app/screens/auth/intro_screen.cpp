@@ -64,20 +64,6 @@ QWidget* IntroScreen::nextHome() {
     return auth_home::homeForRole();
 }
 
-void IntroScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (started_) return;  // a later resize or re-show starts nothing new
-    started_ = true;
-    QPointer<IntroScreen> self(this);
-    // The logo is decoded after this frame; the animation starts when it is ready,
-    // whether or not it loaded.
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        self->logo_ = resource_image::read(QStringLiteral(":/assets/logo.png"));
-        self->logoLoaded();
-    });
-}
-
 void IntroScreen::logoLoaded() {
     if (!isVisible() || movedOn_) return;
     if (controller_->state() == QAbstractAnimation::Running || t_ >= 1.0) return;
@@ -115,6 +101,17 @@ void IntroScreen::go() {
 }
 
 void IntroScreen::paintEvent(QPaintEvent*) {
+    // The first frame shows the bare surface (the logo starts invisible): the logo is decoded
+    // after it, and the animation starts when it is ready, whether or not it loaded.
+    if (!logoAsked_) {
+        logoAsked_ = true;
+        QPointer<IntroScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            self->logo_ = resource_image::read(QStringLiteral(":/assets/logo.png"));
+            self->logoLoaded();
+        });
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

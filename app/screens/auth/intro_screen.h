@@ -37,7 +37,6 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void logoLoaded();
@@ -48,6 +47,6 @@ private:
     QTimer* moveOnTimer_ = nullptr;
     QImage logo_;
     double t_ = 0.0;
-    bool started_ = false;
+    bool logoAsked_ = false;
     bool movedOn_ = false;
 };
