@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QResource>
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QStyleFactory>
@@ -103,9 +104,20 @@ bool registerFonts() {
     static bool ok = false;
     if (done) return ok;
     done = true;
-    QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
+    // No name filter: a wildcard is compiled into a regular expression, and the expression
+    // engine is half a megabyte of memory the start has no other use for.
+    QDirIterator it(QStringLiteral(":/assets/fonts"), QDir::Files);
     while (it.hasNext()) {
-        if (QFontDatabase::addApplicationFont(it.next()) >= 0) ok = true;
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) continue;
+        // The fonts are stored uncompressed in the program (app/CMakeLists.txt): Qt and FreeType
+        // read them where they lie instead of a heap copy of each (some 370 KB at start).
+        const QResource resource(path);
+        const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                           ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                 reinterpret_cast<const char*>(resource.data()), int(resource.size())))
+                           : QFontDatabase::addApplicationFont(path);
+        if (id >= 0) ok = true;
     }
     // "Thmanyah" is the family the design names; Cairo is what ships under it.
     QFont::insertSubstitution(fontFamily, fallbackFamily);

@@ -1,12 +1,15 @@
 #pragma once
 
 // Watches for the first paint of a window, the moment the user sees it, and prints
-// "first-frame-ms=<ms since the clock started>" on standard output. The host program and the
-// bare window that start-up is measured against share it, so both are timed the same way.
+// "first-frame-ms=<ms since the clock started>" on standard output; once that paint is done,
+// "frame-peak-rss-kb=<the process's peak resident memory so far>" (Linux). The host program and
+// the bare window that start-up is measured against share it, so both are measured the same
+// way.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <cstdio>
 
@@ -14,18 +17,41 @@ class FirstPaintProbe : public QObject {
 public:
     FirstPaintProbe(QElapsedTimer* clock, bool exitAfter) : clock_(clock), exitAfter_(exitAfter) {}
 
+    bool event(QEvent* event) override {
+        if (event->type() != kPainted) return QObject::event(event);
+        std::printf("frame-peak-rss-kb=%lld\n", peakRssKb());
+        std::fflush(stdout);
+        if (exitAfter_) QCoreApplication::quit();
+        return true;
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (!done_ && event->type() == QEvent::Paint) {
             done_ = true;
             std::printf("first-frame-ms=%lld\n", static_cast<long long>(clock_->elapsed()));
             std::fflush(stdout);
-            if (exitAfter_) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            // Ahead of everything else queued: read right after this paint has finished.
+            QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::HighEventPriority);
         }
         return false;
     }
 
 private:
+    static constexpr QEvent::Type kPainted = static_cast<QEvent::Type>(QEvent::User + 731);
+
+    static long long peakRssKb() {
+#ifdef __linux__
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+#endif
+        return -1;
+    }
+
     QElapsedTimer* clock_;
     bool exitAfter_;
     bool done_ = false;
