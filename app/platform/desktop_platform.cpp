@@ -18,9 +18,6 @@
 #include <QApplication>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -386,32 +383,20 @@ private:
     std::vector<std::function<QCoro::Task<>()>> pending_;
 };
 
-// The page of a job: the format's whole sheet, the drawing keeps its own margins.
-void applyFormat(QPrinter& printer, const PageFormat& format) {
-    printer.setPageSize(QPageSize(QSizeF(format.width, format.height), QPageSize::Point,
-                                  QString(), QPageSize::ExactMatch));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-}
+const char* const kNoPrintSupport = "الطابعات غير متاحة: مكتبة الطباعة في Qt غير مثبّتة على هذا الجهاز";
 
+// Qt's print support is loaded with the first list of printers, dialog or print.
+desktop_plugins::PrintSupport& printSupport() {
+    auto* support = desktop_plugins::get<desktop_plugins::PrintSupport>(desktop_plugins::kPrintSupport);
+    if (!support) throw Unavailable(missingText(desktop_plugins::kPrintSupport, kNoPrintSupport));
+    return *support;
+}
 
 class DesktopPrinters final : public Printers {
 public:
     explicit DesktopPrinters(QWidget* window) : window_(window) {}
 
-    QCoro::Task<std::vector<PrinterInfo>> list() override {
-        std::vector<PrinterInfo> out;
-        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-            PrinterInfo p;
-            p.url = info.printerName();
-            p.name = info.description().trimmed().isEmpty() ? info.printerName() : info.description();
-            p.isDefault = info.isDefault();
-            p.available = info.state() == QPrinter::Idle || info.state() == QPrinter::Active;
-            out.push_back(p);
-        }
-        co_return out;
-    }
+    QCoro::Task<std::vector<PrinterInfo>> list() override { co_return printSupport().list(); }
 
     QCoro::Task<bool> printDirect(PrinterInfo printer, QString jobName, PageFormat format,
                                   Paint paint) override {
@@ -422,32 +407,19 @@ public:
         if (!cups) throw Unavailable(missingText(desktop_plugins::kPrint, kNoPrintSystem));
         co_return cups->submit(printer.url, jobName, format, paint);
 #else
-        const QPrinterInfo info = QPrinterInfo::printerInfo(printer.url);
-        if (info.isNull()) co_return false;
-        if (info.state() == QPrinter::Error || info.state() == QPrinter::Aborted) co_return false;
-        QPrinter device(info, QPrinter::HighResolution);
-        device.setDocName(jobName);
-        applyFormat(device, format);
-        paint(device);
-        co_return device.printerState() != QPrinter::Error &&
-            device.printerState() != QPrinter::Aborted;
+        co_return printSupport().printDirect(printer.url, jobName, format, paint);
 #endif
     }
 
     QCoro::Task<bool> printWithDialog(QString jobName, PageFormat format, Paint paint) override {
-        auto device = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        device->setDocName(jobName);
-        applyFormat(*device, format);
-        QPointer<QPrintDialog> dialog = new QPrintDialog(device.get(), window_);
+        const std::unique_ptr<desktop_plugins::PrintDialogJob> job = printSupport().dialogJob(window_, jobName, format);
+        QPointer<QDialog> dialog = job->dialog();
         const DeleteLater cleanup{dialog.data()};
         dialog->setObjectName(QStringLiteral("printDialog"));
         asOwnWindow(dialog);
         const int result = co_await answerOf(dialog);
         if (!dialog || result != QDialog::Accepted) co_return false;
-        applyFormat(*device, format);
-        paint(*device);
-        co_return device->printerState() != QPrinter::Error &&
-            device->printerState() != QPrinter::Aborted;
+        co_return job->print(paint);
     }
 
 private:

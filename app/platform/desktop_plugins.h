@@ -9,11 +9,13 @@
 
 #include "platform/platform.h"
 
+class QDialog;
 class QWidget;
 
 // Facilities whose libraries serve one screen each live in small plugin libraries beside the
 // app module: the charts (Qt Charts), the camera (Qt Multimedia frames decoded with ZXing),
-// the voice recorder (Qt Multimedia) and direct printing (CUPS). A plugin is loaded the first
+// the voice recorder (Qt Multimedia), the printers and the print dialog (Qt's print support) and
+// direct printing (CUPS). A plugin is loaded the first
 // time a screen asks for it, so none of these libraries is loaded at start-up, and the program
 // starts where one is missing; only the screen that needs it says so.
 //
@@ -27,6 +29,7 @@ inline constexpr const char* kCharts = "kavrel_charts";
 inline constexpr const char* kCamera = "kavrel_camera";
 inline constexpr const char* kAudio = "kavrel_audio";
 inline constexpr const char* kPrint = "kavrel_print";
+inline constexpr const char* kPrintSupport = "kavrel_printers";
 
 // Bars made of two stacked sets, every bar in one set or the other; no legend, no axes drawn,
 // no margins, no background. Bars run left to right whatever the reading direction.
@@ -86,6 +89,27 @@ public:
     // missing, stopped, does not take jobs or refuses this one.
     virtual bool submit(const QString& printer, const QString& jobName, const platform::PageFormat& format,
                         const platform::Printers::Paint& paint) = 0;
+};
+
+// A job waiting on the print dialog: print() draws it on the printer the dialog set up.
+class PrintDialogJob {
+public:
+    virtual ~PrintDialogJob() = default;
+    // The dialog, a child of the parent given; the job outlives it.
+    virtual QDialog* dialog() = 0;
+    virtual bool print(const platform::Printers::Paint& paint) = 0;
+};
+
+class PrintSupport {
+public:
+    virtual ~PrintSupport() = default;
+    virtual std::vector<platform::PrinterInfo> list() = 0;
+    // Draws the job on the named printer with Qt's own print engine; false when the printer is
+    // missing, stopped or the job failed.
+    virtual bool printDirect(const QString& printer, const QString& jobName, const platform::PageFormat& format,
+                             const platform::Printers::Paint& paint) = 0;
+    virtual std::unique_ptr<PrintDialogJob> dialogJob(QWidget* parent, const QString& jobName,
+                                                      const platform::PageFormat& format) = 0;
 };
 
 // The facility of the named plugin, loaded on first use; nullptr when the plugin or a library

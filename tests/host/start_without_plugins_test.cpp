@@ -48,9 +48,12 @@ QStringList loadedLibraries(const QByteArray& report) {
     return names;
 }
 
+// Also Qt's print support and image-format plugins: a picture the program ships is read by its
+// own format, so no format plugin (nor TIFF, WebP, JPEG…) is loaded to guess it.
 const QStringList kOneScreenLibraries = {"libQt6Charts", "libQt6OpenGL", "libZXing", "libcups",
-                                         "libQt6Multimedia", "kavrel_charts", "kavrel_camera",
-                                         "kavrel_audio", "kavrel_print"};
+                                         "libQt6Multimedia", "libQt6PrintSupport", "kavrel_charts",
+                                         "kavrel_camera", "kavrel_audio", "kavrel_print",
+                                         "kavrel_printers", "imageformats/"};
 
 TEST(StartWithoutPlugins, NoOneScreenLibraryIsLoadedBeforeTheFirstFrame) {
     const StartRun run = startToFirstFrame({});

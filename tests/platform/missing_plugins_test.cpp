@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ public:
     explicit PluginFolder(const QString& without) {
         const QDir built(desktop_plugins::directory());
         for (const QString& name : built.entryList(QDir::Files)) {
-            if (name.startsWith(without)) {
+            if (QFileInfo(name).completeBaseName() == without) {
                 QFile broken(dir_.filePath(name));
                 if (broken.open(QIODevice::WriteOnly)) broken.write("not a library");
             } else {
@@ -85,6 +86,16 @@ std::optional<std::string> printFailure() {
     }
 }
 
+// What the printers' list says without its plugin; none when it lists (whatever it finds).
+std::optional<std::string> printersFailure() {
+    try {
+        (void)harness::runTask(platform::printers().list());
+        return std::nullopt;
+    } catch (const platform::Unavailable& e) {
+        return std::string(e.what());
+    }
+}
+
 // What the recorder says when asked to record without its plugin; none when the plugin loads
 // (the machine has no microphone to record from, so a real recording is not tried).
 std::optional<std::string> recorderFailure() {
@@ -105,19 +116,21 @@ TEST_F(MissingPluginsTest, WithEveryPluginEachFacilityLoads) {
     EXPECT_TRUE(barcode_decoder::available());
     EXPECT_FALSE(cameraReport().startsWith("cameraUnavailable"));
     EXPECT_EQ(printFailure(), std::nullopt);
+    EXPECT_EQ(printersFailure(), std::nullopt);
     EXPECT_EQ(recorderFailure(), std::nullopt);
 }
 
 TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
     struct Case {
         const char* plugin;
-        bool charts, camera, print, audio;  // which facility must say it is missing
+        bool charts, camera, print, printers, audio;  // which facility must say it is missing
     };
     const Case cases[] = {
-        {desktop_plugins::kCharts, true, false, false, false},
-        {desktop_plugins::kCamera, false, true, false, false},
-        {desktop_plugins::kPrint, false, false, true, false},
-        {desktop_plugins::kAudio, false, false, false, true},
+        {desktop_plugins::kCharts, true, false, false, false, false},
+        {desktop_plugins::kCamera, false, true, false, false, false},
+        {desktop_plugins::kPrint, false, false, true, false, false},
+        {desktop_plugins::kPrintSupport, false, false, false, true, false},
+        {desktop_plugins::kAudio, false, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin);
@@ -137,6 +150,10 @@ TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
         const auto print = printFailure();
         EXPECT_EQ(print.has_value(), c.print);
         if (print) EXPECT_NE(print->find("CUPS"), std::string::npos) << *print;
+
+        const auto printers = printersFailure();
+        EXPECT_EQ(printers.has_value(), c.printers);
+        if (printers) EXPECT_NE(printers->find("مكتبة الطباعة"), std::string::npos) << *printers;
 
         const auto audio = recorderFailure();
         EXPECT_EQ(audio.has_value(), c.audio);
