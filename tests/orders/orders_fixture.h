@@ -80,7 +80,7 @@ protected:
                     return true;
                 }
             return false;
-        }, 3000);
+        }, 10000);  // a sheet can take seconds to open on a loaded machine running the suite
         return found;
     }
     void clickShown(const char* name) {
