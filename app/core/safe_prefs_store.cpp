@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include <map>
 #include <tuple>
 #include <variant>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -77,8 +82,7 @@ public:
         if (i_ >= n_ || p_[i_] != '"') return false;
         ++i_;
         while (i_ < n_) {
-            // Eight plain characters at a time: no quote, no backslash, no control character.
-            while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
+            skipPlain();
             if (i_ >= n_) break;
             const auto c = static_cast<unsigned char>(p_[i_]);
             if (c == '"') {
@@ -136,6 +140,30 @@ public:
     }
 
 private:
+    // Moves past plain characters (no quote, no backslash, no control character), sixteen at a
+    // time where the machine compares sixteen bytes at once: an earlier version's catalogue is a
+    // text of megabytes with an escaped quote every few characters, read before the first frame.
+    void skipPlain() {
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        while (i_ + 16 <= n_) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i_));
+            // A byte at or below 0x1F is its own minimum with 0x1F (bytes compared unsigned).
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (mask != 0) {
+                i_ += std::countr_zero(mask);
+                return;
+            }
+            i_ += 16;
+        }
+#endif
+        while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
+    }
+
     static bool plain8(const char* at) {
         constexpr uint64_t ones = 0x0101010101010101ull;
         constexpr uint64_t highs = 0x8080808080808080ull;

@@ -294,23 +294,28 @@ TEST_F(SafePrefsStoreTest, LargeValuesReadAlikeAndSurviveWritesUntilRemoved) {
 
 // A large file that the full parser would refuse is damaged all the same: the backup is used.
 TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
-    const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue), 'x');
-    const QByteArray cases[] = {
-        "{\"kavrel.big\":\"" + filler + "\\q\"}",           // an escape JSON lacks
-        "{\"kavrel.big\":\"" + filler + "\n\"}",              // a raw line break in a text
-        "{\"kavrel.big\":\"" + filler + "\"} trailing",        // text after the object
-        "{\"kavrel.big\":\"" + filler + "\",\"kavrel.k\":tru}",  // a damaged small value
-        "{\"kavrel.big\":\"" + filler,                          // cut off
-    };
-    for (const QByteArray& content : cases) {
-        SCOPED_TRACE(content.right(20).toStdString());
-        writeFile(mainPath() + ".bak", "{\"kavrel.a\":\"1\"}");
-        writeFile(mainPath(), content);
-        Prefs::install(std::make_shared<SafePrefsStore>());
-        harness::runTask(Prefs::instance().load());
-        EXPECT_EQ(Prefs::instance().getString("a").value_or(QString()), "1");
-        EXPECT_FALSE(Prefs::instance().contains("big"));
-        for (const QString& name : corruptFiles()) QFile::remove(supportPath(name));
+    // The fault at every place in a block of sixteen characters (the reader looks at sixteen at
+    // a time).
+    for (int extra = 0; extra < 17; ++extra) {
+        SCOPED_TRACE(extra);
+        const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue) + extra, 'x');
+        const QByteArray cases[] = {
+            "{\"kavrel.big\":\"" + filler + "\\q\"}",           // an escape JSON lacks
+            "{\"kavrel.big\":\"" + filler + "\n\"}",              // a raw line break in a text
+            "{\"kavrel.big\":\"" + filler + "\"} trailing",        // text after the object
+            "{\"kavrel.big\":\"" + filler + "\",\"kavrel.k\":tru}",  // a damaged small value
+            "{\"kavrel.big\":\"" + filler,                          // cut off
+        };
+        for (const QByteArray& content : cases) {
+            SCOPED_TRACE(content.right(20).toStdString());
+            writeFile(mainPath() + ".bak", "{\"kavrel.a\":\"1\"}");
+            writeFile(mainPath(), content);
+            Prefs::install(std::make_shared<SafePrefsStore>());
+            harness::runTask(Prefs::instance().load());
+            EXPECT_EQ(Prefs::instance().getString("a").value_or(QString()), "1");
+            EXPECT_FALSE(Prefs::instance().contains("big"));
+            for (const QString& name : corruptFiles()) QFile::remove(supportPath(name));
+        }
     }
 }
 
