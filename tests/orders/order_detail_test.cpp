@@ -120,13 +120,13 @@ TEST_F(OrderDetailTest, CustomerCardReachesTheCustomer) {
 
     openOrder("ORD-1045");
     // The phone sheet: WhatsApp by the project's number rules, copying the dialable form.
-    click(find("customerPhone"));
+    clickSettled(find("customerPhone"));
     clickShown("phoneWhatsapp");
     ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 2; }));
     EXPECT_EQ(fakes().urlLauncher->opened.back().toString(), u("https://wa.me/963933100000"));
     // The first sheet fades out still holding its buttons: press the new sheet's one.
     ASSERT_TRUE(gone("phoneCopy"));
-    click(find("customerPhone"));
+    clickSettled(find("customerPhone"));
     clickShown("phoneCopy");
     ASSERT_TRUE(sawSnack(u("تم النسخ ✓")));
     EXPECT_EQ(fakes().clipboard->value, u("+963933100000"));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -82,6 +83,23 @@ protected:
             return false;
         }, 10000);  // a sheet can take seconds to open on a loaded machine running the suite
         return found;
+    }
+    // Clicks the widget once it stands still: a page still laying out (its pictures arriving)
+    // can move a row between the press and the release, and the row then takes no tap.
+    void clickSettled(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QPointer<QWidget> target(w);
+        QRect last;
+        int still = 0;
+        (void)until([&] {
+            if (!target) return true;
+            const QRect now(target->mapTo(window.get(), QPoint(0, 0)), target->size());
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 10;  // some 100 ms without moving
+        }, 10000);
+        ASSERT_FALSE(target.isNull());
+        click(target);
     }
     void clickShown(const char* name) {
         QWidget* w = top(name);
