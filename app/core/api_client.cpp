@@ -376,9 +376,18 @@ QString ApiClient::baseUrl() {
     return storeWebOrigin() + QStringLiteral("/api/v1");
 }
 
+// One DNS label: 1 to 63 of a-z, 0-9 and "-", not starting or ending with "-". Checked by hand:
+// it runs at every start of a signed-in user, where a regular expression would load the
+// expression engine (a third of a megabyte) before the first frame for this alone.
 bool ApiClient::isValidSubdomain(const QString& candidate) {
-    static const QRegularExpression label(QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
-    return label.match(candidate).hasMatch();
+    const qsizetype n = candidate.size();
+    if (n < 1 || n > 63) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = candidate.at(i).unicode();
+        const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit && !(c == u'-' && i != 0 && i != n - 1)) return false;
+    }
+    return true;
 }
 
 QString ApiClient::pathSegment(const QString& id) {

@@ -231,7 +231,8 @@ TEST_F(Central, ChecksSubdomainsAsOneDnsLabel) {
         {longest, true},        {longest + "a", false}, {"", false},             {"-shop", false},
         {"shop-", false},       {"Shop", false},       {"shop.evil", false},     {"evil.example#", false},
         {"a_b", false},         {"a b", false},        {"a/b", false},           {QStringLiteral("مت"), false},
-        {"shop\r\nX-Evil: 1", false},
+        {"shop\r\nX-Evil: 1", false}, {"shop\n", false},     {"-", false},            {"a-", false},
+        {"a-b", true},          {"0", true},
     };
     for (const Case& c : cases) EXPECT_EQ(ApiClient::isValidSubdomain(c.text), c.valid) << c.text.toStdString();
 }
