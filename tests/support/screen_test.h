@@ -134,7 +134,8 @@ protected:
         typed.setCommitString(text);
         QCoreApplication::sendEvent(w, &typed);
     }
-    bool sawSnack(const QString& text, int ms = 3000) {
+    // Ten seconds at most: a loaded machine running the suite in parallel can take seconds.
+    bool sawSnack(const QString& text, int ms = 10000) {
         return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
     }
     std::vector<fakestore::Request> requests(const std::string& method, const std::string& path) const {
