@@ -39,6 +39,7 @@ namespace {
 const QString kKeychainService = QStringLiteral("kavrel.pos");
 
 const char* const kNoPrintSystem = "الطباعة المباشرة غير متاحة: نظام الطباعة (CUPS) غير مثبّت على هذا الجهاز";
+const char* const kNoPrintSupport = "الطابعات غير متاحة: مكتبة الطباعة في Qt غير مثبّتة على هذا الجهاز";
 const char* const kNoRecorder = "تسجيل الصوت غير متاح: مكتبة الوسائط غير مثبّتة على هذا الجهاز";
 
 // The person's message; the loader's reason goes to the log, for support.
@@ -382,8 +383,6 @@ private:
     bool wasMaximized_ = false;
     std::vector<std::function<QCoro::Task<>()>> pending_;
 };
-
-const char* const kNoPrintSupport = "الطابعات غير متاحة: مكتبة الطباعة في Qt غير مثبّتة على هذا الجهاز";
 
 // Qt's print support is loaded with the first list of printers, dialog or print.
 desktop_plugins::PrintSupport& printSupport() {

@@ -14,10 +14,10 @@ class QWidget;
 
 // Facilities whose libraries serve one screen each live in small plugin libraries beside the
 // app module: the charts (Qt Charts), the camera (Qt Multimedia frames decoded with ZXing),
-// the voice recorder (Qt Multimedia), the printers and the print dialog (Qt's print support) and
-// direct printing (CUPS). A plugin is loaded the first
-// time a screen asks for it, so none of these libraries is loaded at start-up, and the program
-// starts where one is missing; only the screen that needs it says so.
+// the voice recorder (Qt Multimedia), the printers and the print dialog (Qt's print support)
+// and direct printing (CUPS). A plugin is loaded the first time a screen asks for it, so none of
+// these libraries is loaded at start-up, and the program starts where one is missing; only the
+// screen that needs it says so.
 //
 // A plugin library exports one C function, `kavrel_plugin_facility`, that gives its facility
 // object (alive as long as the process). The interfaces below are all a plugin knows of the
@@ -95,7 +95,8 @@ public:
 class PrintDialogJob {
 public:
     virtual ~PrintDialogJob() = default;
-    // The dialog, a child of the parent given; the job outlives it.
+    // The dialog, a child of the parent given, deleted by whoever opened it; the printer it
+    // prints on lives as long as the dialog, even after the job is gone.
     virtual QDialog* dialog() = 0;
     virtual bool print(const platform::Printers::Paint& paint) = 0;
 };

@@ -5,7 +5,9 @@
 
 namespace resource_image {
 
-// A picture the program ships in its resources, decoded once and kept (window thread only) (premultiplied, the form the painter draws fastest). A null image when the resource is missing or unreadable.
+// A picture the program ships in its resources, decoded once and kept, premultiplied (the form
+// the painter draws fastest); window thread only. A null image when the resource is missing or
+// unreadable.
 //
 // The format is taken from the name's suffix: Qt otherwise asks every image-format plugin
 // whether it reads the file before its own PNG reader, and loading those plugins (with TIFF,
