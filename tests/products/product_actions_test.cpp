@@ -231,6 +231,11 @@ TEST_F(ProductActionsTest, BulkActionsSendTheirBodiesAndCountTheSelection) {
         EXPECT_EQ(body, expected);
         EXPECT_EQ(screen->title(), u("المنتجات")) << "the selection is emptied";
         snacks.clear();
+        // The next step must not meet this one's sheet fading out with the same names (on a
+        // loaded machine its field and button were filled and pressed instead).
+        ASSERT_TRUE(gone("bulkSourceSheet"));
+        ASSERT_TRUE(gone("moveChooser"));
+        ASSERT_TRUE(gone("bulkDeleteDialog"));
         harness::drainEvents(50);
     }
 }
