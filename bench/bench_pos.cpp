@@ -204,7 +204,8 @@ std::vector<PendingOp> queuedSales(int count) {
 // time, with a 10,000-row catalogue on the device. The floor is the same sales posted by a
 // plain HTTP client, one at a time, into the same store: its rate is the store's own, and
 // the CPU the process spends then is the store's work plus a bare client's. Each iteration
-// runs both, in alternating order, because the store slows a little as its sales add up.
+// runs both, in alternating order, because the store slows a little as its sales add up,
+// and then posts the same sales through the program's client alone.
 void BM_Replay2000(benchmark::State& state) {
     constexpr int kSales = 2000;
     FreshPrefs prefs;
@@ -278,6 +279,37 @@ void BM_Replay2000(benchmark::State& state) {
         plainCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
     };
 
+    // The same sales posted through the program's own client alone, one at a time, with no
+    // queue around them: what Qt's network stack and the client cost per request, the least a
+    // replay through that client can cost.
+    double clientSecs = 0, clientCpuMs = 0;
+    int64_t clientOk = 0;
+    const auto postThroughClient = [&] {
+        std::vector<Json> bodies;
+        for (const PendingOp& op : queuedSales(kSales)) {
+            Json body = op.payload;
+            body["pos_session_id"] = shift;
+            bodies.push_back(std::move(body));
+        }
+        const auto postAll = [&bodies]() -> QCoro::Task<int64_t> {
+            int64_t n = 0;
+            for (Json& body : bodies) {
+                try {
+                    (void)co_await ApiClient::post(QStringLiteral("/dashboard/pos/transactions"), std::move(body));
+                    ++n;
+                } catch (const ApiException&) {
+                }
+            }
+            co_return n;
+        };
+        const Cpu p0 = cpu(RUSAGE_SELF);
+        const auto from = std::chrono::steady_clock::now();
+        clientOk += runToEnd(postAll());
+        clientSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        const Cpu p1 = cpu(RUSAGE_SELF);
+        clientCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+    };
+
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -289,6 +321,7 @@ void BM_Replay2000(benchmark::State& state) {
         const bool complete = replay();
         state.PauseTiming();
         if (!plainFirst) postPlain();
+        postThroughClient();
         state.ResumeTiming();
         if (!complete) {
             state.SkipWithError("replay incomplete");
@@ -310,6 +343,14 @@ void BM_Replay2000(benchmark::State& state) {
         // a bare client's.
         state.counters["client_cpu_ms_per_sale_over_plain"] =
             replayCpuMs / static_cast<double>(sent) - plainCpuMs / static_cast<double>(ok);
+        if (clientOk > 0 && clientSecs > 0) {
+            const double perPost = clientCpuMs / static_cast<double>(clientOk);
+            state.counters["client_alone_per_s"] = static_cast<double>(clientOk) / clientSecs;
+            // Qt's network stack and the client per request, beyond a bare client's.
+            state.counters["client_alone_cpu_ms_per_post_over_plain"] = perPost - plainCpuMs / static_cast<double>(ok);
+            // What the replay adds to its requests: the queue, the removals, the shift.
+            state.counters["replay_cpu_ms_per_sale_over_client_alone"] = replayCpuMs / static_cast<double>(sent) - perPost;
+        }
     }
     state.counters["store_alone_ok"] = static_cast<double>(ok);
     server.stop();

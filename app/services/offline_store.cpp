@@ -1166,6 +1166,15 @@ std::vector<std::pair<QString, QString>> OfflineStore::takeAsideForTest() {
 
 // ------------------------------------------------------------------ queue
 
+namespace {
+uint64_t& editCount() {
+    static uint64_t n = 0;
+    return n;
+}
+}  // namespace
+
+uint64_t OfflineStore::queueEdits() { return editCount(); }
+
 QCoro::Task<std::vector<PendingOp>> OfflineStore::queue() {
     try {
         Db& d = *co_await ready();
@@ -1237,6 +1246,7 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
 }
 
 QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
+    ++editCount();
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
@@ -1281,6 +1291,7 @@ QCoro::Task<bool> OfflineStore::removeOp(PendingOp op) {
 }
 
 QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::pair<QString, int64_t>> stock) {
+    ++editCount();
     try {
         (void)co_await ready();
         const QString store = current();
@@ -1708,6 +1719,7 @@ QCoro::Task<> OfflineStore::addToCatalog(Json row) {
 // ------------------------------------------------------------------ clearing
 
 QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
+    if (!keepQueue) ++editCount();
     try {
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);

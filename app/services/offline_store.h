@@ -108,6 +108,10 @@ public:
     static QCoro::Task<int> removeOps(std::vector<QString> refs);
     static QCoro::Task<bool> setOpError(PendingOp op, QString error);
     static QCoro::Task<bool> contains(PendingOp op);
+    // Counts the changes that can take an operation out of the queue other than a replay's
+    // removal of what it sent (the cashier's deletion, a replaced or cleared queue): a replay
+    // that sees no change since it read the queue knows its operations are still there.
+    static uint64_t queueEdits();
 
     // ---- open shift
     static QCoro::Task<std::optional<Json>> cachedSessionRaw();

@@ -186,8 +186,10 @@ namespace {
 
 // Sent operations leave the queue in batches written by the database thread while the next
 // ones are sent: one commit for many sales, and none on the replay's path. A batch starts
-// when the one before it is written. An operation sent but not yet removed when the program
-// ends is sent again at the next run, and the store keeps one sale per reference.
+// when the one before it is written and enough sales wait (a commit per sale cost as much
+// CPU as the sale's request), and the rest leave when the run ends. An operation sent but
+// not yet removed when the program ends is sent again at the next run, and the store keeps
+// one sale per reference.
 class SentOps {
 public:
     // A run that ended by an exception lets the batch under way finish; what was waiting is
@@ -204,6 +206,7 @@ public:
     }
     // Everything sent is removed from the queue.
     QCoro::Task<> drain() {
+        draining_ = true;
         while (writing_ || !waiting_.empty()) {
             if (!writing_) startIfIdle();
             auto batch = std::move(*writing_);
@@ -220,6 +223,9 @@ public:
     }
 
 private:
+    static constexpr size_t kBatch = 64;
+    bool draining_ = false;
+
     void startIfIdle() {
         if (writing_ && writing_->isReady()) {
             // Its failure was logged; the operations stay queued and are sent again.
@@ -229,6 +235,7 @@ private:
             for (const QString& ref : std::exchange(batch_, {})) sentRefs().remove(ref);
         }
         if (writing_ || waiting_.empty()) return;
+        if (waiting_.size() < kBatch && !draining_) return;
         batch_ = waiting_;
         writing_.emplace(OfflineStore::removeOps(std::exchange(waiting_, {})));
     }
@@ -254,10 +261,15 @@ QCoro::Task<SyncOutcome> SyncService::run() {
     int synced = 0;
     int rejected = 0;
     SentOps sent;
+    const QString owner = OfflineStore::current();
+    const uint64_t edits = OfflineStore::queueEdits();
     for (const PendingOp& op : ops) {
-        // Deleted by the cashier since the run read the queue: not sent.
-        const bool stillQueued = co_await OfflineStore::contains(op);
-        if (!stillQueued) continue;
+        // Deleted by the cashier since the run read the queue: not sent. Asked of the
+        // database only when the queue may have changed.
+        if (OfflineStore::queueEdits() != edits || OfflineStore::current() != owner) {
+            const bool stillQueued = co_await OfflineStore::contains(op);
+            if (!stillQueued) continue;
+        }
 
         std::optional<ApiException> failure;
         bool counted = false;
