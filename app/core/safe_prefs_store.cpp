@@ -81,8 +81,37 @@ public:
     bool string() {
         if (i_ >= n_ || p_[i_] != '"') return false;
         ++i_;
+        bool escapedFirst = false;  // the byte at i_ follows an escaping backslash
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+        // Sixty-four bytes at a time, the escapes of a block found from its backslashes in a
+        // few operations on bit masks: an earlier version's catalogue is a text of megabytes
+        // with an escaped quote every few characters, read before the first frame.
+        while (i_ + 64 <= n_) {
+            const Block64 b = block64(p_ + i_);
+            const uint64_t escaped = escapedBytes(b.backslash, escapedFirst);
+            const uint64_t end = b.quote & ~escaped;
+            const uint64_t before = end ? (end & (0 - end)) - 1 : ~uint64_t{0};
+            if (b.control & before) return false;
+            // A quote or backslash after a backslash is a plain escape; anything else must be
+            // one of JSON's letters, with four hex digits after "u".
+            for (uint64_t other = escaped & ~(b.quote | b.backslash) & before; other; other &= other - 1) {
+                const qsizetype at = i_ + std::countr_zero(other);
+                if (escapeLength(at - 1) == 0) return false;
+            }
+            if (end) {
+                i_ += std::countr_zero(end) + 1;
+                return true;
+            }
+            escapedFirst = escapedAfter(b.backslash, escapedFirst);
+            i_ += 64;
+        }
+#endif
+        if (escapedFirst) {
+            // The block ended inside an escape: it is read again from its backslash.
+            --i_;
+        }
         while (i_ < n_) {
-            skipPlain();
+            while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
             if (i_ >= n_) break;
             const auto c = static_cast<unsigned char>(p_[i_]);
             if (c == '"') {
@@ -94,18 +123,9 @@ public:
                 ++i_;
                 continue;
             }
-            if (i_ + 1 >= n_) return false;
-            const char e = p_[i_ + 1];
-            if (e == 'u') {
-                if (i_ + 5 >= n_) return false;
-                for (int k = 2; k < 6; ++k) {
-                    if (!std::isxdigit(static_cast<unsigned char>(p_[i_ + k]))) return false;
-                }
-                i_ += 6;
-                continue;
-            }
-            if (e == 0 || !std::strchr("\"\\/bfnrt", e)) return false;
-            i_ += 2;
+            const int length = escapeLength(i_);
+            if (length == 0) return false;
+            i_ += length;
         }
         return false;
     }
@@ -140,28 +160,71 @@ public:
     }
 
 private:
-    // Moves past plain characters (no quote, no backslash, no control character), sixteen at a
-    // time where the machine compares sixteen bytes at once: an earlier version's catalogue is a
-    // text of megabytes with an escaped quote every few characters, read before the first frame.
-    void skipPlain() {
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+    struct Block64 {
+        uint64_t quote = 0, backslash = 0, control = 0;
+    };
+    // One bit for each of sixty-four bytes that is a quote, a backslash, a control character.
+    static Block64 block64(const char* at) {
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         const __m128i lastControl = _mm_set1_epi8(0x1F);
-        while (i_ + 16 <= n_) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i_));
+        Block64 b;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+            const auto bits = [&v](__m128i eq) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))); };
+            b.quote |= bits(_mm_cmpeq_epi8(v, quote)) << (16 * k);
+            b.backslash |= bits(_mm_cmpeq_epi8(v, backslash)) << (16 * k);
             // A byte at or below 0x1F is its own minimum with 0x1F (bytes compared unsigned).
-            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
-            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-            if (mask != 0) {
-                i_ += std::countr_zero(mask);
-                return;
-            }
-            i_ += 16;
+            b.control |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v)) << (16 * k);
         }
+        return b;
+    }
+
+    static constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    static constexpr uint64_t kOddBits = ~kEvenBits;
+
+    // The backslashes of a block that begin an escape, grouped by the run of backslashes they
+    // start: a run's backslashes escape one another in pairs, and the first of each pair is an
+    // escape. Runs that start on an even byte are found by adding their first bit (the carry
+    // clears the run).
+    static void runs(uint64_t backslash, bool escapedFirst, uint64_t& evenRuns, uint64_t& oddRuns) {
+        // A first byte escaped from the block before is not the start of an escape.
+        const uint64_t bs = backslash & ~static_cast<uint64_t>(escapedFirst);
+        const uint64_t starts = bs & ~(bs << 1);
+        evenRuns = bs & ~(bs + (starts & kEvenBits));
+        oddRuns = bs & ~evenRuns;
+    }
+    // The bytes that follow an escaping backslash.
+    static uint64_t escapedBytes(uint64_t backslash, bool escapedFirst) {
+        uint64_t evenRuns = 0, oddRuns = 0;
+        runs(backslash, escapedFirst, evenRuns, oddRuns);
+        return ((evenRuns | (evenRuns << 1)) & kOddBits) | ((oddRuns | (oddRuns << 1)) & kEvenBits) |
+               static_cast<uint64_t>(escapedFirst);
+    }
+    // Whether the first byte after the block follows an escaping backslash.
+    static bool escapedAfter(uint64_t backslash, bool escapedFirst) {
+        uint64_t evenRuns = 0, oddRuns = 0;
+        runs(backslash, escapedFirst, evenRuns, oddRuns);
+        return (oddRuns >> 63) != 0;
+    }
 #endif
-        while (i_ + 8 <= n_ && plain8(p_ + i_)) i_ += 8;
+
+    // The length of the escape that starts at `at` (a backslash), or 0 when it is not one.
+    int escapeLength(qsizetype at) const {
+        if (at + 1 >= n_) return 0;
+        switch (p_[at + 1]) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                return 2;
+            case 'u':
+                if (at + 5 >= n_) return 0;
+                for (int k = 2; k < 6; ++k) {
+                    if (!std::isxdigit(static_cast<unsigned char>(p_[at + k]))) return 0;
+                }
+                return 6;
+            default:
+                return 0;
+        }
     }
 
     static bool plain8(const char* at) {

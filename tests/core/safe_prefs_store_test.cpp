@@ -2,6 +2,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "core/first_frame.h"
 #include "core/prefs.h"
 #include "core/safe_prefs_store.h"
@@ -253,7 +256,7 @@ TEST_F(SafePrefsStoreTest, FilesAreTheUsersOnlyAndTooDeepATextIsDamage) {
 TEST_F(SafePrefsStoreTest, LargeValuesReadAlikeAndSurviveWritesUntilRemoved) {
     std::string big;
     for (int i = 0; big.size() < static_cast<size_t>(SafePrefsStore::kLargeValue) + 1000; ++i)
-        big += "{\"name\":\"منتج " + std::to_string(i) + "\",\"tab\":\"a\tb\\\\\"},";
+        big += "{\"name\":\"منتج " + std::to_string(i) + "\",\"tab\":\"a\tb\\\\\x01\"},";
     Json list = Json::array();
     for (int i = 0; i < 30000; ++i) list.push_back(std::to_string(i));
     Json file = Json::object();
@@ -301,6 +304,8 @@ TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
         const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue) + extra, 'x');
         const QByteArray cases[] = {
             "{\"kavrel.big\":\"" + filler + "\\q\"}",           // an escape JSON lacks
+            "{\"kavrel.big\":\"" + filler + "\\u00g1\"}",       // a code escape with a letter past f
+            "{\"kavrel.big\":\"" + filler + "\\u00",              // cut off inside a code escape
             "{\"kavrel.big\":\"" + filler + "\n\"}",              // a raw line break in a text
             "{\"kavrel.big\":\"" + filler + "\"} trailing",        // text after the object
             "{\"kavrel.big\":\"" + filler + "\",\"kavrel.k\":tru}",  // a damaged small value
@@ -317,6 +322,51 @@ TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
             for (const QString& name : corruptFiles()) QFile::remove(supportPath(name));
         }
     }
+}
+
+// Texts dense with escapes, cut at every place of the reader's blocks: the reader of large
+// files finds the same end of a value and the same faults as the full parser.
+TEST_F(SafePrefsStoreTest, ALargeValueDenseWithEscapesReadsAsTheFullParserReadsIt) {
+    const char* const pieces[] = {"a", "\\\\", "\\\"", "\\n", "\\u00e9", "\\/", "ب", "\\\\\\\""};
+    const char* const faults[] = {"\\q", "\\u0g00", "\x01", "\\\x01", "\\u12", "\"x"};
+    std::mt19937 random(20261216);
+    int loaded = 0, damaged = 0;
+    for (int round = 0; round < 240; ++round) {
+        std::string text;
+        const int count = 20 + static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+        if (round % 3 == 0) text.insert(random() % (text.size() + 1), faults[random() % std::size(faults)]);
+        const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue) + static_cast<int>(random() % 64), 'x');
+        const QByteArray content = "{\"kavrel.big\":\"" + filler + QByteArray::fromStdString(text) + "\",\"kavrel.k\":1}";
+        SCOPED_TRACE(text);
+        const std::optional<Json> expected = json::tryParse(std::string_view(content.constData(), content.size()));
+
+        writeFile(mainPath(), content);
+        auto store = std::make_shared<SafePrefsStore>();
+        Prefs::install(store);
+        auto& prefs = Prefs::instance();
+        harness::runTask(prefs.load());
+        if (expected && expected->is_object()) {
+            ++loaded;
+            EXPECT_TRUE(corruptFiles().isEmpty());
+            // Read by the large files' reader, not left to the full parser.
+            EXPECT_EQ(store->largeKeys(), std::vector<std::string>{"kavrel.big"});
+            EXPECT_EQ(prefs.getInt("k").value_or(0), 1);
+            EXPECT_EQ(harness::runTask(prefs.getLargeString("big")).value_or(QString()),
+                      QString::fromStdString((*expected)["kavrel.big"].get<std::string>()));
+        } else {
+            ++damaged;
+            // Put aside as damaged; with no backup the preferences start empty.
+            EXPECT_EQ(corruptFiles().size(), 1);
+            EXPECT_FALSE(prefs.contains("big"));
+            EXPECT_FALSE(prefs.contains("k"));
+        }
+        for (const QString& name : corruptFiles()) QFile::remove(supportPath(name));
+        QFile::remove(mainPath());
+    }
+    // Both kinds were met.
+    EXPECT_GT(loaded, 40);
+    EXPECT_GT(damaged, 40);
 }
 
 }  // namespace
