@@ -202,12 +202,21 @@ QCoro::Task<> ApiClient::restore() {
     // leaves the file only with the marker's write or after it.
     const bool freshInstall = prefs.getBool(kInstallMarker) != true;
     if (freshInstall) {
-        co_await wipeSecureStore();
+        // The wipe is a write too, and the keychain may take a while to answer: it follows the
+        // first frame, before the marker, and everything that reads or writes the secure store
+        // waits for the marker. A plain token of an earlier version goes into the store at
+        // once, so the wipe must come before it.
+        const bool plainToken = nonEmpty(prefs.getString(kAuthToken)).has_value();
+        if (plainToken) co_await wipeSecureStore();
         auto written = std::make_shared<async::Completer<bool>>();
         installMarkerWrite = written;
-        auto write = [](std::shared_ptr<async::Completer<bool>> done) -> QCoro::Task<bool> {
+        auto write = [](std::shared_ptr<async::Completer<bool>> done, bool wipe) -> QCoro::Task<bool> {
             bool ok = false;
             try {
+                if (wipe) {
+                    co_await first_frame::passed();
+                    co_await wipeSecureStore();
+                }
                 ok = co_await Prefs::instance().setBool(kInstallMarker, true);
             } catch (...) {
                 // A sign-in waiting for the marker must not wait forever.
@@ -217,7 +226,7 @@ QCoro::Task<> ApiClient::restore() {
             done->complete(ok);
             co_return ok;
         };
-        co_await first_frame::settle(write(written));
+        co_await first_frame::settle(write(written, !plainToken));
     }
 
     token = co_await restoreToken(prefs, freshInstall);

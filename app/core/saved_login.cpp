@@ -9,6 +9,8 @@ const QString kPw = QStringLiteral("saved_login_password");
 }  // namespace
 
 QCoro::Task<std::optional<SavedLogin>> SavedLogin::read() {
+    // A fresh installation wipes what an earlier one left in the store after its first frame.
+    co_await ApiClient::settleInstallMarker();
     try {
         auto& store = platform::secureStore();
         const auto id = co_await store.read(kId);

@@ -150,14 +150,19 @@ void WindowTitleBar::refresh() { applyState(); }
 
 void WindowTitleBar::applyState() {
     const QColor fg = foreground();
-    logo_->setPixmap(roundedLogo(focused_ ? 1.0 : 0.55));
-    product_->setStyleSheet(colorCss(fg));
-    QColor sep = fg;
-    sep.setAlphaF(fg.alphaF() * 0.40f);
-    separator_->setStyleSheet(colorCss(sep));
-    QColor storeColor = fg;
-    storeColor.setAlphaF(fg.alphaF() * 0.62f);
-    store_->setStyleSheet(colorCss(storeColor));
+    if (fg != styledFor_) {
+        // A style sheet restyles its label: set only when the focus changed the colour (the bar
+        // is refreshed several times before the first frame).
+        styledFor_ = fg;
+        logo_->setPixmap(roundedLogo(focused_ ? 1.0 : 0.55));
+        product_->setStyleSheet(colorCss(fg));
+        QColor sep = fg;
+        sep.setAlphaF(fg.alphaF() * 0.40f);
+        separator_->setStyleSheet(colorCss(sep));
+        QColor storeColor = fg;
+        storeColor.setAlphaF(fg.alphaF() * 0.62f);
+        store_->setStyleSheet(colorCss(storeColor));
+    }
 
     const QString name = ApiClient::storeName.value_or(QString()).trimmed();
     separator_->setVisible(!name.isEmpty());

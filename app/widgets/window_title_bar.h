@@ -31,6 +31,7 @@ private:
 
     bool maximized_ = false;
     bool focused_ = true;
+    QColor styledFor_;  // the colour the labels' style sheets were last set for
     bool dragArmed_ = false;
     QPoint pressPos_;
     QLabel* logo_;

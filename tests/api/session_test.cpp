@@ -203,28 +203,39 @@ TEST_F(Session, FirstStartAfterInstallationWipesTheSecureStore) {
     EXPECT_EQ(ApiClient::token, QStringLiteral("new"));
 }
 
-// A start writes nothing before its first frame; the install marker follows the frame,
-// and a sign-in in between puts its secrets in the secure store only once the marker is on
-// disk (a start that still found no marker would wipe them).
+// A start writes nothing before its first frame, the secure store included: the wipe of
+// what an earlier installation left and then the install marker follow the frame. Until the
+// marker is on disk nothing reads the secure store (the sign-in page would show the earlier
+// installation's saved login) and a sign-in puts its secrets there only after the wipe and
+// the marker (a start that still found no marker would wipe them).
 TEST_F(Session, TheInstallMarkerIsWrittenAfterTheFirstFrameAndBeforeAnyNewSecret) {
+    secure().entries[QStringLiteral("auth_token")] = QStringLiteral("old-install");
+    secure().entries[QStringLiteral("saved_login_identifier")] = QStringLiteral("old@demo.test");
+    secure().entries[QStringLiteral("saved_login_password")] = QStringLiteral("old-password");
     const QString file = Prefs::store()->path();
     first_frame::hold();
     struct Release {
         ~Release() { first_frame::release(); }
     } releaseWhateverHappens;
     harness::runTask(ApiClient::restore());
-    EXPECT_EQ(prefs().getBool(QStringLiteral("install_marker")), true);
+    EXPECT_FALSE(ApiClient::token);
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(secure().entries.size(), 3);  // not wiped before the first frame
 
+    auto prefill = SavedLogin::read();
     auto signing = ApiClient::saveSession(QStringLiteral("متجر"), QStringLiteral("demo"), QStringLiteral("tok"),
                                           QStringLiteral("مالك"));
     auto remembering = SavedLogin::save(QStringLiteral("owner@demo.test"), QStringLiteral("demo1234"));
-    EXPECT_TRUE(secure().entries.isEmpty());  // both wait for the marker
+    harness::drainEvents();
+    EXPECT_FALSE(prefill.isReady());
+    EXPECT_EQ(secure().entries.value(QStringLiteral("auth_token")), QStringLiteral("old-install"));  // all wait
     EXPECT_FALSE(QFile::exists(file));
     first_frame::release();
+    EXPECT_FALSE(harness::runTask(std::move(prefill)).has_value());
     harness::runTask(std::move(signing));
     harness::runTask(std::move(remembering));
     EXPECT_EQ(secure().entries.value(QStringLiteral("auth_token")), QStringLiteral("tok"));
+    EXPECT_EQ(secure().entries.value(QStringLiteral("saved_login_identifier")), QStringLiteral("owner@demo.test"));
     EXPECT_EQ(secure().entries.value(QStringLiteral("saved_login_password")), QStringLiteral("demo1234"));
 
     reloadPrefs();
