@@ -1,4 +1,6 @@
 #include "services/sync_service.h"
+
+#include <chrono>
 #include "services/change_notices.h"
 
 #include "core/api_client.h"
@@ -10,6 +12,7 @@
 #include "services/service_common.h"
 
 #include <QSet>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -186,10 +189,10 @@ namespace {
 
 // Sent operations leave the queue in batches written by the database thread while the next
 // ones are sent: one commit for many sales, and none on the replay's path. A batch starts
-// when the one before it is written and enough sales wait (a commit per sale cost as much
-// CPU as the sale's request), and the rest leave when the run ends. An operation sent but
-// not yet removed when the program ends is sent again at the next run, and the store keeps
-// one sale per reference.
+// when the one before it is written and enough sales wait, or the first has waited a second
+// (a commit per sale cost as much CPU as the sale's request), and the rest leave when the run
+// ends. An operation sent but not yet removed when the program ends is sent again at the next
+// run, and the store keeps one sale per reference.
 class SentOps {
 public:
     // A run that ended by an exception lets the batch under way finish; what was waiting is
@@ -201,6 +204,7 @@ public:
     }
     void add(const QString& ref) {
         sentRefs().insert(ref);
+        if (waiting_.empty()) firstWaiting_ = std::chrono::steady_clock::now();
         waiting_.push_back(ref);
         startIfIdle();
     }
@@ -224,7 +228,10 @@ public:
 
 private:
     static constexpr size_t kBatch = 64;
+    // A slow replay still empties the queue it shows as it goes.
+    static constexpr std::chrono::milliseconds kLongestWait{1000};
     bool draining_ = false;
+    std::chrono::steady_clock::time_point firstWaiting_;
 
     void startIfIdle() {
         if (writing_ && writing_->isReady()) {
@@ -235,7 +242,9 @@ private:
             for (const QString& ref : std::exchange(batch_, {})) sentRefs().remove(ref);
         }
         if (writing_ || waiting_.empty()) return;
-        if (waiting_.size() < kBatch && !draining_) return;
+        if (waiting_.size() < kBatch && !draining_ &&
+            std::chrono::steady_clock::now() - firstWaiting_ < kLongestWait)
+            return;
         batch_ = waiting_;
         writing_.emplace(OfflineStore::removeOps(std::exchange(waiting_, {})));
     }
