@@ -95,19 +95,30 @@ QCoro::Task<> wipeSecureStore() {
     }
 }
 
-// The token from the secure store, moving a plain copy left by an earlier version there
-// first. The plain copy goes whatever happens, so the token is never left in clear. A store
-// this start has just wiped is not asked again: it holds nothing of this installation.
+// A plain token of an earlier version into the secure store, then out of the file and its
+// backup copy (or it would stay in clear there), whatever the secure store answered. Both are
+// writes, so they follow the first frame; until then the next start finds the plain copy and
+// moves it again. A session changed meanwhile (signed out, or signed in anew) is not
+// overwritten with this one.
+QCoro::Task<bool> movePlainToken(QString plain) {
+    co_await first_frame::passed();
+    if (ApiClient::token == plain) {
+        try {
+            co_await platform::secureStore().write(kAuthToken, plain);
+        } catch (...) {
+        }
+    }
+    co_return co_await Prefs::instance().removeEverywhere(kAuthToken);
+}
+
+// The token from the secure store, or a plain copy left by an earlier version, which moves
+// there. A store this start has just wiped is not asked again: it holds nothing of this
+// installation.
 QCoro::Task<std::optional<QString>> restoreToken(Prefs& prefs, bool storeWiped) {
     const std::optional<QString> plain = nonEmpty(prefs.getString(kAuthToken));
     if (plain) {
-        try {
-            co_await platform::secureStore().write(kAuthToken, *plain);
-        } catch (...) {
-        }
-        // Out of the backup copy too, or the token would stay in clear there. Until that
-        // write (after the first frame) the next start finds the plain copy and moves it again.
-        co_await first_frame::settle(prefs.removeEverywhere(kAuthToken));
+        ApiClient::token = plain;
+        co_await first_frame::settle(movePlainToken(*plain));
         co_return plain;
     }
     if (storeWiped) co_return std::nullopt;

@@ -264,6 +264,40 @@ TEST_F(Session, MovesAPlainTokenIntoTheSecureStore) {
     EXPECT_FALSE(bak.readAll().contains("plain-tok"));
 }
 
+// The move is two writes, so it follows the first frame; a session that changed before then
+// (the user signed out) is not brought back by it.
+TEST_F(Session, APlainTokenMovesAfterTheFirstFrameUnlessTheSessionChangedMeanwhile) {
+    for (const bool signedOut : {false, true}) {
+        SCOPED_TRACE(signedOut ? "signed out before the first frame" : "still signed in");
+        secure().entries.clear();
+        installed();
+        setText("auth_token", QStringLiteral("plain-tok"));
+        setText("store_subdomain", QStringLiteral("demo"));
+        reloadPrefs();
+        first_frame::hold();
+        struct Release {
+            ~Release() { first_frame::release(); }
+        } releaseWhateverHappens;
+        harness::runTask(ApiClient::restore());
+        EXPECT_TRUE(ApiClient::isSignedIn());
+        EXPECT_EQ(ApiClient::token, QStringLiteral("plain-tok"));
+        EXPECT_TRUE(secure().entries.isEmpty());
+        // The sign-out's own write waits for the frame too.
+        std::optional<QCoro::Task<>> signingOut;
+        if (signedOut) signingOut.emplace(ApiClient::clearSession());
+
+        first_frame::release();
+        if (signingOut) harness::runTask(std::move(*signingOut));
+        for (int i = 0; i < 500 && prefs().contains(QStringLiteral("auth_token")); ++i) harness::drainEvents(10);
+        // Writes land in the order asked: this one lands after the move's.
+        EXPECT_TRUE(harness::runTask(prefs().setString(QStringLiteral("later"), QStringLiteral("x"))));
+        EXPECT_EQ(secure().entries.value(QStringLiteral("auth_token")), signedOut ? QString() : QStringLiteral("plain-tok"));
+        reloadPrefs();
+        harness::runTask(prefs().load());
+        EXPECT_FALSE(prefs().contains(QStringLiteral("auth_token")));
+    }
+}
+
 TEST_F(Session, APlainTokenIsUsedButNotKeptInClearWhenTheSecureStoreFails) {
     installed();
     setText("auth_token", QStringLiteral("plain-tok"));
