@@ -167,10 +167,15 @@ void WindowTitleBar::applyState() {
     const QString name = ApiClient::storeName.value_or(QString()).trimmed();
     separator_->setVisible(!name.isEmpty());
     store_->setVisible(!name.isEmpty());
-    store_->setText(
-        store_->fontMetrics().elidedText(name, Qt::ElideRight, qMax(0, store_->width())));
-    store_->setToolTip(QString());
-    if (store_->width() <= 0) store_->setText(name);
+    // Fitting an Arabic name shapes all of it: done again only when the name or the room changed
+    // (the bar is refreshed several times before the first frame).
+    const int room = qMax(0, store_->width());
+    if (name != shownName_ || room != shownRoom_) {
+        shownName_ = name;
+        shownRoom_ = room;
+        store_->setText(room > 0 ? store_->fontMetrics().elidedText(name, Qt::ElideRight, room) : name);
+        store_->setToolTip(QString());
+    }
 
     maximize_->setGlyph(maximized_ ? CaptionButton::Glyph::Restore : CaptionButton::Glyph::Maximize);
     maximize_->setAccessibleName(maximized_ ? QStringLiteral("استعادة") : QStringLiteral("تكبير"));

@@ -32,6 +32,8 @@ private:
     bool maximized_ = false;
     bool focused_ = true;
     QColor styledFor_;  // the colour the labels' style sheets were last set for
+    QString shownName_;  // the store's name and the room it was fitted to, last time
+    int shownRoom_ = -1;
     bool dragArmed_ = false;
     QPoint pressPos_;
     QLabel* logo_;
