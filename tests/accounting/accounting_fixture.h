@@ -50,9 +50,10 @@ protected:
     QSize windowSize() const override { return {1000, 820}; }
     bool pageUnder() const override { return false; }
 
-    // The visible, enabled widget with that name, once there is one.
+    // The visible, enabled widget with that name, once there is one (a loaded machine running
+    // the suite in parallel can take seconds; only a failing wait is that long).
     template <typename T = QWidget>
-    T* shown(const char* name, int ms = 5000) {
+    T* shown(const char* name, int ms = 10000) {
         T* w = nullptr;
         (void)until([&] {
             w = nullptr;
@@ -89,7 +90,7 @@ protected:
         // As typed: keyClicks cannot type Arabic-Indic digits.
         field->insert(text);
     }
-    bool sawSnack(const QString& text, int ms = 4000) {
+    bool sawSnack(const QString& text, int ms = 10000) {
         return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
     }
     // Whether a label is drawn in `colour` (kit labels carry their colour in their own sheet).
