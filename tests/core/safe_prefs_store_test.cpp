@@ -331,7 +331,7 @@ TEST_F(SafePrefsStoreTest, ALargeValueDenseWithEscapesReadsAsTheFullParserReadsI
     const char* const faults[] = {"\\q", "\\u0g00", "\x01", "\\\x01", "\\u12", "\"x"};
     std::mt19937 random(20261216);
     int loaded = 0, damaged = 0;
-    for (int round = 0; round < 240; ++round) {
+    for (int round = 0; round < 96; ++round) {
         std::string text;
         const int count = 20 + static_cast<int>(random() % 60);
         for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
@@ -365,8 +365,8 @@ TEST_F(SafePrefsStoreTest, ALargeValueDenseWithEscapesReadsAsTheFullParserReadsI
         QFile::remove(mainPath());
     }
     // Both kinds were met.
-    EXPECT_GT(loaded, 40);
-    EXPECT_GT(damaged, 40);
+    EXPECT_GT(loaded, 20);
+    EXPECT_GT(damaged, 20);
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ protected:
             return fakestore::Response::json(body, status);
         });
     }
-    static bool until(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
+    // Up to ten seconds: two cores running the sanitized suite can take seconds to answer a
+    // request. Only a wait that fails is that long; a test that expects nothing gives its own.
+    static bool until(const std::function<bool()>& condition, int ms = 10000) { return QTest::qWaitFor(condition, ms); }
 
     template <typename T = QWidget>
     T* find(const char* name) const {
