@@ -27,6 +27,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include "core/first_frame.h"
 #include "core/paths.h"
@@ -286,11 +289,47 @@ std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
 
 // Reads one preferences file: nothing when it is absent or blank, the object when it
 // holds one, else the reason it cannot be used.
+// A file's whole text. A large one (an earlier version's catalogue, megabytes) is read into
+// memory the system may give in huge pages: in 4 KB pages, filling it cost thousands of page
+// faults, several times the copy itself, before the first frame.
+std::shared_ptr<const QByteArray> readWhole(QFile& f) {
+#ifdef Q_OS_LINUX
+    constexpr qint64 kHugePage = 2 * 1024 * 1024;
+    const qint64 size = f.size();
+    if (size >= 2 * kHugePage) {
+        // One huge page more than needed, so that the text can start on a huge page's boundary.
+        const size_t length = static_cast<size_t>((size + kHugePage - 1) / kHugePage * kHugePage + kHugePage);
+        void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            const auto base = reinterpret_cast<quintptr>(mapped);
+            char* at = reinterpret_cast<char*>((base + kHugePage - 1) / kHugePage * kHugePage);
+            (void)madvise(at, static_cast<size_t>(length - (at - static_cast<char*>(mapped))), MADV_HUGEPAGE);
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = f.read(at + got, size - got);
+                if (n <= 0) break;
+                got += n;
+            }
+            if (got == size && f.atEnd()) {
+                return std::shared_ptr<const QByteArray>(new QByteArray(QByteArray::fromRawData(at, size)),
+                                                         [mapped, length](const QByteArray* text) {
+                                                             delete text;
+                                                             munmap(mapped, length);
+                                                         });
+            }
+            munmap(mapped, length);
+            if (!f.seek(0)) return std::make_shared<QByteArray>();
+        }
+    }
+#endif
+    return std::make_shared<QByteArray>(f.readAll());
+}
+
 ParseResult parseFile(const QString& path) {
     QFile f(path);
     if (!f.exists()) return Missing{};
     if (!f.open(QIODevice::ReadOnly)) return Failed{f.errorString()};
-    auto bytes = std::make_shared<QByteArray>(f.readAll());
+    auto bytes = readWhole(f);
     if (bytes->trimmed().isEmpty()) return Missing{};
     if (bytes->size() >= SafePrefsStore::kLargeValue) {
         if (auto scanned = scanLarge(bytes)) return std::move(*scanned);

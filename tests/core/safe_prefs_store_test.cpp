@@ -295,6 +295,32 @@ TEST_F(SafePrefsStoreTest, LargeValuesReadAlikeAndSurviveWritesUntilRemoved) {
     EXPECT_EQ(written["kavrel.list"], "short");
 }
 
+// A file of megabytes is read whole in one piece of memory; the large text kept from it is
+// written back from there at every change until it is removed.
+TEST_F(SafePrefsStoreTest, AFileOfMegabytesKeepsItsLargeTextThroughWritesUntilRemoved) {
+    std::string big;
+    for (int i = 0; big.size() < 5u * 1024 * 1024; ++i) big += "{\"sku\":\"SKU-" + std::to_string(i) + "\",\"name\":\"منتج\"},";
+    Json file = Json::object();
+    file["kavrel.big"] = big;
+    file["kavrel.small"] = "s";
+    writeFile(mainPath(), QByteArray::fromStdString(file.dump()));
+
+    auto store = std::make_shared<SafePrefsStore>();
+    Prefs::install(store);
+    auto& prefs = Prefs::instance();
+    harness::runTask(prefs.load());
+    EXPECT_EQ(store->largeKeys(), std::vector<std::string>{"kavrel.big"});
+    EXPECT_EQ(prefs.getString("small").value_or(QString()), "s");
+    ASSERT_TRUE(harness::runTask(prefs.setString("small", "t")));
+    ASSERT_TRUE(harness::runTask(prefs.setString("other", "u")));
+    const Json written = readJson(mainPath());
+    EXPECT_EQ(written["kavrel.big"], big);
+    EXPECT_EQ(written["kavrel.small"], "t");
+    ASSERT_TRUE(harness::runTask(prefs.remove("big")));
+    EXPECT_FALSE(readJson(mainPath()).contains("kavrel.big"));
+    EXPECT_EQ(prefs.getString("other").value_or(QString()), "u");
+}
+
 // A large file that the full parser would refuse is damaged all the same: the backup is used.
 TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
     // The fault at every place in a block of sixteen characters (the reader looks at sixteen at
