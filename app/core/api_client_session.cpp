@@ -215,8 +215,9 @@ QCoro::Task<> ApiClient::restore() {
     if (freshInstall) {
         // The wipe is a write too, and the keychain may take a while to answer: it follows the
         // first frame, before the marker, and everything that reads or writes the secure store
-        // waits for the marker. A plain token of an earlier version goes into the store at
-        // once, so the wipe must come before it.
+        // waits for the marker. A plain token of an earlier version also moves into the store
+        // after the frame and must not land among the wipe's removals: for that rare start
+        // the wipe comes first, before the frame.
         const bool plainToken = nonEmpty(prefs.getString(kAuthToken)).has_value();
         if (plainToken) co_await wipeSecureStore();
         auto written = std::make_shared<async::Completer<bool>>();

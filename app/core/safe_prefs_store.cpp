@@ -91,7 +91,8 @@ public:
         // with an escaped quote every few characters, read before the first frame.
         while (i_ + 64 <= n_) {
             const Block64 b = block64(p_ + i_);
-            const uint64_t escaped = escapedBytes(b.backslash, escapedFirst);
+            const Escapes e = escapes(b.backslash, escapedFirst);
+            const uint64_t escaped = e.escaped;
             const uint64_t end = b.quote & ~escaped;
             const uint64_t before = end ? (end & (0 - end)) - 1 : ~uint64_t{0};
             if (b.control & before) return false;
@@ -105,7 +106,7 @@ public:
                 i_ += std::countr_zero(end) + 1;
                 return true;
             }
-            escapedFirst = escapedAfter(b.backslash, escapedFirst);
+            escapedFirst = e.escapedAfter;
             i_ += 64;
         }
 #endif
@@ -187,29 +188,23 @@ private:
     static constexpr uint64_t kEvenBits = 0x5555555555555555ull;
     static constexpr uint64_t kOddBits = ~kEvenBits;
 
-    // The backslashes of a block that begin an escape, grouped by the run of backslashes they
-    // start: a run's backslashes escape one another in pairs, and the first of each pair is an
-    // escape. Runs that start on an even byte are found by adding their first bit (the carry
-    // clears the run).
-    static void runs(uint64_t backslash, bool escapedFirst, uint64_t& evenRuns, uint64_t& oddRuns) {
+    struct Escapes {
+        uint64_t escaped = 0;       // the bytes that follow an escaping backslash
+        bool escapedAfter = false;  // whether the first byte after the block does
+    };
+    // A run of backslashes escape one another in pairs, the first of each pair escaping the
+    // byte after it: which bytes are escaped depends on whether the run starts on an even or
+    // an odd byte. Runs that start on an even byte are found by adding their first bit (the
+    // carry clears the run).
+    static Escapes escapes(uint64_t backslash, bool escapedFirst) {
         // A first byte escaped from the block before is not the start of an escape.
         const uint64_t bs = backslash & ~static_cast<uint64_t>(escapedFirst);
         const uint64_t starts = bs & ~(bs << 1);
-        evenRuns = bs & ~(bs + (starts & kEvenBits));
-        oddRuns = bs & ~evenRuns;
-    }
-    // The bytes that follow an escaping backslash.
-    static uint64_t escapedBytes(uint64_t backslash, bool escapedFirst) {
-        uint64_t evenRuns = 0, oddRuns = 0;
-        runs(backslash, escapedFirst, evenRuns, oddRuns);
-        return ((evenRuns | (evenRuns << 1)) & kOddBits) | ((oddRuns | (oddRuns << 1)) & kEvenBits) |
-               static_cast<uint64_t>(escapedFirst);
-    }
-    // Whether the first byte after the block follows an escaping backslash.
-    static bool escapedAfter(uint64_t backslash, bool escapedFirst) {
-        uint64_t evenRuns = 0, oddRuns = 0;
-        runs(backslash, escapedFirst, evenRuns, oddRuns);
-        return (oddRuns >> 63) != 0;
+        const uint64_t evenRuns = bs & ~(bs + (starts & kEvenBits));
+        const uint64_t oddRuns = bs & ~evenRuns;
+        return {((evenRuns | (evenRuns << 1)) & kOddBits) | ((oddRuns | (oddRuns << 1)) & kEvenBits) |
+                    static_cast<uint64_t>(escapedFirst),
+                (oddRuns >> 63) != 0};
     }
 #endif
 
@@ -287,8 +282,6 @@ std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
     }
 }
 
-// Reads one preferences file: nothing when it is absent or blank, the object when it
-// holds one, else the reason it cannot be used.
 // A file's whole text. A large one (an earlier version's catalogue, megabytes) is read into
 // memory the system may give in huge pages: in 4 KB pages, filling it cost thousands of page
 // faults, several times the copy itself, before the first frame.
@@ -325,6 +318,8 @@ std::shared_ptr<const QByteArray> readWhole(QFile& f) {
     return std::make_shared<QByteArray>(f.readAll());
 }
 
+// Reads one preferences file: nothing when it is absent or blank, the object when it
+// holds one, else the reason it cannot be used.
 ParseResult parseFile(const QString& path) {
     QFile f(path);
     if (!f.exists()) return Missing{};

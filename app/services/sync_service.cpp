@@ -1,6 +1,4 @@
 #include "services/sync_service.h"
-
-#include <chrono>
 #include "services/change_notices.h"
 
 #include "core/api_client.h"

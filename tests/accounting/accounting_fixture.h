@@ -90,9 +90,6 @@ protected:
         // As typed: keyClicks cannot type Arabic-Indic digits.
         field->insert(text);
     }
-    bool sawSnack(const QString& text, int ms = 10000) {
-        return until([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, ms);
-    }
     // Whether a label is drawn in `colour` (kit labels carry their colour in their own sheet).
     static bool inColour(const QLabel* label, const QColor& colour) {
         return label && label->styleSheet().contains(AppTheme::css(colour));
