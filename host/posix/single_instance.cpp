@@ -2,13 +2,25 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(QString key) : key_(std::move(key)) {}
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() {
+    server_.close();
+    if (lockFd_ >= 0) {
+        // Removed while still locked: a start that opened it meanwhile sees it gone once it
+        // holds the lock, and takes a new file (lockFile()).
+        ::unlink(lockPath_.constData());
+        ::close(lockFd_);
+    }
+}
 
 QString SingleInstance::defaultKey() {
     const QByteArray env = qgetenv("KAVREL_INSTANCE_KEY");
@@ -16,10 +28,32 @@ QString SingleInstance::defaultKey() {
     return QStringLiteral("kavrel_pos_%1").arg(::getuid());
 }
 
+bool SingleInstance::lockFile() {
+    for (;;) {
+        const int fd = ::open(lockPath_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(lockPath_.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            lockFd_ = fd;
+            return true;
+        }
+        // The instance that held it left and removed it between our open and our lock.
+        ::close(fd);
+    }
+}
+
 bool SingleInstance::acquire(int waitMs) {
-    lock_ = std::make_unique<QLockFile>(QDir::tempPath() + '/' + key_ + QStringLiteral(".lock"));
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
+    // A lock the kernel holds for the process: it goes when the process ends, however it
+    // ends, so a crashed run leaves nothing stale behind; and taking it writes nothing, where
+    // a lock file with its owner's details is flushed to the disk before the window can show.
+    // Earlier versions took the same lock on the same file, so old and new exclude each other.
+    lockPath_ = QFile::encodeName(QDir::tempPath() + '/' + key_ + QStringLiteral(".lock"));
+    if (lockFile()) {
         QLocalServer::removeServer(key_);
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         server_.listen(key_);

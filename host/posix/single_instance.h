@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 
-// One instance per user session. The first instance holds a lock file and listens on a
+// One instance per user session. The first instance holds a lock on a file and listens on a
 // local socket; a later one asks it to bring its window to the front and leaves.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -30,8 +28,12 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
+    // Takes the lock on lockPath_ without waiting.
+    bool lockFile();
+
     QString key_;
-    std::unique_ptr<QLockFile> lock_;
+    QByteArray lockPath_;
+    int lockFd_ = -1;
     QLocalServer server_;
     bool raisedFirst_ = false;
 };

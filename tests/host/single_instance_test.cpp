@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -58,16 +59,46 @@ TEST(SingleInstance, SecondStartRaisesTheFirstWindowAndExitsZero) {
     first.waitForFinished(5000);
 }
 
+// A first instance that died without closing (a crash, a kill) must not keep every later
+// start out: the next start runs as the first.
+TEST(SingleInstance, AStartAfterTheFirstWasKilledRunsItself) {
+    QTemporaryDir dir;
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
+
+    QProcess first;
+    first.setProcessEnvironment(hostEnv(key, dir.path()));
+    first.start(KAVREL_MOBILE_PATH, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QByteArray firstOut;
+    ASSERT_TRUE(waitForOutput(first, "first-frame-ms=", firstOut, 60000)) << firstOut.toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+
+    QProcess next;
+    auto env = hostEnv(key, dir.path());
+    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
+    next.setProcessEnvironment(env);
+    next.start(KAVREL_MOBILE_PATH, {});
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0);
+    const QByteArray out = next.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("first-frame-ms=")) << out.toStdString();
+    EXPECT_FALSE(out.contains("already running")) << out.toStdString();
+}
+
 TEST(SingleInstance, ProcessExitsAfterFirstFrameWhenAsked) {
     QTemporaryDir dir;
     QProcess p;
-    auto env = hostEnv(QUuid::createUuid().toString(QUuid::Id128), dir.path());
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
+    auto env = hostEnv(key, dir.path());
     env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
     p.setProcessEnvironment(env);
     p.start(KAVREL_MOBILE_PATH, {"--alpha", "beta gamma"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().contains("first-frame-ms="));
+    // A run that closed leaves no lock file behind.
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/kavrel_pos_" + key + ".lock"));
     // Start-up wrote its log line with no session stored.
     QFile log(dir.path() + "/logs/app.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
