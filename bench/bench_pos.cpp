@@ -6,6 +6,10 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QCoroNetworkReply>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -310,6 +314,44 @@ void BM_Replay2000(benchmark::State& state) {
         clientCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
     };
 
+    // The same sales posted through Qt's network access manager alone, with the client's
+    // headers and nothing else: how much of the client's cost per request is Qt's own.
+    double qtSecs = 0, qtCpuMs = 0;
+    int64_t qtOk = 0;
+    QNetworkAccessManager nam;
+    const auto postThroughQt = [&] {
+        std::vector<QByteArray> bodies;
+        for (const PendingOp& op : queuedSales(kSales)) {
+            Json body = op.payload;
+            body["pos_session_id"] = shift;
+            bodies.push_back(QByteArray::fromStdString(body.dump()));
+        }
+        const QUrl url(QString::fromStdString(server.origin()) + QStringLiteral("/api/v1/dashboard/pos/transactions"));
+        const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token);
+        const auto postAll = [&]() -> QCoro::Task<int64_t> {
+            int64_t n = 0;
+            for (const QByteArray& body : bodies) {
+                QNetworkRequest request(url);
+                request.setRawHeader("Accept", "application/json");
+                request.setRawHeader("Content-Type", "application/json");
+                request.setRawHeader("X-Tenant-Subdomain", "demo");
+                request.setRawHeader("Authorization", bearer);
+                QNetworkReply* reply = nam.post(request, body);
+                co_await reply;
+                const QByteArray answer = reply->readAll();
+                if (reply->error() == QNetworkReply::NoError && !answer.isEmpty()) ++n;
+                reply->deleteLater();
+            }
+            co_return n;
+        };
+        const Cpu p0 = cpu(RUSAGE_SELF);
+        const auto from = std::chrono::steady_clock::now();
+        qtOk += runToEnd(postAll());
+        qtSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        const Cpu p1 = cpu(RUSAGE_SELF);
+        qtCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+    };
+
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -322,6 +364,7 @@ void BM_Replay2000(benchmark::State& state) {
         state.PauseTiming();
         if (!plainFirst) postPlain();
         postThroughClient();
+        postThroughQt();
         state.ResumeTiming();
         if (!complete) {
             state.SkipWithError("replay incomplete");
@@ -350,6 +393,13 @@ void BM_Replay2000(benchmark::State& state) {
             state.counters["client_alone_cpu_ms_per_post_over_plain"] = perPost - plainCpuMs / static_cast<double>(ok);
             // What the replay adds to its requests: the queue, the removals, the shift.
             state.counters["replay_cpu_ms_per_sale_over_client_alone"] = replayCpuMs / static_cast<double>(sent) - perPost;
+            if (qtOk > 0 && qtSecs > 0) {
+                const double perQtPost = qtCpuMs / static_cast<double>(qtOk);
+                state.counters["qt_alone_per_s"] = static_cast<double>(qtOk) / qtSecs;
+                state.counters["qt_alone_cpu_ms_per_post_over_plain"] = perQtPost - plainCpuMs / static_cast<double>(ok);
+                // The client's own part of a request: what it spends beyond Qt's.
+                state.counters["client_cpu_ms_per_post_over_qt_alone"] = perPost - perQtPost;
+            }
         }
     }
     state.counters["store_alone_ok"] = static_cast<double>(ok);
