@@ -29,7 +29,8 @@ QString SingleInstance::defaultKey() {
 }
 
 bool SingleInstance::lockFile() {
-    for (;;) {
+    // A few rounds at most: each lost round means an instance just left.
+    for (int round = 0; round < 8; ++round) {
         const int fd = ::open(lockPath_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -45,6 +46,7 @@ bool SingleInstance::lockFile() {
         // The instance that held it left and removed it between our open and our lock.
         ::close(fd);
     }
+    return false;
 }
 
 bool SingleInstance::acquire(int waitMs) {
