@@ -260,6 +260,25 @@ void BM_Replay2000(benchmark::State& state) {
         sent += outcome.synced;
         return outcome.synced == kSales && outcome.pending == 0;
     };
+    // The queued sales as posted into the shift the first replay opened.
+    const auto saleBodies = [&] {
+        std::vector<Json> bodies;
+        for (const PendingOp& op : queuedSales(kSales)) {
+            Json body = op.payload;
+            body["pos_session_id"] = shift;
+            bodies.push_back(std::move(body));
+        }
+        return bodies;
+    };
+    // Runs one leg, adding its wall time and the process's CPU to the given totals.
+    const auto measured = [&](const auto& leg, double& secs, double& cpuMs) {
+        const Cpu p0 = cpu(RUSAGE_SELF);
+        const auto from = std::chrono::steady_clock::now();
+        leg();
+        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        const Cpu p1 = cpu(RUSAGE_SELF);
+        cpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+    };
     const auto postPlain = [&] {
         if (shift.empty()) {
             auto current = plain.Get("/api/v1/dashboard/pos/sessions/current", headers);
@@ -267,20 +286,15 @@ void BM_Replay2000(benchmark::State& state) {
                 shift = formatters::asString(json::field(json::field(Json::parse(current->body), "data"), "id")).toStdString();
         }
         std::vector<std::string> bodies;
-        for (const PendingOp& op : queuedSales(kSales)) {
-            Json body = op.payload;
-            body["pos_session_id"] = shift;
-            bodies.push_back(body.dump());
-        }
-        const Cpu p0 = cpu(RUSAGE_SELF);
-        const auto from = std::chrono::steady_clock::now();
-        for (const std::string& body : bodies) {
-            auto res = plain.Post("/api/v1/dashboard/pos/transactions", headers, body, "application/json");
-            if (res && res->status < 300) ++ok;
-        }
-        plainSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-        const Cpu p1 = cpu(RUSAGE_SELF);
-        plainCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+        for (const Json& body : saleBodies()) bodies.push_back(body.dump());
+        measured(
+            [&] {
+                for (const std::string& body : bodies) {
+                    auto res = plain.Post("/api/v1/dashboard/pos/transactions", headers, body, "application/json");
+                    if (res && res->status < 300) ++ok;
+                }
+            },
+            plainSecs, plainCpuMs);
     };
 
     // The same sales posted through the program's own client alone, one at a time, with no
@@ -289,12 +303,7 @@ void BM_Replay2000(benchmark::State& state) {
     double clientSecs = 0, clientCpuMs = 0;
     int64_t clientOk = 0;
     const auto postThroughClient = [&] {
-        std::vector<Json> bodies;
-        for (const PendingOp& op : queuedSales(kSales)) {
-            Json body = op.payload;
-            body["pos_session_id"] = shift;
-            bodies.push_back(std::move(body));
-        }
+        std::vector<Json> bodies = saleBodies();
         const auto postAll = [&bodies]() -> QCoro::Task<int64_t> {
             int64_t n = 0;
             for (Json& body : bodies) {
@@ -306,12 +315,7 @@ void BM_Replay2000(benchmark::State& state) {
             }
             co_return n;
         };
-        const Cpu p0 = cpu(RUSAGE_SELF);
-        const auto from = std::chrono::steady_clock::now();
-        clientOk += runToEnd(postAll());
-        clientSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-        const Cpu p1 = cpu(RUSAGE_SELF);
-        clientCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+        measured([&] { clientOk += runToEnd(postAll()); }, clientSecs, clientCpuMs);
     };
 
     // The same sales posted through Qt's network access manager alone, with the client's
@@ -321,11 +325,7 @@ void BM_Replay2000(benchmark::State& state) {
     QNetworkAccessManager nam;
     const auto postThroughQt = [&] {
         std::vector<QByteArray> bodies;
-        for (const PendingOp& op : queuedSales(kSales)) {
-            Json body = op.payload;
-            body["pos_session_id"] = shift;
-            bodies.push_back(QByteArray::fromStdString(body.dump()));
-        }
+        for (const Json& body : saleBodies()) bodies.push_back(QByteArray::fromStdString(body.dump()));
         const QUrl url(QString::fromStdString(server.origin()) + QStringLiteral("/api/v1/dashboard/pos/transactions"));
         const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token);
         const auto postAll = [&]() -> QCoro::Task<int64_t> {
@@ -344,12 +344,7 @@ void BM_Replay2000(benchmark::State& state) {
             }
             co_return n;
         };
-        const Cpu p0 = cpu(RUSAGE_SELF);
-        const auto from = std::chrono::steady_clock::now();
-        qtOk += runToEnd(postAll());
-        qtSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-        const Cpu p1 = cpu(RUSAGE_SELF);
-        qtCpuMs += (p1.user + p1.sys) - (p0.user + p0.sys);
+        measured([&] { qtOk += runToEnd(postAll()); }, qtSecs, qtCpuMs);
     };
 
     int round = 0;

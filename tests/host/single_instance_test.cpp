@@ -31,16 +31,22 @@ bool waitForOutput(QProcess& p, const QByteArray& needle, QByteArray& seen, int 
     return seen.contains(needle);
 }
 
+// Starts the program and waits for its first frame; what it printed is kept in `out`.
+testing::AssertionResult startsWithItsWindow(QProcess& p, const QString& key, const QString& dir, QByteArray& out) {
+    p.setProcessEnvironment(hostEnv(key, dir));
+    p.start(KAVREL_MOBILE_PATH, {});
+    if (!p.waitForStarted(10000)) return testing::AssertionFailure() << "the program did not start";
+    if (!waitForOutput(p, "first-frame-ms=", out, 60000)) return testing::AssertionFailure() << out.toStdString();
+    return testing::AssertionSuccess();
+}
+
 TEST(SingleInstance, SecondStartRaisesTheFirstWindowAndExitsZero) {
     QTemporaryDir dir;
     const QString key = QUuid::createUuid().toString(QUuid::Id128);
 
     QProcess first;
-    first.setProcessEnvironment(hostEnv(key, dir.path()));
-    first.start(KAVREL_MOBILE_PATH, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray firstOut;
-    ASSERT_TRUE(waitForOutput(first, "first-frame-ms=", firstOut, 60000)) << firstOut.toStdString();
+    ASSERT_TRUE(startsWithItsWindow(first, key, dir.path(), firstOut));
 
     QProcess second;
     second.setProcessEnvironment(hostEnv(key, dir.path()));
@@ -66,11 +72,8 @@ TEST(SingleInstance, AStartAfterTheFirstWasKilledRunsItself) {
     const QString key = QUuid::createUuid().toString(QUuid::Id128);
 
     QProcess first;
-    first.setProcessEnvironment(hostEnv(key, dir.path()));
-    first.start(KAVREL_MOBILE_PATH, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray firstOut;
-    ASSERT_TRUE(waitForOutput(first, "first-frame-ms=", firstOut, 60000)) << firstOut.toStdString();
+    ASSERT_TRUE(startsWithItsWindow(first, key, dir.path(), firstOut));
     first.kill();
     ASSERT_TRUE(first.waitForFinished(10000));
 
