@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-qpa-plugins
   qt6-image-formats-plugins libqt6svg6
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libzint-dev libzxing-dev librlottie-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
+  zlib1g-dev libzint-dev libzxing-dev librlottie-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libxkbcommon-dev
   xvfb xauth x11-utils xdotool imagemagick

@@ -3,18 +3,11 @@
 #include "core/worker_result.h"
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
@@ -24,11 +17,11 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
-#include "core/network_manager.h"
+#include "core/http_transport.h"
 
 namespace {
 
-using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+using Headers = http::Headers;
 
 const QByteArray kJson = QByteArrayLiteral("application/json");
 
@@ -54,132 +47,50 @@ struct Outgoing {
     bool limitUntilHead = false;  // the limit ends when the response head arrives
 };
 
-// An answer with a status; transport failures never get this far.
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    QList<QNetworkReply::RawHeaderPair> headers;
+using Answer = http::Response;
 
-    QByteArray header(const QByteArray& name) const {
-        for (const auto& [key, value] : headers) {
-            if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-        }
-        return {};
-    }
-};
-
-QNetworkAccessManager& network() {
-    static QNetworkAccessManager* manager = [] {
-        auto* m = net::newManager();
-        // Redirects are answers like any other: following one could carry the token to
-        // another host.
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return m;
-    }();
-    return *manager;
-}
-
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o) o->deleteLater();
-    }
-};
-
-ApiException transportFailure(QNetworkReply::NetworkError error) {
-    using E = QNetworkReply;
-    switch (error) {
-        case E::TimeoutError:
-            return ApiException(ApiException::kTimeout);
-        case E::OperationCanceledError:
-        case E::TooManyRedirectsError:
-        case E::InsecureRedirectError:
-        case E::BackgroundRequestNotAllowedError:
-            return ApiException(ApiException::kClientFailure);
-        default:
-            break;
-    }
-    // Socket, TLS and proxy failures: nothing reached a server that answered.
-    if (error > E::NoError && error < E::ContentAccessDenied) return ApiException(ApiException::kNoConnection);
-    return ApiException(ApiException::kClientFailure);
-}
-
-// Failures of the exchange itself, as opposed to HTTP error statuses (which Qt also
-// reports as errors, 400 among the protocol ones). A body cut off after the head is a
-// failed exchange too, never a short success.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    using E = QNetworkReply;
-    if (error == E::NoError) return false;
-    if (error < E::ContentAccessDenied) return true;  // socket, TLS and proxy: 1-199
-    return error == E::ProtocolUnknownError || error == E::ProtocolFailure;
-}
-
-QHttpMultiPart* buildMultipart(const MultipartBody& body) {
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+// "multipart/form-data" as Qt's encoder wrote it: the fields in order, then one part per file.
+void encodeMultipart(const MultipartBody& body, Headers& headers, QByteArray& out) {
+    const QByteArray boundary = "boundary_.oOo._" + QUuid::createUuid().toRfc4122().toBase64(QByteArray::Base64UrlEncoding);
     auto quoted = [](QString text) {
         text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         text.replace(QLatin1Char('"'), QStringLiteral("%22"));
         return text.toUtf8();
     };
-    for (const auto& [key, value] : body.fields.items()) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(key) + "\"");
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
+    auto part = [&](const QByteArray& disposition, const QByteArray& type, const QByteArray& bytes) {
+        out += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+        if (!type.isEmpty()) out += "Content-Type: " + type + "\r\n";
+        out += "\r\n";
+        out += bytes;
+        out += "\r\n";
+    };
+    for (const auto& [key, value] : body.fields.items()) part("form-data; name=\"" + quoted(key) + "\"", {}, value.toUtf8());
     for (const FilePart& file : body.files) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quoted(body.fileField) +
-                                                     "\"; filename=\"" + quoted(file.fileName) + "\"");
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBody(file.bytes);
-        multipart->append(part);
+        part("form-data; name=\"" + quoted(body.fileField) + "\"; filename=\"" + quoted(file.fileName) + "\"",
+             "application/octet-stream", file.bytes);
     }
-    return multipart;
+    out += "--" + boundary + "--\r\n";
+    headers.emplace_back("MIME-Version", "1.0");
+    headers.emplace_back("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
 }
 
 // Sends the request and reads the whole answer. The time limit covers the whole
-// exchange (or, for uploads, the wait for the response head): a timer aborts the reply.
+// exchange (or, for uploads, the wait for the response head).
 QCoro::Task<Answer> transfer(Outgoing out) {
-    QNetworkRequest request(out.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& [name, value] : out.headers) request.setRawHeader(name, value);
-
-    QNetworkReply* raw = nullptr;
+    http::Request request;
+    request.method = std::move(out.method);
+    request.url = std::move(out.url);
+    request.headers = std::move(out.headers);
+    request.limit = out.limit;
+    request.limitUntilHead = out.limitUntilHead;
     if (out.multipart) {
-        QHttpMultiPart* multipart = buildMultipart(*out.multipart);
-        raw = network().post(request, multipart);
-        multipart->setParent(raw);
-    } else if (out.body) {
-        raw = network().sendCustomRequest(request, out.method, *out.body);
+        QByteArray bytes;
+        encodeMultipart(*out.multipart, request.headers, bytes);
+        request.body = std::move(bytes);
     } else {
-        raw = network().sendCustomRequest(request, out.method);
+        request.body = std::move(out.body);
     }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
-
-    // The timer and the flag belong to the reply, not to this frame: aborting finishes
-    // the reply at once and resumes this coroutine inside the timer's own signal.
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [raw] {
-        raw->setProperty("kavrel_timed_out", true);
-        raw->abort();
-    });
-    if (out.limitUntilHead) QObject::connect(raw, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
-    timer->start(out.limit);
-
-    co_await raw;
-    timer->stop();
-
-    if (raw->property("kavrel_timed_out").toBool()) throw ApiException(ApiException::kTimeout);
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportError(raw->error()) || !status.isValid()) throw transportFailure(raw->error());
-
-    Answer answer;
-    answer.status = status.toInt();
-    answer.body = raw->readAll();
-    answer.headers = raw->rawHeaderPairs();
-    co_return answer;
+    co_return co_await http::exchange(std::move(request));
 }
 
 // The envelope: an object as it is, any other JSON value as {"data": value}, and an

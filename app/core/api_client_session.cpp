@@ -11,6 +11,7 @@
 #include "core/completer.h"
 #include "core/first_frame.h"
 #include "core/formatters.h"
+#include "core/http_transport.h"
 #include "core/prefs.h"
 #include "core/swr_cache.h"
 #include "platform/platform.h"
@@ -448,6 +449,7 @@ bool ApiClient::addonOn(const QString& key) { return !addonsActive() || !addonsO
 // ------------------------------------------------------------------------ tests
 
 void ApiClient::resetForTest() {
+    http::closeIdleConnections();
     token.reset();
     subdomain.reset();
     storeName.reset();

@@ -108,6 +108,7 @@ class MemorySheet : public AssistantTest {};
 TEST_F(MemorySheet, ADeleteIsAwaitedBeforeTheHubReloadsAndAFailedOnePutsTheRowBack) {
     openAssistant();
     ASSERT_TRUE(until([&] { return count("GET", "/dashboard/assistant/hub") == 1; }));
+    harness::drainEvents(50);  // the server has the request; the answer reaches the screen next
     click(shown("assistantMemory"));
     ASSERT_NE(top("assistantMemorySheet"), nullptr);
     ASSERT_TRUE(until([&] { return visible("memoryRow").size() == 4; }));  // two facts, a shortcut, an alert
