@@ -3,6 +3,9 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,6 +16,7 @@
 
 #include "core/api_exception.h"
 #include "core/http_transport.h"
+#include "fakestore/fakestore.h"
 #include "support/harness.h"
 
 using namespace std::chrono_literals;
@@ -329,6 +333,30 @@ TEST_F(Transport, SendsTheRequestAsGiven) {
     EXPECT_EQ(lines[3], "X-Tenant-Subdomain: demo\r");
     EXPECT_TRUE(seen.contains("\r\nContent-Length: 7\r\n"));
     EXPECT_TRUE(seen.endsWith("\r\n\r\n{\"a\":1}"));
+}
+
+TEST_F(Transport, SpeaksTlsToAServerItTrustsAndKeepsTheConnection) {
+    QTemporaryDir dir;
+    const auto [cert, key] = fakestore::makeSelfSignedCert(dir.path().toStdString());
+    fakestore::Server tls(cert, key);
+    ASSERT_TRUE(tls.start());
+    tls.on("*", ".*", [](const fakestore::Request& r) { return fakestore::Response::json({{"got", r.body}}); });
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    http::Request request = get(QUrl(QString::fromStdString(tls.origin() + "/x")));
+    request.method = "POST";
+    request.body = QByteArray("sale");
+    for (int i = 0; i < 3; ++i) {
+        const http::Response answer = harness::runTask(http::exchange(request));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "{\"got\":\"sale\"}");
+    }
+    EXPECT_EQ(tls.requests().size(), 3u);
+    EXPECT_EQ(http::idleConnectionCount(), 1);
+    QSslConfiguration::setDefaultConfiguration(before);
 }
 
 }  // namespace

@@ -76,7 +76,11 @@ TEST_F(CustomersScreenTest, ChipsFilterSortAndCountMatches) {
     click(find("sort_newest"));
     click(find("repeatChip"));
     ASSERT_TRUE(until([&] { return find<FilterChip>("repeatChip")->isSelected() && matchLine()->isVisibleTo(window.get()); }));
-    EXPECT_EQ(requests("GET", "/dashboard/customers").back().param("orders_min"), "2");
+    // The two clicks' requests travel on two connections and may reach the server in either order.
+    ASSERT_TRUE(until([&] {
+        const auto sent = requests("GET", "/dashboard/customers");
+        return std::any_of(sent.begin(), sent.end(), [](const auto& r) { return r.param("orders_min") == "2"; });
+    }));
     int expected = 0;
     edit([&](fakestore::customers::Area& a) {
         for (const Json& c : a.customers) expected += c["orders_count"].get<int>() >= 2;
