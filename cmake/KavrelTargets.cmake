@@ -5,7 +5,6 @@ set(KAVREL_PCH_HEADERS
   <QtCore/QtCore>
   <QtGui/QtGui>
   <QtWidgets/QtWidgets>
-  <QtNetwork/QtNetwork>
   <nlohmann/json.hpp>
   <QCoroTask>
   <memory>

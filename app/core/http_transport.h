@@ -1,41 +1,14 @@
 #pragma once
 
 // The program's own HTTP/1.1 client for the store and central APIs: kept-alive connections
-// per origin (TLS through the system's trust store), on the window's thread. Qt's network
-// access manager hands every request to a thread of its own and back, and reads each answer's
-// head a byte per system call; for the counter's queued sales that was most of the cost of a
-// sale. Pictures from elsewhere still go through Qt's manager.
+// per origin (TLS through the system's trust store), on the window's thread. It lives in the
+// network plugin (platform/network.h), loaded with the first request.
 
-#include <QByteArray>
 #include <QCoroTask>
-#include <QUrl>
-#include <chrono>
-#include <optional>
-#include <utility>
-#include <vector>
+
+#include "platform/network.h"
 
 namespace http {
-
-using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
-
-struct Request {
-    QByteArray method;
-    QUrl url;
-    Headers headers;                 // sent in this order, after Host
-    std::optional<QByteArray> body;  // none: no body and no length
-    std::chrono::milliseconds limit{30000};
-    bool limitUntilHead = false;  // the limit ends when the answer's head arrives
-};
-
-// An answer with a status; transport failures never get this far.
-struct Response {
-    int status = 0;
-    QByteArray body;  // decompressed when the server compressed it
-    Headers headers;  // in arrival order, names as sent
-
-    // The first value of that header, case-insensitively; empty when absent.
-    QByteArray header(const QByteArray& name) const;
-};
 
 // Sends the request and reads the whole answer. Throws ApiException: kNoConnection when no
 // server answered (refused, unreachable, an untrusted certificate, a connection closed before

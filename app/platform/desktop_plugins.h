@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/plugin_loader.h"
 #include "platform/platform.h"
 
 class QDialog;
@@ -113,21 +114,13 @@ public:
                                                       const platform::PageFormat& format) = 0;
 };
 
-// The facility of the named plugin, loaded on first use; nullptr when the plugin or a library
-// it needs cannot be loaded (the reason is then in whyMissing).
-void* load(const char* name);
+using plugins::directory;
+using plugins::load;
+using plugins::resetForTest;
+using plugins::whyMissing;
 template <class Facility>
 Facility* get(const char* name) {
     return static_cast<Facility*>(load(name));
 }
-QString whyMissing(const char* name);
-
-// Where plugins are looked for: $KAVREL_PLUGIN_DIR when set, else `kavrel_plugins` beside the
-// app module.
-QString directory();
-
-// Forgets what was loaded or found missing, so a test can change the folder. Loaded libraries
-// stay in memory.
-void resetForTest();
 
 }  // namespace desktop_plugins

@@ -1,10 +1,5 @@
 #include "services/platform_news.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -12,7 +7,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/completer.h"
-#include "core/network_manager.h"
+#include "platform/network.h"
 #include "core/prefs.h"
 
 namespace {
@@ -30,24 +25,15 @@ std::shared_ptr<async::Completer<PlatformNewsOutcome>>& cached() {
     return load;
 }
 
-QNetworkAccessManager& network() {
-    static auto* manager = net::newManager();
-    return *manager;
-}
-
 QCoro::Task<PlatformNewsOutcome> download() {
-    QNetworkRequest request{QUrl(PlatformNews::feedUrl())};
-    QNetworkReply* raw = network().get(request);
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [raw] { raw->abort(); });
-    timer->start(PlatformNews::timeout);
-    co_await raw;
-    raw->deleteLater();
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) co_return PlatformNewsOutcome(QStringLiteral("news ") + QString::number(status));
+    net::Fetch fetch;
+    fetch.url = QUrl(PlatformNews::feedUrl());
+    fetch.limit = PlatformNews::timeout;
+    const net::Fetched got = co_await net::download(std::move(fetch));
+    if (got.end != net::Fetched::End::Done || got.status != 200)
+        co_return PlatformNewsOutcome(QStringLiteral("news ") + QString::number(got.status));
     try {
-        co_return PlatformNewsOutcome(PlatformNews::parseFeed(raw->readAll()));
+        co_return PlatformNewsOutcome(PlatformNews::parseFeed(got.body));
     } catch (const std::exception& e) {
         co_return PlatformNewsOutcome(QString::fromUtf8(e.what()));
     }

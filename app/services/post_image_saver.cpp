@@ -1,18 +1,12 @@
 #include "services/post_image_saver.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
-#include "core/network_manager.h"
+#include "platform/network.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -26,14 +20,9 @@ const QString kBadDownload = QStringLiteral("تعذّر تنزيل الصورة.
 const QString kTimedOut = QStringLiteral("انتهت المهلة — حاول مرة أخرى.");
 const QString kNotSaved = QStringLiteral("تعذّر حفظ الصورة.");
 
-QList<QSslCertificate>& extraTrust() {
-    static QList<QSslCertificate> certs;
-    return certs;
-}
-
-QNetworkAccessManager& network() {
-    static auto* manager = net::newManager();
-    return *manager;
+QList<QByteArray>& extraTrust() {
+    static QList<QByteArray> pem;
+    return pem;
 }
 
 struct Downloaded {
@@ -43,51 +32,22 @@ struct Downloaded {
 };
 
 QCoro::Task<Downloaded> download(QUrl url) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!extraTrust().isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> cas = tls.caCertificates();
-        cas += extraTrust();
-        tls.setCaCertificates(cas);
-        request.setSslConfiguration(tls);
-    }
-    QNetworkReply* raw = network().get(request);
-    std::shared_ptr<QNetworkReply> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
-    // Too large is known from the announced length or from what has arrived: stop there,
-    // before the whole body is held.
-    auto tooLarge = [raw](qint64 received, qint64 total) {
-        if (received > kMaxBytes || total > kMaxBytes) {
-            raw->setProperty("kavrel_too_large", true);
-            raw->abort();
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, tooLarge);
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [raw] {
-        raw->setProperty("kavrel_timed_out", true);
-        raw->abort();
-    });
-    timer->start(timeout);
-    co_await raw;
-    timer->stop();
+    net::Fetch fetch;
+    fetch.url = std::move(url);
+    fetch.extraCaPem = extraTrust();
+    fetch.maxBytes = kMaxBytes;
+    fetch.limit = timeout;
+    const net::Fetched got = co_await net::download(std::move(fetch));
     Downloaded out;
-    if (raw->property("kavrel_timed_out").toBool()) {
-        out.timedOut = true;
-        co_return out;
-    }
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (raw->property("kavrel_too_large").toBool() || raw->error() != QNetworkReply::NoError || status != 200)
-        co_return out;
-    out.bytes = raw->readAll();
-    out.ok = out.bytes.size() <= kMaxBytes;
+    out.timedOut = got.end == net::Fetched::End::TimedOut;
+    out.ok = got.end == net::Fetched::End::Done && got.status == 200 && got.body.size() <= kMaxBytes;
+    if (out.ok) out.bytes = got.body;
     co_return out;
 }
 
 }  // namespace
 
-void setExtraTrustForTest(QList<QSslCertificate> certificates) { extraTrust() = std::move(certificates); }
+void setExtraTrustForTest(QList<QByteArray> pemCertificates) { extraTrust() = std::move(pemCertificates); }
 
 QCoro::Task<Outcome> save(QString link) {
     Outcome outcome;

@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 
@@ -25,8 +25,8 @@ QCoro::Task<Outcome> save(QString link);
 // The download's time limit (tests shorten it).
 inline std::chrono::milliseconds timeout{30000};
 
-// Certificates trusted for these downloads on top of the system's (a test's own server).
+// Certificates (PEM) trusted for these downloads on top of the system's (a test's own server).
 // Verification stays on; an empty list trusts the system's only.
-void setExtraTrustForTest(QList<QSslCertificate> certificates);
+void setExtraTrustForTest(QList<QByteArray> pemCertificates);
 
 }  // namespace post_image_saver

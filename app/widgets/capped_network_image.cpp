@@ -4,9 +4,6 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -15,7 +12,7 @@
 
 #include "core/api_client.h"
 #include "core/api_client_notifier.h"
-#include "core/network_manager.h"
+#include "platform/network.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 
@@ -145,17 +142,6 @@ Cache& cache() {
     return c;
 }
 
-QNetworkAccessManager& network() {
-    static QNetworkAccessManager* nam = [] {
-        auto* n = net::newManager();
-        // Redirects are checked one by one: a token never follows a redirect off the API.
-        n->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-        n->setTransferTimeout(30000);
-        return n;
-    }();
-    return *nam;
-}
-
 QImage decode(const QByteArray& bytes, const Key& key, QString* error) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -206,46 +192,53 @@ Load* load(const Key& key, const QMap<QString, QString>& headers) {
     if (auto running = c.running.value(k); running && c.runningAuth.value(k) == auth)
         return running;
 
-    auto* job = new Load(&network());
+    auto* job = new Load();
     c.running.insert(k, job);
     c.runningAuth.insert(k, auth);
 
-    const QUrl url(key.url);
-    if (!isWebUrl(url)) {
-        // Pictures come from the web only: a "file:" or other address would read local
-        // files or reach other handlers. Failed after the caller has connected.
-        c.running.remove(k);
-        c.runningAuth.remove(k);
-        QTimer::singleShot(0, job, [job] { Q_EMIT job->failed(QStringLiteral("unsupported address")); });
+    // Failed after the caller has connected.
+    auto failLater = [job, k](const QString& why) {
+        cache().running.remove(k);
+        cache().runningAuth.remove(k);
+        QTimer::singleShot(0, job, [job, why] {
+            Q_EMIT job->failed(why);
+            job->deleteLater();
+        });
         return job;
-    }
-    QNetworkRequest request(url);
+    };
+    const QUrl url(key.url);
+    // Pictures come from the web only: a "file:" or other address would read local files or
+    // reach other handlers.
+    if (!isWebUrl(url)) return failLater(QStringLiteral("unsupported address"));
+    net::Facility* network = net::facility();
+    if (!network) return failLater(net::whyMissing());
+
+    net::Fetch fetch;
+    fetch.url = url;
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    QNetworkReply* reply = network().get(request);
-    reply->setParent(job);
+        fetch.headers.emplace_back(it.key().toUtf8(), it.value().toUtf8());
+    // Redirects are checked one by one: a token never follows a redirect off the API.
     const bool carriesToken = !auth.isEmpty();
-    QObject::connect(reply, &QNetworkReply::redirected, job, [reply, carriesToken](const QUrl& to) {
-        if (isWebUrl(to) && (!carriesToken || ApiClient::isApiUrl(to)))
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, job, &Load::progress);
-    QObject::connect(reply, &QNetworkReply::finished, job, [job, reply, key, k, auth] {
+    fetch.allowRedirect = [carriesToken](const QUrl& to) {
+        return isWebUrl(to) && (!carriesToken || ApiClient::isApiUrl(to));
+    };
+    fetch.idleLimit = std::chrono::milliseconds(30000);
+    fetch.progress = [guard = QPointer<Load>(job)](qint64 received, qint64 total) {
+        if (guard) Q_EMIT guard->progress(received, total);
+    };
+    std::function<void(net::Fetched)> done = [job, key, k, auth](net::Fetched got) {
         Cache& c = cache();
         const bool current = c.running.value(k) == job;
         if (current) {
             c.running.remove(k);
             c.runningAuth.remove(k);
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError ||
-            (status != 0 && (status < 200 || status >= 300))) {
-            Q_EMIT job->failed(reply->errorString());
+        const bool answered = got.status == 0 || (got.status >= 200 && got.status < 300);
+        if (got.end != net::Fetched::End::Done || !answered) {
+            Q_EMIT job->failed(got.error.isEmpty() ? QStringLiteral("HTTP %1").arg(got.status) : got.error);
         } else {
             QString error;
-            const QImage image = decode(reply->readAll(), key, &error);
+            const QImage image = decode(got.body, key, &error);
             if (image.isNull()) {
                 Q_EMIT job->failed(error);
             } else {
@@ -254,7 +247,9 @@ Load* load(const Key& key, const QMap<QString, QString>& headers) {
             }
         }
         job->deleteLater();
-    });
+    };
+    std::shared_ptr<net::FetchJob> running = network->fetch(std::move(fetch), job, std::move(done));
+    job->abort = [running] { running->abort(); };
     return job;
 }
 
@@ -264,8 +259,7 @@ void cancel(const Key& key) {
     const QPointer<Load> job = c.running.value(k);
     c.running.remove(k);
     c.runningAuth.remove(k);
-    if (!job) return;
-    for (auto* reply : job->findChildren<QNetworkReply*>()) reply->abort();
+    if (job && job->abort) job->abort();
 }
 
 void clear() {
@@ -277,8 +271,7 @@ void clear() {
     c.running.clear();
     c.runningAuth.clear();
     for (const auto& job : running) {
-        if (!job) continue;
-        for (auto* reply : job->findChildren<QNetworkReply*>()) reply->abort();
+        if (job && job->abort) job->abort();
     }
 }
 

@@ -58,6 +58,7 @@ class Load : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    std::function<void()> abort;  // ends the download, which then fails
 Q_SIGNALS:
     void progress(qint64 received, qint64 total);
     void finished(const QImage& image);

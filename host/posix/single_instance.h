@@ -1,11 +1,17 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
 
 // One instance per user session. The first instance holds a lock on a file and listens on a
-// local socket; a later one asks it to bring its window to the front and leaves.
+// local socket; a later one asks it to bring its window to the front and leaves. The socket is
+// a plain Unix one, where Qt's local server would load Qt Network before the first frame; its
+// path and its one message ("raise") are those of earlier versions, so old and new understand
+// each other.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -30,10 +36,20 @@ Q_SIGNALS:
 private:
     // Takes the lock on lockPath_ without waiting.
     bool lockFile();
+    // Listens on socketPath_, reachable by this user only.
+    void listen();
+    void acceptPeers();
+    // Asks the instance listening on socketPath_ to raise its window: false when none listens.
+    bool askToRaise(int waitMs);
+
+    struct Peer;
 
     QString key_;
     QByteArray lockPath_;
+    QByteArray socketPath_;
     int lockFd_ = -1;
-    QLocalServer server_;
+    int serverFd_ = -1;
+    QSocketNotifier* listening_ = nullptr;
+    std::vector<std::unique_ptr<Peer>> peers_;
     bool raisedFirst_ = false;
 };

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include "assistant_fixture.h"
@@ -22,7 +21,7 @@ protected:
         ASSERT_TRUE(tls->start());
         QFile pem(QString::fromStdString(cert));
         ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
-        post_image_saver::setExtraTrustForTest(QSslCertificate::fromData(pem.readAll()));
+        post_image_saver::setExtraTrustForTest({pem.readAll()});
         tls->on("GET", "/posts/small.jpg", [](const fakestore::Request&) {
             return fakestore::Response::text(std::string(2048, 'j'), 200, "image/jpeg");
         });

@@ -1,4 +1,4 @@
-#include "platform/desktop_plugins.h"
+#include "core/plugin_loader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace desktop_plugins {
+namespace plugins {
 
 namespace {
 
@@ -63,6 +63,11 @@ void* load(const char* name) {
     return entry.facility;
 }
 
+void* loaded(const char* name) {
+    auto found = entries().find(name);
+    return found == entries().end() ? nullptr : found->second.facility;
+}
+
 QString whyMissing(const char* name) {
     auto found = entries().find(name);
     return found == entries().end() ? QString() : found->second.why;
@@ -70,4 +75,4 @@ QString whyMissing(const char* name) {
 
 void resetForTest() { entries().clear(); }
 
-}  // namespace desktop_plugins
+}  // namespace plugins
