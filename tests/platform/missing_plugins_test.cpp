@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop_platform.h"
+#include "core/api_exception.h"
+#include "core/http_transport.h"
+#include "fakestore/fakestore.h"
 #include "platform/desktop_plugins.h"
 #include "platform/platform.h"
 #include "screens/analytics/analytics_charts.h"
@@ -109,6 +112,23 @@ std::optional<std::string> recorderFailure() {
     }
 }
 
+// Whether a request reached a live store and came back; without the network there is no
+// connection, whatever the store.
+bool requestAnswered() {
+    fakestore::Server store;
+    if (!store.start()) return false;
+    store.on("*", ".*", [](const fakestore::Request&) { return fakestore::Response::json({{"ok", true}}); });
+    http::Request request;
+    request.method = "GET";
+    request.url = QUrl(QString::fromStdString(store.origin() + "/x"));
+    try {
+        return harness::runTask(http::exchange(request)).status == 200;
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.message, ApiException::kNoConnection);
+        return false;
+    }
+}
+
 TEST_F(MissingPluginsTest, WithEveryPluginEachFacilityLoads) {
     PluginFolder all("none");
     std::unique_ptr<QWidget> chart(analytics_charts::dailyBars({1, 0, 3}));
@@ -118,19 +138,21 @@ TEST_F(MissingPluginsTest, WithEveryPluginEachFacilityLoads) {
     EXPECT_EQ(printFailure(), std::nullopt);
     EXPECT_EQ(printersFailure(), std::nullopt);
     EXPECT_EQ(recorderFailure(), std::nullopt);
+    EXPECT_TRUE(requestAnswered());
 }
 
 TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
     struct Case {
         const char* plugin;
-        bool charts, camera, print, printers, audio;  // which facility must say it is missing
+        bool charts, camera, print, printers, audio, network;  // which facility must say it is missing
     };
     const Case cases[] = {
-        {desktop_plugins::kCharts, true, false, false, false, false},
-        {desktop_plugins::kCamera, false, true, false, false, false},
-        {desktop_plugins::kPrint, false, false, true, false, false},
-        {desktop_plugins::kPrintSupport, false, false, false, true, false},
-        {desktop_plugins::kAudio, false, false, false, false, true},
+        {desktop_plugins::kCharts, true, false, false, false, false, false},
+        {desktop_plugins::kCamera, false, true, false, false, false, false},
+        {desktop_plugins::kPrint, false, false, true, false, false, false},
+        {desktop_plugins::kPrintSupport, false, false, false, true, false, false},
+        {desktop_plugins::kAudio, false, false, false, false, true, false},
+        {net::kPlugin, false, false, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin);
@@ -158,6 +180,8 @@ TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
         const auto audio = recorderFailure();
         EXPECT_EQ(audio.has_value(), c.audio);
         if (audio) EXPECT_NE(audio->find("مكتبة الوسائط"), std::string::npos) << *audio;
+
+        EXPECT_EQ(requestAnswered(), !c.network);
     }
 }
 
