@@ -46,11 +46,20 @@ protected:
         return i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)] : nullptr;
     }
     void pick(int line, const char* code) {
-        click(nth<QPushButton>("lineAccount", line));
-        QLineEdit* search = shown<QLineEdit>("accountSearch");
-        ASSERT_NE(search, nullptr);
-        type(search, QString::fromLatin1(code));
-        QWidget* row = shown((std::string("pickAccount_") + code).c_str());
+        // The picker offers the accounts the form had when it opened: one opened before their
+        // answer was read is empty, and is closed and opened again, as a person would.
+        QWidget* row = nullptr;
+        for (int attempt = 0; attempt < 50 && !row; ++attempt) {
+            click(nth<QPushButton>("lineAccount", line));
+            QLineEdit* search = shown<QLineEdit>("accountSearch");
+            ASSERT_NE(search, nullptr);
+            type(search, QString::fromLatin1(code));
+            row = shown((std::string("pickAccount_") + code).c_str());
+            if (row) break;
+            QTest::keyClick(search, Qt::Key_Escape);
+            ASSERT_TRUE(until([&] { return visible("accountPicker").empty(); }));
+            harness::drainEvents(100);
+        }
         ASSERT_NE(row, nullptr) << code;
         click(row);
         ASSERT_TRUE(until([&] { return visible("accountPicker").empty(); }));
