@@ -76,13 +76,13 @@ protected:
 
 TEST_F(DigitalSectionTest, AGameTopupStoreStartsWithCodes) {
     openDigitalAdd("game_topup");
-    EXPECT_TRUE(chosen("digitalKind_codes"));
+    EXPECT_TRUE(until([&] { return chosen("digitalKind_codes"); }));  // once the store's kind is read
     EXPECT_FALSE(visible<QWidget>("digitalCodes").empty());
 }
 
 TEST_F(DigitalSectionTest, ADigitalStoreStartsWithAFile) {
     openDigitalAdd("digital");
-    EXPECT_TRUE(chosen("digitalKind_file"));
+    EXPECT_TRUE(until([&] { return chosen("digitalKind_file"); }));  // once the store's kind is read
     EXPECT_EQ(find<QPushButton>("pickDigitalFile")->text(), u("اختر الملف (PDF، EPUB، ZIP…)"));
     EXPECT_TRUE(chosen("digitalAccess_download"));
     harness::saveScreenshot(find("deliveryGroup"), QStringLiteral("digital_section_file"));
