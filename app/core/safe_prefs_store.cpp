@@ -285,6 +285,7 @@ std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
 // A file's whole text. A large one (an earlier version's catalogue, megabytes) is read into
 // memory the system may give in huge pages: in 4 KB pages, filling it cost thousands of page
 // faults, several times the copy itself, before the first frame.
+// nullptr when the file cannot be read to its end: such a file is unreadable, never empty.
 std::shared_ptr<const QByteArray> readWhole(QFile& f) {
 #ifdef Q_OS_LINUX
     constexpr qint64 kHugePage = 2 * 1024 * 1024;
@@ -311,11 +312,13 @@ std::shared_ptr<const QByteArray> readWhole(QFile& f) {
                                                          });
             }
             munmap(mapped, length);
-            if (!f.seek(0)) return std::make_shared<QByteArray>();
+            if (!f.seek(0)) return nullptr;
         }
     }
 #endif
-    return std::make_shared<QByteArray>(f.readAll());
+    QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) return nullptr;
+    return std::make_shared<QByteArray>(std::move(all));
 }
 
 // Reads one preferences file: nothing when it is absent or blank, the object when it
@@ -325,6 +328,9 @@ ParseResult parseFile(const QString& path) {
     if (!f.exists()) return Missing{};
     if (!f.open(QIODevice::ReadOnly)) return Failed{f.errorString()};
     auto bytes = readWhole(f);
+    // A file that is there but cannot be read is damage, set aside and recovered from; read as
+    // empty, it would be replaced by the next write.
+    if (!bytes) return Failed{f.errorString()};
     if (bytes->trimmed().isEmpty()) return Missing{};
     if (bytes->size() >= SafePrefsStore::kLargeValue) {
         if (auto scanned = scanLarge(bytes)) return std::move(*scanned);

@@ -36,7 +36,9 @@ protected:
 };
 
 // What a file holds in a recovery case.
-enum class Content { Valid, Damaged, NotObject, Blank, Missing };
+// Unreadable: there and opened, but every read fails (a link to a process's memory, whose first
+// page is never mapped).
+enum class Content { Valid, Damaged, NotObject, Blank, Missing, Unreadable };
 
 struct RecoveryCase {
     const char* name;
@@ -60,6 +62,7 @@ QByteArray contentFor(Content c, const char* value) {
         case Content::Blank:
             return "  \n\t ";
         case Content::Missing:
+        case Content::Unreadable:
             return {};
     }
     return {};
@@ -70,7 +73,10 @@ class RecoveryTable : public SafePrefsStoreTest,
 
 TEST_P(RecoveryTable, LoadsRecoversAndNotes) {
     const RecoveryCase& c = GetParam();
-    if (c.main != Content::Missing) writeFile(mainPath(), contentFor(c.main, "main"));
+    if (c.main == Content::Unreadable)
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), mainPath()));
+    else if (c.main != Content::Missing)
+        writeFile(mainPath(), contentFor(c.main, "main"));
     if (c.bak != Content::Missing) writeFile(mainPath() + ".bak", contentFor(c.bak, "bak"));
 
     SafePrefsStore store(mainPath());
@@ -109,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"damaged_both", Content::Damaged, Content::Damaged, "main: [json.exception.parse_error", nullptr, true},
         RecoveryCase{"missing_main_damaged_bak", Content::Missing, Content::NotObject, " · bak: not a JSON object", nullptr, false},
         RecoveryCase{"damaged_main_missing_bak", Content::NotObject, Content::Missing, "main: not a JSON object", nullptr, true},
+        RecoveryCase{"unreadable_main_valid_bak", Content::Unreadable, Content::Valid, "main: ", "bak", true},
+        RecoveryCase{"unreadable_main_missing_bak", Content::Unreadable, Content::Missing, "main: ", nullptr, true},
         RecoveryCase{"nothing", Content::Missing, Content::Missing, nullptr, nullptr, false}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 
