@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/plugin_loader.h"
@@ -15,10 +17,11 @@ class QWidget;
 
 // Facilities whose libraries serve one screen each live in small plugin libraries beside the
 // app module: the charts (Qt Charts), the camera (Qt Multimedia frames decoded with ZXing),
-// the voice recorder (Qt Multimedia), the printers and the print dialog (Qt's print support)
-// and direct printing (CUPS). A plugin is loaded the first time a screen asks for it, so none of
-// these libraries is loaded at start-up, and the program starts where one is missing; only the
-// screen that needs it says so.
+// the voice recorder (Qt Multimedia), the printers and the print dialog (Qt's print support),
+// direct printing (CUPS) and the barcode encoder (zint, for labels and the store's QR code).
+// A plugin is loaded the first time a screen asks for it, so none of these libraries is loaded
+// at start-up, and the program starts where one is missing; only the screen that needs it says
+// so.
 //
 // A plugin library exports one C function, `kavrel_plugin_facility`, that gives its facility
 // object (alive as long as the process). The interfaces below are all a plugin knows of the
@@ -31,6 +34,7 @@ inline constexpr const char* kCamera = "kavrel_camera";
 inline constexpr const char* kAudio = "kavrel_audio";
 inline constexpr const char* kPrint = "kavrel_print";
 inline constexpr const char* kPrintSupport = "kavrel_printers";
+inline constexpr const char* kBarcodes = "kavrel_barcodes";
 
 // Bars made of two stacked sets, every bar in one set or the other; no legend, no axes drawn,
 // no margins, no background. Bars run left to right whatever the reading direction.
@@ -75,6 +79,24 @@ public:
     virtual std::unique_ptr<CameraFeed> openCamera() = 0;
     // Every symbology, also turned; frames larger than maxSide are scaled down first.
     virtual std::vector<DecodedCode> decode(const QImage& image, int maxSide) = 0;
+};
+
+enum class SymbolKind { Ean13, Ean8, UpcA, Code128, Qr };
+
+// A symbol as the rectangles of its dark bars or modules, in the symbol's own units, quiet
+// zones included; linear codes without their human-readable line.
+struct EncodedSymbol {
+    double width = 0;
+    double height = 0;
+    std::vector<QRectF> dark;
+};
+
+class Barcodes {
+public:
+    virtual ~Barcodes() = default;
+    // None when the encoder refuses the data. Codes with a check digit take it or compute it;
+    // a QR code is encoded with error correction level Q in the smallest version that holds it.
+    virtual std::optional<EncodedSymbol> encode(SymbolKind kind, const QByteArray& data) = 0;
 };
 
 class Audio {

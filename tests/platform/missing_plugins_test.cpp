@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include "platform/desktop_plugins.h"
 #include "platform/platform.h"
 #include "screens/analytics/analytics_charts.h"
+#include "screens/common/store_qr.h"
 #include "support/harness.h"
 #include "ui/barcode_decoder.h"
 #include "ui/camera_frames.h"
@@ -129,6 +132,14 @@ bool requestAnswered() {
     }
 }
 
+// Whether the store's QR code could be drawn.
+bool qrDrawn() {
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    return store_qr::paint(painter, QRectF(0, 0, 200, 200), QStringLiteral("https://demo.example/store"));
+}
+
 TEST_F(MissingPluginsTest, WithEveryPluginEachFacilityLoads) {
     PluginFolder all("none");
     std::unique_ptr<QWidget> chart(analytics_charts::dailyBars({1, 0, 3}));
@@ -139,20 +150,22 @@ TEST_F(MissingPluginsTest, WithEveryPluginEachFacilityLoads) {
     EXPECT_EQ(printersFailure(), std::nullopt);
     EXPECT_EQ(recorderFailure(), std::nullopt);
     EXPECT_TRUE(requestAnswered());
+    EXPECT_TRUE(qrDrawn());
 }
 
 TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
     struct Case {
         const char* plugin;
-        bool charts, camera, print, printers, audio, network;  // which facility must say it is missing
+        bool charts, camera, print, printers, audio, network, barcodes;  // which facility must say it is missing
     };
     const Case cases[] = {
-        {desktop_plugins::kCharts, true, false, false, false, false, false},
-        {desktop_plugins::kCamera, false, true, false, false, false, false},
-        {desktop_plugins::kPrint, false, false, true, false, false, false},
-        {desktop_plugins::kPrintSupport, false, false, false, true, false, false},
-        {desktop_plugins::kAudio, false, false, false, false, true, false},
-        {net::kPlugin, false, false, false, false, false, true},
+        {desktop_plugins::kCharts, true, false, false, false, false, false, false},
+        {desktop_plugins::kCamera, false, true, false, false, false, false, false},
+        {desktop_plugins::kPrint, false, false, true, false, false, false, false},
+        {desktop_plugins::kPrintSupport, false, false, false, true, false, false, false},
+        {desktop_plugins::kAudio, false, false, false, false, true, false, false},
+        {net::kPlugin, false, false, false, false, false, true, false},
+        {desktop_plugins::kBarcodes, false, false, false, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin);
@@ -182,6 +195,7 @@ TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
         if (audio) EXPECT_NE(audio->find("مكتبة الوسائط"), std::string::npos) << *audio;
 
         EXPECT_EQ(requestAnswered(), !c.network);
+        EXPECT_EQ(qrDrawn(), !c.barcodes);
     }
 }
 

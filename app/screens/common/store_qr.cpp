@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
-#include <zint.h>
 
 #include "core/async.h"
 #include "models/store_qr_name.h"
+#include "platform/desktop_plugins.h"
 #include "platform/picture_access.h"
 #include "platform/platform.h"
 #include "screens/common/follow_style.h"
@@ -34,30 +34,11 @@ namespace store_qr {
 
 namespace {
 
-struct Modules {
-    double width = 0, height = 0;
-    std::vector<QRectF> rects;  // in the symbol's own units
-};
-
-// The dark modules of the code; none when the encoder refuses the address.
-std::optional<Modules> encode(const QString& address) {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    if (!sym) return std::nullopt;
-    sym->symbology = BARCODE_QRCODE;
-    sym->option_1 = 3;  // error correction level Q; the version is the smallest that holds it
-    sym->input_mode = DATA_MODE;
-    const QByteArray bytes = address.toUtf8();
-    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   static_cast<int>(bytes.size()));
-    if (rc >= ZINT_ERROR) return std::nullopt;
-    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) return std::nullopt;
-    Modules m;
-    m.width = sym->vector->width;
-    m.height = sym->vector->height;
-    for (const zint_vector_rect* r = sym->vector->rectangles; r; r = r->next)
-        if (r->colour == 0 || r->colour == -1) m.rects.emplace_back(r->x, r->y, r->width, r->height);
-    if (m.rects.empty() || m.width <= 0 || m.height <= 0) return std::nullopt;
-    return m;
+// The dark modules of the code; none when the encoder refuses the address, or is missing.
+std::optional<desktop_plugins::EncodedSymbol> encode(const QString& address) {
+    auto* barcodes = desktop_plugins::get<desktop_plugins::Barcodes>(desktop_plugins::kBarcodes);
+    if (!barcodes) return std::nullopt;
+    return barcodes->encode(desktop_plugins::SymbolKind::Qr, address.toUtf8());
 }
 
 // The code's view in the sheet: the modules on white with their padding.
@@ -205,7 +186,7 @@ private:
 }  // namespace
 
 bool paint(QPainter& painter, const QRectF& area, const QString& address) {
-    const std::optional<Modules> m = encode(address);
+    const std::optional<desktop_plugins::EncodedSymbol> m = encode(address);
     if (!m) return false;
     const double sx = area.width() / m->width;
     const double sy = area.height() / m->height;
@@ -213,7 +194,7 @@ bool paint(QPainter& painter, const QRectF& area, const QString& address) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(follow_style::qrInk);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const QRectF& r : m->rects)
+    for (const QRectF& r : m->dark)
         painter.drawRect(QRectF(area.x() + r.x() * sx, area.y() + r.y() * sy, r.width() * sx, r.height() * sy));
     painter.restore();
     return true;

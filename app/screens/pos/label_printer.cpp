@@ -13,10 +13,10 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
-#include <zint.h>
 
 #include "core/async.h"
 #include "core/formatters.h"
+#include "platform/desktop_plugins.h"
 #include "services/label_prefs.h"
 #include "ui/theme.h"
 
@@ -28,43 +28,24 @@ constexpr double kLineHeight = 1.15;
 const QChar kIsolateOpen(0x2068);
 const QChar kIsolateClose(0x2069);
 
-struct Bars {
-    std::vector<QRectF> rects;  // in the symbol's own units
-    double width = 0;
-    double height = 0;
-};
+using Bars = desktop_plugins::EncodedSymbol;
 
-int zintSymbology(Symbology s) {
+desktop_plugins::SymbolKind symbolKind(Symbology s) {
     switch (s) {
-    case Symbology::ean13:
-    case Symbology::ean8: return BARCODE_EANX_CHK;
-    case Symbology::upcA: return BARCODE_UPCA_CHK;
-    case Symbology::code128: return BARCODE_CODE128;
+    case Symbology::ean13: return desktop_plugins::SymbolKind::Ean13;
+    case Symbology::ean8: return desktop_plugins::SymbolKind::Ean8;
+    case Symbology::upcA: return desktop_plugins::SymbolKind::UpcA;
+    case Symbology::code128: return desktop_plugins::SymbolKind::Code128;
     }
-    return BARCODE_CODE128;
+    return desktop_plugins::SymbolKind::Code128;
 }
 
-// The bars as rectangles; none when the encoder refuses the code.
+// The bars as rectangles; none when the encoder refuses the code, or is missing (the label
+// then shows the code as text).
 std::optional<Bars> labelPrinterEncode(Symbology symbology, const QString& code) {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    if (!sym) return std::nullopt;
-    sym->symbology = zintSymbology(symbology);
-    sym->show_hrt = 0;  // the code line is drawn by the document in its own font
-    sym->output_options |= BARCODE_QUIET_ZONES;
-    const QByteArray bytes = code.toLatin1();
-    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   static_cast<int>(bytes.size()));
-    if (rc >= ZINT_ERROR) return std::nullopt;
-    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) return std::nullopt;
-    Bars bars;
-    bars.width = sym->vector->width;
-    bars.height = sym->vector->height;
-    for (const zint_vector_rect* r = sym->vector->rectangles; r; r = r->next) {
-        // Colour 0 is the foreground; other colours are whitespace boxes.
-        if (r->colour == 0 || r->colour == -1) bars.rects.emplace_back(r->x, r->y, r->width, r->height);
-    }
-    if (bars.rects.empty() || bars.width <= 0 || bars.height <= 0) return std::nullopt;
-    return bars;
+    auto* barcodes = desktop_plugins::get<desktop_plugins::Barcodes>(desktop_plugins::kBarcodes);
+    if (!barcodes) return std::nullopt;
+    return barcodes->encode(symbolKind(symbology), code.toLatin1());
 }
 
 // One finished label, repeated for its copies.
@@ -132,7 +113,7 @@ void drawLabel(QPainter& painter, const Label& label, const LabelSize& size,
     const double sy = barsH / b.height;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    for (const QRectF& r : b.rects) painter.drawRect(QRectF(x + r.x() * sx, y + r.y() * sy, r.width() * sx, r.height() * sy));
+    for (const QRectF& r : b.dark) painter.drawRect(QRectF(x + r.x() * sx, y + r.y() * sy, r.width() * sx, r.height() * sy));
     painter.setBrush(Qt::NoBrush);
     drawCode(painter, QRectF(x, y + barsH, innerW, textH), label.code, 6.5 * scale);
 }
