@@ -30,8 +30,9 @@ struct Reply {
     int delayMs = 0;                 // before the first piece
 
     static Reply hangUp() { return Reply{{}, true, 0}; }  // closes with no answer at all
-    static Reply ok(const QByteArray& body) {
-        return Reply{{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body}};
+    static Reply ok(const QByteArray& body, int delayMs = 0) {
+        return Reply{{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body},
+                     false, delayMs};
     }
 };
 
@@ -284,11 +285,7 @@ TEST_F(Transport, ResendsOnceOnlyWhereAKeptConnectionWasFoundClosed) {
 
 TEST_F(Transport, OpensAtMostSixConnectionsToAnOriginAndTimesOutTheWaiting) {
     RawServer server;
-    server.script = [](int, int) {
-        Reply r = Reply::ok("ok");
-        r.delayMs = 100;
-        return r;
-    };
+    server.script = [](int, int) { return Reply::ok("ok", 100); };
     std::vector<QCoro::Task<http::Response>> running;
     for (int i = 0; i < 14; ++i) running.push_back(http::exchange(get(server.url())));
     for (auto& task : running) EXPECT_EQ(harness::runTask(std::move(task)).body, "ok");
@@ -296,11 +293,7 @@ TEST_F(Transport, OpensAtMostSixConnectionsToAnOriginAndTimesOutTheWaiting) {
     EXPECT_EQ(server.requests, 14);
 
     // Behind six slow answers, a request whose limit runs out while it waits is a time-out.
-    server.script = [](int, int) {
-        Reply r = Reply::ok("ok");
-        r.delayMs = 1000;
-        return r;
-    };
+    server.script = [](int, int) { return Reply::ok("ok", 1000); };
     std::vector<QCoro::Task<http::Response>> slow;
     for (int i = 0; i < 6; ++i) slow.push_back(http::exchange(get(server.url())));
     EXPECT_EQ(failureOf(get(server.url(), 100ms)), ApiException::kTimeout);
