@@ -14,6 +14,9 @@ struct ButtonLabel {
     QRect icon;
     QRect textRect;
     QString text;
+    // How `text` is drawn: with Qt's shortcut flag while it is whole ("&Print" shows "Print"),
+    // with none once it was cut and its mark taken out.
+    int textFlags = 0;
 };
 ButtonLabel buttonLabel(const QPushButton* button, const QRect& contents);
 

@@ -124,13 +124,28 @@ bool registerFonts() {
     return ok;
 }
 
+namespace {
+// The text a shortcut mark leaves on screen: "&Print" shows "Print", "&&" one "&".
+QString withoutShortcutMark(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out.append(text.at(i));
+    }
+    return out;
+}
+}  // namespace
+
 ButtonLabel buttonLabel(const QPushButton* b, const QRect& contents) {
     // The style sizes a button for its icon, a small gap and its text inside the padding. The
     // label's own gap is wider, so when the button stands at its size hint (or a row squeezes
     // it) the gap narrows first, then the text borrows the padding, and only then is it cut.
+    // A text may carry a shortcut mark (Qt's own dialogs: "&Print"), which is not drawn.
     const QFontMetrics fm = b->fontMetrics();
     const QSize iconPx = b->iconSize().boundedTo(contents.size());
-    const int full = fm.horizontalAdvance(b->text());
+    const QString shown = withoutShortcutMark(b->text());
+    const int full = fm.horizontalAdvance(shown);
     const int minGap = space::xs;
     QRect area = contents;
     int gap = qBound(minGap, area.width() - iconPx.width() - full, int(space::sm));
@@ -140,8 +155,18 @@ ButtonLabel buttonLabel(const QPushButton* b, const QRect& contents) {
     }
     const int room = qMax(0, area.width() - iconPx.width() - gap);
     ButtonLabel out;
-    out.text = full <= room ? b->text() : fm.elidedText(b->text(), Qt::ElideRight, room);
-    const int textWidth = qMin(room, fm.horizontalAdvance(out.text));
+    int textWidth = full;
+    if (full <= room) {
+        out.text = b->text();
+        QStyleOptionButton option;
+        option.initFrom(b);
+        out.textFlags = b->style()->styleHint(QStyle::SH_UnderlineShortcut, &option, b) ? Qt::TextShowMnemonic
+                                                                                         : Qt::TextHideMnemonic;
+    } else {
+        // Cut, the text loses its mark: an "&" left in it is a character of its own.
+        out.text = fm.elidedText(shown, Qt::ElideRight, room);
+        textWidth = qMin(room, fm.horizontalAdvance(out.text));
+    }
     const int start = area.left() + (area.width() - (iconPx.width() + gap + textWidth)) / 2;
     out.icon = QRect(start, area.top() + (area.height() - iconPx.height()) / 2, iconPx.width(), iconPx.height());
     out.textRect = QRect(start + iconPx.width() + gap, area.top(), textWidth, area.height());
@@ -231,7 +256,8 @@ private:
         const bool enabled = b->isEnabled();
         b->icon().paint(&p, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
                         b->isChecked() ? QIcon::On : QIcon::Off);
-        b->style()->drawItemText(&p, textRect, Qt::AlignCenter, option.palette, enabled, text, QPalette::ButtonText);
+        b->style()->drawItemText(&p, textRect, Qt::AlignCenter | label.textFlags, option.palette, enabled, text,
+                                 QPalette::ButtonText);
     }
 };
 }  // namespace

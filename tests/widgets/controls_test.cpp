@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include "screens/products/pull_to_preview.h"
 #include "ui/app_icon.h"
 #include "ui/button_label.h"
+#include "ui/kit/controls.h"
 #include "ui/motion.h"
 #include "ui_fixture.h"
 #include "widgets/adaptive_rows.h"
@@ -120,6 +123,81 @@ TEST_F(UiTest, AButtonWithAnIconKeepsItsWholeLabelAtItsSizeHint) {
         EXPECT_TRUE(b->rect().contains(label.icon));
         // Right to left: the icon leads, on the right of its text, and they do not overlap.
         EXPECT_GE(label.icon.left(), label.textRect.right());
+    }
+}
+
+namespace {
+// Passes every text drawing on to the standard style and keeps what it was asked to draw.
+class TextRecordingStyle : public QProxyStyle {
+public:
+    TextRecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                      const QString& text, QPalette::ColorRole role) const override {
+        if (!text.isEmpty()) drawn.append({text, flags});
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, role);
+    }
+    mutable QList<QPair<QString, int>> drawn;
+};
+
+// What a drawn text puts on screen: with a shortcut flag, "&x" shows "x" and "&&" one "&".
+QString onScreen(const QString& text, int flags) {
+    if (!(flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic))) return text;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out.append(text.at(i));
+    }
+    return out;
+}
+}  // namespace
+
+// Qt's own dialogs give their buttons a shortcut mark ("&Print", in Arabic "ا&طبع"): a button
+// with an icon shows its text without the mark, whole or cut, as a button without one does.
+TEST_F(UiTest, AButtonWithAnIconNeverShowsItsShortcutMark) {
+    struct Case {
+        const char* text;
+        const char* shown;  // nullptr: cut
+        bool busy;          // the kit's busy button instead of a plain one
+        int squeeze;        // pixels under the size hint
+    } cases[] = {
+        {"&Print", "Print", false, 0},
+        {"ا&طبع", "اطبع", false, 0},
+        {"Save && close", "Save & close", false, 0},
+        {"احفظ", "احفظ", false, 0},
+        {"ا&طبع", "اطبع", true, 0},
+        {"&Save all the changes now && close", nullptr, false, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        QPushButton* b = c.busy ? new kit::BusyButton(text, QStringLiteral("busy")) : new QPushButton(text);
+        b->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm));
+        auto* style = new TextRecordingStyle;
+        style->setParent(b);
+        b->setStyle(style);
+        b->setLayoutDirection(Qt::RightToLeft);
+        b->setParent(window_.get());
+        b->ensurePolished();
+        const QSize hint = b->sizeHint();
+        place(window_.get(), b, QSize(hint.width() - c.squeeze, hint.height()));
+        style->drawn.clear();
+        b->grab();
+        ASSERT_EQ(style->drawn.size(), 1);
+        const QString shown = onScreen(style->drawn.front().first, style->drawn.front().second);
+        if (c.shown) {
+            EXPECT_EQ(shown.toStdString(), c.shown);
+            // The label is measured as shown, so the icon and the text stay one centred group.
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.iconSize = b->iconSize();
+            const auto label =
+                AppTheme::buttonLabel(b, b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b));
+            EXPECT_EQ(label.textRect.width(), b->fontMetrics().horizontalAdvance(shown));
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Save"))) << shown.toStdString();
+        }
+        delete b;
     }
 }
 

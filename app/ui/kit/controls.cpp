@@ -295,36 +295,6 @@ void BusyButton::resizeEvent(QResizeEvent* event) {
     placePulse();
 }
 
-void BusyButton::paintEvent(QPaintEvent* event) {
-    if (icon().isNull() || busy_) {
-        QPushButton::paintEvent(event);
-        return;
-    }
-    // The style sheet's label of a right-to-left button puts the icon near the middle and the
-    // text at the far edge; the icon and the text are drawn here as one centred group, the
-    // icon leading.
-    QStylePainter p(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const QIcon mark = option.icon;
-    option.icon = QIcon();
-    option.text.clear();
-    p.drawControl(QStyle::CE_PushButton, option);
-    const QSize iconPx = iconSize();
-    const int gap = AppTheme::space::sm;
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int start = (width() - (iconPx.width() + gap + textWidth)) / 2;
-    const int iconTop = (height() - iconPx.height()) / 2;
-    QRect iconRect(start, iconTop, iconPx.width(), iconPx.height());
-    QRect textRect(start + iconPx.width() + gap, 0, textWidth, height());
-    if (layoutDirection() == Qt::RightToLeft) {
-        textRect.moveLeft(start);
-        iconRect.moveLeft(start + textWidth + gap);
-    }
-    mark.paint(&p, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    style()->drawItemText(&p, textRect, Qt::AlignCenter, option.palette, isEnabled(), text(), QPalette::ButtonText);
-}
-
 void BusyButton::placePulse() {
     const int s = AppTheme::size::busy;
     pulse_->setGeometry((width() - s) / 2, (height() - s) / 2, s, s);
