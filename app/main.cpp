@@ -36,6 +36,7 @@
 #include "platform/platform.h"
 #include "screens/screen_registry.h"
 #include "services/instagram_follow.h"
+#include "screens/auth/auth_routes.h"
 
 namespace startup {
 

@@ -22,17 +22,25 @@
 #include "screens/settings/settings_routes.h"
 #include "screens/shell/shell_routes.h"
 
-// The screens that other areas open, one small struct each with named fields, declared in
-// their area's <area>_routes.h. A screen's area registers a factory for its route
-// (screens::registerRoute); until it does, opening the route shows a placeholder page with
-// the screen's Arabic title.
+// Every area's routes, gathered: for what must see them all (the check that each has an Arabic
+// title and a name of its own). A screen includes only the areas' headers of the routes it
+// opens, never this one.
 namespace routes {
 
-using Route = Join<AuthRoutes, ShellRoutes, HomeRoutes, PosRoutes, ProductsRoutes, PricingRoutes, OrdersRoutes,
-                   CustomersRoutes, CouponsRoutes, AnalyticsRoutes, InventoryRoutes, AccountingRoutes, AddonsRoutes,
-                   DigitalRoutes, SettingsRoutes, DesignRoutes, GuidanceRoutes, AssistantRoutes, ChannelsRoutes>;
+namespace detail {
+template <typename... Lists>
+struct Join;
+template <typename... Rs>
+struct Join<List<Rs...>> {
+    using type = List<Rs...>;
+};
+template <typename... As, typename... Bs, typename... Rest>
+struct Join<List<As...>, List<Bs...>, Rest...> : Join<List<As..., Bs...>, Rest...> {};
+}  // namespace detail
 
-// The route's name (object names, logs, tests).
-QString nameOf(const Route& route);
+using All = typename detail::Join<AuthRoutes, ShellRoutes, HomeRoutes, PosRoutes, ProductsRoutes, PricingRoutes,
+                                  OrdersRoutes, CustomersRoutes, CouponsRoutes, AnalyticsRoutes, InventoryRoutes,
+                                  AccountingRoutes, AddonsRoutes, DigitalRoutes, SettingsRoutes, DesignRoutes,
+                                  GuidanceRoutes, AssistantRoutes, ChannelsRoutes>::type;
 
 }  // namespace routes

@@ -5,26 +5,20 @@
 #include <map>
 
 #include "core/async.h"
+#include "screens/assistant/assistant_routes.h"
 #include "screens/common/account_actions.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 
-namespace routes {
-
-QString nameOf(const Route& route) {
-    return std::visit([](const auto& r) { return QString::fromLatin1(std::decay_t<decltype(r)>::kName); }, route);
-}
-
-}  // namespace routes
-
 namespace screens {
 
 namespace {
 
-std::map<size_t, RouteFactory>& table() {
-    static std::map<size_t, RouteFactory> t;
+// By route name: names are one per route (the routes test checks it).
+std::map<QByteArray, RouteFactory>& table() {
+    static std::map<QByteArray, RouteFactory> t;
     return t;
 }
 
@@ -68,22 +62,24 @@ private:
 }  // namespace
 
 namespace detail {
-void registerIndex(size_t index, RouteFactory factory) { table()[index] = std::move(factory); }
-void registerMaker(size_t index, QWidget* (*maker)(const routes::Route&)) { table()[index] = RouteFactory(maker); }
+void registerFactory(const char* name, RouteFactory factory) { table()[QByteArray(name)] = std::move(factory); }
+void registerMaker(const char* name, QWidget* (*maker)(const routes::Route&)) {
+    table()[QByteArray(name)] = RouteFactory(maker);
+}
 }  // namespace detail
 
-bool isRegistered(const routes::Route& route) { return table().count(route.index()) != 0; }
+bool isRegistered(const routes::Route& route) { return table().count(QByteArray(route.name())) != 0; }
 
 QWidget* open(const routes::Route& route) {
-    const auto it = table().find(route.index());
+    const auto it = table().find(QByteArray(route.name()));
     if (it != table().end() && it->second) return it->second(route);
     return new PlaceholderPage(route);
 }
 
 QString titleOf(const routes::Route& route) {
-    if (const auto* assistant = std::get_if<routes::Assistant>(&route); assistant && assistant->setupMode)
+    if (const auto* assistant = route.as<routes::Assistant>(); assistant && assistant->setupMode)
         return QStringLiteral("تجهيز متجرك");
-    return std::visit([](const auto& r) { return QString::fromUtf8(std::decay_t<decltype(r)>::kTitle); }, route);
+    return QString::fromUtf8(route.title());
 }
 
 const routes::Route* placeholderRoute(const QWidget* page) {

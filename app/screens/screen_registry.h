@@ -3,9 +3,8 @@
 #include <QString>
 #include <functional>
 #include <type_traits>
-#include <variant>
 
-#include "screens/routes.h"
+#include "screens/route_list.h"
 
 class QWidget;
 
@@ -16,38 +15,28 @@ namespace screens {
 using RouteFactory = std::function<QWidget*(const routes::Route&)>;
 
 namespace detail {
-void registerIndex(size_t index, RouteFactory factory);
-void registerMaker(size_t index, QWidget* (*maker)(const routes::Route&));
+void registerFactory(const char* name, RouteFactory factory);
+void registerMaker(const char* name, QWidget* (*maker)(const routes::Route&));
 // A factory that holds nothing is made anew at each call, so the registry keeps only the
 // address of this function.
 template <typename R, typename F>
 QWidget* makeWith(const routes::Route& route) {
-    return F{}(std::get<R>(route));
+    return F{}(*route.as<R>());
 }
-template <typename T, typename... Ts>
-constexpr size_t indexIn(const std::variant<Ts...>*) {
-    constexpr bool same[] = {std::is_same_v<T, Ts>...};
-    for (size_t i = 0; i < sizeof...(Ts); ++i)
-        if (same[i]) return i;
-    return sizeof...(Ts);
-}
-template <typename R>
-constexpr size_t indexOf = indexIn<R>(static_cast<const routes::Route*>(nullptr));
 }  // namespace detail
 
 // Registers the factory of one route. The program's routes register while the program
 // loads; a factory that captures nothing is kept as a plain address, so registering sixty of
 // them calls nothing of their areas' code (which would be read from disk, a page or more per
 // area, before the first frame).
-template <typename R, typename F>
+template <routes::IsRoute R, typename F>
 [[gnu::always_inline]] inline void registerRoute(F factory) {
-    static_assert(detail::indexOf<R> < std::variant_size_v<routes::Route>, "not a route");
     if constexpr (std::is_empty_v<F> && std::is_default_constructible_v<F>) {
         (void)factory;
-        detail::registerMaker(detail::indexOf<R>, &detail::makeWith<R, F>);
+        detail::registerMaker(R::kName, &detail::makeWith<R, F>);
     } else {
-        detail::registerIndex(detail::indexOf<R>,
-                              [factory = std::move(factory)](const routes::Route& r) { return factory(std::get<R>(r)); });
+        detail::registerFactory(R::kName,
+                                [factory = std::move(factory)](const routes::Route& r) { return factory(*r.as<R>()); });
     }
 }
 

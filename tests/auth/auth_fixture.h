@@ -31,6 +31,9 @@
 #include "ui/notifications.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/shell/shell_routes.h"
 
 namespace auth_test {
 

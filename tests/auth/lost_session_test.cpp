@@ -6,6 +6,7 @@
 #include "core/prefs.h"
 #include "services/offline_store.h"
 #include "startup.h"
+#include "screens/shell/shell_routes.h"
 
 namespace auth_test {
 namespace {

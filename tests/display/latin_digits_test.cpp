@@ -29,6 +29,7 @@
 #include "ui/snack.h"
 #include "widgets/elided_label.h"
 #include "widgets/tabular_text.h"
+#include "screens/routes.h"
 
 namespace {
 

@@ -17,6 +17,9 @@
 #include "ui/kit/load_view.h"
 #include "ui/kit/page.h"
 #include "widgets/kpi_card.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace shell_test {
 namespace {

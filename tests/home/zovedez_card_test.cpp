@@ -7,6 +7,7 @@
 #include "screens/screen_registry.h"
 #include "services/usage_events.h"
 #include "shell/shell_fixture.h"
+#include "screens/orders/orders_routes.h"
 
 namespace shell_test {
 namespace {

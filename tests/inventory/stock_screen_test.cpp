@@ -16,6 +16,7 @@
 #include "services/inventory_service.h"
 #include "services/service_common.h"
 #include "ui/kit/load_view.h"
+#include "screens/pos/pos_routes.h"
 
 namespace inventory_test {
 namespace {

@@ -21,6 +21,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/submit.h"
 #include "widgets/unsaved_guard.h"
+#include "screens/assistant/assistant_routes.h"
 
 namespace kit_test {
 namespace {
@@ -303,9 +304,8 @@ TEST_F(KitTest, DisabledButtonsLookDisabledInEveryStyle) {
 
 TEST_F(KitTest, PlaceholderPagesAreNeverATrap) {
     // Every route has its screen by now: take two away for the test, as if not built yet.
-    using screens::detail::indexOf;
-    screens::detail::registerIndex(indexOf<routes::AiConnect>, nullptr);
-    screens::detail::registerIndex(indexOf<routes::AiImport>, nullptr);
+    screens::detail::registerFactory(routes::AiConnect::kName, nullptr);
+    screens::detail::registerFactory(routes::AiImport::kName, nullptr);
     struct Restore {
         ~Restore() {
             screens::registerRoute<routes::AiConnect>([](const routes::AiConnect&) { return new AiConnectScreen; });

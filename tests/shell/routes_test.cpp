@@ -1,17 +1,22 @@
 // Every typed route: an Arabic title for its page or placeholder, and the screens other
 // areas open by route reach the built screen, not a placeholder.
 
+#include <QSet>
 #include <utility>
 
+#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "shell_fixture.h"
+#include "screens/analytics/analytics_routes.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/customers/customers_routes.h"
 
 namespace shell_test {
 namespace {
 
-template <size_t... I>
-std::vector<routes::Route> everyRoute(std::index_sequence<I...>) {
-    return {routes::Route(std::in_place_index<I>)...};
+template <typename... Rs>
+std::vector<routes::Route> everyRoute(routes::List<Rs...>) {
+    return {routes::Route(Rs{})...};
 }
 
 // Arabic letters and no Latin ones (a class name falling through would be Latin).
@@ -26,10 +31,15 @@ bool arabicTitle(const QString& title) {
 
 using RoutesTest = ShellTest;
 
-TEST_F(RoutesTest, EveryRouteHasAnArabicTitle) {
-    for (const routes::Route& route : everyRoute(std::make_index_sequence<std::variant_size_v<routes::Route>>{}))
+// A route is known by its name (the registry finds its factory by it): no two share one.
+TEST_F(RoutesTest, EveryRouteHasAnArabicTitleAndANameOfItsOwn) {
+    QSet<QString> names;
+    for (const routes::Route& route : everyRoute(routes::All{})) {
         EXPECT_TRUE(arabicTitle(screens::titleOf(route)))
             << routes::nameOf(route).toStdString() << ": " << screens::titleOf(route).toStdString();
+        EXPECT_FALSE(names.contains(routes::nameOf(route))) << routes::nameOf(route).toStdString();
+        names.insert(routes::nameOf(route));
+    }
     EXPECT_EQ(screens::titleOf(routes::Assistant{true}), QStringLiteral("تجهيز متجرك"));
     EXPECT_EQ(screens::titleOf(routes::Assistant{}), QStringLiteral("مساعد كافريل"));
 }

@@ -4,6 +4,8 @@
 
 #include "core/api_client.h"
 #include "screens/shell/shell_rules.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/settings/settings_routes.h"
 
 namespace {
 
@@ -105,7 +107,8 @@ TEST_F(ShellRules, FirstPagesAndWidthsOfDestinations) {
     EXPECT_EQ(routes::nameOf(items[1].route), QStringLiteral("PosScreen"));
     EXPECT_TRUE(items[1].fullWidth);
     EXPECT_EQ(routes::nameOf(items[2].route), QStringLiteral("OrdersScreen"));
-    EXPECT_EQ(std::get<routes::Orders>(items[2].route).status, QString());
+    ASSERT_TRUE(items[2].route.is<routes::Orders>());
+    EXPECT_EQ(items[2].route.as<routes::Orders>()->status, QString());
     EXPECT_FALSE(items[2].fullWidth);
     EXPECT_EQ(routes::nameOf(items[4].route), QStringLiteral("MoreScreen"));
     EXPECT_TRUE(items[4].tourText.contains(QStringLiteral("المستودع")));
@@ -286,7 +289,10 @@ TEST_F(ShellRules, SettingsHubSectionsByAccount) {
     EXPECT_EQ(sections[0].rows[1].subtitle, QStringLiteral("الرقم والبريد والعنوان"));
     apply(digital);
     EXPECT_EQ(shell::settingsHubSections()[1].rows[1].subtitle, QStringLiteral("شام/سيرياتيل/MTN كاش والحوالات"));
-    EXPECT_EQ(std::get<routes::Settings>(*shell::settingsHubSections()[1].rows[0].route).tab, QStringLiteral("pricing"));
+    const auto digitalSections = shell::settingsHubSections();
+    const auto* pricing = digitalSections[1].rows[0].route->as<routes::Settings>();
+    ASSERT_NE(pricing, nullptr);
+    EXPECT_EQ(pricing->tab, QStringLiteral("pricing"));
 }
 
 }  // namespace

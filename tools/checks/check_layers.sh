@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file of a lower layer of app/ includes a header of a higher one, when one screen
-# area includes another (what two areas share lives in screens/common/), or when the UI-free
+# area includes another (what two areas share lives in screens/common/; an area's
+# <area>_routes.h is open to all, to open its screens), or when the UI-free
 # core includes a QtGui or QtWidgets header. Layers, lowest first:
 #   core (with platform/platform.h)  <-  models  <-  services  <-  ui base (ui/,
 #   platform/desktop_platform.h)  <-  widgets  <-  the screen kit (ui/kit/)  <-  screens
@@ -48,7 +49,8 @@ function area(path,   parts) {
       printf "layer: %s includes %s (a plugin knows only the platform interfaces)\n", substr(file, 3), inc; bad = 1
     }
     from = area(file); to = area(inc)
-    if (from != "" && to != "" && to != from && to != "common") {
+    # The routes header of an area is its door: any area may open the screens of another through it.
+    if (from != "" && to != "" && to != from && to != "common" && inc !~ /^screens\/[^\/]+\/[^\/]+_routes\.h$/) {
       printf "layer: %s includes %s (another area; shared code goes in screens/common)\n", substr(file, 3), inc; bad = 1
     }
   } else if (own == 0 && line ~ gui) {

@@ -56,6 +56,12 @@ for c in "${cases[@]}"; do
   unplant "$rel"
 done
 
+# An area opens the screens of another through that area's routes header, and through nothing
+# else of it (see "one area including another" above).
+plant screens/orders/orders_screen.cpp '#include "screens/products/products_routes.h"'
+expect pass "an area including the routes header of another" check_layers.sh "$WORK/app"
+unplant screens/orders/orders_screen.cpp
+
 # Allowed forms stay allowed: zero, a halved token, a round dot.
 plant screens/orders/orders_screen.cpp 'void f(QVBoxLayout* l, CardFrame* c) { l->setContentsMargins(0, 0, 0, 0); l->setSpacing(AppTheme::space::sm / 2); c->setRound(); c->setRadius(0); }'
 expect pass "zero, a halved token and a round dot" check_tokens.sh "$WORK/app/screens"

@@ -4,6 +4,7 @@
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/accounting/accounting_routes.h"
 
 namespace {
 

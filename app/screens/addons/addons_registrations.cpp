@@ -6,6 +6,8 @@
 #include "screens/addons/integrations_screen.h"
 #include "screens/addons/notification_prefs_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/addons/addons_routes.h"
+#include "screens/settings/settings_routes.h"
 
 namespace {
 

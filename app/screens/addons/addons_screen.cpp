@@ -26,6 +26,14 @@
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
+#include "screens/accounting/accounting_routes.h"
+#include "screens/analytics/analytics_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/design/design_routes.h"
+#include "screens/digital/digital_routes.h"
+#include "screens/inventory/inventory_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/settings/settings_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "screens/routes.h"
 #include "ui/kit/page.h"
+#include "screens/route_list.h"
 
 // The catalogue of optional tools: suggested, on and other ones; switched on, removed,
 // declined, opened at their setup screen. Every change goes through AddonsService, whose

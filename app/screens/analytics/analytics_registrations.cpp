@@ -7,6 +7,7 @@
 #include "screens/analytics/referral_links_screen.h"
 #include "screens/analytics/traffic_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/analytics/analytics_routes.h"
 
 namespace {
 

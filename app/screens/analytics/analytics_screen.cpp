@@ -31,6 +31,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
+#include "screens/accounting/accounting_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -4,6 +4,7 @@
 #include "screens/assistant/ai_connect_screen.h"
 #include "screens/assistant/ai_import_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/assistant/assistant_routes.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "screens/assistant/assistant_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/assistant/assistant_routes.h"
 
 namespace {
 

@@ -28,7 +28,6 @@
 #include "screens/assistant/conversation_list.h"
 #include "screens/assistant/conversation_style.h"
 #include "screens/common/page_help.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/addons_service.h"
 #include "services/insights_service.h"
@@ -47,6 +46,16 @@
 #include "widgets/fade_image.h"
 #include "widgets/flow_layout.h"
 #include "widgets/mascot.h"
+#include "screens/analytics/analytics_routes.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/design/design_routes.h"
+#include "screens/digital/digital_routes.h"
+#include "screens/inventory/inventory_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
 
 namespace cs = conversation_style;
 namespace rules = assistant_rules;

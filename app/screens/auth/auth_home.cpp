@@ -2,6 +2,8 @@
 
 #include "core/api_client.h"
 #include "screens/screen_registry.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/shell/shell_routes.h"
 
 namespace auth_home {
 

@@ -9,6 +9,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/auth/auth_routes.h"
 
 namespace {
 

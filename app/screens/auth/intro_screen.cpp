@@ -16,6 +16,9 @@
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/auth_home.h"
 #include "screens/auth/auth_style.h"
+#include "screens/auth/auth_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/shell/shell_routes.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ routes::Route IntroScreen::nextHomeRoute() {
 }
 
 QWidget* IntroScreen::nextHome() {
-    if (std::holds_alternative<routes::AuthChoice>(nextHomeRoute())) return new AuthChoiceScreen;
+    if (nextHomeRoute().is<routes::AuthChoice>()) return new AuthChoiceScreen;
     return auth_home::homeForRole();
 }
 

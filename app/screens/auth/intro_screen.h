@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QWidget>
 #include <chrono>
+#include "screens/route_list.h"
 
-#include "screens/routes.h"
 
 class QTimer;
 class QVariantAnimation;

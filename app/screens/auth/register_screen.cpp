@@ -42,6 +42,7 @@
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
 #include "widgets/help_tip.h"
+#include "screens/shell/shell_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -7,6 +7,8 @@
 #include "screens/channels/payment_methods_screen.h"
 #include "screens/channels/team_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/channels/channels_routes.h"
+#include "screens/settings/settings_routes.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "ui/notifications.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
+#include "screens/auth/auth_routes.h"
 
 namespace {
 

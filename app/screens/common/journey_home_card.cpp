@@ -15,6 +15,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
+#include "screens/guidance/guidance_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

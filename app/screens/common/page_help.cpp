@@ -24,6 +24,7 @@
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "screens/assistant/assistant_routes.h"
 
 namespace {
 

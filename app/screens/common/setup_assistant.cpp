@@ -19,6 +19,7 @@
 #include "ui/theme.h"
 #include "ui/tinted_link.h"
 #include "widgets/mascot.h"
+#include "screens/assistant/assistant_routes.h"
 
 namespace setup_assistant {
 

@@ -3,6 +3,7 @@
 
 #include "screens/coupons/coupons_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/coupons/coupons_routes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "screens/customers/reviews_screen.h"
 #include "screens/customers/wallet_topups_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/customers/customers_routes.h"
 
 namespace {
 

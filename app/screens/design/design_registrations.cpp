@@ -5,6 +5,7 @@
 #include "screens/design/store_design_screen.h"
 #include "screens/design/store_popup_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/design/design_routes.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "screens/digital/digital_hub_screen.h"
 #include "screens/digital/digital_product_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/digital/digital_routes.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "screens/digital/digital_style.h"
 #include "screens/digital/hub_common.h"
 #include "screens/digital/hub_tabs.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/digital_hub_service.h"
 #include "ui/alert_dialog.h"
@@ -23,6 +22,7 @@
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
 #include "widgets/help_tip.h"
+#include "screens/orders/orders_routes.h"
 
 namespace digital_hub_ui {
 

@@ -10,12 +10,12 @@
 #include "screens/digital/digital_style.h"
 #include "screens/digital/hub_common.h"
 #include "screens/digital/hub_tabs.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/digital_service.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/card_frame.h"
+#include "screens/orders/orders_routes.h"
 
 namespace digital_hub_ui {
 

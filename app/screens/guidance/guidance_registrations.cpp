@@ -5,6 +5,7 @@
 #include "screens/guidance/journey_screen.h"
 #include "screens/guidance/lessons_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/guidance/guidance_routes.h"
 
 namespace {
 

@@ -22,6 +22,12 @@
 #include "ui/snack.h"
 #include "widgets/brand_logo.h"
 #include "widgets/card_frame.h"
+#include "screens/addons/addons_routes.h"
+#include "screens/guidance/guidance_routes.h"
+#include "screens/inventory/inventory_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -27,6 +27,14 @@
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
+#include "screens/analytics/analytics_routes.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/design/design_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

@@ -48,6 +48,10 @@
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
 #include "widgets/store_avatar.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/guidance/guidance_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/shell/shell_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

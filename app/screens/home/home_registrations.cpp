@@ -3,6 +3,7 @@
 
 #include "screens/home/dashboard_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/home/home_routes.h"
 
 namespace {
 

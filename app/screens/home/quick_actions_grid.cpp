@@ -14,6 +14,9 @@
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/elided_label.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

@@ -35,6 +35,9 @@
 #include "ui/tinted_link.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
+#include "screens/design/design_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

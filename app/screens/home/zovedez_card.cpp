@@ -18,6 +18,9 @@
 #include "ui/navigator.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
+#include "screens/addons/addons_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

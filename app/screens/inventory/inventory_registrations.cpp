@@ -7,6 +7,7 @@
 #include "screens/inventory/suppliers_screen.h"
 #include "screens/inventory/warehouses_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/inventory/inventory_routes.h"
 
 namespace {
 

@@ -29,6 +29,8 @@
 #include "widgets/empty_state.h"
 #include "widgets/kpi_card.h"
 #include "widgets/list_skeleton.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

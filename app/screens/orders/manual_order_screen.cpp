@@ -24,7 +24,6 @@
 #include "screens/orders/order_ui.h"
 #include "screens/orders/orders_style.h"
 #include "screens/orders/picker_sheet.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/merchant_tools_service.h"
 #include "ui/alert_dialog.h"
@@ -41,6 +40,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/section_card.h"
 #include "widgets/unsaved_guard.h"
+#include "screens/orders/orders_routes.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 #include "screens/orders/orders_style.h"
 #include "screens/orders/shipment_section.h"
 #include "screens/orders/whatsapp_draft.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/orders_service.h"
 #include "ui/alert_dialog.h"
@@ -42,6 +41,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
+#include "screens/orders/orders_routes.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "screens/orders/order_edit_screen.h"
 #include "screens/orders/order_invoice_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/orders/orders_routes.h"
 
 namespace {
 

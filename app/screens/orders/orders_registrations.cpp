@@ -7,6 +7,7 @@
 #include "screens/orders/order_detail_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/orders/orders_routes.h"
 
 namespace {
 

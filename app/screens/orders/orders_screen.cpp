@@ -22,7 +22,6 @@
 #include "screens/common/page_help.h"
 #include "screens/common/timing.h"
 #include "screens/orders/orders_style.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
@@ -44,6 +43,7 @@
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
 #include "widgets/sticky_action_bar.h"
+#include "screens/orders/orders_routes.h"
 
 namespace {
 

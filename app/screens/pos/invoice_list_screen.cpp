@@ -13,7 +13,6 @@
 #include "core/formatters.h"
 #include "screens/pos/invoice_sheet.h"
 #include "screens/pos/pos_style.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/offline_store.h"
 #include "services/pos_service.h"
@@ -26,6 +25,7 @@
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"
+#include "screens/pos/pos_routes.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "screens/pos/pos_screen.h"
 #include "screens/pos/printer_settings_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/pos/pos_routes.h"
 
 namespace {
 

@@ -34,7 +34,6 @@
 #include "screens/pos/receipt_printer.h"
 #include "screens/pos/shift_sheets.h"
 #include "screens/pos/terminal_style.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/offline_store.h"
 #include "services/pos_service.h"
@@ -51,6 +50,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/error_retry.h"
 #include "widgets/list_skeleton.h"
+#include "screens/pos/pos_routes.h"
 
 namespace {
 

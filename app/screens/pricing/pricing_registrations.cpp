@@ -2,6 +2,7 @@
 
 #include "screens/pricing/pricing_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/pricing/pricing_routes.h"
 
 namespace {
 

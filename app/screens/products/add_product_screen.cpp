@@ -30,7 +30,6 @@
 #include "screens/products/pull_to_preview.h"
 #include "screens/products/variants_model.h"
 #include "screens/products/variants_section.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/catalog_extras_service.h"
 #include "services/products_service.h"
@@ -46,6 +45,8 @@
 #include "widgets/app_switch.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "widgets/error_retry.h"
 #include "widgets/fade_image.h"
 #include "widgets/list_skeleton.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

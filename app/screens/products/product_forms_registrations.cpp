@@ -4,6 +4,7 @@
 #include "screens/products/add_product_screen.h"
 #include "screens/products/edit_product_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "screens/products/categories_screen.h"
 #include "screens/products/products_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

@@ -31,6 +31,10 @@
 #include "widgets/error_retry.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/pricing/pricing_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/digital_service.h"
 #include "ui/app_icon.h"
@@ -32,6 +31,7 @@
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
+#include "screens/digital/digital_routes.h"
 
 namespace digital_section {
 

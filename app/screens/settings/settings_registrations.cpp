@@ -4,6 +4,7 @@
 #include "screens/screen_registry.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/settings/store_location_screen.h"
+#include "screens/settings/settings_routes.h"
 
 namespace {
 

@@ -33,6 +33,8 @@
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/status_chip.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
 
 namespace {
 

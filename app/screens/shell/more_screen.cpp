@@ -36,6 +36,12 @@
 #include "widgets/section_card.h"
 #include "widgets/status_chip.h"
 #include "widgets/store_avatar.h"
+#include "screens/accounting/accounting_routes.h"
+#include "screens/addons/addons_routes.h"
+#include "screens/guidance/guidance_routes.h"
+#include "screens/inventory/inventory_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/shell/shell_routes.h"
 
 struct MoreScreen::State {
     std::optional<PosToday> today;

@@ -3,9 +3,9 @@
 #include <QCoroTask>
 
 #include "ui/kit/page.h"
+#include "screens/route_list.h"
 #include <memory>
 
-#include "screens/routes.h"
 
 // The last destination of the shell: one page of cards that reaches every feature without
 // a sidebar destination, plus today's counter figures, sign-out and account deletion.

@@ -6,6 +6,7 @@
 #include "screens/shell/more_screen.h"
 #include "screens/shell/settings_hub_screen.h"
 #include "screens/shell/shell_screen.h"
+#include "screens/shell/shell_routes.h"
 
 namespace {
 

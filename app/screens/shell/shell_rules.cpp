@@ -1,6 +1,19 @@
 #include "screens/shell/shell_rules.h"
 
 #include "core/api_client.h"
+#include "screens/analytics/analytics_routes.h"
+#include "screens/assistant/assistant_routes.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/design/design_routes.h"
+#include "screens/digital/digital_routes.h"
+#include "screens/guidance/guidance_routes.h"
+#include "screens/home/home_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/pos/pos_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
+#include "screens/shell/shell_routes.h"
 
 namespace services {
 ChangeCounter& startTutorialTick() {
@@ -22,14 +35,7 @@ bool addon(const char* key) { return ApiClient::addonOn(QString::fromLatin1(key)
 
 NavItem item(const char* icon, const char* activeIcon, const QString& label, const QString& tour,
              routes::Route route, bool fullWidth = false) {
-    NavItem n;
-    n.icon = QString::fromLatin1(icon);
-    n.activeIcon = QString::fromLatin1(activeIcon);
-    n.label = label;
-    n.tourText = tour;
-    n.route = std::move(route);
-    n.fullWidth = fullWidth;
-    return n;
+    return NavItem{QString::fromLatin1(icon), QString::fromLatin1(activeIcon), label, tour, std::move(route), fullWidth};
 }
 
 HubRow row(const char* id, const char* icon, const QString& title, const QString& subtitle,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "services/change_counter.h"
+#include "screens/route_list.h"
 
 #include <QObject>
 #include <QString>
 #include <optional>
 
-#include "screens/routes.h"
 #include <vector>
 
 // What the signed-in frame offers, decided from the session in ApiClient. Kept apart from

@@ -7,6 +7,7 @@
 #include "counter_screen_fixture.h"
 #include "services/sync_service.h"
 #include "widgets/ui_fixture.h"
+#include "screens/pos/pos_routes.h"
 
 namespace counter_screen_test {
 namespace {

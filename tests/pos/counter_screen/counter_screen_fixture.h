@@ -14,9 +14,9 @@
 #include "screens/pos/cart_panel.h"
 #include "screens/pos/pos_screen.h"
 #include "screens/pos/product_grid.h"
-#include "screens/routes.h"
 #include "screens/screen_registry.h"
 #include "services/pos_service.h"
+#include "screens/pos/pos_routes.h"
 
 namespace counter_screen_test {
 

@@ -7,6 +7,7 @@
 #include "counter_fixture.h"
 #include "screens/pos/camera_scanner_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/pos/pos_routes.h"
 
 using barcode_frames::Symbology;
 using namespace counter_test;
