@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <map>
+#include <string_view>
 
 #include "core/async.h"
 #include "screens/assistant/assistant_routes.h"
@@ -16,9 +17,10 @@ namespace screens {
 
 namespace {
 
-// By route name: names are one per route (the routes test checks it).
-std::map<QByteArray, RouteFactory>& table() {
-    static std::map<QByteArray, RouteFactory> t;
+// By route name (a route's kName, a literal): names are one per route (the routes test
+// checks it).
+std::map<std::string_view, RouteFactory>& table() {
+    static std::map<std::string_view, RouteFactory> t;
     return t;
 }
 
@@ -62,16 +64,14 @@ private:
 }  // namespace
 
 namespace detail {
-void registerFactory(const char* name, RouteFactory factory) { table()[QByteArray(name)] = std::move(factory); }
-void registerMaker(const char* name, QWidget* (*maker)(const routes::Route&)) {
-    table()[QByteArray(name)] = RouteFactory(maker);
-}
+void registerFactory(const char* name, RouteFactory factory) { table()[name] = std::move(factory); }
+void registerMaker(const char* name, QWidget* (*maker)(const routes::Route&)) { table()[name] = RouteFactory(maker); }
 }  // namespace detail
 
-bool isRegistered(const routes::Route& route) { return table().count(QByteArray(route.name())) != 0; }
+bool isRegistered(const routes::Route& route) { return table().count(route.name()) != 0; }
 
 QWidget* open(const routes::Route& route) {
-    const auto it = table().find(QByteArray(route.name()));
+    const auto it = table().find(route.name());
     if (it != table().end() && it->second) return it->second(route);
     return new PlaceholderPage(route);
 }
