@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libzint-dev libzxing-dev librlottie-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libxkbcommon-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick openbox
   libsqlitecpp-dev libsqlite3-dev
   qt6-translations-l10n
   g++-mingw-w64-x86-64 wine64 openssl

@@ -1,0 +1,107 @@
+#include "core/bidi_text.h"
+
+#include <QRegularExpression>
+
+namespace bidi_text {
+namespace {
+
+constexpr QChar kLri(0x2066);
+constexpr QChar kPdi(0x2069);
+
+const QRegularExpression& marks() {
+    static const QRegularExpression re(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    return re;
+}
+
+bool isLatinCore(QChar c) {
+    if (c.isDigit()) return c.unicode() < 0x0660 || c.unicode() > 0x06F9;  // not Arabic-Indic
+    return c.isLetter() && c.script() == QChar::Script_Latin;
+}
+
+// Signs that belong to the run they stand in front of: "-3", "+963", "#ORD", "@name", "/path".
+bool isLeadingSign(QChar c) {
+    static const QString signs = QStringLiteral("+-\u2212#@/$%.(");
+    return signs.contains(c);
+}
+
+// Characters that stay inside a run when more of the run follows them.
+bool isInner(QChar c) {
+    if (isLatinCore(c)) return true;
+    static const QString inner = QStringLiteral(" +-\u2212#@/:._,%?=&~*()[]'\"|\\");
+    return inner.contains(c);
+}
+
+}  // namespace
+
+QString ltr(const QString& text) {
+    QString s = text;
+    s.remove(marks());
+    s = s.trimmed();
+    if (s.isEmpty()) return {};
+    return kLri + s + kPdi;
+}
+
+QString isolateLatinRuns(const QString& line) {
+    QString out;
+    out.reserve(line.size() + 8);
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    int depth = 0;  // inside an island the line already had
+    while (i < n) {
+        const QChar c = line.at(i);
+        if (c == kLri || c == QChar(0x2067) || c == QChar(0x2068)) {
+            ++depth;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == kPdi) {
+            if (depth > 0) --depth;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (depth > 0 || !isLatinCore(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A run starts here; take back the signs written just before it.
+        qsizetype start = i;
+        while (start > 0 && isLeadingSign(line.at(start - 1)) && out.endsWith(line.at(start - 1))) {
+            --start;
+            out.chop(1);
+        }
+        qsizetype end = i;  // one past the last Latin core character of the run
+        qsizetype j = i;
+        while (j < n) {
+            const QChar d = line.at(j);
+            if (isLatinCore(d)) {
+                end = ++j;
+            } else if (isInner(d)) {
+                ++j;
+            } else {
+                break;
+            }
+        }
+        // A closing bracket or a percent sign right after the run belongs to it.
+        while (end < n && (line.at(end) == QLatin1Char(')') || line.at(end) == QLatin1Char('%'))
+               && line.mid(start, end - start).count(QLatin1Char('(')) > line.mid(start, end - start).count(QLatin1Char(')'))) {
+            ++end;
+        }
+        out += kLri;
+        out += line.mid(start, end - start);
+        out += kPdi;
+        i = end;
+    }
+    return out;
+}
+
+QString plain(const QString& text) {
+    QString s = text;
+    s.remove(marks());
+    return s;
+}
+
+}  // namespace bidi_text
