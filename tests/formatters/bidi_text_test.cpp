@@ -35,7 +35,7 @@ TEST(BidiText, LatinRunsBecomeIslandsWithTheirSigns) {
         // Arabic-Indic digits are right-to-left text already.
         {QStringLiteral("٣ قطع"), QStringLiteral("٣ قطع")},
     };
-    for (const auto& c : cases) EXPECT_EQ(bidi_text::isolateLatinRuns(c.line), c.expected) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(bidi_text::isolateLatinRuns(c.line), c.expected) << c.line.toStdString();
 }
 
 TEST(BidiText, IslandIsTrimmedAndFreeOfOldMarks) {
@@ -44,7 +44,8 @@ TEST(BidiText, IslandIsTrimmedAndFreeOfOldMarks) {
     EXPECT_EQ(bidi_text::plain(bidi_text::isolateLatinRuns(QStringLiteral("JE-00001 · قيد"))), QStringLiteral("JE-00001 · قيد"));
 }
 
-// What the reader sees: in a line that starts with a code, the code must stay at the right
+// What the reader sees (x is read one character into a run: at a change of direction the
+// cursor's place is ambiguous): in a line that starts with a code, the code must stay at the right
 // (the start of an Arabic line) and read left to right; a date after Arabic text reads
 // 2026-12-17, not 17-12-2026.
 TEST(BidiText, DrawnOrderOfMixedLines) {
@@ -66,14 +67,14 @@ TEST(BidiText, DrawnOrderOfMixedLines) {
         EXPECT_TRUE(shown.isRightToLeft());
         const qsizetype j = shown.indexOf(QLatin1Char('J'));
         const qsizetype arabic = shown.indexOf(QChar(0x0642));
-        EXPECT_GT(xOf(shown, j), xOf(shown, arabic));           // code right of the Arabic
-        EXPECT_LT(xOf(shown, j), xOf(shown, j + 7));            // and read left to right
+        EXPECT_GT(xOf(shown, j + 1), xOf(shown, arabic + 1));  // code right of the Arabic
+        EXPECT_LT(xOf(shown, j + 1), xOf(shown, j + 7));       // and read left to right
     }
     {
         const QString shown = bidi_text::isolateLatinRuns(QStringLiteral("كما في تاريخ 2026-12-17"));
         const qsizetype year = shown.indexOf(QStringLiteral("2026"));
         const qsizetype day = shown.indexOf(QStringLiteral("17"), year + 4);
-        EXPECT_LT(xOf(shown, year), xOf(shown, day));  // the year on the left of the day
+        EXPECT_LT(xOf(shown, year + 1), xOf(shown, day + 1));  // the year on the left of the day
     }
 }
 
