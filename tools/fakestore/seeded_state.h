@@ -68,6 +68,7 @@ struct Delivery {
 struct PosData;  // the point-of-sale data, seeded_pos.cpp
 struct CustomerData;  // customers, reviews, top-ups and the rest, seeded_customers.cpp
 struct BooksData;  // the double-entry ledger, seeded_accounting.cpp
+struct DebtsData;  // the customer debt book, seeded_debts.cpp
 
 struct SeededState {
   using Clock = std::chrono::steady_clock;
@@ -109,6 +110,7 @@ struct SeededState {
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
   std::shared_ptr<CustomerData> customerData;  // set by registerCustomerRoutes
   std::shared_ptr<BooksData> books;  // set by registerAccountingRoutes
+  std::shared_ptr<DebtsData> debts;  // made on first use (debts::debtorsOf)
   // The counter and the label list show the product catalogue instead of their own seeds
   // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
   bool sharedCatalogue = false;
