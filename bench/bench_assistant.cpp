@@ -1,16 +1,26 @@
-// The assistant's conversation at 500 mixed entries (bubbles, plan and chart cards, write
-// cards): appending one reply and laying the list out again, scrolled to its end, as a turn
-// does. Target: under 16 ms a reply.
+// The assistant's conversation at 100, 500 and 2,000 mixed entries (bubbles, plan and chart
+// cards, write cards), scrolled to its end: one reply arrives as a turn ends (the entry is
+// appended and the list glides to it). A 1 ms precise timer on the window's thread notes the
+// longest gap between two of its ticks from the reply until the list has settled and painted.
+// The floor, in the same run: a bare QListWidget of as many rows, at the same size, appending
+// one row and scrolling to it, probed the same way; and the idle event loop's own longest gap.
+// Target: no gap over 16 ms for a reply at 2,000 entries.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 #include "screens/assistant/assistant_screen.h"
 #include "screens/assistant/conversation_list.h"
 #include "ui/theme.h"
 
 namespace {
+
+const QSize kWindow(1000, 760);
+constexpr int kSettleMs = 320;  // the list's glide to the end takes 250 ms
 
 Json mixed(int i) {
     switch (i % 4) {
@@ -28,35 +38,108 @@ Json mixed(int i) {
     }
 }
 
-void BM_AppendReplyAt500(benchmark::State& state) {
+// The longest stretch during which the window's thread could not run a 1 ms timer.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest_ = 0;
+        last_ = std::chrono::steady_clock::now();
+        timer_.start();
+    }
+    double stop() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double longest_ = 0;
+};
+
+// Only a benchmark may spin the event loop like this.
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double idleGap() {
+    StallProbe probe;
+    probe.start();
+    spin(kSettleMs);
+    return probe.stop();
+}
+
+void BM_ReplyGapVsBareList(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
     AssistantScreen screen;
-    screen.resize(1000, 760);
+    screen.resize(kWindow);
     screen.show();
-    for (int i = 0; i < 500; ++i) screen.appendReply(mixed(i));
+    for (int i = 0; i < entries; ++i) screen.appendReply(mixed(i));
     ConversationList* list = screen.conversation();
     list->scrollToEnd(false);
-    QApplication::processEvents();
-    double total = 0, worst = 0;
+    spin(100);
+
+    // The floor: a bare list widget of as many rows, same size, appending one row.
+    QListWidget floor;
+    floor.resize(kWindow);
+    for (int i = 0; i < entries; ++i) floor.addItem(QStringLiteral("سطر رقم %1 من المحادثة").arg(i));
+    floor.show();
+    floor.scrollToBottom();
+    spin(100);
+
+    StallProbe probe;
+    double replyWorst = 0, replySum = 0, floorWorst = 0, floorSum = 0;
+    long long builds = 0;
     int n = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        screen.appendReply(mixed(n));
-        list->scrollToEnd(false);
-        const double ms = t.nsecsElapsed() / 1e6;
-        state.SetIterationTime(ms / 1000.0);
-        total += ms;
-        worst = std::max(worst, ms);
+        const long long before = list->builds();
+        probe.start();
+        screen.appendReply(mixed(entries + n));
+        list->scrollToEnd(true);
+        spin(kSettleMs);
+        const double gap = probe.stop();
+        builds += list->builds() - before;
+
+        probe.start();
+        floor.addItem(QStringLiteral("سطر جديد %1").arg(n));
+        floor.scrollToBottom();
+        spin(kSettleMs);
+        const double floorGap = probe.stop();
+
+        state.SetIterationTime(gap / 1000.0);
+        replyWorst = std::max(replyWorst, gap);
+        replySum += gap;
+        floorWorst = std::max(floorWorst, floorGap);
+        floorSum += floorGap;
         ++n;
-        QApplication::processEvents();  // the let-go items leave between frames, as in the app
     }
-    state.counters["entries"] = static_cast<double>(screen.messages().size());
+    const double idle = idleGap();
+    state.counters["entries"] = entries;
+    state.counters["reply_gap_ms"] = replySum / n;
+    state.counters["reply_worst_ms"] = replyWorst;
+    state.counters["list_gap_ms"] = floorSum / n;
+    state.counters["list_worst_ms"] = floorWorst;
+    state.counters["ratio"] = floorSum > 0 ? replySum / floorSum : 0;
+    state.counters["idle_gap_ms"] = idle;
+    state.counters["builds_per_reply"] = static_cast<double>(builds) / n;
     state.counters["built"] = list->builtCount();
-    state.counters["append_ms"] = total / n;
-    state.counters["worst_ms"] = worst;
-    state.counters["under_16ms"] = total / n < 16.0 ? 1 : 0;
+    state.counters["under_16ms"] = replyWorst < 16.0 ? 1 : 0;
 }
-BENCHMARK(BM_AppendReplyAt500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ReplyGapVsBareList)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

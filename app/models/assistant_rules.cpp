@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 
 namespace assistant_rules {
@@ -185,6 +186,20 @@ QStringList imageLinks(const Json& images) {
         if (link.startsWith(QStringLiteral("http"))) out << link;
     }
     return out;
+}
+
+QString applyConfirmText(const std::optional<QString>& summary, const Json& settings) {
+    QString text = summary.value_or(QStringLiteral("تطبيق إعداد جديد"));
+    if (!settings.is_object() || settings.empty()) return text;
+    text += QStringLiteral("\n\nسيتغيّر في إعدادات المتجر:");
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        text += QStringLiteral("\n• ") + bidi_text::ltr(QString::fromStdString(it.key()));
+    return text;
+}
+
+QString amountText(const Json& value, const QString& currency) {
+    if (value.is_number()) return Fmt::money(value.get<double>(), currency);
+    return formatters::asString(value);
 }
 
 }  // namespace assistant_rules

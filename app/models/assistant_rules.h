@@ -49,6 +49,15 @@ QString confirmAllText(const Json& answer);
 // Marks the ids of the ok results applied in the entry's "decided".
 void markConfirmed(Json& entry, const Json& answer);
 
+// The question before applying a settings change the assistant proposed: its summary
+// ("تطبيق إعداد جديد" without one) and, below it, every key of the settings object that will
+// be sent, each whole as a left-to-right island.
+QString applyConfirmText(const std::optional<QString>& summary, const Json& settings);
+
+// An amount the assistant proposed, for the merchant: a number as money in the store's
+// currency, any other value as its text.
+QString amountText(const Json& value, const QString& currency);
+
 // The hidden line that tells the assistant a setup step is done.
 QString continueLine(const std::optional<QString>& said);
 

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 
 #include "assistant_fixture.h"
+#include "core/api_client.h"
+#include "core/bidi_text.h"
+#include "core/formatters.h"
+#include "ui/alert_dialog.h"
 
 namespace assistant_test {
 namespace {
@@ -17,6 +21,11 @@ protected:
         if (!screen) openAssistant();
         sendTyped(u("نفّذ"));
         ASSERT_TRUE(settled());
+    }
+    // The confirmation's question as the merchant reads it.
+    QString question() {
+        auto* dialog = qobject_cast<AlertDialog*>(top("assistantConfirm"));
+        return dialog ? bidi_text::plain(dialog->messageLabel()->text()) : QString();
     }
     void confirmDialog() {
         press("assistantConfirm", "confirmOk");
@@ -39,6 +48,8 @@ TEST_F(Actions, WritesAreConfirmedOneByOneAndTheRestAllAtOnceWithPartialResults)
     ASSERT_EQ(visible("writeCard").size(), 3u);
     ASSERT_NE(button("applyAll", u("طبّق الكل (3)")), nullptr);
     EXPECT_EQ(visible("colorPreview").size(), 1u);
+    // A decision draws its own entry again and adds the answer; the rest stays as it was.
+    const QPointer<QWidget> question = visible("userBubble").front();
 
     answer("POST", "/dashboard/assistant/writes/11/confirm", {{"message", "صار لونك أخضر"}});
     click(visible<QPushButton>("writeConfirm").front());
@@ -47,6 +58,7 @@ TEST_F(Actions, WritesAreConfirmedOneByOneAndTheRestAllAtOnceWithPartialResults)
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(texts(visible<QLabel>("writeDecided")), QStringList{u("✅ تم التنفيذ")});
     EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/11/confirm").front().json(), Json::object());
+    EXPECT_TRUE(question && question->isVisible());
 
     answer("POST", "/dashboard/assistant/writes/confirm-all",
            {{"results", {{{"id", "12"}, {"ok", true}, {"message", "أُضيف الشريط"}}, {{"id", 13}, {"ok", false}, {"message", "القسم موجود"}}}}});
@@ -96,6 +108,9 @@ TEST_F(Actions, SettingsAreAppliedOnlyAfterTheConfirmation) {
     turn({{"reply", "بفعّل واتساب"},
           {"action", {{"type", "apply"}, {"summary", "تفعيل زر واتساب"}, {"settings", {{"whatsapp_contact", true}}}}}});
     click(waitButton("actionApply"));
+    ASSERT_NE(top("assistantConfirm"), nullptr);
+    // Every key the change sends is named, not only the assistant's summary of it.
+    EXPECT_EQ(question(), u("تفعيل زر واتساب\n\nسيتغيّر في إعدادات المتجر:\n• whatsapp_contact"));
     press("assistantConfirm", "confirmCancel");
     ASSERT_TRUE(gone("assistantConfirm"));
     harness::drainEvents(50);
@@ -119,6 +134,9 @@ TEST_F(Actions, SettingsAreAppliedOnlyAfterTheConfirmation) {
 TEST_F(Actions, AZoneIsAddedToTheWholeStoredList) {
     turn({{"reply", "منطقة جديدة"}, {"action", {{"type", "add_shipping_zone"}, {"zone", {{"name", "حلب"}, {"fee", 12000}}}}}});
     click(waitButton("actionAddZone"));
+    ASSERT_NE(top("assistantConfirm"), nullptr);
+    EXPECT_EQ(question(), u("إضافة «حلب» بتكلفة شحن ") + bidi_text::plain(Fmt::money(12000.0, ApiClient::currency)) + u("؟"));
+    EXPECT_FALSE(question().contains(u("12000")));
     confirmDialog();
     ASSERT_TRUE(sawSnack(u("تمت إضافة منطقة الشحن ✅")));
     const Json body = requests("PUT", "/dashboard/settings").front().json();

@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "assistant_fixture.h"
@@ -129,6 +132,22 @@ TEST_F(Conversation, SkillAndCapabilityChipsSendOrFillTheComposer) {
     EXPECT_EQ(asks().back().json()["messages"].back()["text"], "مين أحسن زبائني؟");
     EXPECT_TRUE(input()->toPlainText().isEmpty());
     EXPECT_EQ(visible("capabilityChip").size(), assistant_rules::capabilities().size());
+
+    // The chips run past the window's edge; the wheel moves the row along, down to its end.
+    auto* row = qobject_cast<QScrollArea*>(shown("assistantShortcuts"));
+    ASSERT_NE(row, nullptr);
+    QScrollBar* bar = row->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int start = bar->value();
+    const QPointF at = QPointF(row->viewport()->rect().center());
+    QWheelEvent down(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->viewport(), &down);
+    EXPECT_GT(bar->value(), start);
+    QWheelEvent up(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->viewport(), &up);
+    EXPECT_EQ(bar->value(), start);
 }
 
 TEST_F(Conversation, TheEmptyStateOffersInsightsAndSuggestions) {
@@ -197,6 +216,17 @@ TEST_F(Conversation, StaysWholeAtFiveHundredEntries) {
     EXPECT_EQ(s->messages().size(), 500u);
     EXPECT_LT(list->builtCount(), 60);  // only what is near the view is built
     EXPECT_NE(list->built(list->count() - 1), nullptr);
+    EXPECT_TRUE(list->atEnd());
+
+    // A reply builds its own entry and nothing else: the entries around keep their widgets.
+    const QPointer<QWidget> lastBefore = list->built(list->count() - 1);
+    const long long before = list->builds();
+    s->appendReply({{"reply", "ردّ جديد"}});
+    list->scrollToEnd(false);
+    harness::drainEvents(30);
+    EXPECT_EQ(list->builds() - before, 1);
+    EXPECT_TRUE(lastBefore);
+    EXPECT_EQ(list->built(list->count() - 2), lastBefore.data());
     EXPECT_TRUE(list->atEnd());
 }
 

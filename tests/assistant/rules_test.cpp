@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/api_exception.h"
+#include "core/bidi_text.h"
 #include "core/formatters.h"
+#include "models/assistant_conversation.h"
 #include "models/assistant_rules.h"
 #include "services/insights_service.h"
 
@@ -25,6 +27,51 @@ TEST(AssistantWindow, SendsTheLastTwelveNonEmptyEntriesUntrimmed) {
     EXPECT_EQ(window.front().second, u("m9"));
     EXPECT_EQ(window.back().first, u("user"));
     EXPECT_EQ(window.back().second, u(" last "));
+}
+
+// An entry is found by its id however many entries before it went; a removed entry is
+// found no more, and its id is never given to another.
+TEST(AssistantConversationIds, StayWithTheirEntriesWhenHiddenLinesGo) {
+    AssistantConversation c;
+    const auto first = c.append(entry("user", "a"));
+    const auto hidden = c.append(Json{{"role", "user"}, {"text", "h"}, {"hidden", true}});
+    const auto card = c.append(entry("assistant", "card"));
+    const auto removed = c.removeIf([](const Json& e) { return e.value("hidden", false); });
+    EXPECT_EQ(removed, std::vector<AssistantConversation::Id>{hidden});
+    ASSERT_NE(c.find(card), nullptr);
+    EXPECT_EQ((*c.find(card))["text"], "card");
+    EXPECT_EQ(c.indexOf(card), std::optional<size_t>(1));
+    EXPECT_EQ(c.find(hidden), nullptr);
+    EXPECT_EQ(c.indexOf(hidden), std::nullopt);
+    EXPECT_EQ(c.lastId(), std::optional<AssistantConversation::Id>(card));
+    const auto next = c.append(entry("user", "b"));
+    EXPECT_NE(next, hidden);
+    EXPECT_GT(next, card);
+    EXPECT_EQ((*c.find(first))["text"], "a");
+    EXPECT_EQ(c.entries().size(), c.ids().size());
+}
+
+// The apply question names every key the settings change sends; amounts read as money.
+TEST(AssistantProposals, TheApplyQuestionListsEveryKeySentAndAmountsReadAsMoney) {
+    struct Case {
+        const char* name;
+        std::optional<QString> summary;
+        Json settings;
+        QString shown;
+    } cases[] = {
+        {"summary and two keys", u("تفعيل زر واتساب"), Json{{"whatsapp_contact", true}, {"store_phone", "0999"}},
+         u("تفعيل زر واتساب\n\nسيتغيّر في إعدادات المتجر:\n• whatsapp_contact\n• store_phone")},
+        {"no summary", std::nullopt, Json{{"x", 1}}, u("تطبيق إعداد جديد\n\nسيتغيّر في إعدادات المتجر:\n• x")},
+        {"nothing to send", u("لا شيء"), Json::object(), u("لا شيء")},
+        {"not an object", u("لا شيء"), Json::array(), u("لا شيء")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bidi_text::plain(rules::applyConfirmText(c.summary, c.settings)), c.shown) << c.name;
+    // Each key is one island, so a key never mixes into the Arabic around it.
+    EXPECT_TRUE(rules::applyConfirmText(std::nullopt, Json{{"x", 1}}).endsWith(bidi_text::ltr(u("x"))));
+
+    EXPECT_EQ(rules::amountText(Json(12000), u("SYP")), Fmt::money(12000.0, u("SYP")));
+    EXPECT_NE(rules::amountText(Json(12000), u("SYP")), u("12000"));
+    EXPECT_EQ(rules::amountText(Json("مجاني"), u("SYP")), u("مجاني"));
 }
 
 TEST(AssistantWindow, BodyCarriesOnlyTheKeysThatApply) {

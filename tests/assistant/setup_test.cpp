@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 // Setting up a new store by conversation: the opening turn, answer choices, the colour,
 // currency and logo cards, one save at a time, and the hidden follow-up turn.
@@ -136,6 +137,57 @@ TEST_F(SetupMode, AFailedFollowUpDropsEveryHiddenEntrySilently) {
     EXPECT_EQ(screen->messages().size(), before);  // no bubble for the failure
     EXPECT_TRUE(snacks.empty());
     EXPECT_EQ(asks().back().json()["messages"].back()["text"].get<std::string>().rfind("اخترتُ الدولار.", 0), 0u);
+}
+
+// A proposed change confirmed while a failed hidden turn takes the hidden lines out from
+// before it: the answer still lands on its own card, which is confirmed once.
+TEST_F(SetupMode, AWriteConfirmedAcrossAFailedHiddenTurnIsMarkedOnItsOwnCardOnce) {
+    reply({{"reply", "اختار لونك"}, {"ui", {{"type", "color"}}}});
+    openAssistant(true);
+    ASSERT_TRUE(settled());
+    answer("POST", "/dashboard/assistant/setup/color", Json::object());
+    reply({{"reply", "وهذا اقتراحي"},
+           {"pending_writes", {{{"id", 7}, {"summary", "شريط إعلان"}}}},
+           {"ui", {{"type", "logo"}}}});
+    ASSERT_TRUE(until([&] { return swatch(u("#166534")) != nullptr; }));
+    click(swatch(u("#166534")));
+    ASSERT_TRUE(until([&] { return !visible("writeCard").empty() && !visible("logoSkip").empty(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(hiddenEntries().size(), 1u);  // the colour's hidden line stands before the card
+
+    server.on("POST", api("/dashboard/assistant/writes/7/confirm"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"message", "أُضيف الشريط"}});
+        r.delayMs = 400;
+        return r;
+    });
+    reply({{"message", "الخدمة مشغولة"}}, 0, 503);
+    click(waitButton("writeConfirm"));
+    click(waitButton("logoSkip"));  // its hidden turn fails while the confirmation is on its way
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("writeDecided")) == QStringList{u("✅ تم التنفيذ")}; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(visible("writeConfirm").empty());  // nothing left to confirm a second time
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/7/confirm").size(), 1u);
+    EXPECT_TRUE(hiddenEntries().empty());
+
+    // Both marks sit on the entry that carried the card: the decision and the logo's answer.
+    const auto decidedEntries = std::count_if(screen->messages().begin(), screen->messages().end(), [](const Json& e) {
+        return e.contains("decided") && e["decided"].value("7", "") == "applied";
+    });
+    EXPECT_EQ(decidedEntries, 1);
+    const auto carrier = std::find_if(screen->messages().begin(), screen->messages().end(),
+                                      [](const Json& e) { return e.contains("writes"); });
+    ASSERT_NE(carrier, screen->messages().end());
+    EXPECT_EQ((*carrier)["decided"], Json({{"7", "applied"}}));
+    std::vector<QLabel*> skipped;
+    for (QLabel* l : visible<QLabel>("setupAnswer"))
+        if (l->text() == u("✓ سنكمل بلا شعار الآن")) skipped.push_back(l);
+    ASSERT_EQ(skipped.size(), 1u);
+    const auto entryOf = [](QWidget* w) {
+        while (w && w->objectName() != QLatin1String("assistantEntry")) w = w->parentWidget();
+        return w;
+    };
+    EXPECT_EQ(entryOf(skipped.front()), entryOf(visible("writeCard").front()));
+    EXPECT_TRUE(visible("logoCard").empty());
 }
 
 TEST_F(SetupMode, ALogoIsPickedAt1024WideAndAFailedUploadLeavesTheCardOffered) {

@@ -971,6 +971,16 @@ void postPurchaseReceipt(SeededState& st, const StoreRecord& store, const std::s
   postAuto(st, b, "po_receipt", "استلام مشتريات " + orderNumber, today(st), "1040", "2010", value);
 }
 
+double drawerExpensesIn(SeededState& st, const StoreRecord& store, const std::string& sessionId) {
+  if (!st.books || sessionId.empty()) return 0;
+  const auto it = st.books->stores.find(store.id);
+  if (it == st.books->stores.end()) return 0;
+  double sum = 0;
+  for (const Expense& e : it->second.expenses)
+    if (e.sessionId == sessionId) sum += e.amount + e.tax;
+  return sum;
+}
+
 }  // namespace books
 
 void registerAccountingRoutes(Server& server, const StatePtr& state) {

@@ -16,6 +16,9 @@ namespace books {
 void postPurchaseReceipt(SeededState& st, const StoreRecord& store, const std::string& orderId,
                          const std::string& orderNumber, double value);
 
+// Cash paid out of a shift's drawer for expenses. Expects `mu` held.
+double drawerExpensesIn(SeededState& st, const StoreRecord& store, const std::string& sessionId);
+
 }  // namespace books
 
 }  // namespace fakestore

@@ -556,8 +556,15 @@ Response stockMovements(SeededState& st, const InventoryBookPtr& book, const Cal
 
 void registerInventoryRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<StockBook>();
+  // Adjustments, transfers, receipts and returns move the counter's stock, which with a shared
+  // catalogue lives on the catalogue: read it before and write it back after.
   auto bind = [book](auto fn) {
-    return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
+    return [book, fn](SeededState& st, const Caller& who, const Request& req) {
+      posdb::pullSharedCatalogue(st, *who.store);
+      Response res = fn(st, book, who, req);
+      posdb::pushSharedStock(st, *who.store);
+      return res;
+    };
   };
   onStore(server, state, "GET", "/dashboard/inventory/stock/levels", bind(levels));
   onStore(server, state, "GET", "/dashboard/inventory/stock/stats", bind(inventoryStats));

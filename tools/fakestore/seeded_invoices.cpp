@@ -7,6 +7,7 @@
 // without an open shift it is refused, and a known "client_reference" is answered with the
 // replacement recorded the first time.
 
+#include "fakestore/seeded_debts.h"
 #include "fakestore/seeded_pos_data.h"
 
 #include <algorithm>
@@ -114,11 +115,14 @@ Response returnInvoice(SeededState& st, const Caller& who, const Request& req) {
       if (Variant* v = posdb::variantIn(sp, textField(r, "variant_id"))) v->stock += r["quantity"].get<int64_t>();
     }
   }
-  if (method == "on_account") sp.balances[s->customerName] = std::max(0.0, sp.balances[s->customerName] - total);
   char number[24];
   std::snprintf(number, sizeof number, "RET-%06d", sp.nextReturn++);
+  if (method == "on_account")
+    debts::settle(st, who.store->id, textField(s->extra, "customer_id"), total, std::string("مرتجع ") + number);
   Json record = {{"id", "ret-" + std::to_string(st.newId())}, {"return_number", number}, {"total", invoicesRound2(total)},
                  {"refund_method", method}, {"items", recorded}};
+  // Cash given back leaves the drawer of the shift open now.
+  if (const posdb::Shift* open = posdb::openShiftIn(sp)) record["pos_session_id"] = open->id;
   if (!s->extra.contains("returns")) s->extra["returns"] = Json::array();
   s->extra["returns"].push_back(record);
   s->refunded = invoicesRound2(s->refunded + total);
@@ -186,7 +190,8 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
   for (const Json& item : old->items) {
     if (Variant* v = posdb::variantIn(sp, textField(item, "variant_id"))) v->stock += item["quantity"].get<int64_t>();
   }
-  if (old->credit > 0) sp.balances[old->customerName] = std::max(0.0, sp.balances[old->customerName] - old->credit);
+  if (old->credit > 0)
+    debts::settle(st, who.store->id, textField(old->extra, "customer_id"), old->credit, "تعديل الفاتورة " + old->number);
   for (const Json& item : sale.items) posdb::variantIn(sp, item["variant_id"].get<std::string>())->stock -= item["quantity"].get<int64_t>();
 
   sale.id = "tx-" + std::to_string(st.newId());
@@ -202,12 +207,13 @@ Response replaceInvoice(SeededState& st, const Caller& who, const Request& req) 
   sale.extra["replaces"] = old->id;
   if (member(body, "on_account").is_object()) {
     const Json& debtor = body["on_account"];
-    sale.customerName = textField(debtor, "name");
     sale.extra["on_account"] = debtor;
-    if (!textField(debtor, "customer_id").empty()) sale.extra["customer_id"] = debtor["customer_id"];
-    sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(debtor, "phone")}};
     sale.credit = std::max(0.0, invoicesRound2(sale.total - sale.paid));
-    sp.balances[sale.customerName] += sale.credit;
+    const debts::Debtor& owes =
+        debts::charge(st, who.store->id, debtor, sale.credit, "بيع على الحساب — " + sale.number);
+    sale.customerName = textOf(owes.customer["name"]);
+    sale.extra["customer_id"] = owes.customer["id"];
+    sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(debtor, "phone")}};
   } else {
     sale.customerName = textField(body, "customer_name");
     if (!textField(body, "customer_id").empty()) sale.extra["customer_id"] = body["customer_id"];

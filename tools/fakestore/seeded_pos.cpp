@@ -7,7 +7,9 @@
 #include "fakestore/seeded_pos.h"
 
 #include "fakestore/seeded_state.h"
+#include "fakestore/seeded_accounting.h"
 #include "fakestore/seeded_catalog_rows.h"
+#include "fakestore/seeded_debts.h"
 #include "fakestore/seeded_pos_data.h"
 
 #include <algorithm>
@@ -166,16 +168,67 @@ Shift* openShift(StorePos& sp) {
   return nullptr;
 }
 
-Json shiftJson(const StorePos& sp, const Shift& s) {
-  double sales = 0, cashIn = 0, refunds = 0;
+// `baseAmount` in `currency`, at a sale's rate (units of the local currency per US dollar).
+double fromBaseAt(double baseAmount, const std::string& currency, const std::string& base, double rate) {
+  if (currency == base || !(rate > 0)) return baseAmount;
+  return posRound2(base == "USD" ? baseAmount * rate : baseAmount / rate);
+}
+
+// What a sale left in the drawer, per currency: the cash handed over in each currency, less
+// the change given back in the change currency. The change is what was paid beyond the
+// sale's total, out of the cash it was paid with (a card pays the total and no more).
+void addToDrawer(const Sale& sale, const std::string& base, std::map<std::string, double>& drawer) {
+  const double rate = number(member(sale.extra, "fx_rate"));
+  double paid = 0, cash = 0;
+  for (const Json& p : sale.payments) {
+    const double amount = number(member(p, "amount"));
+    paid += amount;
+    if (member(p, "method") != "cash") continue;
+    cash += amount;
+    const std::string currency = textField(p, "currency").empty() ? base : textField(p, "currency");
+    const Json& tendered = member(p, "tendered_amount");
+    drawer[currency] += currency != base && tendered.is_number() ? tendered.get<double>() : fromBaseAt(amount, currency, base, rate);
+  }
+  const double change = std::clamp(posRound2(paid - sale.total), 0.0, cash);
+  if (change <= 0) return;
+  const std::string changeCurrency = textField(sale.extra, "change_currency").empty() ? base : textField(sale.extra, "change_currency");
+  drawer[changeCurrency] -= fromBaseAt(change, changeCurrency, base, rate);
+}
+
+// A cash refund leaves the drawer of the shift that was open when it was given.
+double cashRefundsIn(const StorePos& sp, const Shift& s) {
+  double refunds = 0;
+  for (const Sale& sale : sp.sales) {
+    for (const Json& r : member(sale.extra, "returns")) {
+      const std::string shift = textField(r, "pos_session_id").empty() ? sale.sessionId : textField(r, "pos_session_id");
+      if (shift == s.id && member(r, "refund_method") == "cash") refunds += number(member(r, "total"));
+    }
+  }
+  return refunds;
+}
+
+// The shift with what its drawer should hold: in the store currency, and, once the counter
+// sells in two currencies (or the shift opened with second-currency cash), in the second
+// currency apart, since the cashier counts each currency on its own.
+Json shiftJson(SeededState& st, const StoreRecord& store, const StorePos& sp, const Shift& s) {
+  const std::string base = store.currency;
+  std::string alt = textOf(member(sp.currency, "alt"));
+  double sales = 0;
+  std::map<std::string, double> drawer;
   for (const Sale& sale : sp.sales) {
     if (sale.sessionId != s.id || sale.status == "voided") continue;
     sales += sale.total;
-    for (const Json& p : sale.payments) {
-      if (member(p, "method") == "cash") cashIn += number(member(p, "amount")) - number(member(p, "change_amount"));
-    }
-    refunds += sale.refunded;
+    addToDrawer(sale, base, drawer);
+    if (!textField(sale.extra, "fx_currency").empty()) alt = textField(sale.extra, "fx_currency");
   }
+  const bool twoCurrencies = member(sp.currency, "enabled") == true && number(member(sp.currency, "rate")) > 0;
+  bool foreign = false;
+  for (const auto& [currency, amount] : drawer) foreign = foreign || (currency != base && std::abs(amount) > 0.004);
+  const bool altPart = !alt.empty() && alt != base && (s.hasAltOpening || twoCurrencies || foreign);
+  const double cashIn = posRound2(drawer[base]);
+  const double refunds = posRound2(cashRefundsIn(sp, s));
+  const double debtIn = posRound2(debts::cashCollectedIn(st, store.id, s.id));
+  const double expensesOut = posRound2(books::drawerExpensesIn(st, store, s.id));
   Json j = {{"id", s.id},
             {"session_number", s.number},
             {"status", s.open ? "open" : "closed"},
@@ -189,9 +242,19 @@ Json shiftJson(const StorePos& sp, const Shift& s) {
   if (!s.open) {
     j["closed_at"] = s.closedAt;
     j["actual_closing"] = s.actualClosing;
+    if (altPart) j["alt_actual"] = s.altActual;
   }
-  j["summary"] = {{"sales", sales},          {"cash_in", cashIn},   {"cash_refunds", refunds},
-                  {"debt_cash_in", 0},       {"expenses_out", 0},   {"expected_closing", s.opening + cashIn - refunds}};
+  j["summary"] = {{"sales", posRound2(sales)},
+                  {"cash_in", cashIn},
+                  {"cash_refunds", refunds},
+                  {"debt_cash_in", debtIn},
+                  {"expenses_out", expensesOut},
+                  {"expected_closing", posRound2(s.opening + cashIn + debtIn - refunds - expensesOut)}};
+  if (altPart) {
+    const double altIn = posRound2(drawer[alt]);
+    j["summary"]["alt"] = {{"currency", alt}, {"opening", s.altOpening}, {"cash_in", altIn},
+                           {"expected", posRound2(s.altOpening + altIn)}};
+  }
   return j;
 }
 
@@ -254,7 +317,7 @@ std::string posLastSegment(const std::string& path, int fromEnd) {
 Response currentShift(SeededState& st, const Caller& who, const Request&) {
   StorePos& sp = posStoreOf(st, *who.store);
   const Shift* s = openShift(sp);
-  return Response::json({{"data", s ? shiftJson(sp, *s) : Json(nullptr)}});
+  return Response::json({{"data", s ? shiftJson(st, *who.store, sp, *s) : Json(nullptr)}});
 }
 
 Response openShiftRoute(SeededState& st, const Caller& who, const Request& req) {
@@ -275,7 +338,7 @@ Response openShiftRoute(SeededState& st, const Caller& who, const Request& req) 
   }
   s.openedAt = nowIso();
   sp.shifts.push_back(s);
-  return Response::json({{"data", shiftJson(sp, s)}}, 201);
+  return Response::json({{"data", shiftJson(st, *who.store, sp, s)}}, 201);
 }
 
 Response closeShiftRoute(SeededState& st, const Caller& who, const Request& req) {
@@ -292,7 +355,7 @@ Response closeShiftRoute(SeededState& st, const Caller& who, const Request& req)
     s.altActual = number(member(body, "alt_actual"));
     s.notes = textField(body, "notes");
     s.closedAt = nowIso();
-    return Response::json({{"data", shiftJson(sp, s)}});
+    return Response::json({{"data", shiftJson(st, *who.store, sp, s)}});
   }
   return Response::json({{"message", "الشفت غير موجود."}}, 404);
 }
@@ -366,12 +429,12 @@ Response quickProductRoute(SeededState& st, const Caller& who, const Request& re
 
 // ---- sales
 
-Response saleAnswer(const StorePos& sp, const Sale& s, int status) {
+// A sale on account is answered with what its debtor owes now, in the debt book.
+Response saleAnswer(SeededState& st, const StoreRecord& store, const Sale& s, int status) {
   Json answer = {{"data", saleJson(s)}};
   if (s.extra.contains("on_account")) {
-    const std::string name = textField(s.extra["on_account"], "name");
-    const auto it = sp.balances.find(name);
-    answer["customer_balance"] = it == sp.balances.end() ? 0.0 : it->second;
+    const debts::Debtor* d = debts::debtorById(st, store.id, textField(s.extra, "customer_id"));
+    answer["customer_balance"] = d ? d->balance : 0.0;
   }
   return Response::json(answer, status);
 }
@@ -384,7 +447,7 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
   if (!reference.empty()) {
     // The same sale sent again (a lost answer, a replay): recorded once, same receipt.
     const auto known = sp.byReference.find(reference);
-    if (known != sp.byReference.end()) return saleAnswer(sp, sp.sales[known->second], 200);
+    if (known != sp.byReference.end()) return saleAnswer(st, *who.store, sp.sales[known->second], 200);
   }
 
   const std::string sessionId = textField(body, "pos_session_id");
@@ -444,13 +507,16 @@ Response postSale(SeededState& st, const Caller& who, const Request& req) {
     sale.extra["on_account"] = body["on_account"];
     sale.customerName = textField(body["on_account"], "name");
     sale.credit = std::max(0.0, posRound2(sale.total - sale.paid));
-    if (!textField(body["on_account"], "customer_id").empty()) sale.extra["customer_id"] = body["on_account"]["customer_id"];
+    // What is left unpaid is owed in the debt book, by the debtor picked or a new one.
+    const debts::Debtor& debtor =
+        debts::charge(st, who.store->id, body["on_account"], sale.credit, "بيع على الحساب — " + sale.number);
+    sale.extra["customer_id"] = debtor.customer["id"];
+    sale.customerName = textOf(debtor.customer["name"]);
     sale.extra["customer"] = {{"name", sale.customerName}, {"phone", member(body["on_account"], "phone")}};
-    sp.balances[sale.customerName] += sale.credit;
   }
   sp.sales.push_back(sale);
   if (!reference.empty()) sp.byReference[reference] = sp.sales.size() - 1;
-  return saleAnswer(sp, sp.sales.back(), 201);
+  return saleAnswer(st, *who.store, sp.sales.back(), 201);
 }
 
 Sale* findSale(StorePos& sp, const std::string& id) {
@@ -491,6 +557,8 @@ Response voidSale(SeededState& st, const Caller& who, const Request&  req) {
   for (const Json& item : s->items) {
     if (Variant* v = posFindVariant(sp, item["variant_id"].get<std::string>())) v->stock += item["quantity"].get<int64_t>();
   }
+  // A voided sale owes nothing: its unpaid part leaves the debt book.
+  if (s->credit > 0) debts::settle(st, who.store->id, textField(s->extra, "customer_id"), s->credit, "إلغاء الفاتورة " + s->number);
   return Response::json({{"data", saleJson(*s)}, {"message", "أُلغيت الفاتورة."}});
 }
 
@@ -530,7 +598,7 @@ Response posStats(SeededState& st, const Caller& who, const Request&) {
     for (const Json& i : s.items) items += i["quantity"].get<int64_t>();
   }
   Json data = {{"today_sales", sales}, {"today_tx_count", count}, {"today_items", items}};
-  if (const Shift* open = openShift(sp)) data["open_session"] = shiftJson(sp, *open);
+  if (const Shift* open = openShift(sp)) data["open_session"] = shiftJson(st, *who.store, sp, *open);
   return Response::json({{"data", data}});
 }
 
@@ -615,6 +683,12 @@ Response searchProducts(SeededState& st, const Caller& who, const Request& req,
     }
   }
   return Response::json({{"data", data}});
+}
+void pullSharedCatalogue(SeededState& st, const StoreRecord& store) {
+  if (st.sharedCatalogue) pullCatalogue(st, store);
+}
+void pushSharedStock(SeededState& st, const StoreRecord& store) {
+  if (st.sharedCatalogue) pushStock(st, store);
 }
 void onPosRoute(Server& server, const StatePtr& state, std::string method, std::string path, StoreHandler h) {
   onPos(server, state, std::move(method), std::move(path), std::move(h));

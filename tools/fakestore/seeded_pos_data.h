@@ -46,7 +46,6 @@ struct StorePos {
   std::vector<Shift> shifts;
   std::vector<Sale> sales;
   std::map<std::string, size_t> byReference;
-  std::map<std::string, double> balances;  // debtor name -> what they owe
   Json currency;
   int nextShift = 1, nextSale = 1, nextItem = 1, nextProduct = 1;
   int nextReturn = 1;
@@ -61,6 +60,11 @@ Json saleJsonOf(const Sale& s);
 // The counter's product search; `stockOf`, when given, says each product's stock figure.
 Response searchProducts(SeededState& st, const Caller& who, const Request& req,
                         const std::function<int64_t(const Variant&)>& stockOf);
+// With a shared catalogue (pos::shareCatalogue), the counter's rows are rebuilt from the
+// catalogue and their stock written back to it: a route that moves the counter's stock outside
+// the counter's own routes runs between the two, or the next rebuild undoes what it recorded.
+void pullSharedCatalogue(SeededState& st, const StoreRecord& store);
+void pushSharedStock(SeededState& st, const StoreRecord& store);
 // A route under the counter's network switch.
 void onPosRoute(Server& server, const StatePtr& state, std::string method, std::string path, StoreHandler h);
 std::string nowUtc();

@@ -22,7 +22,7 @@ std::map<const SeededState*, CatalogRowsFn>& productFormsRowsTable() {
 
 struct Upload {
   std::vector<std::pair<std::string, std::string>> fields;  // name -> value, in order
-  std::vector<std::string> fileNames;                       // file parts, in order
+  std::vector<std::pair<std::string, std::string>> files;   // file parts (name, bytes), in order
 };
 
 std::string boundaryOf(const Request& req) {
@@ -57,7 +57,7 @@ Upload parseForm(const Request& req) {
     const size_t next = req.body.find("\r\n" + boundary, headEnd + 4);
     if (next == std::string::npos) break;
     const std::string value = req.body.substr(headEnd + 4, next - headEnd - 4);
-    if (headers.find("filename=\"") != std::string::npos) out.fileNames.push_back(quoted(headers, "filename"));
+    if (headers.find("filename=\"") != std::string::npos) out.files.emplace_back(quoted(headers, "filename"), value);
     else out.fields.emplace_back(quoted(headers, "name"), value);
     pos = next + 2;
   }
@@ -132,11 +132,12 @@ std::string segmentFromEnd(const std::string& path, int fromEnd) {
   return parts.size() > static_cast<size_t>(fromEnd) ? parts[parts.size() - 1 - fromEnd] : std::string();
 }
 
-void addImages(SeededState& st, Json& row, size_t count) {
+// The uploaded pictures join the product's, each served as it was uploaded.
+void addImages(SeededState& st, Json& row, const Upload& upload) {
   if (!row["images"].is_array()) row["images"] = Json::array();
-  for (size_t i = 0; i < count; ++i) {
+  for (const auto& [name, bytes] : upload.files) {
     const int id = st.newId();
-    row["images"].push_back({{"id", id}, {"url", st.origin() + "/images/product-" + std::to_string(id) + ".jpg"}});
+    row["images"].push_back({{"id", id}, {"url", st.keepUpload(name, bytes)}});
   }
   if (!row["images"].empty()) row["primary_image"] = row["images"][0];
   else row["primary_image"] = nullptr;
@@ -236,7 +237,7 @@ Response productFormsCreateProduct(SeededState& st, const Caller& who, const Req
   Json row = {{"id", id}, {"slug", "p-" + std::to_string(id)}, {"status", "draft"}, {"total_stock", 0},
               {"track_inventory", true}, {"category", nullptr}, {"images", Json::array()}, {"variants", Json::array()}};
   applyBody(st, rows, row, body);
-  addImages(st, row, upload.fileNames.size());
+  addImages(st, row, upload);
   rows.products->insert(rows.products->begin(), row);
   return Response::json({{"data", row}}, 201);
 }
@@ -259,8 +260,8 @@ Response uploadImages(SeededState& st, const Caller& who, const Request& req) {
   Json* row = productIn(*rows.products, segmentFromEnd(req.path, 1));
   if (!row) return validationError("id", "المنتج غير موجود.", 404);
   const Upload upload = parseForm(req);
-  if (upload.fileNames.empty()) return validationError("images", "اختر صورة واحدة على الأقل.");
-  addImages(st, *row, upload.fileNames.size());
+  if (upload.files.empty()) return validationError("images", "اختر صورة واحدة على الأقل.");
+  addImages(st, *row, upload);
   return Response::json({{"data", *row}});
 }
 
@@ -277,8 +278,6 @@ Response deleteImage(SeededState& st, const Caller& who, const Request& req) {
   for (const Json& image : images)
     if (textOf(image["id"]) != imageId) kept.push_back(image);
   if (kept.size() == before) return validationError("image", "الصورة غير موجودة.", 404);
-  (*row)["images"] = Json::array();
-  addImages(st, *row, 0);
   (*row)["images"] = kept;
   (*row)["primary_image"] = kept.empty() ? Json(nullptr) : kept[0];
   return Response::json({{"message", "حُذفت الصورة."}});
@@ -303,6 +302,7 @@ CatalogRows catalogRows(SeededState& state, int storeId) {
 }
 
 void registerProductFormRoutes(Server& server, const StatePtr& state) {
+  registerUploadRoutes(server, state);
   // Later registrations win over the catalogue's own handlers of the same paths.
   onStore(server, state, "POST", "/dashboard/products", productFormsCreateProduct);
   onStore(server, state, "PUT", "/dashboard/products/[^/]+", updateProduct);

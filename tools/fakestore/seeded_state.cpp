@@ -177,6 +177,41 @@ Response tooSoon(const std::string& message, std::chrono::seconds retryAfter) {
 
 // ---- SeededState ----
 
+namespace {
+
+// The picture formats a browser shows, by their signatures, with the extension they are served under.
+std::pair<std::string, std::string> pictureTypeOf(const std::string& fileName, const std::string& bytes) {
+  auto starts = [&](std::string_view magic, size_t at = 0) { return bytes.compare(at, magic.size(), magic) == 0; };
+  if (starts("\xFF\xD8\xFF")) return {"image/jpeg", "jpg"};
+  if (starts("\x89PNG\r\n\x1A\n")) return {"image/png", "png"};
+  if (starts("GIF87a") || starts("GIF89a")) return {"image/gif", "gif"};
+  if (starts("RIFF") && starts("WEBP", 8)) return {"image/webp", "webp"};
+  if (starts("BM")) return {"image/bmp", "bmp"};
+  std::string ext = fileName.substr(fileName.rfind('.') == std::string::npos ? fileName.size() : fileName.rfind('.') + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "jpg" || ext == "jpeg") return {"image/jpeg", "jpg"};
+  if (ext == "png" || ext == "gif" || ext == "webp" || ext == "bmp") return {"image/" + ext, ext};
+  return {"application/octet-stream", "bin"};
+}
+
+}  // namespace
+
+std::string SeededState::keepUpload(const std::string& fileName, std::string bytes) {
+  auto [type, ext] = pictureTypeOf(fileName, bytes);
+  const std::string path = "/images/upload-" + std::to_string(newId()) + "." + ext;
+  files[path] = {std::move(type), std::move(bytes)};
+  return origin() + path;
+}
+
+void registerUploadRoutes(Server& server, const StatePtr& state) {
+  server.on("GET", "/images/upload-[0-9]+\\.[a-z]+", [state](const Request& req) {
+    std::lock_guard lk(state->mu);
+    const auto it = state->files.find(req.path);
+    if (it == state->files.end()) return Response::json({{"message", "الملف غير موجود."}}, 404);
+    return Response::text(it->second.bytes, 200, it->second.contentType);
+  });
+}
+
 std::string SeededState::origin() const { return server ? server->origin() : std::string("http://127.0.0.1"); }
 
 UserRecord* SeededState::findUser(std::string_view identifier) {

@@ -68,6 +68,7 @@ struct Delivery {
 struct PosData;  // the point-of-sale data, seeded_pos.cpp
 struct CustomerData;  // customers, reviews, top-ups and the rest, seeded_customers.cpp
 struct BooksData;  // the double-entry ledger, seeded_accounting.cpp
+struct DebtsData;  // the customer debt book, seeded_debts.cpp
 
 struct SeededState {
   using Clock = std::chrono::steady_clock;
@@ -109,6 +110,12 @@ struct SeededState {
   std::shared_ptr<PosData> pos;  // set by registerPosRoutes
   std::shared_ptr<CustomerData> customerData;  // set by registerCustomerRoutes
   std::shared_ptr<BooksData> books;  // set by registerAccountingRoutes
+  std::shared_ptr<DebtsData> debts;  // made on first use (debts::debtorsOf)
+  // Files uploaded to the store, by the path they are served at ("/images/upload-<n>.<ext>").
+  struct StoredFile {
+    std::string contentType, bytes;
+  };
+  std::map<std::string, StoredFile> files;
   // The counter and the label list show the product catalogue instead of their own seeds
   // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
   bool sharedCatalogue = false;
@@ -137,6 +144,11 @@ struct SeededState {
   void revokeSessions(const std::function<bool(int userId, int storeId)>& which);
   // The signed-in caller named by "Authorization: Bearer" and "X-Tenant-Subdomain".
   std::optional<Caller> caller(const Request& req);
+
+  // Keeps an uploaded picture as it came and returns the address it is served at: its type is
+  // read from its first bytes (the app sends every file as "application/octet-stream"), else
+  // from the file name's extension.
+  std::string keepUpload(const std::string& fileName, std::string bytes);
 
   // Queues a code for delivery and remembers it for SeededStore::lastCode.
   void deliver(std::string channel, std::string destination, std::string code);
@@ -181,6 +193,8 @@ Response forbidden();
 // 429 with "retry_after" in whole seconds, at least 1.
 Response tooSoon(const std::string& message, std::chrono::seconds retryAfter);
 
+// Serves what keepUpload kept; an unknown path is 404.
+void registerUploadRoutes(Server& server, const StatePtr& state);
 void registerAuthRoutes(Server& server, const StatePtr& state);
 void registerDashboardRoutes(Server& server, const StatePtr& state);
 void registerAddonRoutes(Server& server, const StatePtr& state);

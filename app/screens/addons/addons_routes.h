@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "screens/route_list.h"
 
@@ -16,3 +17,11 @@ struct Addons {
 using AddonsRoutes = List<Addons>;
 
 }  // namespace routes
+
+namespace addons_screen {
+
+// The screen where a tool is set up after it was switched on, by the add-on's setup name
+// (what the assistant opens after it turned an add-on on); none for a name without one.
+std::optional<routes::Route> addonSetupScreen(const QString& setup);
+
+}  // namespace addons_screen

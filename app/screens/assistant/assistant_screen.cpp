@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "models/assistant_conversation.h"
 #include "models/assistant_rules.h"
 #include "platform/platform.h"
 #include "screens/assistant/assistant_cards.h"
@@ -46,6 +49,7 @@
 #include "widgets/fade_image.h"
 #include "widgets/flow_layout.h"
 #include "widgets/mascot.h"
+#include "screens/addons/addons_routes.h"
 #include "screens/analytics/analytics_routes.h"
 #include "screens/coupons/coupons_routes.h"
 #include "screens/customers/customers_routes.h"
@@ -65,18 +69,24 @@ using AppTheme::space::sm;
 using AppTheme::space::xs;
 
 struct AssistantScreen::State {
+    using Id = AssistantConversation::Id;
     bool setup = false;
     std::optional<QString> page;
-    std::vector<Json> messages;
+    AssistantConversation conversation;
     bool busy = false;
     std::optional<Json> quota;
     Json hub = Json::object();
     std::vector<AssistantMention> mentions;
     bool applying = false, publishing = false, applyingAll = false;
     QString deciding;
+    std::optional<Id> decidingEntry;  // the entry whose write `deciding` names
     QMap<QString, uint32_t> colorOverrides;
-    QMap<int, QString> setupAnswers;
-    std::optional<int> setupSaving;
+    QMap<Id, QString> setupAnswers;
+    std::optional<Id> setupSaving;
+    // What the list last drew as the conversation's end: the answer choices stand only under
+    // the last entry and are enabled only between turns.
+    std::optional<Id> shownLast;
+    bool shownBusy = false;
 
     ConversationList* list = nullptr;
     QStackedWidget* stack = nullptr;
@@ -85,11 +95,18 @@ struct AssistantScreen::State {
     QScrollArea* shortcuts = nullptr;
     QPlainTextEdit* input = nullptr;
     QPushButton* sendButton = nullptr;
+    std::vector<QPointer<QPushButton>> turnChips;  // the chips that send: off during a turn
 };
 
 namespace {
 
 using Self = QPointer<AssistantScreen>;
+using Id = AssistantConversation::Id;
+using Key = ConversationList::Key;
+
+// The list's items besides the entries (whose keys are their ids, counted up from 1).
+constexpr Key kIntroKey = ~Key(0) - 1;
+constexpr Key kThinkingKey = ~Key(0);
 
 QString assistantTextOf(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
@@ -109,19 +126,6 @@ void pushRoute(QWidget* from, const routes::Route& route) {
     Navigator* nav = Navigator::of(from);
     if (!nav) return;
     async::spawn(nav->push(screens::open(route)));
-}
-
-// The add-on setup screens the assistant can open after turning an add-on on.
-std::optional<routes::Route> addonSetupRoute(const QString& key) {
-    if (key == QLatin1String("pos")) return routes::Pos{};
-    if (key == QLatin1String("inventory")) return routes::InventoryHub{};
-    if (key == QLatin1String("loyalty")) return routes::DigitalHub{};
-    if (key == QLatin1String("referrals")) return routes::ReferralLinks{};
-    if (key == QLatin1String("popup")) return routes::StorePopup{};
-    if (key == QLatin1String("wallet")) return routes::Settings{.tab = QStringLiteral("orders"), .focus = {}};
-    if (key == QLatin1String("customer_assistant")) return routes::Settings{.tab = QStringLiteral("assistant"), .focus = {}};
-    if (key == QLatin1String("pricing")) return routes::Settings{.tab = QStringLiteral("pricing"), .focus = {}};
-    return std::nullopt;
 }
 
 QString navLabel(const QString& target) {
@@ -368,24 +372,43 @@ private:
 namespace {
 
 struct Ui {
-    static void refresh(AssistantScreen* s, bool rebuildEntries = true);
-    static QWidget* item(AssistantScreen* s, int index);
-    static QWidget* entry(AssistantScreen* s, int index);
+    // The list's keys and the parts around it follow the state; no entry is built anew.
+    static void sync(AssistantScreen* s);
+    // The entry is drawn anew from the state (a mark, a pick, a save in flight).
+    static void touch(AssistantScreen* s, Id entry);
+    // Every drawn entry for which `offers` is true is drawn anew (a flag its buttons follow).
+    static void touchWhere(AssistantScreen* s, bool (*offers)(const Json&));
+    static QWidget* item(AssistantScreen* s, Key key);
+    static QWidget* entry(AssistantScreen* s, Id id);
     static QWidget* bubble(AssistantScreen* s, const QString& text, bool user, QWidget* content = nullptr);
     static QWidget* intro();
     static QWidget* emptyState(AssistantScreen* s);
+    static void rebuildEmpty(AssistantScreen* s);
     static void rebuildShortcuts(AssistantScreen* s);
-    static QWidget* actionControl(AssistantScreen* s, int index, const Json& action);
-    static QList<QWidget*> writeCards(AssistantScreen* s, int index, const Json& entry);
-    static QWidget* colorPreview(AssistantScreen* s, const QString& writeId, uint32_t color);
+    static QWidget* actionControl(AssistantScreen* s, Id id, const Json& entry, const Json& action);
+    static QList<QWidget*> writeCards(AssistantScreen* s, Id id, const Json& entry);
+    static QWidget* colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color);
     static QList<QWidget*> images(AssistantScreen* s, const Json& value);
-    static QWidget* setupUi(AssistantScreen* s, int index, const Json& entry);
+    static QWidget* setupUi(AssistantScreen* s, Id id, const Json& entry);
     static QWidget* addonSetup(AssistantScreen* s, const Json& value);
     static void useCapability(AssistantScreen* s, const rules::Capability& c);
     static QStringList suggestions(AssistantScreen* s);
 };
 
 AssistantScreen::State& st(AssistantScreen* s) { return s->state(); }
+
+// What an entry offers that a flag of the screen turns off while it runs.
+QString actionType(const Json& e) { return assistantTextOf(json::field(e, "action"), "type"); }
+bool offersApply(const Json& e) {
+    const QString type = actionType(e);
+    return (type == QLatin1String("apply") || type == QLatin1String("add_shipping_zone")) &&
+           json::field(e, "applied") != Json(true);
+}
+bool offersPublish(const Json& e) {
+    return actionType(e) == QLatin1String("create_product") && json::field(e, "created") != Json(true);
+}
+bool offersApplyAll(const Json& e) { return rules::undecidedIds(e).size() >= 2; }
+bool offersChoices(const Json& e) { return assistantTextOf(json::field(e, "ui"), "type") == QLatin1String("choices"); }
 
 // ---- turns
 
@@ -394,7 +417,8 @@ QCoro::Task<> loadHub(Self self) {
     auto hub = co_await std::move(loading);
     if (!self || !hub) co_return;
     st(self).hub = *hub;
-    Ui::refresh(self, false);
+    Ui::rebuildShortcuts(self);
+    Ui::rebuildEmpty(self);
 }
 
 void afterTurn(Self self, const Json& reply) {
@@ -412,6 +436,13 @@ std::vector<AssistantMessage> windowOf(const std::vector<Json>& messages) {
     return out;
 }
 
+void appendAssistant(Self self, const QString& text) {
+    Json e = Json::object();
+    e["role"] = "assistant";
+    e["text"] = text.toStdString();
+    st(self).conversation.append(std::move(e));
+}
+
 QCoro::Task<> sendTurn(Self self, QString raw) {
     auto& s = st(self);
     const QString text = raw.trimmed();
@@ -420,14 +451,16 @@ QCoro::Task<> sendTurn(Self self, QString raw) {
     Json user = Json::object();
     user["role"] = "user";
     user["text"] = text.toStdString();
-    s.messages.push_back(user);
+    s.conversation.append(std::move(user));
     s.busy = true;
     s.input->clear();
+    const bool hadMentions = !s.mentions.empty();
     s.mentions.clear();
-    Ui::refresh(self);
+    if (hadMentions) Ui::rebuildShortcuts(self);
+    Ui::sync(self);
     s.list->scrollToEnd(true);
 
-    const std::vector<AssistantMessage> window = windowOf(s.messages);
+    const std::vector<AssistantMessage> window = windowOf(s.conversation.entries());
     const std::optional<QString> mode =
         s.setup ? std::optional<QString>(QStringLiteral("setup")) : std::optional<QString>();
     const std::optional<QString> page = s.page;
@@ -438,13 +471,10 @@ QCoro::Task<> sendTurn(Self self, QString raw) {
         self->appendReply(*reply);
         afterTurn(self, *reply);
     } else {
-        Json failed = Json::object();
-        failed["role"] = "assistant";
-        failed["text"] = rules::friendlyError(failureText(reply.failure())).toStdString();
-        st(self).messages.push_back(failed);
+        appendAssistant(self, rules::friendlyError(failureText(reply.failure())));
     }
     st(self).busy = false;
-    Ui::refresh(self);
+    Ui::sync(self);
     st(self).list->scrollToEnd(true);
 }
 
@@ -456,11 +486,11 @@ QCoro::Task<> continueSetup(Self self, std::optional<QString> said) {
     hidden["role"] = "user";
     hidden["text"] = rules::continueLine(said).toStdString();
     hidden["hidden"] = true;
-    s.messages.push_back(hidden);
+    s.conversation.append(std::move(hidden));
     s.busy = true;
-    Ui::refresh(self);
+    Ui::sync(self);
     s.list->scrollToEnd(true);
-    const std::vector<AssistantMessage> window = windowOf(s.messages);
+    const std::vector<AssistantMessage> window = windowOf(s.conversation.entries());
     const std::optional<QString> mode = QStringLiteral("setup");
     const std::optional<QString> page = s.page;
     const std::vector<AssistantMention> none;
@@ -471,20 +501,12 @@ QCoro::Task<> continueSetup(Self self, std::optional<QString> said) {
         self->appendReply(*reply);
         afterTurn(self, *reply);
     } else {
-        auto& m = st(self).messages;
-        m.erase(std::remove_if(m.begin(), m.end(), [](const Json& e) { return json::field(e, "hidden") == Json(true); }),
-                m.end());
+        // Entries keep their ids: whatever waits on an entry after this still finds it.
+        (void)st(self).conversation.removeIf([](const Json& e) { return json::field(e, "hidden") == Json(true); });
     }
     st(self).busy = false;
-    Ui::refresh(self);
+    Ui::sync(self);
     st(self).list->scrollToEnd(true);
-}
-
-void appendAssistant(Self self, const QString& text) {
-    Json e = Json::object();
-    e["role"] = "assistant";
-    e["text"] = text.toStdString();
-    st(self).messages.push_back(e);
 }
 
 // ---- actions
@@ -502,29 +524,41 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString text) {
 
 void plainSnack(const QString& text) { common::showAppSnack(text); }
 
-QCoro::Task<> confirmApply(Self self, int index, Json action) {
+// Marks the entry when it is still there; gives whether it was.
+bool markEntry(Self self, Id id, const char* key) {
+    Json* entry = st(self).conversation.find(id);
+    if (!entry) return false;
+    (*entry)[key] = true;
+    Ui::touch(self, id);
+    return true;
+}
+
+QCoro::Task<> confirmApply(Self self, Id id, Json action) {
     const Json& summary = json::field(action, "summary");
-    const QString text = summary.is_null() ? QStringLiteral("تطبيق إعداد جديد") : formatters::asString(summary);
+    const Json settings = json::field(action, "settings");
+    // The whole settings object is sent: the merchant sees every key it changes, not only
+    // the assistant's own summary of them.
+    const QString text = rules::applyConfirmText(summary.is_null() ? std::optional<QString>() : formatters::asString(summary),
+                                                 settings);
     auto asking = confirm(self, QStringLiteral("تأكيد التطبيق"), text);
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
     st(self).applying = true;
-    Ui::refresh(self);
-    const Json settings = json::field(action, "settings");
+    Ui::touchWhere(self, offersApply);
     bool ok = false;
-    if (settings.is_object()) {
+    if (settings.is_object() && !settings.empty()) {
         auto updating = async::attempt(SettingsService::update(settings));
         ok = static_cast<bool>(co_await std::move(updating));
     }
     if (!self) co_return;
     if (ok) {
-        st(self).messages[static_cast<size_t>(index)]["applied"] = true;
+        markEntry(self, id, "applied");
         plainSnack(QStringLiteral("تم تطبيق الإعداد ✅"));
     } else {
         plainSnack(QStringLiteral("تعذّر التطبيق، حاول من الإعدادات"));
     }
     st(self).applying = false;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersApply);
 }
 
 QCoro::Task<bool> appendZone(Json zone) {
@@ -548,27 +582,27 @@ QCoro::Task<bool> appendZone(Json zone) {
     co_return true;
 }
 
-QCoro::Task<> addShippingZone(Self self, int index, Json action) {
+QCoro::Task<> addShippingZone(Self self, Id id, Json action) {
     const Json zone = json::field(action, "zone");
     if (!zone.is_object()) co_return;
     const QString text = QStringLiteral("إضافة «") + assistantTextOf(zone, "name") + QStringLiteral("» بتكلفة شحن ") +
-                         assistantTextOf(zone, "fee") + QStringLiteral("؟");
+                         rules::amountText(json::field(zone, "fee"), ApiClient::currency) + QStringLiteral("؟");
     auto asking = confirm(self, QStringLiteral("إضافة منطقة شحن"), text);
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
     st(self).applying = true;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersApply);
     auto adding = async::attempt(appendZone(zone));
     const auto added = co_await std::move(adding);
     if (!self) co_return;
     if (added) {
-        st(self).messages[static_cast<size_t>(index)]["applied"] = true;
+        markEntry(self, id, "applied");
         plainSnack(QStringLiteral("تمت إضافة منطقة الشحن ✅"));
     } else {
         plainSnack(QStringLiteral("تعذّرت الإضافة، حاول من الإعدادات"));
     }
     st(self).applying = false;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersApply);
 }
 
 QCoro::Task<std::optional<QString>> publish(Json product, QString image) {
@@ -593,32 +627,48 @@ QCoro::Task<std::optional<QString>> publish(Json product, QString image) {
     co_return id;
 }
 
-QCoro::Task<> createProduct(Self self, int index, Json product) {
+QCoro::Task<> createProduct(Self self, Id id, Json product) {
     auto picker = platform::get().filePicker;
     if (!picker || !self) co_return;
     auto picking = picker->pickImage(0, 85);
     const std::optional<QString> image = co_await std::move(picking);
     if (!image || !self) co_return;
     st(self).publishing = true;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersPublish);
     auto publishing = async::attempt(publish(product, *image));
     const auto done = co_await std::move(publishing);
     if (!self) co_return;
     if (done) {
-        st(self).messages[static_cast<size_t>(index)]["created"] = true;
+        markEntry(self, id, "created");
         plainSnack(QStringLiteral("تم نشر المنتج بنجاح 🎉"));
     } else {
         plainSnack(QStringLiteral("تعذّر نشر المنتج: ") + rules::plainFailure(failureText(done.failure())));
     }
     st(self).publishing = false;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersPublish);
 }
 
 // ---- writes
 
-QCoro::Task<> decideWrite(Self self, int index, QString id, bool approve, std::optional<QString> override) {
-    st(self).deciding = id;
-    Ui::refresh(self);
+void setDeciding(Self self, Id entry, const QString& writeId) {
+    auto& s = st(self);
+    if (s.decidingEntry && *s.decidingEntry != entry) Ui::touch(self, *s.decidingEntry);
+    s.deciding = writeId;
+    s.decidingEntry = entry;
+    Ui::touch(self, entry);
+}
+
+void endDeciding(Self self, const QString& writeId) {
+    auto& s = st(self);
+    if (s.deciding != writeId) return;  // another decision took its place
+    s.deciding.clear();
+    if (s.decidingEntry) Ui::touch(self, *s.decidingEntry);
+    s.decidingEntry.reset();
+}
+
+QCoro::Task<> decideWrite(Self self, Id entryId, QString id, bool approve, std::optional<QString> override) {
+    if (!self) co_return;
+    setDeciding(self, entryId, id);
     std::optional<Json> overrides;
     if (override) {
         Json o = Json::object();
@@ -631,21 +681,24 @@ QCoro::Task<> decideWrite(Self self, int index, QString id, bool approve, std::o
     if (!self) co_return;
     auto& s = st(self);
     if (result) {
-        Json& entry = s.messages[static_cast<size_t>(index)];
-        if (!entry["decided"].is_object()) entry["decided"] = Json::object();
-        entry["decided"][id.toStdString()] = approve ? "applied" : "rejected";
+        // The entry is found by its id: hidden lines removed meanwhile moved its place.
+        if (Json* entry = s.conversation.find(entryId)) {
+            if (!(*entry)["decided"].is_object()) (*entry)["decided"] = Json::object();
+            (*entry)["decided"][id.toStdString()] = approve ? "applied" : "rejected";
+            Ui::touch(self, entryId);
+        }
         if (approve) {
             const Json& message = json::field(*result, "message");
             appendAssistant(self, message.is_null() ? QStringLiteral("تم.") : formatters::asString(message));
         }
-        if (s.deciding == id) s.deciding.clear();
-        Ui::refresh(self);
+        endDeciding(self, id);
+        Ui::sync(self);
         s.list->scrollToEnd(true);
         if (approve) {
             async::spawn(AddonsService::refresh());
             const Json& setup = json::field(*result, "addon_setup");
             if (!s.setup && setup.is_object()) {
-                if (auto route = addonSetupRoute(assistantTextOf(setup, "setup"))) pushRoute(self, *route);
+                if (auto route = addons_screen::addonSetupScreen(assistantTextOf(setup, "setup"))) pushRoute(self, *route);
             }
             if (s.setup) {
                 auto continuing = continueSetup(self, std::nullopt);
@@ -655,38 +708,42 @@ QCoro::Task<> decideWrite(Self self, int index, QString id, bool approve, std::o
         co_return;
     }
     appendAssistant(self, rules::plainFailure(failureText(result.failure())));
-    if (s.deciding == id) s.deciding.clear();
-    Ui::refresh(self);
+    endDeciding(self, id);
+    Ui::sync(self);
     s.list->scrollToEnd(true);
 }
 
-QCoro::Task<> applyAll(Self self, int index, QStringList ids) {
+QCoro::Task<> applyAll(Self self, Id entryId, QStringList ids) {
     st(self).applyingAll = true;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersApplyAll);
     auto confirming = async::attempt(InsightsService::confirmAllWrites(ids));
     const auto result = co_await std::move(confirming);
     if (!self) co_return;
     auto& s = st(self);
     if (result) {
-        rules::markConfirmed(s.messages[static_cast<size_t>(index)], *result);
+        if (Json* entry = s.conversation.find(entryId)) {
+            rules::markConfirmed(*entry, *result);
+            Ui::touch(self, entryId);
+        }
         appendAssistant(self, rules::confirmAllText(*result));
         async::spawn(AddonsService::refresh());
     } else {
         appendAssistant(self, rules::friendlyError(failureText(result.failure())));
     }
     s.applyingAll = false;
-    Ui::refresh(self);
+    Ui::touchWhere(self, offersApplyAll);
+    Ui::sync(self);
     s.list->scrollToEnd(true);
 }
 
-QCoro::Task<> openPreview(Self self, int index, QString id, QString link) {
+QCoro::Task<> openPreview(Self self, Id entryId, QString id, QString link) {
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
     auto* preview = new AssistantPreviewScreen(link);
     auto showing = nav->push(preview);
     const auto answer = co_await std::move(showing);
     if (!self || !answer || !answer->toBool()) co_return;
-    auto deciding = decideWrite(self, index, id, true, std::nullopt);
+    auto deciding = decideWrite(self, entryId, id, true, std::nullopt);
     co_await std::move(deciding);
 }
 
@@ -694,12 +751,26 @@ QCoro::Task<> openPreview(Self self, int index, QString id, QString link) {
 
 void failSetup(Self self, const async::Failure& failure) {
     if (!self) return;
-    st(self).setupSaving.reset();
-    Ui::refresh(self);
+    auto& s = st(self);
+    if (s.setupSaving) Ui::touch(self, *s.setupSaving);
+    s.setupSaving.reset();
     common::showAppSnack(self, rules::friendlyError(failureText(failure)), true);
 }
 
-QCoro::Task<> uploadLogo(Self self, int index) {
+void startSaving(Self self, Id id) {
+    st(self).setupSaving = id;
+    Ui::touch(self, id);
+}
+
+// The card's answer, in place of the card, for as long as its entry is there.
+void answerSetup(Self self, Id id, const QString& answer) {
+    auto& s = st(self);
+    if (!s.conversation.find(id)) return;
+    s.setupAnswers[id] = answer;
+    Ui::touch(self, id);
+}
+
+QCoro::Task<> uploadLogo(Self self, Id id) {
     auto& s = st(self);
     if (s.setupSaving || s.busy) co_return;
     auto picker = platform::get().filePicker;
@@ -709,24 +780,21 @@ QCoro::Task<> uploadLogo(Self self, int index) {
     if (!self) co_return;
     if (!image) co_return failSetup(self, image.failure());
     if (!*image || st(self).setupSaving || st(self).busy) co_return;
-    st(self).setupSaving = index;
-    Ui::refresh(self);
+    startSaving(self, id);
     auto uploading = async::attempt(SettingsService::uploadLogo(**image));
     const auto uploaded = co_await std::move(uploading);
     if (!self) co_return;
     if (!uploaded) co_return failSetup(self, uploaded.failure());
-    st(self).setupAnswers[index] = QStringLiteral("حُفظ شعار متجرك ✅");
     st(self).setupSaving.reset();
-    Ui::refresh(self);
+    answerSetup(self, id, QStringLiteral("حُفظ شعار متجرك ✅"));
     auto continuing = continueSetup(self, QStringLiteral("رفعتُ شعار كافريل وحُفظ."));
     co_await std::move(continuing);
 }
 
-QCoro::Task<> applySetupCall(Self self, int index, bool colour, QString value) {
+QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
     auto& s = st(self);
     if (s.setupSaving || s.busy) co_return;
-    s.setupSaving = index;
-    Ui::refresh(self);
+    startSaving(self, id);
     QCoro::Task<Json> call = colour ? InsightsService::setSetupColor(value) : InsightsService::setSetupCurrency(value);
     auto saving = async::attempt(std::move(call));
     const auto answer = co_await std::move(saving);
@@ -734,11 +802,10 @@ QCoro::Task<> applySetupCall(Self self, int index, bool colour, QString value) {
     if (!answer) co_return failSetup(self, answer.failure());
     const Json& message = json::field(*answer, "message");
     const Json& said = json::field(*answer, "said");
-    st(self).setupAnswers[index] = message.is_null()
-                                       ? (colour ? QStringLiteral("حُفظ اللون") : QStringLiteral("حُفظت العملة"))
-                                       : formatters::asString(message);
     st(self).setupSaving.reset();
-    Ui::refresh(self);
+    answerSetup(self, id,
+                message.is_null() ? (colour ? QStringLiteral("حُفظ اللون") : QStringLiteral("حُفظت العملة"))
+                                  : formatters::asString(message));
     const QString line = said.is_null() ? (colour ? QStringLiteral("اخترتُ لون كافريل وحُفظ.")
                                                   : QStringLiteral("اخترتُ عملة كافريل."))
                                         : formatters::asString(said);
@@ -758,22 +825,26 @@ QCoro::Task<std::optional<QColor>> pickStoreColor(QWidget* context, QColor start
     co_return co_await std::move(picking);
 }
 
-QCoro::Task<> openWheel(Self self, int index, uint32_t color) {
+QCoro::Task<> openWheel(Self self, Id id, uint32_t color) {
     auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
-    async::spawn(applySetupCall(self, index, true, rules::colorToHex(cs::valueOf(*kept))));
+    async::spawn(applySetupCall(self, id, true, rules::colorToHex(cs::valueOf(*kept))));
 }
 
-QCoro::Task<> openColorPicker(Self self, QString writeId, uint32_t color) {
+void overrideColour(Self self, Id entry, const QString& writeId, uint32_t colour) {
+    st(self).colorOverrides[writeId] = colour;
+    Ui::touch(self, entry);
+}
+
+QCoro::Task<> openColorPicker(Self self, Id entry, QString writeId, uint32_t color) {
     auto picking = pickStoreColor(self, cs::opaque(color));
     const std::optional<QColor> kept = co_await std::move(picking);
     if (!self || !kept) co_return;
-    st(self).colorOverrides[writeId] = cs::valueOf(*kept);
-    Ui::refresh(self);
+    overrideColour(self, entry, writeId, cs::valueOf(*kept));
 }
 
-QCoro::Task<> pickMoreCurrencies(Self self, int index) {
+QCoro::Task<> pickMoreCurrencies(Self self, Id id) {
     auto* dialog = new AlertDialog(QStringLiteral("اختر العملة"));
     dialog->setObjectName(QStringLiteral("currencyDialog"));
     auto* list = new QWidget;
@@ -793,15 +864,16 @@ QCoro::Task<> pickMoreCurrencies(Self self, int index) {
     auto showing = app_sheet::showAppDialog(self, dialog);
     const app_sheet::Result chosen = co_await std::move(showing);
     if (!self || !chosen) co_return;
-    async::spawn(applySetupCall(self, index, false, chosen->toString()));
+    async::spawn(applySetupCall(self, id, false, chosen->toString()));
 }
 
-QCoro::Task<> savePost(Self self, QString link) {
+// Needs no screen: the merchant was told the picture is on its way, and hears how it ended
+// even when the conversation has been closed meanwhile.
+QCoro::Task<> savePost(QString link) {
     auto saving = post_image_saver::save(link);
     const post_image_saver::Outcome outcome = co_await std::move(saving);
     if (outcome.saved) common::showAppSnack(outcome.message);
     else common::showErrorSnack(outcome.message);
-    (void)self;
 }
 
 QCoro::Task<> pickMention(Self self) {
@@ -812,7 +884,7 @@ QCoro::Task<> pickMention(Self self) {
     const QStringList parts = *picked;
     if (parts.size() != 2) co_return;
     st(self).mentions.push_back({parts[0], parts[1]});
-    Ui::refresh(self, false);
+    Ui::rebuildShortcuts(self);
 }
 
 }  // namespace
@@ -878,18 +950,23 @@ QWidget* Ui::intro() {
     return card;
 }
 
-QWidget* Ui::item(AssistantScreen* s, int index) {
-    auto& d = st(s);
-    if (d.setup) {
-        if (index == 0) return intro();
-        --index;
-    }
-    if (index < static_cast<int>(d.messages.size())) return entry(s, index);
-    return bubble(s, {}, false, new AssistantThinking);
+QWidget* nothing(const char* name) {
+    auto* none = new QWidget;
+    none->setObjectName(QString::fromLatin1(name));
+    none->setFixedHeight(0);
+    return none;
 }
 
-QWidget* Ui::entry(AssistantScreen* s, int index) {
-    const Json& e = st(s).messages[static_cast<size_t>(index)];
+QWidget* Ui::item(AssistantScreen* s, Key key) {
+    if (key == kIntroKey) return intro();
+    if (key == kThinkingKey) return bubble(s, {}, false, new AssistantThinking);
+    return entry(s, key);
+}
+
+QWidget* Ui::entry(AssistantScreen* s, Id id) {
+    const Json* found = st(s).conversation.find(id);
+    if (!found) return nothing("goneEntry");
+    const Json& e = *found;
     if (json::field(e, "hidden") == Json(true)) {
         auto* none = new QWidget;
         none->setObjectName(QStringLiteral("hiddenEntry"));
@@ -905,7 +982,7 @@ QWidget* Ui::entry(AssistantScreen* s, int index) {
     col->setSpacing(sm);
     col->addWidget(bubble(s, text, false));
     for (QWidget* image : images(s, json::field(e, "images"))) col->addWidget(image, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    if (QWidget* ui = setupUi(s, index, e)) {
+    if (QWidget* ui = setupUi(s, id, e)) {
         // The answer buttons and the answer given stand on the assistant's side, under its bubble.
         if (ui->objectName() == QLatin1String("setupChoices") || ui->objectName() == QLatin1String("setupAnswer"))
             col->addWidget(ui, 0, Qt::AlignLeft | Qt::AlignAbsolute);
@@ -913,10 +990,10 @@ QWidget* Ui::entry(AssistantScreen* s, int index) {
             col->addWidget(ui);
     }
     if (QWidget* addon = addonSetup(s, json::field(e, "addon_setup"))) col->addWidget(addon, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    for (QWidget* card : writeCards(s, index, e)) col->addWidget(card);
+    for (QWidget* card : writeCards(s, id, e)) col->addWidget(card);
     const Json& action = json::field(e, "action");
     if (action.is_object())
-        if (QWidget* a = actionControl(s, index, action)) col->addWidget(a, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+        if (QWidget* a = actionControl(s, id, e, action)) col->addWidget(a, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     return new SideRow(column, false, bubbleMax(s), false);
 }
 
@@ -926,10 +1003,9 @@ QWidget* doneLine(const QString& text, const char* name) {
     return l;
 }
 
-QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
+QWidget* Ui::actionControl(AssistantScreen* s, Id id, const Json& entryRef, const Json& action) {
     auto& d = st(s);
     Self self(s);
-    const Json& entryRef = d.messages[static_cast<size_t>(index)];
     const QString type = assistantTextOf(action, "type");
     if (type == QLatin1String("navigate")) {
         const QString target = assistantTextOf(action, "target");
@@ -949,10 +1025,10 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
                          zone ? QStringLiteral("location") : QStringLiteral("checkmark"));
         b->setEnabled(!d.applying);
         const Json copy = action;
-        QObject::connect(b, &QPushButton::clicked, s, [self, index, copy, zone] {
+        QObject::connect(b, &QPushButton::clicked, s, [self, id, copy, zone] {
             if (!self) return;
-            if (zone) async::spawn(addShippingZone(self, index, copy));
-            else async::spawn(confirmApply(self, index, copy));
+            if (zone) async::spawn(addShippingZone(self, id, copy));
+            else async::spawn(confirmApply(self, id, copy));
         });
         return b;
     }
@@ -970,7 +1046,7 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
         col->setSpacing(xs);
         col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + assistantTextOf(product, "name"), kit::TextRole::BodyStrong));
         const Json& stock = json::field(product, "stock");
-        col->addWidget(kit::label(QStringLiteral("السعر: ") + assistantTextOf(product, "price") + QStringLiteral("  ·  الكمية: ") +
+        col->addWidget(kit::label(QStringLiteral("السعر: ") + rules::amountText(json::field(product, "price"), ApiClient::currency) + QStringLiteral("  ·  الكمية: ") +
                                       (stock.is_null() ? QStringLiteral("0") : formatters::asString(stock)),
                                   kit::TextRole::Meta, kit::Tone::Muted));
         QPushButton* b = nullptr;
@@ -981,8 +1057,8 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
             b = button(QStringLiteral("أضف صورة وانشر المنتج"), QStringLiteral("actionPublish"), QStringLiteral("filled"),
                        QStringLiteral("camera"));
         }
-        QObject::connect(b, &QPushButton::clicked, s, [self, index, product] {
-            if (self) async::spawn(createProduct(self, index, product));
+        QObject::connect(b, &QPushButton::clicked, s, [self, id, product] {
+            if (self) async::spawn(createProduct(self, id, product));
         });
         col->addWidget(b);
         return card;
@@ -990,7 +1066,7 @@ QWidget* Ui::actionControl(AssistantScreen* s, int index, const Json& action) {
     return nullptr;
 }
 
-QWidget* Ui::colorPreview(AssistantScreen* s, const QString& writeId, uint32_t color) {
+QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color) {
     Self self(s);
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("colorPreview"));
@@ -1025,10 +1101,8 @@ QWidget* Ui::colorPreview(AssistantScreen* s, const QString& writeId, uint32_t c
         sw->setBorder(rules::colorToHex(c) == hex ? cs::swatchRing : cs::swatchThin);
         sw->setRadius(cs::smallSwatch / 2.0);
         sw->setFixedSize(cs::smallSwatch, cs::smallSwatch);
-        QObject::connect(sw, &kit::TapCard::tapped, s, [self, writeId, c] {
-            if (!self) return;
-            st(self).colorOverrides[writeId] = c;
-            Ui::refresh(self);
+        QObject::connect(sw, &kit::TapCard::tapped, s, [self, id, writeId, c] {
+            if (self) overrideColour(self, id, writeId, c);
         });
         flow->addWidget(sw);
     }
@@ -1037,15 +1111,15 @@ QWidget* Ui::colorPreview(AssistantScreen* s, const QString& writeId, uint32_t c
     dropper->setProperty("kind", QStringLiteral("icon"));
     dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
     dropper->setFixedSize(cs::smallSwatch + xs, cs::smallSwatch + xs);
-    QObject::connect(dropper, &QPushButton::clicked, s, [self, writeId, color] {
-        if (self) async::spawn(openColorPicker(self, writeId, color));
+    QObject::connect(dropper, &QPushButton::clicked, s, [self, id, writeId, color] {
+        if (self) async::spawn(openColorPicker(self, id, writeId, color));
     });
     flow->addWidget(dropper);
     col->addWidget(swatches);
     return box;
 }
 
-QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry) {
+QList<QWidget*> Ui::writeCards(AssistantScreen* s, Id entryId, const Json& entry) {
     QList<QWidget*> out;
     const Json& writes = json::field(entry, "writes");
     if (!writes.is_array() || writes.empty()) return out;
@@ -1058,8 +1132,8 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
                            QStringLiteral("applyAll"), QStringLiteral("filled"), QStringLiteral("ribbon"));
         if (d.applyingAll) all->setText(QStringLiteral("…"));
         all->setEnabled(!d.applyingAll);
-        QObject::connect(all, &QPushButton::clicked, s, [self, index, undecided] {
-            if (self) async::spawn(applyAll(self, index, undecided));
+        QObject::connect(all, &QPushButton::clicked, s, [self, entryId, undecided] {
+            if (self) async::spawn(applyAll(self, entryId, undecided));
         });
         out << all;
     }
@@ -1092,7 +1166,7 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
         std::optional<uint32_t> colour;
         if (d.colorOverrides.contains(id)) colour = d.colorOverrides.value(id);
         else colour = rules::hexToColor(assistantTextOf(json::field(w, "values"), "primary_color"));
-        if (colour) col->addWidget(colorPreview(s, id, *colour));
+        if (colour) col->addWidget(colorPreview(s, entryId, id, *colour));
         col->addWidget(kit::paragraph(QStringLiteral("لم يتغيّر شيء بعد — يتم التغيير فقط حين تضغط تأكيد."),
                                       kit::TextRole::Caption, kit::Tone::Muted));
         auto* buttons = new QWidget;
@@ -1100,8 +1174,8 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
         const QString preview = assistantTextOf(w, "preview_url");
         if (!preview.isEmpty()) {
             auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"));
-            QObject::connect(p, &QPushButton::clicked, s, [self, index, id, preview] {
-                if (self) async::spawn(openPreview(self, index, id, preview));
+            QObject::connect(p, &QPushButton::clicked, s, [self, entryId, id, preview] {
+                if (self) async::spawn(openPreview(self, entryId, id, preview));
             });
             flow->addWidget(p);
         }
@@ -1111,14 +1185,14 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, int index, const Json& entry)
         ok->setEnabled(!busy);
         std::optional<QString> override;
         if (d.colorOverrides.contains(id)) override = rules::colorToHex(d.colorOverrides.value(id));
-        QObject::connect(ok, &QPushButton::clicked, s, [self, index, id, override] {
-            if (self) async::spawn(decideWrite(self, index, id, true, override));
+        QObject::connect(ok, &QPushButton::clicked, s, [self, entryId, id, override] {
+            if (self) async::spawn(decideWrite(self, entryId, id, true, override));
         });
         flow->addWidget(ok);
         auto* no = button(QStringLiteral("تجاهل"), QStringLiteral("writeReject"), QStringLiteral("outlined"));
         no->setEnabled(!busy);
-        QObject::connect(no, &QPushButton::clicked, s, [self, index, id] {
-            if (self) async::spawn(decideWrite(self, index, id, false, std::nullopt));
+        QObject::connect(no, &QPushButton::clicked, s, [self, entryId, id] {
+            if (self) async::spawn(decideWrite(self, entryId, id, false, std::nullopt));
         });
         flow->addWidget(no);
         col->addWidget(buttons);
@@ -1217,11 +1291,8 @@ private:
 
 QList<QWidget*> Ui::images(AssistantScreen* s, const Json& value) {
     QList<QWidget*> out;
-    Self self(s);
     for (const QString& link : rules::imageLinks(value))
-        out << new ReplyImage(link, [self](QString l) {
-            if (self) async::spawn(savePost(self, l));
-        });
+        out << new ReplyImage(link, [](QString l) { async::spawn(savePost(l)); });
     return out;
 }
 
@@ -1251,14 +1322,14 @@ QWidget* busyLine(const QString& text) {
     return w;
 }
 
-QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
+QWidget* Ui::setupUi(AssistantScreen* s, Id entryId, const Json& entry) {
     const Json& ui = json::field(entry, "ui");
     if (!ui.is_object()) return nullptr;
     auto& d = st(s);
     Self self(s);
-    if (d.setupAnswers.contains(index)) return doneLine(QStringLiteral("✓ ") + d.setupAnswers.value(index), "setupAnswer");
+    if (d.setupAnswers.contains(entryId)) return doneLine(QStringLiteral("✓ ") + d.setupAnswers.value(entryId), "setupAnswer");
     const QString type = assistantTextOf(ui, "type");
-    const bool saving = d.setupSaving == index;
+    const bool saving = d.setupSaving == entryId;
     if (type == QLatin1String("plan")) {
         QStringList steps;
         const Json& list = json::field(ui, "steps");
@@ -1280,14 +1351,14 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
             for (const auto& [label, code] : codes) {
                 auto* b = button(QString::fromUtf8(label), QStringLiteral("currency_") + QLatin1String(code), QStringLiteral("outlined"));
                 const QString c = QLatin1String(code);
-                QObject::connect(b, &QPushButton::clicked, s, [self, index, c] {
-                    if (self) async::spawn(applySetupCall(self, index, false, c));
+                QObject::connect(b, &QPushButton::clicked, s, [self, entryId, c] {
+                    if (self) async::spawn(applySetupCall(self, entryId, false, c));
                 });
                 flow->addWidget(b);
             }
             auto* more = button(QStringLiteral("عملة أخرى"), QStringLiteral("currencyMore"), QStringLiteral("text"));
-            QObject::connect(more, &QPushButton::clicked, s, [self, index] {
-                if (self) async::spawn(pickMoreCurrencies(self, index));
+            QObject::connect(more, &QPushButton::clicked, s, [self, entryId] {
+                if (self) async::spawn(pickMoreCurrencies(self, entryId));
             });
             flow->addWidget(more);
             col->addWidget(row);
@@ -1326,8 +1397,8 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
                 sw->setBorder(cs::swatchThin);
                 sw->setRadius(cs::swatch / 2.0);
                 sw->setFixedSize(cs::swatch, cs::swatch);
-                QObject::connect(sw, &kit::TapCard::tapped, s, [self, index, c] {
-                    if (self) async::spawn(applySetupCall(self, index, true, rules::colorToHex(c)));
+                QObject::connect(sw, &kit::TapCard::tapped, s, [self, entryId, c] {
+                    if (self) async::spawn(applySetupCall(self, entryId, true, rules::colorToHex(c)));
                 });
                 flow->addWidget(sw);
             }
@@ -1336,8 +1407,8 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
             dropper->setProperty("kind", QStringLiteral("icon"));
             dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
             dropper->setFixedSize(cs::swatch, cs::swatch);
-            QObject::connect(dropper, &QPushButton::clicked, s, [self, index, colour] {
-                if (self) async::spawn(openWheel(self, index, colour));
+            QObject::connect(dropper, &QPushButton::clicked, s, [self, entryId, colour] {
+                if (self) async::spawn(openWheel(self, entryId, colour));
             });
             flow->addWidget(dropper);
             col->addWidget(row);
@@ -1356,15 +1427,14 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
         } else {
             auto* up = button(hasLogo ? QStringLiteral("ارفع شعارًا جديدًا") : QStringLiteral("ارفع شعار كافريل"),
                               QStringLiteral("logoUpload"), QStringLiteral("filled"), QStringLiteral("image"));
-            QObject::connect(up, &QPushButton::clicked, s, [self, index] {
-                if (self) async::spawn(uploadLogo(self, index));
+            QObject::connect(up, &QPushButton::clicked, s, [self, entryId] {
+                if (self) async::spawn(uploadLogo(self, entryId));
             });
             col->addWidget(up);
             auto* skip = button(QStringLiteral("ليس لدي شعار الآن"), QStringLiteral("logoSkip"), QStringLiteral("text"));
-            QObject::connect(skip, &QPushButton::clicked, s, [self, index] {
+            QObject::connect(skip, &QPushButton::clicked, s, [self, entryId] {
                 if (!self) return;
-                st(self).setupAnswers[index] = QStringLiteral("سنكمل بلا شعار الآن");
-                Ui::refresh(self);
+                answerSetup(self, entryId, QStringLiteral("سنكمل بلا شعار الآن"));
                 async::spawn(continueSetup(self, QStringLiteral("ليس لدي شعار الآن — انتقل إلى الخطوة التالية وسأضيفه لاحقًا.")));
             });
             col->addWidget(skip, 0, Qt::AlignLeft | Qt::AlignAbsolute);
@@ -1375,7 +1445,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
     }
     if (type == QLatin1String("choices")) {
         const Json& options = json::field(ui, "options");
-        if (!options.is_array() || index != static_cast<int>(d.messages.size()) - 1) return nullptr;
+        if (!options.is_array() || d.conversation.lastId() != entryId) return nullptr;
         auto* row = new HuggingRow;
         row->setObjectName(QStringLiteral("setupChoices"));
         auto* flow = new FlowLayout(sm, row);
@@ -1384,9 +1454,9 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
             auto* b = button(text, QStringLiteral("setupChoice"), QStringLiteral("outlined"));
             b->setMinimumHeight(cs::suggestionHeight);
             b->setEnabled(!d.busy);
-            QObject::connect(b, &QPushButton::clicked, s, [self, index, text] {
+            QObject::connect(b, &QPushButton::clicked, s, [self, entryId, text] {
                 if (!self) return;
-                st(self).setupAnswers[index] = text;
+                answerSetup(self, entryId, text);
                 self->send(text);
             });
             flow->addWidget(b);
@@ -1398,7 +1468,7 @@ QWidget* Ui::setupUi(AssistantScreen* s, int index, const Json& entry) {
 
 QWidget* Ui::addonSetup(AssistantScreen* s, const Json& value) {
     if (!value.is_object()) return nullptr;
-    const auto route = addonSetupRoute(assistantTextOf(value, "setup"));
+    const auto route = addons_screen::addonSetupScreen(assistantTextOf(value, "setup"));
     if (!route) return nullptr;
     const Json& title = json::field(value, "title");
     auto* b = button(QStringLiteral("جهّز ") + (title.is_null() ? QStringLiteral("الإضافة") : formatters::asString(title)),
@@ -1476,10 +1546,33 @@ void Ui::useCapability(AssistantScreen* s, const rules::Capability& c) {
     input->setFocus();
 }
 
+// A row of chips wider than the window scrolls sideways, with the wheel too: the row has no
+// vertical scrolling of its own, so the wheel's vertical turns move it along.
+class ChipScroll : public QScrollArea {
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        QScrollBar* bar = horizontalScrollBar();
+        const QPoint pixels = e->pixelDelta();
+        const QPoint angle = e->angleDelta();
+        int delta = 0;
+        if (!pixels.isNull()) delta = std::abs(pixels.y()) > std::abs(pixels.x()) ? pixels.y() : pixels.x();
+        else delta = (std::abs(angle.y()) > std::abs(angle.x()) ? angle.y() : angle.x()) * bar->singleStep() * 3 / 120;
+        if (delta == 0 || bar->maximum() == 0) {
+            e->ignore();
+            return;
+        }
+        // In a right-to-left row the bar runs from the start at the right: turning the wheel
+        // down (a negative delta) moves on towards the row's end either way.
+        bar->setValue(bar->value() - delta);
+        e->accept();
+    }
+};
+
 void Ui::rebuildShortcuts(AssistantScreen* s) {
     auto& d = st(s);
     if (d.setup) return;
     Self self(s);
+    d.turnChips.clear();
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(AppTheme::space::gutter, 0, AppTheme::space::gutter, 0);
@@ -1491,7 +1584,7 @@ void Ui::rebuildShortcuts(AssistantScreen* s) {
         QObject::connect(chip, &QPushButton::clicked, s, [self, i] {
             if (!self || i >= st(self).mentions.size()) return;
             st(self).mentions.erase(st(self).mentions.begin() + static_cast<std::ptrdiff_t>(i));
-            Ui::refresh(self, false);
+            Ui::rebuildShortcuts(self);
         });
         h->addWidget(chip);
     }
@@ -1506,6 +1599,7 @@ void Ui::rebuildShortcuts(AssistantScreen* s) {
                 if (self) self->send(QStringLiteral("/") + name);
             });
             h->addWidget(chip);
+            d.turnChips.emplace_back(chip);
         }
     for (const rules::Capability& c : rules::capabilities()) {
         auto* chip = button(c.label, QStringLiteral("capabilityChip"), QStringLiteral("outlined"));
@@ -1514,6 +1608,7 @@ void Ui::rebuildShortcuts(AssistantScreen* s) {
             if (self) Ui::useCapability(self, c);
         });
         h->addWidget(chip);
+        d.turnChips.emplace_back(chip);
     }
     h->addStretch(1);
     QWidget* old = d.shortcuts->takeWidget();
@@ -1524,27 +1619,52 @@ void Ui::rebuildShortcuts(AssistantScreen* s) {
     d.shortcuts->setWidget(row);
 }
 
-void Ui::refresh(AssistantScreen* s, bool rebuildEntries) {
+void Ui::rebuildEmpty(AssistantScreen* s) {
     auto& d = st(s);
-    const int items = static_cast<int>(d.messages.size()) + (d.busy ? 1 : 0) + (d.setup ? 1 : 0);
-    const bool empty = d.messages.empty();
-    if (rebuildEntries) {
-        d.list->setCount(items, items);
-        d.list->rebuildAll();
+    // The empty state shows only before the first entry; after it nothing draws it again.
+    if (!d.conversation.empty()) return;
+    QWidget* old = d.emptyScroll->takeWidget();
+    if (old) {
+        old->hide();
+        old->deleteLater();
     }
-    if (empty) {
-        QWidget* old = d.emptyScroll->takeWidget();
-        if (old) {
-            old->hide();
-            old->deleteLater();
+    d.emptyScroll->setWidget(emptyState(s));
+}
+
+void Ui::touch(AssistantScreen* s, Id entry) { st(s).list->rebuild(entry); }
+
+void Ui::touchWhere(AssistantScreen* s, bool (*offers)(const Json&)) {
+    auto& d = st(s);
+    d.list->rebuildWhere([&d, offers](Key key) {
+        const Json* e = d.conversation.find(key);
+        return e && offers(*e);
+    });
+}
+
+void Ui::sync(AssistantScreen* s) {
+    auto& d = st(s);
+    std::vector<Key> keys;
+    keys.reserve(d.conversation.size() + 2);
+    if (d.setup) keys.push_back(kIntroKey);
+    keys.insert(keys.end(), d.conversation.ids().begin(), d.conversation.ids().end());
+    if (d.busy) keys.push_back(kThinkingKey);
+    d.list->setKeys(keys);
+    // The answer choices follow the end of the conversation and the turn in flight.
+    const std::optional<Id> last = d.conversation.lastId();
+    if (last != d.shownLast || d.busy != d.shownBusy) {
+        for (const std::optional<Id>& id : {d.shownLast, last}) {
+            const Json* e = id ? d.conversation.find(*id) : nullptr;
+            if (e && offersChoices(*e)) d.list->rebuild(*id);
         }
-        d.emptyScroll->setWidget(emptyState(s));
+        d.shownLast = last;
+        d.shownBusy = d.busy;
     }
-    d.stack->setCurrentIndex(empty ? 0 : 1);
+    d.stack->setCurrentIndex(d.conversation.empty() ? 0 : 1);
     const std::optional<QString> quota = rules::quotaLine(d.quota);
     d.quotaLine->setText(quota.value_or(QString()));
     d.quotaLine->setVisible(quota.has_value());
-    rebuildShortcuts(s);
+    for (const QPointer<QPushButton>& chip : d.turnChips)
+        if (chip) chip->setEnabled(!d.busy);
     d.sendButton->setEnabled(!d.busy);
 }
 
@@ -1605,7 +1725,7 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->emptyScroll->setWidgetResizable(true);
     d->emptyScroll->setFrameShape(QFrame::NoFrame);
     d->stack->addWidget(d->emptyScroll);
-    d->list = new ConversationList([self](int i) -> QWidget* { return self ? Ui::item(self, i) : nullptr; });
+    d->list = new ConversationList([self](Key key) -> QWidget* { return self ? Ui::item(self, key) : nullptr; });
     d->stack->addWidget(d->list);
     col->addWidget(d->stack, 1);
 
@@ -1614,7 +1734,7 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->quotaLine->setAlignment(Qt::AlignCenter);
     col->addWidget(d->quotaLine);
 
-    d->shortcuts = new QScrollArea;
+    d->shortcuts = new ChipScroll;
     d->shortcuts->setObjectName(QStringLiteral("assistantShortcuts"));
     d->shortcuts->setFrameShape(QFrame::NoFrame);
     d->shortcuts->setWidgetResizable(true);
@@ -1665,7 +1785,9 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     col->addLayout(composer);
     setBody(body);
 
-    Ui::refresh(this);
+    Ui::rebuildShortcuts(this);
+    Ui::rebuildEmpty(this);
+    Ui::sync(this);
     if (!setup) {
         async::spawn(loadHub(self));
     } else {
@@ -1679,13 +1801,13 @@ AssistantScreen::~AssistantScreen() = default;
 
 void AssistantScreen::send(const QString& text) { async::spawn(sendTurn(Self(this), text)); }
 
-const std::vector<Json>& AssistantScreen::messages() const { return d->messages; }
+const std::vector<Json>& AssistantScreen::messages() const { return d->conversation.entries(); }
 
 ConversationList* AssistantScreen::conversation() const { return d->list; }
 
 void AssistantScreen::appendReply(const Json& reply) {
-    d->messages.push_back(rules::entryFromReply(reply));
+    d->conversation.append(rules::entryFromReply(reply));
     const Json& quota = json::field(reply, "quota");
     if (quota.is_object()) d->quota = quota;
-    Ui::refresh(this);
+    Ui::sync(this);
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <unordered_map>
 
 #include "screens/assistant/conversation_style.h"
 
@@ -27,19 +28,42 @@ ConversationList::ConversationList(Builder builder, QWidget* parent)
             [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
 }
 
-void ConversationList::setCount(int n, int firstChanged) {
-    for (int i = std::max(0, firstChanged); i < count(); ++i) drop(slots_[static_cast<size_t>(i)]);
-    if (n < count()) {
-        for (int i = n; i < count(); ++i) drop(slots_[static_cast<size_t>(i)]);
-        slots_.resize(static_cast<size_t>(n));
+void ConversationList::setKeys(const std::vector<Key>& keys) {
+    // Keys only come and go (entries are appended, hidden ones removed): walk both lists in
+    // order and keep the slots whose key is still there.
+    std::unordered_map<Key, size_t> wanted;
+    wanted.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) wanted.emplace(keys[i], i);
+    std::vector<Slot> next;
+    next.reserve(keys.size());
+    size_t old = 0;
+    for (const Key key : keys) {
+        while (old < slots_.size() && !wanted.count(slots_[old].key)) drop(slots_[old++]);
+        if (old < slots_.size() && slots_[old].key == key) {
+            next.push_back(slots_[old++]);
+        } else {
+            next.push_back({key, nullptr, conversation_style::estimatedRow, false});
+        }
     }
-    while (count() < n) slots_.push_back({nullptr, conversation_style::estimatedRow});
+    while (old < slots_.size()) drop(slots_[old++]);
+    slots_ = std::move(next);
     scheduleLayout();
 }
 
-void ConversationList::rebuildAll() {
-    for (Slot& s : slots_) drop(s);
-    scheduleLayout();
+void ConversationList::rebuild(Key key) {
+    for (Slot& s : slots_)
+        if (s.key == key && s.widget) {
+            s.stale = true;
+            scheduleLayout();
+        }
+}
+
+void ConversationList::rebuildWhere(const std::function<bool(Key)>& stale) {
+    for (Slot& s : slots_)
+        if (s.widget && !s.stale && stale(s.key)) {
+            s.stale = true;
+            scheduleLayout();
+        }
 }
 
 QWidget* ConversationList::built(int i) const {
@@ -57,6 +81,7 @@ void ConversationList::drop(Slot& slot) {
     slot.widget->hide();
     slot.widget->deleteLater();
     slot.widget = nullptr;
+    slot.stale = false;
 }
 
 int ConversationList::measure(QWidget* w, int width) const {
@@ -90,10 +115,12 @@ void ConversationList::layoutNow() {
     int y = kPad;
     for (Slot& s : slots_) {
         const bool near = (y + s.height >= keepFrom && y <= keepTo) || y + s.height >= tailFrom;
-        const int i = static_cast<int>(&s - slots_.data());
-        if (near && !s.widget) {
-            s.widget = builder_(i);
+        if (near && (!s.widget || s.stale)) {
+            if (s.widget) drop(s);
+            s.stale = false;
+            s.widget = builder_(s.key);
             if (s.widget) {
+                ++builds_;
                 s.widget->setParent(viewport());
                 s.widget->installEventFilter(this);
             }
