@@ -35,6 +35,12 @@ protected:
 };
 
 TEST_F(ReportsTest, PeriodChipsAskTheirRangeEvenWhenChosenAgain) {
+    answer("GET", "/dashboard/reports/sales",
+           {{"summary", {{"total", 386500}, {"orders", 37}, {"orders_total", 301000}, {"pos_count", 14}, {"pos_total", 85500}, {"items", 96}}},
+            {"daily", Json::array({{{"total", 3000}}, {{"total", 0}}})},
+            {"top_products", Json::array({{{"name", "قميص قطني أبيض"}, {"quantity", 21}, {"revenue", 126000}},
+                                          {{"name", "حقيبة يد صغيرة"}, {"quantity", 2}, {"revenue", 38000}},
+                                          {{"name", "عطر زهر الليمون"}, {"quantity", 1}, {"revenue", 22500}}})}});
     open<MerchantReportsScreen>(0);
     ASSERT_TRUE(until([&] { return reports("sales").size() == 1 && !visible<QWidget>("figureTile").empty(); }));
     EXPECT_EQ(QString::fromStdString(reports("sales")[0].param("from")), daysAgo(29));
@@ -96,6 +102,11 @@ TEST_F(ReportsTest, OrderTilesAddUpTheDays) {
 }
 
 TEST_F(ReportsTest, ProductVisitsColourTheirConversion) {
+    answer("GET", "/dashboard/reports/product-views",
+           {{"summary", {{"views", 2210}, {"orders", 41}, {"conversion", 1.9}, {"viewed_not_ordered", 6}}},
+            {"products", Json::array({{{"name", "قميص قطني أبيض"}, {"views", 840}, {"orders", 21}, {"conversion", 2.5}},
+                                      {{"name", "حقيبة يد صغيرة"}, {"views", 312}, {"orders", 0}, {"conversion", 0}},
+                                      {{"name", "عطر زهر الليمون"}, {"views", 1}, {"orders", 1}, {"conversion", 100}}})}});
     open<MerchantReportsScreen>(2);
     ASSERT_TRUE(until([&] { return visible<QLabel>("rowEnd").size() == 3; }));
     const auto ends = visible<QLabel>("rowEnd");

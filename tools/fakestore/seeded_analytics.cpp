@@ -1,14 +1,22 @@
 // Store API: visitor traffic and the visitors on the storefront now, tracked and referral
 // links, the referral programme's welcome discount, the store's advice and the four
-// detailed reports with their spreadsheet exports.
+// detailed reports, counted from the store's orders, counter sales and catalogue, with their
+// spreadsheet exports.
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_order_rows.h"
+#include "fakestore/seeded_pos_data.h"
 #include "fakestore/seeded_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
 
 namespace fakestore {
 
@@ -73,14 +81,6 @@ Json dailySeries(int days, const std::function<Json(int)>& item) {
   return daily;
 }
 
-Json salesReport() {
-  return {{"summary", {{"total", 386500}, {"orders", 37}, {"orders_total", 301000}, {"pos_count", 14}, {"pos_total", 85500}, {"items", 96}}},
-          {"daily", dailySeries(14, [](int i) { return Json{{"date", i}, {"total", (i * 37 % 11) * 4500 + (i % 4 == 0 ? 0 : 3000)}}; })},
-          {"top_products", Json::array({{{"name", "قميص قطني أبيض"}, {"quantity", 21}, {"revenue", 126000}},
-                                        {{"name", "حقيبة يد صغيرة"}, {"quantity", 2}, {"revenue", 38000}},
-                                        {{"name", "عطر زهر الليمون"}, {"quantity", 1}, {"revenue", 22500}}})}};
-}
-
 // A "yyyy-MM-dd" query date as a day; none when it does not read.
 std::optional<std::chrono::sys_days> queryDay(const std::string& text) {
   const auto at = parseIsoUtc(text + "T00:00:00Z");
@@ -103,15 +103,222 @@ std::string labelOf(const std::map<std::string, std::string>& labels, const std:
   return it == labels.end() ? key : it->second;
 }
 
-// The orders of the period counted from the store's own orders, a day at a time (the
-// store's days are UTC), with the breakdowns of the whole period.
-Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
+// The period of a report: "from" and "to" as days of the store (UTC), the last 30 days when
+// they are missing, at most a year and a day.
+std::pair<std::chrono::sys_days, std::chrono::sys_days> periodOf(SeededState& st, const Request& req) {
   using std::chrono::days;
   const auto today = std::chrono::floor<days>(st.wallNow());
   auto to = queryDay(req.param("to")).value_or(today);
   auto from = queryDay(req.param("from")).value_or(to - days(29));
   if (from > to) std::swap(from, to);
   if (to - from > days(366)) from = to - days(366);
+  return {from, to};
+}
+
+// One line sold, online or at the counter, on its day.
+struct SoldLine {
+  std::chrono::sys_days day;
+  std::string name, sku, variantId;
+  int64_t quantity = 0;
+  double revenue = 0;
+};
+// What the store sold in a period: the lines of the online orders that were not cancelled or
+// refunded, and of the counter's sales that were not voided (less the pieces taken back, at
+// what the customer paid for them).
+struct Sold {
+  int orders = 0, counterSales = 0;
+  double ordersTotal = 0, counterTotal = 0;
+  std::vector<SoldLine> lines;
+};
+
+Sold soldIn(SeededState& st, const StoreRecord& store, std::chrono::sys_days from, std::chrono::sys_days to) {
+  Sold out;
+  auto dayIn = [&](const std::string& at) -> std::optional<std::chrono::sys_days> {
+    const auto t = parseIsoUtc(at);
+    if (!t) return std::nullopt;
+    const auto day = std::chrono::floor<std::chrono::days>(*t);
+    if (day < from || day > to) return std::nullopt;
+    return day;
+  };
+  auto number = [](const Json& v) { return v.is_number() ? v.get<double>() : 0.0; };
+  if (const OrderRows rows = orderRows(st, store.id); rows.orders) {
+    for (const Json& o : *rows.orders) {
+      const std::string status = textField(o, "status");
+      if (status == "cancelled" || status == "refunded") continue;
+      const auto day = dayIn(textField(o, "created_at"));
+      if (!day) continue;
+      ++out.orders;
+      out.ordersTotal += number(member(o, "total"));
+      for (const Json& item : member(o, "items")) {
+        const int64_t qty = static_cast<int64_t>(number(member(item, "quantity")));
+        const Json& line = member(item, "total_price");
+        out.lines.push_back({*day, textField(item, "product_name"), textField(item, "sku"), textField(item, "variant_id"), qty,
+                             line.is_number() ? line.get<double>() : number(member(item, "unit_price")) * static_cast<double>(qty)});
+      }
+    }
+  }
+  if (st.pos) {
+    for (const posdb::Sale& sale : posdb::storeFor(st, store).sales) {
+      if (sale.status == "voided") continue;
+      const auto day = dayIn(sale.soldAt);
+      if (!day) continue;
+      ++out.counterSales;
+      out.counterTotal += sale.total - sale.refunded;
+      // What a piece brought in: its share of the sale's total (discount and tax included).
+      const double share = sale.subtotal > 0 ? sale.total / sale.subtotal : 0;
+      for (const Json& item : sale.items) {
+        int64_t qty = item["quantity"].get<int64_t>();
+        for (const Json& r : member(sale.extra, "returns"))
+          for (const Json& back : member(r, "items"))
+            if (textField(back, "original_item_id") == textField(item, "id")) qty -= static_cast<int64_t>(number(member(back, "quantity")));
+        if (qty <= 0) continue;
+        out.lines.push_back({*day, textField(item, "product_name"), "", textField(item, "variant_id"), qty,
+                             number(member(item, "unit_price")) * static_cast<double>(qty) * share});
+      }
+    }
+  }
+  return out;
+}
+
+double round1(double v) { return std::round(v * 10.0) / 10.0; }
+double reportRound2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// The catalogue's product a sold line names: by its variant, its SKU, else its name.
+const Json* productOfLine(const std::vector<Json>& products, const SoldLine& line) {
+  for (const Json& p : products) {
+    if (!line.variantId.empty())
+      for (const Json& v : member(p, "variants"))
+        if (textOf(member(v, "id")) == line.variantId) return &p;
+    if (!line.sku.empty() && textField(p, "sku") == line.sku) return &p;
+    for (const Json& v : member(p, "variants"))
+      if (!line.sku.empty() && textField(v, "sku") == line.sku) return &p;
+  }
+  for (const Json& p : products)
+    if (textField(p, "name") == line.name) return &p;
+  return nullptr;
+}
+
+Json salesReport(SeededState& st, const Caller& who, const Request& req) {
+  const auto [from, to] = periodOf(st, req);
+  const Sold sold = soldIn(st, *who.store, from, to);
+  const auto count = static_cast<size_t>((to - from).count() + 1);
+  std::vector<double> byDay(count, 0.0);
+  int64_t pieces = 0;
+  std::map<std::string, std::pair<int64_t, double>> byName;
+  std::vector<std::string> order;  // names in order of first sale, for ties
+  for (const SoldLine& l : sold.lines) {
+    byDay[static_cast<size_t>((l.day - from).count())] += l.revenue;
+    pieces += l.quantity;
+    if (!byName.count(l.name)) order.push_back(l.name);
+    byName[l.name].first += l.quantity;
+    byName[l.name].second += l.revenue;
+  }
+  Json daily = Json::array();
+  for (size_t i = 0; i < count; ++i)
+    daily.push_back({{"date", isoUtc(from + std::chrono::days(i)).substr(0, 10)}, {"total", reportRound2(byDay[i])}});
+  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) { return byName[a].second > byName[b].second; });
+  Json top = Json::array();
+  for (size_t i = 0; i < order.size() && i < 10; ++i)
+    top.push_back({{"name", order[i]}, {"quantity", byName[order[i]].first}, {"revenue", reportRound2(byName[order[i]].second)}});
+  return {{"summary",
+           {{"total", reportRound2(sold.ordersTotal + sold.counterTotal)},
+            {"orders", sold.orders},
+            {"orders_total", reportRound2(sold.ordersTotal)},
+            {"pos_count", sold.counterSales},
+            {"pos_total", reportRound2(sold.counterTotal)},
+            {"items", pieces}}},
+          {"daily", daily},
+          {"top_products", top}};
+}
+
+// Visits come from the storefront, which this double does not serve: each active product gets a
+// fixed number of visits a day from its id. Its orders are the store's own, online and at the counter.
+Json productViewsReport(SeededState& st, const Caller& who, const Request& req) {
+  const auto [from, to] = periodOf(st, req);
+  const Sold sold = soldIn(st, *who.store, from, to);
+  static const std::vector<Json> kNone;
+  const CatalogRows catalog = catalogRows(st, who.store->id);
+  const std::vector<Json>& products = catalog.products ? *catalog.products : kNone;
+  const int64_t days = (to - from).count() + 1;
+  struct Row {
+    std::string name;
+    int64_t views = 0, orders = 0;
+  };
+  std::vector<Row> rows;
+  std::map<const Json*, size_t> at;
+  for (const Json& p : products) {
+    if (textField(p, "status") != "active") continue;
+    at[&p] = rows.size();
+    const int64_t id = std::atoll(textField(p, "id").c_str());
+    rows.push_back({textField(p, "name"), (id * 7 % 13) * days / 3, 0});
+  }
+  for (const SoldLine& l : sold.lines) {
+    const auto it = at.find(productOfLine(products, l));
+    if (it != at.end()) rows[it->second].orders += 1;
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.orders != b.orders ? a.orders > b.orders : a.views > b.views;  // what sells first, then what is seen
+  });
+  int64_t views = 0, orders = 0, idle = 0;
+  Json list = Json::array();
+  for (const Row& r : rows) {
+    views += r.views;
+    orders += r.orders;
+    idle += r.views > 0 && r.orders == 0;
+    if (list.size() < 20)
+      list.push_back({{"name", r.name}, {"views", r.views}, {"orders", r.orders},
+                      {"conversion", r.views > 0 ? round1(100.0 * static_cast<double>(r.orders) / static_cast<double>(r.views)) : 0.0}});
+  }
+  return {{"summary",
+           {{"views", views},
+            {"orders", orders},
+            {"conversion", views > 0 ? Json(round1(100.0 * static_cast<double>(orders) / static_cast<double>(views))) : Json(nullptr)},
+            {"viewed_not_ordered", idle}}},
+          {"products", list}};
+}
+
+// Sales grouped by the products' supplier or brand as the merchant typed them; products
+// without one share the unnamed row.
+Json bySourceReport(SeededState& st, const Caller& who, const Request& req) {
+  const auto [from, to] = periodOf(st, req);
+  const std::string key = req.param("by") == "brand" ? "brand" : "supplier";
+  const Sold sold = soldIn(st, *who.store, from, to);
+  static const std::vector<Json> kNone;
+  const CatalogRows catalog = catalogRows(st, who.store->id);
+  const std::vector<Json>& products = catalog.products ? *catalog.products : kNone;
+  struct Group {
+    int64_t quantity = 0;
+    double revenue = 0;
+    std::set<std::string> products;
+  };
+  std::map<std::string, Group> groups;
+  std::vector<std::string> names;
+  double total = 0;
+  for (const SoldLine& l : sold.lines) {
+    const Json* p = productOfLine(products, l);
+    const std::string name = p ? trimmed(textField(*p, key)) : std::string();
+    if (!groups.count(name)) names.push_back(name);
+    Group& g = groups[name];
+    g.quantity += l.quantity;
+    g.revenue += l.revenue;
+    g.products.insert(p ? textField(*p, "id") : l.name);
+    total += l.revenue;
+  }
+  std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return groups[a].revenue > groups[b].revenue; });
+  Json rows = Json::array();
+  for (const std::string& n : names) {
+    const Group& g = groups[n];
+    rows.push_back({{"name", n}, {"quantity", g.quantity}, {"products", g.products.size()},
+                    {"share", total > 0 ? round1(100.0 * g.revenue / total) : 0.0}, {"revenue", reportRound2(g.revenue)}});
+  }
+  return {{"total", reportRound2(total)}, {"rows", rows}};
+}
+
+// The orders of the period counted from the store's own orders, a day at a time (the
+// store's days are UTC), with the breakdowns of the whole period.
+Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
+  using std::chrono::days;
+  const auto [from, to] = periodOf(st, req);
   static const std::map<std::string, std::string> statuses = {
       {"pending", "قيد الانتظار"}, {"confirmed", "مؤكد"},  {"processing", "قيد التجهيز"}, {"shipped", "تم الشحن"},
       {"delivered", "تم التسليم"}, {"cancelled", "ملغي"}, {"refunded", "مسترجع"}};
@@ -148,20 +355,6 @@ Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
   }
   return {{"total", total}, {"daily", daily}, {"by_status", byStatus}, {"by_payment", byPayment},
           {"by_fulfillment", byFulfilment}, {"by_source", bySource}};
-}
-
-Json productViewsReport() {
-  return {{"summary", {{"views", 2210}, {"orders", 41}, {"conversion", 1.9}, {"viewed_not_ordered", 6}}},
-          {"products", Json::array({{{"name", "قميص قطني أبيض"}, {"views", 840}, {"orders", 21}, {"conversion", 2.5}},
-                                    {{"name", "حقيبة يد صغيرة"}, {"views", 312}, {"orders", 0}, {"conversion", 0}},
-                                    {{"name", "عطر زهر الليمون"}, {"views", 1}, {"orders", 1}, {"conversion", 100}}})}};
-}
-
-Json bySourceReport(const std::string& by) {
-  const bool brand = by == "brand";
-  return {{"total", 386500},
-          {"rows", Json::array({{{"name", brand ? "نسيج" : "مصنع الشام"}, {"quantity", 40}, {"products", 6}, {"share", 61.5}, {"revenue", 237700}},
-                                {{"name", ""}, {"quantity", 12}, {"products", 3}, {"share", 38.5}, {"revenue", 148800}}})}};
 }
 
 Json fixedAdvice() {
@@ -274,17 +467,17 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/insights", [](SeededState& st, const Caller& who, const Request&) {
     return Response::json(insights(st, who));
   });
-  onStore(server, state, "GET", "/dashboard/reports/sales", [](SeededState&, const Caller&, const Request&) {
-    return Response::json(salesReport());
+  onStore(server, state, "GET", "/dashboard/reports/sales", [](SeededState& st, const Caller& who, const Request& req) {
+    return Response::json(salesReport(st, who, req));
   });
   onStore(server, state, "GET", "/dashboard/reports/orders", [](SeededState& st, const Caller& who, const Request& req) {
     return Response::json(ordersReport(st, who, req));
   });
-  onStore(server, state, "GET", "/dashboard/reports/product-views", [](SeededState&, const Caller&, const Request&) {
-    return Response::json(productViewsReport());
+  onStore(server, state, "GET", "/dashboard/reports/product-views", [](SeededState& st, const Caller& who, const Request& req) {
+    return Response::json(productViewsReport(st, who, req));
   });
-  onStore(server, state, "GET", "/dashboard/reports/by-source", [](SeededState&, const Caller&, const Request& req) {
-    return Response::json(bySourceReport(req.param("by")));
+  onStore(server, state, "GET", "/dashboard/reports/by-source", [](SeededState& st, const Caller& who, const Request& req) {
+    return Response::json(bySourceReport(st, who, req));
   });
   for (const char* name : {"sales", "orders", "product-views"}) {
     const std::string n = name;
