@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_sheet.h"
+#include "ui/overlay_route.h"
 #include "ui/theme.h"
 
 AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* parent)
@@ -36,7 +37,17 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     message_->setMinimumWidth(232);
     column_->addWidget(message_);
 
-    column_->addSpacing(20);
+    missing_ = new QLabel;
+    missing_->setObjectName(QStringLiteral("alertMissing"));
+    missing_->setTextFormat(Qt::PlainText);
+    missing_->setWordWrap(true);
+    missing_->setFont(AppTheme::font(13, 600));
+    missing_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::danger)));
+    missing_->hide();
+    column_->addSpacing(6);
+    column_->addWidget(missing_);
+
+    column_->addSpacing(14);
     actions_ = new QHBoxLayout;
     actions_->setSpacing(8);
     actions_->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +89,23 @@ QPushButton* AlertDialog::addAction(const QString& text, const QVariant& value, 
         case ActionKind::Outlined:
             break;
     }
-    connect(button, &QPushButton::clicked, this, [this, value] { app_sheet::close(this, value); });
+    connect(button, &QPushButton::clicked, this, [this, button, value] {
+        if (const auto check = checks_.find(button); check != checks_.end() && check->second) {
+            const QString missing = check->second();
+            missing_->setText(missing);
+            missing_->setVisible(!missing.isEmpty());
+            if (!missing.isEmpty()) return;
+        }
+        app_sheet::close(this, value);
+    });
+    for (int i = 0; i < actions_->count(); ++i) {
+        if (QWidget* w = actions_->itemAt(i)->widget()) w->setProperty(OverlayRoute::kDefaultActionProperty, false);
+    }
+    button->setProperty(OverlayRoute::kDefaultActionProperty, true);
     actions_->addWidget(button);
     return button;
+}
+
+void AlertDialog::requireFor(QPushButton* action, std::function<QString()> missing) {
+    checks_[action] = std::move(missing);
 }

@@ -2,6 +2,8 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <map>
 
 class QHBoxLayout;
 class QLabel;
@@ -10,7 +12,7 @@ class QVBoxLayout;
 
 // The body of a question or notice shown with app_sheet::showAppDialog: a title, a
 // message (plain text) or any content, and a row of actions at the end. Every action
-// closes the dialog with its value.
+// closes the dialog with its value; Enter presses the last one added (the confirming one).
 class AlertDialog : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     QPushButton* addAction(const QString& text, const QVariant& value,
                            ActionKind kind = ActionKind::Text);
 
+    // `action` closes the dialog only when `missing` gives no text; otherwise the dialog stays
+    // with what was typed and says what is missing under its content.
+    void requireFor(QPushButton* action, std::function<QString()> missing);
+
     QLabel* titleLabel() const { return title_; }
     QLabel* messageLabel() const { return message_; }
 
@@ -40,4 +46,6 @@ private:
     QLabel* message_;
     QWidget* content_ = nullptr;
     QHBoxLayout* actions_;
+    QLabel* missing_;
+    std::map<QPushButton*, std::function<QString()>> checks_;
 };

@@ -98,6 +98,10 @@ Settling::~Settling() { done_.complete(std::nullopt); }
 
 void Settling::finish(Result value) { done_.complete(std::move(value)); }
 
+void keepInView(QWidget* footer) {
+    if (footer) footer->setProperty(OverlayRoute::kFooterProperty, true);
+}
+
 bool close(QWidget* inside, Result value) {
     OverlayRoute* route = OverlayRoute::of(inside);
     if (!route) return false;

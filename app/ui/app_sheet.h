@@ -22,7 +22,7 @@ using Result = std::optional<QVariant>;
 struct SheetOptions {
     std::optional<QColor> backgroundColor;  // white when none
     bool isDismissible = true;              // a tap on the scrim or Esc closes it
-    bool isScrollControlled = false;        // accepted; the sheet is always the centred panel
+    bool isScrollControlled = false;        // accepted; every sheet scrolls a content taller than its room
 };
 
 // Shows `content` in a sheet over the pane of the navigator nearest to `context`. The
@@ -77,6 +77,10 @@ QCoro::Task<Result> showAppDialog(QWidget* context, QWidget* dialog, DialogOptio
 
 // A dialog stays a dialog here: gives back the view it was given.
 QWidget* sheetAware(QWidget* context, QWidget* dialog);
+
+// Marks the bar of a sheet's content (its save button) that stays in view under the
+// content while the content scrolls. Call before the sheet is shown.
+void keepInView(QWidget* footer);
 
 // Closes the sheet or dialog that holds `inside` with a value; false when there is none.
 bool close(QWidget* inside, Result value = std::nullopt);

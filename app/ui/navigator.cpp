@@ -236,6 +236,7 @@ void Navigator::restack() {
         }
         Q_EMIT currentPageChanged(top);
     }
+    Q_EMIT stackChanged();
 }
 
 void Navigator::removeEntry(size_t index, Result value, bool animate) {

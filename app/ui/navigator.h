@@ -82,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void currentPageChanged(QWidget* page);
+    // A route came or went anywhere in the stack (the pages under the top changed too).
+    void stackChanged();
     // A route's entrance animation has ended.
     void routeEntered(QWidget* route);
 

@@ -1,9 +1,17 @@
 #include "ui/overlay_route.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +26,7 @@ constexpr int kSheetTopGap = 32;
 constexpr int kDialogTopGap = 24;
 constexpr int kDialogMinWidth = 280;
 constexpr double kSheetMaxHeightShare = 0.86;
+constexpr int kSettleMs = 250;
 
 QColor scrimColor() {
     QColor c = AppTheme::ink;
@@ -35,6 +44,15 @@ QPainterPath roundedPath(const QRectF& r, double radius) {
     return path;
 }
 
+// A control that takes typing: where the keyboard goes in a route that asked for no field.
+bool takesTyping(const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    return false;
+}
+
 }  // namespace
 
 OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor background)
@@ -50,14 +68,47 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
     auto* box = new QVBoxLayout(panel_);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    // The content scrolls when the panel has less room than it needs: no field is ever
+    // squeezed below its own height. Its footer (the save button) stays under the scroll.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("overlayScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    box->addWidget(scroll_, 1);
     if (content_) {
         // The field the content asked the keyboard for (a picker's search, an amount) takes
         // it whenever the route is focused. Read before the content joins the panel: moving
         // it into another window forgets it.
         QWidget* wanted = content_->focusWidget();
-        box->addWidget(content_);
+        QWidget* footer = nullptr;
+        for (QWidget* w : content_->findChildren<QWidget*>()) {
+            if (w->property(kFooterProperty).toBool()) {
+                footer = w;
+                break;
+            }
+        }
+        content_->setAutoFillBackground(false);
+        scroll_->setWidget(content_);
+        if (footer) {
+            footer_ = footer;
+            box->addWidget(footer);
+        }
+        if (!wanted || wanted == content_) {
+            // Nothing asked: the first field that takes typing, so what is typed at once lands.
+            for (QWidget* w = content_->nextInFocusChain(); w && w != content_; w = w->nextInFocusChain()) {
+                if (content_->isAncestorOf(w) && w->isVisibleTo(content_) && w->isEnabled() &&
+                    (w->focusPolicy() & Qt::TabFocus) && takesTyping(w)) {
+                    wanted = w;
+                    break;
+                }
+            }
+        }
         if (wanted && wanted != content_) setFocusProxy(wanted);
         content_->installEventFilter(this);
+        if (footer_) footer_->installEventFilter(this);
     }
 }
 
@@ -87,10 +138,17 @@ QSize OverlayRoute::sheetSize(QSize area, QSize window, int contentHeight) {
 
 int OverlayRoute::contentHeightFor(int width) const {
     if (!content_) return 0;
-    if (content_->hasHeightForWidth()) return content_->heightForWidth(width);
-    if (QLayout* l = content_->layout(); l && l->hasHeightForWidth())
-        return l->totalHeightForWidth(width);
-    return content_->sizeHint().height();
+    int height = content_->sizeHint().height();
+    if (content_->hasHeightForWidth()) height = content_->heightForWidth(width);
+    else if (QLayout* l = content_->layout(); l && l->hasHeightForWidth())
+        height = l->totalHeightForWidth(width);
+    // A content that asks for a least height (a picker's list) gets it, room allowing.
+    height = qMax(height, qMax(content_->minimumHeight(), content_->minimumSizeHint().height()));
+    if (footer_ && !footer_->isHidden()) {
+        const int foot = footer_->hasHeightForWidth() ? footer_->heightForWidth(width) : footer_->sizeHint().height();
+        height += qMax(foot, footer_->minimumHeight());
+    }
+    return height;
 }
 
 QRect OverlayRoute::panelRect() const { return panel_->geometry(); }
@@ -114,9 +172,16 @@ void OverlayRoute::relayout() {
         const int maxHeight = qMax(0, area.height() - 2 * kDialogTopGap);
         panelSize = QSize(width, qBound(0, contentHeightFor(width), maxHeight));
     }
-    const QRect r(
-        QPoint((area.width() - panelSize.width()) / 2, (area.height() - panelSize.height()) / 2),
-        panelSize);
+    // Centred when it opens and when the window changes; once it has settled, a line that
+    // appears or goes grows or shrinks it downwards, so its buttons stay under the pointer.
+    const int gap = kind_ == Kind::Sheet ? kSheetTopGap : kDialogTopGap;
+    const int centred = (area.height() - panelSize.height()) / 2;
+    int top = centred;
+    if (anchoredTop_ >= 0) {
+        const int margin = qMax(0, qMin(gap, centred));
+        top = qMax(0, qMin(anchoredTop_, area.height() - panelSize.height() - margin));
+    }
+    const QRect r(QPoint((area.width() - panelSize.width()) / 2, top), panelSize);
     panel_->setGeometry(r);
     // The content is clipped to the rounded panel; the anti-aliased edge is painted below it.
     const double inset = kind_ == Kind::Dialog ? 1.0 : 0.0;
@@ -128,7 +193,7 @@ void OverlayRoute::relayout() {
 }
 
 bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+    if ((watched == content_ || (footer_ && watched == footer_)) && event->type() == QEvent::LayoutRequest) {
         QTimer::singleShot(0, this, [this] { relayout(); });
     }
     return QWidget::eventFilter(watched, event);
@@ -148,6 +213,7 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
     index = index < 0 ? (next ? 0 : chain.size() - 1)
                       : (index + (next ? 1 : -1) + chain.size()) % chain.size();
     chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (content_ && content_->isAncestorOf(chain[index])) scroll_->ensureWidgetVisible(chain[index]);
     return true;
 }
 
@@ -157,7 +223,28 @@ void OverlayRoute::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter) {
+        // Enter presses the focused button, else the content's default action (a dialog's
+        // confirming button); a field that used Enter for itself never passed it up.
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QAbstractButton* press = focused && panel_->isAncestorOf(focused) ? focused : defaultAction();
+        if (press) {
+            press->click();
+            event->accept();
+            return;
+        }
+    }
     QWidget::keyPressEvent(event);
+}
+
+QAbstractButton* OverlayRoute::defaultAction() const {
+    if (!content_) return nullptr;
+    for (QAbstractButton* b : panel_->findChildren<QAbstractButton*>()) {
+        if (b->property(kDefaultActionProperty).toBool() && b->isVisible() && b->isEnabled()) return b;
+    }
+    return nullptr;
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
@@ -191,10 +278,17 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 
 void OverlayRoute::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const bool anchored = anchoredTop_ >= 0;
+    anchoredTop_ = -1;
     relayout();
+    if (anchored) anchoredTop_ = panel_->y();
 }
 
 void OverlayRoute::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     relayout();
+    // The content's first layout passes centre it; from then on its top stays.
+    QTimer::singleShot(kSettleMs, this, [this] {
+        if (anchoredTop_ < 0) anchoredTop_ = panel_->y();
+    });
 }

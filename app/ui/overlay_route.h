@@ -5,6 +5,9 @@
 
 #include "ui/navigator.h"
 
+class QAbstractButton;
+class QScrollArea;
+
 // A sheet or a dialog on a navigator: a scrim over the navigator's area and a centred,
 // rounded panel that holds the content. A tap on the scrim or Esc closes it with none
 // when it is dismissible; its content closes it with a value through close() (or by
@@ -34,6 +37,11 @@ public:
     // A back request goes through only when the route is dismissible.
     QCoro::Task<bool> mayPop() override;
 
+    // A widget of the content with this property set stays under the content's scroll
+    // (a sheet's save bar); a button with the other is what Enter presses.
+    static constexpr const char* kFooterProperty = "overlayFooter";
+    static constexpr const char* kDefaultActionProperty = "overlayDefaultAction";
+
     // The panel's size for an area of `area` in a window of `window` (exposed for tests).
     static QSize sheetSize(QSize area, QSize window, int contentHeight);
 
@@ -50,10 +58,14 @@ protected:
 private:
     void relayout();
     int contentHeightFor(int width) const;
+    QAbstractButton* defaultAction() const;
 
     Kind kind_;
     QWidget* content_;
     QWidget* panel_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* footer_ = nullptr;
+    int anchoredTop_ = -1;  // the panel's top once shown; -1 until then and after a resize
     bool dismissible_;
     QColor background_;
     bool pressOnScrim_ = false;

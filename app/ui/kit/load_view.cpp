@@ -65,6 +65,7 @@ void LoadView::buildError() {
         connect(retry_, &QPushButton::clicked, this, [this] { reload(); });
         col->addWidget(retry_, 0, Qt::AlignHCenter);
     }
+    if (!retryText_.isEmpty() && retry_) retry_->setText(retryText_);
     error_->setObjectName(errorName_);
     addWidget(error_);
 }

@@ -41,6 +41,8 @@ public:
     void setErrorName(const QString& name) { errorName_ = name; }
     // A fixed text for the error state instead of the failure's own message.
     void setErrorText(const QString& text) { fixedError_ = text; }
+    // The retry control's own words, where a screen names them ("جرّب مرّة تانية").
+    void setRetryText(const QString& text) { retryText_ = text; }
 
     // Starts a load: `fetch()` gives the task, `apply(value)` puts the answer on screen and
     // says whether there was anything to show. A newer load replaces this one.
@@ -101,6 +103,7 @@ private:
     ErrorLook errorLook_ = ErrorLook::Full;
     QString fixedError_;
     QString errorName_ = QStringLiteral("loadError");
+    QString retryText_;
     State state_ = State::Loading;
     bool shownOnce_ = false;
     int seq_ = 0;

@@ -5,8 +5,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QApplication>
 #include <QScrollBar>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -74,6 +76,37 @@ private:
     QWidget* column_;
     bool forwarding_ = false;
 };
+
+bool isBackKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) ||
+           (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+}
+
+// An open drop-down list, completer, calendar or menu takes Esc for itself: it closes, and
+// the page under it stays. The page's shortcuts would otherwise see the key first (a popup
+// counts as a child of the field that opened it) and leave the page with its edits.
+class PopupsKeepBackKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() &&
+            isBackKey(static_cast<QKeyEvent*>(event))) {
+            // Accepted: the key is delivered as a plain key press, to the popup.
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
+void keepBackKeysForPopups() {
+    static QPointer<PopupsKeepBackKeys> filter;
+    if (filter || !qApp) return;
+    filter = new PopupsKeepBackKeys(qApp);
+    qApp->installEventFilter(filter);
+}
 
 // The route of `w` in `nav`: the ancestor of `w` that the navigator holds as a route.
 QWidget* routeOf(const Navigator* nav, const QWidget* w) {
@@ -155,6 +188,7 @@ Page::Page(const QString& title, Body body, QWidget* parent) : QWidget(parent) {
         outer_->addWidget(body, 1);
     }
 
+    keepBackKeysForPopups();
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, [this] { goBack(); });
@@ -263,8 +297,17 @@ void Page::showEvent(QShowEvent* event) {
 }
 
 bool Page::event(QEvent* event) {
-    // The navigator adopts the page after it was made: look again once it has a parent.
-    if (event->type() == QEvent::ParentChange) refreshBack();
+    // The navigator adopts the page after it was made: look again once it has a parent, and
+    // whenever its stack changes (the pages under it removed after it came in).
+    if (event->type() == QEvent::ParentChange) {
+        Navigator* nav = Navigator::of(this);
+        if (nav != watched_) {
+            if (watched_) disconnect(watched_, &Navigator::stackChanged, this, nullptr);
+            watched_ = nav;
+            if (nav) connect(nav, &Navigator::stackChanged, this, [this] { refreshBack(); });
+        }
+        refreshBack();
+    }
     return QWidget::event(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -9,6 +10,7 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 class QScrollArea;
+class Navigator;
 
 namespace kit {
 
@@ -85,6 +87,7 @@ private:
     QWidget* sticky_ = nullptr;
     std::function<void()> onBack_;
     QString pageKey_;
+    QPointer<Navigator> watched_;
 };
 
 }  // namespace kit
