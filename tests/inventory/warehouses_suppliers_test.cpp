@@ -134,6 +134,41 @@ TEST_F(PlacesTest, ASupplierIsAddedAndDeletedAndANameOfSpacesIsRefused) {
     EXPECT_EQ(runTask(InventoryAdminService::suppliers()).size(), 1u);
 }
 
+// A second press of a bin while its undo window or its delete runs adds nothing: one DELETE,
+// one success, no red snack after it.
+TEST_F(PlacesTest, ADeleteBinPressedTwiceDeletesOnce) {
+    struct Case {
+        const char* screen;
+        const char* row;
+        const char* bin;
+        const char* name;
+        const char* prefix;
+    };
+    const std::vector<Case> cases{
+        {"warehouses", "warehouseRow", "deleteWarehouse", "مستودع حلب", "/dashboard/inventory/warehouses/"},
+        {"suppliers", "supplierRow", "deleteSupplier", "مورد الأقمشة", "/dashboard/inventory/suppliers/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        if (std::string(c.screen) == "warehouses") open<WarehousesScreen>();
+        else open<SuppliersScreen>();
+        ASSERT_TRUE(until([&] { return rowNamed(c.row, u(c.name)) != nullptr; }));
+        QWidget* bin = rowNamed(c.row, u(c.name))->findChild<QWidget*>(QString::fromLatin1(c.bin));
+        ASSERT_NE(bin, nullptr);
+        snacks.clear();
+        click(bin);
+        harness::drainEvents(50);
+        EXPECT_FALSE(bin->isEnabled()) << "busy through the undo window";
+        click(bin);
+        ASSERT_TRUE(sawSnack(u("تم حذف «") + u(c.name) + u("»"), 10000));
+        harness::drainEvents(300);
+        EXPECT_EQ(sent("DELETE", c.prefix), 1u);
+        EXPECT_EQ(snacks.size(), 2u) << "the undo window and the success, nothing red";
+        root->pop();
+        harness::drainEvents(100);
+    }
+}
+
 TEST_F(PlacesTest, TheLogShowsEachMovementWithItsSignAndBalance) {
     const StockPage page = runTask(InventoryService::levels(QString(), QString(), std::nullopt));
     ASSERT_FALSE(page.items.empty());

@@ -41,6 +41,8 @@ public:
     void setErrorName(const QString& name) { errorName_ = name; }
     // A fixed text for the error state instead of the failure's own message.
     void setErrorText(const QString& text) { fixedError_ = text; }
+    // A line under the error's message saying what to do (full look only).
+    void setErrorHint(const QString& hint) { errorHint_ = hint; }
 
     // Starts a load: `fetch()` gives the task, `apply(value)` puts the answer on screen and
     // says whether there was anything to show. A newer load replaces this one.
@@ -100,6 +102,7 @@ private:
     QPushButton* retry_ = nullptr;
     ErrorLook errorLook_ = ErrorLook::Full;
     QString fixedError_;
+    QString errorHint_;
     QString errorName_ = QStringLiteral("loadError");
     State state_ = State::Loading;
     bool shownOnce_ = false;
