@@ -11,6 +11,7 @@
 #include "screens/inventory/warehouses_screen.h"
 #include "services/inventory_service.h"
 #include "ui/kit/load_view.h"
+#include "widgets/app_switch.h"
 
 namespace inventory_test {
 namespace {
@@ -92,6 +93,27 @@ TEST_F(PlacesTest, ASecondWarehouseIsCreatedMadeDefaultStoppedAndReactivated) {
         return row && row->findChild<QLabel*>("warehouseSummary")->text().endsWith(u(" · موقوف"));
     }));
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_warehouses"));
+}
+
+// The new warehouse's default switch shows what it was set to, both ways, and that is sent.
+TEST_F(PlacesTest, TheNewWarehousesDefaultSwitchShowsAndSendsItsValue) {
+    open<WarehousesScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("المستودع الرئيسي")) != nullptr; }));
+    click(find("newWarehouse"));
+    ASSERT_NE(top("warehouseForm"), nullptr);
+    auto* tile = find<AppSwitchListTile>("warehouseDefault");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->appSwitch()->isInteractive());
+    EXPECT_FALSE(tile->appSwitch()->value());
+    click(tile);
+    EXPECT_TRUE(tile->appSwitch()->value());
+    click(tile);
+    EXPECT_FALSE(tile->appSwitch()->value());
+    click(tile);
+    find<QLineEdit>("warehouseName")->setText(u("فرع إدلب"));
+    click(find("addWarehouse"));
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("فرع إدلب")) != nullptr; }));
+    EXPECT_EQ(requests("POST", "/dashboard/inventory/warehouses").back().json()["is_default"], true);
 }
 
 TEST_F(PlacesTest, AWarehouseDeleteUndoneSendsNothingAndOneDoneRemovesTheRow) {

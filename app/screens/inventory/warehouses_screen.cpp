@@ -57,6 +57,11 @@ public:
         address_ = field("warehouseAddress", QStringLiteral("العنوان"));
         makeDefault_ = new AppSwitchListTile(QStringLiteral("المستودع الافتراضي"), false);
         makeDefault_->setObjectName(QStringLiteral("warehouseDefault"));
+        // The switch shows what the merchant asked for: its owner sets it.
+        QPointer<AppSwitchListTile> tile(makeDefault_);
+        makeDefault_->setOnChanged([tile](bool on) {
+            if (tile) tile->setValue(on);
+        });
         column->addWidget(makeDefault_);
         auto* add = new kit::BusyButton(QStringLiteral("إضافة المستودع"), QStringLiteral("addWarehouse"));
         column->addWidget(add);
