@@ -208,6 +208,18 @@ QString extraSignature(const Values& v) {
     for (const FaqRow& f : v.faq) j["faq"].push_back(Json::array({s(f.q), s(f.a)}));
     j["featured"] = Json::array();
     for (const QString& id : v.featuredIds) j["featured"].push_back(s(id));
+    // Delivery: the mode, the zones and every courier field the save sends. Of the password
+    // only whether one was typed: the text itself is kept out of a value compared and held.
+    j["mode"] = s(v.shippingMode);
+    j["zones"] = Json::array();
+    for (const ZoneRow& z : v.zones) j["zones"].push_back(Json::array({s(z.name), s(z.fee), s(z.perKg)}));
+    j["mirsal"] = v.mirsalEnabled;
+    j["mirsal_email"] = s(v.mirsalEmail);
+    j["mirsal_password_typed"] = !v.mirsalPassword.isEmpty();
+    j["pickup"] = Json::array({s(v.mirsalPickupBusiness), s(v.mirsalPickupContact), s(v.mirsalPickupPhone),
+                               s(v.mirsalPickupAddress)});
+    auto id = [](const std::optional<int64_t>& n) { return n ? Json(*n) : Json(nullptr); };
+    j["area"] = Json::array({id(v.mirsalVillageId), id(v.mirsalCityId), id(v.mirsalRegionId)});
     return QString::fromStdString(j.dump());
 }
 
@@ -294,6 +306,17 @@ Json textOrNull(const QString& typed) {
     return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
 }
 
+// A number kept as text, written with the digits and separators the server reads: the
+// app's digit rule (Arabic-Indic and Persian digits, the Arabic decimal and thousands
+// separators, direction marks copied along).
+Json numberTextOrNull(const QString& typed) {
+    QString t = formatters::toLatinDigits(typed);
+    t.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+    t.replace(QChar(0x066B), QLatin1Char('.'));
+    t.replace(QChar(0x066C), QLatin1Char(','));
+    return textOrNull(t);
+}
+
 Json optionalText(const std::optional<QString>& value) {
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
@@ -366,7 +389,7 @@ Json saveBody(const Values& v, bool posOnly) {
     b["show_second_price"] = v.showSecondPrice;
     b["fx_pair"] = v.fxPair == QLatin1String("TRY") ? "TRY" : "SYP";
     b["country_pricing"] = v.countryPricing.toJson();
-    b["fx_manual_rate"] = textOrNull(v.fxManualRate);
+    b["fx_manual_rate"] = numberTextOrNull(v.fxManualRate);
     if (v.hasCatalog) {
         Json codes = Json::array();
         for (const QString& c : v.fx.currencies)

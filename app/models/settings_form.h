@@ -95,9 +95,9 @@ QString numStr(const Json& value);
 // this unchanged.
 QString coreSignature(const Values& v);
 // The other values the merchant edits here that are worth a question before leaving
-// (dialling code, questions, featured products, accepted currencies, country pricing, ...).
-// The delivery mode, the zones and the courier fields are not: changing them alone does not
-// hold the merchant back.
+// (dialling code, questions, featured products, accepted currencies, country pricing, the
+// delivery mode, the zones and the courier fields, ...): every edit the save would send. Of
+// the courier password only whether one was typed.
 QString extraSignature(const Values& v);
 
 // ---- tabs

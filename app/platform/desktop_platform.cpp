@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -191,6 +192,19 @@ QFileDialog* makeFileDialog(QWidget* parent, const QString& title) {
     return dlg;
 }
 
+// Whether any pixel of the picture is less than fully opaque (an alpha channel alone says
+// nothing: many opaque PNGs carry one).
+bool hasTransparency(const QImage& image) {
+    if (!image.hasAlphaChannel()) return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) < 255) return true;
+    }
+    return false;
+}
+
 class DesktopFilePicker final : public FilePicker {
 public:
     explicit DesktopFilePicker(QWidget* parent) : parent_(parent) {}
@@ -210,19 +224,37 @@ public:
         const QStringList filters{QString::fromUtf8("الصور (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")};
         const QStringList files = co_await pickFiles(QString::fromUtf8("اختر صورة"), filters, false);
         if (files.isEmpty()) co_return std::nullopt;
-        QImageReader reader(files.first());
+        const QString source = files.first();
+        QImageReader reader(source);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
-        if (maxWidth > 0 && size.isValid() && size.width() > maxWidth) {
-            reader.setScaledSize(QSize(maxWidth, size.height() * maxWidth / size.width()));
-        }
+        const bool scaled = maxWidth > 0 && size.isValid() && size.width() > maxWidth;
+        if (scaled) reader.setScaledSize(QSize(maxWidth, size.height() * maxWidth / size.width()));
         const QImage image = reader.read();
         if (image.isNull()) throw Unavailable(reader.errorString().toStdString());
-        const QString out = paths::join(
-            paths::tempDir(),
-            QString::fromUtf8("kavrel_pick_%1.jpg").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        // Always a copy of our own: callers may delete what they are handed.
+        auto temp = [](const QString& suffix) {
+            return paths::join(paths::tempDir(), QString::fromUtf8("kavrel_pick_%1.%2")
+                                                     .arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
+        };
+        // Neither a width nor a quality limit: the file itself, as it was encoded.
+        if (!scaled && quality <= 0) {
+            const QString suffix = QFileInfo(source).suffix().toLower();
+            const QString out = temp(suffix.isEmpty() ? QStringLiteral("img") : suffix);
+            if (!QFile::copy(source, out)) throw Unavailable("the picked picture could not be copied");
+            co_return out;
+        }
+        // A picture with see-through parts stays PNG: JPEG has no transparency and would
+        // fill it with black.
+        if (hasTransparency(image)) {
+            const QString out = temp(QStringLiteral("png"));
+            QImageWriter writer(out, "png");
+            if (!writer.write(image)) throw Unavailable(writer.errorString().toStdString());
+            co_return out;
+        }
+        const QString out = temp(QStringLiteral("jpg"));
         QImageWriter writer(out, "jpg");
-        writer.setQuality(quality);
+        if (quality > 0) writer.setQuality(quality);
         if (!writer.write(image)) throw Unavailable(writer.errorString().toStdString());
         co_return out;
     }

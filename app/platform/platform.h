@@ -53,6 +53,8 @@ public:
     virtual QCoro::Task<QStringList> pickFiles(QString title, QStringList nameFilters,
                                                bool multiple) = 0;
     // The path of a picked image, scaled to at most maxWidth pixels wide; none when cancelled.
+    // 0 for either limit means none; with neither, the file comes as it was encoded. A
+    // picture with transparency keeps it. A file that is not a picture throws Unavailable.
     virtual QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) = 0;
     // Where to save a file; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName) = 0;

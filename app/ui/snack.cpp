@@ -30,6 +30,7 @@ namespace {
 constexpr int kWidth = 440;
 constexpr int kBottomGap = 24;
 constexpr int kFadeMs = 150;
+constexpr int kHeldPollMs = 50;
 
 struct Snack {
     QString text;
@@ -141,7 +142,15 @@ public:
 private:
     Queue() {
         timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, this, [this] { hideCurrent(); });
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            // The action held down when the time runs out: the snack waits for the release,
+            // which either presses it or lets it go.
+            if (bar_ && !closing_ && bar_->action() && bar_->action()->isDown()) {
+                timer_.start(kHeldPollMs);
+                return;
+            }
+            hideCurrent();
+        });
     }
 
     void showNext() {
@@ -159,11 +168,15 @@ private:
         current_ = std::move(waiting_.front());
         waiting_.pop_front();
         closing_ = false;
+        acted_ = false;
         auto* bar = new SnackBar(current_, host);
         bar_ = bar;
         if (QPushButton* action = bar->action()) {
+            // A press honoured as long as the action can be seen: also while the snack fades
+            // out at the end of its time, since the choice is read only once it has gone.
             connect(action, &QPushButton::clicked, bar, [this] {
-                if (closing_) return;
+                if (acted_) return;
+                acted_ = true;
                 if (current_.onAction) current_.onAction();
                 hideCurrent();
             });
@@ -193,6 +206,7 @@ private:
     Snack current_;
     QPointer<SnackBar> bar_;
     bool closing_ = false;
+    bool acted_ = false;  // the action of the snack on screen was pressed
     QTimer timer_;
 };
 

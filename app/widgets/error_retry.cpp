@@ -15,6 +15,7 @@ ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QW
     outer->setContentsMargins(28, 28, 28, 28);
     outer->addStretch(1);
     auto* column = new QVBoxLayout;
+    column_ = column;
     column->setSpacing(0);
     column->addWidget(new Mascot(QStringLiteral("assets/mascot/mascot_offline.json"), 150, true), 0,
                       Qt::AlignHCenter);
@@ -41,4 +42,22 @@ ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QW
     column->addWidget(button_, 0, Qt::AlignHCenter);
     outer->addLayout(column);
     outer->addStretch(1);
+}
+
+void ErrorRetry::setHint(const QString& hint) {
+    if (!hint_) {
+        hint_ = new QLabel;
+        hint_->setObjectName(QStringLiteral("errorHint"));
+        hint_->setTextFormat(Qt::PlainText);
+        hint_->setWordWrap(true);
+        hint_->setAlignment(Qt::AlignHCenter);
+        hint_->setFont(AppTheme::font(12, 400));
+        hint_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::muted)));
+        // Under the message, before the gap above the button.
+        const int at = column_->indexOf(findChild<QLabel*>(QStringLiteral("errorMessage")));
+        column_->insertWidget(at + 1, hint_);
+        column_->insertSpacing(at + 1, 4);
+    }
+    hint_->setText(hint);
+    hint_->setVisible(!hint.isEmpty());
 }

@@ -13,7 +13,11 @@ public:
     ErrorRetry(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
 
     QPushButton* retryButton() const { return button_; }
+    // A second, smaller line under the message (what to do about it); none when empty.
+    void setHint(const QString& hint);
 
 private:
     QPushButton* button_;
+    class QVBoxLayout* column_ = nullptr;
+    class QLabel* hint_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/expense_categories_screen.h"
@@ -239,7 +240,7 @@ TEST_F(ExpensesScreensTest, CategoriesKeepAnAccountOutsideTheListUntilChanged) {
     auto* account = shown<QComboBox>("categoryAccount");
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->currentText(), u("مصاريف عامة (الافتراضي)"));
-    EXPECT_EQ(account->findText(u("6010 · الإيجار")), 2) << "expense and cost accounts only, after the default";
+    EXPECT_EQ(account->findText(bidi_text::ltr(u("6010")) + u(" · الإيجار")), 2) << "expense and cost accounts only, after the default";
     type(shown<QLineEdit>("categoryName"), u("غريبة جدًا"));
     click(shown("categorySave"));
     ASSERT_TRUE(until([&] { return count("PUT", "/dashboard/accounting/expense-categories/" + runTask(AccountingApi::categories())[1].id.toStdString()) == 1; }));
@@ -251,12 +252,12 @@ TEST_F(ExpensesScreensTest, CategoriesKeepAnAccountOutsideTheListUntilChanged) {
     harness::drainEvents(100);
     for (QWidget* row : visible("categoryRow"))
         if (row->findChild<QLabel*>(QStringLiteral("categoryRowTitle"))->text() == u("غريبة جدًا")) click(row);
-    pickCombo("categoryAccount", u("6020 · الرواتب"));
+    pickCombo("categoryAccount", bidi_text::ltr(u("6020")) + u(" · الرواتب"));
     click(shown("categorySave"));
     ASSERT_TRUE(until([&] { return runTask(AccountingApi::categories())[1].accountId == accounts[u("6020")].id; }));
     ASSERT_TRUE(until([&] {
         for (QWidget* row : visible("categoryRow"))
-            if (row->findChild<QLabel*>(QStringLiteral("categoryRowAccount"))->text() == u("يُقيَّد على: 6020 · الرواتب")) return true;
+            if (row->findChild<QLabel*>(QStringLiteral("categoryRowAccount"))->text() == u("يُقيَّد على: ") + bidi_text::isolateLatinRuns(u("6020 · الرواتب"))) return true;
         return false;
     }));
 

@@ -78,6 +78,9 @@ TEST_F(HubScreenTest, TheSeededHubShowsTheFiguresAndSixOfTwelveExpenses) {
     auto* net = shown<QLabel>("hubNetProfit");
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->text(), acc_widgets::money(-spent));
+    // A loss reads as an Arabic line, its currency on the same side as a profit's.
+    EXPECT_TRUE(net->text().isRightToLeft());
+    EXPECT_TRUE(acc_widgets::money(spent).isRightToLeft());
     EXPECT_TRUE(inColour(net, AppTheme::danger));
     harness::drainEvents(200);
     harness::saveScreenshot(window.get(), QStringLiteral("accounting_hub"));

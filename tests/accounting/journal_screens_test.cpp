@@ -1,12 +1,19 @@
 // The journal, its entry sheet and the manual entry form against the seeded store.
 
+#include <QCalendarWidget>
 #include <QListView>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <atomic>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/journal_entry_form_screen.h"
 #include "screens/accounting/journal_screen.h"
+#include "core/clock.h"
 #include "ui/kit/paged_list.h"
+#include "widgets/app_switch.h"
 #include "widgets/status_chip.h"
 
 namespace accounting_test {
@@ -94,7 +101,7 @@ TEST_F(JournalScreensTest, ABalancedEntrySavedPostedShowsAsPostedInTheJournal) {
     harness::drainEvents(50);
     EXPECT_TRUE(visible("lineRemove").empty()) << "two lines cannot lose one";
     fillBalanced(u("إيداع رأس مال"), "١٥٠");
-    EXPECT_EQ(nth<QPushButton>("lineAccount", 0)->text(), u("1010 · الصندوق"));
+    EXPECT_EQ(bidi_text::plain(nth<QPushButton>("lineAccount", 0)->text()), u("1010 · الصندوق"));
     EXPECT_EQ(balanceText(), u("متوازن ✓ — ") + acc_widgets::money(150));
     harness::saveScreenshot(window.get(), QStringLiteral("accounting_entry_form"));
     click(shown("entrySave"));
@@ -197,6 +204,139 @@ TEST_F(JournalScreensTest, LeavingAfterAFailedPostSaysTheDraftWasKept) {
     form->goBack();
     ASSERT_TRUE(sawSnack(u("حُفظ كمسودّة")));
     EXPECT_EQ(runTask(AccountingApi::journalEntry(kept)).status, u("draft"));
+}
+
+// Saved again after a refused post, the store ends with the form as shown, in one entry:
+// an unchanged form posts the kept draft; an edited one replaces it before posting.
+TEST_F(JournalScreensTest, SavedAgainAfterARefusedPostTheStoreHoldsTheFormAsShown) {
+    struct Case {
+        const char* what;
+        const char* description;  // typed before the second save (none: unchanged)
+        int daysBack;             // the date picked before the second save (0: unchanged)
+        bool postNow;             // the switch at the second save
+        size_t creates, deletes;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", nullptr, 0, true, 1, 0},
+        {"the description corrected", "سحب شخصي لشهر أيار", 0, true, 2, 1},
+        {"the date corrected", nullptr, 3, true, 2, 1},
+        {"corrected and kept as a draft", "سحب شخصي مصحّح", 0, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The first post of each case is refused for its date.
+        auto posts = std::make_shared<std::atomic<int>>(0);
+        server.on("POST", api("/dashboard/accounting/journal-entries/[^/]+/post"),
+                  [posts](const fakestore::Request&) {
+                      if (++*posts == 1) return fakestore::Response::json(Json{{"message", "التاريخ خارج السنة المالية"}}, 422);
+                      return fakestore::Response::json(Json{{"data", Json::object()}});
+                  });
+        const size_t createsBefore = count("POST", "/dashboard/accounting/journal-entries");
+        size_t deletesBefore = 0;
+        for (const auto& r : server.requests()) deletesBefore += r.method == "DELETE" ? 1 : 0;
+        auto* form = openForm();
+        fillBalanced(u("سحب شخصي"), "40");
+        click(shown("entrySave"));
+        ASSERT_TRUE(sawSnack(u("التاريخ خارج السنة المالية")));
+        ASSERT_TRUE(until([&] { return !form->keptDraftId().isEmpty() && shown("entrySave", 100) != nullptr; }));
+
+        QString description = u("سحب شخصي");
+        QDate day = app_clock::now().date();
+        if (c.description) {
+            description = u(c.description);
+            type(shown<QLineEdit>("entryDescriptionField"), description);
+        }
+        if (c.daysBack) {
+            day = day.addDays(-c.daysBack);
+            click(shown("entryDateButton"));
+            auto* picker = shown<QCalendarWidget>("entryDatePicker");
+            ASSERT_NE(picker, nullptr);
+            Q_EMIT picker->clicked(day);
+            ASSERT_TRUE(until([&] { return visible("entryDatePicker").empty(); }));
+        }
+        if (!c.postNow) click(shown("entryPostNow"));
+        snacks.clear();
+        click(shown("entrySave"));
+        ASSERT_TRUE(sawSnack(c.postNow ? u("قُيّد ورُحّل") : u("حُفظ كمسودّة"))) << allSnacks().toStdString();
+        ASSERT_TRUE(until([&] { return find<JournalEntryFormScreen>("journalEntryForm") == nullptr; }));
+
+        size_t deletes = 0;
+        for (const auto& r : server.requests()) deletes += r.method == "DELETE" ? 1 : 0;
+        EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries") - createsBefore, c.creates);
+        EXPECT_EQ(deletes - deletesBefore, c.deletes);
+        std::vector<JournalEntryRow> manual;
+        for (const JournalEntryRow& e : runTask(AccountingApi::journal({})).items)
+            if (!e.isAuto) manual.push_back(e);
+        ASSERT_EQ(manual.size(), 1u) << "one entry in the store, never a leftover draft";
+        EXPECT_EQ(manual[0].description, description);
+        ASSERT_TRUE(manual[0].entryDate.has_value());
+        EXPECT_EQ(manual[0].entryDate->date(), day);
+        EXPECT_DOUBLE_EQ(manual[0].totalDebit, 40.0);
+        // Posted (here answered by the test's handler) is that entry, and only when asked.
+        EXPECT_EQ(posts->load(), c.postNow ? 2 : 1);
+        std::string lastPost;
+        for (const auto& r : server.requests())
+            if (r.method == "POST" && r.path.size() > 5 && r.path.substr(r.path.size() - 5) == "/post") lastPost = r.path;
+        if (c.postNow)
+            EXPECT_EQ(lastPost, api("/dashboard/accounting/journal-entries/" + manual[0].id.toStdString() + "/post"));
+        // The next case starts from an empty journal again.
+        (void)runTask(AccountingApi::deleteJournal(manual[0].id));
+    }
+}
+
+// The switch shows what the save will do, both ways: off saves a draft, on again posts.
+TEST_F(JournalScreensTest, ThePostNowSwitchShowsAndSetsWhatTheSaveDoes) {
+    openForm();
+    auto* tile = shown<AppSwitchListTile>("entryPostNow");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->appSwitch()->value());
+    click(tile);
+    EXPECT_FALSE(tile->appSwitch()->value()) << "turned off, it shows off";
+    click(tile);
+    EXPECT_TRUE(tile->appSwitch()->value()) << "and can be turned back on";
+    click(tile);
+    fillBalanced(u("تسوية مسودة"), "25");
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("حُفظ كمسودّة"))) << allSnacks().toStdString();
+    EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), 1u);
+    for (const auto& r : server.requests()) EXPECT_EQ(r.path.find("/post"), std::string::npos) << r.path;
+}
+
+// A row's line "JE-00001 · 2026-12-17 · يدوي" as drawn in the right-to-left list: the entry
+// number at the start (the right), read left to right; the date reads year-month-day.
+TEST_F(JournalScreensTest, ARowsNumberAndDateAreDrawnInReadingOrder) {
+    postedEntry(accounts[u("1010")].id, accounts[u("3010")].id, 10, u("قيد للترتيب"));
+    open<JournalScreen>();
+    QLabel* meta = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (QWidget* row : visible("journalRow")) {
+            auto* title = row->findChild<QLabel*>(QStringLiteral("journalRowTitle"));
+            if (title && title->text() == u("قيد للترتيب")) meta = row->findChild<QLabel*>(QStringLiteral("journalRowMeta"));
+        }
+        return meta != nullptr;
+    }));
+    const QString text = meta->text();
+    ASSERT_TRUE(bidi_text::plain(text).startsWith(u("JE-"))) << bidi_text::plain(text).toStdString();
+    QTextLayout layout(text, meta->font());
+    QTextOption option;
+    option.setTextDirection(meta->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    auto x = [&](qsizetype pos) { return line.cursorToX(static_cast<int>(pos)); };
+    ASSERT_EQ(meta->layoutDirection(), Qt::RightToLeft);
+    const qsizetype number = text.indexOf(u("JE-"));
+    const qsizetype year = text.indexOf(QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
+    const qsizetype arabic = text.indexOf(u("يدوي"));
+    ASSERT_GE(year, 0);
+    ASSERT_GE(arabic, 0);
+    // Positions inside each piece: at a piece's edge the caret stands between two runs.
+    EXPECT_GT(x(number + 1), x(year + 1)) << "the number first, at the right";
+    EXPECT_GT(x(year + 1), x(arabic + 1)) << "then the date, then the origin";
+    EXPECT_LT(x(number + 1), x(number + 6)) << "the number reads left to right";
+    EXPECT_LT(x(year + 1), x(year + 8)) << "the year on the left of the day";
 }
 
 TEST_F(JournalScreensTest, TheSheetOffersWhatEachStateAllows) {
@@ -321,7 +461,7 @@ TEST_F(JournalScreensTest, StatusChipsAndPeriodsReloadFromTheFirstPage) {
     EXPECT_EQ(picker.asks[0].last, QDate::currentDate().addDays(1));
     EXPECT_EQ(picker.asks[0].initial.from, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
     auto* custom = find<QAbstractButton>("period_custom");
-    EXPECT_EQ(custom->text(), u("2025-03-03 ← 2025-03-09"));
+    EXPECT_EQ(bidi_text::plain(custom->text()), u("2025-03-03 ← 2025-03-09"));
 
     // Dismissed, the picker changes nothing and asks nothing.
     const size_t loads = count("GET", "/dashboard/accounting/journal-entries");
@@ -329,7 +469,7 @@ TEST_F(JournalScreensTest, StatusChipsAndPeriodsReloadFromTheFirstPage) {
     harness::drainEvents(200);
     EXPECT_EQ(picker.asks.size(), 2u);
     EXPECT_EQ(count("GET", "/dashboard/accounting/journal-entries"), loads);
-    EXPECT_EQ(custom->text(), u("2025-03-03 ← 2025-03-09"));
+    EXPECT_EQ(bidi_text::plain(custom->text()), u("2025-03-03 ← 2025-03-09"));
 }
 
 // The answer of an older period that comes after a newer one was asked never lands.

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QListView>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/account_ledger_screen.h"
@@ -120,14 +121,14 @@ TEST_F(LedgerChartTest, AnAccountIsAddedRenamedStoppedAndDeleted) {
     auto* parent = shown<QComboBox>("accountParent");
     ASSERT_NE(parent, nullptr);
     EXPECT_EQ(shown<QComboBox>("accountType")->currentData().toString(), u("expense"));
-    EXPECT_EQ(parent->currentText(), u("6000 · المصاريف")) << "the type's group with the lowest code";
+    EXPECT_EQ(bidi_text::plain(parent->currentText()), u("6000 · المصاريف")) << "the type's group with the lowest code";
     type(shown<QLineEdit>("accountCode"), u("6080"));
     click(shown("accountSave"));
     ASSERT_TRUE(sawSnack(u("الرمز والاسم مطلوبان")));
     EXPECT_EQ(count("POST", "/dashboard/accounting/chart-of-accounts"), 0u);
     auto* typeBox = shown<QComboBox>("accountType");
     typeBox->setCurrentIndex(typeBox->findData(u("revenue")));
-    EXPECT_EQ(parent->currentText(), u("4000 · الإيرادات"));
+    EXPECT_EQ(bidi_text::plain(parent->currentText()), u("4000 · الإيرادات"));
     typeBox->setCurrentIndex(typeBox->findData(u("expense")));
     QLineEdit* nameField = nullptr;
     for (QLineEdit* f : window->findChildren<QLineEdit*>(QStringLiteral("accountName")))

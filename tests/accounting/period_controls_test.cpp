@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "core/clock.h"
 #include "screens/accounting/acc_widgets.h"
@@ -42,7 +43,7 @@ TEST_F(PeriodControlsTest, ChipsGiveFreshPresetsAndTheCustomChipItsRange) {
     // The bar shows what its owner stored.
     EXPECT_TRUE(bar.chip(u("month"))->isSelected());
     bar.setPeriod(AccPeriod::custom(QDate(2025, 3, 3), QDate(2025, 3, 9)));
-    EXPECT_EQ(bar.chip(u("custom"))->text(), u("2025-03-03 ← 2025-03-09"));
+    EXPECT_EQ(bidi_text::plain(bar.chip(u("custom"))->text()), u("2025-03-03 ← 2025-03-09"));
     int selected = 0;
     for (const char* key : {"today", "month", "last_month", "year", "custom"}) selected += bar.chip(u(key))->isSelected();
     EXPECT_EQ(selected, 1);

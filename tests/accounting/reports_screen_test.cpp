@@ -2,6 +2,7 @@
 
 #include <QTabBar>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "core/formatters.h"
 #include "models/accounting_rules.h"
@@ -84,7 +85,7 @@ TEST_F(ReportsScreenTest, OpeningOnTheBalanceSheetAsksOnlyForIt) {
     const double assets = runTask(AccountingApi::balanceSheet(QDateTime::currentDateTime())).totalAssets;
     EXPECT_EQ(text("balanceText"), u("متوازنة: الأصول ") + acc_widgets::money(assets) + u(" = الخصوم وحقوق الملكية ") +
                                        acc_widgets::money(assets));
-    EXPECT_EQ(shown<QPushButton>("asOfButton")->text(), u("كما في تاريخ ") + Fmt::ymd(QDateTime::currentDateTime()));
+    EXPECT_EQ(bidi_text::plain(shown<QPushButton>("asOfButton")->text()), u("كما في تاريخ ") + Fmt::ymd(QDateTime::currentDateTime()));
     screen->tabBar()->setCurrentIndex(0);
     ASSERT_TRUE(until([&] { return reports("profit-loss") == 1; })) << "asked when its tab is first shown";
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "core/bidi_text.h"
 #include "accounting/accounting_fixture.h"
 #include "screens/accounting/fiscal_years_screen.h"
 #include "screens/accounting/tax_rates_screen.h"
@@ -16,7 +17,7 @@ protected:
         std::vector<std::pair<QString, QString>> out;
         for (QWidget* r : visible(row))
             out.emplace_back(r->findChild<QLabel*>(QString::fromLatin1(title))->text(),
-                             r->findChild<QLabel*>(QString::fromLatin1(subtitle))->text());
+                             bidi_text::plain(r->findChild<QLabel*>(QString::fromLatin1(subtitle))->text()));
         return out;
     }
     std::vector<std::pair<QString, QString>> rates() { return rows("taxRateRow", "taxRateTitle", "taxRateSubtitle"); }
@@ -89,10 +90,10 @@ TEST_F(TaxYearsScreensTest, AYearCreatedWithTheRangePickerIsClosedAfterItsConfir
     const int year = QDate::currentDate().year();
     EXPECT_EQ(shown<QLineEdit>("fiscalYearName")->text(), QString::number(year));
     auto* range = shown<QPushButton>("fiscalYearRange");
-    EXPECT_EQ(range->text(), QString::number(year) + u("-01-01 ← ") + QString::number(year) + u("-12-31"));
+    EXPECT_EQ(bidi_text::plain(range->text()), QString::number(year) + u("-01-01 ← ") + QString::number(year) + u("-12-31"));
     EXPECT_TRUE(shown<AppSwitchListTile>("fiscalYearCurrent")->appSwitch()->value());
     click(range);
-    ASSERT_TRUE(until([&] { return range->text() == u("2020-01-01 ← 2020-12-31"); }));
+    ASSERT_TRUE(until([&] { return bidi_text::plain(range->text()) == u("2020-01-01 ← 2020-12-31"); }));
     ASSERT_EQ(picker.asks.size(), 1u);
     EXPECT_EQ(picker.asks[0].first, QDate(2020, 1, 1));
     EXPECT_EQ(picker.asks[0].last, QDate(2040, 1, 1));

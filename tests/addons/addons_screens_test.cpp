@@ -200,6 +200,12 @@ TEST_F(AddonsScreensTest, ModeOffShowsOnlyTheNoteAndAnUnreadableAnswerChangesNoM
     open<AddonsScreen>(QStringLiteral("merchant"));
     ASSERT_TRUE(until([&] { return shown("addonsError") != nullptr; }));
     EXPECT_FALSE(ApiClient::addonOn(QStringLiteral("reviews")));
+    // The failed first load says what failed and what to do about it.
+    EXPECT_EQ(shown<QLabel>("errorMessage")->text(), u("تعذّر تحميل الإضافات"));
+    auto* hint = shown<QLabel>("errorHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), u("تأكّد من الاتصال بالإنترنت وحاول مرة أخرى."));
+    EXPECT_NE(shown("retryButton"), nullptr);
 }
 
 // ------------------------------------------------------------------------ notification preferences

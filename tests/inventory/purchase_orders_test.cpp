@@ -165,6 +165,26 @@ TEST_F(PurchaseOrdersTest, AFailedActionShowsTheServersTextAndFreesTheButtons) {
     EXPECT_FALSE(page->changed());
 }
 
+// An order still open whose every line is in: "receive all" claims no success and sends nothing.
+TEST_F(PurchaseOrdersTest, ReceivingAllWithNothingLeftSaysSoAndSendsNothing) {
+    const PurchaseOrder po = runTask(InventoryAdminService::purchaseOrders()).items.at(0);
+    const std::string poPath = "/dashboard/inventory/purchase-orders/" + po.id.toStdString();
+    Json record = runTask(ApiClient::get(QString::fromStdString(poPath)))["data"];
+    record["status"] = "partial";
+    ASSERT_FALSE(record["items"].empty());
+    for (Json& line : record["items"]) line["received_quantity"] = line["quantity"];
+    answer("GET", poPath, Json{{"data", record}});
+    auto* page = new PurchaseOrderScreen(po.id);
+    (void)root->push(page);
+    click(shown("poReceive"));
+    ASSERT_TRUE(sawSnack(u("لا توجد كميات متبقية للاستلام")));
+    EXPECT_FALSE(sawSnack(u("تم استلام البضاعة وتحديث المخزون"), 300));
+    EXPECT_TRUE(visible("confirmDeleteDialog").empty()) << "nothing to confirm";
+    EXPECT_EQ(posts(poPath + "/receive"), 0u);
+    ASSERT_TRUE(until([&] { return !page->busy(); }));
+    EXPECT_FALSE(page->changed());
+}
+
 TEST_F(PurchaseOrdersTest, AnOrderThatCannotBeFetchedLeavesOnlyTheWayBack) {
     answer("/dashboard/inventory/purchase-orders/404", fakestore::Response::json({{"message", "أمر الشراء غير موجود."}}, 404));
     auto* page = new PurchaseOrderScreen(QStringLiteral("404"));

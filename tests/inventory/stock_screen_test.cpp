@@ -181,6 +181,55 @@ TEST_F(StockScreenTest, FourUnitsMovedBetweenTwoWarehousesAreLoggedOnBothSides) 
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_stock_list"));
 }
 
+// One request at a time: while an adjustment or a move is sent both buttons wait, and after a
+// refusal each comes back as the sheet allows.
+TEST_F(StockScreenTest, WhileEitherRequestRunsBothButtonsWaitAndAfterARefusalBothComeBack) {
+    runTask(InventoryAdminService::createWarehouse(QString(), false, QString(), u("فرع حمص"), QString()));
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    for (const Case& c : {Case{"/dashboard/inventory/stock/adjust", "الكمية غير مقبولة"},
+                          Case{"/dashboard/inventory/stock/transfer", "تعذّر النقل الآن"}}) {
+        SCOPED_TRACE(c.path);
+        const std::string message = c.message;
+        server.on("POST", api(c.path), [message](const fakestore::Request&) {
+            fakestore::Response r = fakestore::Response::json({{"message", message}}, 422);
+            r.delayMs = 400;
+            return r;
+        });
+        openScreen();
+        ASSERT_TRUE(until([&] { return find<QComboBox>("warehouseFilter")->isVisibleTo(window.get()); }));
+        clickRow(0);
+        ASSERT_NE(sheet(), nullptr);
+        auto* save = find<QPushButton>("saveAdjustment");
+        auto* move = find<QPushButton>("transfer");
+        ASSERT_TRUE(until([&] { return move->isEnabled() && save->isEnabled(); })) << "stock to move, nothing saving";
+        harness::drainEvents(300);  // the sheet's entrance has ended
+        if (std::string(c.path).ends_with("adjust")) {
+            click(save);
+        } else {
+            click(move);
+            ASSERT_NE(top("transferTo"), nullptr);
+            EXPECT_TRUE(save->isEnabled()) << "the question alone holds nothing back";
+            find<QLineEdit>("transferQuantity")->setText(u("1"));
+            QPushButton* go = nullptr;
+            for (auto* b : window->findChildren<QPushButton*>())
+                if (b->text() == u("انقل") && b->isVisible()) go = b;
+            click(go);
+        }
+        ASSERT_TRUE(until([&] { return !requests("POST", c.path).empty(); }));
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_FALSE(move->isEnabled());
+        ASSERT_TRUE(sawSnack(u(c.message)));
+        ASSERT_TRUE(until([&] { return save->isEnabled() && move->isEnabled(); })) << "both back after the refusal";
+        QTest::keyClick(sheet(), Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { auto* s = find("adjustStockSheet"); return !s || !s->isVisible(); }));
+        root->pop();
+        harness::drainEvents(300);
+    }
+}
+
 TEST_F(StockScreenTest, AStockChangeElsewhereReloadsTheList) {
     openScreen();
     const size_t before = levelRequests();

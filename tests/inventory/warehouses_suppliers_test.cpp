@@ -11,6 +11,7 @@
 #include "screens/inventory/warehouses_screen.h"
 #include "services/inventory_service.h"
 #include "ui/kit/load_view.h"
+#include "widgets/app_switch.h"
 
 namespace inventory_test {
 namespace {
@@ -94,6 +95,27 @@ TEST_F(PlacesTest, ASecondWarehouseIsCreatedMadeDefaultStoppedAndReactivated) {
     harness::saveScreenshot(window.get(), QStringLiteral("inventory_warehouses"));
 }
 
+// The new warehouse's default switch shows what it was set to, both ways, and that is sent.
+TEST_F(PlacesTest, TheNewWarehousesDefaultSwitchShowsAndSendsItsValue) {
+    open<WarehousesScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("المستودع الرئيسي")) != nullptr; }));
+    click(find("newWarehouse"));
+    ASSERT_NE(top("warehouseForm"), nullptr);
+    auto* tile = find<AppSwitchListTile>("warehouseDefault");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->appSwitch()->isInteractive());
+    EXPECT_FALSE(tile->appSwitch()->value());
+    click(tile);
+    EXPECT_TRUE(tile->appSwitch()->value());
+    click(tile);
+    EXPECT_FALSE(tile->appSwitch()->value());
+    click(tile);
+    find<QLineEdit>("warehouseName")->setText(u("فرع إدلب"));
+    click(find("addWarehouse"));
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("فرع إدلب")) != nullptr; }));
+    EXPECT_EQ(requests("POST", "/dashboard/inventory/warehouses").back().json()["is_default"], true);
+}
+
 TEST_F(PlacesTest, AWarehouseDeleteUndoneSendsNothingAndOneDoneRemovesTheRow) {
     open<WarehousesScreen>();
     ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", u("مستودع حلب")) != nullptr; }));
@@ -132,6 +154,41 @@ TEST_F(PlacesTest, ASupplierIsAddedAndDeletedAndANameOfSpacesIsRefused) {
     ASSERT_TRUE(sawSnack(u("تم حذف «مورد الزيت»")));
     ASSERT_TRUE(until([&] { return rowNamed("supplierRow", u("مورد الزيت")) == nullptr; }));
     EXPECT_EQ(runTask(InventoryAdminService::suppliers()).size(), 1u);
+}
+
+// A second press of a bin while its undo window or its delete runs adds nothing: one DELETE,
+// one success, no red snack after it.
+TEST_F(PlacesTest, ADeleteBinPressedTwiceDeletesOnce) {
+    struct Case {
+        const char* screen;
+        const char* row;
+        const char* bin;
+        const char* name;
+        const char* prefix;
+    };
+    const std::vector<Case> cases{
+        {"warehouses", "warehouseRow", "deleteWarehouse", "مستودع حلب", "/dashboard/inventory/warehouses/"},
+        {"suppliers", "supplierRow", "deleteSupplier", "مورد الأقمشة", "/dashboard/inventory/suppliers/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        if (std::string(c.screen) == "warehouses") open<WarehousesScreen>();
+        else open<SuppliersScreen>();
+        ASSERT_TRUE(until([&] { return rowNamed(c.row, u(c.name)) != nullptr; }));
+        QWidget* bin = rowNamed(c.row, u(c.name))->findChild<QWidget*>(QString::fromLatin1(c.bin));
+        ASSERT_NE(bin, nullptr);
+        snacks.clear();
+        click(bin);
+        harness::drainEvents(50);
+        EXPECT_FALSE(bin->isEnabled()) << "busy through the undo window";
+        click(bin);
+        ASSERT_TRUE(sawSnack(u("تم حذف «") + u(c.name) + u("»"), 10000));
+        harness::drainEvents(300);
+        EXPECT_EQ(sent("DELETE", c.prefix), 1u);
+        EXPECT_EQ(snacks.size(), 2u) << "the undo window and the success, nothing red";
+        root->pop();
+        harness::drainEvents(100);
+    }
 }
 
 TEST_F(PlacesTest, TheLogShowsEachMovementWithItsSignAndBalance) {

@@ -141,6 +141,79 @@ TEST_F(DesktopDialogsTest, ImagePickerHandsBackTheChosenPictureOrNoneWhenCancell
     EXPECT_TRUE(runTask(real.filePicker->pickFiles(QStringLiteral("x"), {}, true), kDeadline).isEmpty());
 }
 
+// What the picker hands back for each kind of picture and limit: a see-through picture is
+// never flattened onto black; with no limits the file comes as it was; a file that is no
+// picture is refused.
+TEST_F(DesktopDialogsTest, ImagePickerKeepsTransparencyAndTakesAnUnlimitedPictureAsItIs) {
+    QTemporaryDir dir;
+    const QString seeThrough = dir.filePath(QStringLiteral("logo.png"));
+    {
+        QImage logo(600, 300, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        QPainter p(&logo);
+        p.fillRect(QRect(200, 100, 200, 100), Qt::darkCyan);
+        p.end();
+        ASSERT_TRUE(logo.save(seeThrough));
+    }
+    const QString opaque = dir.filePath(QStringLiteral("photo.png"));
+    {
+        QImage photo(600, 300, QImage::Format_ARGB32);  // an alpha channel, every pixel opaque
+        photo.fill(Qt::darkCyan);
+        ASSERT_TRUE(photo.save(opaque));
+    }
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    auto pick = [&](const QString& file, int width, int quality) {
+        whenShown<QFileDialog>([file](QFileDialog* d) {
+            typeFileName(d, file);
+            press(d, QDialogButtonBox::Open);
+        });
+        return runTask(real.filePicker->pickImage(width, quality), kDeadline);
+    };
+    struct Case {
+        const char* what;
+        QString file;
+        int width, quality;
+        QByteArray format;  // of the file handed back
+        QSize size;
+        bool seeThrough;
+    };
+    const std::vector<Case> cases{
+        {"a transparent logo, scaled", seeThrough, 300, 80, "png", QSize(300, 150), true},
+        {"a transparent favicon, no limits", seeThrough, 0, 0, "png", QSize(600, 300), true},
+        {"an opaque picture, scaled", opaque, 300, 80, "jpeg", QSize(300, 150), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto picked = pick(c.file, c.width, c.quality);
+        ASSERT_TRUE(picked.has_value());
+        EXPECT_NE(*picked, c.file) << "a copy of the program's own";
+        QImageReader reader(*picked);
+        EXPECT_EQ(reader.format(), c.format);
+        const QImage back = reader.read();
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.size(), c.size);
+        EXPECT_EQ(back.pixelColor(0, 0).alpha() == 0, c.seeThrough) << "the corner stays see-through";
+        EXPECT_EQ(back.pixelColor(back.width() / 2, back.height() / 2).alpha(), 255);
+    }
+    // Unlimited: the very bytes that were picked.
+    const auto same = pick(seeThrough, 0, 0);
+    ASSERT_TRUE(same.has_value());
+    QFile a(seeThrough), b(*same);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    whenShown<QFileDialog>([text](QFileDialog* d) {
+        typeFileName(d, text);
+        press(d, QDialogButtonBox::Open);
+    });
+    EXPECT_THROW(runTask(real.filePicker->pickImage(300, 80), kDeadline), platform::Unavailable);
+}
+
 TEST_F(DesktopDialogsTest, ShareSavesTheFileWhereChosenAndNothingWhenCancelled) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("report.csv"));

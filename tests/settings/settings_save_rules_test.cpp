@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "models/settings_form.h"
 
 namespace settings_save_test {
@@ -127,6 +129,17 @@ TEST(SettingsSave, ReturnDaysTaxAndShippingNumbers) {
         v.returnDays = u(c.returnDays);
         EXPECT_EQ(saveBody(v, false)["return_days"], c.expected) << c.returnDays;
     }
+    // The manual dollar rate stays text, in the digits every other number of the save is read in.
+    struct Rate {
+        const char* typed;
+        Json sent;
+    };
+    for (const Rate& r : {Rate{"١٤٥٠٠", "14500"}, Rate{" ۱۳۲۰۰ ", "13200"}, Rate{"١٤٥٠٠٫٥", "14500.5"},
+                          Rate{"\u200e14500", "14500"}, Rate{"13000", "13000"}, Rate{" ", nullptr}}) {
+        Values v;
+        v.fxManualRate = u(r.typed);
+        EXPECT_EQ(saveBody(v, false)["fx_manual_rate"], r.sent) << r.typed;
+    }
     struct Tax {
         bool on;
         const char* rate;
@@ -186,17 +199,53 @@ TEST(SettingsSave, VerificationCodesLinksAndThePhone) {
     }
 }
 
-TEST(SettingsSave, DeliveryAndCourierEditsAloneDoNotHoldTheMerchantBack) {
-    Values v;
-    const QString before = settings_form::coreSignature(v) + settings_form::extraSignature(v);
-    v.shippingMode = QStringLiteral("carrier");
-    v.zones.push_back({u("حمص"), QStringLiteral("10"), QString()});
-    v.mirsalEnabled = true;
-    v.mirsalEmail = QStringLiteral("a@b.c");
-    v.mirsalVillageId = 4;
-    EXPECT_EQ(settings_form::coreSignature(v) + settings_form::extraSignature(v), before);
-    v.faq.push_back({u("س"), u("ج")});
-    EXPECT_NE(settings_form::coreSignature(v) + settings_form::extraSignature(v), before);
+// Leaving the form asks first whenever the save would send something else: every edit of
+// the delivery mode, the zones and the courier fields marks the form changed, each on its own.
+TEST(SettingsSave, EveryDeliveryAndCourierEditHoldsTheMerchantBack) {
+    auto signature = [](const Values& v) {
+        return settings_form::coreSignature(v) + settings_form::extraSignature(v);
+    };
+    Values stored;
+    stored.shippingModeSupported = true;
+    stored.zones = {{u("دمشق"), QStringLiteral("5000"), QString()}};
+    stored.mirsalEmail = QStringLiteral("shop@mirsal.test");
+    stored.mirsalPasswordSet = true;
+    struct Edit {
+        const char* what;
+        std::function<void(Values&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"delivery mode", [](Values& v) { v.shippingMode = QStringLiteral("carrier"); }},
+        {"a zone added", [](Values& v) { v.zones.push_back({u("حمص"), QStringLiteral("10"), QString()}); }},
+        {"a zone removed", [](Values& v) { v.zones.clear(); }},
+        {"a zone's name", [](Values& v) { v.zones[0].name = u("حلب"); }},
+        {"a zone's fee", [](Values& v) { v.zones[0].fee = QStringLiteral("6000"); }},
+        {"a zone's per-kg fee", [](Values& v) { v.zones[0].perKg = QStringLiteral("100"); }},
+        {"courier on", [](Values& v) { v.mirsalEnabled = true; }},
+        {"courier user name", [](Values& v) { v.mirsalEmail = QStringLiteral("other@mirsal.test"); }},
+        {"a new courier password", [](Values& v) { v.mirsalPassword = QStringLiteral("s3cret"); }},
+        {"pickup business", [](Values& v) { v.mirsalPickupBusiness = u("الورد"); }},
+        {"pickup contact", [](Values& v) { v.mirsalPickupContact = u("سامر"); }},
+        {"pickup phone", [](Values& v) { v.mirsalPickupPhone = QStringLiteral("0933123456"); }},
+        {"pickup address", [](Values& v) { v.mirsalPickupAddress = u("المزة"); }},
+        {"pickup area", [](Values& v) {
+             v.mirsalVillageId = 4;
+             v.mirsalCityId = 2;
+             v.mirsalRegionId = 1;
+         }},
+    };
+    for (const Edit& e : edits) {
+        Values edited = stored;
+        e.apply(edited);
+        EXPECT_NE(saveBody(edited, false).dump(), saveBody(stored, false).dump()) << e.what << ": the save sends it";
+        EXPECT_NE(signature(edited), signature(stored)) << e.what;
+    }
+    // Of the password, only that one was typed: its text is never part of what is compared.
+    Values one = stored, other = stored;
+    one.mirsalPassword = QStringLiteral("first");
+    other.mirsalPassword = QStringLiteral("second");
+    EXPECT_EQ(signature(one), signature(other));
+    EXPECT_FALSE(signature(one).contains(QStringLiteral("first")));
 }
 
 }  // namespace

@@ -279,9 +279,14 @@ TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     EXPECT_TRUE(until([&] { return preview->findChild<FadeImage*>() && preview->findChild<FadeImage*>()->isLoaded(); }));
 
     fakes().filePicker->nextImage = pictures[1];
+    EXPECT_EQ(fakes().filePicker->lastImageWidth, 1024);
+    EXPECT_EQ(fakes().filePicker->lastImageQuality, 80);
     click(find("uploadFavicon"));
     ASSERT_TRUE(sawSnack(u("تم حفظ الأيقونة")));
     EXPECT_EQ(requests("POST", "/dashboard/settings/favicon").size(), 1u);
+    // The favicon without a width or quality limit: taken as it is.
+    EXPECT_EQ(fakes().filePicker->lastImageWidth, 0);
+    EXPECT_EQ(fakes().filePicker->lastImageQuality, 0);
     EXPECT_TRUE(until([&] { return shown("removeFavicon"); }));
     EXPECT_NE(screen->values().faviconUrl, screen->values().logoUrl);
 
@@ -294,6 +299,14 @@ TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     EXPECT_FALSE(shown("removeFavicon"));
     EXPECT_FALSE(screen->isDirty());  // neither image is part of the save
 
+    // A picked file that is no picture: said, nothing sent, the button back.
+    fakes().filePicker->imageError = "not an image";
+    click(find("uploadLogo"));
+    ASSERT_TRUE(sawSnack(u("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.")));
+    EXPECT_EQ(requests("POST", "/dashboard/settings/logo").size(), 1u);
+    EXPECT_TRUE(until([&] { return find<QPushButton>("uploadLogo")->isEnabled(); }));
+    fakes().filePicker->imageError.reset();
+
     // A refusal keeps the picture it had and says why.
     server.on("POST", api("/dashboard/settings/logo"), [](const fakestore::Request&) {
         return fakestore::Response::json({{"message", "الصورة أكبر من المسموح"}}, 422);
@@ -303,6 +316,47 @@ TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     ASSERT_TRUE(sawSnack(u("الصورة أكبر من المسموح")));
     EXPECT_TRUE(until([&] { return find<QPushButton>("uploadLogo")->isEnabled(); }));
     EXPECT_FALSE(screen->values().logoUrl.has_value());
+}
+
+// ---------------------------------------------------------------- switches
+
+// Every switch of every tab shows the value it was toggled to, both ways: its owner sets it.
+TEST_F(SettingsTest, EverySwitchShowsWhatItWasToggledTo) {
+    answerRecord(fxRecord({{"shipping_mode", "carrier"}, {"mirsal_enabled", true}}));
+    openSettings();
+    ASSERT_EQ(loadState(), kit::LoadView::State::Content);
+    int checked = 0;
+    for (int t : {settings_form::Store, settings_form::Contact, settings_form::Pricing, settings_form::Shipping,
+                  settings_form::Orders, settings_form::Assistant}) {
+        tab(t);
+        harness::drainEvents(50);
+        auto* panel = find(QStringLiteral("settingsPanel%1").arg(t).toLatin1().constData());
+        ASSERT_NE(panel, nullptr);
+        QStringList names;
+        for (auto* tile : panel->findChildren<AppSwitchListTile*>())
+            if (tile->isVisibleTo(window.get()) && tile->appSwitch()->isInteractive() && !tile->objectName().isEmpty())
+                names << tile->objectName();
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            auto tileNamed = [&] { return panel->findChild<AppSwitchListTile*>(name); };
+            ASSERT_NE(tileNamed(), nullptr);
+            const bool before = tileNamed()->appSwitch()->value();
+            click(tileNamed());
+            harness::drainEvents(20);
+            // A question may come first (the courier's switch): the switch follows the answer.
+            if (AppSwitchListTile* tile = tileNamed(); tile && tile->appSwitch()->value() == before &&
+                                                      !window->findChildren<AlertDialog*>().isEmpty())
+                continue;
+            ASSERT_NE(tileNamed(), nullptr);
+            EXPECT_EQ(tileNamed()->appSwitch()->value(), !before) << "toggled once";
+            click(tileNamed());
+            harness::drainEvents(20);
+            ASSERT_NE(tileNamed(), nullptr);
+            EXPECT_EQ(tileNamed()->appSwitch()->value(), before) << "toggled back";
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 10);
 }
 
 // ---------------------------------------------------------------- the store link

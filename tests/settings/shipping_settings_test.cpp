@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "models/map_tiles.h"
+#include "screens/common/setup_guide.h"
 #include "screens/settings/store_location_screen.h"
 #include "settings/settings_fixture.h"
 #include "ui/kit/controls.h"
@@ -172,6 +173,32 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     EXPECT_EQ(screen->values().mirsalSetup.account, "unverified");
     EXPECT_EQ(badge(), u("محفوظ — لم يُفحص"));
     EXPECT_TRUE(find("mirsalCheckBannerText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
+}
+
+// The how-to's first step links the courier's site only when the installation names it.
+TEST_F(ShippingSettingsTest, TheMirsalGuideLinksOnlyASiteThatIsSet) {
+    struct Case {
+        const char* site;  // KAVREL_MIRSAL_SITE, or none
+        const char* shown;  // the link's label, or none
+    };
+    for (const Case& c : {Case{nullptr, nullptr}, Case{"https://courier.example/register", "courier.example"}}) {
+        SCOPED_TRACE(c.site ? c.site : "unset");
+        if (c.site) qputenv("KAVREL_MIRSAL_SITE", c.site);
+        else qunsetenv("KAVREL_MIRSAL_SITE");
+        openCarrier({{"mirsal_enabled", true}});
+        ASSERT_TRUE(until([&] { return shown("mirsalGuide"); }));
+        auto* guide = find<SetupGuide>("mirsalGuide");
+        ASSERT_NE(guide, nullptr);
+        guide->setExpanded(true);
+        harness::drainEvents(20);
+        QStringList links;
+        for (auto* l : guide->findChildren<QPushButton*>(QStringLiteral("setupGuideLink"))) links << l->text();
+        if (c.shown) EXPECT_EQ(links, QStringList{u(c.shown)});
+        else EXPECT_TRUE(links.isEmpty()) << links.join(u(", ")).toStdString();
+        root->pop();
+        harness::drainEvents(50);
+    }
+    qunsetenv("KAVREL_MIRSAL_SITE");
 }
 
 // ---------------------------------------------------------------- Babel Express
@@ -386,6 +413,17 @@ TEST_F(ShippingSettingsTest, TheFeaturedPickerKeepsOrderAndIgnoresALateOlderAnsw
     EXPECT_EQ(screen->values().featuredIds, (QStringList{"2", "3", "4", "8"}));
     EXPECT_TRUE(until([&] { return labelText("featuredChipName_8") == u("جديد"); }));
     EXPECT_EQ(labelText("featuredChipName_3"), u("منتج مميّز"));
+}
+
+// A product listed twice loses one place per press of its chip's ×: the first.
+TEST_F(ShippingSettingsTest, RemovingAFeaturedChipRemovesOnlyTheFirstOccurrence) {
+    answerRecord({{"store_name", "متجر"}, {"assistant_featured", {"5", "6", "5"}}});
+    openSettings(QStringLiteral("assistant"));
+    ASSERT_TRUE(until([&] { return find("featuredChipRemove_5") != nullptr; }));
+    click(find("featuredChipRemove_5"));
+    ASSERT_TRUE(until([&] { return screen->values().featuredIds.size() == 2; }));
+    EXPECT_EQ(screen->values().featuredIds, (QStringList{"6", "5"}));
+    EXPECT_TRUE(screen->isDirty());
 }
 
 }  // namespace

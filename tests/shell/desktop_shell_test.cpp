@@ -1,5 +1,7 @@
 // The sidebar shell: widths, shortcuts, the palette, tab navigators and the tab memory.
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include "screens/shell/desktop_shell.h"
 #include "screens/shell/shell_screen.h"
 #include "widgets/elided_label.h"
+#include "widgets/store_avatar.h"
 #include "shell_fixture.h"
 
 namespace shell_test {
@@ -65,6 +68,36 @@ TEST_F(DesktopShellTest, SidebarFoldsToIconsBelow1180Pixels) {
     waitUntil([&] { return name->isVisible() && name->width() > 0; });
     EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
     EXPECT_EQ(shell->sidebar()->width(), 240);
+}
+
+// A logo uploaded elsewhere shows in the sidebar at once, wide or folded, as on the More card.
+TEST_F(DesktopShellTest, TheSidebarAvatarFollowsANewLogoAtOnce) {
+    QByteArray png;
+    {
+        QImage logo(8, 8, QImage::Format_ARGB32);
+        logo.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+    }
+    server.on("GET", "/logo.png", [png](const fakestore::Request&) {
+        return fakestore::Response::text(png.toStdString(), 200, "image/png");
+    });
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    for (int width : {1179, 1366}) {
+        SCOPED_TRACE(width);
+        resizeWindow(width, 800);
+        auto avatar = [&] { return findIn<StoreAvatar>(shell->sidebar(), QStringLiteral("storeAvatar")); };
+        ASSERT_NE(avatar(), nullptr);
+        EXPECT_FALSE(avatar()->showsLogo());
+        harness::runTask(ApiClient::setStoreLogo(QString::fromStdString(server.origin() + "/logo.png")));
+        harness::drainEvents(20);
+        EXPECT_TRUE(avatar()->showsLogo()) << "the new logo, without a restart";
+        harness::runTask(ApiClient::setStoreLogo(std::nullopt));
+        harness::drainEvents(20);
+        EXPECT_FALSE(avatar()->showsLogo()) << "removed: the initial again";
+    }
 }
 
 TEST_F(DesktopShellTest, PaletteFindsByExactSubstringAndSaysWhenNothingMatches) {

@@ -46,6 +46,7 @@ QCoro::Task<QStringList> FakeFilePicker::pickFiles(QString, QStringList, bool) {
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int maxWidth, int quality) {
     lastImageWidth = maxWidth;
     lastImageQuality = quality;
+    if (imageError) throw platform::Unavailable(*imageError);
     co_return std::optional<QString>(nextImage);
 }
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickSavePath(QString, QString) {

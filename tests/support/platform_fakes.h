@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -41,6 +42,7 @@ public:
     std::optional<QString> nextImage;
     int lastImageWidth = 0;  // what the last pickImage asked for
     int lastImageQuality = 0;
+    std::optional<std::string> imageError;  // pickImage throws Unavailable with it (a file that is no picture)
     std::optional<QString> nextSavePath;
     QCoro::Task<QStringList> pickFiles(QString, QStringList, bool) override;
     QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override;

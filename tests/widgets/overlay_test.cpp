@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -315,6 +316,46 @@ TEST_F(UiTest, UndoPressedSaysNoAndASecondUndoWindowLetsTheFirstGoAhead) {
     waitUntil([] { return common::currentSnackText() == QStringLiteral("انحذف «ج»"); });
     clickCentre(undoButton(root_));
     EXPECT_FALSE(second.wait());
+}
+
+// The last moments of the window: a press while the snack fades out at the end of its time,
+// and a press held down across the end, both undo; released off the button, the time is up.
+TEST_F(UiTest, AnUndoPressedAtTheLastMomentOfTheWindowStillUndoes) {
+    const double scale = SnackMessenger::instance().timeScale();
+    SnackMessenger::instance().setTimeScale(0.1);  // half a second
+    {
+        Pending<bool> fading(common::undoWindow(window_.get(), QStringLiteral("انحذف «أ»")));
+        QPushButton* action = undoButton(root_);
+        ASSERT_NE(action, nullptr);
+        QPointer<QPushButton> guard(action);
+        // The time is up and the snack is leaving, its action still on screen.
+        ASSERT_TRUE(QTest::qWaitFor([] { return common::currentSnackText().isEmpty(); }, 3000));
+        ASSERT_TRUE(guard && guard->isVisible());
+        clickCentre(guard);
+        EXPECT_FALSE(fading.wait()) << "pressed while still shown: undone";
+    }
+    harness::drainEvents(100);
+    {
+        Pending<bool> held(common::undoWindow(window_.get(), QStringLiteral("انحذف «ب»")));
+        QPushButton* action = undoButton(root_);
+        ASSERT_NE(action, nullptr);
+        QTest::mousePress(action, Qt::LeftButton, {}, action->rect().center());
+        QTest::qWait(800);  // past the end of the window
+        EXPECT_FALSE(held.done()) << "a held press keeps the snack";
+        QTest::mouseRelease(action, Qt::LeftButton, {}, action->rect().center());
+        EXPECT_FALSE(held.wait());
+    }
+    harness::drainEvents(100);
+    {
+        Pending<bool> away(common::undoWindow(window_.get(), QStringLiteral("انحذف «ج»")));
+        QPushButton* action = undoButton(root_);
+        ASSERT_NE(action, nullptr);
+        QTest::mousePress(action, Qt::LeftButton, {}, action->rect().center());
+        QTest::qWait(800);
+        QTest::mouseRelease(action, Qt::LeftButton, {}, QPoint(-50, -50));
+        EXPECT_TRUE(away.wait()) << "released off the button: the deletion goes ahead";
+    }
+    SnackMessenger::instance().setTimeScale(scale);
 }
 
 TEST_F(UiTest, ConfirmDeleteAnswersYesNoOrNothing) {

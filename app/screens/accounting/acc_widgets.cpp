@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -72,7 +73,7 @@ private:
         text->setContentsMargins(AppTheme::space::md, AppTheme::space::xs, AppTheme::space::md, AppTheme::space::xs);
         text->setSpacing(0);
         text->addWidget(kit::label(a.name, AppTheme::TextRole::BodyStrong));
-        text->addWidget(kit::label(a.code + QStringLiteral(" · ") + accounting_api::accountTypeLabel(a.type),
+        text->addWidget(kit::label(bidi_text::ltr(a.code) + QStringLiteral(" · ") + accounting_api::accountTypeLabel(a.type),
                                    AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
         const CoaAccount chosen = a;
         QPointer<AccountPicker> self(this);
@@ -91,7 +92,12 @@ private:
 
 namespace acc_widgets {
 
-QString money(double amount) { return Fmt::money(amount, ApiClient::currency); }
+QString money(double amount) {
+    // A negative amount as one island in an Arabic line: a leading direction mark would make
+    // the whole line a left-to-right one and move the currency to the other side.
+    const QString text = Fmt::money(amount, ApiClient::currency);
+    return amount < 0 ? bidi_text::isolateLatinRuns(bidi_text::plain(text)) : text;
+}
 
 QDate firstDay() { return QDate(2020, 1, 1); }
 
@@ -157,7 +163,7 @@ void PeriodBar::setPeriod(const AccPeriod& period) {
     for (auto& [key, chip] : chips_) chip->setSelected(key == period.key);
     FilterChip* custom = chips_[QStringLiteral("custom")];
     const bool isCustom = period.key == QLatin1String("custom");
-    custom->setText((isCustom ? period.label() : QStringLiteral("فترة مخصّصة…")));
+    custom->setText((isCustom ? bidi_text::isolateLatinRuns(period.label()) : QStringLiteral("فترة مخصّصة…")));
     custom->setAccessibleName(custom->text());
     custom->updateGeometry();
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/formatters.h"
@@ -193,7 +194,7 @@ QWidget* trialBalanceView(const TrialBalanceReport& r) {
                                 QStringLiteral("دائن"), TextRole::MetaHeavy, Tone::Muted));
         col->addWidget(kit::divider());
         for (const ReportLine& l : r.lines) {
-            auto* name = kit::label(l.code + QStringLiteral(" ") + l.name, TextRole::Meta);
+            auto* name = kit::label(bidi_text::ltr(l.code) + QStringLiteral(" ") + l.name, TextRole::Meta);
             name->setObjectName(QStringLiteral("trialAccount"));
             col->addLayout(tableRow(name, acc_rules::plainAmount(l.debit), acc_rules::plainAmount(l.credit), TextRole::Meta,
                                     Tone::Ink));
@@ -407,7 +408,7 @@ ReportTab* balanceSheetTab() {
     QPointer<QPushButton> asOfButton(button);
     auto showDate = [asOfButton, asOf] {
         if (!asOfButton) return;
-        asOfButton->setText(QStringLiteral("كما في تاريخ ") + Fmt::ymd(*asOf));
+        asOfButton->setText(QStringLiteral("كما في تاريخ ") + bidi_text::ltr(Fmt::ymd(*asOf)));
         acc_widgets::fitText(asOfButton);
     };
     showDate();

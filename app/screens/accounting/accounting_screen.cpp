@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/attempt.h"
@@ -109,7 +110,7 @@ const std::vector<std::pair<QString, QString>>& hubPeriods() {
     return chips;
 }
 
-QString money(double amount) { return Fmt::money(amount, ApiClient::currency); }
+QString money(double amount) { return acc_widgets::money(amount); }
 
 // One figure of a row of figures: its name over its value, cut to one line.
 QWidget* cell(const QString& name, const QString& label, double amount, const QColor& color) {
@@ -479,8 +480,8 @@ QWidget* AccountingScreen::buildEntries(const HubData& data) {
         title->setFont(AppTheme::font(TextRole::LabelStrong));
         title->setColor(AppTheme::ink);
         text->addWidget(title);
-        QString meta = e.entryNumber + QStringLiteral(" · ") + (e.isAuto ? QStringLiteral("تلقائي") : QStringLiteral("يدوي"));
-        if (e.entryDate) meta += QStringLiteral(" · ") + Fmt::ymd(*e.entryDate);
+        QString meta = bidi_text::ltr(e.entryNumber) + QStringLiteral(" · ") + (e.isAuto ? QStringLiteral("تلقائي") : QStringLiteral("يدوي"));
+        if (e.entryDate) meta += QStringLiteral(" · ") + bidi_text::ltr(Fmt::ymd(*e.entryDate));
         text->addWidget(kit::label(meta, TextRole::Caption, Tone::Muted));
         line->addLayout(text, 1);
         line->addWidget(kit::label(money(e.totalDebit), TextRole::BodyStrong));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
@@ -110,7 +111,7 @@ private:
         parent_->clear();
         parent_->addItem(QStringLiteral("بلا (رئيسي)"), QString());
         for (const CoaAccount& a : acc_rules::groupParents(accounts_, type()))
-            parent_->addItem(a.code + QStringLiteral(" · ") + a.name, a.id);
+            parent_->addItem(bidi_text::ltr(a.code) + QStringLiteral(" · ") + a.name, a.id);
         parent_->setCurrentIndex(parent_->count() > 1 ? 1 : 0);
     }
 
@@ -221,7 +222,7 @@ public:
         auto* head = new QWidget;
         auto* headColumn = new QVBoxLayout(head);
         headColumn->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, AppTheme::space::sm);
-        headColumn->addWidget(kit::label(a.label(), AppTheme::TextRole::BodyStrong));
+        headColumn->addWidget(kit::label(bidi_text::isolateLatinRuns(a.label()), AppTheme::TextRole::BodyStrong));
         headColumn->addWidget(kit::label(accounting_api::accountTypeLabel(a.type) + QStringLiteral(" · الرصيد ") +
                                              acc_widgets::money(a.balance),
                                          AppTheme::TextRole::Meta, AppTheme::Tone::Muted));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "models/accounting.h"
 #include "screens/accounting/acc_widgets.h"
@@ -45,7 +46,7 @@ QCoro::Task<CategoriesData> fetchBoth() {
 QString accountName(const ExpenseCategoryRow& c, const std::vector<CoaAccount>& accounts) {
     if (!c.accountId) return QStringLiteral("مصاريف عامة");
     for (const CoaAccount& a : accounts)
-        if (a.id == *c.accountId) return a.label();
+        if (a.id == *c.accountId) return bidi_text::isolateLatinRuns(a.label());
     return QStringLiteral("حساب");
 }
 
@@ -81,7 +82,7 @@ QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCatego
     // here keeps it until another item is picked.
     auto chosen = std::make_shared<std::optional<QString>>(category ? category->accountId : std::nullopt);
     for (const CoaAccount& a : accounts) {
-        account->addItem(a.code + QStringLiteral(" · ") + a.name, a.id);
+        account->addItem(bidi_text::ltr(a.code) + QStringLiteral(" · ") + a.name, a.id);
         if (*chosen && **chosen == a.id) account->setCurrentIndex(account->count() - 1);
     }
     QObject::connect(account, &QComboBox::activated, account, [account, chosen](int index) {

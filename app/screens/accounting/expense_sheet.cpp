@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "core/bidi_text.h"
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/attempt.h"
@@ -222,7 +223,7 @@ private:
     }
 
     void showDate() {
-        date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(draft_.date));
+        date_->setText(QStringLiteral("التاريخ: ") + bidi_text::ltr(Fmt::ymd(draft_.date)));
         acc_widgets::fitText(date_);
     }
 

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
@@ -160,7 +161,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         text->addWidget(title);
         QStringList parts;
-        if (e.expenseDate) parts << Fmt::ymd(*e.expenseDate);
+        if (e.expenseDate) parts << bidi_text::ltr(Fmt::ymd(*e.expenseDate));
         if (e.categoryName && !e.categoryName->isEmpty()) parts << *e.categoryName;
         parts << expenses_screen::methodLabel(e.paymentMethod);
         auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);

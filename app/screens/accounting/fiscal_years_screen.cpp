@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/formatters.h"
@@ -52,7 +53,7 @@ QCoro::Task<> pickRange(QPointer<QPushButton> button, std::shared_ptr<NewYear> y
     const std::optional<date_range::Range> picked = co_await std::move(picking);
     if (!picked || !button) co_return;
     year->range = *picked;
-    button->setText(Fmt::ymd(midnight(picked->from)) + QStringLiteral(" ← ") + Fmt::ymd(midnight(picked->to)));
+    button->setText(bidi_text::ltr(Fmt::ymd(midnight(picked->from))) + QStringLiteral(" ← ") + bidi_text::ltr(Fmt::ymd(midnight(picked->to))));
     acc_widgets::fitText(button);
 }
 
@@ -70,7 +71,7 @@ QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
     auto* name = new QLineEdit(QString::number(today.year()));
     name->setObjectName(QStringLiteral("fiscalYearName"));
     column->addWidget(name);
-    auto* range = new QPushButton(Fmt::ymd(midnight(year->range.from)) + QStringLiteral(" ← ") + Fmt::ymd(midnight(year->range.to)));
+    auto* range = new QPushButton(bidi_text::ltr(Fmt::ymd(midnight(year->range.from))) + QStringLiteral(" ← ") + bidi_text::ltr(Fmt::ymd(midnight(year->range.to))));
     range->setObjectName(QStringLiteral("fiscalYearRange"));
     range->setProperty("kind", QStringLiteral("outlined"));
     range->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary));
@@ -170,7 +171,7 @@ void FiscalYearsScreen::showRows() {
         row->setObjectName(QStringLiteral("fiscalYearRow"));
         const bool closed = y.status == QLatin1String("closed");
         QStringList parts;
-        if (y.startDate && y.endDate) parts << Fmt::ymd(*y.startDate) + QStringLiteral(" ← ") + Fmt::ymd(*y.endDate);
+        if (y.startDate && y.endDate) parts << bidi_text::ltr(Fmt::ymd(*y.startDate)) + QStringLiteral(" ← ") + bidi_text::ltr(Fmt::ymd(*y.endDate));
         parts << (closed ? QStringLiteral("مغلقة") : QStringLiteral("مفتوحة"));
         if (y.isCurrent) parts << QStringLiteral("الحالية");
         QHBoxLayout* line = acc_list::rowLine(row, y.name, QStringLiteral("fiscalYearTitle"), parts.join(QStringLiteral(" · ")),

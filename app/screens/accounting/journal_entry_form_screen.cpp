@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/clock.h"
@@ -69,7 +70,7 @@ public:
 
 private:
     void showDate() {
-        date_->setText(QStringLiteral("التاريخ: ") + Fmt::ymd(journalEntryFormMidnight(day_)));
+        date_->setText(QStringLiteral("التاريخ: ") + bidi_text::ltr(Fmt::ymd(journalEntryFormMidnight(day_))));
         acc_widgets::fitText(date_);
     }
 
@@ -257,7 +258,7 @@ private:
         for (const auto& l : lines_) {
             l->remove->setVisible(removable);
             if (l->account) {
-                l->accountButton->setText(l->account->label());
+                l->accountButton->setText(bidi_text::isolateLatinRuns(l->account->label()));
                 l->accountButton->setProperty("picked", true);
             } else {
                 l->accountButton->setText(QStringLiteral("اختر الحساب"));
@@ -289,8 +290,22 @@ struct JournalEntryFormScreen::State {
     LinesPart* lines = nullptr;
     kit::BusyButton* save = nullptr;
     bool postNow = true;
-    QString createdId;  // created, not yet posted
+    // The entry created by a save whose post failed, and the body it was created with: saved
+    // again unchanged it is only posted; after an edit it is replaced by the form as shown.
+    QString createdId;
+    QString createdBody;
 };
+
+namespace {
+
+// The draft kept from an earlier save, shared with the running save so that what it does
+// is kept even when the page goes meanwhile.
+struct KeptDraft {
+    QString id;
+    QString body;
+};
+
+}  // namespace
 
 JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
     : kit::Page(QStringLiteral("قيد يدوي"), Body::Scroll, parent), d_(std::make_unique<State>()) {
@@ -310,11 +325,14 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
     d_->form->add(d_->lines);
     column()->addWidget(d_->head);
     column()->addWidget(d_->lines);
-    auto* post = new AppSwitchListTile(QStringLiteral("رحّله فورًا"), true,
-                                       [self](bool on) {
-                                           if (self) self->d_->postNow = on;
-                                       },
+    auto* post = new AppSwitchListTile(QStringLiteral("رحّله فورًا"), true, {},
                                        QStringLiteral("دون ترحيل يُحفظ مسودّة ولا يؤثّر على الأرصدة حتى ترحّله"));
+    QPointer<AppSwitchListTile> postTile(post);
+    post->setOnChanged([self, postTile](bool on) {
+        if (!self || !postTile) return;
+        self->d_->postNow = on;
+        postTile->setValue(on);
+    });
     post->setObjectName(QStringLiteral("entryPostNow"));
     column()->addWidget(post);
     d_->save = new kit::BusyButton(QStringLiteral("حفظ القيد"), QStringLiteral("entrySave"));
@@ -328,26 +346,44 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
             const bool postNow = d->postNow;
             // What is kept in the form's state must outlive the page: a saved entry is kept
             // even when the page goes while the post runs.
-            auto created = std::make_shared<QString>(d->createdId);
+            auto kept = std::make_shared<KeptDraft>(KeptDraft{d->createdId, d->createdBody});
             const QDateTime day = QDateTime(d->head->day(), QTime(0, 0));
             const QString description = d->head->description();
             const std::vector<JournalLineInput> lines = d->lines->inputs();
-            kit::Form::Send send = [created, postNow, day, description, lines](Json) -> QCoro::Task<> {
-                if (created->isEmpty()) {
+            kit::Form::Send send = [kept, postNow, day, description, lines](Json) -> QCoro::Task<> {
+                // A failed post never leaves a second entry behind, and what is recorded is
+                // the form as shown: a kept draft that no longer matches it is replaced.
+                const QString body = QString::fromStdString(AccountingApi::journalBody(day, description, lines).dump());
+                if (!kept->id.isEmpty() && kept->body != body) {
+                    const QString stale = kept->id;
+                    auto deleteCall = AccountingApi::deleteJournal(stale);
+                    auto deleting = async::attempt(std::move(deleteCall));
+                    auto deleted = co_await std::move(deleting);
+                    // Already gone (deleted from the journal meanwhile) is as good as deleted.
+                    if (!deleted && !(deleted.failure().fromServer && deleted.failure().status == 404))
+                        std::rethrow_exception(deleted.failure().error);
+                    kept->id.clear();
+                    kept->body.clear();
+                }
+                if (kept->id.isEmpty()) {
                     auto creating = AccountingApi::createJournal(day, description, lines);
-                    *created = co_await std::move(creating);
+                    kept->id = co_await std::move(creating);
+                    kept->body = body;
                 }
                 if (postNow) {
-                    const QString id = *created;
-                    (void)co_await AccountingApi::postJournal(id);
+                    const QString id = kept->id;
+                    auto posting = AccountingApi::postJournal(id);
+                    (void)co_await std::move(posting);
                 }
             };
             auto saving = d->form->save(d->save, std::move(send));
             const bool saved = co_await std::move(saving);
             if (!self) co_return;
-            self->d_->createdId = *created;
+            self->d_->createdId = kept->id;
+            self->d_->createdBody = kept->body;
             if (!saved) co_return;
             self->d_->createdId.clear();
+            self->d_->createdBody.clear();
             common::showAppSnack(self, postNow ? QStringLiteral("قُيّد ورُحّل") : QStringLiteral("حُفظ كمسودّة"));
             if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
         };

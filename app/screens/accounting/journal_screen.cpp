@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/formatters.h"
 #include "models/accounting.h"
@@ -110,7 +111,7 @@ private:
     void show(const JournalEntryRow& e) {
         entry_ = e;
         auto* head = new QHBoxLayout;
-        auto* title = kit::label(QStringLiteral("قيد ") + e.entryNumber, AppTheme::TextRole::Heading);
+        auto* title = kit::label(QStringLiteral("قيد ") + bidi_text::ltr(e.entryNumber), AppTheme::TextRole::Heading);
         title->setObjectName(QStringLiteral("entryTitle"));
         head->addWidget(title, 1);
         head->addWidget(statusPill(e.status));
@@ -119,7 +120,7 @@ private:
         description->setObjectName(QStringLiteral("entryDescription"));
         column_->addWidget(description);
         QStringList facts;
-        if (e.entryDate) facts << Fmt::ymd(*e.entryDate);
+        if (e.entryDate) facts << bidi_text::ltr(Fmt::ymd(*e.entryDate));
         facts << (e.isAuto ? QStringLiteral("تلقائي (") + accounting_api::referenceLabel(e.referenceType) + QStringLiteral(")")
                            : QStringLiteral("يدوي"));
         if (e.creatorName && !e.creatorName->isEmpty()) facts << *e.creatorName;
@@ -136,7 +137,7 @@ private:
             auto* text = new QVBoxLayout(account);
             text->setContentsMargins(0, 0, 0, 0);
             text->setSpacing(0);
-            auto* name = kit::label(l.code + QLatin1Char(' ') + l.name, AppTheme::TextRole::Label);
+            auto* name = kit::label(bidi_text::ltr(l.code) + QLatin1Char(' ') + l.name, AppTheme::TextRole::Label);
             name->setObjectName(QStringLiteral("entryLineAccount"));
             text->addWidget(name);
             if (l.description && !l.description->isEmpty())
@@ -373,8 +374,8 @@ JournalScreen::JournalScreen(QWidget* parent)
         title->setObjectName(QStringLiteral("journalRowTitle"));
         if (e.status == QLatin1String("voided")) struck(title);
         text->addWidget(title);
-        QStringList parts{e.entryNumber};
-        if (e.entryDate) parts << Fmt::ymd(*e.entryDate);
+        QStringList parts{bidi_text::ltr(e.entryNumber)};
+        if (e.entryDate) parts << bidi_text::ltr(Fmt::ymd(*e.entryDate));
         parts << origin(e);
         auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
         sub->setObjectName(QStringLiteral("journalRowMeta"));

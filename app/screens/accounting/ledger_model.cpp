@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "services/accounting_api.h"
 #include "ui/theme.h"
@@ -29,7 +30,7 @@ int rowHeight() {
 }
 
 QString whereText(const LedgerRow& m) {
-    return (m.entryDate ? Fmt::ymd(*m.entryDate) : QString()) + QStringLiteral(" · ") + m.entryNumber;
+    return (m.entryDate ? bidi_text::ltr(Fmt::ymd(*m.entryDate)) : QString()) + QStringLiteral(" · ") + bidi_text::ltr(m.entryNumber);
 }
 
 QString sideText(const LedgerRow& m) { return m.debit > 0 ? QStringLiteral("+ مدين") : QStringLiteral("− دائن"); }

@@ -182,6 +182,7 @@ struct AddonsScreen::Impl {
         view->setObjectName(QStringLiteral("addonsLoad"));
         view->setErrorName(QStringLiteral("addonsError"));
         view->setErrorText(u("تعذّر تحميل الإضافات"));
+        view->setErrorHint(u("تأكّد من الاتصال بالإنترنت وحاول مرة أخرى."));
         q->column()->addWidget(view);
         QPointer<AddonsScreen> self(q);
         kit::setReload(q, [self] {

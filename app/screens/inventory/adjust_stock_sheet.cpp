@@ -1,5 +1,6 @@
 #include "screens/inventory/adjust_stock_sheet.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ struct AdjustStockSheet::State {
     kit::Label* preview = nullptr;
     QLineEdit* notes = nullptr;
     kit::BusyButton* save = nullptr;
+    bool saving = false;  // an adjustment or a move is under way: both buttons wait
     bool many() const { return warehouses.size() >= 2; }
     int64_t current() const { return stock_rules::currentStock(row, many(), warehouseId); }
 };
@@ -132,7 +134,21 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
     d_->save = new kit::BusyButton(QStringLiteral("حفظ التعديل"), QStringLiteral("saveAdjustment"));
     column->addWidget(d_->save);
 
-    kit::submit(d_->save, [self]() -> QCoro::Task<> {
+    // One request at a time: while either runs, both buttons are disabled; after it ends,
+    // each comes back as the sheet allows (the move only with stock to move).
+    auto runSaving = [](QPointer<AdjustStockSheet> self, QPointer<QAbstractButton> button,
+                        kit::SubmitWork work) -> QCoro::Task<> {
+        if (!self || self->d_->saving) co_return;
+        self->d_->saving = true;
+        self->refresh();
+        auto running = kit::runSubmit(button, std::move(work));
+        (void)co_await std::move(running);
+        if (!self) co_return;
+        self->d_->saving = false;
+        self->refresh();
+    };
+
+    kit::SubmitWork adjust = [self]() -> QCoro::Task<> {
         if (!self) co_return;
         State& d = *self->d_;
         const std::optional<int64_t> n = stock_rules::quantityOf(d.quantity->text());
@@ -140,23 +156,27 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
             common::showAppSnack(self, QStringLiteral("أدخل كمية صحيحة"), true);
             co_return;
         }
-        if (d.move) d.move->setEnabled(false);
         auto adjusting = InventoryService::adjust(d.action, d.notes->text().trimmed(), *n, d.row.variantId,
                                                   stock_rules::adjustWarehouse(d.many(), d.warehouseId));
         auto tried = async::attempt(std::move(adjusting));
         auto stock = co_await std::move(tried);
         if (!self) co_return;
-        self->refresh();
         if (!stock) std::rethrow_exception(stock.failure().error);
         // Without a figure in the answer, say only that it was done.
         common::showAppSnack(self, *stock ? QStringLiteral("تم التعديل — المخزون الحالي: ") + Fmt::number(**stock)
                                           : QStringLiteral("تم التعديل"));
         app_sheet::close(self, QVariant(true));
+    };
+    connect(d_->save, &QPushButton::clicked, this, [self, runSaving, adjust] {
+        if (!self) return;
+        QPointer<QAbstractButton> button(self->d_->save);
+        async::spawn(runSaving(self, button, adjust));
     });
 
-    if (d_->move)
-        kit::submit(d_->move, [self]() -> QCoro::Task<> {
-            if (!self || !self->d_->warehouseId) co_return;
+    if (d_->move) {
+        // The question comes first; the button is busy only while the move is sent.
+        auto transfer = [](QPointer<AdjustStockSheet> self, auto runSaving) -> QCoro::Task<> {
+            if (!self || self->d_->saving || !self->d_->warehouseId) co_return;
             State& d = *self->d_;
             const QString source = *d.warehouseId;
             auto* dialog = new AlertDialog(QStringLiteral("نقل إلى مستودع آخر"));
@@ -186,12 +206,23 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
             const QString destination = toBox->currentData().toString();
             const std::optional<int64_t> n = stock_rules::quantityOf(qtyBox->text());
             if (destination.isEmpty() || !n || *n <= 0) co_return;  // nothing to move: silently
-            auto moving = InventoryService::transfer(source, *n, destination, self->d_->row.variantId);
-            (void)co_await std::move(moving);
-            if (!self) co_return;
-            common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(*n));
-            app_sheet::close(self, QVariant(true));
+            const QString variant = self->d_->row.variantId;
+            const int64_t count = *n;
+            kit::SubmitWork move = [self, source, count, destination, variant]() -> QCoro::Task<> {
+                auto moving = InventoryService::transfer(source, count, destination, variant);
+                (void)co_await std::move(moving);
+                if (!self) co_return;
+                common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(count));
+                app_sheet::close(self, QVariant(true));
+            };
+            QPointer<QAbstractButton> button(self->d_->move);
+            auto running = runSaving(self, button, std::move(move));
+            co_await std::move(running);
+        };
+        connect(d_->move, &QPushButton::clicked, this, [self, runSaving, transfer] {
+            if (self) async::spawn(transfer(self, runSaving));
         });
+    }
 
     choose(d_->action);
 }
@@ -229,5 +260,6 @@ void AdjustStockSheet::refresh() {
         d.preview->setTone(AppTheme::Tone::Primary);
         d.preview->setText(QStringLiteral("بتصير: ") + stock_rules::pieces(*after));
     }
-    if (d.move) d.move->setEnabled(d.save->isEnabled() && d.warehouseId && current >= 1);
+    d.save->setEnabled(!d.saving);
+    if (d.move) d.move->setEnabled(!d.saving && d.warehouseId && current >= 1);
 }

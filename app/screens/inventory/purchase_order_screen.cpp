@@ -290,6 +290,11 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
     // 1. The opening step: a confirmation or a sheet; anything else ends with no change.
     std::optional<PurchasePayment> payment;
     std::optional<PurchaseReturn> giveBack;
+    if (act == Act::Receive && InventoryAdminService::receiveLines(po).empty()) {
+        // Everything ordered is in already: nothing is sent, and no success is claimed.
+        common::showAppSnack(self, QStringLiteral("لا توجد كميات متبقية للاستلام"));
+        co_return finish();
+    }
     if (act == Act::Receive || act == Act::Cancel) {
         const bool receiving = act == Act::Receive;
         auto asking = common::confirmDelete(

@@ -73,13 +73,8 @@ QCoro::Task<> runDelete(QPointer<SuppliersScreen> self, Supplier s, std::functio
     const bool goAhead = co_await std::move(waiting);
     if (!goAhead || !self) co_return;
     auto deleting = InventoryAdminService::deleteSupplier(s.id);
-    auto tried = async::attempt(std::move(deleting));
-    auto done = co_await std::move(tried);
+    (void)co_await std::move(deleting);
     if (!self) co_return;
-    if (!done) {
-        common::showAppSnack(self, done.error(), true);
-        co_return;
-    }
     common::showAppSnack(self, QStringLiteral("تم حذف «") + s.name + QStringLiteral("»"));
     removeRow(s.id);
 }
@@ -92,7 +87,7 @@ struct SuppliersScreen::State {
 
 namespace {
 
-QWidget* supplierRow(const Supplier& s, std::function<void()> onDelete) {
+QWidget* supplierRow(const Supplier& s, kit::SubmitWork onDelete) {
     auto* inner = new QWidget;
     auto* line = new QHBoxLayout(inner);
     line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
@@ -121,7 +116,9 @@ QWidget* supplierRow(const Supplier& s, std::function<void()> onDelete) {
     auto* row = kit::card({inner});
     row->setObjectName(QStringLiteral("supplierRow"));
     row->setProperty("supplierId", s.id);
-    QObject::connect(bin, &QPushButton::clicked, row, std::move(onDelete));
+    // Through the submit helper: a second press during the undo window or the delete is
+    // ignored, and a refusal is its red snack.
+    kit::submit(bin, std::move(onDelete));
     return row;
 }
 
@@ -152,12 +149,13 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
     d_->list->loadView()->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
     d_->list->setFetch([](int) { return InventoryAdminService::suppliers(); });
     d_->list->setRow([self](const Supplier& s) {
-        return supplierRow(s, [self, s] {
-            if (!self) return;
+        return supplierRow(s, [self, s]() -> QCoro::Task<> {
+            if (!self) co_return;
             std::function<void(const QString&)> removeRow = [self](const QString& id) {
                 if (self) (void)self->d_->list->remove([&id](const Supplier& x) { return x.id == id; });
             };
-            async::spawn(runDelete(self, s, removeRow));
+            auto deleting = runDelete(self, s, removeRow);
+            co_await std::move(deleting);
         });
     });
     column()->addWidget(d_->list, 1);

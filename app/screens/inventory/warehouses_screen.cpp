@@ -57,6 +57,11 @@ public:
         address_ = field("warehouseAddress", QStringLiteral("العنوان"));
         makeDefault_ = new AppSwitchListTile(QStringLiteral("المستودع الافتراضي"), false);
         makeDefault_->setObjectName(QStringLiteral("warehouseDefault"));
+        // The switch shows what the merchant asked for: its owner sets it.
+        QPointer<AppSwitchListTile> tile(makeDefault_);
+        makeDefault_->setOnChanged([tile](bool on) {
+            if (tile) tile->setValue(on);
+        });
         column->addWidget(makeDefault_);
         auto* add = new kit::BusyButton(QStringLiteral("إضافة المستودع"), QStringLiteral("addWarehouse"));
         column->addWidget(add);
@@ -169,13 +174,8 @@ QCoro::Task<> warehousesRunDelete(QPointer<WarehousesScreen> self, Warehouse w, 
     const bool goAhead = co_await std::move(waiting);
     if (!goAhead || !self) co_return;
     auto deleting = InventoryAdminService::deleteWarehouse(w.id);
-    auto tried = async::attempt(std::move(deleting));
-    auto done = co_await std::move(tried);
+    (void)co_await std::move(deleting);
     if (!self) co_return;
-    if (!done) {
-        common::showAppSnack(self, done.error(), true);
-        co_return;
-    }
     common::showAppSnack(self, QStringLiteral("تم حذف «") + w.name + QStringLiteral("»"));
     removeRow(w.id);
 }
@@ -220,11 +220,14 @@ QWidget* WarehousesScreen::rowOf(const Warehouse& w) {
         bin->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
         bin->setProperty("kind", QStringLiteral("text"));
         bin->setCursor(Qt::PointingHandCursor);
-        connect(bin, &QPushButton::clicked, this, [self, w] {
+        // Through the submit helper: a second press during the undo window or the delete is
+        // ignored, and a refusal is its red snack.
+        kit::submit(bin, [self, w]() -> QCoro::Task<> {
             std::function<void(const QString&)> remove = [self](const QString& id) {
                 if (self) (void)self->d_->list->remove([&id](const Warehouse& x) { return x.id == id; });
             };
-            async::spawn(warehousesRunDelete(self, w, remove));
+            auto deleting = warehousesRunDelete(self, w, remove);
+            co_await std::move(deleting);
         });
         line->addWidget(bin, 0, Qt::AlignVCenter);
     }

@@ -440,7 +440,8 @@ private:
         x->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, settings_style::stepIcon));
         x->setFixedSize(settings_style::bannerIcon, settings_style::bannerIcon);
         connect(x, &QPushButton::clicked, this, [this, id] {
-            s_->v.featuredIds.removeAll(id);
+            // Only the first occurrence: a product listed twice keeps its other place.
+            s_->v.featuredIds.removeOne(id);
             s_->touch();
         });
         h->addWidget(x);

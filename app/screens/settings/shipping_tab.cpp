@@ -401,7 +401,9 @@ private:
         Guide guide;
         const QString site = mirsalSite();
         guide.steps = {
-            {QStringLiteral("افتح موقع مرسال واضغط «تسجيل حساب»."), QUrl(site).host(), site},
+            // The link only when a setting names the courier's site: never a guessed address.
+            site.isEmpty() ? GuideStep{QStringLiteral("افتح موقع مرسال واضغط «تسجيل حساب»."), std::nullopt, std::nullopt}
+                           : GuideStep{QStringLiteral("افتح موقع مرسال واضغط «تسجيل حساب»."), QUrl(site).host(), site},
             {QStringLiteral("املأ «تسجيل العملاء»: الاسم والكنية، والبريد، وكلمة سر (٨ خانات أو أكثر)، ورقم جوالك، ومنطقة عنوانك وتفاصيله — ثم «التالي»."), {}, {}},
             {QStringLiteral("تراجع مرسال الحساب وتفعّله. إذا تأخّر، اتصل بهم وأخبرهم أنك تاجر على كافريل."), {}, {}},
             {QStringLiteral("عُد إلى هنا، واكتب اسم المستخدم (البريد أو الجوال الذي سجّلت به) وكلمة السر، واضغط «تحقّق من الحساب»."), {}, {}},
@@ -495,10 +497,8 @@ private:
         return hint;
     }
 
-    static QString mirsalSite() {
-        const QString set = qEnvironmentVariable("KAVREL_MIRSAL_SITE");
-        return set.isEmpty() ? QStringLiteral("https://mirsal.sy") : set;
-    }
+    // The courier's website, when the installation names one; empty otherwise.
+    static QString mirsalSite() { return qEnvironmentVariable("KAVREL_MIRSAL_SITE").trimmed(); }
 
     // The account check: the name and password are sent only to be checked here; they reach
     // the settings with the form's save.

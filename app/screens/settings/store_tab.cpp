@@ -84,14 +84,19 @@ QWidget* iconTile(const QString& icon, int box, double radius, int iconPx) {
 
 enum class Image { Logo, Favicon };
 
+const QString kNotAPicture = QStringLiteral("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.");
+
 QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
     if (!s) co_return;
     bool& busy = which == Image::Logo ? s->logoBusy : s->faviconBusy;
     if (busy) co_return;
     QStringList kept;
     try {
-        // Scaled and re-encoded by the picker; a private copy, since the picked file may go.
-        auto picking = platform::filePicker().pickImage(1024, 80);
+        // The logo scaled and re-encoded by the picker, the favicon as it is; a private copy,
+        // since the picked file may go.
+        const int width = which == Image::Logo ? 1024 : 0;
+        const int quality = which == Image::Logo ? 80 : 0;
+        auto picking = platform::filePicker().pickImage(width, quality);
         const std::optional<QString> picked = co_await std::move(picking);
         if (!picked || !s) co_return;
         const QStringList one{*picked};
@@ -132,11 +137,18 @@ QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
             s->touch();
             common::showAppSnack(s->screen, e.message, true);
         }
-    } catch (...) {
-        // A picker that failed: nothing to tell beyond the button coming back.
+    } catch (const platform::Unavailable&) {
+        // The picked file is not a picture the program can read: said, not passed over.
         if (s) {
             (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
             s->touch();
+            common::showAppSnack(s->screen, kNotAPicture, true);
+        }
+    } catch (...) {
+        if (s) {
+            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
+            s->touch();
+            common::showAppSnack(s->screen, async::kGeneralFailure, true);
         }
     }
     if (!kept.isEmpty()) {
@@ -410,6 +422,10 @@ QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
         if (s) common::showAppSnack(s->screen, QStringLiteral("تم تغيير رابط متجرك ✅"));
     } catch (const ApiException& e) {
         if (s) common::showAppSnack(s->screen, e.message, true);
+    } catch (...) {
+        // Any other failure (the preferences store refusing to write, say) ends the change
+        // too, said in the general words: the button never stays busy.
+        if (s) common::showAppSnack(s->screen, async::kGeneralFailure, true);
     }
     if (!s) co_return;
     s->changingSubdomain = false;

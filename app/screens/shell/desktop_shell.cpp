@@ -26,6 +26,7 @@
 #include "ui/notifications.h"
 #include "ui/theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/store_avatar.h"
 
 namespace {
 
@@ -33,39 +34,10 @@ QString shortcutHint(int index) {
     return index < 9 ? QStringLiteral("Ctrl+%1").arg(index + 1) : QString();
 }
 
-QString storeInitial() {
-    const QString name = ApiClient::storeName.value_or(QString()).trimmed();
-    const QString source = name.isEmpty() ? QStringLiteral("كافريل") : name;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, source);
-    const int end = finder.toNextBoundary();
-    return source.left(end > 0 ? end : 1);
-}
-
 QString storeSign() {
     return ApiClient::accountKind == QStringLiteral("pos") ? QStringLiteral("نقطة البيع")
                                                            : QStringLiteral("لوحة المتجر");
 }
-
-// The round avatar with the store's initial.
-class InitialAvatar : public QWidget {
-public:
-    InitialAvatar(int size, QWidget* parent = nullptr) : QWidget(parent), size_(size) { setFixedSize(size, size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppTheme::tileBg(AppTheme::primary));
-        p.drawEllipse(rect());
-        p.setPen(AppTheme::primary);
-        p.setFont(AppTheme::font(size_ * 0.42, 700));
-        p.drawText(rect(), Qt::AlignCenter, storeInitial());
-    }
-
-private:
-    int size_;
-};
 
 // One destination in the sidebar.
 class SidebarTile : public QWidget {
@@ -401,7 +373,8 @@ public:
             holder->setObjectName(QStringLiteral("sidebarHeader"));
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(0, AppTheme::space::sm + AppTheme::space::xxs, 0, AppTheme::space::md);
-            auto* avatar = new InitialAvatar(32);
+            // The store's logo once it has one, following every upload at once; else its initial.
+            auto* avatar = new StoreAvatar(32);
             avatar->setToolTip(name.isEmpty() ? storeSign() : name + QStringLiteral(" · ") + storeSign());
             h->addWidget(avatar, 0, Qt::AlignHCenter);
             column_->addWidget(holder);
@@ -411,7 +384,7 @@ public:
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm + AppTheme::space::xxs, AppTheme::space::lg, AppTheme::space::lg);
             h->setSpacing(AppTheme::space::md);
-            h->addWidget(new InitialAvatar(40));
+            h->addWidget(new StoreAvatar(40));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             // A long name ends with an ellipsis instead of widening the sidebar.

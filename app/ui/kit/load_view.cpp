@@ -48,6 +48,7 @@ void LoadView::buildError() {
     if (error_) return;
     if (errorLook_ == ErrorLook::Full) {
         auto* full = new ErrorRetry(QString(), [this] { reload(); });
+        if (!errorHint_.isEmpty()) full->setHint(errorHint_);
         errorLabel_ = full->findChild<QLabel*>(QStringLiteral("errorMessage"));
         retry_ = full->retryButton();
         error_ = full;

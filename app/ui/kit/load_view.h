@@ -43,6 +43,8 @@ public:
     void setErrorText(const QString& text) { fixedError_ = text; }
     // The retry control's own words, where a screen names them ("جرّب مرّة تانية").
     void setRetryText(const QString& text) { retryText_ = text; }
+    // A line under the error's message saying what to do (full look only).
+    void setErrorHint(const QString& hint) { errorHint_ = hint; }
 
     // Starts a load: `fetch()` gives the task, `apply(value)` puts the answer on screen and
     // says whether there was anything to show. A newer load replaces this one.
@@ -102,6 +104,7 @@ private:
     QPushButton* retry_ = nullptr;
     ErrorLook errorLook_ = ErrorLook::Full;
     QString fixedError_;
+    QString errorHint_;
     QString errorName_ = QStringLiteral("loadError");
     QString retryText_;
     State state_ = State::Loading;
