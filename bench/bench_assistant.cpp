@@ -11,7 +11,9 @@
 #include <QListWidget>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "screens/assistant/assistant_screen.h"
 #include "screens/assistant/conversation_list.h"
@@ -76,6 +78,12 @@ void spin(int ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 double idleGap() {
     StallProbe probe;
     probe.start();
@@ -95,6 +103,7 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
 
     // The floor: a bare list widget of as many rows, same size, appending one row.
     QListWidget floor;
+    floor.setUniformItemSizes(true);
     floor.resize(kWindow);
     for (int i = 0; i < entries; ++i) floor.addItem(QStringLiteral("سطر رقم %1 من المحادثة").arg(i));
     floor.show();
@@ -102,6 +111,7 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
     spin(100);
 
     StallProbe probe;
+    std::vector<double> replyGaps, floorGaps;
     double replyWorst = 0, replySum = 0, floorWorst = 0, floorSum = 0;
     long long builds = 0;
     int n = 0;
@@ -121,6 +131,8 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
         const double floorGap = probe.stop();
 
         state.SetIterationTime(gap / 1000.0);
+        replyGaps.push_back(gap);
+        floorGaps.push_back(floorGap);
         replyWorst = std::max(replyWorst, gap);
         replySum += gap;
         floorWorst = std::max(floorWorst, floorGap);
@@ -134,12 +146,52 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
     state.counters["list_gap_ms"] = floorSum / n;
     state.counters["list_worst_ms"] = floorWorst;
     state.counters["ratio"] = floorSum > 0 ? replySum / floorSum : 0;
+    // The machine may be shared: the medians are the steadier pair.
+    const double replyMedian = median(replyGaps), floorMedian = median(floorGaps);
+    state.counters["reply_median_ms"] = replyMedian;
+    state.counters["list_median_ms"] = floorMedian;
+    state.counters["median_ratio"] = floorMedian > 0 ? replyMedian / floorMedian : 0;
     state.counters["idle_gap_ms"] = idle;
     state.counters["builds_per_reply"] = static_cast<double>(builds) / n;
     state.counters["built"] = list->builtCount();
     state.counters["under_16ms"] = replyWorst < 16.0 ? 1 : 0;
 }
 BENCHMARK(BM_ReplyGapVsBareList)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Where a reply's time goes, step by step, without the glide: the entry appended (the
+// list's keys), the list placed (the new entry built and measured), the pane painted.
+void BM_ReplySteps(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    AssistantScreen screen;
+    screen.resize(kWindow);
+    screen.show();
+    for (int i = 0; i < entries; ++i) screen.appendReply(mixed(i));
+    ConversationList* list = screen.conversation();
+    list->scrollToEnd(false);
+    spin(100);
+    double append = 0, place = 0, paint = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        screen.appendReply(mixed(entries + n));
+        const qint64 a = t.nsecsElapsed();
+        list->scrollToEnd(false);
+        const qint64 b = t.nsecsElapsed();
+        list->viewport()->repaint();
+        const qint64 c = t.nsecsElapsed();
+        append += a / 1e6;
+        place += (b - a) / 1e6;
+        paint += (c - b) / 1e6;
+        state.SetIterationTime(c / 1e9);
+        ++n;
+        spin(20);
+    }
+    state.counters["append_ms"] = append / n;
+    state.counters["place_ms"] = place / n;
+    state.counters["paint_ms"] = paint / n;
+}
+BENCHMARK(BM_ReplySteps)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 

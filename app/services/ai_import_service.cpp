@@ -4,6 +4,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "services/change_notices.h"
 #include "services/service_common.h"
 
 using namespace std::chrono_literals;
@@ -47,6 +48,8 @@ QCoro::Task<Json> AiImportService::show(QString id) {
 QCoro::Task<Json> AiImportService::run(QString id) {
     const QString path = jobPath(id) + QStringLiteral("/run");
     const Json answer = co_await ApiClient::post(path, Json::object());
+    // The run made draft products: the product lists show them without a reload.
+    services::changes::products().bump();
     co_return answer;
 }
 

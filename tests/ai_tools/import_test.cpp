@@ -7,9 +7,12 @@
 #include <QPushButton>
 
 #include "ai_tools/ai_tools_fixture.h"
+#include "core/api_client.h"
+#include "core/formatters.h"
 #include "platform/platform.h"
 #include "screens/assistant/ai_import_review_screen.h"
 #include "screens/assistant/ai_import_screen.h"
+#include "services/change_notices.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 
@@ -121,10 +124,19 @@ TEST_F(AiImportTest, ReviewDecidesAtOnceApprovesAllAndCreatesDrafts) {
     click(nth<QPushButton>("approveItem", 0));
     EXPECT_EQ(buttonText("runImport"), u("أنشئ منتجين كمسودّة"));
     settleDecisions(4);
+    const int productChanges = services::changes::products().value();
     click(shown("runImport"));
     ASSERT_TRUE(until([&] { return shown("reviewMessage") != nullptr; }));
     EXPECT_TRUE(labelText("reviewMessageText").startsWith(u("أنشأنا 2 منتج كمسودّة")));
     EXPECT_FALSE(static_cast<ai_tools::MessageBox*>(shown("reviewMessage"))->isFailure());
+    // The drafts are made: nothing is left to create, and the product lists hear of them.
+    ASSERT_TRUE(until([&] { return visible("suggestionMade").size() == 2; }));
+    EXPECT_EQ(buttonText("runImport"), u("وافق على منتج لتُنشئه"));
+    EXPECT_FALSE(shown<QPushButton>("runImport")->isEnabled());
+    EXPECT_EQ(labelText("reviewCounts"), u("المقترحات: 2 · وافقت على: 2 · بانتظارك: 0"));
+    EXPECT_GT(services::changes::products().value(), productChanges);
+    // The price reads as money, not as the raw number the server sent.
+    for (QLabel* price : visible<QLabel>("suggestionPrice")) EXPECT_NE(price->text(), u("15000"));
 
     auto st = store->state();
     std::lock_guard lock(st->mu);
@@ -158,7 +170,7 @@ TEST_F(AiImportTest, FailedDecisionWhoseReloadFailsPutsTheCardBack) {
                 {"items", Json::array({Json{{"id", 9}, {"status", "pending"}, {"name", "بلوزة"}, {"price", 0}}})}});
     open<AiImportReviewScreen>(QStringLiteral("5"));
     ASSERT_TRUE(until([&] { return visible("suggestion").size() == 1; }));
-    EXPECT_EQ(labelText("suggestionPrice"), u("0"));  // a price of 0 is a price
+    EXPECT_EQ(labelText("suggestionPrice"), Fmt::money(0.0, ApiClient::currency));  // a price of 0 is a price
     answer("POST", "/dashboard/ai-import/items/9/decide", Json{{"message", "تعذّر حفظ القرار."}}, 500);
     answer("GET", "/dashboard/ai-import/5", Json{{"message", "الخادم مشغول الآن."}}, 500);
     click(shown("approveItem"));

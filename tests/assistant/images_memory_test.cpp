@@ -63,6 +63,25 @@ TEST_F(ReplyImages, APostIsSavedFromHttpsThroughATemporaryFile) {
     EXPECT_EQ(tls->requests().back().header("authorization"), "");
 }
 
+// The merchant asked for the picture: it is saved, and said so, after the conversation closed.
+TEST_F(ReplyImages, APostSavedAfterTheScreenClosedIsStillAnnounced) {
+    tls->on("GET", "/posts/slow.jpg", [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::text(std::string(1024, 's'), 200, "image/jpeg");
+        r.delayMs = 300;
+        return r;
+    });
+    reply({{"reply", "منشورك"}, {"images", {link("/posts/slow.jpg").toStdString()}}});
+    openAssistant();
+    sendTyped(u("اعملي منشور"));
+    ASSERT_TRUE(settled());
+    click(waitButton("savePost"));
+    root->pop();
+    ASSERT_TRUE(until([&] { return !screen || !screen->isVisible(); }));
+    ASSERT_TRUE(sawSnack(u("حُفظ المنشور في صور جهازك ✅")));
+    ASSERT_EQ(pictures->saved.size(), 1u);
+    QFile::remove(QDir(QDir::tempPath()).filePath(pictures->saved.front().first));
+}
+
 TEST_F(ReplyImages, RefusesPlainHttpOversizedAndFailedDownloads) {
     const QStringList before = tempPosts();
     const struct {

@@ -2,7 +2,9 @@
 // button, the page-help menu and its hint, the tour overlay, the coach's visits and nudges,
 // and the dashboard's journey card.
 
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -14,6 +16,8 @@
 #include "screens/common/lesson_button.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/coach_overlay.h"
+#include "ui/kit/page.h"
+#include "widgets/fade_image.h"
 #include "ui/app_sheet.h"
 
 namespace guidance_test {
@@ -159,6 +163,64 @@ TEST_F(GuidanceTest, TourCardAboveOrBelowItsTargetAndTapsRouted) {
     delete single;
 }
 
+// The tutorial card shows the tutorial's picture under a dark veil with the play mark; a
+// tutorial without one keeps the veil and the mark alone.
+TEST_F(GuidanceTest, TheTutorialCardShowsItsPictureUnderAVeil) {
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const std::string bytes = png.toStdString();
+    server.on("GET", "/thumbs/orders.png", [bytes](const fakestore::Request&) {
+        return fakestore::Response::text(bytes, 200, "image/png");
+    });
+    const std::string thumb = server.origin() + "/thumbs/orders.png";
+    answer("GET", "/dashboard/tutorials",
+           {{"data", {{"orders", {{"title", "كيف تتابع طلباتك"}, {"url", "https://videos.kavrel.test/orders"}, {"thumb_url", thumb}}},
+                      {"coupons", {{"title", "الكوبونات"}, {"url", "https://videos.kavrel.test/coupons"}}}}}});
+    auto* page = new kit::Page(QStringLiteral("صفحة"));
+    auto* withPicture = new TutorialCard(QStringLiteral("orders"));
+    auto* without = new TutorialCard(QStringLiteral("coupons"));
+    page->column()->addWidget(withPicture);
+    page->column()->addWidget(without);
+    (void)root->push(page);
+    ASSERT_TRUE(until([&] { return withPicture->isVisible() && without->isVisible(); }));
+    auto* picture = withPicture->findChild<FadeImage*>("tutorialPicture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->url(), QString::fromStdString(thumb));
+    ASSERT_TRUE(until([&] { return picture->isLoaded() && picture->revealProgress() >= 1.0; }));
+    EXPECT_EQ(without->findChild<FadeImage*>("tutorialPicture"), nullptr);
+    for (TutorialCard* card : {withPicture, without}) EXPECT_NE(card->findChild<QWidget*>("tutorialVeil"), nullptr);
+    // The picture shows through the veil, darkened: red, but far from full red.
+    harness::drainEvents(50);
+    QWidget* box = withPicture->findChild<QWidget*>("tutorialThumb");
+    const QColor seen = box->grab().toImage().pixelColor(box->width() / 2, 4);
+    EXPECT_GT(seen.red(), seen.green() + 40);
+    EXPECT_LT(seen.red(), 200);
+}
+
+// The hole's corners (16) and the card's (18) are rounder than a card of the page (8): a
+// point 3 px in from the hole's corner, and 4 px in from the card's, is still dimmed.
+TEST_F(GuidanceTest, TheSpotlightHoleAndCardHaveTheirOwnRoundCorners) {
+    auto* overlay = new CoachOverlay({{QRect(200, 100, 160, 80), "t", "x"}}, 0, {}, {}, window.get());
+    overlay->setGeometry(window->rect());
+    overlay->show();
+    harness::drainEvents(20);
+    const QImage shot = window->grab().toImage();
+    const auto lightness = [&](QPointF at) { return shot.pixelColor(at.toPoint()).lightness(); };
+    const QRectF hole = overlay->hole();
+    const int open = lightness(hole.center());
+    EXPECT_LT(lightness(hole.topLeft() + QPointF(3, 3)), open / 2) << "hole corner";
+    EXPECT_LT(lightness(hole.bottomRight() - QPointF(4, 4)), open / 2) << "hole corner";
+    const QRect card = overlay->card()->geometry();
+    EXPECT_GT(lightness(card.center()), open / 2);
+    EXPECT_LT(lightness(card.topLeft() + QPointF(4, 4)), open / 2) << "card corner";
+    EXPECT_LT(lightness(QPointF(card.right() - 4, card.top() + 4)), open / 2) << "card corner";
+    delete overlay;
+}
+
 class CoachTest : public GuidanceTest {
 protected:
     void SetUp() override {
@@ -190,7 +252,7 @@ TEST_F(CoachTest, SecondRefusedSaveNudgesOnceAndDismissalsCount) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>("coachNudgeHeading")->text(), u("يبدو أن الحفظ لم ينجح"));
     EXPECT_EQ(sheet->findChild<QLabel*>("coachNudgeBody")->text(),
-              u("شاهد شرح «أوّل كوبون خصم» (نحو 1 دقائق)، ثم أكمل من حيث توقفت."));
+              u("شاهد شرح «أوّل كوبون خصم» (نحو دقيقة)، ثم أكمل من حيث توقفت."));
     click(sheet->findChild<QPushButton*>("coachNudgeNo"));
     ASSERT_TRUE(until([&] {
         return Prefs::instance().getStringList(Coach::kDismissedKey).value_or(QStringList()).contains("coupons|1");

@@ -97,7 +97,8 @@ TEST(CoachRules, AbandonmentReturnAndLengthNotes) {
         QString note;
     };
     const Case cases[] = {{std::nullopt, ""}, {0, ""}, {1, u(" (أقل من دقيقة)")}, {60, u(" (أقل من دقيقة)")},
-                          {61, u(" (نحو 1 دقائق)")}, {89, u(" (نحو 1 دقائق)")}, {90, u(" (نحو 2 دقائق)")}};
+                          {61, u(" (نحو دقيقة)")}, {89, u(" (نحو دقيقة)")}, {90, u(" (نحو دقيقتين)")},
+                          {300, u(" (نحو 5 دقائق)")}, {660, u(" (نحو 11 دقيقة)")}};
     for (const Case& c : cases) EXPECT_EQ(Coach::lengthNote(c.seconds), c.note) << c.seconds.value_or(-1);
 }
 

@@ -11,6 +11,8 @@
 #include "screens/guidance/lessons_screen.h"
 #include "screens/inventory/inventory_hub_screen.h"
 #include "screens/screen_registry.h"
+#include "screens/settings/settings_routes.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shell/coach_overlay.h"
 
 namespace guidance_test {
@@ -61,6 +63,27 @@ TEST_F(JourneyTest, NewCompletionsAnnouncedOnceAndForSixSeconds) {
     EXPECT_EQ(bannerText(), u("أنجزت مهمّة 🎉"));
     ASSERT_FALSE(visible<QLabel>("journeyDaysCount").empty());
     EXPECT_EQ(visible<QLabel>("journeyDaysCount").front()->text(), u("خلّصت 1 من 4 · ضلّ 1 يوم"));
+}
+
+TEST_F(JourneyTest, TheLogoTaskOpensTheStoreSettingsScrolledToTheLogo) {
+    // The settings screen stands aside for this test: its placeholder shows what was asked.
+    struct Aside {
+        Aside() { screens::detail::registerFactory(routes::Settings::kName, {}); }
+        ~Aside() {
+            screens::registerRoute<routes::Settings>([](const routes::Settings& r) { return new SettingsScreen(r.tab, r.focus); });
+        }
+    } aside;
+    answer("GET", "/dashboard/journey", withTask({{"key", "store_logo"}, {"title", "شعار"}}));
+    open<JourneyScreen>();
+    ASSERT_TRUE(until([&] { return !visible("journeyGo").empty(); }));
+    click(visible("journeyGo").front());
+    const routes::Settings* opened = nullptr;
+    ASSERT_TRUE(until([&] {
+        const routes::Route* r = screens::placeholderRoute(root->currentPage());
+        return r && (opened = r->as<routes::Settings>()) != nullptr;
+    }));
+    EXPECT_TRUE(opened->tab.isEmpty());
+    EXPECT_EQ(opened->focus, u("logo"));
 }
 
 TEST_F(JourneyTest, ButtonRowRules) {
@@ -165,6 +188,29 @@ TEST_F(GuidanceTest, HelpCentreTextsRoutesAndSupport) {
     click(find("helpSupport"));
     ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
     EXPECT_TRUE(fakes().urlLauncher->opened.back().toString().startsWith("https://wa.me/963930000000?text="));
+
+    // A link that cannot be opened says so: the launcher answers false rather than throwing.
+    struct Refusal {
+        const char* name;
+        QString storefront;
+        bool launcherOpens;
+    } refusals[] = {
+        {"the system cannot open it", QStringLiteral("https://layla.kavrel.test"), false},
+        {"not a secure link", QStringLiteral("http://layla.kavrel.test"), true},
+    };
+    for (const Refusal& c : refusals) {
+        snacks.clear();
+        ApiClient::storefrontUrl = c.storefront;
+        fakes().urlLauncher->answer = c.launcherOpens;
+        click(find("helpQuickStore"));
+        EXPECT_TRUE(sawSnack(u("تعذّر فتح الرابط."))) << c.name;
+    }
+    ApiClient::storefrontUrl.reset();
+    snacks.clear();
+    fakes().urlLauncher->answer = false;
+    click(find("helpSupport"));
+    EXPECT_TRUE(sawSnack(u("تعذّر فتح واتساب.")));
+    fakes().urlLauncher->answer = true;
 }
 
 TEST_F(GuidanceTest, LessonsTabsSearchAndWatching) {

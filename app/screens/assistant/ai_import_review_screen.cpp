@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/api_client.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "models/ai_tools_rules.h"
@@ -43,6 +44,8 @@ QCoro::Task<std::vector<Json>> ready(std::vector<Json> items) { co_return items;
 
 QString idOf(const Json& item) { return formatters::asString(json::field(item, "id")); }
 QString statusOf(const Json& item) { return formatters::asString(json::field(item, "status")); }
+// A suggestion the run already turned into a draft product: the server refuses to make it again.
+bool madeDraft(const Json& item) { return !json::field(item, "product_id").is_null(); }
 
 }  // namespace
 
@@ -140,20 +143,24 @@ AiImportReviewScreen::AiImportReviewScreen(QString jobId, QWidget* parent)
 AiImportReviewScreen::~AiImportReviewScreen() = default;
 
 void AiImportReviewScreen::refresh() {
-    int total = 0, approved = 0, waiting = 0;
+    int total = 0, approved = 0, waiting = 0, toCreate = 0;
     for (const Json& item : d->list->items()) {
         ++total;
         const QString status = statusOf(item);
-        if (status == QLatin1String("approved")) ++approved;
+        if (status == QLatin1String("approved")) {
+            ++approved;
+            if (!madeDraft(item)) ++toCreate;
+        }
         if (status == QLatin1String("pending")) ++waiting;
     }
     d->counts->setText(u("المقترحات: ") + QString::number(total) + u(" · وافقت على: ") + QString::number(approved) +
                        u(" · بانتظارك: ") + QString::number(waiting));
     const bool idle = d->action.isEmpty();
     d->approveAll->setEnabled(idle);
-    d->run->setLabel(ai_import_rules::runLabel(approved));
+    // Only what is approved and not yet a draft can be created.
+    d->run->setLabel(ai_import_rules::runLabel(toCreate));
     d->run->setBusy(d->action == QLatin1String("run"));
-    if (!d->run->isBusy()) d->run->setEnabled(idle && approved > 0);
+    if (!d->run->isBusy()) d->run->setEnabled(idle && toCreate > 0);
 }
 
 QWidget* AiImportReviewScreen::card(const Json& item) {
@@ -183,7 +190,8 @@ QWidget* AiImportReviewScreen::card(const Json& item) {
         warn->setObjectName(QStringLiteral("suggestionNoPrice"));
         col->addWidget(warn);
     } else {
-        auto* p = kit::label(formatters::asString(price), kit::TextRole::Label);
+        auto* p = kit::label(price.is_number() ? Fmt::money(price.get<double>(), ApiClient::currency) : formatters::asString(price),
+                             kit::TextRole::Label);
         p->setObjectName(QStringLiteral("suggestionPrice"));
         col->addWidget(p);
     }
@@ -192,6 +200,11 @@ QWidget* AiImportReviewScreen::card(const Json& item) {
         auto* text = kit::paragraph(description, kit::TextRole::Meta, kit::Tone::Muted);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2);
         col->addWidget(text);
+    }
+    if (madeDraft(item)) {
+        auto* made = kit::label(u("أُنشئ كمسودّة في منتجاتك"), kit::TextRole::LabelStrong, kit::Tone::Success);
+        made->setObjectName(QStringLiteral("suggestionMade"));
+        col->addWidget(made);
     }
     auto* buttons = new QHBoxLayout;
     auto* approve = new QPushButton(approved ? u("موافَق") : u("وافق"));

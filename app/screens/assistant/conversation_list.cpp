@@ -105,8 +105,11 @@ void ConversationList::layoutNow() {
     const int width = std::max(1, viewport()->width() - 2 * kPad);
     const int viewH = viewport()->height();
     const int top = verticalScrollBar()->value();
-    // Items within one screen above and below are kept built; farther ones are let go.
-    const int keepFrom = top - viewH, keepTo = top + 2 * viewH;
+    // Items within one screen above and below are built; they are let go only once they are
+    // two screens away, so an item at the edge is not dropped and built again while the list
+    // glides or a new item is measured.
+    const int buildFrom = top - viewH, buildTo = top + 2 * viewH;
+    const int keepFrom = top - 2 * viewH, keepTo = top + 3 * viewH;
     // The last screenful is always built, so the end of the list is measured and a scroll
     // to it lands there.
     int estimated = kPad;
@@ -114,7 +117,9 @@ void ConversationList::layoutNow() {
     const int tailFrom = estimated - 2 * viewH;
     int y = kPad;
     for (Slot& s : slots_) {
-        const bool near = (y + s.height >= keepFrom && y <= keepTo) || y + s.height >= tailFrom;
+        const int bottom = y + s.height;
+        const bool near = (bottom >= buildFrom && y <= buildTo) || bottom >= tailFrom;
+        const bool kept = (bottom >= keepFrom && y <= keepTo) || bottom >= tailFrom - viewH;
         if (near && (!s.widget || s.stale)) {
             if (s.widget) drop(s);
             s.stale = false;
@@ -124,7 +129,7 @@ void ConversationList::layoutNow() {
                 s.widget->setParent(viewport());
                 s.widget->installEventFilter(this);
             }
-        } else if (!near && s.widget) {
+        } else if (!kept && s.widget) {
             drop(s);
         }
         if (s.widget) {

@@ -10,6 +10,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/formatters.h"
 #include "core/prefs.h"
 #include "models/lesson.h"
 #include "services/lessons_service.h"
@@ -201,7 +202,10 @@ bool Coach::returnNudges(qint64 leftAtMs, const QDateTime& now) {
 QString Coach::lengthNote(std::optional<int> seconds) {
     if (!seconds || *seconds < 1) return {};
     if (*seconds <= 60) return QStringLiteral(" (أقل من دقيقة)");
-    return QStringLiteral(" (نحو ") + QString::number((*seconds + 30) / 60) + QStringLiteral(" دقائق)");
+    const int minutes = (*seconds + 30) / 60;
+    return QStringLiteral(" (نحو ") +
+           Fmt::count(minutes, QStringLiteral("دقيقة"), QStringLiteral("دقيقتين"), QStringLiteral("دقائق"), QStringLiteral("دقيقة")) +
+           QStringLiteral(")");
 }
 
 std::vector<std::pair<QString, QString>> Coach::parseEntries(const QStringList& items) {

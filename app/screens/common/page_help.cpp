@@ -23,7 +23,10 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
+#include "ui/app_icon.h"
+#include "ui/colour_alpha.h"
 #include "ui/theme.h"
+#include "widgets/fade_image.h"
 #include "screens/assistant/assistant_routes.h"
 
 namespace {
@@ -264,6 +267,59 @@ QCoro::Task<> PageHelpButton::runMenu() {
 
 // ---------------------------------------------------------------- TutorialCard
 
+namespace {
+
+constexpr int kThumbSide = 56;
+
+// The dark veil with a white play mark over the tutorial's picture.
+class ThumbVeil : public QWidget {
+public:
+    explicit ThumbVeil(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("tutorialVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        play_ = app_icon::pixmap(QStringLiteral("play:filled"), AppTheme::size::icon, AppTheme::onPrimary, devicePixelRatioF());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::atAlpha(AppTheme::ink, 0.55));
+        p.drawRoundedRect(QRectF(rect()), AppTheme::radiusCard, AppTheme::radiusCard);
+        const QSizeF icon = QSizeF(play_.size()) / play_.devicePixelRatio();
+        p.drawPixmap(QPointF((width() - icon.width()) / 2, (height() - icon.height()) / 2), play_);
+    }
+
+private:
+    QPixmap play_;
+};
+
+// The tutorial's "thumb_url" picture cropped to fill a small square, under the veil; without
+// a picture, or when it fails to load, the veil and the play mark remain.
+QWidget* tutorialThumb(const QString& url) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("tutorialThumb"));
+    box->setFixedSize(kThumbSide, kThumbSide);
+    if (!url.isEmpty()) {
+        FadeImage::Options o;
+        o.width = kThumbSide;
+        o.height = kThumbSide;
+        o.fit = ImageFit::Cover;
+        o.radius = AppTheme::radiusCard;
+        o.cacheWidth = kThumbSide * 2;
+        o.errorBuilder = [] { return new QWidget; };
+        auto* picture = FadeImage::network(url, o, box);
+        picture->setObjectName(QStringLiteral("tutorialPicture"));
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->setGeometry(box->rect());
+    }
+    (new ThumbVeil(box))->setGeometry(box->rect());
+    return box;
+}
+
+}  // namespace
+
 TutorialCard::TutorialCard(const QString& pageKey, QWidget* parent) : TapSurface({}, parent), pageKey_(pageKey) {
     setObjectName(QStringLiteral("tutorialCard"));
     hide();
@@ -286,8 +342,7 @@ void TutorialCard::fill(const Json& tutorial) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
     row->setSpacing(AppTheme::space::md);
-    row->addWidget(kit::iconBox(QStringLiteral("play:filled"), AppTheme::size::icon, AppTheme::onPrimary,
-                                AppTheme::ink, 56, AppTheme::radiusCard));
+    row->addWidget(tutorialThumb(textOr(tutorial, "thumb_url", QString()).trimmed()));
     auto* col = new QVBoxLayout;
     col->setSpacing(AppTheme::space::xxs);
     auto* title = kit::label(textOr(tutorial, "title", QString()), kit::TextRole::Headline);

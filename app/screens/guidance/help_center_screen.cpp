@@ -163,6 +163,14 @@ void pushOn(QWidget* from, const routes::Route& route) {
     if (nav) async::spawn(nav->push(screens::open(route)));
 }
 
+// The safe launcher answers false, never throws, when a link cannot be opened (not https,
+// no browser, refused): that answer is what says so to the merchant.
+QCoro::Task<> openOrSay(QPointer<QWidget> page, QString url, QString failure) {
+    auto launching = platform_env::launchExternalSafe(url);
+    const bool opened = co_await std::move(launching);
+    if (!opened && page) common::showAppSnack(page, failure, true);
+}
+
 void openStore(QWidget* from) {
     QPointer<QWidget> page(from);
     const QString url = ApiClient::storefrontUrl.value_or(QString());
@@ -170,13 +178,8 @@ void openStore(QWidget* from) {
         common::showAppSnack(page, QStringLiteral("الرابط غير متوفّر."), true);
         return;
     }
-    async::run([page, url]() -> QCoro::Task<> {
-        try {
-            (void)co_await platform_env::launchExternalSafe(url);
-        } catch (...) {
-            if (page) common::showAppSnack(page, QStringLiteral("تعذّر فتح الرابط."), true);
-        }
-    });
+    const QString failure = QStringLiteral("تعذّر فتح الرابط.");
+    async::spawn(openOrSay(page, url, failure));
 }
 
 }  // namespace
@@ -324,13 +327,9 @@ HelpCenterScreen::HelpCenterScreen(QWidget* parent) : kit::Page(QStringLiteral("
     connect(wa, &QPushButton::clicked, this, [self] {
         const QString link = QStringLiteral("https://wa.me/") + common::kSupportWhatsApp + QStringLiteral("?text=") +
                              QString::fromLatin1(QUrl::toPercentEncoding(supportMessage()));
-        async::run([self, link]() -> QCoro::Task<> {
-            try {
-                (void)co_await platform_env::launchExternalSafe(link);
-            } catch (...) {
-                if (self) common::showAppSnack(self, QStringLiteral("تعذّر فتح واتساب."), true);
-            }
-        });
+        const QPointer<QWidget> page(self.data());
+        const QString failure = QStringLiteral("تعذّر فتح واتساب.");
+        async::spawn(openOrSay(page, link, failure));
     });
     column()->addWidget(wa);
     auto* note = kit::paragraph(QStringLiteral("يفتح واتساب برسالة جاهزة تحمل اسم متجرك ورابطه."), TextRole::Caption, Tone::Muted);

@@ -187,7 +187,8 @@ struct JourneyScreen::Impl {
         if (is({"product_photo"}))
             return target ? to(routes::EditProduct{.productId = *target, .openPhotoStyles = true}) : to(routes::Products{});
         if (is({"store_design", "store_identity"})) return to(routes::StoreDesign{.area = QStringLiteral("colors")});
-        if (is({"store_logo"})) return to(routes::Settings{.tab = QStringLiteral("logo")});
+        // The logo is a section of the store tab: the settings open there and scroll to it.
+        if (is({"store_logo"})) return to(routes::Settings{.tab = {}, .focus = QStringLiteral("logo")});
         if (is({"store_contact", "whatsapp_connect"})) return to(routes::Settings{.tab = QStringLiteral("contact")});
         if (is({"payment_methods", "payment_method"})) return to(routes::PaymentMethods{});
         if (is({"share_link"})) return Action([this] { shareLink(); });

@@ -16,7 +16,10 @@
 namespace {
 
 constexpr int kGrow = 6;
-constexpr double kHoleRadius = AppTheme::radiusCard;
+// The hole's corners are twice a card's and the card's rounder still, softer than the window's
+// own cards so the spotlight reads as a layer above them.
+constexpr double kHoleRadius = AppTheme::radiusCard * 2;                         // 16
+constexpr double kCardRadius = AppTheme::radiusCard + AppTheme::radiusSheet / 2;  // 18
 constexpr int kCardSide = 16;
 constexpr int kCardGap = 18;
 const QColor kCurrentMark = AppTheme::primary;
@@ -67,7 +70,7 @@ CoachOverlay::CoachOverlay(std::vector<CoachStop> stops, int index, std::functio
     auto* card = new CardFrame(this);
     card->setObjectName(QStringLiteral("coachCard"));
     card->setBorderless();
-    card->setRadius(AppTheme::radiusCard);
+    card->setRadius(kCardRadius);
     card->setCardShadow(true);
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(AppTheme::space::lg + AppTheme::space::xxs, AppTheme::space::lg, AppTheme::space::lg + AppTheme::space::xxs, AppTheme::space::md);
