@@ -13,8 +13,13 @@ constexpr bool isWindowsDesktop = true;
 constexpr bool isMobilePlatform = false;
 constexpr bool isIOSPlatform = false;
 
-// Opens an https link with a host in the system browser; anything else gives false.
+// Opens an https link with a host in the system browser; anything else gives false. With a
+// development origin on the loopback (KAVREL_API_ORIGIN=http://127.0.0.1:PORT), a plain-http
+// link to that same host opens too: the local store's storefront.
 QCoro::Task<bool> launchExternalSafe(std::optional<QString> url);
+
+// Whether `url` lies on the loopback host of the development origin (none in production).
+bool isLocalDevelopmentLink(const QUrl& url);
 
 // The check alone: the link that would be opened, or none.
 std::optional<QUrl> safeExternalUrl(const std::optional<QString>& url);

@@ -23,7 +23,10 @@ Values fromSettings(const Json& settings) {
     v.pixelId = settingText(settings, "meta_pixel_id");
     v.whatsappNotifications = json::field(settings, "order_whatsapp_notifications") == Json(true);
     v.instanceId = settingText(settings, "whatsapp_instance_id");
-    v.tokenStored = json::field(settings, "whatsapp_api_token_set") == Json(true);
+    // A store that hands the token itself back holds one as surely as one that says so; the
+    // token is only noted, never kept or shown.
+    v.tokenStored = json::field(settings, "whatsapp_api_token_set") == Json(true) ||
+                    !settingText(settings, "whatsapp_api_token").trimmed().isEmpty();
     return v;
 }
 

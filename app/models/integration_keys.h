@@ -13,7 +13,7 @@ struct Values {
     bool whatsappNotifications = false;
     QString instanceId;
     QString token;           // what the merchant typed now; empty keeps the stored token
-    bool tokenStored = false;  // the server holds a token (never sent to the client)
+    bool tokenStored = false;  // the server holds a token (its text is never shown)
 };
 
 // The stored record's values. The token itself never comes back from the server.

@@ -58,8 +58,9 @@ std::vector<Json> objects(const Json& j, const char* key) {
 
 QString day(const std::optional<QDateTime>& t) { return t ? Fmt::shortDate(*t) : QStringLiteral("—"); }
 
+// An id from outside is one path segment: "../orders" or "7?x=1" cannot change the endpoint.
 QString idPath(const char* base, const QString& id, const char* tail = "") {
-    return QString::fromUtf8(base) + id + QString::fromUtf8(tail);
+    return QString::fromUtf8(base) + ApiClient::pathSegment(id) + QString::fromUtf8(tail);
 }
 
 QCoro::Task<QString> message(QCoro::Task<Json> call, QString fallback) {

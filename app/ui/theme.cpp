@@ -3,6 +3,7 @@
 #include "ui/colour_alpha.h"
 #include "ui/button_label.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -262,6 +263,37 @@ private:
 };
 }  // namespace
 
+namespace {
+// A drop-down or a spin box turns with the wheel only while it has the keyboard: one notch
+// over a closed drop-down the owner is scrolling past would change a stored choice. Without
+// the keyboard the wheel is left to the page around it, which scrolls. Nor does the wheel
+// give them the keyboard (Qt's wheel focus would make the next notch count).
+class FocusedWheelFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* w = takesWheel(watched); w && w->focusPolicy() == Qt::WheelFocus)
+                w->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (event->type() != QEvent::Wheel) return false;
+        QWidget* w = takesWheel(watched);
+        if (!w || w->hasFocus()) return false;
+        // Ignored and handled: Qt hands a wheel of the pointer on to the parent.
+        event->ignore();
+        return true;
+    }
+
+private:
+    static QWidget* takesWheel(QObject* o) {
+        if (auto* combo = qobject_cast<QComboBox*>(o)) return combo;
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) return spin;
+        return nullptr;
+    }
+};
+}  // namespace
+
 QString styleSheet() {
     const QString p = css(primary), i = css(ink), m = css(muted), h = css(hint),
                   o = css(outline), hl = css(hairline);
@@ -315,6 +347,10 @@ QLabel[kind="muted"] { color: %3; }
 QPushButton[kind="dangerOutline"] { color: %9; border: 1px solid %9; }
 QPushButton[kind="dangerOutline"]:disabled { color: %11; border-color: %11; }
 QPushButton[kind="tonal"] { background: #EEF0FF; color: %2; border: none; }
+QPushButton[segment="true"] { background: white; color: %3; border: 1px solid %5; padding: 0 12px; }
+QPushButton[segment="true"]:hover { background: #F7F7F8; color: %1; }
+QPushButton[segment="true"]:checked { background: #EEF0FF; color: %2; border: 1.6px solid %2; font-weight: 700; }
+QPushButton[segment="true"]:checked:disabled { background: #F3F4F6; color: %4; border-color: %4; }
 QTabWidget::pane { border: none; border-top: 1px solid %6; }
 QTabBar::tab { background: transparent; color: %3; border: none; border-bottom: 2px solid transparent;
                padding: 9px 14px; font-size: 14px; font-weight: 600; }
@@ -356,6 +392,12 @@ void applyTo(QApplication& app) {
     if (!app.findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
         auto* filter = new ButtonLabelFilter(&app);
         filter->setObjectName(filterName);
+        app.installEventFilter(filter);
+    }
+    const QString wheelName = QStringLiteral("focusedWheelFilter");
+    if (!app.findChild<QObject*>(wheelName, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new FocusedWheelFilter(&app);
+        filter->setObjectName(wheelName);
         app.installEventFilter(filter);
     }
 }

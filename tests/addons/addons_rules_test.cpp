@@ -336,6 +336,21 @@ TEST(IntegrationKeys, ReadAndSaveBody) {
     EXPECT_EQ(v.instanceId, QString());
     EXPECT_TRUE(v.tokenStored);
     EXPECT_EQ(v.token, QString());
+    // A store that hands the token itself back holds one too; a blank one is none.
+    const struct {
+        const char* settings;
+        bool stored;
+    } tokens[] = {
+        {R"({"whatsapp_api_token": "secret-token"})", true},
+        {R"({"whatsapp_api_token": "  ", "whatsapp_api_token_set": false})", false},
+        {R"({"whatsapp_api_token": null})", false},
+        {R"({"whatsapp_api_token_set": "true"})", false},
+    };
+    for (const auto& t : tokens) {
+        const auto read = integration_keys::fromSettings(j(t.settings));
+        EXPECT_EQ(read.tokenStored, t.stored) << t.settings;
+        EXPECT_EQ(read.token, QString()) << t.settings;
+    }
 
     struct Case {
         integration_keys::Values values;

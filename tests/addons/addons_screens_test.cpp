@@ -14,7 +14,9 @@
 #include "support/screen_test.h"
 #include "services/usage_events.h"
 #include "support/platform_fakes.h"
+#include "ui/kit/controls.h"
 #include "widgets/app_switch.h"
+#include "widgets/unsaved_guard.h"
 
 namespace addons_screens_test {
 namespace {
@@ -282,6 +284,59 @@ TEST_F(AddonsScreensTest, IntegrationsSaveAndTheStoredTokenStaysOnTheServer) {
     const Json stored = harness::runTask(ApiClient::get(QStringLiteral("/dashboard/settings")));
     EXPECT_EQ(stored["data"]["whatsapp_api_token_set"], true);
     EXPECT_FALSE(stored["data"].contains("whatsapp_api_token"));
+}
+
+// The save is slow; what is typed while it runs is never overwritten by what was sent, and
+// stays unsaved. The token field lets go of the sent token only while it still holds it.
+TEST_F(AddonsScreensTest, IntegrationsTypedWhileSavingStaysAsTyped) {
+    server.on("PUT", api("/dashboard/settings"), [](const Request&) {
+        Response r = Response::json(j(R"({"message": "ok", "data": {}})"));
+        r.delayMs = 600;
+        return r;
+    });
+    struct Case {
+        const char* name;
+        const char* pixelMeanwhile;  // nullptr: untouched
+        const char* tokenMeanwhile;  // nullptr: untouched
+        const char* pixelAfter;
+        const char* tokenAfter;
+        bool dirtyAfter;
+    } cases[] = {
+        {"nothing typed meanwhile", nullptr, nullptr, "111", "", false},
+        {"the pixel typed meanwhile", "999", nullptr, "999", "", true},
+        {"another token typed meanwhile", nullptr, "tok-new", "111", "tok-new", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open<IntegrationsScreen>();
+        ASSERT_TRUE(until([&] { return shown("saveIntegrations") != nullptr; }));
+        EXPECT_EQ(shown("whatsappTokenStored"), nullptr);
+        shown<QLineEdit>("pixelId")->setText(QStringLiteral("111"));
+        shown<QLineEdit>("whatsappToken")->setText(QStringLiteral("tok-sent"));
+        const size_t puts = requests("PUT", "/dashboard/settings").size();
+        click(shown("saveIntegrations"));
+        ASSERT_TRUE(until([&] { return requests("PUT", "/dashboard/settings").size() == puts + 1; }));
+        // The busy button says what it does.
+        auto* save = shown<kit::BusyButton>("saveIntegrations");
+        EXPECT_TRUE(save->isBusy());
+        EXPECT_EQ(save->text(), u("جارٍ الحفظ…"));
+        EXPECT_TRUE(shown<QLineEdit>("pixelId")->isEnabled());
+        if (c.pixelMeanwhile) shown<QLineEdit>("pixelId")->setText(QString::fromLatin1(c.pixelMeanwhile));
+        if (c.tokenMeanwhile) shown<QLineEdit>("whatsappToken")->setText(QString::fromLatin1(c.tokenMeanwhile));
+        ASSERT_TRUE(sawSnack(u("تم حفظ التكاملات")));
+        ASSERT_TRUE(until([&] { return !shown<kit::BusyButton>("saveIntegrations")->isBusy(); }));
+        EXPECT_EQ(shown<kit::BusyButton>("saveIntegrations")->text(), u("حفظ التكاملات"));
+        EXPECT_EQ(requests("PUT", "/dashboard/settings").back().json()["whatsapp_api_token"], "tok-sent");
+        EXPECT_EQ(shown<QLineEdit>("pixelId")->text(), QString::fromLatin1(c.pixelAfter));
+        EXPECT_EQ(shown<QLineEdit>("whatsappToken")->text(), QString::fromLatin1(c.tokenAfter));
+        EXPECT_NE(shown("whatsappTokenStored"), nullptr);
+        auto* guard = shown("integrationsScreen")->findChild<UnsavedGuard*>();
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(guard->isDirty(), c.dirtyAfter);
+        snacks.clear();
+        (void)root->pushAndRemoveAll(new QWidget);
+        ASSERT_TRUE(gone("integrationsScreen"));
+    }
 }
 
 TEST_F(AddonsScreensTest, IntegrationsAfterAFailedLoadOfferARetryAndNoSave) {

@@ -189,6 +189,10 @@ TEST(LinkRules, BodyPerKind) {
     EXPECT_EQ(StoreLinksList::createBody(QStringLiteral("story"), draft)->dump(),
               Json::parse(u(R"({"kind": "story", "name": "سارة", "code": "sara", "channel": "instagram",
                                  "target_path": "products/x"})").toStdString()).dump());
+    // A cap pasted in Arabic-Indic digits is read as the number it is.
+    StoreLinksList::Draft arabic = draft;
+    arabic.maxUses = u(" ٢٥ ");
+    EXPECT_EQ(StoreLinksList::createBody(QStringLiteral("referral"), arabic)->at("max_uses"), 25);
     StoreLinksList::Draft spaces = draft;
     spaces.maxUses = QStringLiteral("   ");
     EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("referral"), spaces)->contains("max_uses"));

@@ -10,6 +10,7 @@
 
 #include "channels/channels_fixture.h"
 #include "screens/analytics/store_links_list.h"
+#include "screens/channels/channels_ui.h"
 
 namespace channels_test {
 namespace {
@@ -38,6 +39,44 @@ protected:
         return r ? r->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
 };
+
+// Digits typed on an Arabic keyboard: the payment phones and the link's order cap take
+// Arabic-Indic (and Persian) digits as the Latin ones the store reads.
+TEST_F(StoreLinksTest, ArabicIndicDigitsBecomeLatinInPhoneAndCapFields) {
+    struct Case {
+        const char* typed;
+        channels_ui::FieldRules rules;
+        const char* kept;
+    } cases[] = {
+        {"٠٩٩٣ ١٢٣ ٤٥٦", {.digits = true, .ltr = true}, "0993123456"},
+        {"+٩٦٣٩٣٣١٢٣", {.digits = true, .ltr = true}, "+963933123"},
+        {"۰۹۹۳۱۲", {.digits = true}, "099312"},
+        {"Shop٤٢-x", {.alnum = true}, "Shop42x"},
+        {"0944 55", {.digits = true}, "094455"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::unique_ptr<QLineEdit> f(channels_ui::field(QStringLiteral("phone"), QString(), c.rules));
+        typeText(f.get(), u(c.typed));
+        EXPECT_EQ(f->text(), QString::fromLatin1(c.kept));
+    }
+
+    open<LinksPage>(QStringLiteral("referral"));
+    ASSERT_TRUE(until([&] { return names() == QStringList({u("سارة المؤثرة")}); }));
+    click(shown("newLink"));
+    QWidget* sheet = top("newLinkSheet");
+    ASSERT_NE(sheet, nullptr);
+    auto* cap = sheet->findChild<QLineEdit*>(QStringLiteral("linkUsesField"));
+    typeText(cap, u("١٠٠"));
+    EXPECT_EQ(cap->text(), QStringLiteral("100"));
+    typeText(cap, u("x"));
+    typeText(cap, u("۵"));
+    EXPECT_EQ(cap->text(), QStringLiteral("1005"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("linkNameField"))->setText(u("أمل"));
+    click(sheet->findChild<QWidget*>(QStringLiteral("createLink")));
+    ASSERT_TRUE(until([&] { return !requests("POST", "/dashboard/store-links").empty(); }));
+    EXPECT_EQ(requests("POST", "/dashboard/store-links").back().json().at("max_uses"), 1005);
+}
 
 TEST_F(StoreLinksTest, AReferralLinkIsMadeCopiedPausedAndDeleted) {
     SnackMessenger::instance().setTimeScale(0.01);

@@ -111,6 +111,41 @@ TEST_F(CoreServicesTest, LaunchExternalSafeOpensOnlyHttpsWithHost) {
     EXPECT_FALSE(harness::runTask(platform_env::launchExternalSafe(QString("https://a.b"))));
 }
 
+// A development build's store serves its storefront over plain http on the loopback: that
+// host alone opens without TLS, and only while a loopback development origin is set.
+TEST_F(CoreServicesTest, PlainHttpOpensOnlyOnTheLoopbackOfADevelopmentOrigin) {
+    const QByteArray kept = qgetenv("KAVREL_API_ORIGIN");
+    const bool had = qEnvironmentVariableIsSet("KAVREL_API_ORIGIN");
+    struct Case {
+        const char* origin;  // nullptr: production
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {nullptr, "http://127.0.0.1:8805/storefront/demo", false},
+        {"http://127.0.0.1:8805", "http://127.0.0.1:8805/storefront/demo", true},
+        {"http://127.0.0.1:8805/", "http://127.0.0.1:8805/storefront/demo?preview_theme=nova", true},
+        {"http://localhost:8805", "http://localhost:8805/storefront/demo", true},
+        {"http://127.0.0.1:8805", "http://kavrel.example/storefront/demo", false},
+        {"http://127.0.0.1:8805", "http://127.0.0.1.evil.example/", false},
+        {"http://127.0.0.1:8805", "http://user@127.0.0.1:8805/", false},
+        {"http://127.0.0.1:8805", "ftp://127.0.0.1:8805/", false},
+        {"http://192.168.1.5:8000", "http://192.168.1.5:8000/storefront/demo", false},
+        {"http://127.0.0.1:8805", "https://kavrel.example/help", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.origin ? c.origin : "production") + " " + c.url);
+        if (c.origin) qputenv("KAVREL_API_ORIGIN", c.origin);
+        else qunsetenv("KAVREL_API_ORIGIN");
+        fakes().urlLauncher->opened.clear();
+        EXPECT_EQ(platform_env::safeExternalUrl(QString::fromLatin1(c.url)).has_value(), c.opens);
+        EXPECT_EQ(harness::runTask(platform_env::launchExternalSafe(QString::fromLatin1(c.url))), c.opens);
+        EXPECT_EQ(fakes().urlLauncher->opened.size(), c.opens ? 1u : 0u);
+    }
+    if (had) qputenv("KAVREL_API_ORIGIN", kept);
+    else qunsetenv("KAVREL_API_ORIGIN");
+}
+
 TEST_F(CoreServicesTest, BackHandlersAskNewestFirstOnACopy) {
     QStringList asked;
     BackHandlers::Token b;

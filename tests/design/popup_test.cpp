@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <atomic>
 
 #include "screens/design/store_popup_screen.h"
+#include "ui/kit/page.h"
 #include "widgets/app_switch.h"
 #include "support/screen_test.h"
 #include "support/harness.h"
@@ -92,6 +95,44 @@ TEST_F(PopupTest, StepperStaysInsideItsRangeAndTheEmptyPopupWarns) {
     EXPECT_TRUE(shown("popupWarning"));
     typeText(shown("popupTitle"), u("عرض"));
     EXPECT_FALSE(shown("popupWarning"));
+}
+
+class PopupWheelTest : public PopupTest {
+protected:
+    QSize windowSize() const override { return {900, 420}; }
+};
+
+// The owner scrolls the editor with the wheel, the pointer passing over its drop-downs: the
+// page scrolls, no choice turns, and the save sends what was stored.
+TEST_F(PopupWheelTest, TheWheelOverAClosedDropDownScrollsThePageAndChangesNothing) {
+    storePopup({{"enabled", true}, {"title", "خصم"}, {"frequency", "daily"}, {"pages", "home"}});
+    openPopup();
+    auto* page = shown<kit::Page>("storePopupScreen");
+    ASSERT_NE(page, nullptr);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(until([&] { return bar->maximum() > 0; }));
+    const QList<QComboBox*> combos = page->findChildren<QComboBox*>();
+    ASSERT_FALSE(combos.isEmpty());
+    for (QComboBox* combo : combos) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        for (int notches : {-1, 1, -1}) {
+            scroll->ensureWidgetVisible(combo, 0, 60);
+            harness::drainEvents(5);
+            const int index = combo->currentIndex();
+            const int top = bar->value();
+            harness::turnWheel(page, combo->mapTo(page, combo->rect().center()), notches);
+            harness::drainEvents(5);
+            EXPECT_EQ(combo->currentIndex(), index);
+            if (notches < 0 ? top < bar->maximum() : top > 0) EXPECT_NE(bar->value(), top);
+        }
+    }
+    EXPECT_EQ(shown<QComboBox>("popupPages")->currentIndex(), 0);
+    click(shown("savePopup"));
+    ASSERT_TRUE(sawSnack(u("حُفظت النافذة")));
+    EXPECT_EQ(lastSaved()["pages"], "home");
+    EXPECT_EQ(lastSaved()["frequency"], "daily");
 }
 
 TEST_F(PopupTest, AFailedLoadShowsTheErrorAndNoSave) {

@@ -125,6 +125,58 @@ TEST_F(DesignTest, ProductPreviewWithoutAUsableLinkShowsTheSnackAndOpensNothing)
     EXPECT_EQ(root->currentPage(), base);
 }
 
+// The product page's address holds the slug encoded once: letters of any script and spaces
+// are escaped by the link, never escaped again.
+TEST_F(DesignTest, EditorPreviewOfTheProductPageEncodesTheSlugOnce) {
+    ApiClient::storefrontUrl = u("https://demo.kavrel.test");
+    struct Case {
+        const char* slug;
+        const char* encodedPath;
+    } cases[] = {
+        {"summer-dress-2", "/products/summer-dress-2"},
+        {"عباية-سوداء", "/products/%D8%B9%D8%A8%D8%A7%D9%8A%D8%A9-%D8%B3%D9%88%D8%AF%D8%A7%D8%A1"},
+        {"summer dress", "/products/summer%20dress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slug);
+        const std::string slug = c.slug;
+        server.on("GET", api("/dashboard/products"), [slug](const fakestore::Request&) {
+            return fakestore::Response::json(
+                {{"data", Json::array({{{"id", 7}, {"name", "فستان"}, {"slug", slug}, {"price", 100}}})},
+                 {"meta", {{"last_page", 1}}}});
+        });
+        fakes().urlLauncher->opened.clear();
+        DesignPreview values{.area = u("product"), .theme = u("nova")};
+        async::spawn(store_preview_screen::previewDesign(base, values));
+        ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
+        const QUrl opened = fakes().urlLauncher->opened.front();
+        EXPECT_EQ(opened.path(QUrl::FullyEncoded).toStdString(), c.encodedPath);
+        EXPECT_EQ(opened.path(), u("/products/") + u(c.slug));
+    }
+}
+
+// The local store of a development build serves its storefront over plain http on the
+// loopback: the preview opens it there, and nowhere in production.
+TEST_F(DesignTest, TheLocalStorefrontOverPlainHttpOpensOnlyWithADevelopmentOrigin) {
+    ApiClient::storefrontUrl = QString::fromStdString(server.origin()) + u("/storefront/demo");
+    auto* local = new StorePreviewScreen(editorFields());
+    (void)root->push(local);
+    ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
+    const QUrl opened = fakes().urlLauncher->opened.front();
+    EXPECT_EQ(opened.scheme(), u("http"));
+    EXPECT_EQ(opened.path(), u("/products"));
+    EXPECT_EQ(local->url(), opened.toString(QUrl::FullyEncoded));
+    EXPECT_NE(find("previewLink"), nullptr);
+
+    useProduction();
+    auto* production = new StorePreviewScreen(editorFields());
+    (void)root->push(production);
+    harness::drainEvents(20);
+    EXPECT_EQ(production->url(), std::nullopt);
+    EXPECT_EQ(fakes().urlLauncher->opened.size(), 1u);
+    useOrigin(server.origin());
+}
+
 TEST_F(DesignTest, EditorPreviewOfTheProductPageNeedsAProduct) {
     ApiClient::storefrontUrl = u("https://demo.kavrel.test");
     server.on("GET", api("/dashboard/products"), [](const fakestore::Request&) {

@@ -11,6 +11,7 @@
 #include "support/platform_fakes.h"
 #include "digital/digital_fixture.h"
 #include "ui/alert_dialog.h"
+#include "ui/kit/controls.h"
 #include "ui/theme.h"
 #include "ui/navigator.h"
 
@@ -295,12 +296,43 @@ TEST_F(DigitalHubTest, LoyaltyRulesSaveAndAPointAdjustmentRunsOncePerPress) {
         if (r.method == "POST" && r.path.find("/loyalty") != std::string::npos) fifty = r.json() == Json({{"points", 50}, {"note", ""}});
     EXPECT_TRUE(fifty);
 
+    // The rules read again while an adjustment is on its way rebuild the card: its new button
+    // is busy and not pressable, and the adjustment still goes once.
+    ASSERT_TRUE(until([&] { return shown<QLineEdit>("pointsAdjust") && shown<QLineEdit>("pointsAdjust")->text().isEmpty(); }));
+    server.on("POST", api("/dashboard/customers/[^/]+/loyalty"), [](const Request&) {
+        Response r = Response::json({{"message", "عُدّل مرة ثانية."}});
+        r.delayMs = 1500;
+        return r;
+    });
+    typeText(shown("pointsAdjust"), QStringLiteral("+50"));
+    QPointer<QWidget> pressed = shown("applyPointsAdjust");
+    click(pressed);
+    const size_t reads = count("GET", "/loyalty/settings");
+    click(shown("pageRefresh"));
+    ASSERT_TRUE(until([&] {
+        return count("GET", "/loyalty/settings") > reads && !pressed && shown("applyPointsAdjust") != nullptr;
+    }));
+    auto* rebuilt = shown<kit::BusyButton>("applyPointsAdjust");
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->isBusy());
+    EXPECT_FALSE(rebuilt->isEnabled());
+    EXPECT_EQ(shown<QLineEdit>("pointsAdjust")->text(), QStringLiteral("+50"));
+    rebuilt->setEnabled(true);  // a press that gets through anyway sends nothing either
+    click(rebuilt);
+    ASSERT_TRUE(sawSnack(u("عُدّل مرة ثانية.")));
+    ASSERT_TRUE(until([&] {
+        auto* b = shown<kit::BusyButton>("applyPointsAdjust");
+        return b && !b->isBusy() && b->isEnabled();
+    }));
+    harness::drainEvents(200);
+    EXPECT_EQ(count("POST", "/loyalty"), 2u);
+
     // "0" sends nothing; letters are refused aloud.
     ASSERT_TRUE(until([&] { return shown<QLineEdit>("pointsAdjust") && shown<QLineEdit>("pointsAdjust")->text().isEmpty(); }));
     typeText(shown("pointsAdjust"), QStringLiteral("abc"));
     click(shown("applyPointsAdjust"));
     ASSERT_TRUE(sawSnack(u("اكتب عدد النقاط رقمًا صحيحًا، مثل +50 أو -20.")));
-    EXPECT_EQ(count("POST", "/loyalty"), 1u);
+    EXPECT_EQ(count("POST", "/loyalty"), 2u);
 }
 
 }  // namespace

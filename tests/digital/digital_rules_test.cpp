@@ -255,6 +255,45 @@ TEST_F(DigitalCallsTest, OrderDigitalDataMustBeAnObjectOrNull) {
     }
 }
 
+// An id from outside is one path segment of the hub's calls: a "../" or a "?" in it stays
+// inside the segment instead of climbing to another endpoint or starting a query.
+TEST_F(DigitalCallsTest, HubIdsTravelAsOnePathSegment) {
+    server.on("*", api("/dashboard/.*"), [](const Request&) {
+        return Response::json({{"message", "ok"}, {"data", Json::object()}});
+    });
+    const QString id = QStringLiteral("../orders?x=1");
+    struct Case {
+        const char* method;
+        std::function<QCoro::Task<>()> call;
+        std::string path;  // as the server decodes it
+    };
+    const auto ignore = [](auto task) -> QCoro::Task<> { (void)co_await std::move(task); };
+    const Case cases[] = {
+        {"POST", [&] { return ignore(DigitalHubService::extendMembership(id, 30)); }, "/dashboard/memberships/../orders?x=1/extend"},
+        {"POST", [&] { return ignore(DigitalHubService::cancelMembership(id)); }, "/dashboard/memberships/../orders?x=1/cancel"},
+        {"GET", [&] { return ignore(DigitalHubService::customerLoyalty(id)); }, "/dashboard/customers/../orders?x=1/loyalty"},
+        {"POST", [&] { return ignore(DigitalHubService::adjustLoyalty(id, 5, QString())); }, "/dashboard/customers/../orders?x=1/loyalty"},
+        {"DELETE", [&] { return DigitalHubService::deleteApiKey(id); }, "/dashboard/integrations/api-keys/../orders?x=1"},
+        {"PUT", [&] { return DigitalHubService::setWebhookActive(id, false); }, "/dashboard/integrations/webhooks/../orders?x=1"},
+        {"DELETE", [&] { return DigitalHubService::deleteWebhook(id); }, "/dashboard/integrations/webhooks/../orders?x=1"},
+        {"POST", [&] { return ignore(DigitalHubService::testWebhook(id)); }, "/dashboard/integrations/webhooks/../orders?x=1/test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t before = server.requests().size();
+        try {
+            harness::runTask(c.call());
+        } catch (...) {
+            // An answer the call cannot read is not what this test looks at.
+        }
+        const std::vector<Request> all = server.requests();
+        ASSERT_EQ(all.size(), before + 1);
+        EXPECT_EQ(all.back().method, c.method);
+        EXPECT_EQ(all.back().path, api(c.path));
+        EXPECT_TRUE(all.back().params.empty());
+    }
+}
+
 TEST_F(DigitalCallsTest, HubBodiesAndQueries) {
     server.on("PUT", api("/dashboard/payments/auto-confirm"), [](const Request&) { return Response::json(Json::object()); });
     EXPECT_EQ(harness::runTask(DigitalHubService::saveAutoConfirm(true, 1500.0)), u("حُفظ."));

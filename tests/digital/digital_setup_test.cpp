@@ -149,6 +149,39 @@ TEST_F(DigitalSetupTest, ManualKindGeneratesASecretThatIsThenOnlySaidToBeStored)
     EXPECT_FALSE(lastBody("PUT", path).at("supplier").contains("secret"));
 }
 
+// The members' discount comes back as the merchant wrote it and is saved back unchanged.
+TEST_F(DigitalSetupTest, TheMembersDiscountKeepsItsDecimals) {
+    const auto [id, name] = product(2);
+    const std::string path = "/dashboard/products/" + id.toStdString() + "/digital";
+    struct Case {
+        Json stored;
+        const char* shown;
+        Json sentAgain;
+    } cases[] = {
+        {12.5, "12.5", 12.5},
+        {15, "15", 15.0},
+        {0.25, "0.25", 0.25},
+        {nullptr, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        const Json body = {{"digital_kind", "membership"}, {"membership_days", 30}, {"membership_discount", c.stored},
+                           {"membership_scope", {{"all", true}}}};
+        (void)harness::runTask(ApiClient::put(QString::fromStdString(path), body));
+        openSetup(id);
+        ASSERT_TRUE(until([&] { return shown<QLineEdit>("membershipDiscount") != nullptr; }));
+        EXPECT_EQ(shown<QLineEdit>("membershipDiscount")->text(), QString::fromLatin1(c.shown));
+        const size_t puts = requests("PUT", path).size();
+        click(shown("saveDigital"));
+        ASSERT_TRUE(until([&] { return requests("PUT", path).size() == puts + 1; }));
+        EXPECT_EQ(lastBody("PUT", path).at("membership_discount"), c.sentAgain);
+        ASSERT_TRUE(sawSnack(u("حُفظ ✓")));
+        snacks.clear();
+        (void)root->pushAndRemoveAll(new QWidget);
+        ASSERT_TRUE(gone("digitalProductScreen"));
+    }
+}
+
 TEST_F(DigitalSetupTest, FailedFirstLoadOffersRetryAndNoSave) {
     auto failing = std::make_shared<bool>(true);
     server.on("GET", api("/dashboard/products/p1/digital"), [failing](const Request&) {

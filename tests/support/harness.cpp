@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "core/async.h"
 #include "ui/back_handlers.h"
@@ -71,6 +73,18 @@ ScreenWindow makeScreenWindow(QSize size) {
     notifications::setAppMessenger(w.root);
     SnackMessenger::instance().setTimeScale(0.01);
     return w;
+}
+
+bool turnWheel(QWidget* widget, QPoint at, int notches) {
+    QWidget* target = widget->childAt(at);
+    if (!target) target = widget;
+    const QPoint local = target->mapFrom(widget, at);
+    QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Delivered the way QTest delivers its mouse events: marked as from the window system,
+    // so the application hands it on to the parents the way it does for a real wheel.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    return qApp->notify(target, &wheel);
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name) {

@@ -83,6 +83,11 @@ struct ScreenWindow {
 };
 ScreenWindow makeScreenWindow(QSize size);
 
+// Turns the mouse wheel by `notches` (positive: away from the user, up the page) over `at`
+// inside `widget`, as the window system delivers it: Qt hands a wheel its target ignores on
+// to the parents. Gives whether someone took it.
+bool turnWheel(QWidget* widget, QPoint at, int notches);
+
 // Saves a widget as PNG under KAVREL_SCREENSHOT_DIR (or the temp folder); gives the path.
 QString saveScreenshot(QWidget* widget, const QString& name);
 

@@ -140,6 +140,13 @@ public:
         token_->clear();  // the stored token is never put back into the field
         tokenNote_->setVisible(v.tokenStored);
     }
+    // After a save that sent `token`: the note says a token is stored, and the field lets go
+    // of it unless something else was typed there meanwhile. Nothing else is touched: what
+    // was typed while the save ran stays as typed.
+    void tokenSaved(const QString& token) {
+        tokenNote_->show();
+        if (token_->text().trimmed() == token.trimmed()) token_->clear();
+    }
     Json payload() const override {
         integration_keys::Values v;
         v.pixelId = pixel_->text();
@@ -217,12 +224,20 @@ struct IntegrationsScreen::Impl {
         save->setLabel(u("حفظ التكاملات"));
         if (!saved) co_return;
         common::showAppSnack(q, u("تم حفظ التكاملات"));
-        // What was sent is now stored; a token typed now is kept by the server, not here.
+        // What was sent is now stored; the form is not filled again from it, so what was
+        // typed while the save ran stays (and stays unsaved). The token is kept by the
+        // server, not here.
         for (auto it = sent->begin(); it != sent->end(); ++it) {
             if (it.key() == "whatsapp_api_token") stored["whatsapp_api_token_set"] = true;
             else stored[it.key()] = it.value();
         }
-        form->load(stored);
+        const auto token = sent->find("whatsapp_api_token");
+        if (token == sent->end() || !token->is_string()) co_return;
+        // The token leaving its field is no change of the user's: when nothing else was
+        // typed meanwhile, the form stays clean.
+        const bool clean = !form->isDirty();
+        part->tokenSaved(QString::fromStdString(token->get<std::string>()));
+        if (clean) form->markSaved();
     }
 };
 

@@ -198,8 +198,18 @@ public:
             col->addWidget(expiryButton_);
             col->addWidget(kit::label(u("حدّ الطلبات (اختياري)"), TextRole::Meta, Tone::Muted));
             cap_ = field(QStringLiteral("linkUsesField"), u("مثلًا 100"), true);
-            cap_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cap_));
+            // Digits only, Arabic-Indic ones too: they become Latin as they are typed.
+            cap_->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]*")), cap_));
             cap_->setInputMethodHints(Qt::ImhDigitsOnly);
+            QLineEdit* cap = cap_;
+            QObject::connect(cap_, &QLineEdit::textEdited, cap_, [cap](const QString& text) {
+                const QString latin = formatters::toLatinDigits(text);
+                if (latin == text) return;
+                const int cursor = cap->cursorPosition();
+                cap->setText(latin);
+                cap->setCursorPosition(cursor);
+            });
             col->addWidget(cap_);
         }
         error_ = kit::errorLine(QStringLiteral("linkError"));
@@ -491,7 +501,7 @@ std::optional<Json> StoreLinksList::createBody(const QString& kind, const Draft&
         const QDate expires = QDate::fromString(draft.expiresAt.trimmed(), QStringLiteral("yyyy-MM-dd"));
         if (expires.isValid()) body["expires_at"] = expires.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
         bool whole = false;
-        const int uses = draft.maxUses.trimmed().toInt(&whole);
+        const int uses = formatters::toLatinDigits(draft.maxUses.trimmed()).toInt(&whole);
         if (whole) body["max_uses"] = uses;
     }
     return body;

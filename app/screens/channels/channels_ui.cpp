@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/formatters.h"
 #include "screens/channels/channels_style.h"
 #include "ui/kit/controls.h"
 #include "ui/tinted_label.h"
@@ -36,12 +37,14 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, FieldRul
     if (rules.maxLen > 0) f->setMaxLength(rules.maxLen);
     if (rules.digits) f->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (rules.alnum || rules.digits) {
-        // Filtered rather than refused: a pasted number with blanks keeps its digits.
+        // Filtered rather than refused: a pasted number with blanks keeps its digits, and
+        // Arabic-Indic digits (an Arabic keyboard's) become the Latin ones the store reads.
         QObject::connect(f, &QLineEdit::textEdited, f, [f, rules](const QString& text) {
+            const QString latin = formatters::toLatinDigits(text);
             QString kept;
             int cursor = f->cursorPosition();
-            for (int i = 0; i < text.size(); ++i) {
-                if (allowed(text[i], rules)) kept += text[i];
+            for (int i = 0; i < latin.size(); ++i) {
+                if (allowed(latin[i], rules)) kept += latin[i];
                 else if (i < f->cursorPosition()) --cursor;
             }
             if (kept == text) return;

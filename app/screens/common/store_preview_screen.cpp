@@ -159,7 +159,8 @@ QCoro::Task<> previewDesign(QWidget* context, DesignPreview values) {
             if (ctx) common::showAppSnack(ctx, QStringLiteral("أضف منتجًا واحدًا على الأقل لترى معاينة صفحة المنتج."));
             co_return;
         }
-        fields->path = QStringLiteral("/products/") + ApiClient::pathSegment(slug);
+        // The slug as it is: the link encodes the path once ("عباية-سوداء", "summer dress").
+        fields->path = QStringLiteral("/products/") + slug;
         fields->title = QStringLiteral("معاينة صفحة المنتج");
     } else if (values.area == u"listing") {
         fields->path = QStringLiteral("/products");

@@ -1,6 +1,5 @@
 #include "screens/design/store_popup_screen.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,7 +67,7 @@ struct StorePopupScreen::Impl {
     QToolButton* removePicture = nullptr;
     QPushButton* pickPicture = nullptr;
     BusyPulse* pickBusy = nullptr;
-    QList<QPushButton*> segments;
+    kit::Segmented* frequency = nullptr;
     QToolButton* minus = nullptr;
     QToolButton* plus = nullptr;
     QLabel* delay = nullptr;
@@ -156,23 +155,13 @@ struct StorePopupScreen::Impl {
         col->addWidget(pic);
 
         col->addWidget(kit::label(u("كم مرة تظهر؟"), TextRole::BodyStrong));
-        auto* seg = new QHBoxLayout;
-        seg->setSpacing(0);
-        for (const Frequency& f : kFrequencies) {
-            auto* b = new QPushButton(u(f.label));
-            b->setObjectName(QStringLiteral("popupFrequency_") + QString::fromLatin1(f.key));
-            b->setCheckable(true);
-            b->setProperty("segment", true);
-            b->setMinimumHeight(AppTheme::size::fieldHeight);
-            const QString key = QString::fromLatin1(f.key);
-            QObject::connect(b, &QPushButton::clicked, b, [this, key] {
-                form.frequency = key;
-                refresh();
-            });
-            segments << b;
-            seg->addWidget(b, 1);
-        }
-        col->addLayout(seg);
+        frequency = new kit::Segmented(QStringLiteral("popupFrequency"));
+        for (const Frequency& f : kFrequencies) frequency->add(QString::fromLatin1(f.key), u(f.label));
+        QObject::connect(frequency, &kit::Segmented::chosen, frequency, [this](const QString& key) {
+            form.frequency = key;
+            refresh();
+        });
+        col->addWidget(frequency);
 
         auto* delayRow = new QHBoxLayout;
         delayRow->setSpacing(space::sm);
@@ -270,8 +259,7 @@ struct StorePopupScreen::Impl {
         pickPicture->setIcon(uploading ? QIcon() : app_icon::icon(QStringLiteral("image"), AppTheme::primary));
         pickPicture->setEnabled(!uploading);
         pickBusy->setVisible(uploading);
-        for (QPushButton* s : segments)
-            s->setChecked(s->objectName() == QStringLiteral("popupFrequency_") + form.frequency);
+        frequency->setCurrent(form.frequency);
         delay->setText(QString::number(form.delaySeconds));
         minus->setEnabled(form.delaySeconds > PopupForm::kMinDelay);
         plus->setEnabled(form.delaySeconds < PopupForm::kMaxDelay);

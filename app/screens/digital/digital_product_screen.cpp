@@ -1,6 +1,5 @@
 #include "screens/digital/digital_product_screen.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/attempt.h"
+#include "core/formatters.h"
 #include "platform/platform.h"
 #include "screens/digital/digital_style.h"
 #include "services/digital_service.h"
@@ -92,7 +92,8 @@ struct DigitalProductScreen::Impl {
         form.deliveryNote = s.deliveryNote();
         form.deliveryEta = s.deliveryEta();
         form.membershipDays = QString::number(s.membershipDays());
-        form.membershipDiscount = s.membershipDiscount() ? QString::number(*s.membershipDiscount(), 'f', 0) : QString();
+        // The merchant's figure as stored (12.5 stays 12.5): a rounded one would be saved back.
+        form.membershipDiscount = s.membershipDiscount() ? Fmt::trimNum(*s.membershipDiscount()) : QString();
         form.scopeAll = s.membershipAll();
         form.supplierEnabled = s.supplierEnabled();
         form.supplierUrl = s.supplierUrl();
@@ -245,23 +246,11 @@ struct DigitalProductScreen::Impl {
     }
 
     void fileSection() {
-        auto* modes = new QWidget;
-        modes->setObjectName(QStringLiteral("accessMode"));
-        auto* h = new QHBoxLayout(modes);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        auto* group = new QButtonGroup(modes);
+        auto* modes = new kit::Segmented(QStringLiteral("accessMode"), QStringLiteral("mode_"));
         const std::pair<const char*, const char*> choices[] = {{"download", "تنزيل"}, {"read", "قراءة فقط"}, {"both", "كلاهما"}};
-        for (const auto& [value, label] : choices) {
-            auto* b = new QPushButton(u8(label));
-            b->setObjectName(QStringLiteral("mode_") + QString::fromLatin1(value));
-            b->setCheckable(true);
-            b->setChecked(form.accessMode == QLatin1String(value));
-            group->addButton(b);
-            h->addWidget(b, 1);
-            const QString v = QString::fromLatin1(value);
-            QObject::connect(b, &QPushButton::clicked, q, [this, v] { form.accessMode = v; });
-        }
+        for (const auto& [value, label] : choices) modes->add(QString::fromLatin1(value), u8(label));
+        modes->setCurrent(form.accessMode);
+        QObject::connect(modes, &kit::Segmented::chosen, q, [this](const QString& v) { form.accessMode = v; });
         body->addWidget(modes);
         body->addWidget(pair(labelled(QStringLiteral("مرّات التنزيل"), numberField("downloadLimit", &form.downloadLimit, QStringLiteral("بلا حدّ"))),
                              labelled(QStringLiteral("صالح (يوم)"), numberField("accessDays", &form.accessDays, QStringLiteral("للأبد")))));

@@ -1,7 +1,6 @@
 // The memberships tab: the customers' memberships by status, granting a membership product
 // to a customer picked from the store's customers, extending and cancelling, and the export.
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -66,27 +65,15 @@ private:
         clearBody();
         QPointer<MembershipsTab> self(this);
 
-        auto* filters = new QWidget;
-        filters->setObjectName(QStringLiteral("membershipFilter"));
-        auto* fh = new QHBoxLayout(filters);
-        fh->setContentsMargins(0, 0, 0, 0);
-        fh->setSpacing(0);
-        auto* group = new QButtonGroup(filters);
+        auto* filters = new kit::Segmented(QStringLiteral("membershipFilter"));
         const std::pair<const char*, const char*> choices[] = {{"active", "فعّالة"}, {"expired", "منتهية"}, {"all", "الكل"}};
-        for (const auto& [value, label] : choices) {
-            auto* b = new QPushButton(QString::fromUtf8(label));
-            b->setObjectName(QStringLiteral("membershipFilter_") + QString::fromLatin1(value));
-            b->setCheckable(true);
-            b->setChecked(status_ == QLatin1String(value));
-            group->addButton(b);
-            fh->addWidget(b, 1);
-            const QString v = QString::fromLatin1(value);
-            QObject::connect(b, &QPushButton::clicked, this, [self, v] {
-                if (!self || self->status_ == v) return;
-                self->status_ = v;
-                self->forgetAndReload();
-            });
-        }
+        for (const auto& [value, label] : choices) filters->add(QString::fromLatin1(value), QString::fromUtf8(label));
+        filters->setCurrent(status_);
+        QObject::connect(filters, &kit::Segmented::chosen, this, [self](const QString& v) {
+            if (!self || self->status_ == v) return;
+            self->status_ = v;
+            self->forgetAndReload();
+        });
         body()->addWidget(filters);
 
         auto* actions = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
+#include "ui/button_label.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 
@@ -279,15 +280,35 @@ BusyButton::BusyButton(const QString& text, const QString& objectName, QWidget* 
 }
 
 void BusyButton::setBusy(bool busy) {
-    busy_ = busy;
-    QPushButton::setText(busy ? QString() : label_);
+    if (busy != busy_) {
+        busy_ = busy;
+        // Busy, the pulse stands where the icon stood, beside the label (which a screen may
+        // have turned into its busy text, "جارٍ الحفظ…"): an empty icon of the pulse's size
+        // keeps the two one centred group, as the theme draws icon and text.
+        if (busy) {
+            idleIcon_ = icon();
+            idleIconSize_ = iconSize();
+            if (!label_.isEmpty()) {
+                QPixmap room(AppTheme::size::busy, AppTheme::size::busy);
+                room.fill(Qt::transparent);
+                QPushButton::setIcon(QIcon(room));
+                QPushButton::setIconSize(room.size());
+            }
+        } else {
+            QPushButton::setIcon(idleIcon_);
+            QPushButton::setIconSize(idleIconSize_);
+            idleIcon_ = QIcon();
+        }
+    }
+    QPushButton::setText(label_);
     pulse_->setVisible(busy);
     placePulse();
 }
 
 void BusyButton::setLabel(const QString& text) {
     label_ = text;
-    if (!busy_) QPushButton::setText(text);
+    QPushButton::setText(text);
+    placePulse();
 }
 
 void BusyButton::resizeEvent(QResizeEvent* event) {
@@ -297,7 +318,58 @@ void BusyButton::resizeEvent(QResizeEvent* event) {
 
 void BusyButton::placePulse() {
     const int s = AppTheme::size::busy;
-    pulse_->setGeometry((width() - s) / 2, (height() - s) / 2, s, s);
+    QRect at((width() - s) / 2, (height() - s) / 2, s, s);
+    if (busy_ && !label_.isEmpty() && !icon().isNull()) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.iconSize = iconSize();
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QPoint centre = AppTheme::buttonLabel(this, contents).icon.center();
+        at.moveCenter(centre);
+    }
+    pulse_->setGeometry(at);
+}
+
+// ------------------------------------------------------------------ Segmented
+
+Segmented::Segmented(const QString& objectName, const QString& buttonPrefix, QWidget* parent)
+    : QWidget(parent), prefix_(buttonPrefix.isEmpty() ? objectName + QStringLiteral("_") : buttonPrefix) {
+    setObjectName(objectName);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(AppTheme::space::xs);
+}
+
+QPushButton* Segmented::add(const QString& key, const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(prefix_ + key);
+    b->setProperty("segment", true);
+    b->setCheckable(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(AppTheme::size::fieldHeight);
+    static_cast<QHBoxLayout*>(layout())->addWidget(b, 1);
+    buttons_.append({key, b});
+    connect(b, &QPushButton::clicked, this, [this, key] {
+        setCurrent(key);  // a press on the chosen one leaves it chosen
+        Q_EMIT chosen(key);
+    });
+    return b;
+}
+
+void Segmented::setCurrent(const QString& key) {
+    for (const auto& [k, b] : buttons_) b->setChecked(k == key);
+}
+
+QString Segmented::current() const {
+    for (const auto& [k, b] : buttons_)
+        if (b->isChecked()) return k;
+    return {};
+}
+
+QPushButton* Segmented::button(const QString& key) const {
+    for (const auto& [k, b] : buttons_)
+        if (k == key) return b;
+    return nullptr;
 }
 
 // ------------------------------------------------------------------ TapCard

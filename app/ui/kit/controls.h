@@ -81,7 +81,9 @@ QWidget* card(const QList<QWidget*>& rows);
 // The muted heading over a group of cards.
 Label* sectionTitle(const QString& objectName, const QString& text);
 
-// A filled button that shows the small white busy pulse instead of its label.
+// A filled button that, while busy, shows the small white busy pulse beside its label (in
+// place of its icon): a screen that names the work in progress ("جارٍ الحفظ…") sets that
+// label before the work and its own after.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
@@ -97,8 +99,33 @@ protected:
 private:
     void placePulse();
     QString label_;
+    QIcon idleIcon_;
+    QSize idleIconSize_;
     BusyPulse* pulse_;
     bool busy_ = false;
+};
+
+// A row of single-choice buttons (a frequency, a mode, a filter): one is chosen at most, and
+// the chosen one shows it (the theme's tinted, outlined segment). Each button is named
+// `buttonPrefix` + its key.
+class Segmented : public QWidget {
+    Q_OBJECT
+public:
+    // `buttonPrefix` empty: the row's own name and "_".
+    explicit Segmented(const QString& objectName, const QString& buttonPrefix = {}, QWidget* parent = nullptr);
+    QPushButton* add(const QString& key, const QString& text);
+    // The choice shown; a key of no button shows none chosen.
+    void setCurrent(const QString& key);
+    QString current() const;
+    QPushButton* button(const QString& key) const;
+
+Q_SIGNALS:
+    // The user chose `key` (also when it was already chosen); setCurrent says nothing.
+    void chosen(const QString& key);
+
+private:
+    QString prefix_;
+    QList<QPair<QString, QPushButton*>> buttons_;
 };
 
 // A card (white, rounded, hairline border) that is one tap surface.

@@ -1,0 +1,216 @@
+// Kit-wide rules of the controls: the mouse wheel over drop-downs and spin boxes, the busy
+// button's label beside its pulse, and the single-choice segmented row.
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStyleOptionButton>
+
+#include "shell/shell_fixture.h"
+#include "ui/kit/controls.h"
+#include "ui/app_icon.h"
+#include "ui/button_label.h"
+#include "ui/kit/page.h"
+
+namespace kit_controls_test {
+namespace {
+
+using shell_test::ShellTest;
+
+class KitControlsTest : public ShellTest {};
+
+// Whatever a wheel can change: a drop-down's choice, a spin box's figure.
+QString valueOf(QWidget* w) {
+    if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex()) + c->currentText();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text();
+    return {};
+}
+
+// A long page of drop-downs and spin boxes between paragraphs: the owner scrolls it with the
+// wheel, the pointer passing over every one of them. None changes; the page scrolls. Only the
+// one that has the keyboard turns with the wheel, and then the page stays.
+TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownAndSpinBoxWithoutTheKeyboard) {
+    resizeWindow(1366, 500);
+    auto* page = show(new kit::Page(QStringLiteral("صفحة طويلة")));
+    auto filler = [&] {
+        page->column()->addWidget(kit::paragraph(QStringLiteral("سطر يملأ الصفحة\nسطر ثانٍ\nسطر ثالث\nسطر رابع")));
+    };
+    for (int i = 0; i < 3; ++i) {
+        filler();
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("combo%1").arg(i));
+        combo->addItems({QStringLiteral("الصفحة الرئيسية فقط"), QStringLiteral("كل صفحات المتجر"), QStringLiteral("ثالث")});
+        combo->setCurrentIndex(1);
+        page->column()->addWidget(combo);
+    }
+    filler();
+    auto* editable = new QComboBox;
+    editable->setObjectName(QStringLiteral("editableCombo"));
+    editable->setEditable(true);
+    editable->addItems({QStringLiteral("أ"), QStringLiteral("ب"), QStringLiteral("ج")});
+    editable->setCurrentIndex(1);
+    page->column()->addWidget(editable);
+    filler();
+    auto* spin = new QSpinBox;
+    spin->setObjectName(QStringLiteral("spin"));
+    spin->setRange(0, 100);
+    spin->setValue(50);
+    page->column()->addWidget(spin);
+    filler();
+    auto* money = new QDoubleSpinBox;
+    money->setObjectName(QStringLiteral("money"));
+    money->setRange(0, 1000);
+    money->setValue(12.5);
+    page->column()->addWidget(money);
+    for (int i = 0; i < 6; ++i) filler();
+
+    auto* scroll = findIn<QScrollArea>(page, QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    waitUntil([&] { return bar->maximum() > 0; });
+
+    QList<QWidget*> turnable;
+    for (QComboBox* c : page->findChildren<QComboBox*>()) turnable << c;
+    for (QAbstractSpinBox* s : page->findChildren<QAbstractSpinBox*>()) turnable << s;
+    ASSERT_EQ(turnable.size(), 6);
+    for (QWidget* w : turnable) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        scroll->ensureWidgetVisible(w, 0, 100);
+        harness::drainEvents(5);
+        const QString before = valueOf(w);
+        const int top = bar->value();
+        const QPoint centre = w->mapTo(page, w->rect().center());
+        // Down the page where there is room below, else up.
+        const int notches = top < bar->maximum() ? -1 : 1;
+        harness::turnWheel(page, centre, notches);
+        harness::drainEvents(5);
+        EXPECT_EQ(valueOf(w), before);
+        EXPECT_NE(bar->value(), top);
+        EXPECT_FALSE(w->hasFocus());
+    }
+
+    // With the keyboard the field turns, and the page stays where it is.
+    for (QWidget* w : {static_cast<QWidget*>(page->findChild<QComboBox*>(QStringLiteral("combo0"))),
+                       static_cast<QWidget*>(spin)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        scroll->ensureWidgetVisible(w, 0, 100);
+        w->setFocus();
+        waitUntil([&] { return w->hasFocus(); });
+        const QString before = valueOf(w);
+        const int top = bar->value();
+        harness::turnWheel(page, w->mapTo(page, w->rect().center()), -1);
+        harness::drainEvents(5);
+        EXPECT_NE(valueOf(w), before);
+        EXPECT_EQ(bar->value(), top);
+    }
+}
+
+// The busy button names what it does beside its pulse: the label a screen set for the work
+// ("جارٍ الحفظ…") stays on the button, the pulse takes the icon's place, and both come back.
+TEST_F(KitControlsTest, TheBusyButtonShowsItsLabelBesideThePulse) {
+    struct Case {
+        const char* name;
+        bool icon;
+    } cases[] = {{"plain", false}, {"withIcon", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* host = new QWidget(window_.get());
+        host->setLayoutDirection(Qt::RightToLeft);
+        host->setGeometry(0, 0, 400, 80);
+        auto* b = new kit::BusyButton(QStringLiteral("حفظ التكاملات"), QString::fromLatin1(c.name), host);
+        QIcon icon;
+        if (c.icon) {
+            icon = app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, AppTheme::size::iconSm);
+            b->setIcon(icon);
+            b->setIconSize(QSize(AppTheme::size::iconSm, AppTheme::size::iconSm));
+        }
+        b->setGeometry(20, 10, 300, AppTheme::size::buttonHeight);
+        host->show();
+        harness::drainEvents(5);
+
+        b->setLabel(QStringLiteral("جارٍ الحفظ…"));
+        b->setBusy(true);
+        b->setEnabled(false);
+        harness::drainEvents(5);
+        EXPECT_EQ(b->text(), QStringLiteral("جارٍ الحفظ…"));
+        auto* pulse = b->findChild<QWidget*>(QString::fromLatin1(c.name) + QStringLiteral("Busy"));
+        ASSERT_NE(pulse, nullptr);
+        EXPECT_TRUE(pulse->isVisible());
+        // Beside the text, at its leading (right) side, and inside the button.
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.iconSize = b->iconSize();
+        const auto label =
+            AppTheme::buttonLabel(b, b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b));
+        EXPECT_EQ(label.text, QStringLiteral("جارٍ الحفظ…"));
+        EXPECT_FALSE(pulse->geometry().intersects(label.textRect));
+        EXPECT_GT(pulse->geometry().left(), label.textRect.right());
+        EXPECT_TRUE(b->rect().contains(pulse->geometry()));
+
+        b->setLabel(QStringLiteral("حفظ التكاملات"));
+        b->setBusy(false);
+        b->setEnabled(true);
+        EXPECT_FALSE(pulse->isVisible());
+        EXPECT_EQ(b->text(), QStringLiteral("حفظ التكاملات"));
+        EXPECT_EQ(b->icon().isNull(), !c.icon);
+        if (c.icon) EXPECT_EQ(b->icon().cacheKey(), icon.cacheKey());
+        delete host;
+    }
+}
+
+// The pixel a button shows halfway along its bottom border's inside.
+QColor fillOf(QWidget* w) {
+    const QImage shot = w->grab().toImage();
+    return shot.pixelColor(shot.width() / 4, shot.height() / 4);
+}
+
+// A single-choice row: the chosen button looks chosen (tinted, unlike the others), a press
+// chooses and says so, setting the choice says nothing, and an unknown key chooses none.
+TEST_F(KitControlsTest, TheSegmentedRowShowsTheChosenOne) {
+    auto* row = new kit::Segmented(QStringLiteral("popupFrequency"));
+    row->add(QStringLiteral("once"), QStringLiteral("مرة واحدة"));
+    row->add(QStringLiteral("daily"), QStringLiteral("مرة في اليوم"));
+    row->add(QStringLiteral("every_visit"), QStringLiteral("كل زيارة"));
+    row->setParent(window_.get());
+    row->setGeometry(20, 20, 600, 60);
+    row->show();
+    QSignalSpy chosen(row, &kit::Segmented::chosen);
+
+    row->setCurrent(QStringLiteral("daily"));
+    harness::drainEvents(5);
+    EXPECT_EQ(row->current(), QStringLiteral("daily"));
+    EXPECT_EQ(chosen.count(), 0);
+    QPushButton* once = row->findChild<QPushButton*>(QStringLiteral("popupFrequency_once"));
+    QPushButton* daily = row->findChild<QPushButton*>(QStringLiteral("popupFrequency_daily"));
+    QPushButton* every = row->findChild<QPushButton*>(QStringLiteral("popupFrequency_every_visit"));
+    ASSERT_TRUE(once && daily && every);
+    EXPECT_EQ(row->button(QStringLiteral("daily")), daily);
+    const QColor chosenFill = fillOf(daily);
+    const QColor plainFill = fillOf(once);
+    EXPECT_NE(chosenFill, plainFill);
+    EXPECT_EQ(fillOf(every), plainFill);
+
+    QTest::mouseClick(every, Qt::LeftButton);
+    EXPECT_EQ(row->current(), QStringLiteral("every_visit"));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.front().front().toString(), QStringLiteral("every_visit"));
+    EXPECT_FALSE(daily->isChecked());
+    EXPECT_EQ(fillOf(every), chosenFill);
+    EXPECT_EQ(fillOf(daily), plainFill);
+    // A press on the chosen one keeps it chosen.
+    QTest::mouseClick(every, Qt::LeftButton);
+    EXPECT_EQ(row->current(), QStringLiteral("every_visit"));
+
+    row->setCurrent(QStringLiteral("weekly"));
+    EXPECT_EQ(row->current(), QString());
+    EXPECT_EQ(chosen.count(), 2);
+    harness::saveScreenshot(row, QStringLiteral("kit_segmented"));
+}
+
+}  // namespace
+}  // namespace kit_controls_test
