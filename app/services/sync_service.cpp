@@ -38,12 +38,12 @@ double leniently(const Json& v) {
 
 bool isLocalShift(const QString& id) { return id.isEmpty() || id == PosService::kOfflineSession; }
 
-// No answer, an answer that says "not now", or a success that could not be read (a
-// network's login page): the run stops and keeps the operation.
+// No answer, an answer that says "not now", a success that could not be read, or a redirect
+// (a network's login page): the run stops and keeps the operation.
 bool stopsTheRun(const ApiException& e) {
     if (!e.statusCode) return true;
     const int status = *e.statusCode;
-    return status == 401 || status == 429 || status >= 500 || (status >= 200 && status < 300);
+    return status == 401 || status == 429 || status >= 500 || (status >= 200 && status < 400);
 }
 
 struct RunFlag {
