@@ -124,10 +124,41 @@ CURLcode addTrust(CURL*, void* context, void* pems) {
 
 class Multi;
 
+// Easy handles are kept for the next transfer, with their buffers: a handle made and freed
+// per request cost a tenth of a small request's CPU.
+class HandlePool {
+public:
+    static CURL* take() {
+        auto& free = handles();
+        if (free.empty()) return curl_easy_init();
+        CURL* easy = free.back();
+        free.pop_back();
+        curl_easy_reset(easy);
+        return easy;
+    }
+    static void give(CURL* easy) {
+        auto& free = handles();
+        if (free.size() < 16)
+            free.push_back(easy);
+        else
+            curl_easy_cleanup(easy);
+    }
+
+private:
+    static std::vector<CURL*>& handles() {
+        static std::vector<CURL*> free;
+        return free;
+    }
+};
+
+// A large answer is read in few large pieces, each one turn of the event loop.
+constexpr long kReadBuffer = 64 * 1024;
+
 class Transfer {
 public:
-    Transfer() : easy_(curl_easy_init()) {
+    Transfer() : easy_(HandlePool::take()) {
         error_[0] = '\0';
+        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReadBuffer);
         curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -177,10 +208,7 @@ private:
         if (s != CURL_SOCKET_BAD) openSockets().insert(s);
         return s;
     }
-    static int closeSocket(void*, curl_socket_t s) {
-        openSockets().erase(s);
-        return ::close(s);
-    }
+    static int closeSocket(void*, curl_socket_t s);
 
     CURL* easy_;
     char error_[CURL_ERROR_SIZE];
@@ -204,11 +232,15 @@ public:
         return *multi;
     }
 
+    // The request leaves now: on a kept connection it is written before this returns.
     void add(Transfer* t) {
         ensure();
         transfers_.insert(t);
         t->added = true;
+        ++inCurl_;
         curl_multi_add_handle(multi_, t->easy());
+        --inCurl_;
+        act(CURL_SOCKET_TIMEOUT, 0);
     }
 
     // Takes the transfer out, unfinished. Inside one of libcurl's callbacks that is not
@@ -227,6 +259,14 @@ public:
         closeIfAsked();
     }
     bool abandoned(Transfer* t) const { return abandoned_.count(t) != 0; }
+
+    // libcurl closed the socket: its notifiers go.
+    void closed(curl_socket_t s) {
+        auto found = watches_.find(s);
+        if (found == watches_.end()) return;
+        unwatch(found->second);
+        watches_.erase(found);
+    }
     // A transfer destroyed while libcurl may still call it back.
     void forget(Transfer* t) {
         abandoned_.erase(t);
@@ -260,6 +300,7 @@ private:
     struct Watch {
         QSocketNotifier* read = nullptr;
         QSocketNotifier* write = nullptr;
+        bool wantRead = false;
     };
 
     static Multi*& instance() {
@@ -285,6 +326,9 @@ private:
         curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Multi::onTimer);
         curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
         curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerOrigin);
+        // Else the cache shrinks with the transfers running, and closes kept connections as
+        // answers come in.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kConnectionsPerOrigin * 4);
     }
 
     void drop() {
@@ -311,39 +355,62 @@ private:
         watch = {};
     }
 
+    // Turning a notifier on or off wakes the event loop up once more; the read notifier stays
+    // on while its connection lies idle, and goes off only if the idle connection stirs (its
+    // server closing it), which libcurl then finds out when it next looks.
     static int onSocket(CURL*, curl_socket_t s, int what, void* self, void*) {
         auto* m = static_cast<Multi*>(self);
         Watch& watch = m->watches_[s];
-        if (what == CURL_POLL_REMOVE) {
-            unwatch(watch);
-            m->watches_.erase(s);
-            return 0;
-        }
         const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
         const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-        auto ensureNotifier = [m, s](QSocketNotifier*& n, QSocketNotifier::Type type, bool want, int flag) {
-            if (!want) {
-                if (n) n->setEnabled(false);
-                return;
-            }
-            if (!n) {
-                n = new QSocketNotifier(s, type, m);
-                QObject::connect(n, &QSocketNotifier::activated, m, [m, s, flag] { m->act(s, flag); });
-            }
-            n->setEnabled(true);
-        };
-        ensureNotifier(watch.read, QSocketNotifier::Read, wantRead, CURL_CSELECT_IN);
-        ensureNotifier(watch.write, QSocketNotifier::Write, wantWrite, CURL_CSELECT_OUT);
+        watch.wantRead = wantRead;
+        if (wantRead && !watch.read) {
+            watch.read = new QSocketNotifier(s, QSocketNotifier::Read, m);
+            QObject::connect(watch.read, &QSocketNotifier::activated, m, [m, s] {
+                auto found = m->watches_.find(s);
+                if (found != m->watches_.end() && !found->second.wantRead) {
+                    found->second.read->setEnabled(false);
+                    return;
+                }
+                m->act(s, CURL_CSELECT_IN);
+            });
+        }
+        if (wantRead && !watch.read->isEnabled()) watch.read->setEnabled(true);
+        if (wantWrite && !watch.write) {
+            watch.write = new QSocketNotifier(s, QSocketNotifier::Write, m);
+            QObject::connect(watch.write, &QSocketNotifier::activated, m, [m, s] { m->act(s, CURL_CSELECT_OUT); });
+        }
+        if (watch.write && watch.write->isEnabled() != wantWrite) watch.write->setEnabled(wantWrite);
         return 0;
     }
 
+    // "As soon as possible" is as soon as libcurl returns, not a turn of the event loop later.
     static int onTimer(CURLM*, long ms, void* self) {
         auto* m = static_cast<Multi*>(self);
-        if (ms < 0)
+        if (ms < 0) {
             m->timer_.stop();
-        else
+        } else if (ms == 0 && m->inCurl_ > 0) {
+            m->timer_.stop();
+            m->now_ = true;
+        } else {
             m->timer_.start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
+        }
         return 0;
+    }
+
+    // Calls libcurl again while it asked for it at once (a few times at most, then by the timer).
+    void runDue() {
+        for (int i = 0; now_ && multi_ && i < 4; ++i) {
+            now_ = false;
+            int running = 0;
+            ++inCurl_;
+            curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+            --inCurl_;
+        }
+        if (now_) {
+            now_ = false;
+            timer_.start(0);
+        }
     }
 
     void act(curl_socket_t s, int flags) {
@@ -352,6 +419,7 @@ private:
         ++inCurl_;
         curl_multi_socket_action(multi_, s, flags, &running);
         --inCurl_;
+        runDue();
         int left = 0;
         while (CURLMsg* msg = multi_ ? curl_multi_info_read(multi_, &left) : nullptr) {
             if (msg->msg != CURLMSG_DONE) continue;
@@ -374,12 +442,19 @@ private:
     std::set<Transfer*> transfers_;
     std::set<Transfer*> abandoned_;
     int inCurl_ = 0;
+    bool now_ = false;  // libcurl asked to be called again at once
     bool closeAsked_ = false;
 };
 
+int Transfer::closeSocket(void*, curl_socket_t s) {
+    openSockets().erase(s);
+    if (Multi* m = Multi::current()) m->closed(s);
+    return ::close(s);
+}
+
 Transfer::~Transfer() {
     if (Multi* m = Multi::current()) m->forget(this);
-    curl_easy_cleanup(easy_);
+    HandlePool::give(easy_);
 }
 
 // ---- the head of an answer, as libcurl hands it over line by line
@@ -650,6 +725,11 @@ private:
         auto* x = static_cast<Exchange*>(self);
         if (Multi::get().abandoned(x)) return 0;
         if (!x->head_.line(data, size)) return 0;
+        if (x->head_.whole && x->head_.length && x->body_in_.capacity() == 0 &&
+            x->head_.response.header("content-encoding").isEmpty()) {
+            const qint64 announced = x->head_.length->toLongLong();
+            if (announced > 0 && announced <= kMaxApiBody) x->body_in_.reserve(static_cast<qsizetype>(announced));
+        }
         if (x->head_.whole && x->request_.limitUntilHead && !x->stalling_) {
             x->stalling_ = true;
             x->guard_.start(x->request_.stallLimit);
