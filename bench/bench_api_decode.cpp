@@ -12,7 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 
+#include <dlfcn.h>
+#include <httplib.h>
+#include <time.h>
+
 #include "bench_support.h"
+#include "core/http_transport.h"
+#include "platform/network.h"
 #include "core/api_client.h"
 #include "fakestore/server.h"
 #include "services/products_service.h"
@@ -157,6 +163,134 @@ void BM_ParseProductPageOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_ParseProductPageOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The window thread's CPU per exchange through the network facility: a small GET, a sale POST
+// and a catalogue page, one at a time and six in flight. The floor is the same requests from a
+// bare client (cpp-httplib, one kept connection) on the same thread, in the same run. When
+// KAVREL_COMPARE_NETWORK_PLUGIN names another build of the network plugin, its exchanges run
+// interleaved with ours, round by round, and the ratio is reported beside the floor's.
+// Args: what (0 small GET, 1 sale POST, 2 page), requests in flight.
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+net::Facility* comparedFacility() {
+    static net::Facility* other = []() -> net::Facility* {
+        const QByteArray path = qgetenv("KAVREL_COMPARE_NETWORK_PLUGIN");
+        if (path.isEmpty()) return nullptr;
+        void* library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        auto entry = reinterpret_cast<void* (*)()>(dlsym(library, "kavrel_plugin_facility"));
+        return entry ? static_cast<net::Facility*>(entry()) : nullptr;
+    }();
+    return other;
+}
+
+void BM_TransportCpu(benchmark::State& state) {
+    const int what = static_cast<int>(state.range(0));
+    const int inFlight = static_cast<int>(state.range(1));
+    fakestore::Server server;
+    if (!server.start()) {
+        state.SkipWithError("the fake server did not start");
+        return;
+    }
+    const std::string small = R"({"data":{"id":"s-1","status":"open","opened_at":"2026-12-14T09:00:00Z","opening_balance":0}})";
+    const std::string page = productPage(1850).dump();
+    const std::string sale = R"({"data":{"id":"t-1","invoice_number":"POS-000123","total":125000.5,"status":"completed"}})";
+    server.on("GET", "/api/v1/small", [&](const fakestore::Request&) { return fakestore::Response::text(small, 200, "application/json"); });
+    server.on("GET", "/api/v1/page", [&](const fakestore::Request&) { return fakestore::Response::text(page, 200, "application/json"); });
+    server.on("POST", "/api/v1/sale", [&](const fakestore::Request&) { return fakestore::Response::text(sale, 201, "application/json"); });
+    const char* path = what == 0 ? "/api/v1/small" : what == 1 ? "/api/v1/sale" : "/api/v1/page";
+    const std::string saleBody = R"({"pos_session_id":"s-1","payment_method":"cash","items":[{"variant_id":"v-1","quantity":2,"unit_price":62500.25}],"discount_amount":0,"paid_amount":125000.5,"client_reference":"7d1c2c1e-5b7e-4a53-9a51-6f1f4e2b9c10","sold_at":"2026-12-14T09:00:00.000Z"})";
+    const http::Headers headers{{"Accept", "application/json"}, {"Content-Type", "application/json"},
+                                {"X-Tenant-Subdomain", "demo"}, {"Authorization", "Bearer bench-token-0123456789"}};
+    const int perRound = what == 2 ? 12 : 240;
+
+    const auto through = [&](net::Facility* network) -> QCoro::Task<int> {
+        int ok = 0;
+        for (int sent = 0; sent < perRound; sent += inFlight) {
+            std::vector<QCoro::Task<net::Exchanged>> running;
+            for (int i = 0; i < inFlight; ++i) {
+                http::Request request;
+                request.method = what == 1 ? "POST" : "GET";
+                request.url = QUrl(QString::fromStdString(server.origin()) + QLatin1String(path));
+                request.headers = headers;
+                if (what == 1) request.body = QByteArray::fromStdString(saleBody);
+                running.push_back(network->exchange(std::move(request)));
+            }
+            for (auto& task : running) {
+                const net::Exchanged out = co_await std::move(task);
+                if (out.fault == net::Fault::None && out.response.status < 300) ++ok;
+            }
+        }
+        co_return ok;
+    };
+    httplib::Client plain(server.origin());
+    plain.set_keep_alive(true);
+    plain.set_tcp_nodelay(true);
+    httplib::Headers plainHeaders;
+    for (const auto& [name, value] : headers) plainHeaders.emplace(name.toStdString(), value.toStdString());
+    const auto floor = [&] {
+        int ok = 0;
+        for (int i = 0; i < perRound; ++i) {
+            auto res = what == 1 ? plain.Post(path, plainHeaders, saleBody, "application/json") : plain.Get(path, plainHeaders);
+            if (res && res->status < 300) ++ok;
+        }
+        return ok;
+    };
+
+    net::Facility* ours = net::facility();
+    net::Facility* other = comparedFacility();
+    double oursUs = 0, otherUs = 0, floorUs = 0;
+    int64_t oursOk = 0, otherOk = 0, floorOk = 0;
+    // Connections made before the measuring: the cost of a kept connection is what is compared.
+    (void)runToEnd(through(ours));
+    if (other) (void)runToEnd(through(other));
+    int round = 0;
+    for (auto _ : state) {
+        const auto measureOurs = [&] {
+            const double t0 = threadCpuUs();
+            oursOk += runToEnd(through(ours));
+            oursUs += threadCpuUs() - t0;
+        };
+        const auto measureOther = [&] {
+            if (!other) return;
+            const double t0 = threadCpuUs();
+            otherOk += runToEnd(through(other));
+            otherUs += threadCpuUs() - t0;
+        };
+        if (round++ % 2 == 0) {
+            measureOurs();
+            measureOther();
+        } else {
+            measureOther();
+            measureOurs();
+        }
+        const double t0 = threadCpuUs();
+        floorOk += floor();
+        floorUs += threadCpuUs() - t0;
+    }
+    if (oursOk > 0 && floorOk > 0) {
+        state.counters["ours_cpu_us_per_request"] = oursUs / static_cast<double>(oursOk);
+        state.counters["floor_cpu_us_per_request"] = floorUs / static_cast<double>(floorOk);
+        state.counters["ours_over_floor"] = (oursUs / oursOk) / (floorUs / floorOk);
+    }
+    if (otherOk > 0 && oursOk > 0) {
+        state.counters["other_cpu_us_per_request"] = otherUs / static_cast<double>(otherOk);
+        state.counters["ours_over_other"] = (oursUs / oursOk) / (otherUs / otherOk);
+        state.counters["other_over_floor"] = (otherUs / otherOk) / (floorUs / floorOk);
+    }
+    state.counters["answer_bytes"] = static_cast<double>(what == 0 ? small.size() : what == 1 ? sale.size() : page.size());
+    state.counters["load_avg_1m"] = [] {
+        double load[1] = {0};
+        return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+    }();
+    server.stop();
+}
+BENCHMARK(BM_TransportCpu)->Args({0, 1})->Args({0, 6})->Args({1, 1})->Args({1, 6})->Args({2, 1})
+    ->Iterations(12)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

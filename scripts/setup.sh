@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-noto-color-emoji
   qt6-charts-dev libqt6opengl6-dev
   libxlsxwriter-dev
+  libcurl4-openssl-dev libcurl4-doc
+  nginx
 )
 
 missing=()

@@ -45,6 +45,7 @@ struct Outgoing {
     std::optional<MultipartBody> multipart;
     std::chrono::milliseconds limit{30000};
     bool limitUntilHead = false;  // the limit ends when the response head arrives
+    bool repeatable = false;      // carries its own client reference
 };
 
 using Answer = http::Response;
@@ -83,6 +84,7 @@ QCoro::Task<Answer> transfer(Outgoing out) {
     request.headers = std::move(out.headers);
     request.limit = out.limit;
     request.limitUntilHead = out.limitUntilHead;
+    request.repeatable = out.repeatable;
     if (out.multipart) {
         QByteArray bytes;
         encodeMultipart(*out.multipart, request.headers, bytes);
@@ -218,6 +220,9 @@ Outgoing jsonRequest(const char* method, const QString& path, std::optional<Json
     out.method = method;
     out.url = storeUrl(path, query);
     out.headers = standardHeaders(true);
+    // A sale, shift or payment names itself: the store records one per reference, so it
+    // may be sent again when a kept connection turns out closed.
+    out.repeatable = body && body->is_object() && body->contains("client_reference");
     if (body) out.body = QByteArray::fromStdString(body->dump());
     out.limit = limit;
     return out;

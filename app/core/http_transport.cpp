@@ -8,10 +8,22 @@
 
 namespace http {
 
+namespace {
+
+// Where the request went, without its query: the log keeps no search term, token or body.
+QString target(const Request& request) {
+    return QString::fromLatin1(request.method) + QLatin1Char(' ') +
+           request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+}  // namespace
+
 QCoro::Task<Response> exchange(Request request) {
     net::Facility* network = net::facility();
     if (!network) throw ApiException(ApiException::kNoConnection);
+    const QString where = target(request);
     net::Exchanged out = co_await network->exchange(std::move(request));
+    if (out.fault != net::Fault::None) DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(where, out.error));
     switch (out.fault) {
         case net::Fault::None:
             break;
@@ -19,7 +31,10 @@ QCoro::Task<Response> exchange(Request request) {
             throw ApiException(ApiException::kTimeout);
         case net::Fault::Protocol:
             throw ApiException(ApiException::kClientFailure);
+        case net::Fault::Certificate:
+            throw ApiException(kUnsafeConnection);
         case net::Fault::NoConnection:
+        case net::Fault::Cancelled:
             throw ApiException(ApiException::kNoConnection);
     }
     co_return std::move(out.response);

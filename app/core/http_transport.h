@@ -1,23 +1,31 @@
 #pragma once
 
-// The program's own HTTP/1.1 client for the store and central APIs: kept-alive connections
-// per origin (TLS through the system's trust store), on the window's thread. It lives in the
+// The program's HTTP client for the store and central APIs (libcurl on the window's thread:
+// kept-alive connections per origin, TLS against the system's trust store). It lives in the
 // network plugin (platform/network.h), loaded with the first request.
 
 #include <QCoroTask>
+#include <QString>
 
 #include "platform/network.h"
 
 namespace http {
 
+// The failure's text when the server's certificate was refused: what answered may not be the
+// store (a network that intercepts, or a device whose date is wrong).
+inline const QString kUnsafeConnection = QStringLiteral("الاتصال غير آمن — تحقق من تاريخ الجهاز ووقته أو من الشبكة.");
+
 // Sends the request and reads the whole answer. Throws ApiException: kNoConnection when no
-// server answered (refused, unreachable, an untrusted certificate, a connection closed before
-// the answer was whole), kTimeout when the limit ran out, kClientFailure for what cannot be
-// sent (another scheme) or read (a malformed answer).
+// server answered (refused, unreachable, a proxy that failed, a connection closed before the
+// answer was whole, or the caller gone), http::kUnsafeConnection when the server's certificate was
+// refused, kTimeout when the limit ran out, kClientFailure for what cannot be sent (another
+// scheme) or read (a malformed or oversized answer). Every failure is logged with its reason,
+// never with the token or a body.
 //
 // A kept-alive connection the server closed while it lay idle is found out only by using it:
-// when such a connection ends without a byte of answer, the request goes once more on a new
-// connection. Never on a new connection that ends that way: the server may have acted on it.
+// when such a connection ends without a byte of answer, a request that is safe to repeat (a
+// read, or one carrying its own client reference) goes once more on a new connection; any
+// other fails, as a request on a new connection that ends that way: the server may have acted.
 QCoro::Task<Response> exchange(Request request);
 
 // Closes the idle connections (a test that changes servers, or the application's end).

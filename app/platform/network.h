@@ -1,9 +1,9 @@
 #pragma once
 
-// The network, in its plugin (kavrel_network): the program's HTTP client and Qt's network
-// access for pictures and feeds from elsewhere. Qt Network brings Kerberos, libproxy and
-// half a dozen more libraries, and nothing goes on the network before the first frame, so it
-// is loaded with the first request rather than with the program.
+// The network, in its plugin (kavrel_network): the program's HTTP client for its APIs and for
+// pictures and feeds from elsewhere, on libcurl. libcurl and its TLS library are loaded with
+// the first request rather than with the program: nothing goes on the network before the
+// first frame.
 //
 // What a plugin knows of the module is this interface: it throws nothing of the module's own
 // and calls nothing in it.
@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -33,6 +34,13 @@ struct Request {
     std::optional<QByteArray> body;  // none: no body and no length
     std::chrono::milliseconds limit{30000};
     bool limitUntilHead = false;  // the limit ends when the answer's head arrives
+    // After the head, an answer from which nothing arrives for this long is given up.
+    std::chrono::milliseconds stallLimit{30000};
+    // Carries its own client reference, which the server records once: safe to send again.
+    bool repeatable = false;
+    // When set and gone before the answer, the request is abandoned (Fault::Cancelled).
+    QPointer<QObject> caller;
+    QList<QByteArray> extraCaPem;  // certificates trusted besides the system's (a test's server)
 };
 
 // An answer with a status; transport failures never get this far.
@@ -56,14 +64,17 @@ namespace net {
 
 inline constexpr const char* kPlugin = "kavrel_network";
 
-enum class Fault { None, NoConnection, Timeout, Protocol };
+// Certificate: the server's certificate was refused (untrusted, expired, another host's).
+// Cancelled: the request's caller went first.
+enum class Fault { None, NoConnection, Timeout, Protocol, Certificate, Cancelled };
 
 struct Exchanged {
     Fault fault = Fault::None;
     http::Response response;  // when there is no fault
+    QString error;            // why it failed, in the HTTP library's words; never a header or body
 };
 
-// A plain download from the web through Qt's network access manager.
+// A plain download from the web.
 struct Fetch {
     QUrl url;
     http::Headers headers;
@@ -72,7 +83,7 @@ struct Fetch {
     std::function<bool(const QUrl&)> allowRedirect;
     std::chrono::milliseconds limit{0};      // for the whole download; 0: none
     std::chrono::milliseconds idleLimit{0};  // with nothing arriving; 0: none
-    qint64 maxBytes = -1;                    // announced or arrived; -1: any
+    qint64 maxBytes = -1;                    // announced or arrived; -1: the facility's own cap
     QList<QByteArray> extraCaPem;            // certificates trusted besides the system's
     std::function<void(qint64 received, qint64 total)> progress;
 };
@@ -82,7 +93,7 @@ struct Fetched {
     End end = End::Failed;
     int status = 0;  // 0 when no answer came
     QByteArray body;
-    QString error;  // Qt's text, when it failed
+    QString error;  // the HTTP library's text, when it failed
 };
 
 // A running download: abort() ends it, which then reports a failure.
@@ -104,7 +115,7 @@ public:
     virtual std::unique_ptr<FetchJob> fetch(Fetch fetch, QObject* context, std::function<void(Fetched)> done) = 0;
 };
 
-// Loaded on first use; nullptr when the plugin or Qt Network cannot be loaded.
+// Loaded on first use; nullptr when the plugin or libcurl cannot be loaded.
 Facility* facility();
 
 // Only if already loaded.

@@ -31,12 +31,13 @@ constexpr int kLocalResults = 20;
 bool noNetwork(const ApiException& e) { return !e.statusCode.has_value(); }
 
 // A money post whose outcome is unknown: it never arrived, its answer was lost (a gateway's
-// 5xx, a dropped connection), or the success could not be read. Only a refusal (4xx) is
-// known not to have been recorded.
+// 5xx, a dropped connection), the success could not be read, or something between sent it
+// elsewhere (a redirect, which is not followed: a network's login page). Only a refusal (4xx)
+// is known not to have been recorded.
 bool outcomeUnknown(const ApiException& e) {
     if (!e.statusCode) return true;
     const int status = *e.statusCode;
-    return status >= 500 || (status >= 200 && status < 300);
+    return status >= 500 || (status >= 200 && status < 400);
 }
 
 // Written with exactly two decimals, halves away from zero, and read back.

@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,12 +39,12 @@ double leniently(const Json& v) {
 
 bool isLocalShift(const QString& id) { return id.isEmpty() || id == PosService::kOfflineSession; }
 
-// No answer, an answer that says "not now", or a success that could not be read (a
-// network's login page): the run stops and keeps the operation.
+// No answer, an answer that says "not now", a success that could not be read, or a redirect
+// (a network's login page): the run stops and keeps the operation.
 bool stopsTheRun(const ApiException& e) {
     if (!e.statusCode) return true;
     const int status = *e.statusCode;
-    return status == 401 || status == 429 || status >= 500 || (status >= 200 && status < 300);
+    return status == 401 || status == 429 || status >= 500 || (status >= 200 && status < 400);
 }
 
 struct RunFlag {
@@ -124,30 +125,6 @@ QCoro::Task<bool> SyncService::replay(const PendingOp& op, std::optional<QString
         std::optional<double> alt;
         if (!json::field(p, "alt_opening").is_null()) alt = leniently(json::field(p, "alt_opening"));
         shiftId = co_await resolveSession(true, leniently(json::field(p, "opening_balance")), warehouse, alt);
-        co_return true;
-    }
-
-    if (op.type == QLatin1String("sale")) {
-        QString sessionId = formatters::asString(json::field(p, "pos_session_id"));
-        if (isLocalShift(sessionId)) {
-            if (!shiftId) shiftId = co_await resolveSession(true);
-            sessionId = shiftId.value_or(QString());
-        }
-        Json body = p;
-        body["pos_session_id"] = sessionId.toStdString();
-        bool closedShift = false;
-        try {
-            (void)co_await ApiClient::post(kSyncTransactions, body);
-        } catch (const ApiException& e) {
-            if (e.statusCode != 422 || !e.message.contains(QStringLiteral("مغلقة"))) throw;
-            closedShift = true;
-        }
-        if (closedShift) {
-            // The shift was closed on the server meanwhile: once more, into the open one.
-            shiftId = co_await resolveSession(true);
-            body["pos_session_id"] = shiftId.value_or(QString()).toStdString();
-            (void)co_await ApiClient::post(kSyncTransactions, body);
-        }
         co_return true;
     }
 
@@ -260,6 +237,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Sales go several at a time, as many as the connections the network keeps to the store: one
+// at a time, a replay waited a round trip per sale and reached two thirds of the store's rate.
+constexpr size_t kSalesInFlight = 6;
+
+// A sale on its way, answered when `post` completes (none: accepted).
+struct SaleInFlight {
+    const PendingOp* op;
+    QString shift;  // the shift its body names
+    Json body;
+    QCoro::Task<std::optional<ApiException>> post;
+};
+
+QCoro::Task<std::optional<ApiException>> postSale(Json body) {
+    try {
+        (void)co_await ApiClient::post(kSyncTransactions, std::move(body));
+    } catch (const ApiException& e) {
+        co_return e;
+    }
+    co_return std::nullopt;
+}
+
+bool isClosedShift(const ApiException& e) { return e.statusCode == 422 && e.message.contains(QStringLiteral("مغلقة")); }
+
+}  // namespace
+
 QCoro::Task<SyncOutcome> SyncService::run() {
     const std::vector<PendingOp> ops = co_await OfflineStore::queue();
     if (ops.empty()) co_return SyncOutcome{};
@@ -267,10 +271,59 @@ QCoro::Task<SyncOutcome> SyncService::run() {
     std::optional<QString> shiftId;
     int synced = 0;
     int rejected = 0;
+    bool stopped = false;
     SentOps sent;
+    std::deque<SaleInFlight> inFlight;
+    // A sale on its way may be recorded by the store: the cashier cannot delete it meanwhile.
+    struct ForgetInFlight {
+        std::deque<SaleInFlight>& sales;
+        ~ForgetInFlight() {
+            for (const SaleInFlight& s : sales) sentRefs().remove(s.op->ref);
+        }
+    } forget{inFlight};
+
+    // An operation's end: accepted, refused (kept with the server's message), or a sign that
+    // the server cannot take requests now (kept as it is, and nothing more is sent).
+    const auto settled = [&](const PendingOp& op, const std::optional<ApiException>& failure, bool counted) -> QCoro::Task<> {
+        if (!failure) {
+            // Each change is made on the queue as stored now, so operations queued or
+            // deleted during the run are kept as they are.
+            sent.add(op.ref);
+            if (counted) ++synced;
+            co_return;
+        }
+        sentRefs().remove(op.ref);
+        if (stopsTheRun(*failure)) {
+            stopped = true;
+            co_return;
+        }
+        (void)co_await OfflineStore::setOpError(op, failure->message);
+        ++rejected;
+    };
+    // The oldest sale on its way, to its end. Sales sent behind one that failed are still
+    // answered and counted: they left before the failure was known.
+    const auto settleOldest = [&]() -> QCoro::Task<> {
+        SaleInFlight sale = std::move(inFlight.front());
+        inFlight.pop_front();
+        std::optional<ApiException> failure = co_await std::move(sale.post);
+        if (failure && isClosedShift(*failure)) {
+            // The shift was closed on the server meanwhile: once more, into the open one (found
+            // once for all the sales that named the closed one).
+            try {
+                if (!shiftId || *shiftId == sale.shift) shiftId = co_await resolveSession(true);
+                sale.body["pos_session_id"] = shiftId.value_or(QString()).toStdString();
+                failure = co_await postSale(std::move(sale.body));
+            } catch (const ApiException& e) {
+                failure = e;
+            }
+        }
+        co_await settled(*sale.op, failure, true);
+    };
+
     const QString owner = OfflineStore::current();
     const uint64_t edits = OfflineStore::queueEdits();
     for (const PendingOp& op : ops) {
+        if (stopped) break;
         // Deleted by the cashier since the run read the queue: not sent. Asked of the
         // database only when the queue may have changed.
         if (OfflineStore::queueEdits() != edits || OfflineStore::current() != owner) {
@@ -278,6 +331,36 @@ QCoro::Task<SyncOutcome> SyncService::run() {
             if (!stillQueued) continue;
         }
 
+        if (op.type == QLatin1String("sale")) {
+            QString sessionId = formatters::asString(json::field(op.payload, "pos_session_id"));
+            if (isLocalShift(sessionId)) {
+                if (!shiftId) {
+                    std::optional<ApiException> failure;
+                    try {
+                        shiftId = co_await resolveSession(true);
+                    } catch (const ApiException& e) {
+                        failure = e;
+                    }
+                    if (failure) {
+                        co_await settled(op, failure, true);
+                        continue;
+                    }
+                }
+                sessionId = shiftId.value_or(QString());
+            }
+            Json body = op.payload;
+            body["pos_session_id"] = sessionId.toStdString();
+            sentRefs().insert(op.ref);
+            auto post = postSale(body);
+            inFlight.push_back(SaleInFlight{&op, sessionId, std::move(body), std::move(post)});
+            while (inFlight.size() >= kSalesInFlight) co_await settleOldest();
+            continue;
+        }
+
+        // The shift's opening and closing, and anything else, go alone, after every sale
+        // before them.
+        while (!inFlight.empty()) co_await settleOldest();
+        if (stopped) break;
         std::optional<ApiException> failure;
         bool counted = false;
         try {
@@ -285,22 +368,9 @@ QCoro::Task<SyncOutcome> SyncService::run() {
         } catch (const ApiException& e) {
             failure = e;
         }
-        if (failure && stopsTheRun(*failure)) {
-            co_await sent.drain();
-            if (synced > 0) announceCounted();
-            const int pending = co_await OfflineStore::pendingCount();
-            co_return SyncOutcome{synced, rejected, pending};
-        }
-        if (failure) {
-            (void)co_await OfflineStore::setOpError(op, failure->message);
-            ++rejected;
-            continue;
-        }
-        // Each change is made on the queue as stored now, so operations queued or
-        // deleted during the run are kept as they are.
-        sent.add(op.ref);
-        if (counted) ++synced;
+        co_await settled(op, failure, counted);
     }
+    while (!inFlight.empty()) co_await settleOldest();
     co_await sent.drain();
     if (synced > 0) announceCounted();
     const int pending = co_await OfflineStore::pendingCount();

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "api_fixture.h"
+#include "core/http_transport.h"
 
 using namespace api_test;
 using namespace std::chrono_literals;
@@ -257,8 +258,9 @@ TEST_F(ApiRequests, RefusesAServerWhoseCertificateItDoesNotTrust) {
     useOrigin(tls.origin());
     signedIn();
 
+    // Said as what it is: not a missing network but a connection that is not safe.
     const ApiException e = apiFailure(ApiClient::get(QStringLiteral("/dashboard/me")));
-    EXPECT_EQ(e.message, ApiException::kNoConnection);
+    EXPECT_EQ(e.message, http::kUnsafeConnection);
     EXPECT_FALSE(e.statusCode.has_value());
     EXPECT_TRUE(tls.requests().empty());  // nothing, the token least of all, crossed the handshake
 }

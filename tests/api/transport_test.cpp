@@ -1,10 +1,9 @@
 // The program's HTTP client against a server that writes raw bytes: how answers are framed and
 // decoded, when a connection is kept, reused, retried or given up, and how many are opened.
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,9 +11,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <zlib.h>
+#include <QCoroTimer>
 
 #include "core/api_exception.h"
+#include "core/desktop_log.h"
 #include "core/http_transport.h"
 #include "fakestore/fakestore.h"
 #include "support/harness.h"
@@ -113,6 +115,12 @@ QByteArray compressed(const QByteArray& data, int windowBits) {
     out.truncate(static_cast<qsizetype>(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+QByteArray pem(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
 }
 
 http::Request get(const QUrl& url, std::chrono::milliseconds limit = 5s) {
@@ -334,14 +342,11 @@ TEST_F(Transport, SpeaksTlsToAServerItTrustsAndKeepsTheConnection) {
     fakestore::Server tls(cert, key);
     ASSERT_TRUE(tls.start());
     tls.on("*", ".*", [](const fakestore::Request& r) { return fakestore::Response::json({{"got", r.body}}); });
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
-    QSslConfiguration::setDefaultConfiguration(trusting);
 
     http::Request request = get(QUrl(QString::fromStdString(tls.origin() + "/x")));
     request.method = "POST";
     request.body = QByteArray("sale");
+    request.extraCaPem = {pem(cert)};
     for (int i = 0; i < 3; ++i) {
         const http::Response answer = harness::runTask(http::exchange(request));
         EXPECT_EQ(answer.status, 200);
@@ -349,7 +354,253 @@ TEST_F(Transport, SpeaksTlsToAServerItTrustsAndKeepsTheConnection) {
     }
     EXPECT_EQ(tls.requests().size(), 3u);
     EXPECT_EQ(http::idleConnectionCount(), 1);
-    QSslConfiguration::setDefaultConfiguration(before);
+}
+
+}  // namespace
+
+namespace {
+
+// A server's answer that the counter must survive: each ends as a failure of the request and
+// never as memory the program cannot get.
+TEST_F(Transport, RefusesAnswersTooLargeToHold) {
+    // 1 GiB of zeros, compressed to about a megabyte.
+    QByteArray bomb;
+    {
+        z_stream stream{};
+        ASSERT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        QByteArray zeros(1 << 20, '\0');
+        char out[1 << 16];
+        for (int block = 0; block < 1024; ++block) {
+            stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+            stream.avail_in = static_cast<uInt>(zeros.size());
+            const int flush = block == 1023 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(out);
+                stream.avail_out = sizeof out;
+                deflate(&stream, flush);
+                bomb.append(out, static_cast<qsizetype>(sizeof out - stream.avail_out));
+            } while (stream.avail_out == 0);
+        }
+        deflateEnd(&stream);
+    }
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a gzip bomb", {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(bomb.size()) +
+                             "\r\n\r\n" + bomb}},
+        {"a body announced as 2^63-1 bytes and streamed",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n", QByteArray(64 * 1024, 'x'),
+          QByteArray(64 * 1024, 'x')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        server.script = [&c](int, int) { return Reply{c.pieces, false}; };
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(failureOf(get(server.url(), 20s)), ApiException::kClientFailure);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // Refused at the cap: not a gigabyte held.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300L * 1024) << "KiB";
+    }
+}
+
+TEST_F(Transport, AnAnswerThatStopsComingEndsAtItsLimit) {
+    struct Case {
+        const char* name;
+        bool untilHead;
+        std::vector<QByteArray> pieces;  // then nothing, and the connection stays open
+    };
+    const std::vector<Case> cases = {
+        {"no head", false, {}},
+        {"a head and part of the body", false, {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"}},
+        {"an upload's answer stalled after its head", true, {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"}},
+        {"an upload's endless chunks stalled", true, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        server.script = [&c](int, int) { return Reply{c.pieces, false}; };
+        http::Request upload = get(server.url(), 400ms);
+        upload.method = "POST";
+        upload.body = QByteArray("{}");
+        upload.limitUntilHead = c.untilHead;
+        upload.stallLimit = 400ms;
+        EXPECT_EQ(failureOf(upload), ApiException::kTimeout);
+    }
+}
+
+TEST_F(Transport, ResendsOnAKeptConnectionFoundClosedOnlyWhatIsSafeToRepeat) {
+    struct Case {
+        const char* name;
+        QByteArray method;
+        bool repeatable;
+        bool resent;
+    };
+    const std::vector<Case> cases = {
+        {"a read", "GET", false, true},
+        {"a sale with its client reference", "POST", true, true},
+        {"a change without one", "POST", false, false},
+        {"a deletion", "DELETE", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        std::map<int, int> perConnection;
+        server.script = [&](int, int connection) {
+            return ++perConnection[connection] == 2 ? Reply::hangUp() : Reply::ok("ok");
+        };
+        EXPECT_EQ(harness::runTask(http::exchange(get(server.url()))).body, "ok");
+        http::Request request = get(server.url());
+        request.method = c.method;
+        request.repeatable = c.repeatable;
+        if (c.method == "POST") request.body = QByteArray("{\"client_reference\":\"r-1\"}");
+        EXPECT_EQ(failureOf(request), c.resent ? QString() : ApiException::kNoConnection);
+        EXPECT_EQ(server.requests, c.resent ? 3 : 2);
+    }
+}
+
+TEST_F(Transport, AKeptConnectionDroppedSilentlyIsNotUsedPastItsIdleAge) {
+    // The first connection answers once and then nothing, as one a router forgot without a
+    // word; a new connection answers.
+    qputenv("KAVREL_HTTP_IDLE_AGE_MS", "1000");
+    RawServer server;
+    int served = 0;
+    server.script = [&served](int, int connection) {
+        if (connection == 0 && served++ > 0) return Reply{{}, false, 0};
+        return Reply::ok("ok");
+    };
+    EXPECT_EQ(harness::runTask(http::exchange(get(server.url()))).body, "ok");
+    harness::runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(2500ms); }());
+    // On the forgotten connection it would wait its whole limit.
+    EXPECT_EQ(failureOf(get(server.url(), 2s)), QString());
+    EXPECT_EQ(server.connections, 2);
+    qunsetenv("KAVREL_HTTP_IDLE_AGE_MS");
+}
+
+TEST_F(Transport, ARedirectIsAnAnswerNotFollowed) {
+    RawServer server;
+    server.script = [](int, int) {
+        return Reply{{"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n"}};
+    };
+    http::Request sale = get(server.url(QStringLiteral("/api/v1/dashboard/pos/transactions")));
+    sale.method = "POST";
+    sale.repeatable = true;
+    sale.body = QByteArray("{\"client_reference\":\"r-1\"}");
+    const http::Response answer = harness::runTask(http::exchange(sale));
+    EXPECT_EQ(answer.status, 302);
+    EXPECT_EQ(answer.header("location"), "/elsewhere");
+    EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(Transport, AbandonsTheRequestOfACallerThatWent) {
+    RawServer server;
+    server.script = [](int, int) { return Reply::ok("ok", 500); };
+    auto* page = new QObject();
+    QTimer::singleShot(50, page, [page] { delete page; });
+    http::Request request = get(server.url());
+    request.caller = page;
+    EXPECT_EQ(failureOf(request), ApiException::kNoConnection);
+    // The connection it was on is closed, not left with an answer on its way.
+    EXPECT_EQ(http::idleConnectionCount(), 0);
+}
+
+// A proxy for "CONNECT host:port": it opens the tunnel and then passes bytes both ways.
+class ConnectProxy {
+public:
+    QList<QByteArray> asked;
+
+    ConnectProxy() {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) tunnel(client);
+        });
+    }
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(server_.serverPort()); }
+
+private:
+    void tunnel(QTcpSocket* client) {
+        auto head = std::make_shared<QByteArray>();
+        auto* upstream = new QTcpSocket(client);
+        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        QObject::connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        QObject::connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        QObject::connect(upstream, &QTcpSocket::connected, client, [client] {
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        });
+        QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, upstream, head] {
+            if (upstream->state() != QAbstractSocket::UnconnectedState) {
+                upstream->write(client->readAll());
+                return;
+            }
+            *head += client->readAll();
+            const qsizetype end = head->indexOf("\r\n\r\n");
+            if (end < 0) return;
+            const QByteArray line = head->left(head->indexOf("\r\n"));
+            asked << line;
+            const QList<QByteArray> parts = line.split(' ');
+            const QList<QByteArray> hostPort = parts.value(1).split(':');
+            if (parts.value(0) != "CONNECT" || hostPort.size() != 2) {
+                client->disconnectFromHost();
+                return;
+            }
+            upstream->connectToHost(QString::fromLatin1(hostPort[0]), hostPort[1].toUShort());
+        });
+    }
+
+    QTcpServer server_;
+};
+
+TEST_F(Transport, GoesThroughTheProxyTheEnvironmentNames) {
+    QTemporaryDir dir;
+    const auto [cert, key] = fakestore::makeSelfSignedCert(dir.path().toStdString());
+    fakestore::Server tls(cert, key);
+    ASSERT_TRUE(tls.start());
+    tls.on("*", ".*", [](const fakestore::Request&) { return fakestore::Response::json({{"ok", true}}); });
+    ConnectProxy proxy;
+    const QByteArray noProxy = qgetenv("no_proxy"), noProxyUpper = qgetenv("NO_PROXY");
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    qputenv("https_proxy", proxy.url());
+
+    http::Request request = get(QUrl(QString::fromStdString(tls.origin() + "/x")));
+    request.extraCaPem = {pem(cert)};
+    EXPECT_EQ(failureOf(request), QString());
+    http::closeIdleConnections();
+
+    qunsetenv("https_proxy");
+    if (!noProxy.isEmpty()) qputenv("no_proxy", noProxy);
+    if (!noProxyUpper.isEmpty()) qputenv("NO_PROXY", noProxyUpper);
+    ASSERT_EQ(proxy.asked.size(), 1);
+    EXPECT_TRUE(proxy.asked[0].startsWith("CONNECT 127.0.0.1:")) << proxy.asked[0].toStdString();
+    EXPECT_EQ(tls.requests().size(), 1u);
+}
+
+TEST_F(Transport, RefusesACertificateOfAnotherHostWithItsOwnTextAndLogsWhy) {
+    harness::runTask(DesktopLog::init());
+    QTemporaryDir dir;
+    const auto [cert, key] = fakestore::makeSelfSignedCert(dir.path().toStdString(), "DNS:other.example");
+    fakestore::Server tls(cert, key);
+    ASSERT_TRUE(tls.start());
+    tls.on("*", ".*", [](const fakestore::Request&) { return fakestore::Response::json({{"ok", true}}); });
+
+    http::Request sale = get(QUrl(QString::fromStdString(tls.origin() + "/api/v1/sales?q=secret-term")));
+    sale.method = "POST";
+    sale.headers = {{"Authorization", "Bearer token-123"}};
+    sale.body = QByteArray("{\"total\":\"body-456\"}");
+    sale.extraCaPem = {pem(cert)};  // trusted, yet for another name
+    EXPECT_EQ(failureOf(sale), http::kUnsafeConnection);
+    EXPECT_TRUE(tls.requests().empty());
+
+    QFile log(DesktopLog::filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("POST https://127.0.0.1:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("127.0.0.1'")) << text.toStdString();  // the name the certificate lacks
+    for (const char* secret : {"token-123", "body-456", "secret-term"}) EXPECT_FALSE(text.contains(secret)) << secret;
 }
 
 }  // namespace

@@ -218,6 +218,7 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
         {"502 after the store committed", faults(502, 0, 0), 1},
         {"504 after the store committed", faults(504, 0, 0), 1},
         {"a login page answers 200", faults(200, 0, 0), 1},
+        {"a redirect answers, and is not followed", faults(302, 0, 0), 1},
         {"connection dropped after sending", faults(0, 0, 1), 1},
         {"connection dropped before the store", faults(0, 1, 0), 0},
     };

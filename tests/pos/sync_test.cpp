@@ -113,12 +113,16 @@ TEST_F(SyncSeededTest, ServerShiftsAreReusedOrOpenedAsNeeded) {
 
 class SyncScriptedTest : public PosTest {
 protected:
-    // The n-th sale POST (1-based) answers with `failure`; the others are recorded. A dropped
-    // connection stays dropped, since the network stack resends a request once by itself.
+    // The sale "s<n>" answers with `failure`; the others are recorded. A dropped connection
+    // stays dropped for the sales after it, since the network stack resends a request once by
+    // itself. Told by the sale's reference: several sales are on their way at once, and they
+    // may arrive in any order.
     void failSale(int n, fakestore::Response failure, int delayMs = 0) {
-        server.on("POST", api("/dashboard/pos/transactions"), [this, n, failure, delayMs](const fakestore::Request&) {
-            const int count = ++posts;
-            if (count == n || (failure.drop && count > n)) return failure;
+        server.on("POST", api("/dashboard/pos/transactions"), [this, n, failure, delayMs](const fakestore::Request& r) {
+            ++posts;
+            const std::string ref = Json::parse(r.body).value("client_reference", "");
+            const int index = ref.size() > 1 ? std::atoi(ref.c_str() + 1) : 0;
+            if (index == n || (failure.drop && index > n)) return failure;
             fakestore::Response ok = fakestore::Response::json({{"data", {{"id", "tx"}}}}, 201);
             ok.delayMs = delayMs;
             return ok;
@@ -143,16 +147,20 @@ TEST_F(SyncScriptedTest, StopsOrGoesOnByTheKindOfFailure) {
         r.drop = true;
         return r;
     }();
+    // Ten sales, six on their way at once: when the third fails, the fourth to the eighth have
+    // left already (each is answered and counted once) and nothing after them is sent.
+    const std::vector<std::string> afterTheWindow{"s3", "s9", "s10"};
+    const std::vector<std::string> fromTheThird{"s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     const Case cases[] = {
-        {"server error", fakestore::Response::json({{"message", "x"}}, 500), {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
-        {"too many requests", fakestore::Response::json({{"message", "x"}}, 429), {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
-        {"no network", dropped, {2, 0, 3}, {"s3", "s4", "s5"}, std::nullopt},
+        {"server error", fakestore::Response::json({{"message", "x"}}, 500), {7, 0, 3}, afterTheWindow, std::nullopt},
+        {"too many requests", fakestore::Response::json({{"message", "x"}}, 429), {7, 0, 3}, afterTheWindow, std::nullopt},
+        {"no network", dropped, {2, 0, 8}, fromTheThird, std::nullopt},
         // A network's login page answering 200: the sale may never have reached the store.
-        {"unreadable success", fakestore::Response::text("<html>سجّل دخولك</html>", 200, "text/html"), {2, 0, 3},
-         {"s3", "s4", "s5"}, std::nullopt},
-        {"refused", fakestore::Response::json({{"message", "الكمية غير متوفرة."}}, 422), {4, 1, 1}, {"s3"},
+        {"unreadable success", fakestore::Response::text("<html>سجّل دخولك</html>", 200, "text/html"), {7, 0, 3},
+         afterTheWindow, std::nullopt},
+        {"refused", fakestore::Response::json({{"message", "الكمية غير متوفرة."}}, 422), {9, 1, 1}, {"s3"},
          QStringLiteral("الكمية غير متوفرة.")},
-        {"conflict", fakestore::Response::json({{"message", "تعارض في البيانات."}}, 409), {4, 1, 1}, {"s3"},
+        {"conflict", fakestore::Response::json({{"message", "تعارض في البيانات."}}, 409), {9, 1, 1}, {"s3"},
          QStringLiteral("تعارض في البيانات.")},
     };
     for (const Case& c : cases) {
@@ -160,29 +168,33 @@ TEST_F(SyncScriptedTest, StopsOrGoesOnByTheKindOfFailure) {
         runTask(OfflineStore::clearAll());
         posts = 0;
         failSale(3, c.failure);
-        queueSales(5);
+        queueSales(10);
         EXPECT_EQ(runTask(SyncService::syncPending()), c.outcome);
         const auto left = runTask(OfflineStore::queue());
         EXPECT_EQ(refsOf(left), c.left);
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(left[0].error, c.error);
+        // (A dropped sale may be resent once by the network stack.)
+        if (!c.failure.drop) EXPECT_EQ(posts.load(), c.outcome.rejected ? 10 : 8);
     }
 }
 
 TEST_F(SyncScriptedTest, ChangesDuringARunSurviveAndASecondRunSendsNothing) {
     failSale(0, {}, /*delayMs=*/150);
-    queueSales(3);
+    queueSales(8);
     auto running = SyncService::syncPending();
     EXPECT_TRUE(SyncService::isRunning());
     // Timer and button together: the second call returns at once without sending.
-    EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{0, 0, 3}));
-    // Meanwhile a sale is queued and the cashier deletes the last queued one.
+    EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{0, 0, 8}));
+    // Meanwhile a sale is queued, the cashier deletes the last queued one, and tries to delete
+    // one on its way, which the store may record.
     ASSERT_TRUE(runTask(OfflineStore::enqueue(queuedSale("late"))));
-    runTask(PosService::deletePendingOp(QStringLiteral("s3")));
+    runTask(PosService::deletePendingOp(QStringLiteral("s8")));
+    runTask(PosService::deletePendingOp(QStringLiteral("s1")));
 
-    EXPECT_EQ(runTask(std::move(running)), (SyncOutcome{2, 0, 1}));
+    EXPECT_EQ(runTask(std::move(running)), (SyncOutcome{7, 0, 1}));
     EXPECT_FALSE(SyncService::isRunning());
-    EXPECT_EQ(posts.load(), 2);  // s3 was deleted before its turn: never sent
+    EXPECT_EQ(posts.load(), 7);  // s8 was deleted before its turn: never sent; s1 went, once
     EXPECT_EQ(refsOf(runTask(OfflineStore::queue())), std::vector<std::string>{"late"});
 }
 

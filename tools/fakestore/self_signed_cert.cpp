@@ -41,6 +41,10 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 std::pair<std::string, std::string> makeSelfSignedCert(const std::string& dir) {
+  return makeSelfSignedCert(dir, "IP:127.0.0.1,DNS:localhost");
+}
+
+std::pair<std::string, std::string> makeSelfSignedCert(const std::string& dir, const std::string& altNames) {
   std::filesystem::create_directories(dir);
   const std::string certPath = (std::filesystem::path(dir) / "cert.pem").string();
   const std::string keyPath = (std::filesystem::path(dir) / "key.pem").string();
@@ -69,7 +73,7 @@ std::pair<std::string, std::string> makeSelfSignedCert(const std::string& dir) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-  for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+  for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, altNames.c_str()},
                                    std::pair{NID_basic_constraints, "critical,CA:TRUE"},
                                    std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"},
                                    std::pair{NID_ext_key_usage, "serverAuth"}}) {

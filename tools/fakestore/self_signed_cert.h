@@ -10,4 +10,8 @@ namespace fakestore {
 // Returns {certPath, keyPath}; throws std::runtime_error when OpenSSL fails.
 std::pair<std::string, std::string> makeSelfSignedCert(const std::string& dir);
 
+// The same for other names, as OpenSSL writes them ("DNS:other.example"): a certificate that
+// a client connecting to 127.0.0.1 must refuse.
+std::pair<std::string, std::string> makeSelfSignedCert(const std::string& dir, const std::string& altNames);
+
 }  // namespace fakestore
