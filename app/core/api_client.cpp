@@ -75,9 +75,20 @@ void encodeMultipart(const MultipartBody& body, Headers& headers, QByteArray& ou
     headers.emplace_back("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
 }
 
+// A header value that holds a line break or NUL would end the header early and let the rest
+// of it pass as headers (or a request) of its own.
+bool safeHeaderValue(const QByteArray& value) {
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
 // Sends the request and reads the whole answer. The time limit covers the whole
 // exchange (or, for uploads, the wait for the response head).
 QCoro::Task<Answer> transfer(Outgoing out) {
+    // Refused before anything is sent; not an ApiException, since no answer was missed.
+    for (const auto& [name, value] : out.headers) {
+        if (!safeHeaderValue(name) || !safeHeaderValue(value))
+            throw std::invalid_argument("refused to send a header holding a line break or NUL: " + name.toStdString());
+    }
     http::Request request;
     request.method = std::move(out.method);
     request.url = std::move(out.url);
@@ -328,7 +339,8 @@ bool ApiClient::isApiUrl(const QUrl& url) {
 QMap<QString, QString> ApiClient::imageAuthHeaders(const QUrl& url) {
     QMap<QString, QString> headers;
     const QString bearer = token.value_or(QString());
-    if (!bearer.isEmpty() && isApiUrl(url)) headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearer);
+    if (!bearer.isEmpty() && isApiUrl(url) && safeHeaderValue(bearer.toUtf8()))
+        headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearer);
     return headers;
 }
 

@@ -1,6 +1,7 @@
 #include "models/journey.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/formatters.h"
 #include "models/decode_error.h"
@@ -21,8 +22,10 @@ std::optional<QString> journeyOptText(const Json& obj, const char* key) {
 int whole(const Json& obj, const char* key, int fallback = 0) {
     const Json& v = json::field(obj, key);
     if (v.is_null()) return fallback;
-    if (v.is_number_integer()) return static_cast<int>(v.get<int64_t>());
-    if (v.is_number()) return static_cast<int>(v.get<double>());
+    // Held within an int: a huge figure is never cast as it is.
+    if (v.is_number())
+        return static_cast<int>(
+            std::clamp<int64_t>(formatters::asInt(v), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     throw DecodeError(std::string("journey: ") + key + " is not a number");
 }
 

@@ -1,6 +1,7 @@
 #include "models/lesson.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/formatters.h"
 
@@ -25,8 +26,10 @@ Lesson Lesson::fromJson(const Json& j) {
     l.pageKey = trimmedText(json::field(j, "page_key"));
     // Only a JSON number counts; "95" as text is no duration.
     const Json& d = json::field(j, "duration_seconds");
-    if (d.is_number_integer()) l.durationSeconds = static_cast<int>(d.get<int64_t>());
-    else if (d.is_number()) l.durationSeconds = static_cast<int>(d.get<double>());
+    // Held within an int: a huge figure is never cast as it is.
+    if (d.is_number())
+        l.durationSeconds = static_cast<int>(
+            std::clamp<int64_t>(formatters::asInt(d), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     l.thumbUrl = trimmedText(json::field(j, "thumb_url"));
     l.raw = j.is_object() ? j : Json::object();
     return l;

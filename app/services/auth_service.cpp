@@ -1,6 +1,7 @@
 #include "services/auth_service.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -45,9 +46,12 @@ QString sessionSubdomain(const QString& subdomain) {
     return subdomain;
 }
 
+// The session token goes into a header of every request: a control character in it (a line
+// break above all, which would end the header and smuggle in others) makes the answer unusable.
 QString requireToken(const Json& answer, const char* failure) {
     const QString token = text(answer, "token");
-    if (token.isEmpty()) throw ApiException(QString::fromUtf8(failure));
+    const bool control = std::any_of(token.begin(), token.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (token.isEmpty() || control) throw ApiException(QString::fromUtf8(failure));
     return token;
 }
 

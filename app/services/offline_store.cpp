@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <sqlite3recover.h>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 #endif
 
 #include "core/api_client.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/desktop_log.h"
 #include "core/formatters.h"
@@ -116,6 +119,7 @@ const char* const kMigratedCatalog = "migrated:pos_catalog_json";
 // What the last setting aside of damaged files carried over and lost, until the counter says so.
 const char* const kRecoveryKept = "recovery:kept";
 const char* const kRecoveryLost = "recovery:lost";
+const char* const kRecoveryAside = "recovery:aside";
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -169,9 +173,42 @@ UPDATE queue SET owner = coalesce((SELECT value FROM kv WHERE key='pos_queue_own
 DELETE FROM kv WHERE key='pos_queue_owner';
 )sql";
 
+// What PRAGMA integrity_check finds wrong with the file; empty when nothing is.
+std::vector<std::string> integrityProblems(SQLite::Database& db, int limit = 100) {
+    std::vector<std::string> out;
+    SQLite::Statement q(db, "PRAGMA integrity_check(" + std::to_string(limit) + ")");
+    while (q.executeStep()) {
+        std::string line = q.getColumn(0).getString();
+        if (line != "ok") out.push_back(std::move(line));
+    }
+    return out;
+}
+
+// The index that a problem of integrity_check lies in, when it lies in an index's entries
+// alone (one missing, extra or different) and the pages hold together: rebuilding it from
+// its table loses nothing, since an index holds only copies of the table's values. A damaged
+// page is no such problem: clearing a tree whose pointers are wrong could free a table's page.
+std::optional<std::string> damagedIndex(SQLite::Database& db, const std::string& problem) {
+    static const QRegularExpression entry(QStringLiteral(
+        "^(?:row \\d+ missing from index|wrong # of entries in index|non-unique entry in index|"
+        "rowid not at end-of-record for row \\d+ of index|row \\d+ values differ from index) (\\S+)$"));
+    const auto m = entry.match(QString::fromStdString(problem));
+    if (!m.hasMatch()) return std::nullopt;
+    try {
+        SQLite::Statement q(db, "SELECT name FROM sqlite_schema WHERE type='index' AND name=?1");
+        q.bind(1, m.captured(1).toStdString());
+        if (q.executeStep()) return q.getColumn(0).getString();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 class Db {
 public:
-    explicit Db(const QString& path) : path_(path) {
+    // The first connection to a file checks it whole; the database thread's, opened after it,
+    // does not check again.
+    enum class Check { Whole, Skip };
+    explicit Db(const QString& path, Check check = Check::Whole) : path_(path) {
         paths::ensurePrivateDir(QFileInfo(path).absolutePath());
         createPrivateFile(path);
         db_ = std::make_unique<SQLite::Database>(s(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -183,8 +220,10 @@ public:
         db_->exec("PRAGMA synchronous=FULL");
         db_->exec("PRAGMA foreign_keys=ON");
         db_->exec("PRAGMA cache_size=-16384");
-        const std::string check = db_->execAndGet("PRAGMA quick_check").getString();
-        if (check != "ok") throw std::runtime_error("integrity check: " + check);
+        // What is deleted is overwritten: a queued sale sent and removed never comes back from
+        // the pages when a damaged file is salvaged, to be sent a second time.
+        db_->exec("PRAGMA secure_delete=ON");
+        if (check == Check::Whole) checkWhole();
         migrateSchema();
     }
     ~Db() {
@@ -268,6 +307,30 @@ public:
     }
 
 private:
+    // The whole check, indexes included (a quick check never compares an index with its
+    // table, and a damaged index of the queue finds no sale to remove after it was sent). An
+    // index found damaged is rebuilt from its table; any other damage throws, and the file is
+    // set aside.
+    void checkWhole() {
+        std::vector<std::string> problems = integrityProblems(*db_);
+        if (problems.empty()) return;
+        std::set<std::string> indexes;
+        for (const std::string& problem : problems) {
+            const auto index = damagedIndex(*db_, problem);
+            if (!index) throw std::runtime_error("integrity check: " + problem);
+            indexes.insert(*index);
+        }
+        QStringList names;
+        for (const std::string& index : indexes) {
+            db_->exec("REINDEX \"" + index + "\"");
+            names << QString::fromStdString(index);
+        }
+        const std::vector<std::string> after = integrityProblems(*db_);
+        if (!after.empty()) throw std::runtime_error("integrity check after rebuilding indexes: " + after.front());
+        DesktopLog::write(QStringLiteral("pos: damaged indexes of the offline database rebuilt: %1 (%2)")
+                              .arg(names.join(QStringLiteral(", ")), QString::fromStdString(problems.front())));
+    }
+
     void migrateSchema() {
         const int version = db_->execAndGet("PRAGMA user_version").getInt();
         if (version >= kSchemaVersion) return;
@@ -556,12 +619,146 @@ void salvageFrom(const QString& file, Salvage& into) {
     }
 }
 
+// ---- SQLite's own recovery: every row it can still find on the pages of a damaged file,
+// through the trees that still hold together and, for pages no tree reaches any more (a lost
+// root page, a header gone), from the pages themselves.
+
+const char* const kLostAndFound = "lost_and_found";
+
+// Writes what SQLite's recovery reads from `from` into a new database `to`: the tables as
+// they were, and rows whose table is unknown in the lost-and-found table.
+bool recoverPages(const QString& from, const QString& to) {
+    const QByteArray in = QFile::encodeName(from);
+    const QByteArray out = QFile::encodeName(to);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(in.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    int rc = SQLITE_NOMEM;
+    if (sqlite3_recover* r = sqlite3_recover_init(db, "main", out.constData())) {
+        sqlite3_recover_config(r, SQLITE_RECOVER_LOST_AND_FOUND, const_cast<char*>(kLostAndFound));
+        sqlite3_recover_run(r);
+        rc = sqlite3_recover_finish(r);
+    }
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// A queued operation among the rows whose table was lost: a row of the queue's shape (the
+// seq kept as the row id, ref, type, created_at, error, payload, meta and, since the owner
+// column, owner) with a reference, a known type and an object as its body.
+std::optional<SalvagedOp> queueRowOf(SQLite::Statement& q, int first, int fields, const QString& fallbackOwner) {
+    if (fields != 7 && fields != 8) return std::nullopt;
+    const auto text = [&](int i) -> std::optional<QString> {
+        const SQLite::Column c = q.getColumn(first + i);
+        if (!c.isText()) return std::nullopt;
+        return QString::fromStdString(c.getString());
+    };
+    if (!q.getColumn(first).isNull()) return std::nullopt;
+    const auto ref = text(1);
+    const auto type = text(2);
+    const auto createdAt = text(3);
+    const auto payloadText = text(5);
+    const auto metaText = text(6);
+    static const QStringList kTypes{QStringLiteral("sale"), QStringLiteral("open_session"),
+                                    QStringLiteral("close_session")};
+    if (!ref || ref->isEmpty() || !type || !kTypes.contains(*type) || !createdAt || !payloadText || !metaText)
+        return std::nullopt;
+    auto payload = json::tryParse(s(*payloadText));
+    auto meta = json::tryParse(s(*metaText));
+    if (!payload || !payload->is_object() || !meta || !meta->is_object()) return std::nullopt;
+    SalvagedOp row;
+    row.op.ref = *ref;
+    row.op.type = *type;
+    row.op.createdAt = *createdAt;
+    row.op.error = text(4);
+    row.op.payload = std::move(*payload);
+    row.op.meta = std::move(*meta);
+    row.owner = fields == 8 ? text(7).value_or(QString()) : QString();
+    if (row.owner.isEmpty()) row.owner = fallbackOwner;
+    return row;
+}
+
+// The queue rows of a database that SQLite's recovery wrote: those of its queue table, and
+// those of the queue's shape that it found on pages no tree reached.
+void salvageRecovered(const QString& file, Salvage& into) {
+    salvageFrom(file, into);
+    try {
+        SQLite::Database db(s(file), SQLite::OPEN_READONLY);
+        const QString fallbackOwner =
+            tryValue(db, OfflineStore::kQueueOwner).value_or(tryValue(db, OfflineStore::kOwner).value_or(QString()));
+        if (!tryCount(db, "SELECT count(*) FROM sqlite_schema WHERE name='lost_and_found'").value_or(0)) return;
+        // rootpgno, pgno, nfield, id, c0, c1, ...
+        SQLite::Statement q(db, "SELECT * FROM lost_and_found ORDER BY id");
+        const int columns = q.getColumnCount();
+        while (q.executeStep()) {
+            if (q.getColumn(3).isNull()) continue;
+            const int fields = q.getColumn(2).getInt();
+            if (4 + fields > columns) continue;
+            const int64_t seq = q.getColumn(3).getInt64();
+            if (into.rows.count(seq)) continue;
+            if (auto row = queueRowOf(q, 4, fields, fallbackOwner)) into.rows[seq] = std::move(*row);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// What PRAGMA integrity_check says of a damaged file, for the log line: a few of its findings.
+QString integritySummary(const QString& file) {
+    try {
+        SQLite::Database db(s(file), SQLite::OPEN_READONLY);
+        const std::vector<std::string> problems = integrityProblems(db, 3);
+        if (problems.empty()) return QStringLiteral("ok");
+        QStringList lines;
+        for (const std::string& p : problems) lines << QString::fromStdString(p);
+        return lines.join(QStringLiteral("; "));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// ---- the queue's last known size, kept in the preferences beside the data's owner stamp,
+// so that a database file emptied, cut or lost with its log is told as the loss it is.
+
+using QueueSizes = std::map<QString, int64_t>;  // queued operations by the store they belong to
+
+QueueSizes knownQueueSizes();
+void setKnownQueueSizes(QueueSizes sizes);
+int64_t knownQueueTotal();
+
+QueueSizes queueSizes(SQLite::Database& db) {
+    QueueSizes out;
+    SQLite::Statement q(db, "SELECT owner, count(*) FROM queue GROUP BY owner");
+    while (q.executeStep()) out[QString::fromStdString(q.getColumn(0).getString())] = q.getColumn(1).getInt64();
+    return out;
+}
+
+// The operations known to have been queued that are not there.
+int64_t missingFrom(const QueueSizes& known, const QueueSizes& there) {
+    int64_t missing = 0;
+    for (const auto& [owner, n] : known) {
+        const auto it = there.find(owner);
+        missing += std::max<int64_t>(0, n - (it == there.end() ? 0 : it->second));
+    }
+    return missing;
+}
+
+// The note the counter reads once: what was carried over, what was not, and whether the
+// file was set aside.
+void noteRecovery(Db& db, int64_t kept, int64_t lost, bool setAside) {
+    db.setValue(QString::fromLatin1(kRecoveryKept), QString::number(kept));
+    db.setValue(QString::fromLatin1(kRecoveryLost), QString::number(lost));
+    db.setValue(QString::fromLatin1(kRecoveryAside), setAside ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 // A damaged file is moved aside with the time in its name, after the queue rows that can
-// still be read were taken out of it (as SQLite reads it, and rebuilt from every good frame
-// of its log); a fresh database gets them back.
+// still be read were taken out of it: as SQLite reads it, rebuilt from every good frame of
+// its log, and from its pages by SQLite's own recovery. A fresh database gets them back.
 std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
     Salvage salvage;
     const QString wal = path + QStringLiteral("-wal");
+    QString found = QStringLiteral("unreadable");
     {
         QTemporaryDir scratch;
         if (scratch.isValid()) {
@@ -571,40 +768,65 @@ std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
             if (QFileInfo::exists(wal)) QFile::copy(wal, view + QStringLiteral("-wal"));
             fitHeaderToFile(view);
             salvageFrom(view, salvage);
-            const QString rebuilt = scratch.filePath(QStringLiteral("rebuilt.db"));
-            if (rebuildFromWal(path, wal, rebuilt)) {
-                fitHeaderToFile(rebuilt);
+            // The pages as they were last committed: the main file with the log's good frames
+            // written over it, or the main file alone.
+            const QString pages = scratch.filePath(QStringLiteral("pages.db"));
+            if (rebuildFromWal(path, wal, pages)) {
+                fitHeaderToFile(pages);
                 Salvage later;
-                salvageFrom(rebuilt, later);
+                salvageFrom(pages, later);
                 for (auto& [seq, row] : later.rows) salvage.rows[seq] = std::move(row);
                 salvage.failed.insert(later.failed.begin(), later.failed.end());
+            } else if (QFile::copy(path, pages)) {
+                fitHeaderToFile(pages);
+            }
+            if (QFileInfo::exists(pages)) {
+                found = integritySummary(pages);
+                const QString recovered = scratch.filePath(QStringLiteral("recovered.db"));
+                Salvage fromPages;
+                if (recoverPages(pages, recovered)) salvageRecovered(recovered, fromPages);
+                for (auto& [seq, row] : fromPages.rows) salvage.rows.try_emplace(seq, std::move(row));
+                salvage.failed.insert(fromPages.failed.begin(), fromPages.failed.end());
             }
         }
     }
-    int lost = 0;
+    int64_t failedLost = 0;
     for (const int64_t seq : salvage.failed) {
-        if (!salvage.rows.count(seq)) ++lost;
+        if (!salvage.rows.count(seq)) ++failedLost;
     }
+    QueueSizes kept;
+    for (const auto& [seq, row] : salvage.rows) ++kept[row.owner];
+    const int64_t lost = std::max(failedLost, missingFrom(knownQueueSizes(), kept));
     const QString aside = path + QStringLiteral(".corrupt-") + stampNow();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, aside + suffix);
     }
     DesktopLog::write(
-        QStringLiteral("pos: offline database damaged (%1), moved aside to %2, %3 queued operations kept, %4 unreadable")
-            .arg(why, aside)
+        QStringLiteral("pos: offline database damaged (%1; integrity check: %2), moved aside to %3, "
+                       "%4 queued operations kept, %5 lost")
+            .arg(why, found, aside)
             .arg(salvage.rows.size())
             .arg(lost));
     auto db = std::make_unique<Db>(path);
     SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
     for (const auto& [seq, row] : salvage.rows) insertOp(*db, row.op, row.owner);
-    db->setValue(QString::fromLatin1(kRecoveryKept), QString::number(salvage.rows.size()));
-    db->setValue(QString::fromLatin1(kRecoveryLost), QString::number(lost));
+    noteRecovery(*db, static_cast<int64_t>(salvage.rows.size()), lost, true);
     tx.commit();
+    setKnownQueueSizes(queueSizes(db->raw()));
     return db;
 }
 
-std::unique_ptr<Db> openAt(const QString& path) {
+// A main file that holds nothing (no bytes, or no database header) with no log beside it,
+// where queued operations are known to have been: SQLite would open it as a new empty
+// database and the queue would vanish without a word.
+bool emptiedWhileQueued(const QString& path) {
+    if (knownQueueTotal() <= 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0) return false;
+    return QFileInfo::exists(path) && mainFileLooksEmpty(path);
+}
+
+std::unique_ptr<Db> openChecked(const QString& path) {
     if (const auto damage = walDamage(path)) return openFresh(path, *damage);
+    if (emptiedWhileQueued(path)) return openFresh(path, QStringLiteral("main file holds no database while operations were queued"));
     try {
         return std::make_unique<Db>(path);
     } catch (const SQLite::Exception& e) {
@@ -616,6 +838,28 @@ std::unique_ptr<Db> openAt(const QString& path) {
     } catch (const std::runtime_error& e) {
         return openFresh(path, QString::fromUtf8(e.what()));
     }
+}
+
+// Opens the file, and compares its queue with the size last known: operations that were
+// queued and are gone without having been sent (a log cut short or deleted, a file replaced)
+// are said, once.
+std::unique_ptr<Db> openAt(const QString& path) {
+    std::unique_ptr<Db> db = openChecked(path);
+    const QueueSizes there = queueSizes(db->raw());
+    const int64_t missing = missingFrom(knownQueueSizes(), there);
+    if (missing > 0 && !db->value(kRecoveryKept)) {
+        int64_t total = 0;
+        for (const auto& [owner, n] : there) total += n;
+        DesktopLog::write(QStringLiteral("pos: %1 queued operations known to this device are missing from the offline "
+                                         "database (%2 there)")
+                              .arg(missing)
+                              .arg(total));
+        SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        noteRecovery(*db, total, missing, false);
+        tx.commit();
+    }
+    setKnownQueueSizes(there);
+    return db;
 }
 
 // ---- checkpoints
@@ -656,6 +900,94 @@ void scheduleCheckpoint() {
 }
 
 Prefs& prefs() { return Prefs::instance(); }
+
+// The last known sizes live in memory and go to the preferences file behind the writes that
+// change them: a sale waits for its own transaction only. A size goes up in the file only
+// after the operation is committed and down before it is removed, so the file never claims
+// more than the database holds, and a start never reports a loss that did not happen.
+struct QueueLedger {
+    QueueSizes sizes;
+    bool writing = false;
+    bool again = false;
+};
+
+QueueLedger& queueLedger() {
+    static QueueLedger l;
+    return l;
+}
+
+QString ledgerText(const QueueSizes& sizes) {
+    Json j = Json::object();
+    for (const auto& [owner, n] : sizes) {
+        if (n > 0) j[s(owner)] = n;
+    }
+    return dumpText(j);
+}
+
+QueueSizes knownQueueSizes() {
+    QueueSizes out;
+    if (!prefs().isLoaded()) return out;
+    const auto text = prefs().getString(OfflineStore::kQueueKnown);
+    if (!text) return out;
+    const auto parsed = json::tryParse(s(*text));
+    if (!parsed || !parsed->is_object()) return out;
+    for (const auto& [owner, n] : parsed->items()) {
+        if (n.is_number_integer() && n.get<int64_t>() > 0) out[QString::fromStdString(owner)] = n.get<int64_t>();
+    }
+    return out;
+}
+
+int64_t knownQueueTotal() {
+    int64_t total = 0;
+    for (const auto& [owner, n] : knownQueueSizes()) total += n;
+    return total;
+}
+
+QCoro::Task<> writeLedger() {
+    QueueLedger& l = queueLedger();
+    l.writing = true;
+    do {
+        l.again = false;
+        const QString text = ledgerText(l.sizes);
+        if (prefs().isLoaded() && prefs().getString(OfflineStore::kQueueKnown) != text)
+            (void)co_await prefs().setString(OfflineStore::kQueueKnown, text);
+    } while (l.again);
+    l.writing = false;
+}
+
+// Writes the sizes behind the caller, one write at a time, the newest last.
+void saveLedgerLater() {
+    QueueLedger& l = queueLedger();
+    if (l.writing) {
+        l.again = true;
+        return;
+    }
+    async::spawn(writeLedger());
+}
+
+void setKnownQueueSizes(QueueSizes sizes) {
+    queueLedger().sizes = std::move(sizes);
+    saveLedgerLater();
+}
+
+void ledgerAdd(const QString& owner, int64_t n) {
+    if (n == 0) return;
+    int64_t& size = queueLedger().sizes[owner];
+    size = std::max<int64_t>(0, size + n);
+    saveLedgerLater();
+}
+
+// Lowers the sizes in the file before operations are removed: a removal cut short by a crash
+// leaves the file claiming less, never more.
+QCoro::Task<> ledgerLowerFirst(std::vector<std::pair<QString, int64_t>> fewer) {
+    for (const auto& [owner, n] : fewer) {
+        int64_t& size = queueLedger().sizes[owner];
+        size = std::max<int64_t>(0, size - n);
+    }
+    if (!prefs().isLoaded()) co_return;
+    const QString text = ledgerText(queueLedger().sizes);
+    if (prefs().getString(OfflineStore::kQueueKnown) != text) (void)co_await prefs().setString(OfflineStore::kQueueKnown, text);
+}
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
@@ -968,7 +1300,7 @@ Db& workerDb(const QString& path) {
     auto& slot = workerSlot();
     if (!slot || slot->path() != path) {
         slot.reset();
-        slot = std::make_unique<Db>(path);
+        slot = std::make_unique<Db>(path, Db::Check::Skip);
     }
     return *slot;
 }
@@ -1037,6 +1369,7 @@ QCoro::Task<> moveLegacyValues() {
         auto writing = onDbThread([old = std::move(old)](Db& d) { return migrateFromPrefs(d, old); });
         (void)co_await std::move(writing);
         scheduleCheckpoint();
+        setKnownQueueSizes(queueSizes(db().raw()));
         DesktopLog::write(QStringLiteral("pos: offline data moved from the preferences into the database"));
         std::vector<QString> keys;
         for (int i = 0; i < kLegacyKeyCount; ++i) {
@@ -1108,9 +1441,11 @@ QCoro::Task<std::optional<OfflineStore::Recovery>> OfflineStore::takeRecovery() 
         Recovery r;
         r.kept = kept->toInt();
         r.lost = d.value(kRecoveryLost).value_or(QString()).toInt();
+        r.setAside = d.value(kRecoveryAside) != QStringLiteral("0");
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
         d.removeValue(QString::fromLatin1(kRecoveryKept));
         d.removeValue(QString::fromLatin1(kRecoveryLost));
+        d.removeValue(QString::fromLatin1(kRecoveryAside));
         tx.commit();
         co_return r;
     } catch (const std::exception& e) {
@@ -1238,6 +1573,7 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
         auto writing = onDbThread(std::move(work));
         (void)co_await std::move(writing);
         scheduleCheckpoint();
+        ledgerAdd(store, 1);
         co_return true;
     } catch (const std::exception& e) {
         DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(op.ref, QString::fromUtf8(e.what())));
@@ -1248,6 +1584,17 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
 QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
     ++editCount();
     try {
+        (void)co_await ready();
+        const QString cur = current();
+        const auto size = [](const QString& owner) {
+            const auto it = queueLedger().sizes.find(owner);
+            return it == queueLedger().sizes.end() ? int64_t(0) : it->second;
+        };
+        std::vector<std::pair<QString, int64_t>> fewer;
+        fewer.emplace_back(cur, std::max<int64_t>(0, size(cur) - static_cast<int64_t>(ops.size())));
+        fewer.emplace_back(QString(), size(QString()));
+        auto lowering = ledgerLowerFirst(std::move(fewer));
+        co_await std::move(lowering);
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
         auto& del = d.st("DELETE FROM queue WHERE owner IN (?1, '')");
@@ -1257,6 +1604,7 @@ QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {
         stampOwner(d);
         tx.commit();
         scheduleCheckpoint();
+        setKnownQueueSizes(queueSizes(d.raw()));
         co_return true;
     } catch (const std::exception& e) {
         logFailure("saving the queue", e);
@@ -1303,9 +1651,15 @@ QCoro::Task<bool> OfflineStore::removeOpWithStock(QString ref, std::vector<std::
             tx.commit();
             return true;
         };
+        std::vector<std::pair<QString, int64_t>> fewer;
+        fewer.emplace_back(store, 1);
+        fewer.emplace_back(QString(), 1);
+        auto lowering = ledgerLowerFirst(std::move(fewer));
+        co_await std::move(lowering);
         auto writing = onDbThread(std::move(work));
         const bool removed = co_await std::move(writing);
         if (removed) scheduleCheckpoint();
+        if (!removed) ledgerAdd(store, 1);
         co_return removed;
     } catch (const std::exception& e) {
         logFailure("removing an operation", e);
@@ -1317,6 +1671,7 @@ QCoro::Task<int> OfflineStore::removeOps(std::vector<QString> refs) {
     try {
         (void)co_await ready();
         const QString store = current();
+        const auto asked = static_cast<int64_t>(refs.size());
         auto work = [refs = std::move(refs), store](Db& d) {
             SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
             int removed = 0;
@@ -1327,9 +1682,16 @@ QCoro::Task<int> OfflineStore::removeOps(std::vector<QString> refs) {
             tx.commit();
             return removed;
         };
+        // Rows of before the owner column count as this store's: lowered too, to be safe.
+        std::vector<std::pair<QString, int64_t>> fewer;
+        fewer.emplace_back(store, asked);
+        fewer.emplace_back(QString(), asked);
+        auto lowering = ledgerLowerFirst(std::move(fewer));
+        co_await std::move(lowering);
         auto writing = onDbThread(std::move(work));
         const int removed = co_await std::move(writing);
         if (removed > 0) scheduleCheckpoint();
+        ledgerAdd(store, asked - removed);
         co_return removed;
     } catch (const std::exception& e) {
         logFailure("removing operations", e);
@@ -1721,6 +2083,14 @@ QCoro::Task<> OfflineStore::addToCatalog(Json row) {
 QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
     if (!keepQueue) ++editCount();
     try {
+        (void)co_await ready();
+        if (!keepQueue) {
+            std::vector<std::pair<QString, int64_t>> all;
+            all.emplace_back(current(), INT64_MAX / 2);
+            all.emplace_back(QString(), INT64_MAX / 2);
+            auto lowering = ledgerLowerFirst(std::move(all));
+            co_await std::move(lowering);
+        }
         Db& d = *co_await ready();
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
         // Data stamped for another store is that store's: it stays for its next sign-in.
@@ -1735,6 +2105,7 @@ QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
         }
         tx.commit();
         scheduleCheckpoint();
+        if (!keepQueue) setKnownQueueSizes(queueSizes(d.raw()));
     } catch (const std::exception& e) {
         logFailure("clearing the offline data", e);
         throw OfflineStoreError(OfflineStoreError::Kind::Write);

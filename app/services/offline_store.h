@@ -73,6 +73,10 @@ public:
     // The queue's own owner: it survives the lost-session clear with the queue, so another
     // store signing in next never replays the first store's operations.
     static inline const QString kQueueOwner = QStringLiteral("pos_queue_owner");
+    // The queue's last known size by the store each operation belongs to (a JSON object), in
+    // the preferences file, apart from the database: a database file that comes back empty,
+    // cut short or without its log is reported as the loss it is.
+    static inline const QString kQueueKnown = QStringLiteral("pos_queue_known");
 
     // ---- queue
     // The current store's operations, oldest first. A database that cannot be read throws
@@ -165,9 +169,12 @@ public:
     static void close();
     // Set once after damaged files were set aside: how many queued operations were carried
     // over and how many could not be read back. Taken (and forgotten) by the counter.
+    // Also set when the file opened but holds fewer queued operations than it was last known
+    // to hold (nothing set aside then).
     struct Recovery {
         int kept = 0;
         int lost = 0;
+        bool setAside = true;
     };
     static QCoro::Task<std::optional<Recovery>> takeRecovery();
 

@@ -275,16 +275,28 @@ QCoro::Task<int> PosService::refreshCatalog() {
     const OfflineStore::CatalogBase base = co_await OfflineStore::beginCatalogDownload();
     const auto warehouse = co_await shelf();
     std::vector<Json> rows;
+    // The download ends where the server says it does, but never runs on without end: a page
+    // with nothing on it before the last, a page that repeats the one before, or more rows
+    // than any catalogue holds stop it as a failure, and the stored catalogue stays.
+    Json previous;
     for (int page = 1;; ++page) {
         TextFields query;
         query.set(QStringLiteral("page"), QString::number(page));
         if (warehouse) query.set(QStringLiteral("warehouse_id"), *warehouse);
         Json answer = co_await ApiClient::get(kCatalogPath, query);
         if (!json::field(answer, "data").is_array()) throw DecodeError("a catalogue page holds no \"data\" list");
-        for (Json& row : answer["data"]) {
+        const int64_t lastPage = formatters::asInt(json::field(answer, "last_page"));
+        Json& data = answer["data"];
+        if (page < lastPage && data.empty())
+            throw DecodeError("catalogue page " + std::to_string(page) + " is empty before the last page");
+        if (page > 1 && !data.empty() && data == previous)
+            throw DecodeError("catalogue page " + std::to_string(page) + " repeats the page before it");
+        if (rows.size() + data.size() > catalogRowCap)
+            throw DecodeError("the catalogue holds more than " + std::to_string(catalogRowCap) + " rows");
+        if (page < lastPage) previous = data;
+        for (Json& row : data) {
             if (row.is_object()) rows.push_back(std::move(row));
         }
-        const int64_t lastPage = formatters::asInt(json::field(answer, "last_page"));
         if (page >= lastPage) break;
     }
     const int count = static_cast<int>(rows.size());

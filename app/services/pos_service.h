@@ -142,6 +142,9 @@ public:
     // Replaces the stored catalogue from every page of the server's, or leaves it as it was
     // and fails: a page that is no list (a login page, a broken answer) is not "no rows".
     static QCoro::Task<int> refreshCatalog();
+    // The most rows a download of the catalogue takes before it stops as a failure; far more
+    // than any store sells (tests lower it).
+    static inline size_t catalogRowCap = 500000;
     static QCoro::Task<std::vector<PosProduct>> search(QString query);
     static QCoro::Task<PosSearchResult> searchSmart(QString query);
     static QCoro::Task<std::vector<PosProduct>> searchLocal(QString query);

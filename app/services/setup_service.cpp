@@ -1,6 +1,8 @@
 #include "services/setup_service.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/api_client.h"
 #include "core/formatters.h"
@@ -8,12 +10,14 @@
 
 namespace {
 
-// Absent or null: the fallback; a number: truncated; anything else refuses the reply.
+// Absent or null: the fallback; a number: truncated and held within the range of an int (a
+// figure beyond it, or not a figure at all, is never cast as it is); anything else refuses
+// the reply.
 int wholeNumber(const Json& value, const char* key, int fallback = 0) {
     if (value.is_null()) return fallback;
     if (!value.is_number()) throw DecodeError(std::string("setup: \"") + key + "\" is not a number");
-    if (value.is_number_integer()) return static_cast<int>(value.get<int64_t>());
-    return static_cast<int>(std::trunc(value.get<double>()));
+    const int64_t whole = formatters::asInt(value);
+    return static_cast<int>(std::clamp<int64_t>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::optional<int> optionalNumber(const Json& value, const char* key) {

@@ -209,6 +209,10 @@ TEST_F(Auth, SignInAnswersThatCannotBecomeASessionSaveNothing) {
         {"no store", R"({"token":"t"})", "تعذّر تحديد متجرك — حاول مرة أخرى."},
         {"store without subdomain", R"({"token":"t","store":{"name":"x","subdomain":""}})", "تعذّر تحديد متجرك — حاول مرة أخرى."},
         {"subdomain that is not a label", R"({"token":"t","store":{"subdomain":"evil.example#"}})", ApiException::kInvalidSubdomain},
+        // A token goes into a header of every request: a line break in it would smuggle in others.
+        {"token with CR LF", R"({"token":"t\r\nX-Injected: 1","store":{"subdomain":"a"}})", "فشل تسجيل الدخول — حاول مرة أخرى."},
+        {"token with LF", R"({"token":"t\n\nGET /api/v1/x HTTP/1.1","store":{"subdomain":"a"}})", "فشل تسجيل الدخول — حاول مرة أخرى."},
+        {"token with NUL", R"({"token":"t\u0000x","store":{"subdomain":"a"}})", "فشل تسجيل الدخول — حاول مرة أخرى."},
     };
     signedIn(QStringLiteral("previous"), QStringLiteral("before"));
     for (const Case& c : cases) {

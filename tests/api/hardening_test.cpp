@@ -59,6 +59,34 @@ TEST_F(ApiTest, ALargeAnswerIsDecodedWhole) {
     EXPECT_EQ(apiFailure(ApiClient::get(QStringLiteral("/dashboard/pos/products/catalog"))).statusCode, 422);
 }
 
+// A header value with a line break or NUL would end the header early and send the rest as
+// headers or a request of its own: such a request is refused before anything is sent, and
+// not as a missed answer (nothing was sent, so nothing is queued as "no network").
+TEST_F(ApiTest, AHeaderValueWithALineBreakOrNulIsNeverSent) {
+    answer("/dashboard/anything", Response::json(Json::object()));
+    const QString tokens[] = {QStringLiteral("tok\r\nX-Injected: 1"), QStringLiteral("tok\n\nGET /x HTTP/1.1"),
+                              QString::fromUtf8("tok\0x", 5), QStringLiteral("tok\r")};
+    for (const QString& token : tokens) {
+        SCOPED_TRACE(token.toStdString());
+        signedIn(token, QStringLiteral("demo"));
+        bool refused = false;
+        try {
+            (void)harness::runTask(ApiClient::get(QStringLiteral("/dashboard/anything")));
+        } catch (const ApiException&) {
+            ADD_FAILURE() << "taken for a missed answer";
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(requestsTo("/dashboard/anything").empty());
+        EXPECT_TRUE(ApiClient::imageAuthHeaders(QUrl(QString::fromStdString(server.origin()) + QStringLiteral("/api/v1/x.png"))).isEmpty());
+    }
+    signedIn(QStringLiteral("tok-1"), QStringLiteral("demo"));
+    (void)harness::runTask(ApiClient::get(QStringLiteral("/dashboard/anything")));
+    EXPECT_EQ(requestsTo("/dashboard/anything").size(), 1u);
+    EXPECT_FALSE(ApiClient::imageAuthHeaders(QUrl(QString::fromStdString(server.origin()) + QStringLiteral("/api/v1/x.png"))).isEmpty());
+}
+
 TEST_F(ApiTest, ADownloadAnsweredWithARedirectIsAnError) {
     signedIn();
     for (const int status : {301, 302, 303, 307, 308}) {

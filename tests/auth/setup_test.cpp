@@ -1,6 +1,8 @@
 // Usage events, the setup record and service, the setup progress card and the setup
 // assistant offer.
 
+#include <limits>
+
 #include "auth_fixture.h"
 #include "core/async.h"
 #include "core/prefs.h"
@@ -120,6 +122,33 @@ TEST(SetupStateTest, DecodesLenientlyButRefusesWrongKinds) {
     for (const char* bad : {R"({"launch": []})", R"({"steps": {}})", R"({"total": "7"})",
                             R"({"steps": [{"key": "a", "goal": "5"}]})"}) {
         EXPECT_THROW(SetupState::fromJson(Json::parse(bad)), DecodeError) << bad;
+    }
+}
+
+// Counts beyond the range of an int (or of any integer) are held at its ends, never cast as
+// they are: casting 1.66667e96 to an int is undefined and came out negative.
+TEST(SetupStateTest, HugeCountsAreHeldWithinRange) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char* number;
+        int expected;
+    } cases[] = {
+        {"1.66667e96", kMax}, {"-1.66667e96", kMin}, {"1e308", kMax}, {"4294967297", kMax},
+        {"18446744073709551615", kMax}, {"-9223372036854775808", kMin}, {"2147483647.9", kMax}, {"-7.9", -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string text = std::string(R"({"total": )") + c.number + R"(, "completed": )" + c.number +
+                                 R"(, "steps": [{"key": "a", "current": )" + c.number + R"(, "goal": )" + c.number +
+                                 R"(}], "launch": {"total": )" + c.number + "}}";
+        const SetupState s = SetupState::fromJson(Json::parse(text));
+        EXPECT_EQ(s.total, c.expected);
+        EXPECT_EQ(s.completed, c.expected);
+        EXPECT_EQ(s.launchTotal, c.expected);
+        ASSERT_EQ(s.steps.size(), 1u);
+        EXPECT_EQ(s.steps[0].current, c.expected);
+        EXPECT_EQ(s.steps[0].goal, c.expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "pos_fixture.h"
+#include "core/attempt.h"
 #include "services/pos_service.h"
 
 namespace pos_test {
@@ -120,6 +121,53 @@ TEST_F(CatalogRefreshTest, ClosingWhileAReplaceIsWrittenKeepsItWholeAndTheQueueI
     const auto queue = runTask(OfflineStore::queue());
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].ref, sale.ref);
+}
+
+// A server that never says the catalogue is over: the download stops at an empty page before
+// the last, at a page that repeats the one before, or past the row cap, fails, and the stored
+// catalogue stays as it was.
+TEST_F(CatalogRefreshTest, ADownloadWithoutEndStopsAndKeepsTheStoredCatalogue) {
+    struct Case {
+        const char* name;
+        std::function<Json(int page)> rows;  // the rows of a page
+        int64_t lastPage;
+        int pagesAsked;  // -1: it succeeds
+    };
+    const auto distinct = [](int page) {
+        Json data = Json::array();
+        for (int i = 0; i < 20; ++i) data.push_back(row("v" + std::to_string(page * 100 + i), "صنف"));
+        return data;
+    };
+    const Case cases[] = {
+        {"an empty page before the last", [&](int page) { return page == 1 ? distinct(1) : Json::array(); }, 1000000000, 2},
+        {"the same page again and again", [&](int) { return distinct(1); }, 1000000000, 2},
+        {"rows without end", distinct, 1000000000, 6},
+        {"three honest pages", distinct, 3, -1},
+    };
+    const size_t cap = PosService::catalogRowCap;
+    PosService::catalogRowCap = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(OfflineStore::saveCatalog({row("kept", "المحفوظ")}));
+        const size_t before = catalogRequests();
+        server.on("GET", api("/dashboard/pos/products/catalog"), [&c](const Request& r) {
+            const int page = std::stoi(r.param("page"));
+            return Response::json({{"data", c.rows(page)}, {"last_page", c.lastPage}});
+        });
+        auto attempt = async::attempt(PosService::refreshCatalog());
+        const auto result = runTask(std::move(attempt));
+        const auto rows = runTask(OfflineStore::catalogRaw());
+        if (c.pagesAsked < 0) {
+            ASSERT_TRUE(result.ok());
+            EXPECT_EQ(rows.size(), 60u);
+            continue;
+        }
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(catalogRequests() - before, static_cast<size_t>(c.pagesAsked));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["variant_id"], "kept");
+    }
+    PosService::catalogRowCap = cap;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "core/prefs.h"
 #include "screens/screen_registry.h"
@@ -97,6 +98,34 @@ TEST_F(DesktopShellTest, TheSidebarAvatarFollowsANewLogoAtOnce) {
         harness::runTask(ApiClient::setStoreLogo(std::nullopt));
         harness::drainEvents(20);
         EXPECT_FALSE(avatar()->showsLogo()) << "removed: the initial again";
+    }
+}
+
+// Tool tips are drawn as HTML when they look like it: the store's name, the server's text,
+// is shown as the text it is in every tool tip of the sidebar, wide and folded.
+TEST_F(DesktopShellTest, TheStoreNameInToolTipsIsPlainText) {
+    const QString hostile = QStringLiteral("<img src=\"file:///etc/kavrel.png\"><a href=\"https://x.test\">متجر</a>");
+    ApiClient::storeName = hostile;
+    ShellScreen* screen = openShell();
+    DesktopShell* shell = screen->desktopShell();
+    for (const int width : {1180, 1179}) {
+        SCOPED_TRACE(width);
+        resizeWindow(width, 800);
+        int showingName = 0;
+        for (QWidget* w : shell->sidebar()->findChildren<QWidget*>()) {
+            const QString tip = w->toolTip();
+            if (tip.isEmpty()) continue;
+            EXPECT_FALSE(tip.contains(QStringLiteral("<img")) || tip.contains(QStringLiteral("<a ")))
+                << w->objectName().toStdString() << ": " << tip.toStdString();
+            QTextDocument shown;
+            if (Qt::mightBeRichText(tip)) {
+                shown.setHtml(tip);
+            } else {
+                shown.setPlainText(tip);
+            }
+            if (shown.toPlainText().contains(hostile)) ++showingName;
+        }
+        EXPECT_GE(showingName, 1);
     }
 }
 

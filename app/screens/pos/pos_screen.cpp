@@ -61,14 +61,26 @@ const QString kOfflineText = QStringLiteral("غير متصل — البيع مت
 const QString kCatalogKept = QStringLiteral("تعذّر تحديث قائمة الأصناف — البيع مستمر من النسخة المحفوظة على الجهاز");
 const QString kUnknownOffline = QStringLiteral("!هذا الباركود غير مسجّل — أضفه كصنف جديد عندما يعود الاتصال");
 
-// Said once after damaged data files were set aside: what was carried over and what was not.
+// Said once after damaged data files were set aside, or after queued operations were found
+// missing: what was carried over and what was not. A loss is never said as "all recovered".
 QCoro::Task<> tellRecovery() {
     const auto recovery = co_await OfflineStore::takeRecovery();
     if (!recovery) co_return;
+    if (!recovery->setAside) {
+        if (recovery->lost > 0)
+            common::showErrorSnack(QStringLiteral("لم يُعثر على ") + Fmt::number(recovery->lost) +
+                                   QStringLiteral(" عملية معلّقة كانت محفوظة على الجهاز ولم تصل إلى الخادم — "
+                                                  "ربما فُقدت بتلف ملف بيانات نقطة البيع."));
+        co_return;
+    }
     if (recovery->lost > 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
                                Fmt::number(recovery->kept) + QStringLiteral(" عملية معلّقة، وتعذّرت استعادة ") +
-                               Fmt::number(recovery->lost) + QStringLiteral(" عملية بيع لم تصل إلى الخادم."));
+                               Fmt::number(recovery->lost) + QStringLiteral(" عملية لم تصل إلى الخادم."));
+        co_return;
+    }
+    if (recovery->kept == 0) {
+        common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، ولم يُعثر فيه على عمليات معلّقة."));
         co_return;
     }
     common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، واستُعيدت كل العمليات المعلّقة (") +

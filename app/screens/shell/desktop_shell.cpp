@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -375,7 +376,8 @@ public:
             h->setContentsMargins(0, AppTheme::space::sm + AppTheme::space::xxs, 0, AppTheme::space::md);
             // The store's logo once it has one, following every upload at once; else its initial.
             auto* avatar = new StoreAvatar(32);
-            avatar->setToolTip(name.isEmpty() ? storeSign() : name + QStringLiteral(" · ") + storeSign());
+            // Tool tips take HTML: the store's name (the server's text) is escaped first.
+            avatar->setToolTip(Qt::convertFromPlainText(name.isEmpty() ? storeSign() : name + QStringLiteral(" · ") + storeSign()));
             h->addWidget(avatar, 0, Qt::AlignHCenter);
             column_->addWidget(holder);
         } else {
@@ -392,7 +394,7 @@ public:
             title->setObjectName(QStringLiteral("sidebarStoreName"));
             title->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
             title->setColor(AppTheme::ink);
-            title->setToolTip(name);
+            title->setToolTip(Qt::convertFromPlainText(name));
             QLabel* sign = kit::label(storeSign(), kit::TextRole::Caption, kit::Tone::Muted);
             texts->addWidget(title);
             texts->addWidget(sign);
