@@ -950,7 +950,7 @@ QWidget* Ui::intro() {
     return card;
 }
 
-QWidget* nothing(const char* name) {
+QWidget* emptyEntry(const char* name) {
     auto* none = new QWidget;
     none->setObjectName(QString::fromLatin1(name));
     none->setFixedHeight(0);
@@ -965,14 +965,9 @@ QWidget* Ui::item(AssistantScreen* s, Key key) {
 
 QWidget* Ui::entry(AssistantScreen* s, Id id) {
     const Json* found = st(s).conversation.find(id);
-    if (!found) return nothing("goneEntry");
+    if (!found) return emptyEntry("goneEntry");
     const Json& e = *found;
-    if (json::field(e, "hidden") == Json(true)) {
-        auto* none = new QWidget;
-        none->setObjectName(QStringLiteral("hiddenEntry"));
-        none->setFixedHeight(0);
-        return none;
-    }
+    if (json::field(e, "hidden") == Json(true)) return emptyEntry("hiddenEntry");
     const QString text = assistantTextOf(e, "text");
     if (assistantTextOf(e, "role") == QLatin1String("user")) return bubble(s, text, true);
     auto* column = new QWidget;
