@@ -122,3 +122,19 @@ TEST_F(ReportsTest, WithOneCatalogueEveryReportNamesTheStoresProducts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportsTest, ExportsAreWorkbooksOfThePeriod) {
+  start(false);
+  for (const char* name : {"sales", "orders", "product-views"}) {
+    SCOPED_TRACE(name);
+    const store_test::Reply r = api->raw("GET", std::string("/dashboard/reports/") + name + "/export?from=2026-12-01&to=2026-12-15&format=xlsx");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(r.body.rfind("PK\x03\x04", 0), 0u) << "a zip archive";
+    EXPECT_NE(r.body.find("xl/worksheets/sheet1.xml"), std::string::npos) << "with a worksheet";
+  }
+}
+
+}  // namespace

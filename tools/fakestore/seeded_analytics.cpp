@@ -383,12 +383,26 @@ Json insights(SeededState& st, const Caller& who) {
   return {{"advice", advice}};
 }
 
-Response exportSheet(const std::string& name, const Request& req) {
-  // Not a real workbook: the period is enough to check what was exported.
-  std::string body = "PK\x03\x04" + req.param("from") + ".." + req.param("to");
-  Response r = Response::text(body, 200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "-report.xlsx\"");
-  return r;
+// The report of the period as a workbook: a row a day, or a row a product for the visits.
+Response exportSheet(SeededState& st, const Caller& who, const std::string& name, const Request& req) {
+  std::vector<std::vector<std::string>> rows;
+  const std::string file = name + "-report.xlsx";
+  if (name == "product-views") {
+    const Json report = productViewsReport(st, who, req);
+    for (const Json& p : report["products"])
+      rows.push_back({textField(p, "name"), textField(p, "views"), textField(p, "orders"), textField(p, "conversion")});
+    return xlsx(file, "الزيارات", {"المنتج", "الزيارات", "الطلبات", "نسبة التحويل"}, rows);
+  }
+  if (name == "orders") {
+    const Json report = ordersReport(st, who, req);
+    for (const Json& d : report["daily"])
+      rows.push_back({textField(d, "date"), textField(d, "orders"), textField(d, "delivered"), textField(d, "cancelled"),
+                      textField(d, "open")});
+    return xlsx(file, "الطلبات", {"اليوم", "الطلبات", "سُلّمت", "أُلغيت", "مفتوحة"}, rows);
+  }
+  const Json report = salesReport(st, who, req);
+  for (const Json& d : report["daily"]) rows.push_back({textField(d, "date"), textField(d, "total")});
+  return xlsx(file, "المبيعات", {"اليوم", "المبيعات"}, rows);
 }
 
 }  // namespace
@@ -410,7 +424,7 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
     const std::string kind = req.param("kind");
     for (const Json& l : data->of(st, c).links)
       if (kind.empty() || textField(l, "kind") == kind) list.push_back(l);
-    return Response::json({{"data", list}, {"store_url", "https://" + c.store->subdomain + ".kavrel.test/"}});
+    return Response::json({{"data", list}, {"store_url", st.storefrontUrl(*c.store)}});
   });
   onStore(server, state, "POST", "/dashboard/store-links", [data](SeededState& st, const Caller& c, const Request& req) {
     const Json body = req.json();
@@ -482,7 +496,7 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
   for (const char* name : {"sales", "orders", "product-views"}) {
     const std::string n = name;
     onStore(server, state, "GET", "/dashboard/reports/" + n + "/export",
-            [n](SeededState&, const Caller&, const Request& req) { return exportSheet(n, req); });
+            [n](SeededState& st, const Caller& who, const Request& req) { return exportSheet(st, who, n, req); });
   }
 }
 
