@@ -357,11 +357,17 @@ Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
           {"by_fulfillment", byFulfilment}, {"by_source", bySource}};
 }
 
-Json fixedAdvice() {
-  return Json::array({{{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
-                         {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}},
-                        {{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
-                         {"body", "مبيعاتك أعلى بـ 12٪ من الأسبوع الماضي."}}});
+// The week's praise only when the store's takings of the last seven days beat the seven before.
+std::optional<Json> weekAdvice(SeededState& st, const StoreRecord& store) {
+  using std::chrono::days;
+  const auto today = std::chrono::floor<days>(st.wallNow());
+  const Sold thisWeek = soldIn(st, store, today - days(6), today);
+  const Sold lastWeek = soldIn(st, store, today - days(13), today - days(7));
+  const double now = thisWeek.ordersTotal + thisWeek.counterTotal, before = lastWeek.ordersTotal + lastWeek.counterTotal;
+  if (before <= 0 || now <= before) return std::nullopt;
+  const long long up = std::llround(100.0 * (now - before) / before);
+  return Json{{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
+              {"body", "مبيعاتك أعلى بـ " + std::to_string(up) + "٪ من الأسبوع الماضي."}};
 }
 
 std::string waitingTitle(int n) {
@@ -379,7 +385,9 @@ Json insights(SeededState& st, const Caller& who) {
   if (pending > 0)
     advice.push_back({{"severity", "high"}, {"icon", "clock"}, {"title", waitingTitle(pending)},
                       {"body", "الزبائن ينتظرون ردّك؛ أكّد الطلبات المعلّقة قبل نهاية اليوم."}});
-  for (Json& a : fixedAdvice()) advice.push_back(std::move(a));
+  advice.push_back({{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
+                    {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}});
+  if (auto week = weekAdvice(st, *who.store)) advice.push_back(std::move(*week));
   return {{"advice", advice}};
 }
 
