@@ -204,6 +204,12 @@ TEST_F(TrafficScreenTest, TrackedLinksAreCreatedToggledAndDeleted) {
 }
 
 TEST_F(TrafficScreenTest, LinkAddressesOpenOnlyThroughTheSafeLauncher) {
+    // A store on an https address (the launcher opens no other).
+    answer("GET", "/dashboard/store-links",
+           {{"data", Json::array({{{"id", "1"}, {"kind", "tracked"}, {"name", "منشور العيد"}, {"code", "eid-post"},
+                                   {"channel", "instagram"}, {"target_path", "/products?sort=new"}, {"status", "active"},
+                                   {"is_active", true}, {"stats", {{"visits", 1}, {"signups", 0}, {"orders", 0}, {"revenue", 0}}}}})},
+            {"store_url", "https://demo.kavrel.test/"}});
     open<TrafficScreen>();
     ASSERT_TRUE(until([&] { return !visible<QPushButton>("linkUrl").empty(); }));
     click(visible<QPushButton>("linkUrl").front());

@@ -177,7 +177,7 @@ TEST_F(SetupServiceTest, QuickAnswersAndPublishingGoThroughTheSeededStore) {
     EXPECT_EQ(requestsTo("/dashboard/setup").back().json().dump(), R"({"action":"confirm","what":"logo_text"})");
     EXPECT_GE(after.completed, before.completed);
     const QString preview = harness::runTask(SetupService::previewUrl());
-    EXPECT_TRUE(preview.startsWith(QStringLiteral("https://demo.")));
+    EXPECT_TRUE(preview.startsWith(QString::fromStdString(server.origin()) + QStringLiteral("/storefront/demo?preview=")));
     (void)harness::runTask(SetupService::sharePlan(QStringLiteral("facebook"), QStringLiteral("now")));
     EXPECT_EQ(requestsTo("/dashboard/setup").back().json().dump(),
               R"({"action":"share_plan","channel":"facebook","when":"now"})");

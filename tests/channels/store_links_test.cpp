@@ -120,12 +120,14 @@ TEST_F(StoreLinksTest, AReferralLinkIsMadeCopiedPausedAndDeleted) {
     EXPECT_EQ(inRow<QLabel>(0, "linkDetail")->text(), u("إنستغرام · حتى 2026/3/5 · 0 من 0 طلبات"));
     EXPECT_EQ(row(0)->findChildren<QWidget*>(QStringLiteral("linkStat")).size(), 4);  // with sign-ups
 
+    // The demo store's one storefront address, with the link's code.
+    const QString address = QString::fromStdString(server.origin()) + QStringLiteral("/storefront/demo/?l=abc2024");
     click(inRow(0, "linkCopy"));
-    EXPECT_EQ(fakes().clipboard->value, QStringLiteral("https://demo.kavrel.test/?l=abc2024"));
+    EXPECT_EQ(fakes().clipboard->value, address);
     EXPECT_TRUE(sawSnack(u("نُسخ الرابط")));
     click(inRow(0, "linkShare"));
     ASSERT_TRUE(until([&] { return !fakes().share->texts.isEmpty(); }));
-    EXPECT_EQ(fakes().share->texts.front(), QStringLiteral("https://demo.kavrel.test/?l=abc2024"));
+    EXPECT_EQ(fakes().share->texts.front(), address);
 
     click(inRow(0, "linkToggle"));
     ASSERT_TRUE(until([&] { return inRow<QLabel>(0, "linkStatus") && inRow<QLabel>(0, "linkStatus")->text() == u("متوقف"); }));

@@ -139,7 +139,8 @@ TEST_F(DomainTest, ClaimVerifyCopyAndUnlink) {
     open<DomainScreen>();
     ASSERT_TRUE(until([&] { return shown("domainBuyCard") != nullptr; }));
     EXPECT_EQ(text("domainName"), u("لا يوجد نطاق مربوط"));
-    EXPECT_EQ(text("domainSubdomain"), u("متجرك يعمل الآن على demo.kavrel.test"));
+    EXPECT_EQ(text("domainSubdomain"),
+              u("متجرك يعمل الآن على ") + QString::fromStdString(server.origin().substr(7)) + u("/storefront/demo"));
     EXPECT_EQ(text("domainClaimTitle"), u("اربط نطاقك"));
     EXPECT_EQ(shown("domainStepsCard"), nullptr);
     EXPECT_EQ(shown("domainVerify"), nullptr);

@@ -88,9 +88,13 @@ TEST_F(DesignTest, ProductPreviewAsksTheStoreForTheLinkAndOpensItThroughTheLaunc
     const auto firstPage = runTask(ProductsService::list());
     ASSERT_FALSE(firstPage.items.empty());
     const Product product = firstPage.items.front();
+    // The store names the address (an https one: the launcher opens no other).
+    const QString expected = u("https://demo.kavrel.test/products/") + product.slug.value_or(QString());
+    server.on("GET", api("/dashboard/products/[^/]+/preview-link"), [expected](const fakestore::Request&) {
+        return fakestore::Response::json({{"url", expected.toStdString()}});
+    });
     async::spawn(store_preview_screen::openProductPreview(base, product.id));
     ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
-    const QString expected = u("https://demo.kavrel.test/products/") + product.slug.value_or(QString());
     EXPECT_EQ(fakes().urlLauncher->opened.front().toString(), expected);
     auto* page = qobject_cast<StorePreviewScreen*>(root->currentPage());
     ASSERT_NE(page, nullptr);

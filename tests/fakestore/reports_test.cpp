@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -119,6 +121,60 @@ TEST_F(ReportsTest, WithOneCatalogueEveryReportNamesTheStoresProducts) {
   EXPECT_NEAR(revenue, bySource["total"].get<double>(), 0.01);
   EXPECT_NEAR(bySource["total"].get<double>(), sales["summary"]["total"].get<double>(), 0.01);
   EXPECT_TRUE(rowNamed(api->get("/dashboard/reports/by-source?by=supplier")["rows"], "نسيج").is_null());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportsTest, ExportsAreWorkbooksOfThePeriod) {
+  start(false);
+  for (const char* name : {"sales", "orders", "product-views"}) {
+    SCOPED_TRACE(name);
+    const store_test::Reply r = api->raw("GET", std::string("/dashboard/reports/") + name + "/export?from=2026-12-01&to=2026-12-15&format=xlsx");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.contentType, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(r.body.rfind("PK\x03\x04", 0), 0u) << "a zip archive";
+    EXPECT_NE(r.body.find("xl/worksheets/sheet1.xml"), std::string::npos) << "with a worksheet";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string daysBack(int days) {
+  const auto day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) - std::chrono::days(days);
+  return fakestore::isoUtc(day).substr(0, 10);
+}
+
+TEST_F(ReportsTest, TheWeeksPraiseFollowsTheStoresTakings) {
+  start(false);
+  auto praise = [&]() -> Json {
+    const Json insights = api->get("/dashboard/insights");
+    for (const Json& a : insights["advice"])
+      if (a["title"] == "أداء ممتاز هذا الأسبوع") return a;
+    return nullptr;
+  };
+  auto takings = [&](int from, int to) {
+    return api->get("/dashboard/reports/sales?from=" + daysBack(from) + "&to=" + daysBack(to))["summary"]["total"].get<double>();
+  };
+  auto expected = [&]() -> Json {
+    const double now = takings(6, 0), before = takings(13, 7);
+    if (before <= 0 || now <= before) return nullptr;
+    return "مبيعاتك أعلى بـ " + std::to_string(std::llround(100.0 * (now - before) / before)) + "٪ من الأسبوع الماضي.";
+  };
+  const Json first = praise();
+  EXPECT_EQ(first.is_null() ? Json(nullptr) : first["body"], expected());
+
+  api->post("/dashboard/pos/transactions",
+            {{"pos_session_id", shift},
+             {"items", {{{"variant_id", counterProduct(0).first}, {"quantity", 1}, {"unit_price", 5000000}}}},
+             {"payments", Json::array()}},
+            201);
+  const Json after = praise();
+  ASSERT_TRUE(after.is_object()) << "a week that sold far more is praised";
+  EXPECT_EQ(after["body"], expected());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "fakestore/fakestore.h"
 #include "fakestore/seeded_pos.h"
+#include "fakestore/seeded_state.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -129,7 +129,7 @@ TEST_F(JourneyTest, ConfirmingTwiceQuicklySendsOneRequestAndTakesTheReply) {
     EXPECT_EQ(count("POST", "/dashboard/journey/acknowledge"), 1u);
     EXPECT_EQ(requests("POST", "/dashboard/journey/acknowledge")[0].json(), Json({{"task", "share_link"}}));
     // The reply had no store link: the one shown stays.
-    EXPECT_EQ(screen->state()->storeUrl, QStringLiteral("https://demo.kavrel.test"));
+    EXPECT_EQ(screen->state()->storeUrl, QString::fromStdString(server.origin()) + QStringLiteral("/storefront/demo"));
 }
 
 TEST_F(JourneyTest, FailedLoadOffersRetryAndKeepsNoCards) {

@@ -357,11 +357,17 @@ Json ordersReport(SeededState& st, const Caller& who, const Request& req) {
           {"by_fulfillment", byFulfilment}, {"by_source", bySource}};
 }
 
-Json fixedAdvice() {
-  return Json::array({{{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
-                         {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}},
-                        {{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
-                         {"body", "مبيعاتك أعلى بـ 12٪ من الأسبوع الماضي."}}});
+// The week's praise only when the store's takings of the last seven days beat the seven before.
+std::optional<Json> weekAdvice(SeededState& st, const StoreRecord& store) {
+  using std::chrono::days;
+  const auto today = std::chrono::floor<days>(st.wallNow());
+  const Sold thisWeek = soldIn(st, store, today - days(6), today);
+  const Sold lastWeek = soldIn(st, store, today - days(13), today - days(7));
+  const double now = thisWeek.ordersTotal + thisWeek.counterTotal, before = lastWeek.ordersTotal + lastWeek.counterTotal;
+  if (before <= 0 || now <= before) return std::nullopt;
+  const long long up = std::llround(100.0 * (now - before) / before);
+  return Json{{"severity", "low"}, {"icon", "trophy"}, {"title", "أداء ممتاز هذا الأسبوع"},
+              {"body", "مبيعاتك أعلى بـ " + std::to_string(up) + "٪ من الأسبوع الماضي."}};
 }
 
 std::string waitingTitle(int n) {
@@ -379,16 +385,32 @@ Json insights(SeededState& st, const Caller& who) {
   if (pending > 0)
     advice.push_back({{"severity", "high"}, {"icon", "clock"}, {"title", waitingTitle(pending)},
                       {"body", "الزبائن ينتظرون ردّك؛ أكّد الطلبات المعلّقة قبل نهاية اليوم."}});
-  for (Json& a : fixedAdvice()) advice.push_back(std::move(a));
+  advice.push_back({{"severity", "medium"}, {"icon", "share"}, {"title", "شارك رابط متجرك"},
+                    {"body", "أغلب زوارك من إنستغرام؛ ضع الرابط في السيرة الذاتية."}});
+  if (auto week = weekAdvice(st, *who.store)) advice.push_back(std::move(*week));
   return {{"advice", advice}};
 }
 
-Response exportSheet(const std::string& name, const Request& req) {
-  // Not a real workbook: the period is enough to check what was exported.
-  std::string body = "PK\x03\x04" + req.param("from") + ".." + req.param("to");
-  Response r = Response::text(body, 200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "-report.xlsx\"");
-  return r;
+// The report of the period as a workbook: a row a day, or a row a product for the visits.
+Response exportSheet(SeededState& st, const Caller& who, const std::string& name, const Request& req) {
+  std::vector<std::vector<std::string>> rows;
+  const std::string file = name + "-report.xlsx";
+  if (name == "product-views") {
+    const Json report = productViewsReport(st, who, req);
+    for (const Json& p : report["products"])
+      rows.push_back({textField(p, "name"), textField(p, "views"), textField(p, "orders"), textField(p, "conversion")});
+    return xlsx(file, "الزيارات", {"المنتج", "الزيارات", "الطلبات", "نسبة التحويل"}, rows);
+  }
+  if (name == "orders") {
+    const Json report = ordersReport(st, who, req);
+    for (const Json& d : report["daily"])
+      rows.push_back({textField(d, "date"), textField(d, "orders"), textField(d, "delivered"), textField(d, "cancelled"),
+                      textField(d, "open")});
+    return xlsx(file, "الطلبات", {"اليوم", "الطلبات", "سُلّمت", "أُلغيت", "مفتوحة"}, rows);
+  }
+  const Json report = salesReport(st, who, req);
+  for (const Json& d : report["daily"]) rows.push_back({textField(d, "date"), textField(d, "total")});
+  return xlsx(file, "المبيعات", {"اليوم", "المبيعات"}, rows);
 }
 
 }  // namespace
@@ -410,7 +432,7 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
     const std::string kind = req.param("kind");
     for (const Json& l : data->of(st, c).links)
       if (kind.empty() || textField(l, "kind") == kind) list.push_back(l);
-    return Response::json({{"data", list}, {"store_url", "https://" + c.store->subdomain + ".kavrel.test/"}});
+    return Response::json({{"data", list}, {"store_url", st.storefrontUrl(*c.store)}});
   });
   onStore(server, state, "POST", "/dashboard/store-links", [data](SeededState& st, const Caller& c, const Request& req) {
     const Json body = req.json();
@@ -482,7 +504,7 @@ void registerAnalyticsRoutes(Server& server, const StatePtr& state) {
   for (const char* name : {"sales", "orders", "product-views"}) {
     const std::string n = name;
     onStore(server, state, "GET", "/dashboard/reports/" + n + "/export",
-            [n](SeededState&, const Caller&, const Request& req) { return exportSheet(n, req); });
+            [n](SeededState& st, const Caller& who, const Request& req) { return exportSheet(st, who, n, req); });
   }
 }
 

@@ -25,8 +25,23 @@ struct AssistantRow {
   std::vector<Json> skills;
   std::vector<Json> automations;
   std::map<std::string, PendingWrite> writes;
-  std::string color = "#1D4ED8";
 };
+
+// The store's colour is the design's: what the assistant reads and changes is what the design
+// screen shows.
+std::string storeColor(SeededState& st, const StoreRecord& store) {
+  const Json settings = st.readSettings ? st.readSettings(st, store) : Json::object();
+  const std::string color = textField(settings, "primary_color");
+  return color.empty() ? "#1D4ED8" : color;
+}
+void setStoreSettings(SeededState& st, const StoreRecord& store, const Json& values) {
+  if (st.mergeSettings && values.is_object() && !values.empty()) st.mergeSettings(st, store, values);
+}
+// "166534" and "#166534" are one colour; the design keeps the "#" form.
+Json withHash(const Json& color) {
+  const std::string c = textOf(color);
+  return c.empty() || c[0] == '#' ? color : Json("#" + c);
+}
 
 struct AssistantBook {
   std::map<int, AssistantRow> stores;
@@ -67,7 +82,7 @@ Json writeJson(const std::string& id, const AssistantRow& r, const std::string& 
 }
 
 // The scripted assistant: the reply for the merchant's last line.
-Json scriptedReply(SeededState& st, AssistantRow& r, const std::string& line, bool setup) {
+Json scriptedReply(SeededState& st, const StoreRecord& store, AssistantRow& r, const std::string& line, bool setup) {
   const std::string origin = st.origin();
   if (has(line, "بدّي جهّز")) {
     return {{"reply", "أهلاً! خلّينا نجهّز متجرك خطوة بخطوة. شو نوع شغلك؟"},
@@ -80,12 +95,13 @@ Json scriptedReply(SeededState& st, AssistantRow& r, const std::string& line, bo
             {"ui", {{"type", "plan"}, {"title", "خطة الإطلاق"}, {"steps", {"أضف ٥ منتجات", "فعّل الدفع عند الاستلام", "شارك رابط متجرك"}}}}};
   }
   if (setup && (has(line, "ملابس") || has(line, "إلكترونيات") || has(line, "مواد") || has(line, "لنبدأ")))
-    return {{"reply", "اختار لون متجرك، بيظهر على الأزرار والعناوين."}, {"ui", {{"type", "color"}, {"current", r.color}}}};
+    return {{"reply", "اختار لون متجرك، بيظهر على الأزرار والعناوين."}, {"ui", {{"type", "color"}, {"current", storeColor(st, store)}}}};
   if (has(line, "لون")) {
-    const std::string a = proposeWrite(st, r, "تغيير لون المتجر إلى الأخضر", {{"primary_color", "166534"}});
-    const std::string b = proposeWrite(st, r, "إضافة شريط إعلان: شحن مجاني فوق ٥٠٠٠٠", Json::object());
+    const std::string a = proposeWrite(st, r, "تغيير لون المتجر إلى الأخضر", {{"primary_color", "#166534"}});
+    const std::string b = proposeWrite(st, r, "إضافة شريط إعلان: شحن مجاني فوق ٥٠٠٠٠",
+                                       {{"announcement_text", "شحن مجاني على الطلبات فوق ٥٠٠٠٠"}});
     return {{"reply", "جهّزتلك تغييرين، ما بيتغيّر شي قبل ما تأكّد:"},
-            {"pending_writes", {writeJson(a, r, "https://" + std::string("preview.kavrel.test/") + a), writeJson(b, r)}}};
+            {"pending_writes", {writeJson(a, r, st.storefrontUrl(store, "?preview=" + a)), writeJson(b, r)}}};
   }
   if (has(line, "مبيعات")) {
     return {{"reply", "هاي مبيعاتك بآخر أيام:"},
@@ -105,7 +121,8 @@ Json scriptedReply(SeededState& st, AssistantRow& r, const std::string& line, bo
                         {"product", {{"name", "قميص قطني"}, {"price", 45000}, {"stock", 12}, {"description", "قميص صيفي"}}}}}};
   }
   if (has(line, "منشور") || has(line, "صورة")) {
-    return {{"reply", "هاد منشور جاهز لإنستغرام:"}, {"images", {origin + "/media/posts/post-1.jpg"}}};
+    // A picture the store serves itself, from the address the app talks to.
+    return {{"reply", "هاد منشور جاهز لإنستغرام:"}, {"images", {origin + "/images/assistant-post-1.bmp"}}};
   }
   if (has(line, "تذكّر")) {
     r.facts.push_back(line);
@@ -134,7 +151,7 @@ void registerAssistantRoutes(Server& server, const StatePtr& state) {
     if (r.turns >= kDailyTurns)
       return Response::json({{"message", "انتهت محادثات اليوم — تتجدّد غدًا."}, {"quota", {{"remaining", 0}, {"limit", kDailyTurns}}}}, 429);
     ++r.turns;
-    Json reply = scriptedReply(st, r, lastUserLine(body), textField(body, "mode") == "setup");
+    Json reply = scriptedReply(st, *who.store, r, lastUserLine(body), textField(body, "mode") == "setup");
     reply["quota"] = {{"remaining", kDailyTurns - r.turns}, {"limit", kDailyTurns}};
     return Response::json(reply);
   });
@@ -170,7 +187,7 @@ void registerAssistantRoutes(Server& server, const StatePtr& state) {
   });
 
   onStore(server, state, "POST", "/dashboard/assistant/writes/([^/]+)/(confirm|reject)",
-          [book](SeededState&, const Caller& who, const Request& req) {
+          [book](SeededState& st, const Caller& who, const Request& req) {
             AssistantRow& r = rowOf(book, who.store->id);
             const std::string rest = req.path.substr(req.path.find("/writes/") + 8);
             const std::string id = rest.substr(0, rest.find('/'));
@@ -180,18 +197,23 @@ void registerAssistantRoutes(Server& server, const StatePtr& state) {
             if (it->second.status != "pending") return validationError("id", "هذا التغيير لم يعد متاحًا.");
             it->second.status = confirm ? "applied" : "rejected";
             if (!confirm) return Response::json({{"message", "تم التجاهل."}});
-            const Json& overrides = member(req.json(), "overrides");
-            if (overrides.is_object() && overrides.contains("primary_color")) r.color = textOf(overrides["primary_color"]);
+            // What was confirmed changes the store, with the merchant's own choice over the proposal.
+            Json values = it->second.values;
+            const Json body = req.json();
+            const Json& overrides = member(body, "overrides");
+            if (overrides.is_object())
+              for (auto o = overrides.begin(); o != overrides.end(); ++o) values[o.key()] = o.value();
+            if (values.contains("primary_color")) values["primary_color"] = withHash(values["primary_color"]);
+            setStoreSettings(st, *who.store, values);
             return Response::json({{"message", "تم: " + it->second.summary}});
           });
 
-  onStore(server, state, "POST", "/dashboard/assistant/setup/color", [book](SeededState&, const Caller& who, const Request& req) {
-    AssistantRow& r = rowOf(book, who.store->id);
+  onStore(server, state, "POST", "/dashboard/assistant/setup/color", [](SeededState& st, const Caller& who, const Request& req) {
     const std::string color = textField(req.json(), "color");
     const bool ok = color.size() == 7 && color[0] == '#' &&
                     std::all_of(color.begin() + 1, color.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!ok) return validationError("color", "اللون غير صالح.");
-    r.color = color;
+    setStoreSettings(st, *who.store, {{"primary_color", color}});
     return Response::json({{"message", "حُفظ لون متجرك ✅"}, {"said", "اخترتُ اللون " + color + " وحُفظ."}});
   });
 

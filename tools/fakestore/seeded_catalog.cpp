@@ -118,41 +118,6 @@ Catalog& catalogOf(SeededState& st, const CatalogBookPtr& book, int storeId) {
   return c;
 }
 
-// A small 24-bit picture, its colours drawn from the name in the path, so that every
-// product shows a picture of its own without files on disk.
-std::string bitmapFor(const std::string& key) {
-  constexpr int kSide = 96;
-  unsigned hash = 2166136261u;
-  for (unsigned char ch : key) hash = (hash ^ ch) * 16777619u;
-  const int r0 = 80 + hash % 150, g0 = 80 + (hash >> 8) % 150, b0 = 80 + (hash >> 16) % 150;
-  const int rowBytes = kSide * 3;  // already a multiple of 4
-  const int imageBytes = rowBytes * kSide;
-  std::string out(54 + imageBytes, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kSide);
-  put32(22, kSide);
-  out[26] = 1;
-  out[28] = 24;
-  put32(34, imageBytes);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const bool stripe = ((x + y) / 12) % 2 == 0;
-      const int shade = stripe ? 0 : 35;
-      const size_t at = 54 + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
-      out[at] = static_cast<char>(std::clamp(b0 - shade + y / 3, 0, 255));
-      out[at + 1] = static_cast<char>(std::clamp(g0 - shade, 0, 255));
-      out[at + 2] = static_cast<char>(std::clamp(r0 - shade + x / 3, 0, 255));
-    }
-  }
-  return out;
-}
 
 Json* findById(std::vector<Json>& rows, const std::string& id) {
   for (Json& row : rows)
@@ -294,7 +259,7 @@ Response productAction(SeededState& st, const CatalogBookPtr& book, const Caller
     return Response::json({{"changed", 2}});
   }
   if (action == "preview-link") {
-    return Response::json({{"url", "https://" + who.store->subdomain + ".kavrel.test/products/" + textOf((*p)["slug"])}});
+    return Response::json({{"url", st.storefrontUrl(*who.store, "/products/" + textOf((*p)["slug"]))}});
   }
   // images
   return Response::json({{"data", *p}});
@@ -405,6 +370,42 @@ Response catalogCategoryById(SeededState& st, const CatalogBookPtr& book, const 
 
 }  // namespace
 
+// A small 24-bit picture, its colours drawn from the name in the path, so that every
+// product shows a picture of its own without files on disk.
+std::string placeholderPicture(const std::string& key) {
+  constexpr int kSide = 96;
+  unsigned hash = 2166136261u;
+  for (unsigned char ch : key) hash = (hash ^ ch) * 16777619u;
+  const int r0 = 80 + hash % 150, g0 = 80 + (hash >> 8) % 150, b0 = 80 + (hash >> 16) % 150;
+  const int rowBytes = kSide * 3;  // already a multiple of 4
+  const int imageBytes = rowBytes * kSide;
+  std::string out(54 + imageBytes, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  out[26] = 1;
+  out[28] = 24;
+  put32(34, imageBytes);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const bool stripe = ((x + y) / 12) % 2 == 0;
+      const int shade = stripe ? 0 : 35;
+      const size_t at = 54 + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
+      out[at] = static_cast<char>(std::clamp(b0 - shade + y / 3, 0, 255));
+      out[at + 1] = static_cast<char>(std::clamp(g0 - shade, 0, 255));
+      out[at + 2] = static_cast<char>(std::clamp(r0 - shade + x / 3, 0, 255));
+    }
+  }
+  return out;
+}
+
 void registerCatalogRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<CatalogBook>();
   setCatalogRows(state.get(), [book](SeededState& st, int storeId) {
@@ -424,7 +425,7 @@ void registerCatalogRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/products/export", bind(exportProducts));
   onStore(server, state, "POST", "/dashboard/product-templates", bind(saveTemplate));
   server.on("GET", "/images/[A-Za-z0-9_-]+\\.bmp", [](const Request& req) {
-    return Response::text(bitmapFor(req.path), 200, "image/bmp");
+    return Response::text(placeholderPicture(req.path), 200, "image/bmp");
   });
   onStore(server, state, "DELETE", "/dashboard/products/[^/]+/images/[^/]+",
           [](SeededState&, const Caller&, const Request&) { return Response::json({{"message", "حُذفت الصورة."}}); });

@@ -46,6 +46,10 @@ void setSharedStock(SeededState& st, int storeId, const std::map<std::string, in
 // "200" + n in nine digits + the EAN-13 check digit: the range stores use for their own goods.
 std::string internalEan13(int64_t n);
 
+// A small picture of its own for each key (a path), as a 24-bit BMP: the pictures the store
+// serves without files on disk.
+std::string placeholderPicture(const std::string& key);
+
 // After the catalogue: the product editor's create, update and picture routes.
 void registerProductFormRoutes(Server& server, const StatePtr& state);
 

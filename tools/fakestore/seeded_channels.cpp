@@ -80,10 +80,13 @@ const Json* descriptorOf(const std::vector<Json>& all, const std::string& key) {
 
 bool isSecret(const Json& field) { return member(field, "secret").is_boolean() && member(field, "secret").get<bool>(); }
 
-// A stored secret is only ever answered masked.
+// A stored secret is only ever answered masked: its kind ("sk_") and enough of its end to tell
+// two keys apart, never more than a quarter of its characters.
 std::string masked(const std::string& secret) {
-  if (secret.size() <= 4) return "••••";
-  return secret.substr(0, 3) + "••••" + secret.substr(secret.size() - 4);
+  const size_t kind = secret.find('_');
+  const size_t end = std::min<size_t>(4, secret.size() / 4);
+  const bool showKind = kind != std::string::npos && kind < 3 && kind + 1 + end <= secret.size() / 4;
+  return (showKind ? secret.substr(0, kind + 1) : std::string()) + "••••" + secret.substr(secret.size() - end);
 }
 
 Json channelsAccountJson(const Json& descriptor, const GatewayAccount& a) {
@@ -138,7 +141,8 @@ Response gatewaysList(SeededState& st, const ChannelsBookPtr& book, const Caller
 
 // Linking checks the credentials as a gateway would: a secret that starts with "sk_bad" is
 // refused (and the refusal kept as the account's last error), one with "sk_test" links in
-// test mode. An empty secret keeps the stored one.
+// test mode, and so does the sandbox of a gateway whose keys work in either. An empty secret
+// keeps the stored one.
 Response gatewayByKey(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
   ChannelRow& r = channelsRowOf(st, book, who);
@@ -179,6 +183,8 @@ Response gatewayByKey(SeededState& st, const ChannelsBookPtr& book, const Caller
     refused = refused || v.rfind("sk_bad", 0) == 0;
     test = test || v.rfind("sk_test", 0) == 0;
   }
+  const auto mode = next.values.find("mode");
+  test = test || (mode != next.values.end() && mode->second == "sandbox");
   next.isTest = test;
   if (refused) {
     next.lastError = "رفضت البوابة المفاتيح: المفتاح السري غير صالح.";
@@ -193,8 +199,8 @@ Response gatewayByKey(SeededState& st, const ChannelsBookPtr& book, const Caller
   return Response::json(answer);
 }
 
-Json domainJson(const StoreRecord& store, const std::optional<DomainRecord>& d) {
-  Json out = {{"subdomain_url", "https://" + store.subdomain + ".kavrel.test/"}};
+Json domainJson(const SeededState& st, const StoreRecord& store, const std::optional<DomainRecord>& d) {
+  Json out = {{"subdomain_url", st.storefrontUrl(store)}};
   if (!d) {
     out["domain"] = nullptr;
     out["status"] = nullptr;
@@ -222,10 +228,10 @@ bool plainDomain(const std::string& d) {
 Response domain(SeededState& st, const ChannelsBookPtr& book, const Caller& who, const Request& req) {
   if (!managesChannels(who)) return forbidden();
   ChannelRow& r = channelsRowOf(st, book, who);
-  if (req.method == "GET") return Response::json({{"data", domainJson(*who.store, r.domain)}});
+  if (req.method == "GET") return Response::json({{"data", domainJson(st, *who.store, r.domain)}});
   if (req.method == "DELETE") {
     r.domain.reset();
-    return Response::json({{"message", "أُلغي ربط النطاق — متجرك على رابطه الأصلي."}, {"data", domainJson(*who.store, r.domain)}});
+    return Response::json({{"message", "أُلغي ربط النطاق — متجرك على رابطه الأصلي."}, {"data", domainJson(st, *who.store, r.domain)}});
   }
   if (req.path.ends_with("/verify")) {
     if (!r.domain) return validationError("domain", "لا يوجد نطاق مربوط.");
@@ -240,12 +246,12 @@ Response domain(SeededState& st, const ChannelsBookPtr& book, const Caller& who,
       d.status = d.status == "verified" ? "live" : "verified";
       d.error.reset();
     }
-    return Response::json({{"data", domainJson(*who.store, r.domain)}});
+    return Response::json({{"data", domainJson(st, *who.store, r.domain)}});
   }
   const std::string name = textField(req.json(), "domain");
   if (!plainDomain(name)) return validationError("domain", "اكتب النطاق بلا https:// وبلا مسارات، مثل mystore.com.");
   r.domain = DomainRecord{name, "pending_dns", std::nullopt};
-  return Response::json({{"message", "حُفظ النطاق — أضف السجلّات ثم اضغط «تحقّق الآن»."}, {"data", domainJson(*who.store, r.domain)}});
+  return Response::json({{"message", "حُفظ النطاق — أضف السجلّات ثم اضغط «تحقّق الآن»."}, {"data", domainJson(st, *who.store, r.domain)}});
 }
 
 Json* userById(ChannelRow& r, const std::string& id) {

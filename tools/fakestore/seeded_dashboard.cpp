@@ -64,9 +64,10 @@ std::string escapeHtml(std::string_view text) {
 
 // The storefront and web-dashboard links of a store open these pages, so links stay on this machine.
 Response storePage(const StatePtr& state, const Request& req) {
-  const size_t slash = req.path.rfind('/');
-  const std::string subdomain = req.path.substr(slash + 1);
+  // "/storefront/{subdomain}[/page…]" or "/web/{subdomain}"
   const bool storefront = req.path.rfind("/storefront/", 0) == 0;
+  const std::string rest = req.path.substr(req.path.find('/', 1) + 1);
+  const std::string subdomain = rest.substr(0, rest.find('/'));
   std::lock_guard lk(state->mu);
   const StoreRecord* store = state->findStore(subdomain);
   if (!store) return Response::text("<!doctype html><meta charset=utf-8><p>المتجر غير موجود</p>", 404, "text/html; charset=utf-8");
@@ -82,7 +83,7 @@ void registerDashboardRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/me", me);
   onStore(server, state, "POST", "/dashboard/web-handoff", webHandoff);
   onStore(server, state, "DELETE", "/dashboard/account", deleteAccount);
-  server.on("GET", "/(storefront|web)/[a-z0-9-]+", [state](const Request& req) { return storePage(state, req); });
+  server.on("GET", "/(storefront/[a-z0-9-]+(/.*)?|web/[a-z0-9-]+)", [state](const Request& req) { return storePage(state, req); });
 }
 
 }  // namespace fakestore

@@ -34,7 +34,6 @@ struct StoreHub {
   std::map<std::string, std::vector<Json>> moves;  // customer id -> moves, newest first
   std::vector<Json> apiKeys;
   std::vector<Json> webhooks;
-  Json queue = Json::array();
   Json codeStock = Json::array();
 };
 
@@ -88,21 +87,36 @@ StoreHub& hubOf(SeededState& st, const DigitalHubBookPtr& book, const Caller& wh
                              {"ends_at", daysFromNow(st, i == 0 ? 10 : -3)},
                              {"status", i == 0 ? "active" : "expired"}});
   }
-  const OrderRows orders = orderRows(st, who.store->id);
-  if (orders.orders && orders.orders->size() >= 2) {
-    const Json& a = (*orders.orders)[0];
-    const Json& b = (*orders.orders)[1];
-    h.queue = Json::array({
-        {{"product_name", "شحن ببجي 660 UC"}, {"quantity", 1}, {"order_number", a["number"]}, {"order_id", a["id"]},
-         {"customer_name", "سامر خليل"}, {"checkout_values", {{"ID اللاعب", "5188204471"}}}, {"status", "awaiting_delivery"}},
-        {{"product_name", "بطاقة جوجل بلاي 10$"}, {"quantity", 3}, {"order_number", b["number"]}, {"order_id", b["id"]},
-         {"customer_name", nullptr}, {"status", "awaiting_stock"}},
-    });
-  }
   h.codeStock = Json::array({{{"name", "بطاقة جوجل بلاي 10$"}, {"available", 0}},
                              {{"name", "آيتونز 25$"}, {"available", 4}},
                              {{"name", "ببجي 660 UC"}, {"available", 12}}});
   return h;
+}
+
+// What waits to be handed over: every entitlement of the store's orders that waits for the
+// merchant or for codes, so opening a row opens an order that can deliver it.
+Json deliveryQueue(SeededState& st, int storeId) {
+  Json queue = Json::array();
+  const OrderRows rows = orderRows(st, storeId);
+  if (!rows.orders || !rows.digital) return queue;
+  for (const Json& o : *rows.orders) {
+    const auto d = rows.digital->find(textOf(member(o, "id")));
+    if (d == rows.digital->end()) continue;
+    for (const Json& e : member(d->second, "entitlements")) {
+      const std::string status = textField(e, "status");
+      if (status != "awaiting_delivery" && status != "awaiting_stock") continue;
+      Json row = {{"product_name", member(e, "product_name")}, {"quantity", 1}, {"order_number", member(o, "number")},
+                  {"order_id", member(o, "id")}, {"customer_name", member(o, "customer")}, {"status", status}};
+      for (const Json& item : member(o, "items"))
+        if (member(item, "checkout_values").is_array() && textField(item, "product_name") == textField(e, "product_name")) {
+          Json answers = Json::object();
+          for (const Json& v : item["checkout_values"]) answers[textField(v, "label")] = member(v, "value");
+          row["checkout_values"] = answers;
+        }
+      queue.push_back(std::move(row));
+    }
+  }
+  return queue;
 }
 
 int64_t digitalHubBalanceOf(const StoreHub& h, const std::string& customerId) {
@@ -145,6 +159,8 @@ void workbook(const std::string& sheet, const std::vector<std::string>& heads, c
   std::filesystem::remove(path, ignored);
 }
 
+}  // namespace
+
 Response xlsx(const std::string& fileName, const std::string& sheet, const std::vector<std::string>& heads,
               const std::vector<std::vector<std::string>>& rows) {
   bool ok = false;
@@ -156,18 +172,36 @@ Response xlsx(const std::string& fileName, const std::string& sheet, const std::
   return r;
 }
 
+namespace {
+
 // ---- overview
 
 Response overview(SeededState& st, const DigitalHubBookPtr& book, const Caller& who, const Request&) {
   StoreHub& h = hubOf(st, book, who);
+  const Json queue = deliveryQueue(st, who.store->id);
   int awaitingDelivery = 0, awaitingStock = 0, members = 0;
-  for (const Json& q : h.queue) (textField(q, "status") == "awaiting_stock" ? awaitingStock : awaitingDelivery)++;
+  for (const Json& q : queue) (textField(q, "status") == "awaiting_stock" ? awaitingStock : awaitingDelivery)++;
   for (const Json& m : h.memberships) members += textField(m, "status") == "active";
+  // The last 30 days of orders with digital goods, counted from the store's orders.
+  int orders = 0, codes = 0, autoConfirmed = 0;
+  double revenue = 0;
+  const OrderRows rows = orderRows(st, who.store->id);
+  if (rows.orders && rows.digital) {
+    for (const Json& o : *rows.orders) {
+      const auto d = rows.digital->find(textOf(member(o, "id")));
+      const auto at = parseIsoUtc(textField(o, "created_at"));
+      if (d == rows.digital->end() || !at || st.wallNow() - *at > std::chrono::hours(24 * 30)) continue;
+      ++orders;
+      revenue += member(o, "total").is_number() ? o["total"].get<double>() : 0;
+      for (const Json& e : member(d->second, "entitlements")) codes += textField(e, "kind") == "codes";
+    }
+  }
+  for (const Json& p : h.payments) autoConfirmed += textField(p, "status") == "matched";
   Json data = {{"awaiting_delivery", awaitingDelivery},
                {"awaiting_stock", awaitingStock},
                {"active_members", members},
-               {"stats", {{"days", 30}, {"orders", 14}, {"revenue", 420000}, {"codes_sold", 9}, {"auto_confirmed", 5}}},
-               {"queue", h.queue},
+               {"stats", {{"days", 30}, {"orders", orders}, {"revenue", revenue}, {"codes_sold", codes}, {"auto_confirmed", autoConfirmed}}},
+               {"queue", queue},
                {"code_stock", h.codeStock}};
   return Response::json({{"data", data}});
 }
@@ -234,15 +268,17 @@ Response grant(SeededState& st, const DigitalHubBookPtr& book, const Caller& who
       return validationError("days", "عدد الأيام يجب أن يكون أكبر من صفر.");
     days = body["days"].get<int>();
   }
-  h.memberships.insert(h.memberships.begin(), {{"id", std::to_string(st.newId())},
-                                               {"customer_id", customer["id"]},
-                                               {"customer_name", customer["name"]},
-                                               {"customer_phone", member(customer, "phone")},
-                                               {"product_id", plan["id"]},
-                                               {"plan_name", plan["name"]},
-                                               {"starts_at", daysFromNow(st, 0)},
-                                               {"ends_at", daysFromNow(st, days)},
-                                               {"status", "active"}});
+  // One object: a braced list given straight to insert would be a list of elements instead.
+  Json granted = {{"id", std::to_string(st.newId())},
+                  {"customer_id", customer["id"]},
+                  {"customer_name", customer["name"]},
+                  {"customer_phone", member(customer, "phone")},
+                  {"product_id", plan["id"]},
+                  {"plan_name", plan["name"]},
+                  {"starts_at", daysFromNow(st, 0)},
+                  {"ends_at", daysFromNow(st, days)},
+                  {"status", "active"}};
+  h.memberships.insert(h.memberships.begin(), std::move(granted));
   return Response::json({{"message", "مُنحت العضوية لمدة " + std::to_string(days) + " يومًا."}}, 201);
 }
 
@@ -349,9 +385,9 @@ Response adjustLoyalty(SeededState& st, const DigitalHubBookPtr& book, const Cal
   const int64_t points = body["points"].get<int64_t>();
   if (digitalHubBalanceOf(h, id) + points < 0) return validationError("points", "الرصيد لا يكفي.");
   const std::string note = trimmed(textField(body, "note"));
-  h.moves[id].insert(h.moves[id].begin(), {{"type", "manual"}, {"points", points},
-                                           {"note", note.empty() ? Json(nullptr) : Json(note)},
-                                           {"created_at", isoUtc(st.wallNow())}});
+  Json move = {{"type", "manual"}, {"points", points}, {"note", note.empty() ? Json(nullptr) : Json(note)},
+               {"created_at", isoUtc(st.wallNow())}};
+  h.moves[id].insert(h.moves[id].begin(), std::move(move));
   return Response::json({{"message", "عُدّل الرصيد."}});
 }
 
@@ -389,6 +425,9 @@ Response createKey(SeededState& st, const DigitalHubBookPtr& book, const Caller&
   StoreHub& h = hubOf(st, book, who);
   const std::string name = trimmed(textField(req.json(), "name"));
   if (name.empty()) return validationError("name", "اكتب اسمًا للمفتاح.");
+  // A key is told apart by its name in the list (its token is shown once), so names are unique.
+  for (const Json& k : h.apiKeys)
+    if (textField(k, "name") == name) return validationError("name", "يوجد مفتاح بهذا الاسم — اختر اسمًا آخر.");
   const std::string id = std::to_string(st.newId());
   h.apiKeys.push_back({{"id", id}, {"name", name}, {"last_used_at", nullptr}});
   return Response::json({{"data", {{"id", id}, {"name", name}, {"token", "kvk_" + randomHex(24)}}}}, 201);

@@ -97,7 +97,7 @@ Json journeyAnswer(SeededState& st, JourneyRow& r, const StoreRecord& store, boo
                                        {{"key", "sale"}, {"title", "البيع"}, {"goal", "أول طلب"}, {"current", 0}, {"target", 1}}})},
                {"note", "اليوم يوم المشاركة: رابط واحد قد يجلب أول زبون."}};
   return {{"data", data}, {"just_completed", just},
-          {"store_url", store.subdomain.empty() ? Json(nullptr) : Json("https://" + store.subdomain + ".kavrel.test")}};
+          {"store_url", store.subdomain.empty() ? Json(nullptr) : Json(st.storefrontUrl(store))}};
 }
 
 // Only stores made in the last weeks take part; the seeded "demo" store does.

@@ -8,6 +8,9 @@ namespace fakestore {
 // order list and detail, order editing, manual orders).
 struct OrderRows {
   std::vector<Json>* orders = nullptr;  // newest first
+  // Order id -> its digital goods {"ready", "has_digital_items", "entitlements"}; orders
+  // without digital goods have no entry.
+  std::map<std::string, Json>* digital = nullptr;
 };
 using OrderRowsFn = std::function<OrderRows(SeededState&, int storeId)>;
 

@@ -452,7 +452,10 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };
-  setOrderRows(state.get(), [book](SeededState& st, int storeId) { return OrderRows{&salesOf(st, book, storeId).orders}; });
+  setOrderRows(state.get(), [book](SeededState& st, int storeId) {
+    Sales& s = salesOf(st, book, storeId);
+    return OrderRows{&s.orders, &s.digital};
+  });
   onStore(server, state, "GET", "/dashboard/orders", bind(listOrders));
   onStore(server, state, "GET", "/dashboard/orders/[^/]+", bind(orderDetail));
   onStore(server, state, "PATCH", "/dashboard/orders/[^/]+/status", bind(orderAction));
@@ -468,6 +471,10 @@ void registerOrderRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "POST", "/dashboard/orders/[^/]+/notes", bind(addNote));
   onStore(server, state, "DELETE", "/dashboard/orders/[^/]+/notes/[^/]+", bind(deleteNote));
   onStore(server, state, "GET", "/dashboard/orders/[^/]+/digital", bind(digitalAction));
+  // The payment receipt a customer sent with an order, served to the signed-in store.
+  onStore(server, state, "GET", "/media/receipts/[0-9]+\\.png", [](SeededState&, const Caller&, const Request& req) {
+    return Response::text(placeholderPicture(req.path), 200, "image/bmp");
+  });
   onStore(server, state, "POST", "/dashboard/orders/[^/]+/digital/(fulfill|resend|[^/]+/(deliver|revoke|restore))", bind(digitalAction));
   onStore(server, state, "POST", "/dashboard/ai/whatsapp-draft", bind(whatsappDraft));
 }

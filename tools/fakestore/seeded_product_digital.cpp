@@ -208,20 +208,28 @@ Response addCodes(SeededState& st, const Caller& who, const Request& req) {
   }
   const std::string text = textField(body, "codes");
   Json& setup = setupOf(*row);
-  int added = 0;
+  // A code is sold once: one already in stock, or pasted twice, is not added again.
+  std::set<std::string> known;
+  for (const Json& c : setup["codes"]) known.insert(textField(c, "code"));
+  int added = 0, repeated = 0;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = text.find('\n', start);
     const std::string code = trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (!code.empty()) {
+    if (!code.empty() && !known.insert(code).second) {
+      ++repeated;
+    } else if (!code.empty()) {
       setup["codes"].push_back({{"code", code}, {"variant_id", variantId}});
       ++added;
     }
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  if (added == 0 && repeated > 0) return validationError("codes", "كل هذه الأكواد موجودة من قبل.");
   if (added == 0) return validationError("codes", "أدخل كودًا واحدًا على الأقل.");
-  return Response::json({{"message", "أُضيف " + std::to_string(added) + " كود."}});
+  std::string message = "أُضيف " + std::to_string(added) + " كود.";
+  if (repeated > 0) message += " وتُرك " + std::to_string(repeated) + " مكرّر.";
+  return Response::json({{"message", message}});
 }
 
 Response deleteFile(SeededState& st, const Caller& who, const Request& req) {

@@ -342,6 +342,14 @@ Response settingsShippingAreas(SeededState&, const SettingsBookPtr&, const Calle
 
 void registerSettingsRoutes(Server& server, const StatePtr& state) {
   auto book = std::make_shared<SettingsBook>();
+  {
+    std::lock_guard lk(state->mu);
+    state->readSettings = [book](SeededState&, const StoreRecord& store) { return visible(settingsRowOf(book, store)); };
+    state->mergeSettings = [book](SeededState&, const StoreRecord& store, const Json& values) {
+      StoreSettingsRow& row = settingsRowOf(book, store);
+      for (auto it = values.begin(); it != values.end(); ++it) row.record[it.key()] = it.value();
+    };
+  }
   auto bind = [book](auto fn) {
     return [book, fn](SeededState& st, const Caller& who, const Request& req) { return fn(st, book, who, req); };
   };

@@ -64,7 +64,7 @@ Json setupJson(SeededState& st, const StoreRecord& store, const StoreSetup& setu
   int launchDone = 0;
   for (const Json& s : launch) launchDone += s["done"].get<bool>() ? 1 : 0;
 
-  const std::string url = store.subdomain.empty() ? std::string() : st.origin() + "/storefront/" + store.subdomain;
+  const std::string url = store.subdomain.empty() ? std::string() : st.storefrontUrl(store);
   return {{"published", store.published},
           {"ready", ready},
           {"store_type", store.storeType},
@@ -168,11 +168,9 @@ void registerSetupRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "POST", "/dashboard/setup", [book](SeededState& st, const Caller& who, const Request& req) {
     return setupAction(st, book, who, req);
   });
-  onStore(server, state, "GET", "/dashboard/setup/preview-link", [](SeededState&, const Caller& who, const Request&) {
+  onStore(server, state, "GET", "/dashboard/setup/preview-link", [](SeededState& st, const Caller& who, const Request&) {
     if (who.store->subdomain.empty()) return Response::json({{"url", nullptr}});
-    // Only https links leave the app, and the real preview lives on the store's own host.
-    return Response::json(
-        {{"url", "https://" + who.store->subdomain + ".kavrel.app/?preview=" + randomHex(8)}, {"expires_in", 900}});
+    return Response::json({{"url", st.storefrontUrl(*who.store, "?preview=" + randomHex(8))}, {"expires_in", 900}});
   });
   onStore(server, state, "POST", "/dashboard/events", [book](SeededState& st, const Caller& who, const Request& req) {
     return events(st, book, who, req);

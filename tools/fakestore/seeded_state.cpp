@@ -212,6 +212,10 @@ void registerUploadRoutes(Server& server, const StatePtr& state) {
   });
 }
 
+std::string SeededState::storefrontUrl(const StoreRecord& store, const std::string& path) const {
+  return origin() + "/storefront/" + store.subdomain + path;
+}
+
 std::string SeededState::origin() const { return server ? server->origin() : std::string("http://127.0.0.1"); }
 
 UserRecord* SeededState::findUser(std::string_view identifier) {
@@ -323,7 +327,7 @@ Json SeededState::storeJson(const StoreRecord& store) const {
             {"account_kind", store.accountKind},
             {"published", store.published}};
   if (!store.subdomain.empty()) {
-    j["storefront_url"] = base + "/storefront/" + store.subdomain;
+    j["storefront_url"] = storefrontUrl(store);
     j["dashboard_url"] = base + "/web/" + store.subdomain;
   }
   return j;

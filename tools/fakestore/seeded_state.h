@@ -116,6 +116,10 @@ struct SeededState {
     std::string contentType, bytes;
   };
   std::map<std::string, StoredFile> files;
+  // The store's settings record (its design keys included), kept by the settings routes: what
+  // other route families change in it (the assistant's colour) goes through here.
+  std::function<Json(SeededState&, const StoreRecord&)> readSettings;
+  std::function<void(SeededState&, const StoreRecord&, const Json&)> mergeSettings;
   // The counter and the label list show the product catalogue instead of their own seeds
   // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
   bool sharedCatalogue = false;
@@ -152,6 +156,10 @@ struct SeededState {
 
   // Queues a code for delivery and remembers it for SeededStore::lastCode.
   void deliver(std::string channel, std::string destination, std::string code);
+
+  // The one address of a store's storefront, served by this double itself (over http, on the
+  // loopback address), with `path` ("/products/…", "?preview=…") after it.
+  std::string storefrontUrl(const StoreRecord& store, const std::string& path = "") const;
 
   Json userJson(const UserRecord& user, const MemberRecord& member) const;
   Json storeJson(const StoreRecord& store) const;
@@ -223,6 +231,10 @@ void registerAssistantRoutes(Server& server, const StatePtr& state);
 // A list answer cut to the requested "page" and "per_page": "meta" {current_page, last_page,
 // per_page, total}, or with topLevel those members beside "data".
 Json pagedAnswer(const std::vector<Json>& rows, const Request& req, int defaultPerPage, bool topLevel);
+// A spreadsheet download: a real workbook with one sheet of text cells, so a saved export opens
+// in a spreadsheet program.
+Response xlsx(const std::string& fileName, const std::string& sheet, const std::vector<std::string>& heads,
+              const std::vector<std::vector<std::string>>& rows);
 // Case-insensitive (ASCII) substring test for search filters.
 bool containsFolded(const std::string& haystack, const std::string& needle);
 
