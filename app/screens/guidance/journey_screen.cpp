@@ -195,7 +195,7 @@ struct JourneyScreen::Impl {
         if (is({"store_design", "store_identity"})) return to(routes::StoreDesign{.area = QStringLiteral("colors")});
         // The logo is a section of the store tab: the settings open there and scroll to it.
         if (is({"store_logo"})) return to(routes::Settings{.tab = {}, .focus = QStringLiteral("logo")});
-        if (is({"store_contact", "whatsapp_connect"})) return to(routes::Settings{.tab = QStringLiteral("contact")});
+        if (is({"store_contact", "whatsapp_connect"})) return to(routes::Settings{.tab = QStringLiteral("contact"), .focus = {}});
         if (is({"payment_methods", "payment_method"})) return to(routes::PaymentMethods{});
         if (is({"share_link"})) return Action([this] { shareLink(); });
         if (is({"assistant", "marketing_post", "ask_assistant", "week_plan"})) return to(routes::Assistant{.setupMode = false, .page = std::nullopt});
