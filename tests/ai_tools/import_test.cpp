@@ -82,7 +82,7 @@ TEST_F(AiImportTest, TwoPicturesAreFollowedUntilReadAndNoLookAfterwards) {
     ASSERT_TRUE(until([&] { return listLooks() == before + 1; }));
     ASSERT_TRUE(until([&] { return shown("reviewJob") != nullptr && shown("importJobProgress") == nullptr; }));
     EXPECT_FALSE(screen->polling());
-    EXPECT_EQ(labelText("importJobCounts"), u("2 مقترح"));
+    EXPECT_EQ(labelText("importJobCounts"), u("مقترحان"));
 
     // Nothing is busy any more: time passes without a look at the list.
     clock.advance(3 * AiImportScreen::kPollEvery);
@@ -146,6 +146,29 @@ TEST_F(AiImportTest, ReviewDecidesAtOnceApprovesAllAndCreatesDrafts) {
         if (fakestore::textOf(p["status"]) == "draft" && fakestore::textOf(p["name"]).rfind("منتج من الصورة", 0) == 0)
             ++drafts;
     EXPECT_EQ(drafts, 2);
+}
+
+// A job's count line takes each noun in the form of its number.
+TEST_F(AiImportTest, JobCountsReadInTheFormOfTheirNumber) {
+    const struct {
+        int items, created;
+        const char* line;
+    } cases[] = {{1, 0, "مقترح واحد"},
+                 {2, 1, "مقترحان · أُنشئ منها منتج واحد"},
+                 {4, 2, "4 مقترحات · أُنشئ منها منتجان"},
+                 {11, 5, "11 مقترحًا · أُنشئ منها 5 منتجات"},
+                 {12, 11, "12 مقترحًا · أُنشئ منها 11 منتجًا"}};
+    Json jobs = Json::array();
+    int id = 900;
+    for (const auto& c : cases)
+        jobs.push_back({{"id", id++}, {"source_type", "text"}, {"status", "done"}, {"items_count", c.items},
+                        {"created_count", c.created}, {"chunks_total", 1}, {"chunks_done", 1}, {"error", nullptr}});
+    answer("GET", "/dashboard/ai-import", {{"jobs", jobs}, {"limits", {{"used_today", 0}, {"jobs_per_day", 5}}}});
+    open<AiImportScreen>(false);
+    ASSERT_TRUE(until([&] { return visible<QLabel>("importJobCounts").size() == std::size(cases); }));
+    QStringList lines;
+    for (QLabel* l : visible<QLabel>("importJobCounts")) lines << l->text();
+    for (const auto& c : cases) EXPECT_TRUE(lines.contains(u(c.line))) << c.line;
 }
 
 TEST_F(AiImportTest, FailedFirstLoadsShowTheErrorNeverAnEmptyList) {

@@ -8,6 +8,11 @@
 #include "core/api_client.h"
 #include "core/bidi_text.h"
 #include "core/formatters.h"
+#include "screens/inventory/inventory_hub_screen.h"
+#include "screens/inventory/inventory_routes.h"
+#include "screens/screen_registry.h"
+#include "screens/settings/settings_routes.h"
+#include "screens/settings/settings_screen.h"
 #include "ui/alert_dialog.h"
 
 namespace assistant_test {
@@ -181,6 +186,45 @@ TEST_F(Actions, AProductIsPublishedWithThePickedPhoto) {
         return std::any_of(snacks.begin(), snacks.end(), [](const QString& s) { return s.startsWith(u("تعذّر نشر المنتج: ")); });
     }));
     EXPECT_EQ(requests("POST", "/dashboard/products").size(), 1u);
+}
+
+// The add-on setup button opens the screen the add-ons area names for the add-on; an add-on
+// without one shows no button.
+TEST_F(Actions, AnAddonsSetupButtonOpensTheScreenTheAddonsAreaNames) {
+    struct Aside {  // the screens stand aside: their placeholders show what was opened
+        Aside() {
+            screens::detail::registerFactory(routes::InventoryHub::kName, {});
+            screens::detail::registerFactory(routes::Settings::kName, {});
+        }
+        ~Aside() {
+            screens::registerRoute<routes::InventoryHub>([](const routes::InventoryHub&) { return new InventoryHubScreen; });
+            screens::registerRoute<routes::Settings>([](const routes::Settings& r) { return new SettingsScreen(r.tab, r.focus); });
+        }
+    } aside;
+    turn({{"reply", "فعّلت المخزون"}, {"addon_setup", {{"setup", "inventory"}, {"title", "المخزون"}}}});
+    click(waitButton("addonSetup", u("جهّز المخزون")));
+    ASSERT_TRUE(until([&] {
+        const routes::Route* r = screens::placeholderRoute(root->currentPage());
+        return r && r->is<routes::InventoryHub>();
+    }));
+    root->pop();
+    ASSERT_TRUE(until([&] { return screen && screen->isVisible(); }));
+
+    turn({{"reply", "فعّلت المحفظة"}, {"addon_setup", {{"setup", "wallet"}}}});
+    click(waitButton("addonSetup", u("جهّز الإضافة")));
+    const routes::Settings* settings = nullptr;
+    ASSERT_TRUE(until([&] {
+        const routes::Route* r = screens::placeholderRoute(root->currentPage());
+        return r && (settings = r->as<routes::Settings>()) != nullptr;
+    }));
+    EXPECT_EQ(settings->tab, u("orders"));
+    root->pop();
+    ASSERT_TRUE(until([&] { return screen && screen->isVisible(); }));
+
+    const size_t buttons = visible("addonSetup").size();
+    turn({{"reply", "ما في إعداد"}, {"addon_setup", {{"setup", "moon"}, {"title", "القمر"}}}});
+    EXPECT_EQ(visible("addonSetup").size(), buttons);
+    EXPECT_EQ(button("addonSetup", u("جهّز القمر")), nullptr);
 }
 
 TEST_F(Actions, NavigationButtonsOpenTheirScreensByRoute) {

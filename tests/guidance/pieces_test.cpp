@@ -199,6 +199,7 @@ TEST_F(GuidanceTest, TheTutorialCardShowsItsPictureUnderAVeil) {
     const QColor seen = box->grab().toImage().pixelColor(box->width() / 2, 4);
     EXPECT_GT(seen.red(), seen.green() + 40);
     EXPECT_LT(seen.red(), 200);
+    harness::saveScreenshot(window.get(), QStringLiteral("guidance_tutorial_cards"));
 }
 
 // The hole's corners (16) and the card's (18) are rounder than a card of the page (8): a

@@ -62,7 +62,24 @@ TEST_F(JourneyTest, NewCompletionsAnnouncedOnceAndForSixSeconds) {
     ASSERT_TRUE(until([&] { return !bannerText().isEmpty(); }));
     EXPECT_EQ(bannerText(), u("أنجزت مهمّة 🎉"));
     ASSERT_FALSE(visible<QLabel>("journeyDaysCount").empty());
-    EXPECT_EQ(visible<QLabel>("journeyDaysCount").front()->text(), u("خلّصت 1 من 4 · ضلّ 1 يوم"));
+    EXPECT_EQ(visible<QLabel>("journeyDaysCount").front()->text(), u("خلّصت 1 من 4 · ضلّ يوم"));
+}
+
+// The counts the screen composes take the noun's form for their number.
+TEST_F(JourneyTest, CountsReadInTheFormOfTheirNumber) {
+    const struct {
+        int daysLeft;
+        const char* line;
+    } cases[] = {{2, "خلّصت 1 من 4 · ضلّ يومين"}, {5, "خلّصت 1 من 4 · ضلّ 5 أيام"}, {11, "خلّصت 1 من 4 · ضلّ 11 يومًا"}};
+    for (const auto& c : cases) {
+        Json state = withTask({{"key", "a"}, {"title", "t"}});
+        state["data"]["days_left"] = c.daysLeft;
+        answer("GET", "/dashboard/journey", state);
+        auto* screen = open<JourneyScreen>();
+        ASSERT_TRUE(until([&] { return !visible<QLabel>("journeyDaysCount").empty(); }));
+        EXPECT_EQ(visible<QLabel>("journeyDaysCount").front()->text(), u(c.line));
+        closePage(screen);
+    }
 }
 
 TEST_F(JourneyTest, TheLogoTaskOpensTheStoreSettingsScrolledToTheLogo) {

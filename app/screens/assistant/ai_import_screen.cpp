@@ -420,8 +420,9 @@ QWidget* AiImportScreen::jobCard(const Json& job) {
     col->addLayout(head);
     const int64_t items = formatters::asInt(json::field(job, "items_count"));
     const int64_t created = formatters::asInt(json::field(job, "created_count"));
-    QString counts = QString::number(items) + u(" مقترح");
-    if (created >= 1) counts += u(" · أُنشئ منها ") + QString::number(created) + u(" منتج");
+    QString counts = Fmt::count(items, u("مقترح واحد"), u("مقترحان"), u("مقترحات"), u("مقترحًا"));
+    if (created >= 1)
+        counts += u(" · أُنشئ منها ") + Fmt::count(created, u("منتج واحد"), u("منتجان"), u("منتجات"), u("منتجًا"));
     auto* countLine = kit::label(counts, kit::TextRole::Meta, kit::Tone::Muted);
     countLine->setObjectName(QStringLiteral("importJobCounts"));
     col->addWidget(countLine);

@@ -779,7 +779,7 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
     const auto image = co_await std::move(picking);
     if (!self) co_return;
     if (!image) co_return failSetup(self, image.failure());
-    if (!*image || st(self).setupSaving || st(self).busy) co_return;
+    if (!*image || st(self).setupSaving || st(self).busy || !st(self).conversation.find(id)) co_return;
     startSaving(self, id);
     auto uploading = async::attempt(SettingsService::uploadLogo(**image));
     const auto uploaded = co_await std::move(uploading);
@@ -793,7 +793,8 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
 
 QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
     auto& s = st(self);
-    if (s.setupSaving || s.busy) co_return;
+    // Also called after a dialog was answered: the card's entry must still be there.
+    if (s.setupSaving || s.busy || !s.conversation.find(id)) co_return;
     startSaving(self, id);
     QCoro::Task<Json> call = colour ? InsightsService::setSetupColor(value) : InsightsService::setSetupCurrency(value);
     auto saving = async::attempt(std::move(call));

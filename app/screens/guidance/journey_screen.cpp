@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/clock.h"
+#include "core/formatters.h"
 #include "core/platform_env.h"
 #include "models/journey.h"
 #include "platform/platform.h"
@@ -44,6 +45,11 @@ namespace gs = guidance_style;
 namespace {
 
 const QString kLoadError = QStringLiteral("تعذّر جلب مهامّك. اسحب للأسفل لتحاول مرة أخرى.");
+
+// A count of tasks with its noun in the form the number takes.
+QString tasks(int n) {
+    return Fmt::count(n, QStringLiteral("مهمّة واحدة"), QStringLiteral("مهمّتين"), QStringLiteral("مهام"), QStringLiteral("مهمّة"));
+}
 
 void journeyClear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -189,7 +195,7 @@ struct JourneyScreen::Impl {
         if (is({"store_design", "store_identity"})) return to(routes::StoreDesign{.area = QStringLiteral("colors")});
         // The logo is a section of the store tab: the settings open there and scroll to it.
         if (is({"store_logo"})) return to(routes::Settings{.tab = {}, .focus = QStringLiteral("logo")});
-        if (is({"store_contact", "whatsapp_connect"})) return to(routes::Settings{.tab = QStringLiteral("contact")});
+        if (is({"store_contact", "whatsapp_connect"})) return to(routes::Settings{.tab = QStringLiteral("contact"), .focus = {}});
         if (is({"payment_methods", "payment_method"})) return to(routes::PaymentMethods{});
         if (is({"share_link"})) return Action([this] { shareLink(); });
         if (is({"assistant", "marketing_post", "ask_assistant", "week_plan"})) return to(routes::Assistant{.setupMode = false, .page = std::nullopt});
@@ -353,13 +359,16 @@ struct JourneyScreen::Impl {
         c->setContentsMargins(space::gutter, space::gutter, space::gutter, space::gutter);
         if (state->finished) {
             c->addWidget(kit::label(QStringLiteral("أنهيت رحلتك 🎉"), TextRole::Headline));
-            auto* l = kit::paragraph(QStringLiteral("أنجزت %1 مهمّة من %1. هذا ما وصلت إليه:").arg(state->total), TextRole::Label, Tone::Muted);
+            auto* l = kit::paragraph(QStringLiteral("أنجزت ") + tasks(state->total) + QStringLiteral(" من ") +
+                                         QString::number(state->total) + QStringLiteral(". هذا ما وصلت إليه:"),
+                                     TextRole::Label, Tone::Muted);
             l->setObjectName(QStringLiteral("journeyEndText"));
             c->addWidget(l);
         } else {
             c->addWidget(kit::label(QStringLiteral("انتهت أيام الرحلة"), TextRole::Headline));
-            auto* l = kit::paragraph(QStringLiteral("أنجزت %1 من %2 مهمّة. هذا ما وصلت إليه — والنصائح تستمر معك في شاشة «نصائح وإنجازات».")
-                                         .arg(state->done).arg(state->total),
+            auto* l = kit::paragraph(QStringLiteral("أنجزت ") + QString::number(state->done) + QStringLiteral(" من ") +
+                                         tasks(state->total) +
+                                         QStringLiteral(". هذا ما وصلت إليه — والنصائح تستمر معك في شاشة «نصائح وإنجازات»."),
                                      TextRole::Label, Tone::Muted);
             l->setObjectName(QStringLiteral("journeyEndText"));
             c->addWidget(l);
@@ -408,7 +417,8 @@ struct JourneyScreen::Impl {
         head->addWidget(kit::label(QStringLiteral("كل الأيام"), TextRole::BodyStrong), 1);
         QString count = QStringLiteral("خلّصت %1 من %2").arg(state->done).arg(state->total);
         if (state->active)
-            count += QStringLiteral(" · ضلّ %1 ").arg(state->daysLeft) + (state->daysLeft == 1 ? QStringLiteral("يوم") : QStringLiteral("أيام"));
+            count += QStringLiteral(" · ضلّ ") +
+                     Fmt::count(state->daysLeft, QStringLiteral("يوم"), QStringLiteral("يومين"), QStringLiteral("أيام"), QStringLiteral("يومًا"));
         auto* countLabel = kit::label(count, TextRole::Caption, Tone::Muted);
         countLabel->setObjectName(QStringLiteral("journeyDaysCount"));
         head->addWidget(countLabel);
