@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
@@ -724,7 +725,7 @@ QString integritySummary(const QString& file) {
 using QueueSizes = std::map<QString, int64_t>;  // queued operations by the store they belong to
 
 QueueSizes knownQueueSizes();
-void setKnownQueueSizes(QueueSizes sizes);
+void setKnownQueueSizes(QueueSizes sizes, bool now = false);
 int64_t knownQueueTotal();
 
 QueueSizes queueSizes(SQLite::Database& db) {
@@ -812,7 +813,7 @@ std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
     for (const auto& [seq, row] : salvage.rows) insertOp(*db, row.op, row.owner);
     noteRecovery(*db, static_cast<int64_t>(salvage.rows.size()), lost, true);
     tx.commit();
-    setKnownQueueSizes(queueSizes(db->raw()));
+    setKnownQueueSizes(queueSizes(db->raw()), true);
     return db;
 }
 
@@ -858,7 +859,7 @@ std::unique_ptr<Db> openAt(const QString& path) {
         noteRecovery(*db, total, missing, false);
         tx.commit();
     }
-    setKnownQueueSizes(there);
+    setKnownQueueSizes(there, true);
     return db;
 }
 
@@ -902,13 +903,22 @@ void scheduleCheckpoint() {
 Prefs& prefs() { return Prefs::instance(); }
 
 // The last known sizes live in memory and go to the preferences file behind the writes that
-// change them: a sale waits for its own transaction only. A size goes up in the file only
-// after the operation is committed and down before it is removed, so the file never claims
-// more than the database holds, and a start never reports a loss that did not happen.
+// change them: a sale waits for its own transaction only, and a run of sales is written at
+// most every kLedgerSpacingMs, so the file's writes never crowd the sales' own. A size goes up
+// in the file only after the operation is committed and down before it is removed, so the
+// file never claims more than the database holds, and a start never reports a loss that did
+// not happen (what it may miss is the sales of the last moment).
+constexpr int kLedgerSpacingMs = 200;
+
 struct QueueLedger {
     QueueSizes sizes;
     bool writing = false;
     bool again = false;
+    bool scheduled = false;
+    QElapsedTimer lastWrite;
+    // Moves when the database is closed: what was due for one folder is never written into
+    // the preferences of the next.
+    uint64_t generation = 0;
 };
 
 QueueLedger& queueLedger() {
@@ -943,31 +953,64 @@ int64_t knownQueueTotal() {
     return total;
 }
 
+void saveLedgerLater();
+
 QCoro::Task<> writeLedger() {
     QueueLedger& l = queueLedger();
     l.writing = true;
-    do {
-        l.again = false;
-        const QString text = ledgerText(l.sizes);
-        if (prefs().isLoaded() && prefs().getString(OfflineStore::kQueueKnown) != text)
-            (void)co_await prefs().setString(OfflineStore::kQueueKnown, text);
-    } while (l.again);
+    l.again = false;
+    l.lastWrite.start();
+    const QString text = ledgerText(l.sizes);
+    if (prefs().isLoaded() && prefs().getString(OfflineStore::kQueueKnown) != text)
+        (void)co_await prefs().setString(OfflineStore::kQueueKnown, text);
     l.writing = false;
+    if (l.again) saveLedgerLater();
 }
 
-// Writes the sizes behind the caller, one write at a time, the newest last.
+// Writes the sizes behind the caller: one write at a time, the newest last, a run of changes
+// spaced out.
 void saveLedgerLater() {
     QueueLedger& l = queueLedger();
     if (l.writing) {
         l.again = true;
         return;
     }
-    async::spawn(writeLedger());
+    if (l.scheduled) return;
+    const qint64 wait = l.lastWrite.isValid() ? std::max<qint64>(0, kLedgerSpacingMs - l.lastWrite.elapsed()) : 0;
+    if (wait == 0 || !QCoreApplication::instance()) {
+        async::spawn(writeLedger());
+        return;
+    }
+    l.scheduled = true;
+    const uint64_t generation = l.generation;
+    QTimer::singleShot(static_cast<int>(wait), QCoreApplication::instance(), [generation] {
+        QueueLedger& due = queueLedger();
+        if (due.generation != generation) return;
+        due.scheduled = false;
+        saveLedgerLater();
+    });
 }
 
-void setKnownQueueSizes(QueueSizes sizes) {
-    queueLedger().sizes = std::move(sizes);
-    saveLedgerLater();
+// The database is closed: nothing due is written any more; the next open sets the sizes anew.
+void forgetLedger() {
+    QueueLedger& l = queueLedger();
+    ++l.generation;
+    l.scheduled = false;
+    l.again = false;
+}
+
+// `now`: the sizes may have gone down (a start found fewer than known), so they are written
+// at once rather than after the spacing, which a close would cancel.
+void setKnownQueueSizes(QueueSizes sizes, bool now) {
+    QueueLedger& l = queueLedger();
+    l.sizes = std::move(sizes);
+    // A write issued now changes the preferences in memory at once and reaches the file after
+    // any write under way: the file's writes keep their order.
+    if (now) {
+        async::spawn(writeLedger());
+    } else {
+        saveLedgerLater();
+    }
 }
 
 void ledgerAdd(const QString& owner, int64_t n) {
@@ -1422,6 +1465,7 @@ void OfflineStore::dropCachesForTest() {
     checkpointDue() = false;
     closeWorker();
     dbSlot().reset();
+    forgetLedger();
 }
 
 void OfflineStore::setCheckpointDelay(int ms) { checkpointDelay() = ms; }
@@ -1431,6 +1475,7 @@ void OfflineStore::close() {
     closeWorker();
     checkpointOpen();
     dbSlot().reset();
+    forgetLedger();
 }
 
 QCoro::Task<std::optional<OfflineStore::Recovery>> OfflineStore::takeRecovery() {

@@ -93,9 +93,11 @@ TEST_F(CrashTest, EverySalePrintedAsRecordedSurvivesSigkill) {
         openAsRestarted(dir);
         const auto queue = runTask(OfflineStore::queue());
         const auto catalog = runTask(OfflineStore::catalog());
-        // The database opened cleanly: nothing was set aside as damaged.
+        // The database opened cleanly: nothing was set aside as damaged, and no loss is
+        // claimed (the queue's known size is never ahead of what was committed).
         EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*.corrupt-*")}).isEmpty());
         EXPECT_EQ(integrity(OfflineStore::databasePath()), "ok");
+        EXPECT_FALSE(runTask(OfflineStore::takeRecovery()).has_value());
 
         std::set<std::string> queued;
         std::map<QString, int64_t> sold;

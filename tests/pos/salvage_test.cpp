@@ -202,6 +202,8 @@ TEST_P(SalvageTest, EveryQueuedSaleSqliteCanReadIsKeptAndSentOnce) {
         EXPECT_EQ(sent.count(op.ref.toStdString()), 1u) << op.ref.toStdString();
     }
     EXPECT_EQ(static_cast<int>(sent.size()), keptSales);
+    // Repaired in place, nothing stays behind once sent.
+    if (!setAside) EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
     OfflineStore::setCheckpointDelay(1000);
 }
 
@@ -219,26 +221,38 @@ void overwritePage(QByteArray& bytes, int page, int pageSize) {
     if (at + pageSize <= bytes.size()) std::fill(bytes.begin() + at, bytes.begin() + at + pageSize, '\x5a');
 }
 
-// A code row the catalogue's index of codes by row never heard of: the index is written
-// around, its pages left sound (integrity_check: "row N missing from index catalog_code_pos").
-void entryMissingFromIndex(const QString& file, const Layout&) {
-    std::string sql;
-    {
+// A change written around an index, its pages left sound: the index no longer matches its
+// table (integrity_check: "row N missing from index ...", "wrong # of entries in index ...").
+std::function<void(const QString&, const Layout&)> writtenAroundIndex(std::string index, std::string change) {
+    return [index, change](const QString& file, const Layout&) {
+        std::string sql;
+        std::string table;
+        {
+            SQLite::Database raw(file.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement q(raw, "SELECT sql, tbl_name FROM sqlite_schema WHERE name=?");
+            q.bind(1, index);
+            ASSERT_TRUE(q.executeStep());
+            sql = q.getColumn(0).getString();
+            table = q.getColumn(1).getString();
+            q.reset();
+            raw.exec("PRAGMA writable_schema=ON");
+            // Taken for an index of another table while the change is made, then given back.
+            SQLite::Statement hide(raw, "UPDATE sqlite_schema SET name='hidden', tbl_name='kv', "
+                                        "sql='CREATE INDEX hidden ON kv(key)' WHERE name=?");
+            hide.bind(1, index);
+            hide.exec();
+        }
         SQLite::Database raw(file.toStdString(), SQLite::OPEN_READWRITE);
-        sql = raw.execAndGet("SELECT sql FROM sqlite_schema WHERE name='catalog_code_pos'").getString();
+        raw.exec(change);
         raw.exec("PRAGMA writable_schema=ON");
-        // Taken for an index of another table while the row is added, then given back.
-        raw.exec("UPDATE sqlite_schema SET name='hidden', tbl_name='kv', sql='CREATE INDEX hidden ON kv(key)' "
-                 "WHERE name='catalog_code_pos'");
-    }
-    SQLite::Database raw(file.toStdString(), SQLite::OPEN_READWRITE);
-    raw.exec("INSERT INTO catalog_code(code, pos) SELECT 'extra-code', min(pos) FROM catalog");
-    raw.exec("PRAGMA writable_schema=ON");
-    SQLite::Statement back(raw, "UPDATE sqlite_schema SET name='catalog_code_pos', type='index', tbl_name='catalog_code', sql=? WHERE name='hidden'");
-    back.bind(1, sql);
-    back.exec();
-    raw.exec("PRAGMA writable_schema=OFF");
-    raw.exec("PRAGMA journal_mode=DELETE");
+        SQLite::Statement back(raw, "UPDATE sqlite_schema SET name=?, tbl_name=?, sql=? WHERE name='hidden'");
+        back.bind(1, index);
+        back.bind(2, table);
+        back.bind(3, sql);
+        back.exec();
+        raw.exec("PRAGMA writable_schema=OFF");
+        raw.exec("PRAGMA journal_mode=DELETE");
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,7 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                    }),
                    -1, 1},
-        DamageCase{"an entry missing from an index", entryMissingFromIndex, 0, kSales + 1}),
+        DamageCase{"an entry missing from the code index",
+                   writtenAroundIndex("catalog_code_pos", "INSERT INTO catalog_code(code, pos) SELECT 'extra-code', min(pos) FROM catalog"),
+                   0, kSales + 1},
+        // The replay finds a sent sale by its reference through this index: a stale entry would
+        // leave the sale queued after it was sent, to be sent again.
+        DamageCase{"a stale entry in the queue's index",
+                   writtenAroundIndex("queue_ref", "UPDATE queue SET seq = seq + 1000 WHERE seq = (SELECT max(seq) FROM queue)"),
+                   0, kSales + 1}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
         std::string name;
         for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -73,6 +73,11 @@ QCoro::Task<> tellRecovery() {
                                                   "ربما فُقدت بتلف ملف بيانات نقطة البيع."));
         co_return;
     }
+    if (recovery->lost > 0 && recovery->kept == 0) {
+        common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، وتعذّرت استعادة ") +
+                               Fmt::number(recovery->lost) + QStringLiteral(" عملية معلّقة لم تصل إلى الخادم."));
+        co_return;
+    }
     if (recovery->lost > 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
                                Fmt::number(recovery->kept) + QStringLiteral(" عملية معلّقة، وتعذّرت استعادة ") +

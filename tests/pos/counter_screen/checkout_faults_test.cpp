@@ -2,6 +2,9 @@
 // whole window taken away at every moment: nothing crashes, and every sale ends recorded
 // once, on the store or in the device's queue, never twice.
 
+#include <QFile>
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "counter_screen_fixture.h"
@@ -169,6 +172,73 @@ TEST_F(CheckoutFaultsTest, ARefusedCatalogueKeepsTheRowsAndALostAnswerKeepsTheSa
     EXPECT_EQ(sales()[0].clientReference, runTask(OfflineStore::queue())[0].ref.toStdString());
     harness::drainEvents(30);
     harness::saveScreenshot(window.get(), QStringLiteral("counter_sale_kept_after_502"));
+}
+
+// What the counter says after its data file was found damaged or short: a loss is said as a
+// loss with its count, never as "all recovered".
+TEST_F(CheckoutFaultsTest, ALostQueueIsToldAsALossNeverAsAllRecovered) {
+    struct Case {
+        const char* name;
+        int queued;
+        std::function<void(const QString& db, const QByteArray& folded)> damage;
+        const char* says;  // a piece of the snack
+    };
+    const Case cases[] = {
+        {"main file emptied", 3, [](const QString& db, const QByteArray&) { QFile(db).resize(0); },
+         "فنُقل جانباً، وتعذّرت استعادة"},
+        {"log deleted", 3,
+         [](const QString& db, const QByteArray& folded) {
+             QFile f(db);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(folded);
+         },
+         "لم يُعثر على"},
+        {"not a database, nothing queued", 0,
+         [](const QString& db, const QByteArray&) {
+             QFile f(db);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(8192, 'j'));
+         },
+         "ولم يُعثر فيه على عمليات معلّقة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snacks.clear();
+        OfflineStore::setCheckpointDelay(-1);
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        const QString db = OfflineStore::databasePath();
+        QFile main(db);
+        ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+        const QByteArray folded = main.readAll();
+        main.close();
+        for (int i = 0; i < c.queued; ++i) {
+            PendingOp op;
+            op.type = QStringLiteral("sale");
+            op.ref = offline_store::generateUuidV4();
+            op.payload = Json{{"client_reference", op.ref.toStdString()}};
+            ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+        }
+        harness::drainEvents(300);  // the known size reaches the preferences
+        // The sales sit in the log; then the files are damaged as if the program had died.
+        OfflineStore::dropCachesForTest();
+        QFile::remove(db + QStringLiteral("-shm"));
+        QFile::remove(db + QStringLiteral("-wal"));
+        c.damage(db, folded);
+
+        openCounter();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(snacks.begin(), snacks.end(), [&](const QString& t) { return t.contains(QString::fromUtf8(c.says)); });
+            },
+            3000));
+        for (const QString& t : snacks) EXPECT_FALSE(t.contains(QStringLiteral("كل العمليات"))) << t.toStdString();
+        harness::drainEvents(30);
+        harness::saveScreenshot(window.get(), QStringLiteral("counter_loss_%1").arg(&c - cases));
+        (void)root->pop();
+        harness::drainEvents(30);
+        OfflineStore::setCheckpointDelay(1000);
+    }
 }
 
 }  // namespace
