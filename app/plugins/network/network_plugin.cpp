@@ -612,9 +612,10 @@ public:
         Fault fault = Fault::None;
         QString error;
         Response response;
+        bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
     };
 
-    explicit Exchange(const Request& request) : request_(request) {
+    Exchange(const Request& request, bool ownConnection) : request_(request) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -647,6 +648,7 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Exchange::onSend);
         curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+        if (ownConnection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         const long limit = static_cast<long>(std::max<qint64>(1, request.limit.count()));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(limit, kConnectLimit.count()));
         if (!request.limitUntilHead) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limit);
@@ -700,6 +702,7 @@ public:
             out_.error = QStringLiteral("a compressed answer that does not inflate");
         } else {
             out_.error = errorText(code);
+            out_.neverLeft = code == CURLE_FAILED_INIT;
             out_.fault = code == CURLE_OPERATION_TIMEDOUT                   ? Fault::Timeout
                          : isCertificate(code)                              ? Fault::Certificate
                          : isProtocol(code, out_.error.toUtf8().constData()) ? Fault::Protocol
@@ -798,9 +801,15 @@ QCoro::Task<net::Exchanged> send(Request request) {
     const QString scheme = request.url.scheme().toLower();
     if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || request.url.host().isEmpty())
         co_return net::Exchanged{Fault::Protocol, {}, QStringLiteral("not an http(s) address")};
-    Exchange exchange(request);
-    Exchange::Outcome out = co_await exchange.run();
-    co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+    // libcurl 7.88 may put a transfer on an HTTP/2 connection whose proxy tunnel is still being
+    // set up, and fail it before a byte of it is sent ("no filter connected"); started again on
+    // a connection of its own, it goes. That is no repeat: the request never left.
+    for (int start = 0;; ++start) {
+        Exchange exchange(request, start > 0);
+        Exchange::Outcome out = co_await exchange.run();
+        if (out.neverLeft && start == 0) continue;
+        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+    }
 }
 
 // ---- downloads from elsewhere
