@@ -598,8 +598,8 @@ private:
 };
 
 // The one retry rule: libcurl finds out that a kept connection was closed by its server only by
-// using it, and then wants to send the request again. That happens once, on a new connection,
-// and only for a request that is safe to repeat: a read, or a request carrying its own client
+// using it, and then wants to send the request again. That happens once, on another connection
+// (a new one unless another kept one is at hand), and only for a request that is safe to repeat: a read, or a request carrying its own client
 // reference (the server records such a sale, shift or payment once). Any other request may
 // have been acted on, and reports that the connection failed.
 bool mayRepeat(const Request& request) {
