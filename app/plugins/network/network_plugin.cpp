@@ -55,27 +55,36 @@ constexpr long kConnectionsPerOrigin = 6;
 // A connection is attempted for at most this long, inside the request's own limit.
 constexpr std::chrono::milliseconds kConnectLimit = 15s;
 
-// A coroutine waits on it until it is set; it resumes on the event loop, never inside set().
+// A coroutine waits on it until it is set; it resumes on the event loop, never inside set()
+// and never at once: an exchange that fails as it starts (a refused connection) still ends
+// on a later turn, as every answer does, so no caller sees its request end before it returns.
 class Latch {
 public:
     void set() {
         if (set_) return;
         set_ = true;
-        if (!waiter_) return;
-        const std::coroutine_handle<> waiter = std::exchange(waiter_, {});
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (waiter_) resumeLater(std::exchange(waiter_, {}));
     }
     bool isSet() const { return set_; }
 
     struct Awaiter {
         Latch* latch;
-        bool await_ready() const noexcept { return latch->set_; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { latch->waiter_ = h; }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept {
+            if (latch->set_)
+                resumeLater(h);
+            else
+                latch->waiter_ = h;
+        }
         void await_resume() const noexcept {}
     };
     Awaiter operator co_await() { return Awaiter{this}; }
 
 private:
+    static void resumeLater(std::coroutine_handle<> waiter) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
     bool set_ = false;
     std::coroutine_handle<> waiter_;
 };
