@@ -24,7 +24,7 @@ inline const QString kUnsafeConnection = QStringLiteral("الاتصال غير �
 //
 // A kept-alive connection the server closed while it lay idle is found out only by using it:
 // when such a connection ends without a byte of answer, a request that is safe to repeat (a
-// read, or one carrying its own client reference) goes once more on a new connection; any
+// read, or one carrying its own client reference) goes once more on another connection; any
 // other fails, as a request on a new connection that ends that way: the server may have acted.
 QCoro::Task<Response> exchange(Request request);
 

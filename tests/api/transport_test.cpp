@@ -604,3 +604,107 @@ TEST_F(Transport, RefusesACertificateOfAnotherHostWithItsOwnTextAndLogsWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Downloads from elsewhere (pictures, the news feed, a reply's picture) go through the same
+// facility, with their own rules: redirects followed but never from https to http, and only
+// where the caller allows; a cap on the size; progress; nothing delivered to a caller gone.
+class Downloads : public Transport {
+protected:
+    void SetUp() override {
+        Transport::SetUp();
+        const auto paths = fakestore::makeSelfSignedCert(dir.path().toStdString());
+        cert = paths.first;
+        tls = std::make_unique<fakestore::Server>(paths.first, paths.second);
+        ASSERT_TRUE(tls->start());
+        ASSERT_TRUE(plain.start());
+        plain.on("GET", "/.*", [](const fakestore::Request&) { return fakestore::Response::text("plain", 200); });
+        tls->on("GET", "/picture", [](const fakestore::Request&) { return fakestore::Response::text("picture", 200); });
+        tls->on("GET", "/big", [](const fakestore::Request&) { return fakestore::Response::text(std::string(300000, 'x'), 200); });
+        tls->on("GET", "/stream", [](const fakestore::Request&) {
+            fakestore::Response r = fakestore::Response::text(std::string(300000, 'x'), 200);
+            r.chunked = true;  // no length announced
+            return r;
+        });
+        tls->on("GET", "/slow", [](const fakestore::Request&) {
+            fakestore::Response r = fakestore::Response::text("late", 200);
+            r.delayMs = 2000;
+            return r;
+        });
+        tls->on("GET", "/to-http", [this](const fakestore::Request&) { return redirect(plain.origin() + "/x"); });
+        tls->on("GET", "/to-https", [this](const fakestore::Request&) { return redirect(tls->origin() + "/picture"); });
+    }
+    static fakestore::Response redirect(const std::string& to) {
+        fakestore::Response r = fakestore::Response::text("", 302);
+        r.headers.emplace_back("Location", to);
+        return r;
+    }
+    net::Fetch fetch(const std::string& path) {
+        net::Fetch f;
+        f.url = QUrl(QString::fromStdString(tls->origin() + path));
+        f.extraCaPem = {pem(cert)};
+        return f;
+    }
+
+    QTemporaryDir dir;
+    std::string cert;
+    std::unique_ptr<fakestore::Server> tls;
+    fakestore::Server plain;
+};
+
+TEST_F(Downloads, FollowOnlyRedirectsNoLessSafeAndStopAtTheirCaps) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<bool(const QUrl&)> allow;
+        qint64 maxBytes;
+        std::chrono::milliseconds limit;
+        net::Fetched::End end;
+        QByteArray body;
+    };
+    const std::vector<Case> cases = {
+        {"a picture", "/picture", nullptr, -1, 0ms, net::Fetched::End::Done, "picture"},
+        {"a redirect to https", "/to-https", nullptr, -1, 0ms, net::Fetched::End::Done, "picture"},
+        {"a redirect to http", "/to-http", nullptr, -1, 0ms, net::Fetched::End::Failed, ""},
+        {"a redirect the caller refuses", "/to-https", [](const QUrl&) { return false; }, -1, 0ms,
+         net::Fetched::End::Failed, ""},
+        {"larger than announced", "/big", nullptr, 1000, 0ms, net::Fetched::End::TooLarge, ""},
+        {"larger as it arrives", "/stream", nullptr, 1000, 0ms, net::Fetched::End::TooLarge, ""},
+        {"past its limit", "/slow", nullptr, -1, 300ms, net::Fetched::End::TimedOut, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::Fetch f = fetch(c.path);
+        f.allowRedirect = c.allow;
+        f.maxBytes = c.maxBytes;
+        f.limit = c.limit;
+        const net::Fetched got = harness::runTask(net::download(std::move(f)));
+        EXPECT_EQ(got.end, c.end) << got.error.toStdString();
+        EXPECT_EQ(got.body, c.body);
+    }
+    EXPECT_TRUE(plain.requests().empty());  // never from https to http
+}
+
+TEST_F(Downloads, ReportProgressAndTellNoCallerThatWent) {
+    std::vector<std::pair<qint64, qint64>> seen;
+    net::Fetch f = fetch("/big");
+    f.progress = [&seen](qint64 received, qint64 total) { seen.emplace_back(received, total); };
+    EXPECT_EQ(harness::runTask(net::download(std::move(f))).body.size(), 300000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(qint64(300000), qint64(300000)));
+
+    http::closeIdleConnections();
+    auto* page = new QObject();
+    bool told = false;
+    net::Fetch slow = fetch("/slow");
+    const std::unique_ptr<net::FetchJob> job =
+        net::facility()->fetch(std::move(slow), page, [&told](net::Fetched) { told = true; });
+    QTimer::singleShot(50, [page] { delete page; });
+    harness::runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(2500ms); }());
+    EXPECT_FALSE(told);
+    // Stopped, not run to its end: its connection is not kept for another.
+    EXPECT_EQ(http::idleConnectionCount(), 0);
+}
+
+}  // namespace

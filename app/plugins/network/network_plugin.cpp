@@ -55,27 +55,36 @@ constexpr long kConnectionsPerOrigin = 6;
 // A connection is attempted for at most this long, inside the request's own limit.
 constexpr std::chrono::milliseconds kConnectLimit = 15s;
 
-// A coroutine waits on it until it is set; it resumes on the event loop, never inside set().
+// A coroutine waits on it until it is set; it resumes on the event loop, never inside set()
+// and never at once: an exchange that fails as it starts (a refused connection) still ends
+// on a later turn, as every answer does, so no caller sees its request end before it returns.
 class Latch {
 public:
     void set() {
         if (set_) return;
         set_ = true;
-        if (!waiter_) return;
-        const std::coroutine_handle<> waiter = std::exchange(waiter_, {});
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (waiter_) resumeLater(std::exchange(waiter_, {}));
     }
     bool isSet() const { return set_; }
 
     struct Awaiter {
         Latch* latch;
-        bool await_ready() const noexcept { return latch->set_; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { latch->waiter_ = h; }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept {
+            if (latch->set_)
+                resumeLater(h);
+            else
+                latch->waiter_ = h;
+        }
         void await_resume() const noexcept {}
     };
     Awaiter operator co_await() { return Awaiter{this}; }
 
 private:
+    static void resumeLater(std::coroutine_handle<> waiter) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
     bool set_ = false;
     std::coroutine_handle<> waiter_;
 };
@@ -598,8 +607,8 @@ private:
 };
 
 // The one retry rule: libcurl finds out that a kept connection was closed by its server only by
-// using it, and then wants to send the request again. That happens once, on a new connection,
-// and only for a request that is safe to repeat: a read, or a request carrying its own client
+// using it, and then wants to send the request again. That happens once, on another connection
+// (a new one unless another kept one is at hand), and only for a request that is safe to repeat: a read, or a request carrying its own client
 // reference (the server records such a sale, shift or payment once). Any other request may
 // have been acted on, and reports that the connection failed.
 bool mayRepeat(const Request& request) {
@@ -612,9 +621,10 @@ public:
         Fault fault = Fault::None;
         QString error;
         Response response;
+        bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
     };
 
-    explicit Exchange(const Request& request) : request_(request) {
+    Exchange(const Request& request, bool ownConnection) : request_(request) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -647,6 +657,7 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Exchange::onSend);
         curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+        if (ownConnection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         const long limit = static_cast<long>(std::max<qint64>(1, request.limit.count()));
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(limit, kConnectLimit.count()));
         if (!request.limitUntilHead) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limit);
@@ -700,6 +711,7 @@ public:
             out_.error = QStringLiteral("a compressed answer that does not inflate");
         } else {
             out_.error = errorText(code);
+            out_.neverLeft = code == CURLE_FAILED_INIT;
             out_.fault = code == CURLE_OPERATION_TIMEDOUT                   ? Fault::Timeout
                          : isCertificate(code)                              ? Fault::Certificate
                          : isProtocol(code, out_.error.toUtf8().constData()) ? Fault::Protocol
@@ -798,9 +810,15 @@ QCoro::Task<net::Exchanged> send(Request request) {
     const QString scheme = request.url.scheme().toLower();
     if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || request.url.host().isEmpty())
         co_return net::Exchanged{Fault::Protocol, {}, QStringLiteral("not an http(s) address")};
-    Exchange exchange(request);
-    Exchange::Outcome out = co_await exchange.run();
-    co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+    // libcurl 7.88 may put a transfer on an HTTP/2 connection whose proxy tunnel is still being
+    // set up, and fail it before a byte of it is sent ("no filter connected"); started again on
+    // a connection of its own, it goes. That is no repeat: the request never left.
+    for (int start = 0;; ++start) {
+        Exchange exchange(request, start > 0);
+        Exchange::Outcome out = co_await exchange.run();
+        if (out.neverLeft && start == 0) continue;
+        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+    }
 }
 
 // ---- downloads from elsewhere
