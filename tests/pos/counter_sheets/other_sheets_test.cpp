@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "counter_fixture.h"
+#include "ui/app_sheet.h"
+#include "widgets/elided_label.h"
 #include "screens/pos/currency_sheet.h"
 #include "screens/pos/pending_sheet.h"
 #include "screens/pos/quick_product_sheet.h"
@@ -19,7 +21,10 @@ QCoro::Task<bool> done(QCoro::Task<> t) {
 
 QStringList labels(QWidget* root, const char* name) {
     QStringList out;
-    for (auto* l : root->findChildren<QLabel*>(QString::fromLatin1(name))) out << l->text();
+    for (auto* w : root->findChildren<QWidget*>(QString::fromLatin1(name))) {
+        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+        else if (auto* cut = qobject_cast<ElidedLabel*>(w)) out << cut->text();
+    }
     return out;
 }
 
@@ -58,6 +63,27 @@ TEST_F(ReceiptDialogTest, OfflineReceiptSaysSoAndEnterStartsANewSale) {
     harness::drainEvents(20);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
     EXPECT_TRUE(shown.wait());
+}
+
+// A long item name is cut on its one line; the dialog keeps its width.
+TEST_F(ReceiptDialogTest, ALongItemNameIsCutAndTheDialogDoesNotWiden) {
+    PosReceipt r;
+    r.transactionNumber = "T-78";
+    r.items = {{"بنطال جينز رجالي قصّة مستقيمة بخصر عالٍ ولون أزرق داكن مع جيوب جانبية وخلفية — مقاس 42", 1, 1000}};
+    r.total = 1000;
+    Pending<bool> shown(done(receipt_dialog::show(page, r)));
+    QWidget* dialog = top("receiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    harness::drainEvents(50);
+    OverlayRoute* route = OverlayRoute::of(dialog);
+    ASSERT_NE(route, nullptr);
+    EXPECT_LE(route->panelRect().width(), 460 + 2);
+    auto* name = qobject_cast<ElidedLabel*>(in(dialog, "lineLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    harness::saveScreenshot(dialog, "receipt_long_name");
+    app_sheet::close(dialog);
+    shown.wait();
 }
 
 TEST_F(ReceiptDialogTest, OnlineTwoCurrencyReceiptPrintsThroughTheDialogOrTheChosenPrinter) {

@@ -85,6 +85,22 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     EXPECT_EQ(productRow(id)["base_price"], 1700.0);
 }
 
+// A stored picture the store cannot give keeps a whole tile, as the product list shows it,
+// not a speck under its ✕.
+TEST_F(EditProductTest, AStoredPictureThatFailsToLoadKeepsAWholeTile) {
+    server.on("GET", "/images/.*", [](const fakestore::Request&) {
+        return fakestore::Response::json(Json::object(), 404);
+    });
+    openEdit();
+    ASSERT_TRUE(until([&] { return visible<QWidget>("storedImageMissing").size() == 2u; }));
+    for (QWidget* missing : visible<QWidget>("storedImageMissing")) {
+        QWidget* tile = missing->parentWidget()->parentWidget();
+        ASSERT_EQ(tile->objectName(), QStringLiteral("storedImage"));
+        EXPECT_EQ(missing->size(), tile->size());
+    }
+    harness::saveScreenshot(find("storedImage")->parentWidget(), QStringLiteral("edit_product_missing_pictures"));
+}
+
 TEST_F(EditProductTest, StorePreviewLinksThatAreNotWebLinksAreNeverOpened) {
     const char* const links[] = {"javascript:alert(1)", "file:///etc/passwd", "smb://files.example/share", "http:///x",
                                  "https:///x", "http://demo.kavrel.test/products/p-1"};
