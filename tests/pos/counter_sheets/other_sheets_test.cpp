@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "core/async.h"
 #include "counter_fixture.h"
+#include "screens/common/lesson_button.h"
 #include "ui/app_sheet.h"
 #include "widgets/elided_label.h"
 #include "screens/pos/currency_sheet.h"
@@ -13,6 +15,12 @@
 using namespace counter_test;
 
 namespace counter_test {
+
+// Awaits a sheet and forgets its answer.
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> t) {
+    (void)co_await std::move(t);
+}
 
 QCoro::Task<bool> done(QCoro::Task<> t) {
     co_await std::move(t);
@@ -143,6 +151,41 @@ TEST_F(ReceiptDialogTest, OnlineTwoCurrencyReceiptPrintsThroughTheDialogOrTheCho
 
     click(in(dialog, "newSale"));
     EXPECT_TRUE(shown.wait());
+}
+
+// The counter's sheets carry the lesson button of their own page key next to their title.
+TEST_F(CounterTest, TheCountersSheetsCarryTheirLessonButtons) {
+    PosSessionInfo shift;
+    shift.id = QStringLiteral("s-1");
+    shift.sessionNumber = QStringLiteral("#1");
+    PosCurrencyConfig config;
+    config.base = "SYP";
+    config.alt = "USD";
+    config.local = "SYP";
+    struct Case {
+        const char* sheet;
+        const char* key;
+        std::function<void()> open;
+    };
+    QWidget* on = page;
+    const Case cases[] = {
+        {"openShiftSheet", "pos.open-shift", [on] { async::spawn(settle(shift_sheets::openShift(on, std::nullopt))); }},
+        {"closeShiftSheet", "pos.close-shift", [on, shift] { async::spawn(settle(shift_sheets::closeShift(on, shift, std::nullopt))); }},
+        {"currencySheet", "pos.two-currencies", [on, config] { async::spawn(settle(currency_sheet::show(on, config))); }},
+        {"quickAddSheet", "pos.quick-add",
+         [on] { async::spawn(settle(PosQuickAddSheet::show(on, QStringLiteral("6290000000001"), std::nullopt))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.open();
+        QWidget* sheet = top(c.sheet);
+        ASSERT_NE(sheet, nullptr);
+        QStringList keys;
+        for (auto* lesson : sheet->findChildren<LessonButton*>()) keys << lesson->pageKey();
+        EXPECT_EQ(keys, QStringList{QString::fromLatin1(c.key)});
+        app_sheet::close(sheet);
+        harness::drainEvents(20);
+    }
 }
 
 TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "products/forms/product_forms_fixture.h"
+#include "screens/common/lesson_button.h"
 #include "screens/products/edit_product_screen.h"
 #include "screens/products/product_form.h"
 #include "ui/kit/load_view.h"
@@ -52,6 +53,10 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     // A stored variant without "is_active" is on.
     for (QWidget* card : cards) EXPECT_TRUE(card->findChild<AppSwitch*>(QStringLiteral("comboActive"))->value());
     EXPECT_EQ(window->findChildren<QLineEdit*>(QStringLiteral("optionGroupName")).size(), 2);
+    // The variants section carries its lesson button under its explanation.
+    QStringList lessons;
+    for (auto* lesson : find("variantsSection")->findChildren<LessonButton*>()) lessons << lesson->pageKey();
+    EXPECT_EQ(lessons, QStringList{QStringLiteral("products.variants")});
 
     type(field("salePrice"), QStringLiteral("1700"));
     saveAndClose();
