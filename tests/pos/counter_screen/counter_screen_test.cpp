@@ -512,3 +512,27 @@ TEST_F(CounterScreenTest, TwoCurrencyTotalsFollowTheSwitch) {
     EXPECT_TRUE(visible("currencyToggle"));
     harness::saveScreenshot(window.get(), QStringLiteral("counter_two_currencies"));
 }
+
+namespace {
+
+// A long name on a tile is cut between whole words: the last line never joins the word that
+// ended it to the word after it.
+TEST(TileNames, ALongNameIsCutWithoutJoiningTwoWords) {
+    const QString name = QStringLiteral("بنطال جينز رجالي قصّة مستقيمة وخصر عالي وجيوب جانبية وخلفية");
+    const QStringList words = name.split(QLatin1Char(' '));
+    const QFont font = AppTheme::font(AppTheme::TextRole::BodyStrong);
+    for (int width : {90, 120, 150, 180}) {
+        const QStringList lines = tileNameLines(name, font, Qt::RightToLeft, width, 2);
+        ASSERT_EQ(lines.size(), 2) << width;
+        ASSERT_TRUE(lines.last().endsWith(QChar(0x2026))) << width;
+        QStringList tokens = lines.last().chopped(1).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_FALSE(tokens.isEmpty()) << width;
+        // The cut word keeps its joining form before the ellipsis (a zero-width joiner).
+        const QString cut = tokens.takeLast().remove(QChar(0x200D));
+        for (const QString& token : tokens) EXPECT_TRUE(words.contains(token)) << width << ": " << token.toStdString();
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.startsWith(cut); }))
+            << width << ": " << cut.toStdString();
+    }
+}
+
+}  // namespace
