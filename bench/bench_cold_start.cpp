@@ -157,6 +157,7 @@ Start startOnce(const char* program, const QString& profile) {
         close(pipefd[0]);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KAVREL_EXIT_AFTER_FIRST_FRAME", "1", 1);
+        setenv("KAVREL_MEASURE_START", "1", 1);  // the start-up figures are printed only when asked
         setenv("KAVREL_INSTANCE_KEY", key.c_str(), 1);
         setenv("KAVREL_APP_SUPPORT_DIR", support.c_str(), 1);
         // A signed-in start asks the store for news after its first frame: never the internet,

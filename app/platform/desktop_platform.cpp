@@ -14,6 +14,7 @@
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QApplication>
@@ -29,6 +30,7 @@
 
 #include "core/async.h"
 #include "core/desktop_log.h"
+#include "core/formatters.h"
 #include "core/paths.h"
 #include "platform/desktop_plugins.h"
 #include "platform/platform.h"
@@ -145,6 +147,26 @@ void asOwnWindow(QDialog* dialog) {
     dialog->setWindowModality(Qt::WindowModal);
 }
 
+// "6 بايت", "9.4 كيلوبايت", "12.8 ميغابايت": one decimal from a kibibyte up.
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QString::fromUtf8(" بايت");
+    const char* const units[] = {"كيلوبايت", "ميغابايت", "غيغابايت", "تيرابايت"};
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + QStringLiteral(" ") + QString::fromUtf8(units[unit]);
+}
+
+// Where a dialog opens: the folder of its kind (pictures, documents), else the home folder,
+// never the program's working folder.
+QString startFolder(QStandardPaths::StandardLocation kind) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 // The file list as the program speaks: the size reads "9.43 KiB" left to right inside
 // the right-to-left dialog (without the mark the number moved to the far side of its
 // unit), and the kind of an entry is named in Arabic, which Qt's catalogue leaves out.
@@ -154,6 +176,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         QVariant value = QIdentityProxyModel::data(index, role);
         if (role != Qt::DisplayRole) return value;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        // Sizes and dates in the program's own words and Latin digits: Qt's model writes them
+        // in the system's language ("6 bytes", "Dec 2026 04:35:18 17").
+        if (files && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1) return files->isDir(source) ? QString() : sizeText(files->size(source));
+            const QDateTime at = files->lastModified(source);
+            return at.isValid() ? Fmt::dateTime(at) : QString();
+        }
         if (index.column() == 1 && value.typeId() == QMetaType::QString)
             return QString(QChar(0x200E)) + value.toString();
         if (index.column() == 2) {
@@ -172,9 +203,11 @@ public:
 
 // Qt's own file dialog (the same on every desktop, following the program's direction
 // and language), large enough that the size and date columns are read whole.
-QFileDialog* makeFileDialog(QWidget* parent, const QString& title) {
-    auto* dlg = new QFileDialog(parent, title);
+QFileDialog* makeFileDialog(QWidget* parent, const QString& title, const QString& folder) {
+    auto* dlg = new QFileDialog(parent, title, folder);
     dlg->setObjectName(QStringLiteral("fileDialog"));
+    // The program's Arabic with Latin digits, whatever the system's language.
+    dlg->setLocale(QLocale());
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     asOwnWindow(dlg);
     dlg->setProxyModel(new FileListProxy(dlg));
@@ -211,7 +244,10 @@ public:
 
     QCoro::Task<QStringList> pickFiles(QString title, QStringList nameFilters,
                                        bool multiple) override {
-        QPointer<QFileDialog> dlg = makeFileDialog(parent_, title);
+        const bool pictures = pickingImage_;
+        pickingImage_ = false;
+        QPointer<QFileDialog> dlg =
+            makeFileDialog(parent_, title, pictures ? startFolder(QStandardPaths::PicturesLocation) : QDir::homePath());
         const DeleteLater cleanup{dlg.data()};
         dlg->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (!nameFilters.isEmpty()) dlg->setNameFilters(nameFilters);
@@ -222,6 +258,7 @@ public:
 
     QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override {
         const QStringList filters{QString::fromUtf8("الصور (*.png *.jpg *.jpeg *.webp *.bmp *.gif)")};
+        pickingImage_ = true;
         const QStringList files = co_await pickFiles(QString::fromUtf8("اختر صورة"), filters, false);
         if (files.isEmpty()) co_return std::nullopt;
         const QString source = files.first();
@@ -260,7 +297,9 @@ public:
     }
 
     QCoro::Task<std::optional<QString>> pickSavePath(QString title, QString suggestedName) override {
-        QPointer<QFileDialog> dlg = makeFileDialog(parent_, title);
+        // Titled in Arabic, in the Documents folder with the suggested name.
+        const QString heading = title.isEmpty() ? QString::fromUtf8("حفظ الملف") : title;
+        QPointer<QFileDialog> dlg = makeFileDialog(parent_, heading, startFolder(QStandardPaths::DocumentsLocation));
         const DeleteLater cleanup{dlg.data()};
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->selectFile(suggestedName);
@@ -272,6 +311,7 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    bool pickingImage_ = false;  // the next pick opens among the pictures
 };
 
 class DesktopShare final : public Share {
@@ -286,7 +326,8 @@ public:
 
     QCoro::Task<> shareFile(QString path, QString subject) override {
         const QString name = QFileInfo(path).fileName();
-        const auto target = co_await picker_->pickSavePath(subject, name);
+        // The file's name is the suggestion; the dialog's title says what it does.
+        const auto target = co_await picker_->pickSavePath(QString::fromUtf8("حفظ الملف"), name);
         if (!target) co_return;
         if (QFile::exists(*target)) QFile::remove(*target);
         if (!QFile::copy(path, *target)) throw Unavailable("could not save the file");
@@ -389,7 +430,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_) {
-            if (event->type() == QEvent::WindowStateChange) {
+            // A minimised window is neither: some window managers drop its maximised state
+            // while it is minimised and give it back on restore, and the caption button would
+            // otherwise offer to maximise a maximised window.
+            if (event->type() == QEvent::WindowStateChange && !window_->isMinimized()) {
                 const bool max = window_->isMaximized();
                 if (max != wasMaximized_) {
                     wasMaximized_ = max;

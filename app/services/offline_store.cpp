@@ -1598,6 +1598,27 @@ QCoro::Task<std::vector<std::pair<QString, int>>> OfflineStore::unsyncedByStore(
     throw OfflineStoreError(OfflineStoreError::Kind::Read);
 }
 
+QCoro::Task<std::vector<OfflineStore::Unsynced>> OfflineStore::unsyncedKindsByStore() {
+    try {
+        Db& d = *co_await ready();
+        const QString cur = current();
+        std::vector<Unsynced> out;
+        auto& q = d.st(
+            "SELECT CASE owner WHEN '' THEN ?1 ELSE owner END AS store, "
+            "sum(type NOT IN ('open_session', 'close_session')), sum(type IN ('open_session', 'close_session')) "
+            "FROM queue GROUP BY store ORDER BY store <> ?1, min(seq)");
+        q.bind(1, s(cur));
+        while (q.executeStep())
+            out.push_back({QString::fromStdString(q.getColumn(0).getString()), q.getColumn(1).getInt(),
+                           q.getColumn(2).getInt()});
+        q.reset();
+        co_return out;
+    } catch (const std::exception& e) {
+        logFailure("counting the queues", e);
+    }
+    throw OfflineStoreError(OfflineStoreError::Kind::Read);
+}
+
 QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
     auto kept = co_await enqueueWithStock(std::move(op), {});
     co_return kept;

@@ -87,6 +87,15 @@ public:
     // first, with "" read as the current store), for a warning that speaks of all of them.
     // Throws OfflineStoreError.
     static QCoro::Task<std::vector<std::pair<QString, int>>> unsyncedByStore();
+    // The same, with the sales apart from the shift's own operations (opened, closed); an
+    // entry of an earlier version, which queued only sales, counts as a sale.
+    struct Unsynced {
+        QString store;
+        int sales = 0;
+        int others = 0;
+        bool operator==(const Unsynced&) const = default;
+    };
+    static QCoro::Task<std::vector<Unsynced>> unsyncedKindsByStore();
     // Moves what an older version left in the preferences into the database now, if
     // anything is there; start-up calls it after the first frame, so a profile that never
     // opens the counter does not read the old catalogue on every start.

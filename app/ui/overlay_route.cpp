@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -213,7 +214,13 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
     index = index < 0 ? (next ? 0 : chain.size() - 1)
                       : (index + (next ? 1 : -1) + chain.size()) % chain.size();
     chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (content_ && content_->isAncestorOf(chain[index])) scroll_->ensureWidgetVisible(chain[index]);
+    if (content_ && content_->isAncestorOf(chain[index])) {
+        scroll_->ensureWidgetVisible(chain[index]);
+        // Again once a pending layout has set the scroll's range (a line that just appeared).
+        QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(chain[index])] {
+            if (target && target->hasFocus()) scroll_->ensureWidgetVisible(target);
+        });
+    }
     return true;
 }
 

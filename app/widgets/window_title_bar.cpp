@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "core/api_client.h"
+#include "core/api_client_notifier.h"
 #include "core/async.h"
 #include "ui/resource_image.h"
 #include "ui/theme.h"
@@ -109,6 +110,11 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     connect(maximize_, &CaptionButton::clicked, this, [this] { toggleMaximize(); });
     connect(close_, &CaptionButton::clicked, this,
             [] { windowCall([](platform::WindowManager& wm) { return wm.close(); }); });
+
+    // Signing out forgets the store: the bar stops naming it, whatever screen comes next. The
+    // session's names are cleared right after the signal, so the bar reads them a turn later.
+    connect(&ApiClient::notifier(), &ApiClientNotifier::sessionCleared, this, &WindowTitleBar::refresh,
+            Qt::QueuedConnection);
 
     if (auto wm = platform::get().windowManager) {
         connect(wm.get(), &platform::WindowManager::maximized, this, [this] {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Watches for the first paint of a window, the moment the user sees it, and prints
-// "first-frame-ms=<ms since the clock started>" on standard output; once that paint is done,
-// "frame-peak-rss-kb=<the process's peak resident memory so far>" (Linux). The host program and
-// the bare window that start-up is measured against share it, so both are measured the same
-// way.
+// Watches for the first paint of a window, the moment the user sees it, and (when `print`)
+// prints "first-frame-ms=<ms since the clock started>" on standard output; once that paint is
+// done, "frame-peak-rss-kb=<the process's peak resident memory so far>" (Linux). The host
+// program and the bare window that start-up is measured against share it, so both are measured
+// the same way. The host prints only when asked (kMeasureEnv); a normal start prints nothing.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,12 +15,18 @@
 
 class FirstPaintProbe : public QObject {
 public:
-    FirstPaintProbe(QElapsedTimer* clock, bool exitAfter) : clock_(clock), exitAfter_(exitAfter) {}
+    // The environment variable that asks the host program for its start-up measurements.
+    static constexpr const char* kMeasureEnv = "KAVREL_MEASURE_START";
+
+    FirstPaintProbe(QElapsedTimer* clock, bool exitAfter, bool print = true)
+        : clock_(clock), exitAfter_(exitAfter), print_(print) {}
 
     bool event(QEvent* event) override {
         if (event->type() != kPainted) return QObject::event(event);
-        std::printf("frame-peak-rss-kb=%lld\n", peakRssKb());
-        std::fflush(stdout);
+        if (print_) {
+            std::printf("frame-peak-rss-kb=%lld\n", peakRssKb());
+            std::fflush(stdout);
+        }
         if (exitAfter_) QCoreApplication::quit();
         return true;
     }
@@ -29,8 +35,10 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (!done_ && event->type() == QEvent::Paint) {
             done_ = true;
-            std::printf("first-frame-ms=%lld\n", static_cast<long long>(clock_->elapsed()));
-            std::fflush(stdout);
+            if (print_) {
+                std::printf("first-frame-ms=%lld\n", static_cast<long long>(clock_->elapsed()));
+                std::fflush(stdout);
+            }
             // Ahead of everything else queued: read right after this paint has finished.
             QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::HighEventPriority);
         }
@@ -54,5 +62,6 @@ private:
 
     QElapsedTimer* clock_;
     bool exitAfter_;
+    bool print_;
     bool done_ = false;
 };

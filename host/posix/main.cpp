@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     window.setGeometry(10, 10, 1280, 720);  // logical pixels; Qt applies the display scale
 
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("KAVREL_EXIT_AFTER_FIRST_FRAME");
-    FirstPaintProbe probe(&clock, exitAfterFirstFrame);
+    FirstPaintProbe probe(&clock, exitAfterFirstFrame, qEnvironmentVariableIsSet(FirstPaintProbe::kMeasureEnv));
     window.installEventFilter(&probe);
 
     auto markReady = platform::registerDesktop(&window);

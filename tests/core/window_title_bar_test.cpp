@@ -112,6 +112,11 @@ TEST_F(WindowTitleBarTest, StoreNameAndSeparatorOnlyWhenSet) {
     EXPECT_TRUE(store->isVisible());
     EXPECT_EQ(store->text(), QString::fromUtf8("متجر التجربة"));
     harness::saveScreenshot(&bar, "window_title_bar");
+
+    // Signed out: the bar stops naming the store without waiting for a page to change.
+    harness::runTask(ApiClient::clearSession());
+    harness::drainEvents(10);
+    EXPECT_FALSE(store->isVisible());
     ApiClient::storeName.reset();
 }
 

@@ -166,6 +166,12 @@ TEST_F(DigitalHubTest, ApiKeyAndWebhookSecretAreShownOnce) {
     click(shown("addWebhook"));
     dialog = top("addWebhookDialog");
     ASSERT_NE(dialog, nullptr);
+    // Its address field has the keyboard; "أضف" with nothing typed keeps the dialog and says why.
+    EXPECT_EQ(dialog->window()->focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("webhookUrl")));
+    press("addWebhookDialog", "addWebhookCreate");
+    harness::drainEvents(50);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("alertMissing"))->text(), u("اكتب رابط الـWebhook"));
     typeText(dialog->findChild<QLineEdit*>(QStringLiteral("webhookUrl")), QStringLiteral("  https://erp.test/hook "));
     press("addWebhookDialog", "addWebhookCreate");
     once = top("showOnceDialog");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/api_exception.h"
+#include "core/async.h"
 #include "guidance/guidance_fixture.h"
 #include "screens/assistant/assistant_screen.h"
 #include "screens/common/journey_home_card.h"
@@ -18,6 +19,7 @@
 #include "screens/shell/coach_overlay.h"
 #include "ui/kit/page.h"
 #include "widgets/fade_image.h"
+#include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 
 namespace guidance_test {
@@ -125,6 +127,28 @@ TEST_F(GuidanceTest, HintBubbleShowsOncePerInstallation) {
     pageWith(second);
     harness::drainEvents(200);
     EXPECT_EQ(second->bubble(), nullptr);
+}
+
+// One prompt at a time: the hint waits behind an announcement's dialog and shows after it,
+// never drawn over its scrim.
+TEST_F(GuidanceTest, HintBubbleWaitsForAnOpenDialogAndShowsAfterIt) {
+    runTask(Prefs::instance().remove(page_help::kHintSeenKey));
+    page_help::hintDelay = std::chrono::milliseconds(200);
+    auto* help = new PageHelpButton(QStringLiteral("settings"));
+    pageWith(help);
+    auto* dialog = new AlertDialog(QStringLiteral("جديد عندنا"), QStringLiteral("إعلان"));
+    dialog->addAction(QStringLiteral("حسنًا"), true)->setObjectName(QStringLiteral("announcementOk"));
+    async::spawn([](QWidget* place, QWidget* shown) -> QCoro::Task<> {
+        (void)co_await app_sheet::showAppDialog(place, shown);
+    }(root, dialog));
+    ASSERT_NE(top("announcementOk"), nullptr);
+    harness::drainEvents(700);
+    EXPECT_EQ(help->bubble(), nullptr);
+    EXPECT_FALSE(Prefs::instance().getBool(page_help::kHintSeenKey).value_or(false));
+
+    click(top("announcementOk"));
+    ASSERT_TRUE(until([&] { return help->bubble() && help->bubble()->isVisible(); }));
+    EXPECT_TRUE(Prefs::instance().getBool(page_help::kHintSeenKey).value_or(false));
 }
 
 TEST_F(GuidanceTest, TourCardAboveOrBelowItsTargetAndTapsRouted) {

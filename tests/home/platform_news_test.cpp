@@ -102,6 +102,7 @@ TEST_F(PlatformNewsTest, FailureIsForgottenAndTheRetryAsksAgain) {
     auto* view = screen->findChild<kit::LoadView*>(QStringLiteral("newsLoad"));
     waitUntil([&] { return view->state() == kit::LoadView::State::Error; });
     EXPECT_EQ(view->errorText(), QStringLiteral("تعذّر تحميل الأخبار."));
+    EXPECT_EQ(view->retryButton()->text(), QStringLiteral("جرّب مرّة تانية"));
     EXPECT_EQ(feedRequests(), 2u);  // the failed load was not kept
 
     feed({{"items", Json::array()}});

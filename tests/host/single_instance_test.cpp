@@ -15,6 +15,8 @@ QProcessEnvironment hostEnv(const QString& key, const QString& supportDir) {
     env.insert("KAVREL_INSTANCE_KEY", key);
     env.insert("KAVREL_APP_SUPPORT_DIR", supportDir);
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // The first frame's figures, printed only when asked, tell the test the window is up.
+    env.insert("KAVREL_MEASURE_START", "1");
     return env;
 }
 
@@ -106,6 +108,23 @@ TEST(SingleInstance, ProcessExitsAfterFirstFrameWhenAsked) {
     QFile log(dir.path() + "/logs/app.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("start · logged-in=false"));
+}
+
+// A normal start (through the run script, a launcher) prints no measurements; the benchmarks
+// ask for them.
+TEST(SingleInstance, ANormalStartPrintsNoMeasurements) {
+    QTemporaryDir dir;
+    QProcess p;
+    auto env = hostEnv(QUuid::createUuid().toString(QUuid::Id128), dir.path());
+    env.remove("KAVREL_MEASURE_START");
+    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");  // so that the first frame has been drawn when it ends
+    p.setProcessEnvironment(env);
+    p.start(KAVREL_MOBILE_PATH, {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("first-frame-ms=")) << out.toStdString();
+    EXPECT_FALSE(out.contains("frame-peak-rss-kb=")) << out.toStdString();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ StartRun startToFirstFrame(const QString& pluginDir) {
     env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
     env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
     env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("KAVREL_MEASURE_START", "1");
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("LD_DEBUG", "files");
     if (!pluginDir.isEmpty()) env.insert("KAVREL_PLUGIN_DIR", pluginDir);

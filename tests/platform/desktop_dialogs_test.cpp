@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QStandardPaths>
+#include <QAbstractItemModel>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -244,6 +247,90 @@ TEST_F(DesktopDialogsTest, ShareSavesTheFileWhereChosenAndNothingWhenCancelled) 
     });
     runTask(real.share->shareFile(source, QStringLiteral("تصدير")), kDeadline);
     EXPECT_FALSE(QFile::exists(other));
+}
+
+// Where each dialog opens and how it names itself and its list: a folder of the user's
+// (never the program's working folder), an Arabic title, sizes and dates in the program's
+// words with Latin digits.
+TEST_F(DesktopDialogsTest, FileDialogsOpenInTheUsersFoldersAndSpeakThePrograms) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    {
+        QFile f(home.filePath(QStringLiteral("six.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("123456");
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    struct Restore {
+        QByteArray home, config;
+        ~Restore() {
+            qputenv("HOME", home);
+            if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{oldHome, oldConfig};
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> open;
+        QString folder;
+        QString title;
+    };
+    platform::Facilities& r = real;
+    const Case cases[] = {
+        {"files",
+         [&r]() -> QCoro::Task<> {
+             auto picking = r.filePicker->pickFiles(QStringLiteral("اختر ملفًا"), {}, false);
+             (void)co_await std::move(picking);
+         },
+         home.path(), QStringLiteral("اختر ملفًا")},
+        {"picture",
+         [&r]() -> QCoro::Task<> {
+             auto picking = r.filePicker->pickImage(200, 80);
+             (void)co_await std::move(picking);
+         },
+         home.filePath(QStringLiteral("Pictures")), QStringLiteral("اختر صورة")},
+        {"share",
+         [&r]() -> QCoro::Task<> {
+             auto sharing = r.share->shareFile(QStringLiteral("/tmp/x.csv"), QStringLiteral("x.csv"));
+             co_await std::move(sharing);
+         },
+         home.filePath(QStringLiteral("Documents")), QStringLiteral("حفظ الملف")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString folder, title, size, date;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            folder = d->directory().absolutePath();
+            title = d->windowTitle();
+            if (c.folder == home.path()) {
+                // The list's size and date of a six-byte file.
+                auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+                QAbstractItemModel* model = list ? list->model() : nullptr;
+                (void)QTest::qWaitFor([&] { return model && model->rowCount(list->rootIndex()) > 0; }, 5000);
+                for (int row = 0; model && row < model->rowCount(list->rootIndex()); ++row) {
+                    const QModelIndex name = model->index(row, 0, list->rootIndex());
+                    if (name.data().toString() != QStringLiteral("six.txt")) continue;
+                    size = model->index(row, 1, list->rootIndex()).data().toString();
+                    date = model->index(row, 3, list->rootIndex()).data().toString();
+                }
+            }
+            press(d, QDialogButtonBox::Cancel);
+        });
+        runTask(c.open(), kDeadline);
+        EXPECT_EQ(QDir(folder).canonicalPath(), QDir(c.folder).canonicalPath());
+        EXPECT_EQ(title, c.title);
+        if (c.folder == home.path()) {
+            EXPECT_EQ(size, QStringLiteral("6 بايت"));
+            EXPECT_FALSE(date.isEmpty());
+            EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << date.toStdString();
+            EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[\\x{0660}-\\x{0669}]")))) << date.toStdString();
+        }
+    }
 }
 
 TEST_F(DesktopDialogsTest, PrintDialogPrintsToTheChosenQueueOrReportsNothingPrinted) {

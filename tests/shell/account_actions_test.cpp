@@ -70,6 +70,49 @@ TEST_F(AccountActionsTest, SignOutWithQueuedSalesKeepsEverythingWhenTheUserWants
     EXPECT_EQ(root_->currentPage(), page_);
 }
 
+TEST(UnsyncedPhrase, CountsSalesAsSalesAndOtherOperationsAsOperationsWithTheDualForTwo) {
+    struct Case {
+        int sales, others;
+        const char* phrase;
+    };
+    const Case cases[] = {
+        {1, 0, "1 عملية بيع"},
+        {2, 0, "عمليتا بيع"},
+        {3, 0, "3 عملية بيع"},
+        {0, 1, "1 عملية"},
+        {0, 2, "عمليتان"},
+        {1, 1, "1 عملية بيع و1 عملية أخرى"},
+        {2, 2, "عمليتا بيع وعمليتان أخريان"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(account_actions::unsyncedPhrase(c.sales, c.others), QString::fromUtf8(c.phrase))
+            << c.sales << " sales, " << c.others << " others";
+    }
+}
+
+TEST_F(AccountActionsTest, SignOutCountsAQueuedShiftOpeningAsAnOperationNotASale) {
+    for (const char* type : {"open_session", "sale"}) {
+        PendingOp op;
+        op.type = QString::fromLatin1(type);
+        op.ref = QStringLiteral("ref-") + op.type;
+        ASSERT_TRUE(harness::runTask(OfflineStore::enqueue(op)));
+    }
+    Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await account_actions::confirmLogout(ctx);
+        co_return true;
+    }(page_));
+    click(dialogNamed(QStringLiteral("logoutConfirm")), QStringLiteral("logoutConfirm"));
+    OverlayRoute* warning = dialogNamed(QStringLiteral("unsyncedKeep"));
+    ASSERT_NE(warning, nullptr);
+    auto* dialog = qobject_cast<AlertDialog*>(findIn<QWidget>(warning, QStringLiteral("unsyncedDialog")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->messageLabel()->text(),
+              QStringLiteral("لديك 1 عملية بيع و1 عملية أخرى لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
+    click(warning, QStringLiteral("unsyncedKeep"));
+    flow.wait();
+    EXPECT_TRUE(ApiClient::isSignedIn());
+}
+
 TEST_F(AccountActionsTest, SignOutWithQueuedSalesDiscardsThemWhenConfirmed) {
     queueSales(3);
     Pending<bool> flow([](QWidget* ctx) -> QCoro::Task<bool> {
@@ -111,7 +154,7 @@ TEST_F(AccountActionsTest, SignOutNamesAnotherStoresUnsyncedSalesAndLeavesThemFo
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->messageLabel()->text(),
               QStringLiteral("لديك 1 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.\n"
-                             "وعلى هذا الجهاز 2 عملية بيع لمتجر «alpha» لم تصل إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً."));
+                             "وعلى هذا الجهاز عمليتا بيع لمتجر «alpha» لم تصلا إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً."));
     QTest::qWait(400);  // the dialog's fade-in, for the picture only
     harness::saveScreenshot(window_.get(), QStringLiteral("signout_other_store"));
     click(warning, QStringLiteral("unsyncedDiscard"));

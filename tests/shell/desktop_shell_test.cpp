@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "core/async.h"
+#include "ui/kit/page.h"
 #include "core/prefs.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/desktop_shell.h"
@@ -288,6 +291,31 @@ TEST_F(DesktopShellTest, RemovedDestinationSendsTheUserToTheFirstAndKeepsOtherSt
     EXPECT_EQ(orders->depth(), 2);
 }
 
+// Back on a tab, its page has the keyboard: Esc and Alt+Left go back without a click.
+TEST_F(DesktopShellTest, ATabSwitchedToGivesItsPageTheKeyboard) {
+    ShellScreen* screen = openThreeTabShell();
+    DesktopShell* shell = screen->desktopShell();
+    for (Qt::Key back : {Qt::Key_Escape, Qt::Key_Left}) {
+        const Qt::KeyboardModifiers mods = back == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier;
+        Navigator* first = shell->currentNavigator();
+        ASSERT_NE(first, nullptr);
+        auto* page = new kit::Page(QStringLiteral("زبون"));
+        async::spawn(first->push(page));
+        waitUntil([&] { return first->currentPage() == page && !Navigator::isEntering(page); });
+        harness::drainEvents(20);
+        page->setFocus();
+        pressCtrl(QApplication::focusWidget(), Qt::Key_2);
+        ASSERT_EQ(screen->currentIndex(), 1);
+        pressCtrl(QApplication::focusWidget() ? QApplication::focusWidget() : shell, Qt::Key_1);
+        ASSERT_EQ(screen->currentIndex(), 0);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == page || page->isAncestorOf(focus)) << focus->metaObject()->className();
+        QTest::keyClick(focus, back, mods);
+        waitUntil([&] { return first->depth() == 1; });
+    }
+}
+
 TEST_F(DesktopShellTest, RemembersTheLastTabForSixHoursExactly) {
     const qint64 saved = 1'800'000'000'000;
     struct Case {
@@ -322,6 +350,15 @@ TEST_F(DesktopShellTest, TabMemoryGivesWayAndIsSavedWithTheCurrentLabel) {
     harness::runTask(screen->saveTab());
     EXPECT_EQ(prefs.getString(QStringLiteral("shell_last_tab")), QStringLiteral("المنتجات"));
     EXPECT_EQ(prefs.getInt(QStringLiteral("shell_last_tab_at")), now);
+
+    // Closing the window saves it too, not only hiding or minimising it.
+    QTest::keyClick(screen->desktopShell(), Qt::Key_2, Qt::ControlModifier);
+    harness::drainEvents(10);
+    ASSERT_EQ(screen->currentIndex(), 1);
+    QCloseEvent close;
+    QApplication::sendEvent(screen->window(), &close);
+    waitUntil([&] { return prefs.getString(QStringLiteral("shell_last_tab")) != QStringLiteral("المنتجات"); });
+    EXPECT_EQ(prefs.getString(QStringLiteral("shell_last_tab")), screen->desktopShell()->items().at(1).label);
 }
 
 TEST_F(DesktopShellTest, BackRequestGoesToTheFirstDestinationThenClosesTheApp) {

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -244,6 +246,144 @@ TEST_F(UiTest, ASheetOpensOnItsChosenFieldAndHandsTheKeyboardBackToTheWindow) {
     EXPECT_TRUE(shell.page->isAncestorOf(focus)) << focus->metaObject()->className();
     QTest::keyClick(focus, Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(fired, 1);
+}
+
+// A form taller than any sheet: twenty fields of the field height, and a save bar.
+struct TallForm {
+    QWidget* content;
+    std::vector<QLineEdit*> fields;
+    QPushButton* save;
+};
+TallForm tallForm(bool keepSaveInView) {
+    TallForm f;
+    f.content = new QWidget;
+    auto* column = new QVBoxLayout(f.content);
+    for (int i = 0; i < 20; ++i) {
+        auto* field = new QLineEdit;
+        field->setMinimumHeight(AppTheme::size::fieldHeight);
+        column->addWidget(field);
+        f.fields.push_back(field);
+    }
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    f.save = new QPushButton(QStringLiteral("حفظ"));
+    row->addWidget(f.save);
+    column->addWidget(bar);
+    if (keepSaveInView) app_sheet::keepInView(bar);
+    return f;
+}
+
+TEST_F(UiTest, ASheetTallerThanItsRoomScrollsAndSqueezesNoFieldAndKeepsItsMarkedSaveInView) {
+    resizeWindow(1366, 800);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "save kept in view" : "save in the content");
+        TallForm form = tallForm(keep);
+        Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(root_, form.content));
+        OverlayRoute* route = topOverlay(root_);
+        ASSERT_NE(route, nullptr);
+        harness::drainEvents(20);
+        EXPECT_LE(route->panelRect().height(), int(800 * 0.86));
+        for (QLineEdit* field : form.fields) EXPECT_GE(field->height(), AppTheme::size::fieldHeight);
+        auto* scroll = route->findChild<QScrollArea*>(QStringLiteral("overlayScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        // The save bar: under the scroll, wholly inside the panel, when the sheet keeps it.
+        const QRect save(form.save->mapTo(route, QPoint(0, 0)), form.save->size());
+        EXPECT_EQ(route->panelRect().contains(save), keep);
+        // Tab to the last field scrolls it into view.
+        form.fields.front()->setFocus();
+        for (size_t i = 1; i < form.fields.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            harness::drainEvents();
+        }
+        harness::drainEvents(20);
+        ASSERT_EQ(QApplication::focusWidget(), form.fields.back());
+        const QRect last(form.fields.back()->mapTo(scroll->viewport(), QPoint(0, 0)), form.fields.back()->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(last))
+            << last.y() << "+" << last.height() << " in " << scroll->viewport()->height();
+        if (keep) harness::saveScreenshot(window_.get(), QStringLiteral("sheet_scrolls_save_in_view"));
+        root_->pop();
+        EXPECT_FALSE(sheet.wait().has_value());
+    }
+}
+
+TEST_F(UiTest, ASheetHonoursItsContentsLeastHeightAndGrowsDownwardsWhenALineAppears) {
+    resizeWindow(1366, 800);
+    // A picker that asks for 360 px although its rows are few.
+    auto* picker = new QWidget;
+    auto* column = new QVBoxLayout(picker);
+    column->addWidget(new QLineEdit);
+    auto* note = new QLabel(QStringLiteral("لم نعثر على زبون."));
+    note->hide();
+    column->addWidget(note);
+    column->addStretch(1);
+    picker->setMinimumHeight(360);
+    Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(root_, picker));
+    OverlayRoute* route = topOverlay(root_);
+    ASSERT_NE(route, nullptr);
+    harness::drainEvents(20);
+    EXPECT_GE(route->panelRect().height(), 360);
+
+    // Once settled, a line that appears leaves the top where it was.
+    harness::drainEvents(400);
+    const int top = route->panelRect().top();
+    const int height = route->panelRect().height();
+    picker->setMinimumHeight(420);
+    note->show();
+    waitUntil([&] { return route->panelRect().height() > height; });
+    EXPECT_EQ(route->panelRect().top(), top);
+    root_->pop();
+    EXPECT_FALSE(sheet.wait().has_value());
+}
+
+// The keys of a dialog with a text field, whatever has the keyboard.
+TEST_F(UiTest, DialogKeysEscAndEnterWorkFromItsFieldWhichHasTheKeyboardAtOnce) {
+    enum class Key { Esc, Enter };
+    struct Case {
+        Key key;
+        bool typed;  // whether the required field holds text
+        std::optional<QString> result;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {Key::Esc, true, std::nullopt, false},
+        {Key::Enter, true, QStringLiteral("add"), false},
+        {Key::Enter, false, std::nullopt, true},  // nothing typed: it stays and says what is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key == Key::Esc ? "Esc" : "Enter") + (c.typed ? ", typed" : ", empty"));
+        auto* dialog = new AlertDialog(QStringLiteral("Webhook جديد"));
+        auto* url = new QLineEdit;
+        url->setObjectName(QStringLiteral("hookUrl"));
+        dialog->setContent(url);
+        dialog->addAction(QStringLiteral("إلغاء"), QStringLiteral("cancel"));
+        QPushButton* add = dialog->addAction(QStringLiteral("أضف"), QStringLiteral("add"), AlertDialog::ActionKind::Filled);
+        dialog->requireFor(add, [url] { return url->text().trimmed().isEmpty() ? QStringLiteral("اكتب الرابط") : QString(); });
+        Pending<app_sheet::Result> asked(app_sheet::showAppDialog(root_, dialog));
+        OverlayRoute* route = topOverlay(root_);
+        ASSERT_NE(route, nullptr);
+        harness::drainEvents(20);
+        // Nothing asked for the keyboard: the first field has it, so what is typed lands.
+        ASSERT_EQ(url->window()->focusWidget(), url);
+        if (c.typed) QTest::keyClicks(url, QStringLiteral("https://hooks.example"));
+        QTest::keyClick(url, c.key == Key::Esc ? Qt::Key_Escape : Qt::Key_Return);
+        if (c.staysOpen) {
+            harness::drainEvents(50);
+            EXPECT_FALSE(asked.done());
+            auto* missing = dialog->findChild<QLabel*>(QStringLiteral("alertMissing"));
+            ASSERT_NE(missing, nullptr);
+            EXPECT_TRUE(missing->isVisible());
+            EXPECT_EQ(missing->text(), QStringLiteral("اكتب الرابط"));
+            // What is typed then goes through.
+            QTest::keyClicks(url, QStringLiteral("https://hooks.example"));
+            clickCentre(add);
+            EXPECT_EQ(asked.wait().value_or(QVariant()).toString(), QStringLiteral("add"));
+            continue;
+        }
+        const auto result = asked.wait();
+        if (c.result) EXPECT_EQ(result.value_or(QVariant()).toString(), *c.result);
+        else EXPECT_FALSE(result.has_value());
+    }
 }
 
 // ------------------------------------------------------------------ snacks

@@ -195,6 +195,31 @@ QCoro::Task<std::optional<DeleteAccountProof>> showDeleteAccountProof(QWidget* c
 
 namespace account_actions {
 
+// "1 عملية بيع و1 عملية أخرى لم تصل إلى الخادم", "عمليتا بيع لم تصلا إلى الخادم": sales
+// counted as sales and a shift opened or closed as an operation, two in the dual.
+QString unsyncedPhrase(int sales, int others) {
+    const auto counted = [](int n, const QString& two, const QString& noun) {
+        return n == 2 ? two : Fmt::number(n) + QStringLiteral(" ") + noun;
+    };
+    QStringList parts;
+    if (sales > 0) parts << counted(sales, QStringLiteral("عمليتا بيع"), QStringLiteral("عملية بيع"));
+    if (others > 0) {
+        parts << (sales > 0 ? counted(others, QStringLiteral("عمليتان أخريان"), QStringLiteral("عملية أخرى"))
+                            : counted(others, QStringLiteral("عمليتان"), QStringLiteral("عملية")));
+    }
+    return parts.join(QStringLiteral(" و"));
+}
+
+namespace {
+
+// The verb after the phrase: the dual for two of one kind, else the singular feminine.
+QString notArrived(int sales, int others) {
+    const bool dual = (sales == 2 && others == 0) || (sales == 0 && others == 2);
+    return dual ? QStringLiteral(" لم تصلا إلى الخادم") : QStringLiteral(" لم تصل إلى الخادم");
+}
+
+}  // namespace
+
 QCoro::Task<> confirmLogout(QWidget* context) {
     QPointer<QWidget> ctx(context);
     auto* first = question(QStringLiteral("logoutDialog"), QStringLiteral("تسجيل الخروج؟"), QString(),
@@ -204,7 +229,7 @@ QCoro::Task<> confirmLogout(QWidget* context) {
 
     // Every unsynced operation of this device is counted, this store's and any other's: the
     // others are named and stay, this store's go with the sign-out.
-    auto counting = async::attempt(OfflineStore::unsyncedByStore());
+    auto counting = async::attempt(OfflineStore::unsyncedKindsByStore());
     const auto stores = co_await std::move(counting);
     if (!ctx) co_return;
     if (!stores) {
@@ -214,19 +239,21 @@ QCoro::Task<> confirmLogout(QWidget* context) {
     }
     const QString current = OfflineStore::current();
     int own = 0;
+    QString ownText;
     QString others;
-    for (const auto& [store, count] : *stores) {
-        if (store == current) {
-            own = count;
+    for (const OfflineStore::Unsynced& u : *stores) {
+        if (u.store == current) {
+            own = u.sales + u.others;
+            ownText = unsyncedPhrase(u.sales, u.others) + notArrived(u.sales, u.others);
             continue;
         }
-        others += QStringLiteral("\nوعلى هذا الجهاز ") + Fmt::number(count) + QStringLiteral(" عملية بيع لمتجر «") + store +
-                  QStringLiteral("» لم تصل إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً.");
+        others += QStringLiteral("\nوعلى هذا الجهاز ") + unsyncedPhrase(u.sales, u.others) + QStringLiteral(" لمتجر «") +
+                  u.store + QStringLiteral("»") + notArrived(u.sales, u.others) +
+                  QStringLiteral("؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً.");
     }
     if (own > 0 || !others.isEmpty()) {
-        const QString text = own > 0 ? QStringLiteral("لديك ") + Fmt::number(own) +
-                                           QStringLiteral(" عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.") +
-                                           others
+        const QString text = own > 0 ? QStringLiteral("لديك ") + ownText +
+                                           QStringLiteral(". إذا خرجت الآن ستُحذف من الجهاز.") + others
                                      : others.mid(1);
         auto* warn = new AlertDialog(QStringLiteral("هناك عمليات لم تتزامن"), text);
         warn->setObjectName(QStringLiteral("unsyncedDialog"));

@@ -13,6 +13,9 @@ class QWidget;
 namespace account_actions {
 QCoro::Task<> confirmLogout(QWidget* context);
 QCoro::Task<> confirmDeleteAccount(QWidget* context);
+
+// What of the device's queue has not reached the store, as the sign-out warning says it.
+QString unsyncedPhrase(int sales, int others);
 }  // namespace account_actions
 
 namespace delete_reason_sheet {

@@ -25,6 +25,7 @@
 #include "ui/navigator.h"
 #include "ui/app_icon.h"
 #include "ui/colour_alpha.h"
+#include "ui/notifications.h"
 #include "ui/theme.h"
 #include "widgets/fade_image.h"
 #include "screens/assistant/assistant_routes.h"
@@ -164,12 +165,29 @@ void PageHelpButton::showEvent(QShowEvent* event) {
     });
 }
 
+namespace {
+
+// A dialog over the window or a sheet over the page: the hint waits for it to go and is never
+// drawn over its scrim.
+bool modalOpen(const QWidget* w) {
+    if (Navigator* root = notifications::appNavigator(); root && root->hasOverlay()) return true;
+    for (Navigator* nav = Navigator::of(w); nav; nav = Navigator::of(nav)) {
+        if (nav->hasOverlay()) return true;
+        if (Navigator::of(nav) == nav) break;
+    }
+    return false;
+}
+
+}  // namespace
+
 QCoro::Task<> PageHelpButton::runHint() {
     QPointer<PageHelpButton> self(this);
     auto& prefs = Prefs::instance();
     co_await prefs.load();
     if (!self || prefs.getBool(page_help::kHintSeenKey).value_or(false)) co_return;
     co_await QCoro::sleepFor(page_help::hintDelay);
+    // One prompt at a time: an announcement or any dialog first, the hint after it.
+    while (self && self->isVisible() && modalOpen(self)) co_await QCoro::sleepFor(page_help::hintWaitStep);
     // Another button may have shown it meanwhile; it shows once per installation.
     if (!self || !self->isVisible() || prefs.getBool(page_help::kHintSeenKey).value_or(false)) co_return;
     self->hint_ = true;
@@ -183,7 +201,7 @@ QCoro::Task<> PageHelpButton::runHint() {
 }
 
 void PageHelpButton::showBubble() {
-    if (bubble_ || !isVisible() || !window()) return;
+    if (bubble_ || !isVisible() || !window() || modalOpen(this)) return;
     auto* bubble = new kit::TapCard(window());
     bubble->setObjectName(QStringLiteral("assistantHint"));
     bubble->setFill(AppTheme::primary);
@@ -198,6 +216,12 @@ void PageHelpButton::showBubble() {
     bubble->adjustSize();
     connect(bubble, &kit::TapCard::tapped, this, &PageHelpButton::openMenu);
     bubble_ = bubble;
+    // A dialog or sheet that opens while it shows takes its place: nothing above a scrim.
+    const auto giveWay = [self = QPointer<PageHelpButton>(this)] {
+        if (self && modalOpen(self)) self->hideBubble();
+    };
+    if (Navigator* root = notifications::appNavigator()) connect(root, &Navigator::stackChanged, bubble, giveWay);
+    if (Navigator* nav = Navigator::of(this)) connect(nav, &Navigator::stackChanged, bubble, giveWay);
     window()->installEventFilter(this);
     placeBubble();
     bubble->show();

@@ -29,6 +29,8 @@ inline const QString kHintSeenKey = QStringLiteral("assistant_hint_seen");
 // How long the hint waits before showing, and how long it stays (tests shorten them).
 inline std::chrono::milliseconds hintDelay{900};
 inline std::chrono::milliseconds hintShown{6000};
+// How often a hint waiting behind a dialog or sheet looks again.
+inline std::chrono::milliseconds hintWaitStep{300};
 
 }  // namespace page_help
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -227,8 +228,12 @@ private:
         name->setPlaceholderText(QStringLiteral("لأي غرض؟ (مثلًا: نظام المكتبة)"));
         dialog->setContent(name);
         dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("addKeyCancel"));
-        dialog->addAction(QStringLiteral("أنشئ المفتاح"), true, AlertDialog::ActionKind::Filled)
-            ->setObjectName(QStringLiteral("addKeyCreate"));
+        QPushButton* create = dialog->addAction(QStringLiteral("أنشئ المفتاح"), true, AlertDialog::ActionKind::Filled);
+        create->setObjectName(QStringLiteral("addKeyCreate"));
+        // A blank name keeps the dialog open and says so.
+        dialog->requireFor(create, [name] {
+            return name->text().trimmed().isEmpty() ? QStringLiteral("اكتب لأي غرض هذا المفتاح") : QString();
+        });
         auto typed = std::make_shared<QString>();
         QObject::connect(name, &QLineEdit::textChanged, name, [typed](const QString& t) { *typed = t; });
         name->setFocus();
@@ -290,7 +295,14 @@ private:
         });
         dialog->setContent(content);
         dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("addWebhookCancel"));
-        dialog->addAction(QStringLiteral("أضف"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("addWebhookCreate"));
+        QPushButton* create = dialog->addAction(QStringLiteral("أضف"), true, AlertDialog::ActionKind::Filled);
+        create->setObjectName(QStringLiteral("addWebhookCreate"));
+        // An empty address or no event keeps the dialog and what was typed, and says what is missing.
+        dialog->requireFor(create, [url, chosen] {
+            if (url->text().trimmed().isEmpty()) return QStringLiteral("اكتب رابط الـWebhook");
+            if (chosen->isEmpty()) return QStringLiteral("اختر حدثًا واحدًا على الأقل");
+            return QString();
+        });
         auto typed = std::make_shared<QString>();
         QObject::connect(url, &QLineEdit::textChanged, url, [typed](const QString& t) { *typed = t; });
         auto asking = app_sheet::showAppDialog(this, dialog);

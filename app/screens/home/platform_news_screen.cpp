@@ -101,6 +101,7 @@ PlatformNewsScreen::PlatformNewsScreen(QWidget* parent)
     d->view = new kit::LoadView(list, new CardsSkeleton(false, 3, 4));
     d->view->setObjectName(QStringLiteral("newsLoad"));
     d->view->setErrorText(QStringLiteral("تعذّر تحميل الأخبار."));
+    d->view->setRetryText(QStringLiteral("جرّب مرّة تانية"));
     d->view->setErrorLook(kit::LoadView::ErrorLook::Compact);
     column()->addWidget(d->view, 1);
     kit::setReload(this, [this] { refresh(); });

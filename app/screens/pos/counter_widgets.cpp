@@ -7,8 +7,10 @@
 
 #include "core/async.h"
 #include "core/formatters.h"
+#include "screens/common/lesson_button.h"
 #include "screens/pos/pos_style.h"
 #include "widgets/busy_pulse.h"
+#include "widgets/elided_label.h"
 
 namespace counter_ui {
 
@@ -42,10 +44,18 @@ QVBoxLayout* sheetColumn(QWidget* sheet) {
     return col;
 }
 
-void heading(QVBoxLayout* column, const QString& title, const QString& explanation) {
+void heading(QVBoxLayout* column, const QString& title, const QString& explanation, const QString& lessonKey) {
     auto* t = kit::label(title, kit::TextRole::Title);
     t->setObjectName(QStringLiteral("sheetTitle"));
-    column->addWidget(t);
+    if (lessonKey.isEmpty()) {
+        column->addWidget(t);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(t, 1);
+        row->addWidget(new LessonButton(lessonKey), 0, Qt::AlignVCenter);
+        column->addLayout(row);
+    }
     if (!explanation.isEmpty()) column->addWidget(kit::paragraph(explanation, kit::TextRole::Body, kit::Tone::Muted));
 }
 
@@ -77,13 +87,23 @@ Field field(const QString& objectName, const QString& caption, const QString& su
     return f;
 }
 
-QWidget* line(const QString& labelText, const QString& value, counter_lines::Tone t) {
+QWidget* line(const QString& labelText, const QString& value, counter_lines::Tone t, bool elideLabel) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, AppTheme::space::xxs, 0, AppTheme::space::xxs);
     const bool plain = t == counter_lines::Tone::Plain;
-    auto* l = kit::label(labelText, plain ? kit::TextRole::Body : kit::TextRole::BodyStrong,
-                         plain ? kit::Tone::Muted : tone(t));
+    QWidget* l = nullptr;
+    if (elideLabel) {
+        auto* cut = new ElidedLabel(labelText);
+        cut->setFont(AppTheme::font(plain ? kit::TextRole::Body : kit::TextRole::BodyStrong));
+        cut->setColor(AppTheme::color(plain ? kit::Tone::Muted : tone(t)));
+        // The row asks only for the room its value needs; the name takes what is left.
+        cut->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l = cut;
+    } else {
+        l = kit::label(labelText, plain ? kit::TextRole::Body : kit::TextRole::BodyStrong,
+                       plain ? kit::Tone::Muted : tone(t));
+    }
     l->setObjectName(QStringLiteral("lineLabel"));
     auto* v = kit::label(value, kit::TextRole::BodyStrong, tone(t));
     v->setObjectName(QStringLiteral("lineValue"));

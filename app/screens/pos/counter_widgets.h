@@ -25,8 +25,10 @@ app_sheet::SheetOptions sheetOptions();
 
 // Lays the sheet out as its padded column and gives the column.
 QVBoxLayout* sheetColumn(QWidget* sheet);
-// The sheet's title and the muted sentence under it (none when empty).
-void heading(QVBoxLayout* column, const QString& title, const QString& explanation = {});
+// The sheet's title, with the lesson button of `lessonKey` at its end (shown only when a
+// lesson has that key), and the muted sentence under it (none when empty).
+void heading(QVBoxLayout* column, const QString& title, const QString& explanation = {},
+             const QString& lessonKey = {});
 
 // A titled field with an optional suffix (a currency symbol) after the text; an amount
 // field has the large centred figures of the paid fields and the drawer count. The caption
@@ -42,8 +44,10 @@ inline Field amountField(const QString& objectName, const QString& caption, cons
     return field(objectName, caption, suffix, true);
 }
 
-// A row of a money block: the label at the start, the value at the end.
-QWidget* line(const QString& label, const QString& value, counter_lines::Tone tone = counter_lines::Tone::Plain);
+// A row of a money block: the label at the start, the value at the end. An elided label is
+// cut with an ellipsis when the row is narrower than it (an item's long name).
+QWidget* line(const QString& label, const QString& value, counter_lines::Tone tone = counter_lines::Tone::Plain,
+              bool elideLabel = false);
 
 // The number a cashier typed: Latin or Arabic-Indic digits, "." or "٫"; none otherwise.
 std::optional<double> typedAmount(const QString& text);

@@ -29,7 +29,7 @@ public:
         other_ = config_.alt == QLatin1String("TRY") ? QStringLiteral("TRY") : QStringLiteral("SYP");
         const bool usdBase = config_.base == QLatin1String("USD");
         QVBoxLayout* col = counter_ui::sheetColumn(this);
-        counter_ui::heading(col, QStringLiteral("البيع بعملتين"));
+        counter_ui::heading(col, QStringLiteral("البيع بعملتين"), {}, QStringLiteral("pos.two-currencies"));
         explanation_ = kit::paragraph({}, kit::TextRole::Body, kit::Tone::Muted);
         col->addWidget(explanation_);
         auto* toggle = new AppSwitchListTile(QStringLiteral("تفعيل البيع بعملتين"), enabled_, [this](bool v) { enabled_ = v; });

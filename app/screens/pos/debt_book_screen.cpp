@@ -24,6 +24,7 @@
 #include "services/offline_store.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
@@ -134,9 +135,8 @@ QWidget* paySheet(const DebtStatement& st) {
                                                    {QStringLiteral("card"), QStringLiteral("بطاقة")},
                                                    {QStringLiteral("bank_transfer"), QStringLiteral("حوالة بنكية")}};
     for (const auto& [key, text] : methods) {
-        auto* chip = new QPushButton(text);
-        chip->setObjectName(QStringLiteral("method_") + key);
-        chip->setCheckable(true);
+        // The kit's choice chip: the chosen method is marked.
+        auto* chip = new ChoiceChip(text, QStringLiteral("method_") + key);
         chip->setChecked(key == *method);
         group->addButton(chip);
         const QString k = key;

@@ -21,6 +21,7 @@
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/latest.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
@@ -259,9 +260,10 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
         if (Navigator* nav = Navigator::of(self)) async::spawn(nav->push(screens::open(routes::PrinterSettings{})));
     });
     addAction(printer);
-    QToolButton* refresh = barButton(QStringLiteral("arrow_sync"), QStringLiteral("تحديث"), QStringLiteral("invoicesRefresh"));
-    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    addAction(refresh);
+    // The kit's one reload: F5 and the app bar's refresh action, as on every other list.
+    kit::setReload(this, [self] {
+        if (self) self->reload();
+    });
 
     auto* top = new QHBoxLayout;
     d->search = new QLineEdit;

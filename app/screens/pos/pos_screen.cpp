@@ -35,6 +35,7 @@
 #include "screens/pos/shift_sheets.h"
 #include "screens/pos/terminal_style.h"
 #include "screens/screen_registry.h"
+#include "services/change_notices.h"
 #include "services/offline_store.h"
 #include "services/pos_service.h"
 #include "services/printer_prefs.h"
@@ -258,6 +259,8 @@ public:
     bool refreshingCatalog_ = false;
     bool catalogKept_ = false;  // the last refresh failed and the stored rows are shown
     bool catalogAgain_ = false;
+    // Stock moved by the store (a void, a return, an adjustment): one refresh for a burst.
+    QTimer stockMoved_;
 
     QTimer debounce_;
     QTimer syncTimer_;
@@ -380,6 +383,16 @@ PosScreen::Terminal::Terminal(PosScreen* screen) : QObject(screen), screen_(scre
     syncTimer_.start();
     qApp->installEventFilter(this);
     wedgeClock_.start();
+    // A void, a return or a stock change made elsewhere moves the store's figures: the tiles
+    // follow them. The counter's own sale lowers its tiles itself, and a replay refreshes
+    // them when it ends, so neither downloads the catalogue twice.
+    stockMoved_.setSingleShot(true);
+    stockMoved_.setInterval(0);
+    connect(&stockMoved_, &QTimer::timeout, this, [this] { async::spawn(refreshCatalogSilent()); });
+    connect(&services::changes::stock(), &services::ChangeCounter::changed, this, [this] {
+        if (checkingOut_ || SyncService::isRunning()) return;
+        stockMoved_.start();
+    });
 
     render();
     async::spawn(loadSession(false));
@@ -403,7 +416,9 @@ bool PosScreen::Terminal::eventFilter(QObject* watched, QEvent* event) {
     auto* target = qobject_cast<QWidget*>(watched);
     // Only keys meant for the terminal itself: not for a sheet or dialog over it, and not
     // while the terminal is hidden behind another page.
-    if (!target || !terminal_->isVisible() || (target != terminal_ && !terminal_->isAncestorOf(target))) return false;
+    // The page itself and its app bar count as the terminal: after a header action, or when
+    // the navigator hands the page the keyboard, scans and F2 still reach the counter.
+    if (!target || !terminal_->isVisible() || (target != screen_ && !screen_->isAncestorOf(target))) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     if (event->type() == QEvent::ShortcutOverride) {

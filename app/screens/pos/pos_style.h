@@ -21,6 +21,8 @@ inline constexpr int kChipHeight = AppTheme::size::iconButton;
 inline constexpr int kButtonHeight = AppTheme::size::buttonHeight;
 inline constexpr int kStripHeight = AppTheme::size::buttonHeight;
 inline constexpr int kScanFrameWidth = 260;
+// The receipt dialog is never wider than this: a long item name is cut, not the dialog widened.
+inline constexpr int kReceiptMaxWidth = 460;
 inline constexpr int kScanFrameHeight = 170;
 inline constexpr int kMaxSuggestions = 6;
 inline constexpr int kAvatarPx = 44;  // the round initial of a debtor, the summary's icon tile

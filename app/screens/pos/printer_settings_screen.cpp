@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QSysInfo>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -208,9 +209,7 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     scroll->setWidget(inner);
     QPointer<PrinterSettingsScreen> screen = q;
 
-    col->addWidget(hintBox(QStringLiteral("printerHint"),
-                           QStringLiteral("وصّل الطابعة وثبّت تعريفها على ويندوز (يأتي معها)، ثم اخترها من هنا. تُطبع "
-                                          "الفاتورة عليها مباشرة — دون نافذة طباعة كل مرة.")));
+    col->addWidget(hintBox(QStringLiteral("printerHint"), printer_settings::driverHint(QSysInfo::productType())));
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("الطابعة"), kit::TextRole::BodyStrong, kit::Tone::Ink, false), 1);
@@ -418,3 +417,16 @@ void PrinterSettingsScreen::State::sync() {
         b->style()->polish(b);
     }
 }
+
+namespace printer_settings {
+
+QString driverHint(const QString& productType) {
+    const QString tail = QStringLiteral("، ثم اخترها من هنا. تُطبع الفاتورة عليها مباشرة — دون نافذة طباعة كل مرة.");
+    if (productType == QLatin1String("windows"))
+        return QStringLiteral("وصّل الطابعة وثبّت تعريفها على ويندوز (يأتي معها)") + tail;
+    if (productType == QLatin1String("macos") || productType == QLatin1String("osx"))
+        return QStringLiteral("وصّل الطابعة وأضِفها من إعدادات النظام ← الطابعات والماسحات") + tail;
+    return QStringLiteral("وصّل الطابعة وأضِفها من إعدادات الطابعات في نظامك (تعريفها من حزم الطابعات أو من صانعها)") + tail;
+}
+
+}  // namespace printer_settings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 #include "ui/kit/page.h"
@@ -16,3 +17,9 @@ private:
     struct State;
     std::unique_ptr<State> d_;
 };
+
+namespace printer_settings {
+// The hint over the printer list, for the system it runs on (QSysInfo::productType():
+// "windows", "macos", anything else a Linux or other Unix desktop with CUPS).
+QString driverHint(const QString& productType);
+}  // namespace printer_settings

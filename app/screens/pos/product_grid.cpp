@@ -140,7 +140,9 @@ QStringList wrappedLines(const QString& text, const QFont& font, Qt::LayoutDirec
     }
     layout.endLayout();
     if (consumed < text.size() && !shown.isEmpty())
-        shown.last() = fm.elidedText(shown.last().trimmed() + text.mid(consumed), Qt::ElideRight, width);
+        // The space that ended the last line stays: trimmed first, its last word and the next
+        // one would be joined into one ("عالي" + "وجيوب").
+        shown.last() = fm.elidedText((shown.last() + text.mid(consumed)).trimmed(), Qt::ElideRight, width);
     for (QString& line : shown) line = line.trimmed();
     cache.insert(key, new QStringList(shown));
     return shown;
@@ -179,6 +181,10 @@ QPixmap kept(QPainter* p, const QString& key, QSize size, Draw draw) {
 }
 
 }  // namespace
+
+QStringList tileNameLines(const QString& text, const QFont& font, Qt::LayoutDirection dir, int width, int lines) {
+    return wrappedLines(text, font, dir, width, lines);
+}
 
 ProductTileDelegate::ProductTileDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
 

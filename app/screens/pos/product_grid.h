@@ -10,6 +10,9 @@
 #include "models/counter_cart.h"
 #include "models/pos_records.h"
 
+// A tile's name on at most `lines` lines of `width`, the last one cut with an ellipsis.
+QStringList tileNameLines(const QString& text, const QFont& font, Qt::LayoutDirection dir, int width, int lines);
+
 // Lets go of a list of products; the last holder of a large one has a worker free it, so
 // that dropping a whole catalogue does not hold up the window.
 void releaseProducts(std::shared_ptr<const std::vector<PosProduct>> products);

@@ -10,6 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "screens/common/lesson_button.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/pos_service.h"
@@ -30,6 +31,7 @@ public:
         header->addWidget(kit::iconBox(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary,
                                        AppTheme::tileBg(AppTheme::primary), AppTheme::size::tileBox, AppTheme::radiusCard));
         header->addWidget(kit::label(QStringLiteral("صنف جديد"), kit::TextRole::Title), 1);
+        header->addWidget(new LessonButton(QStringLiteral("pos.quick-add")), 0, Qt::AlignVCenter);
         col->addLayout(header);
         const QString tail = QStringLiteral("اكتب اسمه وسعره ويُضاف إلى الأصناف والسلّة.");
         auto* explain = kit::paragraph(

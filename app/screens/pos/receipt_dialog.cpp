@@ -68,6 +68,7 @@ class ReceiptDialog : public QWidget {
 public:
     explicit ReceiptDialog(PosReceipt receipt) : receipt_(std::move(receipt)) {
         setObjectName(QStringLiteral("receiptDialog"));
+        setMaximumWidth(pos_style::kReceiptMaxWidth);
         QVBoxLayout* col = counter_ui::sheetColumn(this);
 
         const bool offline = receipt_.offline;
@@ -96,11 +97,14 @@ public:
         rows->setObjectName(QStringLiteral("receiptRows"));
         auto* rowsCol = new QVBoxLayout(rows);
         rowsCol->setContentsMargins(0, 0, 0, 0);
+        // The item rows come first, up to the divider: a long name is cut on its one line.
+        bool itemRow = true;
         for (const counter_lines::Row& r : counter_lines::receiptRows(receipt_, ApiClient::currency)) {
             if (r.dividerBefore) {
                 rowsCol->addWidget(kit::divider());
+                itemRow = false;
             }
-            rowsCol->addWidget(counter_ui::line(r.label, r.value, r.tone));
+            rowsCol->addWidget(counter_ui::line(r.label, r.value, r.tone, itemRow));
         }
         col->addWidget(rows);
 

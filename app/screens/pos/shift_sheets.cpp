@@ -36,7 +36,8 @@ public:
     explicit OpenShiftSheet(std::optional<PosCurrencyConfig> fx) : fx_(std::move(fx)) {
         setObjectName(QStringLiteral("openShiftSheet"));
         QVBoxLayout* col = counter_ui::sheetColumn(this);
-        counter_ui::heading(col, QStringLiteral("فتح شفت جديد"), QStringLiteral("أدخل المبلغ النقدي الموجود في الصندوق الآن."));
+        counter_ui::heading(col, QStringLiteral("فتح شفت جديد"), QStringLiteral("أدخل المبلغ النقدي الموجود في الصندوق الآن."),
+                            QStringLiteral("pos.open-shift"));
         auto opening = counter_ui::amountField(QStringLiteral("openingCash"), QStringLiteral("رصيد الافتتاح النقدي"),
                                                fx_ ? Fmt::currencySymbol(fx_->base) : QString());
         opening_ = opening.edit;
@@ -123,7 +124,8 @@ public:
         setObjectName(QStringLiteral("closeShiftSheet"));
         QVBoxLayout* col = counter_ui::sheetColumn(this);
         counter_ui::heading(col, QStringLiteral("إغلاق الشفت ") + shift_.sessionNumber,
-                            QStringLiteral("عُدَّ النقد في الصندوق وأدخل المبلغ الفعلي — يُحسب الفرق تلقائياً."));
+                            QStringLiteral("عُدَّ النقد في الصندوق وأدخل المبلغ الفعلي — يُحسب الفرق تلقائياً."),
+                            QStringLiteral("pos.close-shift"));
         summaryBox_ = new CardFrame;
         summaryBox_->setObjectName(QStringLiteral("shiftSummary"));
         summaryBox_->setFill(AppTheme::tileBg(AppTheme::primary));

@@ -562,7 +562,18 @@ void EditProductScreen::refreshStoredImages() {
         options.height = kEditProductThumb;
         options.fit = ImageFit::Cover;
         options.radius = AppTheme::radiusCard;
-        options.errorBuilder = [] { return kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::hint); };
+        // A picture that fails to load keeps its tile, as in the product list: the tint with
+        // the picture mark in its middle, under its ✕ and its enhance pill.
+        options.errorBuilder = [] {
+            auto* missing = new CardFrame;
+            missing->setObjectName(QStringLiteral("storedImageMissing"));
+            missing->setFill(AppTheme::tileBg(AppTheme::primary));
+            missing->setRadius(AppTheme::radiusCard);
+            auto* centre = new QVBoxLayout(missing);
+            centre->setContentsMargins(0, 0, 0, 0);
+            centre->addWidget(kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::muted), 0, Qt::AlignCenter);
+            return missing;
+        };
         auto* image = FadeImage::network(d->storedUrls[i], options, tile);
         image->setGeometry(0, 0, kEditProductThumb, kEditProductThumb);
         QWidget* remove = product_form::roundMark(tile, QStringLiteral("deleteStoredImage"), QStringLiteral("dismiss"),

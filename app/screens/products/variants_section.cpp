@@ -15,6 +15,7 @@
 #include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
+#include "screens/common/lesson_button.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ VariantsSection::VariantsSection(std::vector<OptionGroup>* groups, std::vector<V
                                    AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
     explain->setObjectName(QStringLiteral("variantsExplain"));
     column->addWidget(explain);
+    column->addWidget(new LessonButton(QStringLiteral("products.variants")), 0, Qt::AlignTrailing);
     column->addWidget(stepTitle(QStringLiteral("1"), u("عرّف فئات الخيارات")));
 
     auto* groupsHolder = new QWidget;

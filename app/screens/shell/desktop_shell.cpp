@@ -1,5 +1,6 @@
 #include "screens/shell/desktop_shell.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -568,7 +570,21 @@ void DesktopShell::rebuildPanes() {
         }
         stack_->addWidget(nav);
     }
+    QWidget* before = shown_;
     if (current_ >= 0 && current_ < stack_->count()) stack_->setCurrentIndex(current_);
+    shown_ = stack_->currentWidget();
+    // The shown destination takes the keyboard, so its page's Esc and Alt+Left work at once
+    // (the keyboard stayed in the pane just hidden, out of every page's reach).
+    if (shown_ != before && isVisible()) {
+        // Once the switch has settled (the hidden pane gives the keyboard up as it goes).
+        QTimer::singleShot(0, this, [self = QPointer<DesktopShell>(this)] {
+            if (!self || !self->isVisible()) return;
+            Navigator* nav = qobject_cast<Navigator*>(self->shown_.data());
+            QWidget* top = nav ? nav->currentPage() : nullptr;
+            QWidget* focus = QApplication::focusWidget();
+            if (top && !(focus && (focus == top || top->isAncestorOf(focus)))) top->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 Navigator* DesktopShell::navigatorFor(const QString& label) const {

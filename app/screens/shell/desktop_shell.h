@@ -78,6 +78,7 @@ private:
     std::set<int> visited_;
     bool compact_ = false;
     bool focusedOnce_ = false;
+    QPointer<QWidget> shown_;  // the pane on show, to know when another takes its place
 
     desktop_shell::Sidebar* sidebar_;
     QWidget* pane_;

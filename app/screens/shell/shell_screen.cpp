@@ -44,8 +44,10 @@ const QString kLastTabAt = QStringLiteral("shell_last_tab_at");
 QCoro::Task<> rememberTab(QString label, qint64 at) {
     auto& prefs = Prefs::instance();
     co_await prefs.load();
-    (void)co_await prefs.setString(kLastTab, label);
-    (void)co_await prefs.setInt(kLastTabAt, at);
+    // One write: a window closing ends the program before a second one would start.
+    std::vector<Prefs::Entry> entries{Prefs::Entry::string(kLastTab, label),
+                                      Prefs::Entry{kLastTabAt, Json(static_cast<int64_t>(at))}};
+    (void)co_await prefs.setEntries(std::move(entries));
 }
 const QString kTutorialDone = QStringLiteral("tutorial_done_v1");
 
@@ -323,8 +325,10 @@ void ShellScreen::showEvent(QShowEvent* event) {
 }
 
 bool ShellScreen::eventFilter(QObject* watched, QEvent* event) {
-    // A minimised window counts as hidden: the tab memory is saved.
-    if (watched == d->watchedWindow && event->type() == QEvent::WindowStateChange && d->watchedWindow->isMinimized())
+    // A minimised window counts as hidden, and a closed one is gone: the tab memory is saved.
+    if (watched == d->watchedWindow &&
+        ((event->type() == QEvent::WindowStateChange && d->watchedWindow->isMinimized()) ||
+         event->type() == QEvent::Close))
         async::spawn(saveTab());
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/async.h"
 #include "counter_screen_fixture.h"
 #include "services/auth_service.h"
 #include "services/offline_store.h"
@@ -223,6 +224,26 @@ TEST_F(CounterScreenTest, ReaderScansWhereverTheFocusIsOnTheCounter) {
     EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("posScreen")), counter);  // Esc did not leave
 }
 
+// The cashier's only page: no back control, and the page itself (what the window hands the
+// keyboard to when nothing else holds it) passes F2 and scans to the counter.
+TEST_F(CounterScreenTest, AsTheOnlyPageTheCounterHasNoBackAndTakesKeysWhenThePageHoldsTheFocus) {
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    counter = screens::open(routes::Pos{});
+    async::spawn(root->pushAndRemoveAll(counter));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->depth() == 1 && root->currentPage() == counter; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("noShiftView") || visible("terminal"); }, 5000));
+    startShift();
+    EXPECT_FALSE(part("appBarBack")->isVisibleTo(counter));
+
+    counter->setFocus();
+    key(counter, Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), part("posSearch"));
+    counter->setFocus();
+    keys(counter, barcodeOf(2));
+    ASSERT_TRUE(waitCart({"v2:1"}));
+}
+
 // ------------------------------------------------------------------ cashier sign-out
 
 TEST_F(CounterScreenTest, CashierSignOutWithUnsentSalesWarnsAndBothAnswersWork) {
@@ -308,6 +329,14 @@ TEST_F(CounterScreenTest, TheSoldProductsTileShowsItsStockAfterTheSale) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !visible("pendingBar"); }, 8000));
     EXPECT_EQ(fakestore::pos::stockOf(store->state(), "demo", "v1"), 998);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 998; }, 5000)) << stockOnTile("v1");
+
+    // A sale voided from the invoice list gives its stock back: the tile follows at once,
+    // not at the next catalogue refresh.
+    const auto recorded = fakestore::pos::sales(store->state(), "demo");
+    ASSERT_FALSE(recorded.empty());
+    (void)runTask(PosService::voidInvoice(QString::fromStdString(recorded.front().id), QStringLiteral("خطأ")));
+    EXPECT_EQ(fakestore::pos::stockOf(store->state(), "demo", "v1"), 999);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 999; }, 5000)) << stockOnTile("v1");
 }
 
 // ------------------------------------------------------------------ search answers
@@ -483,3 +512,27 @@ TEST_F(CounterScreenTest, TwoCurrencyTotalsFollowTheSwitch) {
     EXPECT_TRUE(visible("currencyToggle"));
     harness::saveScreenshot(window.get(), QStringLiteral("counter_two_currencies"));
 }
+
+namespace {
+
+// A long name on a tile is cut between whole words: the last line never joins the word that
+// ended it to the word after it.
+TEST(TileNames, ALongNameIsCutWithoutJoiningTwoWords) {
+    const QString name = QStringLiteral("بنطال جينز رجالي قصّة مستقيمة وخصر عالي وجيوب جانبية وخلفية");
+    const QStringList words = name.split(QLatin1Char(' '));
+    const QFont font = AppTheme::font(AppTheme::TextRole::BodyStrong);
+    for (int width : {90, 120, 150, 180}) {
+        const QStringList lines = tileNameLines(name, font, Qt::RightToLeft, width, 2);
+        ASSERT_EQ(lines.size(), 2) << width;
+        ASSERT_TRUE(lines.last().endsWith(QChar(0x2026))) << width;
+        QStringList tokens = lines.last().chopped(1).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_FALSE(tokens.isEmpty()) << width;
+        // The cut word keeps its joining form before the ellipsis (a zero-width joiner).
+        const QString cut = tokens.takeLast().remove(QChar(0x200D));
+        for (const QString& token : tokens) EXPECT_TRUE(words.contains(token)) << width << ": " << token.toStdString();
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.startsWith(cut); }))
+            << width << ": " << cut.toStdString();
+    }
+}
+
+}  // namespace

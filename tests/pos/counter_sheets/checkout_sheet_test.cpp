@@ -133,6 +133,31 @@ TEST_F(CheckoutTest, OnAccountWithAPickedDebtorKeepsWhatIsPaidNowWhenTheDiscount
     EXPECT_EQ(body["payments"], Json::parse(R"([{"method": "cash", "amount": 1000}])"));
 }
 
+// On account with the debtor chips, at 1366×800: the sheet is taller than its room and
+// scrolls; the new debtor's phone field keeps its whole height.
+TEST_F(CheckoutTest, OnAccountAtTheCommonLaptopSizeScrollsAndSqueezesNoField) {
+    window->resize(1366, 800);
+    root->setGeometry(window->rect());
+    harness::drainEvents(20);
+    Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
+    QWidget* sheet = top("checkoutSheet");
+    click(in(sheet, "method_account"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(sheet, "debtorChip0") != nullptr; }, 3000));
+    harness::drainEvents(50);
+    OverlayRoute* route = OverlayRoute::of(sheet);
+    ASSERT_NE(route, nullptr);
+    EXPECT_LE(route->panelRect().height(), int(800 * 0.86));
+    QWidget* phone = in(sheet, "debtorPhone");
+    auto* number = in<QLineEdit>(sheet, "phoneNumber");
+    ASSERT_NE(phone, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_GE(phone->height(), phone->minimumSizeHint().height());
+    EXPECT_GE(number->height(), number->sizeHint().height());
+    harness::saveScreenshot(window.get(), "checkout_account_1366x800");
+    app_sheet::close(sheet);
+    EXPECT_FALSE(sale.wait().has_value());
+}
+
 TEST_F(CheckoutTest, OnAccountWithATypedDebtor) {
     Pending<std::optional<PosReceipt>> sale(checkout_sheet::show(page, args()));
     QWidget* sheet = top("checkoutSheet");

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "core/async.h"
 #include "counter_fixture.h"
+#include "screens/common/lesson_button.h"
+#include "ui/app_sheet.h"
+#include "widgets/elided_label.h"
 #include "screens/pos/currency_sheet.h"
 #include "screens/pos/pending_sheet.h"
 #include "screens/pos/quick_product_sheet.h"
@@ -12,6 +16,12 @@ using namespace counter_test;
 
 namespace counter_test {
 
+// Awaits a sheet and forgets its answer.
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> t) {
+    (void)co_await std::move(t);
+}
+
 QCoro::Task<bool> done(QCoro::Task<> t) {
     co_await std::move(t);
     co_return true;
@@ -19,7 +29,10 @@ QCoro::Task<bool> done(QCoro::Task<> t) {
 
 QStringList labels(QWidget* root, const char* name) {
     QStringList out;
-    for (auto* l : root->findChildren<QLabel*>(QString::fromLatin1(name))) out << l->text();
+    for (auto* w : root->findChildren<QWidget*>(QString::fromLatin1(name))) {
+        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+        else if (auto* cut = qobject_cast<ElidedLabel*>(w)) out << cut->text();
+    }
     return out;
 }
 
@@ -58,6 +71,27 @@ TEST_F(ReceiptDialogTest, OfflineReceiptSaysSoAndEnterStartsANewSale) {
     harness::drainEvents(20);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
     EXPECT_TRUE(shown.wait());
+}
+
+// A long item name is cut on its one line; the dialog keeps its width.
+TEST_F(ReceiptDialogTest, ALongItemNameIsCutAndTheDialogDoesNotWiden) {
+    PosReceipt r;
+    r.transactionNumber = "T-78";
+    r.items = {{"بنطال جينز رجالي قصّة مستقيمة بخصر عالٍ ولون أزرق داكن مع جيوب جانبية وخلفية — مقاس 42", 1, 1000}};
+    r.total = 1000;
+    Pending<bool> shown(done(receipt_dialog::show(page, r)));
+    QWidget* dialog = top("receiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    harness::drainEvents(50);
+    OverlayRoute* route = OverlayRoute::of(dialog);
+    ASSERT_NE(route, nullptr);
+    EXPECT_LE(route->panelRect().width(), 460 + 2);
+    auto* name = qobject_cast<ElidedLabel*>(in(dialog, "lineLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    harness::saveScreenshot(dialog, "receipt_long_name");
+    app_sheet::close(dialog);
+    shown.wait();
 }
 
 TEST_F(ReceiptDialogTest, OnlineTwoCurrencyReceiptPrintsThroughTheDialogOrTheChosenPrinter) {
@@ -117,6 +151,41 @@ TEST_F(ReceiptDialogTest, OnlineTwoCurrencyReceiptPrintsThroughTheDialogOrTheCho
 
     click(in(dialog, "newSale"));
     EXPECT_TRUE(shown.wait());
+}
+
+// The counter's sheets carry the lesson button of their own page key next to their title.
+TEST_F(CounterTest, TheCountersSheetsCarryTheirLessonButtons) {
+    PosSessionInfo shift;
+    shift.id = QStringLiteral("s-1");
+    shift.sessionNumber = QStringLiteral("#1");
+    PosCurrencyConfig config;
+    config.base = "SYP";
+    config.alt = "USD";
+    config.local = "SYP";
+    struct Case {
+        const char* sheet;
+        const char* key;
+        std::function<void()> open;
+    };
+    QWidget* on = page;
+    const Case cases[] = {
+        {"openShiftSheet", "pos.open-shift", [on] { async::spawn(settle(shift_sheets::openShift(on, std::nullopt))); }},
+        {"closeShiftSheet", "pos.close-shift", [on, shift] { async::spawn(settle(shift_sheets::closeShift(on, shift, std::nullopt))); }},
+        {"currencySheet", "pos.two-currencies", [on, config] { async::spawn(settle(currency_sheet::show(on, config))); }},
+        {"quickAddSheet", "pos.quick-add",
+         [on] { async::spawn(settle(PosQuickAddSheet::show(on, QStringLiteral("6290000000001"), std::nullopt))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.open();
+        QWidget* sheet = top(c.sheet);
+        ASSERT_NE(sheet, nullptr);
+        QStringList keys;
+        for (auto* lesson : sheet->findChildren<LessonButton*>()) keys << lesson->pageKey();
+        EXPECT_EQ(keys, QStringList{QString::fromLatin1(c.key)});
+        app_sheet::close(sheet);
+        harness::drainEvents(20);
+    }
 }
 
 TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {

@@ -199,6 +199,25 @@ TEST_F(InvoiceScreensTest, AnOlderListAnswerNeverReplacesANewerOne) {
     EXPECT_EQ(rowNumbers(), QStringList{"FRESH"});
 }
 
+// F5 and the app bar's refresh load the list again, as on every other list.
+TEST_F(InvoiceScreensTest, F5AndTheRefreshActionLoadTheListAgain) {
+    sell({{"v1", 1}});
+    PosInvoicesScreen* screen = openList();
+    ASSERT_TRUE(rowsAre(1));
+    sell({{"v2", 1}});
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);
+    auto* search = window->findChild<QLineEdit*>("invoicesSearch");
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F5);
+    ASSERT_TRUE(rowsAre(2));
+    sell({{"v3", 1}});
+    QWidget* refresh = screen->findChild<QWidget*>("pageRefresh");
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(rowsAre(3));
+}
+
 TEST_F(InvoiceScreensTest, TheSheetOffersWhatTheStatusAndTheRoleAllow) {
     const Json completed = sell({{"v1", 2}});
     const Json voided = sell({{"v1", 1}});

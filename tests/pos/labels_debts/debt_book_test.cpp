@@ -155,7 +155,15 @@ TEST_F(DebtBookTest, APaymentCarriesTheOpenShiftAndOneReferenceAcrossRetries) {
         return r;
     });
     amount->setText("5000");
-    click(in<QPushButton>(sheet, "method_card"));
+    // The chosen method is marked, and only it: the chip looks chosen.
+    auto* cash = in<QPushButton>(sheet, "method_cash");
+    auto* card = in<QPushButton>(sheet, "method_card");
+    click(card);
+    EXPECT_TRUE(card->isChecked());
+    EXPECT_FALSE(cash->isChecked());
+    // Inside the top edge, away from the text: the chosen chip's fill, the other's plain one.
+    const auto fill = [](QPushButton* chip) { return chip->grab().toImage().pixelColor(chip->width() / 2, 5); };
+    EXPECT_NE(fill(card), fill(cash));
     QPointer<QWidget> open(sheet);
     click(in(sheet, "debtSave"));
     // Whether the app or the user tries again, it is the same payment.

@@ -156,3 +156,28 @@ TEST_F(PrinterSettingsTest, TestPrintOutcomes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver hint names what fits the system it runs on: Windows only on Windows.
+TEST(PrinterDriverHint, SaysWhatFitsTheSystemItRunsOn) {
+    struct Case {
+        const char* productType;
+        const char* names;  // a piece the hint holds
+        bool windows;       // whether it speaks of Windows
+    };
+    const Case cases[] = {
+        {"windows", "ويندوز", true},
+        {"macos", "إعدادات النظام", false},
+        {"debian", "إعدادات الطابعات في نظامك", false},
+        {"ubuntu", "إعدادات الطابعات في نظامك", false},
+    };
+    for (const Case& c : cases) {
+        const QString hint = printer_settings::driverHint(QString::fromLatin1(c.productType));
+        EXPECT_TRUE(hint.contains(QString::fromUtf8(c.names))) << c.productType;
+        EXPECT_EQ(hint.contains(QStringLiteral("ويندوز")), c.windows) << c.productType;
+        EXPECT_TRUE(hint.endsWith(QStringLiteral("دون نافذة طباعة كل مرة."))) << c.productType;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "products/forms/product_forms_fixture.h"
+#include "screens/common/lesson_button.h"
 #include "screens/products/edit_product_screen.h"
 #include "screens/products/product_form.h"
 #include "ui/kit/load_view.h"
@@ -52,6 +53,10 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     // A stored variant without "is_active" is on.
     for (QWidget* card : cards) EXPECT_TRUE(card->findChild<AppSwitch*>(QStringLiteral("comboActive"))->value());
     EXPECT_EQ(window->findChildren<QLineEdit*>(QStringLiteral("optionGroupName")).size(), 2);
+    // The variants section carries its lesson button under its explanation.
+    QStringList lessons;
+    for (auto* lesson : find("variantsSection")->findChildren<LessonButton*>()) lessons << lesson->pageKey();
+    EXPECT_EQ(lessons, QStringList{QStringLiteral("products.variants")});
 
     type(field("salePrice"), QStringLiteral("1700"));
     saveAndClose();
@@ -83,6 +88,22 @@ TEST_F(EditProductTest, LoadsTheProductAndSendsThePutBody) {
     EXPECT_EQ(body["variants"][0]["options"], (Json{{"اللون", "أحمر"}, {"المقاس", "S"}}));
     EXPECT_TRUE(sawSnack(u("تم حفظ التعديلات")));
     EXPECT_EQ(productRow(id)["base_price"], 1700.0);
+}
+
+// A stored picture the store cannot give keeps a whole tile, as the product list shows it,
+// not a speck under its ✕.
+TEST_F(EditProductTest, AStoredPictureThatFailsToLoadKeepsAWholeTile) {
+    server.on("GET", "/images/.*", [](const fakestore::Request&) {
+        return fakestore::Response::json(Json::object(), 404);
+    });
+    openEdit();
+    ASSERT_TRUE(until([&] { return visible<QWidget>("storedImageMissing").size() == 2u; }));
+    for (QWidget* missing : visible<QWidget>("storedImageMissing")) {
+        QWidget* tile = missing->parentWidget()->parentWidget();
+        ASSERT_EQ(tile->objectName(), QStringLiteral("storedImage"));
+        EXPECT_EQ(missing->size(), tile->size());
+    }
+    harness::saveScreenshot(find("storedImage")->parentWidget(), QStringLiteral("edit_product_missing_pictures"));
 }
 
 TEST_F(EditProductTest, StorePreviewLinksThatAreNotWebLinksAreNeverOpened) {
