@@ -64,25 +64,33 @@ const QString kUnknownOffline = QStringLiteral("!هذا الباركود غير 
 
 // Said once after damaged data files were set aside, or after queued operations were found
 // missing: what was carried over and what was not. A loss is never said as "all recovered".
+// "N عملية معلّقة" in the case the sentence needs: the subject of "استُعيدت" or the object of
+// "استعادة" / "على"; one and two take their own forms.
+QString pendingOps(int64_t n, bool subject) {
+    return Fmt::count(n, QStringLiteral("عملية معلّقة واحدة"),
+                      subject ? QStringLiteral("عمليتان معلّقتان") : QStringLiteral("عمليتين معلّقتين"),
+                      QStringLiteral("عمليات معلّقة"), QStringLiteral("عملية معلّقة"));
+}
+
 QCoro::Task<> tellRecovery() {
     const auto recovery = co_await OfflineStore::takeRecovery();
     if (!recovery) co_return;
     if (!recovery->setAside) {
         if (recovery->lost > 0)
-            common::showErrorSnack(QStringLiteral("لم يُعثر على ") + Fmt::number(recovery->lost) +
-                                   QStringLiteral(" عملية معلّقة كانت محفوظة على الجهاز ولم تصل إلى الخادم — "
+            common::showErrorSnack(QStringLiteral("لم يُعثر على ") + pendingOps(recovery->lost, false) +
+                                   QStringLiteral(" كانت محفوظة على الجهاز ولم تصل إلى الخادم — "
                                                   "ربما فُقدت بتلف ملف بيانات نقطة البيع."));
         co_return;
     }
     if (recovery->lost > 0 && recovery->kept == 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، وتعذّرت استعادة ") +
-                               Fmt::number(recovery->lost) + QStringLiteral(" عملية معلّقة لم تصل إلى الخادم."));
+                               pendingOps(recovery->lost, false) + QStringLiteral(" لم تصل إلى الخادم."));
         co_return;
     }
     if (recovery->lost > 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
-                               Fmt::number(recovery->kept) + QStringLiteral(" عملية معلّقة، وتعذّرت استعادة ") +
-                               Fmt::number(recovery->lost) + QStringLiteral(" عملية لم تصل إلى الخادم."));
+                               pendingOps(recovery->kept, true) + QStringLiteral("، وتعذّرت استعادة ") +
+                               pendingOps(recovery->lost, false) + QStringLiteral(" لم تصل إلى الخادم."));
         co_return;
     }
     if (recovery->kept == 0) {

@@ -185,14 +185,14 @@ TEST_F(CheckoutFaultsTest, ALostQueueIsToldAsALossNeverAsAllRecovered) {
     };
     const Case cases[] = {
         {"main file emptied", 3, [](const QString& db, const QByteArray&) { QFile(db).resize(0); },
-         "فنُقل جانباً، وتعذّرت استعادة"},
+         "فنُقل جانباً، وتعذّرت استعادة 3 عمليات معلّقة لم"},
         {"log deleted", 3,
          [](const QString& db, const QByteArray& folded) {
              QFile f(db);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write(folded);
          },
-         "لم يُعثر على"},
+         "لم يُعثر على 3 عمليات معلّقة كانت"},
         {"not a database, nothing queued", 0,
          [](const QString& db, const QByteArray&) {
              QFile f(db);
