@@ -50,6 +50,33 @@ TEST_F(PeriodControlsTest, ChipsGiveFreshPresetsAndTheCustomChipItsRange) {
     EXPECT_TRUE(bar.chip(u("custom"))->isSelected());
 }
 
+// Every picker's month grid follows the store's locale: the week from Saturday, the weekend
+// Friday and Saturday, no week numbers, and days after the last one drawn unavailable.
+TEST_F(PeriodControlsTest, MonthGridsFollowTheLocalesWeekAndGreyTheDaysAfterTheLast) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Syria));
+    date_range::Ask ask{QDate(2020, 1, 1), QDate(2025, 3, 20), {QDate(2025, 3, 1), QDate(2025, 3, 15)}};
+    DateRangePicker picker(ask);
+    QCalendarWidget plain;
+    plain.setMaximumDate(QDate(2025, 3, 20));
+    date_range::prepareCalendar(&plain);
+    QLocale::setDefault(before);
+    for (QCalendarWidget* month : {picker.firstMonth(), picker.secondMonth(), &plain}) {
+        SCOPED_TRACE(month->objectName().toStdString());
+        EXPECT_EQ(month->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader) << "no week numbers";
+        EXPECT_EQ(month->firstDayOfWeek(), Qt::Saturday);
+        struct Day {
+            Qt::DayOfWeek day;
+            QColor colour;
+        };
+        for (const Day& d : {Day{Qt::Friday, AppTheme::danger}, Day{Qt::Saturday, AppTheme::danger},
+                             Day{Qt::Sunday, AppTheme::ink}, Day{Qt::Thursday, AppTheme::ink}})
+            EXPECT_EQ(month->weekdayTextFormat(d.day).foreground().color(), d.colour) << d.day;
+        EXPECT_EQ(month->dateTextFormat(QDate(2025, 3, 21)).foreground().color(), AppTheme::hint) << "after the last";
+        EXPECT_NE(month->dateTextFormat(QDate(2025, 3, 20)).foreground().color(), AppTheme::hint) << "the last itself";
+    }
+}
+
 TEST_F(PeriodControlsTest, RangePickerClickClickWithinItsBounds) {
     date_range::Ask ask{QDate(2020, 1, 1), QDate(2025, 3, 20), {QDate(2025, 3, 1), QDate(2025, 3, 15)}};
     DateRangePicker picker(ask);
