@@ -127,6 +127,26 @@ TEST_F(ShippingSettingsTest, TheSessionCurrencyChangesEvenWhenThePageClosedDurin
     ApiClient::currency = QStringLiteral("SYP");
 }
 
+// The store currency stands at the end of every amount field of the delivery fees, as typed
+// text's companion rather than a hint that goes with the first digit.
+TEST_F(ShippingSettingsTest, AmountFieldsCarryTheCurrencyAsASuffix) {
+    answerRecord({{"store_name", "متجر"}, {"currency", "USD"}, {"free_shipping_enabled", true},
+                  {"shipping_cost", 5}, {"shipping_zones", {{{"name", "دمشق"}, {"fee", 3}}}}});
+    openSettings(QStringLiteral("shipping"));
+    ASSERT_TRUE(until([&] { return shown("zoneFee0"); }));
+    for (const char* name : {"shippingCost", "freeShippingThreshold", "zoneFee0"}) {
+        SCOPED_TRACE(name);
+        auto* field = find<QLineEdit>(name);
+        ASSERT_NE(field, nullptr);
+        auto* suffix = field->findChild<QLabel*>(QStringLiteral("currencySuffix"));
+        ASSERT_NE(suffix, nullptr);
+        EXPECT_EQ(suffix->text(), u("USD"));
+        EXPECT_TRUE(field->placeholderText().isEmpty());
+        EXPECT_GT(field->textMargins().left(), suffix->fontMetrics().horizontalAdvance(u("USD"))) << "typed text keeps clear";
+        EXPECT_LT(suffix->mapTo(field, QPoint(0, 0)).x(), field->width() / 2) << "at the end: the left in Arabic";
+    }
+}
+
 // ---------------------------------------------------------------- Mirsal
 
 TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
@@ -222,6 +242,15 @@ TEST_F(ShippingSettingsTest, TheBabelCardChecksSwitchesChoosesAndRewiresOneActio
     EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
     EXPECT_EQ(find<QLineEdit>("babelPassword")->text(), QString());
     EXPECT_EQ(labelText("babelSummaryTitle"), u("٣ من ٤ خطوات"));
+    {
+        // The retry stands at the end of its banner's line: the left in Arabic.
+        QWidget* retry = find("babelRewire");
+        QWidget* banner = find("babelWebhook");
+        ASSERT_NE(banner, nullptr);
+        harness::drainEvents(20);
+        const int left = retry->mapTo(banner, QPoint(0, 0)).x();
+        EXPECT_LT(left + retry->width() / 2, banner->width() / 2);
+    }
 
     click(find("babelRewire"));
     ASSERT_TRUE(until([&] { return message() == u("رفضت بابل عنوان الإشعارات مرة أخرى."); }));

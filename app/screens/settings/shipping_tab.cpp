@@ -45,6 +45,29 @@ QWidget* fieldWithLabel(const QString& label, QWidget* field, const QString& tip
     return box;
 }
 
+// The store currency's code at the end of an amount field, inside it (a suffix, not a hint
+// that goes once typing starts); the text keeps clear of it.
+void setCurrencySuffix(QLineEdit* field, const QString& code) {
+    auto* suffix = field->findChild<kit::Label*>(QStringLiteral("currencySuffix"));
+    if (!suffix) {
+        suffix = kit::label(QString(), AppTheme::TextRole::Label, AppTheme::Tone::Muted);
+        suffix->setObjectName(QStringLiteral("currencySuffix"));
+        suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(field);
+        row->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+        row->addStretch(1);
+        row->addWidget(suffix);
+    }
+    if (suffix->text() == code) return;
+    suffix->setText(code);
+    const int room = suffix->fontMetrics().horizontalAdvance(code) + AppTheme::space::md + AppTheme::space::sm;
+    QMargins margins = field->textMargins();
+    // The end of the field: its left edge in a right-to-left form.
+    if (field->layoutDirection() == Qt::RightToLeft) margins.setLeft(room);
+    else margins.setRight(room);
+    field->setTextMargins(margins);
+}
+
 // Takes the widgets out of a box that is about to be rebuilt: the fields keep what was typed.
 void rescue(const QList<QWidget*>& keep, QWidget* home) {
     for (QWidget* w : keep) {
@@ -226,8 +249,8 @@ protected:
         carrier_->setVisible(carrier);
         free_->setValue(v.freeShipping);
         thresholdBox_->setVisible(v.freeShipping);
-        cost_->setPlaceholderText(v.currency);
-        threshold_->setPlaceholderText(v.currency);
+        setCurrencySuffix(cost_, v.currency);
+        setCurrencySuffix(threshold_, v.currency);
         refreshZones();
         if (carrier) refreshCouriers();
     }
@@ -247,7 +270,7 @@ private:
             auto [name, fee] = zoneFields_[i];
             if (name->text() != zones[i].name) name->setText(zones[i].name);
             if (fee->text() != zones[i].fee) fee->setText(zones[i].fee);
-            fee->setPlaceholderText(s_->v.currency);
+            setCurrencySuffix(fee, s_->v.currency);
         }
         noZones_->setVisible(zones.empty());
     }
