@@ -9,6 +9,7 @@
 #include "accounting/accounting_fixture.h"
 #include "core/clock.h"
 #include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
 #include "support/harness.h"
 #include "ui/date_range_picker.h"
 #include "ui/filter_chip.h"
@@ -74,6 +75,23 @@ TEST_F(PeriodControlsTest, MonthGridsFollowTheLocalesWeekAndGreyTheDaysAfterTheL
             EXPECT_EQ(month->weekdayTextFormat(d.day).foreground().color(), d.colour) << d.day;
         EXPECT_EQ(month->dateTextFormat(QDate(2025, 3, 21)).foreground().color(), AppTheme::hint) << "after the last";
         EXPECT_NE(month->dateTextFormat(QDate(2025, 3, 20)).foreground().color(), AppTheme::hint) << "the last itself";
+    }
+}
+
+// A page's content takes the pane's width up to the widest a page grows, centred.
+TEST_F(PeriodControlsTest, TheBodyTakesThePaneWidthUpToItsWidest) {
+    struct Case {
+        int pane, expected;
+    };
+    for (const Case& c : {Case{1050, accounting_style::bodyWidth}, Case{700, 700}}) {
+        SCOPED_TRACE(c.pane);
+        auto* child = new QWidget;
+        AccBody body(child, accounting_style::bodyWidth);
+        body.resize(c.pane, 400);
+        body.show();
+        harness::drainEvents(20);
+        EXPECT_NEAR(child->width(), c.expected, 4) << "the whole width, not its preferred one";
+        EXPECT_NEAR(child->geometry().center().x(), body.rect().center().x(), 1) << "centred";
     }
 }
 
