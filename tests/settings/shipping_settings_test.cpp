@@ -424,6 +424,8 @@ TEST_F(ShippingSettingsTest, TheFeaturedPickerKeepsOrderAndIgnoresALateOlderAnsw
 
     click(find("pickFeatured"));
     ASSERT_TRUE(until([&] { return find("featuredRow_4") != nullptr; }));
+    harness::drainEvents(300);  // the sheet's entrance has ended
+    EXPECT_GE(find("featuredRows")->height(), 5 * AppTheme::size::rowHeight) << "room for several products";
     click(find("featuredRow_1"));  // untick
     click(find("featuredRow_4"));  // tick
     auto* search = find<QLineEdit>("featuredSearch");

@@ -51,6 +51,7 @@ constexpr int modeAfter = 14;
 constexpr int stepIcon = 16;
 constexpr int bannerIcon = 18;
 constexpr int pickerMaxWidth = 620;
+constexpr int pickerListRows = 6;  // the featured picker's list shows this many rows at least
 
 inline const QColor done = AppTheme::success;
 inline const QColor waiting = AppTheme::warning;
