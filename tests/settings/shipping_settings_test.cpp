@@ -3,6 +3,8 @@
 // over local tiles and the featured-products picker.
 
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
@@ -155,11 +157,19 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     EXPECT_TRUE(shown("mirsalActive"));
     const auto checks = [&] { return requests("POST", "/dashboard/shipping/mirsal/account").size(); };
 
-    // No name: nothing is asked.
+    // No name: nothing is asked. The answer is brought into view, from wherever the page was.
+    auto* scroll = find<QScrollArea>("settingsScroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(0);
     click(find("mirsalVerify"));
     ASSERT_TRUE(until([&] { return shown("mirsalCheckBannerText"); }));
     EXPECT_EQ(labelText("mirsalCheckBannerText"), u("اكتب اسم المستخدم الذي أعطتك إياه مرسال."));
     EXPECT_EQ(checks(), 0u);
+    ASSERT_TRUE(until([&] {
+        QWidget* banner = find("mirsalCheckBanner");
+        const QRect inView(banner->mapTo(scroll->viewport(), QPoint(0, 0)), banner->size());
+        return scroll->viewport()->rect().contains(inView);
+    })) << "the answer in view";
 
     type(find<QLineEdit>("mirsalEmail"), QStringLiteral("courier@demo.test"));
     type(find<QLineEdit>("mirsalPassword"), QStringLiteral("mirsal-pass"));

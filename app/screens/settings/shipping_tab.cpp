@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTimer>
+#include <QScrollArea>
 
 #include "core/async.h"
 #include "screens/common/courier_area_picker.h"
@@ -523,6 +525,22 @@ private:
     // The courier's website, when the installation names one; empty otherwise.
     static QString mirsalSite() { return qEnvironmentVariable("KAVREL_MIRSAL_SITE").trimmed(); }
 
+    // The check's answer stands under the button, often below the fold: brought into view
+    // once drawn, clear of the save bar.
+    static void revealCheckLater(QPointer<DeliveryPart> self) {
+        QTimer::singleShot(0, self, [self] {
+            if (!self) return;
+            QWidget* banner = self->findChild<QWidget*>(QStringLiteral("mirsalCheckBanner"));
+            if (!banner) return;
+            for (QWidget* w = self->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(banner, 0, settings_style::revealMargin);
+                    return;
+                }
+            }
+        });
+    }
+
     // The account check: the name and password are sent only to be checked here; they reach
     // the settings with the form's save.
     static QCoro::Task<> verifyMirsal(QPointer<DeliveryPart> self) {
@@ -532,12 +550,14 @@ private:
         if (email.isEmpty()) {
             s->mirsalCheck = MirsalAccountCheck{QStringLiteral("invalid"), QStringLiteral("اكتب اسم المستخدم الذي أعطتك إياه مرسال.")};
             s->touch();
+            revealCheckLater(self);
             co_return;
         }
         QString password = s->v.mirsalPassword.trimmed();
         if (password.isEmpty() && !s->v.mirsalPasswordSet) {
             s->mirsalCheck = MirsalAccountCheck{QStringLiteral("invalid"), QStringLiteral("اكتب كلمة السر الخاصة بحسابك لدى مرسال.")};
             s->touch();
+            revealCheckLater(self);
             co_return;
         }
         s->mirsalChecking = true;
@@ -559,6 +579,7 @@ private:
             s->v.mirsalSetup = s->v.mirsalSetup.copyWith(QStringLiteral("unverified"));
         }
         s->touch();
+        revealCheckLater(self);
     }
 
     static QCoro::Task<> pickArea(QPointer<DeliveryPart> self) {
