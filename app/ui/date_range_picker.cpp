@@ -1,6 +1,8 @@
 #include "ui/date_range_picker.h"
 
 #include <QCalendarWidget>
+#include <QLocale>
+#include <QTextCharFormat>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +17,24 @@
 #include "ui/theme.h"
 
 namespace date_range {
+
+void prepareCalendar(QCalendarWidget* month) {
+    month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    const QLocale locale;
+    month->setFirstDayOfWeek(locale.firstDayOfWeek());
+    const QList<Qt::DayOfWeek> working = locale.weekdays();
+    for (int d = Qt::Monday; d <= Qt::Sunday; ++d) {
+        const auto day = static_cast<Qt::DayOfWeek>(d);
+        QTextCharFormat look = month->weekdayTextFormat(day);
+        look.setForeground(working.contains(day) ? AppTheme::ink : AppTheme::danger);
+        month->setWeekdayTextFormat(day, look);
+    }
+    // The grid shows at most the rest of the last month and the weeks after it.
+    QTextCharFormat unavailable;
+    unavailable.setForeground(AppTheme::hint);
+    const QDate last = month->maximumDate();
+    for (QDate d = last.addDays(1); d <= last.addDays(70); d = d.addDays(1)) month->setDateTextFormat(d, unavailable);
+}
 
 namespace {
 
@@ -54,9 +74,8 @@ DateRangePicker::DateRangePicker(const date_range::Ask& ask, QWidget* parent) : 
         month->setObjectName(name);
         month->setMinimumDate(ask_.first);
         month->setMaximumDate(ask_.last);
-        month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         month->setGridVisible(false);
-        month->setFirstDayOfWeek(Qt::Saturday);
+        date_range::prepareCalendar(month);
         connect(month, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
         connect(month, &QCalendarWidget::activated, this, &DateRangePicker::choose);
         return month;

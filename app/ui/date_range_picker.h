@@ -30,6 +30,11 @@ struct Ask {
 // The chosen range, or none when the picker was dismissed.
 QCoro::Task<std::optional<Range>> pick(QWidget* context, Ask ask);
 
+// Every date picker's month grid: no week numbers; the week starting and resting on the
+// days of the program's locale (the weekend drawn apart); days after the last one that may
+// be chosen drawn as unavailable.
+void prepareCalendar(QCalendarWidget* month);
+
 // Tests answer in place of the dialog: while set, pick() shows nothing and returns what
 // the script gives. An empty function shows the dialog again.
 using Script = std::function<std::optional<Range>(const Ask&)>;

@@ -414,8 +414,12 @@ TEST_F(JournalScreensTest, PostDeleteAndVoidFromTheSheet) {
     harness::drainEvents(300);
     EXPECT_EQ(count("DELETE", deletePath), 0u);
     EXPECT_FALSE(visible("journalEntrySheet").empty());
-    click(shown("entryDelete"));
+    QWidget* bin = shown("entryDelete");
+    click(bin);
+    harness::drainEvents(50);
+    click(bin);  // a second press during the window deletes nothing more
     ASSERT_TRUE(sawSnack(u("حُذفت المسودّة"), 8000)) << allSnacks().toStdString();
+    harness::drainEvents(300);
     EXPECT_EQ(count("DELETE", deletePath), 1u);
     ASSERT_TRUE(until([&] { return visible("journalEntrySheet").empty(); }));
 

@@ -9,6 +9,7 @@
 #include "accounting/accounting_fixture.h"
 #include "core/clock.h"
 #include "screens/accounting/acc_widgets.h"
+#include "screens/accounting/accounting_style.h"
 #include "support/harness.h"
 #include "ui/date_range_picker.h"
 #include "ui/filter_chip.h"
@@ -48,6 +49,50 @@ TEST_F(PeriodControlsTest, ChipsGiveFreshPresetsAndTheCustomChipItsRange) {
     for (const char* key : {"today", "month", "last_month", "year", "custom"}) selected += bar.chip(u(key))->isSelected();
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(bar.chip(u("custom"))->isSelected());
+}
+
+// Every picker's month grid follows the store's locale: the week from Saturday, the weekend
+// Friday and Saturday, no week numbers, and days after the last one drawn unavailable.
+TEST_F(PeriodControlsTest, MonthGridsFollowTheLocalesWeekAndGreyTheDaysAfterTheLast) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Syria));
+    date_range::Ask ask{QDate(2020, 1, 1), QDate(2025, 3, 20), {QDate(2025, 3, 1), QDate(2025, 3, 15)}};
+    DateRangePicker picker(ask);
+    QCalendarWidget plain;
+    plain.setMaximumDate(QDate(2025, 3, 20));
+    date_range::prepareCalendar(&plain);
+    QLocale::setDefault(before);
+    for (QCalendarWidget* month : {picker.firstMonth(), picker.secondMonth(), &plain}) {
+        SCOPED_TRACE(month->objectName().toStdString());
+        EXPECT_EQ(month->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader) << "no week numbers";
+        EXPECT_EQ(month->firstDayOfWeek(), Qt::Saturday);
+        struct Day {
+            Qt::DayOfWeek day;
+            QColor colour;
+        };
+        for (const Day& d : {Day{Qt::Friday, AppTheme::danger}, Day{Qt::Saturday, AppTheme::danger},
+                             Day{Qt::Sunday, AppTheme::ink}, Day{Qt::Thursday, AppTheme::ink}})
+            EXPECT_EQ(month->weekdayTextFormat(d.day).foreground().color(), d.colour) << d.day;
+        EXPECT_EQ(month->dateTextFormat(QDate(2025, 3, 21)).foreground().color(), AppTheme::hint) << "after the last";
+        EXPECT_NE(month->dateTextFormat(QDate(2025, 3, 20)).foreground().color(), AppTheme::hint) << "the last itself";
+    }
+}
+
+// A page's content takes the pane's width up to the widest a page grows, centred.
+TEST_F(PeriodControlsTest, TheBodyTakesThePaneWidthUpToItsWidest) {
+    struct Case {
+        int pane, expected;
+    };
+    for (const Case& c : {Case{1050, accounting_style::bodyWidth}, Case{700, 700}}) {
+        SCOPED_TRACE(c.pane);
+        auto* child = new QWidget;
+        AccBody body(child, accounting_style::bodyWidth);
+        body.resize(c.pane, 400);
+        body.show();
+        harness::drainEvents(20);
+        EXPECT_NEAR(child->width(), c.expected, 4) << "the whole width, not its preferred one";
+        EXPECT_NEAR(child->geometry().center().x(), body.rect().center().x(), 1) << "centred";
+    }
 }
 
 TEST_F(PeriodControlsTest, RangePickerClickClickWithinItsBounds) {

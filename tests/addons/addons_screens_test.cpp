@@ -1,6 +1,9 @@
 // The add-on catalogue, the notification preferences and the integrations against the fake
 // store.
 
+#include <QPointer>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -176,13 +179,25 @@ TEST_F(AddonsScreensTest, WalletSetupOpensTheSettingsOnTheOrdersTabWhileOpenGoes
 TEST_F(AddonsScreensTest, AFailedChangeSaysOnlyThatItFailedAndKeepsTheCard) {
     server.on("POST", api("/dashboard/addons/reviews/enable"),
               [](const Request&) { return Response::json({{"message", "رسالة الخادم"}}, 500); });
-    open<AddonsScreen>(QStringLiteral("merchant"));
+    auto* screen = open<AddonsScreen>(QStringLiteral("merchant"));
     ASSERT_TRUE(until([&] { return button("addonEnable_", "reviews") != nullptr; }));
+    // Read down to the card: the list stays there after the refusal, the card itself kept.
+    auto* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QPointer<QWidget> pressedCard(card("reviews"));
+    ASSERT_TRUE(until([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    scroll->ensureWidgetVisible(button("addonEnable_", "reviews"));
+    harness::drainEvents(50);
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the card is down the list";
     click(button("addonEnable_", "reviews"));
+    const int position = scroll->verticalScrollBar()->value();  // the pressed button in view
     EXPECT_TRUE(sawSnack(u("تعذّر ذلك، حاول مرة أخرى.")));
     EXPECT_EQ(std::count(snacks.begin(), snacks.end(), u("رسالة الخادم")), 0);
     ASSERT_TRUE(until([&] { auto* b = button("addonEnable_", "reviews"); return b && b->isEnabled() && b->text() == u("فعّل"); }));
     EXPECT_TRUE(inGroup("reviews", "addonsOthers"));
+    harness::drainEvents(50);
+    EXPECT_TRUE(pressedCard) << "the list was not rebuilt";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
 
 TEST_F(AddonsScreensTest, ModeOffShowsOnlyTheNoteAndAnUnreadableAnswerChangesNoMenu) {

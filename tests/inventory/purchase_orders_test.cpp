@@ -77,9 +77,11 @@ TEST_F(PurchaseOrdersTest, AnOrderIsSentReceivedPaidInPartAndPartlyReturned) {
     ASSERT_TRUE(until([&] { return page->order()->status == u("sent") && !page->busy(); }));
     EXPECT_TRUE(visible("poSend").empty());
 
-    // Refused, the confirmation sends nothing.
+    // Refused, the confirmation sends nothing; while it is asked, the button does not pulse.
     click(shown("poReceive"));
-    click(buttonNamed(u("تراجع")));
+    QPushButton* cancel = buttonNamed(u("تراجع"));
+    EXPECT_FALSE(find<kit::BusyButton>("poReceive")->isBusy()) << "nothing is sent yet";
+    click(cancel);
     ASSERT_TRUE(until([&] { return !page->busy(); }));
     EXPECT_EQ(posts(poPath + "/receive"), 0u);
     ASSERT_TRUE(until([&] {  // the refused dialog has left

@@ -133,6 +133,38 @@ TEST_F(StockScreenTest, AdjustingShowsTheNewStockAfterTheReload) {
                                    list->stockModel()->at(0)->stockQuantity == first.totalQuantity + 5; }));
 }
 
+// A row adjusted down the list is updated where it stands: the list is not loaded again from
+// its first page (which would drop the pages after it and move the view), and the figures follow.
+TEST_F(StockScreenTest, ARowAdjustedDownTheListStaysInViewWithItsNewStock) {
+    openScreen();
+    QScrollBar* bar = list->verticalScrollBar();
+    const int loaded = list->stockModel()->rowCount();
+    const int row = loaded - 1;
+    list->scrollTo(list->stockModel()->index(row));
+    harness::drainEvents(50);
+    const int position = bar->value();
+    ASSERT_GT(position, 0) << "the row is down the list";
+    const StockLevel before = *list->stockModel()->at(row);
+    const size_t statsBefore = requests("GET", "/dashboard/inventory/stock/stats").size();
+    clickRow(row);
+    ASSERT_NE(sheet(), nullptr);
+    click(find("action_increase"));
+    find<QLineEdit>("quantity")->setText(u("2"));
+    const size_t asked = requests("GET", "/dashboard/inventory/stock/levels").size();
+    click(find("saveAdjustment"));
+    ASSERT_TRUE(until([&] {
+        const StockLevel* now = list->stockModel()->rowCount() > row ? list->stockModel()->at(row) : nullptr;
+        return now && now->variantId == before.variantId && now->totalQuantity == before.totalQuantity + 2;
+    })) << "the same row, in the same place, with its new stock";
+    harness::drainEvents(300);
+    const auto levels = requests("GET", "/dashboard/inventory/stock/levels");
+    for (size_t i = asked; i < levels.size(); ++i)
+        EXPECT_FALSE(levels[i].param("search").empty()) << "only the changed row is read again";
+    EXPECT_GT(requests("GET", "/dashboard/inventory/stock/stats").size(), statsBefore) << "the figures follow";
+    EXPECT_EQ(list->stockModel()->rowCount(), loaded);
+    EXPECT_EQ(bar->value(), position);
+}
+
 TEST_F(StockScreenTest, AnAnswerWithoutAStockFigureSaysDoneWithoutAFigure) {
     answer("/dashboard/inventory/stock/adjust", fakestore::Response::json({{"data", Json::object()}}));
     openScreen();

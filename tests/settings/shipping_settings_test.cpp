@@ -3,6 +3,8 @@
 // over local tiles and the featured-products picker.
 
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
@@ -127,6 +129,26 @@ TEST_F(ShippingSettingsTest, TheSessionCurrencyChangesEvenWhenThePageClosedDurin
     ApiClient::currency = QStringLiteral("SYP");
 }
 
+// The store currency stands at the end of every amount field of the delivery fees, as typed
+// text's companion rather than a hint that goes with the first digit.
+TEST_F(ShippingSettingsTest, AmountFieldsCarryTheCurrencyAsASuffix) {
+    answerRecord({{"store_name", "متجر"}, {"currency", "USD"}, {"free_shipping_enabled", true},
+                  {"shipping_cost", 5}, {"shipping_zones", {{{"name", "دمشق"}, {"fee", 3}}}}});
+    openSettings(QStringLiteral("shipping"));
+    ASSERT_TRUE(until([&] { return shown("zoneFee0"); }));
+    for (const char* name : {"shippingCost", "freeShippingThreshold", "zoneFee0"}) {
+        SCOPED_TRACE(name);
+        auto* field = find<QLineEdit>(name);
+        ASSERT_NE(field, nullptr);
+        auto* suffix = field->findChild<QLabel*>(QStringLiteral("currencySuffix"));
+        ASSERT_NE(suffix, nullptr);
+        EXPECT_EQ(suffix->text(), u("USD"));
+        EXPECT_TRUE(field->placeholderText().isEmpty());
+        EXPECT_GT(field->textMargins().left(), suffix->fontMetrics().horizontalAdvance(u("USD"))) << "typed text keeps clear";
+        EXPECT_LT(suffix->mapTo(field, QPoint(0, 0)).x(), field->width() / 2) << "at the end: the left in Arabic";
+    }
+}
+
 // ---------------------------------------------------------------- Mirsal
 
 TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
@@ -135,11 +157,19 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     EXPECT_TRUE(shown("mirsalActive"));
     const auto checks = [&] { return requests("POST", "/dashboard/shipping/mirsal/account").size(); };
 
-    // No name: nothing is asked.
+    // No name: nothing is asked. The answer is brought into view, from wherever the page was.
+    auto* scroll = find<QScrollArea>("settingsScroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(0);
     click(find("mirsalVerify"));
     ASSERT_TRUE(until([&] { return shown("mirsalCheckBannerText"); }));
     EXPECT_EQ(labelText("mirsalCheckBannerText"), u("اكتب اسم المستخدم الذي أعطتك إياه مرسال."));
     EXPECT_EQ(checks(), 0u);
+    ASSERT_TRUE(until([&] {
+        QWidget* banner = find("mirsalCheckBanner");
+        const QRect inView(banner->mapTo(scroll->viewport(), QPoint(0, 0)), banner->size());
+        return scroll->viewport()->rect().contains(inView);
+    })) << "the answer in view";
 
     type(find<QLineEdit>("mirsalEmail"), QStringLiteral("courier@demo.test"));
     type(find<QLineEdit>("mirsalPassword"), QStringLiteral("mirsal-pass"));
@@ -222,6 +252,15 @@ TEST_F(ShippingSettingsTest, TheBabelCardChecksSwitchesChoosesAndRewiresOneActio
     EXPECT_TRUE(find("babelMessageText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
     EXPECT_EQ(find<QLineEdit>("babelPassword")->text(), QString());
     EXPECT_EQ(labelText("babelSummaryTitle"), u("٣ من ٤ خطوات"));
+    {
+        // The retry stands at the end of its banner's line: the left in Arabic.
+        QWidget* retry = find("babelRewire");
+        QWidget* banner = find("babelWebhook");
+        ASSERT_NE(banner, nullptr);
+        harness::drainEvents(20);
+        const int left = retry->mapTo(banner, QPoint(0, 0)).x();
+        EXPECT_LT(left + retry->width() / 2, banner->width() / 2);
+    }
 
     click(find("babelRewire"));
     ASSERT_TRUE(until([&] { return message() == u("رفضت بابل عنوان الإشعارات مرة أخرى."); }));
@@ -395,6 +434,8 @@ TEST_F(ShippingSettingsTest, TheFeaturedPickerKeepsOrderAndIgnoresALateOlderAnsw
 
     click(find("pickFeatured"));
     ASSERT_TRUE(until([&] { return find("featuredRow_4") != nullptr; }));
+    harness::drainEvents(300);  // the sheet's entrance has ended
+    EXPECT_GE(find("featuredRows")->height(), 5 * AppTheme::size::rowHeight) << "room for several products";
     click(find("featuredRow_1"));  // untick
     click(find("featuredRow_4"));  // tick
     auto* search = find<QLineEdit>("featuredSearch");

@@ -191,8 +191,12 @@ AccBody::AccBody(QWidget* child, int maxWidth, QWidget* parent) : QWidget(parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     child->setMaximumWidth(maxWidth);
-    row->addWidget(child, 1, Qt::AlignHCenter);
     child->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The content takes the pane's width up to its widest, centred by the two stretches (an
+    // alignment would hold it at its preferred width, a narrow column in a wide pane).
+    row->addStretch(1);
+    row->addWidget(child, 1000);
+    row->addStretch(1);
 }
 
 AccCard::AccCard(const QString& title, QWidget* child, QWidget* trailing, int inset, QWidget* parent)

@@ -23,6 +23,7 @@
 #include "screens/accounting/accounting_style.h"
 #include "screens/accounting/tax_rates_screen.h"
 #include "services/accounting_api.h"
+#include "ui/date_range_picker.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
@@ -188,7 +189,7 @@ QWidget* trialBalanceView(const TrialBalanceReport& r) {
     QVBoxLayout* col = nullptr;
     QWidget* body = column(col);
     if (r.lines.empty()) {
-        col->addWidget(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QString()));
+        col->addWidget(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QStringLiteral("box")));
     } else {
         col->addLayout(tableRow(muted(QStringLiteral("الحساب"), TextRole::MetaHeavy), QStringLiteral("مدين"),
                                 QStringLiteral("دائن"), TextRole::MetaHeavy, Tone::Muted));
@@ -387,6 +388,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate initial) {
     picker->setObjectName(QStringLiteral("asOfPicker"));
     picker->setMinimumDate(acc_widgets::firstDay());
     picker->setMaximumDate(app_clock::now().addSecs(86400).date());
+    date_range::prepareCalendar(picker);
     picker->setSelectedDate(initial);
     QObject::connect(picker, &QCalendarWidget::clicked, picker, [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
     QObject::connect(picker, &QCalendarWidget::activated, picker,

@@ -21,6 +21,7 @@
 #include "screens/accounting/accounting_style.h"
 #include "screens/accounting/expenses_screen.h"
 #include "services/accounting_api.h"
+#include "ui/date_range_picker.h"
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
 #include "ui/kit/controls.h"
@@ -234,6 +235,7 @@ private:
         picker->setMinimumDate(acc_widgets::firstDay());
         // An expense is never dated ahead of today.
         picker->setMaximumDate(app_clock::now().date());
+        date_range::prepareCalendar(picker);
         picker->setSelectedDate(draft_.date.date());
         QObject::connect(picker, &QCalendarWidget::clicked, picker,
                          [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });

@@ -17,6 +17,7 @@
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/accounting_style.h"
 #include "services/accounting_api.h"
+#include "ui/date_range_picker.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
@@ -80,6 +81,7 @@ private:
         picker->setObjectName(QStringLiteral("entryDatePicker"));
         picker->setMinimumDate(acc_widgets::firstDay());
         picker->setMaximumDate(app_clock::now().addSecs(86400).date());
+        date_range::prepareCalendar(picker);
         picker->setSelectedDate(day_);
         QObject::connect(picker, &QCalendarWidget::clicked, picker,
                          [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });

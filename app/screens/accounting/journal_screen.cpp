@@ -213,16 +213,20 @@ private:
 
     QCoro::Task<> deleteDraft(QPointer<QPushButton> pressed) {
         QPointer<EntrySheet> self(this);
-        if (busy_) co_return;
+        // One undo window at a time: a second press while it runs is no second deletion.
+        if (busy_ || asking_) co_return;
+        asking_ = true;
         auto asking = common::undoWindow(this, QStringLiteral("عم تنحذف المسودّة…"));
         const bool goAhead = co_await std::move(asking);
-        if (!self || !goAhead) co_return;
+        if (!self) co_return;
+        asking_ = false;
+        if (!goAhead) co_return;
         co_await self->run(pressed, Action::Delete);
     }
 
     QCoro::Task<> voidEntry(QPointer<QPushButton> pressed) {
         QPointer<EntrySheet> self(this);
-        if (busy_) co_return;
+        if (busy_ || asking_) co_return;
         // Nothing is deleted: the confirm button says what happens.
         auto asking = common::confirmDelete(this, QStringLiteral("إلغاء القيد؟ ستعود الأرصدة كما كانت قبله."),
                                             QStringLiteral("إلغاء القيد"));
@@ -268,6 +272,7 @@ private:
     std::optional<JournalEntryRow> entry_;
     QList<QPointer<QPushButton>> buttons_;
     bool busy_ = false;
+    bool asking_ = false;  // the undo window of a deletion is open
 };
 
 }  // namespace

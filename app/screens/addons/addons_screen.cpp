@@ -363,13 +363,19 @@ struct AddonsScreen::Impl {
     QCoro::Task<> run(QPointer<QAbstractButton> button, QString key, Op op, bool enabled) {
         QPointer<AddonsScreen> self(q);
         busyKey = key;
+        // What the card's buttons said, for a failure that leaves the card as it was.
+        std::vector<std::pair<QPointer<QPushButton>, QString>> before;
         for (const char* prefix : {"addonEnable_", "addonRemove_"}) {
             if (auto* b = q->findChild<QPushButton*>(QString::fromLatin1(prefix) + key)) {
+                before.emplace_back(b, b->text());
                 b->setText(u("…"));
                 b->setEnabled(false);
             }
         }
-        if (auto* b = q->findChild<QPushButton*>(QStringLiteral("addonDismiss_") + key)) b->setEnabled(false);
+        if (auto* b = q->findChild<QPushButton*>(QStringLiteral("addonDismiss_") + key)) {
+            before.emplace_back(b, b->text());
+            b->setEnabled(false);
+        }
         kit::SubmitWork work = [self, key, op, enabled]() -> QCoro::Task<> {
             auto call = op();
             auto attempting = async::attempt(std::move(call));
@@ -380,10 +386,20 @@ struct AddonsScreen::Impl {
             self->d->justAdded = enabled ? std::optional<QString>(key) : std::nullopt;
         };
         auto sending = kit::runSubmit(button, std::move(work));
-        (void)co_await std::move(sending);
+        const bool changed = co_await std::move(sending);
         if (!self) co_return;
         busyKey.reset();
-        render();
+        if (changed) {
+            render();
+            co_return;
+        }
+        // Refused: the catalogue is as it was, so the list is not rebuilt and stays where the
+        // merchant was reading; only the card's buttons come back.
+        for (const auto& [b, text] : before) {
+            if (!b) continue;
+            b->setText(text);
+            b->setEnabled(true);
+        }
     }
 
     QCoro::Task<> enable(Addon addon, QPointer<QAbstractButton> button) {

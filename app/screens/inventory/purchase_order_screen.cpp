@@ -273,7 +273,6 @@ void PurchaseOrderScreen::start(int action) {
     // Busy from the first line: a second press, or another action, does nothing meanwhile.
     if (d_->busy || !d_->order) return;
     setBusy(true);
-    if (action == static_cast<int>(Act::Receive) && d_->receive) d_->receive->setBusy(true);
     async::spawn(perform(QPointer<PurchaseOrderScreen>(this), action));
 }
 
@@ -321,6 +320,9 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
         giveBack = co_await std::move(showing);
         if (!self || !giveBack || giveBack->items.empty()) co_return finish();
     }
+
+    // The receive button pulses only once the receiving is sent, not while it is asked about.
+    if (act == Act::Receive && self->d_->receive) self->d_->receive->setBusy(true);
 
     // 2. The call; the change counts as soon as the server took it.
     auto call = [&]() -> QCoro::Task<> {

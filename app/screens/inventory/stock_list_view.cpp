@@ -1,5 +1,6 @@
 #include "screens/inventory/stock_list_view.h"
 
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -73,7 +74,12 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->drawPath(shape);
 
     const QRect inner = card.toRect().adjusted(rowPadding, rowPadding / 2, -rowPadding, -rowPadding / 2);
-    const int endWidth = 110;
+    const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
+    const QString quantity = stock_rules::pieces(row->stockQuantity);
+    const int pencil = AppTheme::size::icon;
+    // The end holds the pencil and the quantity whole ("قطعة واحدة" is wider than a number).
+    const int endWidth = std::max(110, QFontMetrics(nameFont).horizontalAdvance(quantity) + pencil +
+                                           AppTheme::space::sm * 2);
     QRect text = inner;
     QRect end = inner;
     if (rtl) {
@@ -88,7 +94,6 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const Qt::Alignment lead = Qt::AlignLeading | Qt::AlignVCenter;
     const Qt::Alignment trail = Qt::AlignTrailing | Qt::AlignVCenter;
 
-    const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
     const QFont smallFont = AppTheme::font(AppTheme::TextRole::Caption);
     const int lineH = QFontMetrics(nameFont).height();
     const int smallH = QFontMetrics(smallFont).height();
@@ -111,14 +116,12 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
 
     // The end: pencil, quantity, status chip.
-    const int pencil = AppTheme::size::icon;
     QRect figures = end;
     if (rtl) figures.setLeft(end.left() + pencil + AppTheme::space::sm);
     else figures.setRight(end.right() - pencil - AppTheme::space::sm);
     p->setFont(nameFont);
     p->setPen(AppTheme::ink);
-    p->drawText(QRect(figures.left(), inner.top() + AppTheme::space::xs, figures.width(), lineH), trail,
-                stock_rules::pieces(row->stockQuantity));
+    p->drawText(QRect(figures.left(), inner.top() + AppTheme::space::xs, figures.width(), lineH), trail, quantity);
     const QString chip = statusLabel(row->status);
     const QColor chipColor = statusColor(row->status);
     QFont chipFont = AppTheme::font(AppTheme::TextRole::Caption);

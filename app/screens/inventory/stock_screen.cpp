@@ -94,6 +94,10 @@ struct InventoryScreen::State {
     QString status;
     std::vector<Warehouse> warehouses;
     std::optional<QString> warehouseId;
+    // A change sheet is open: what it changes is shown in place when it closes, so the
+    // change notice it causes does not reload the list from its first page meanwhile.
+    bool sheetOpen = false;
+    bool missed = false;  // a change notice came while the sheet was open
     bool many() const { return warehouses.size() >= 2; }
 };
 
@@ -238,9 +242,42 @@ InventoryScreen::InventoryScreen(QWidget* parent)
                         break;
                     }
             auto* sheet = new AdjustStockSheet(level, d.warehouses, initial);
+            d.sheetOpen = true;
+            d.missed = false;
             auto showing = app_sheet::showAppSheet(self, sheet);
             const auto changed = co_await std::move(showing);
-            if (self && changed && changed->toBool()) self->reload();
+            if (!self) co_return;
+            self->d_->sheetOpen = false;
+            if (!changed || !changed->toBool()) {
+                // Nothing changed here; a change made elsewhere meanwhile still shows.
+                if (self->d_->missed) self->reload();
+                co_return;
+            }
+            // 1. The changed row read again, with the figures, and updated where it stands:
+            //    the list keeps its place. A row the answer no longer lists reloads the list.
+            State& now = *self->d_;
+            const QString variant = level.variantId;
+            const QString search = level.sku.isEmpty() ? level.productName : level.sku;
+            auto figuresCall = InventoryService::stats();
+            auto rowCall = InventoryService::levels(search, now.status, now.warehouseId, 1);
+            auto figuresTried = async::attempt(std::move(figuresCall));
+            auto rowTried = async::attempt(std::move(rowCall));
+            auto figures = co_await std::move(figuresTried);
+            auto rows = co_await std::move(rowTried);
+            if (!self) co_return;
+            const StockLevel* fresh = nullptr;
+            if (rows)
+                for (const StockLevel& r : rows->items)
+                    if (r.variantId == variant) fresh = &r;
+            if (!fresh || !figures) {
+                self->reload();
+                co_return;
+            }
+            self->d_->stockChanges->covered();
+            const StockLevel updated = *fresh;
+            self->d_->paged->update([variant](const StockLevel& r) { return r.variantId == variant; },
+                                    [updated](StockLevel& r) { r = updated; });
+            self->showFigures(*figures);
         };
         const StockLevel* level = self->d_->list->stockModel()->at(row);
         if (level) async::spawn(open(self, *level));
@@ -248,7 +285,9 @@ InventoryScreen::InventoryScreen(QWidget* parent)
 
     // A sale, a receipt or an edit elsewhere moves the figures shown here.
     d_->stockChanges = new services::ChangeFollower(services::changes::stock(), this, [self] {
-        if (self) self->reload();
+        if (!self) return;
+        if (self->d_->sheetOpen) self->d_->missed = true;
+        else self->reload();
     });
     reload();
 }

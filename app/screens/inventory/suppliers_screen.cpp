@@ -95,6 +95,9 @@ QWidget* supplierRow(const Supplier& s, kit::SubmitWork onDelete) {
     auto* text = new QVBoxLayout;
     auto* name = kit::label(s.name, AppTheme::TextRole::BodyStrong);
     name->setObjectName(QStringLiteral("supplierName"));
+    // A long name wraps whole instead of being cut at a word; the tooltip repeats it.
+    name->setWordWrap(true);
+    name->setToolTip(s.name);
     text->addWidget(name);
     QStringList parts;
     if (s.contactPerson) parts << *s.contactPerson;

@@ -152,7 +152,8 @@ QWidget* toneBox(const QColor& color, const QString& icon, const QString& text, 
     l->setObjectName(objectName + QStringLiteral("Text"));
     h->addWidget(l, 1);
     col->addLayout(h);
-    if (below) col->addWidget(below, 0, Qt::AlignLeading);
+    // What acts on the message (the webhook's retry) stands at the end of the line.
+    if (below) col->addWidget(below, 0, Qt::AlignTrailing);
     return box;
 }
 

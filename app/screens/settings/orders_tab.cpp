@@ -258,6 +258,8 @@ public:
         scroll->setObjectName(QStringLiteral("featuredRows"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // Room for several products: the sheet takes the height its content asks for.
+        scroll->setMinimumHeight(AppTheme::size::rowHeight * settings_style::pickerListRows);
         list_ = new QWidget;
         listLayout_ = new QVBoxLayout(list_);
         listLayout_->setContentsMargins(0, 0, 0, 0);

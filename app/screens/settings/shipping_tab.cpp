@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTimer>
+#include <QScrollArea>
 
 #include "core/async.h"
 #include "screens/common/courier_area_picker.h"
@@ -43,6 +45,29 @@ QWidget* fieldWithLabel(const QString& label, QWidget* field, const QString& tip
     col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
     col->addWidget(field);
     return box;
+}
+
+// The store currency's code at the end of an amount field, inside it (a suffix, not a hint
+// that goes once typing starts); the text keeps clear of it.
+void setCurrencySuffix(QLineEdit* field, const QString& code) {
+    auto* suffix = field->findChild<kit::Label*>(QStringLiteral("currencySuffix"));
+    if (!suffix) {
+        suffix = kit::label(QString(), AppTheme::TextRole::Label, AppTheme::Tone::Muted);
+        suffix->setObjectName(QStringLiteral("currencySuffix"));
+        suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(field);
+        row->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+        row->addStretch(1);
+        row->addWidget(suffix);
+    }
+    if (suffix->text() == code) return;
+    suffix->setText(code);
+    const int room = suffix->fontMetrics().horizontalAdvance(code) + AppTheme::space::md + AppTheme::space::sm;
+    QMargins margins = field->textMargins();
+    // The end of the field: its left edge in a right-to-left form.
+    if (field->layoutDirection() == Qt::RightToLeft) margins.setLeft(room);
+    else margins.setRight(room);
+    field->setTextMargins(margins);
 }
 
 // Takes the widgets out of a box that is about to be rebuilt: the fields keep what was typed.
@@ -226,8 +251,8 @@ protected:
         carrier_->setVisible(carrier);
         free_->setValue(v.freeShipping);
         thresholdBox_->setVisible(v.freeShipping);
-        cost_->setPlaceholderText(v.currency);
-        threshold_->setPlaceholderText(v.currency);
+        setCurrencySuffix(cost_, v.currency);
+        setCurrencySuffix(threshold_, v.currency);
         refreshZones();
         if (carrier) refreshCouriers();
     }
@@ -247,7 +272,7 @@ private:
             auto [name, fee] = zoneFields_[i];
             if (name->text() != zones[i].name) name->setText(zones[i].name);
             if (fee->text() != zones[i].fee) fee->setText(zones[i].fee);
-            fee->setPlaceholderText(s_->v.currency);
+            setCurrencySuffix(fee, s_->v.currency);
         }
         noZones_->setVisible(zones.empty());
     }
@@ -500,6 +525,22 @@ private:
     // The courier's website, when the installation names one; empty otherwise.
     static QString mirsalSite() { return qEnvironmentVariable("KAVREL_MIRSAL_SITE").trimmed(); }
 
+    // The check's answer stands under the button, often below the fold: brought into view
+    // once drawn, clear of the save bar.
+    static void revealCheckLater(QPointer<DeliveryPart> self) {
+        QTimer::singleShot(0, self, [self] {
+            if (!self) return;
+            QWidget* banner = self->findChild<QWidget*>(QStringLiteral("mirsalCheckBanner"));
+            if (!banner) return;
+            for (QWidget* w = self->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(banner, 0, settings_style::revealMargin);
+                    return;
+                }
+            }
+        });
+    }
+
     // The account check: the name and password are sent only to be checked here; they reach
     // the settings with the form's save.
     static QCoro::Task<> verifyMirsal(QPointer<DeliveryPart> self) {
@@ -509,12 +550,14 @@ private:
         if (email.isEmpty()) {
             s->mirsalCheck = MirsalAccountCheck{QStringLiteral("invalid"), QStringLiteral("اكتب اسم المستخدم الذي أعطتك إياه مرسال.")};
             s->touch();
+            revealCheckLater(self);
             co_return;
         }
         QString password = s->v.mirsalPassword.trimmed();
         if (password.isEmpty() && !s->v.mirsalPasswordSet) {
             s->mirsalCheck = MirsalAccountCheck{QStringLiteral("invalid"), QStringLiteral("اكتب كلمة السر الخاصة بحسابك لدى مرسال.")};
             s->touch();
+            revealCheckLater(self);
             co_return;
         }
         s->mirsalChecking = true;
@@ -536,6 +579,7 @@ private:
             s->v.mirsalSetup = s->v.mirsalSetup.copyWith(QStringLiteral("unverified"));
         }
         s->touch();
+        revealCheckLater(self);
     }
 
     static QCoro::Task<> pickArea(QPointer<DeliveryPart> self) {
