@@ -78,7 +78,8 @@ public:
         }
         void await_resume() const noexcept {}
     };
-    Awaiter operator co_await() { return Awaiter{this}; }
+    // Awaited as `co_await latch.wait()`.
+    [[nodiscard]] Awaiter wait() { return Awaiter{this}; }
 
 private:
     static void resumeLater(std::coroutine_handle<> waiter) {
@@ -677,7 +678,7 @@ public:
 
     QCoro::Task<Outcome> run() {
         Multi::get().add(this);
-        co_await done_;
+        co_await done_.wait();
         co_return std::move(out_);
     }
 
