@@ -555,7 +555,10 @@ struct ManualOrderScreen::Impl {
         QObject::connect(status, &QComboBox::activated, q,
                          [this](int index) { draft.status = status->itemData(index).toString(); });
         v->addWidget(manualOrderLabelled(u("حالة الطلب"), status));
-        paid = new AppSwitchListTile(u("دفع الزبون"), false, [this](bool on) { draft.paid = on; });
+        paid = new AppSwitchListTile(u("دفع الزبون"), false, [this](bool on) {
+            draft.paid = on;
+            paid->setValue(on);
+        });
         paid->setObjectName(QStringLiteral("customerPaid"));
         v->addWidget(paid);
         customerNote = lineField(QStringLiteral("customerNote"));

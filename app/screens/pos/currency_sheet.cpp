@@ -32,7 +32,11 @@ public:
         counter_ui::heading(col, QStringLiteral("البيع بعملتين"), {}, QStringLiteral("pos.two-currencies"));
         explanation_ = kit::paragraph({}, kit::TextRole::Body, kit::Tone::Muted);
         col->addWidget(explanation_);
-        auto* toggle = new AppSwitchListTile(QStringLiteral("تفعيل البيع بعملتين"), enabled_, [this](bool v) { enabled_ = v; });
+        auto* toggle = new AppSwitchListTile(QStringLiteral("تفعيل البيع بعملتين"), enabled_);
+        toggle->setOnChanged([this, toggle](bool v) {
+            enabled_ = v;
+            toggle->setValue(v);
+        });
         toggle->setObjectName(QStringLiteral("twoCurrencySwitch"));
         col->addWidget(toggle);
         if (usdBase) {

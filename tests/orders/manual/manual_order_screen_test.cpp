@@ -8,6 +8,7 @@
 #include "screens/orders/orders_screen.h"
 #include "support/harness.h"
 #include "ui/kit/controls.h"
+#include "widgets/app_switch.h"
 
 namespace orders_test {
 namespace {
@@ -192,6 +193,18 @@ TEST_F(ManualOrderTest, SaveIsSentOnceAndWithoutAnAnswerOffersTheOrderListInstea
     ASSERT_TRUE(until([&] { return qobject_cast<OrdersScreen*>(root->currentPage()) != nullptr; }));
     EXPECT_FALSE(shown("discardChangesDialog"));
     EXPECT_EQ(requests("POST", "/dashboard/orders").size(), sent);
+}
+
+// The switch draws what the order will send: it leaves its value to its owner.
+TEST_F(ManualOrderTest, ThePaidSwitchShowsWhatWasToggled) {
+    openForm();
+    auto* paid = find<AppSwitchListTile>("customerPaid");
+    ASSERT_NE(paid, nullptr);
+    EXPECT_FALSE(paid->appSwitch()->value());
+    click(paid);
+    EXPECT_TRUE(paid->appSwitch()->value());
+    click(paid);
+    EXPECT_FALSE(paid->appSwitch()->value());
 }
 
 TEST_F(ManualOrderTest, RefusalKeepsTheFormForAnotherTry) {

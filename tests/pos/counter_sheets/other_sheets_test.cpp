@@ -4,6 +4,7 @@
 #include "counter_fixture.h"
 #include "screens/common/lesson_button.h"
 #include "ui/app_sheet.h"
+#include "widgets/app_switch.h"
 #include "widgets/elided_label.h"
 #include "screens/pos/currency_sheet.h"
 #include "screens/pos/pending_sheet.h"
@@ -259,6 +260,14 @@ TEST_F(CounterTest, CurrencySheetSavesARateAndTheMarketRate) {
     Pending<std::optional<PosCurrencyConfig>> saving(currency_sheet::show(page, c));
     QWidget* sheet = top("currencySheet");
     ASSERT_NE(sheet, nullptr);
+    // The switch shows what it was toggled to, both ways.
+    auto* toggle = sheet->findChild<AppSwitchListTile*>(QStringLiteral("twoCurrencySwitch"));
+    ASSERT_NE(toggle, nullptr);
+    const bool was = toggle->appSwitch()->value();
+    click(toggle);
+    EXPECT_EQ(toggle->appSwitch()->value(), !was);
+    click(toggle);
+    EXPECT_EQ(toggle->appSwitch()->value(), was);
     type(in<QLineEdit>(sheet, "rate"), "0");
     click(in(sheet, "saveCurrency"));
     EXPECT_TRUE(sawSnack("اكتب سعر صرف صحيح"));
