@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/bidi_text.h"
 #include "channels/channels_fixture.h"
 #include "screens/channels/domain_screen.h"
 #include "screens/channels/team_screen.h"
@@ -156,6 +157,14 @@ TEST_F(DomainTest, ClaimVerifyCopyAndUnlink) {
     EXPECT_EQ(text("domainStatus"), u("بانتظار سجلّات النطاق"));
     EXPECT_EQ(text("domainClaimTitle"), u("تغيير النطاق"));
     EXPECT_EQ(visible<QWidget>("dnsRecord").size(), 2u);
+    // The record notes read in their order in the Arabic lines.
+    bool sawTtl = false;
+    for (QLabel* l : shown("domainStepsCard")->findChildren<QLabel*>()) {
+        if (!bidi_text::plain(l->text()).startsWith(u("• TTL"))) continue;
+        sawTtl = true;
+        EXPECT_TRUE(harness::readsInOrder(l->text(), {u("TTL"), u("أصغر قيمة متاحة"), u("300"), u("Automatic")}));
+    }
+    EXPECT_TRUE(sawTtl);
 
     click(visible<QWidget>("dnsRecordCopy").front());
     EXPECT_EQ(fakes().clipboard->value, QStringLiteral("203.0.113.10"));

@@ -92,7 +92,9 @@ private:
         actions->addWidget(excel, m.plans.empty() ? 1 : 0);
         body()->addLayout(actions);
 
-        if (m.plans.empty()) {
+        // "None yet" only while there are none: a store can hold memberships of a plan it has
+        // since taken off sale.
+        if (m.plans.empty() && m.rows.empty()) {
             auto* hint = kit::paragraph(QStringLiteral("لا توجد عضويات بعد. أضف منتجًا واختر «عضوية» في التسليم الرقمي: مدّة، وما الذي "
                                                        "تفتحه، وخصم للأعضاء."),
                                         AppTheme::TextRole::Label, AppTheme::Tone::Muted);

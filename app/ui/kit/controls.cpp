@@ -1,6 +1,7 @@
 #include "ui/kit/controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
@@ -370,6 +372,32 @@ QPushButton* Segmented::button(const QString& key) const {
     for (const auto& [k, b] : buttons_)
         if (k == key) return b;
     return nullptr;
+}
+
+// ------------------------------------------------------------------ focus across a rebuild
+
+QString parkFocus(QWidget* leaving, QWidget* holder) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!leaving || !holder || !focused || focused == leaving || !leaving->isAncestorOf(focused)) return {};
+    const QString name = focused->objectName();
+    holder->setFocus(Qt::OtherFocusReason);
+    return name;
+}
+
+void restoreFocus(QWidget* rebuilt, const QString& objectName) {
+    if (!rebuilt || objectName.isEmpty()) return;
+    // Controls just placed in a shown layout show on the next turn of the event loop.
+    QTimer::singleShot(0, rebuilt, [rebuilt, objectName] {
+        if (QApplication::focusWidget() && QApplication::focusWidget() != rebuilt &&
+            !rebuilt->isAncestorOf(QApplication::focusWidget()) && !QApplication::focusWidget()->isAncestorOf(rebuilt))
+            return;  // the user has moved on meanwhile
+        for (QWidget* w : rebuilt->findChildren<QWidget*>(objectName)) {
+            if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 // ------------------------------------------------------------------ TapCard

@@ -128,6 +128,14 @@ private:
     QList<QPair<QString, QPushButton*>> buttons_;
 };
 
+// A part of a page about to be rebuilt (a redraw after a choice, a busy state) that holds the
+// keyboard focus hands it to `holder` first: when a focused control is hidden Qt passes the
+// focus on to the next control, and a scroll area then scrolls to it, so the page jumps.
+// Gives the object name of the control that had the focus (empty: none there).
+QString parkFocus(QWidget* leaving, QWidget* holder);
+// After the rebuild: the control of that name inside `rebuilt` takes the focus back.
+void restoreFocus(QWidget* rebuilt, const QString& objectName);
+
 // A card (white, rounded, hairline border) that is one tap surface.
 class TapCard : public TapSurface {
     Q_OBJECT
