@@ -1,6 +1,7 @@
 // The team and the custom domain against the seeded store: adding, disabling, new
 // passwords and deleting members; claiming, checking, copying and unlinking a domain.
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,16 @@ TEST_F(TeamTest, TheOwnerHasNoActionsAndAMemberIsCreated) {
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberEmailFieldError"))->text(), u("بريد غير صالح"));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberPasswordFieldError"))->text(), u("٦ أحرف على الأقل"));
     EXPECT_TRUE(requests("POST", "/dashboard/users").empty());
+
+    // The eye names the team's word for the secret, and says what it does next.
+    auto* secret = form->findChild<QLineEdit*>(QStringLiteral("memberPasswordField"));
+    auto* eye = secret->findChild<QAction*>(QStringLiteral("togglePassword"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->toolTip(), u("إظهار كلمة المرور"));
+    eye->trigger();
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eye->toolTip(), u("إخفاء كلمة المرور"));
+    eye->trigger();
 
     // Six blanks pass the form and are sent as typed.
     form->findChild<QLineEdit*>(QStringLiteral("memberNameField"))->setText(u("  ليلى  "));

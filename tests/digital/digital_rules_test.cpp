@@ -107,6 +107,9 @@ TEST(DigitalSetupSecret, ThreeLettersUnderscoreAndTwentyFourHexDigits) {
 
 TEST(DigitalSetupRecord, ReadsOnDemand) {
     EXPECT_EQ(digital_setup::sizeText(2500000), u("2.4 م.ب"));
+    EXPECT_EQ(digital_setup::sizeText(30000), u("30 ك.ب"));
+    EXPECT_EQ(digital_setup::sizeText(1048575), u("1024 ك.ب"));
+    EXPECT_EQ(digital_setup::sizeText(0), u("0 ك.ب"));
     const ProductDigitalSetup none = ProductDigitalSetup::fromJson(Json::object());
     EXPECT_FALSE(none.kind());
     EXPECT_EQ(none.accessMode(), QStringLiteral("download"));

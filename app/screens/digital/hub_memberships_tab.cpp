@@ -114,7 +114,9 @@ private:
             const StatusLook look = lookOf(r.status);
             auto* face = new QPushButton(QString::fromUtf8(look.label));
             face->setObjectName(QStringLiteral("membershipActions"));
-            face->setFlat(true);
+            face->setProperty("kind", QStringLiteral("text"));
+            face->setCursor(Qt::PointingHandCursor);
+            kit::setTextColor(face, look.colour);
             const MembershipRow row = r;
             QObject::connect(face, &QPushButton::clicked, this, [self, row] {
                 if (self) async::spawn(self->rowMenu(row));

@@ -54,10 +54,14 @@ QWidget* divider(const QColor& color = AppTheme::hairline);
 
 // A flat link-like text button.
 QPushButton* link(const QString& text, const QString& objectName);
+// A button's text in `color` (a status that is also a tap: "فعّالة" in green).
+void setTextColor(QAbstractButton* button, const QColor& color);
 // A line edit written left to right (identifiers, e-mail, codes, passwords).
 QLineEdit* ltrField(const QString& objectName, const QString& hint, const QString& icon = {});
 // Adds the eye button that shows or hides the password of `field` (and of `alsoToggled`).
-void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled = {});
+// Its tip names the secret as the screen does: "إظهار كلمة السر", or with `noun` ("كلمة
+// المرور") "إظهار كلمة المرور".
+void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled = {}, const QString& noun = {});
 // A red line for a field's message, hidden while empty.
 Label* errorLine(const QString& objectName);
 void setError(QLabel* line, const std::optional<QString>& message);
