@@ -5,6 +5,7 @@
 
 #include "core/api_client.h"
 #include "core/export_files.h"
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "platform/platform.h"
 #include "services/merchant_tools_service.h"
@@ -417,6 +418,57 @@ std::optional<int64_t> typedDays(const QString& digitalHubText) {
     const Typed t = readTyped(digitalHubText);
     if (t.empty || t.unreadable || std::floor(t.value) != t.value || std::abs(t.value) > 1e9) return std::nullopt;
     return static_cast<int64_t>(t.value);
+}
+
+QString queueSubtitle(const Json& entry) {
+    const auto text = [](const Json& v) { return v.is_null() ? QString() : formatters::asString(v); };
+    QStringList parts{bidi_text::ltr(QStringLiteral("#") + text(json::field(entry, "order_number")))};
+    const Json& customer = json::field(entry, "customer_name");
+    if (!customer.is_null()) parts << bidi_text::isolateLatinRuns(text(customer));
+    const Json& values = json::field(entry, "checkout_values");
+    if (values.is_object()) {
+        QStringList pairs;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            pairs << bidi_text::isolateLatinRuns(QString::fromStdString(it.key())) + QStringLiteral(": ") +
+                         bidi_text::ltr(text(it.value()));
+        if (!pairs.isEmpty()) parts << pairs.join(QStringLiteral(" · "));
+    }
+    return parts.join(QStringLiteral(" — "));
+}
+
+QString pointHolders(int64_t customers, int64_t points) {
+    return Fmt::count(customers, QStringLiteral("زبون واحد لديه نقاط"), QStringLiteral("زبونان لديهما نقاط"),
+                      QStringLiteral("زبائن لديهم نقاط"), QStringLiteral("زبونًا لديهم نقاط")) +
+           QStringLiteral(" · المجموع ") +
+           Fmt::count(points, QStringLiteral("نقطة واحدة"), QStringLiteral("نقطتان"), QStringLiteral("نقاط"),
+                      QStringLiteral("نقطة")) +
+           QStringLiteral(".");
+}
+
+QString salesLine(const Json& stats) {
+    const auto whole = [&](const char* key) { return formatters::asInt(json::field(stats, key)); };
+    return QStringLiteral("مبيعات رقمية ") + Fmt::money(formatters::asDouble(json::field(stats, "revenue")), ApiClient::currency) +
+           QStringLiteral(" · ") +
+           Fmt::count(whole("orders"), QStringLiteral("منتج واحد سُلّم"), QStringLiteral("منتجان سُلّما"),
+                      QStringLiteral("منتجات سُلّمت"), QStringLiteral("منتجًا سُلّم")) +
+           QStringLiteral(" · ") +
+           Fmt::count(whole("codes_sold"), QStringLiteral("كود واحد"), QStringLiteral("كودان"), QStringLiteral("أكواد"),
+                      QStringLiteral("كودًا")) +
+           QStringLiteral(" · ") +
+           Fmt::count(whole("auto_confirmed"), QStringLiteral("طلب واحد تأكّد تلقائيًا"), QStringLiteral("طلبان تأكّدا تلقائيًا"),
+                      QStringLiteral("طلبات تأكّدت تلقائيًا"), QStringLiteral("طلبًا تأكّد تلقائيًا"));
+}
+
+QString moveTitle(const LoyaltyMove& move) {
+    if (move.note && !move.note->trimmed().isEmpty()) return *move.note;
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"earn", "نقاط من طلب"},        {"redeem", "صرف نقاط على طلب"}, {"signup", "هدية أول طلب"},
+        {"manual", "تعديل يدوي"},       {"adjust", "تعديل يدوي"},       {"expire", "انتهت صلاحيتها"},
+        {"expired", "انتهت صلاحيتها"},  {"refund", "أُعيدت مع طلب مسترجع"},
+    };
+    for (const auto& [key, words] : kinds)
+        if (move.type == QLatin1String(key)) return QString::fromUtf8(words);
+    return move.type;
 }
 
 }  // namespace digital_hub

@@ -195,4 +195,18 @@ struct Typed {
 [[nodiscard]] std::optional<int64_t> adjustment(const QString& text);
 // A whole number of days as typed; none when the text is not one.
 [[nodiscard]] std::optional<int64_t> typedDays(const QString& text);
+
+// The line under a waiting delivery: "#ORD-1045 — سامر خليل — ID اللاعب: 5188204471", the
+// order number and each value one left-to-right island, the Latin words of the names and
+// keys islands too, so the pieces read in their order inside the Arabic line.
+[[nodiscard]] QString queueSubtitle(const Json& entry);
+
+// The phrases the hub composes around a count, in the singular, dual and plural forms:
+// "زبون واحد لديه نقاط · المجموع 90 نقطة.", never "1 زبونًا".
+[[nodiscard]] QString pointHolders(int64_t customers, int64_t points);
+// The digital sales summary of the deliveries tab from the answer's "stats".
+[[nodiscard]] QString salesLine(const Json& stats);
+// A point move's title: its note, else its kind in words ("earn" is "نقاط من طلب"); a kind
+// the app does not know is shown as the server names it.
+[[nodiscard]] QString moveTitle(const LoyaltyMove& move);
 }  // namespace digital_hub

@@ -1,5 +1,6 @@
 #include "services/digital_service.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/api_client.h"
@@ -361,8 +362,11 @@ QString signingSecret(const std::function<quint32()>& randomByte) {
     return out;
 }
 
+// Below a mebibyte in kibibytes rounded up (a 30 KB sample is "30 ك.ب", never "0.0 م.ب"), as
+// the product editor's digital section writes sizes.
 QString sizeText(int64_t bytes) {
-    return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" م.ب");
+    if (bytes > 1048575) return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" م.ب");
+    return QString::number((std::max<int64_t>(bytes, 0) + 1023) / 1024) + QStringLiteral(" ك.ب");
 }
 
 }  // namespace digital_setup

@@ -320,6 +320,8 @@ QPushButton[kind="filled"]:disabled { background: %8; color: white; }
 QPushButton[kind="text"] { background: transparent; border: none; color: %2; }
 QPushButton[kind="text"]:hover { background: rgba(0,0,0,0.04); }
 QPushButton[kind="text"]:disabled { background: transparent; color: %4; }
+QPushButton[kind="text"][danger="true"] { color: %9; }
+QPushButton[kind="text"][danger="true"]:disabled { color: %11; }
 QPushButton[kind="danger"] { background: %9; color: white; border: none; }
 QPushButton[kind="danger"]:hover { background: %10; }
 QPushButton[kind="danger"]:disabled { background: %11; color: white; }

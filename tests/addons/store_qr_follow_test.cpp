@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/prefs.h"
 #include "platform/picture_access.h"
@@ -112,7 +113,9 @@ TEST_F(StoreQrFollowTest, TheFollowCardShowsWhileDueAndHidesForGood) {
     InstagramFollow::cardVisible().set(true);
     ASSERT_TRUE(until([&] { return shown("followCard") != nullptr; }));
     EXPECT_EQ(shown<QLabel>("followCardHeading")->text(), u("تابعنا على إنستغرام"));
-    EXPECT_EQ(shown<QPushButton>("followCardFollow")->text(), u("تابع @kavrel.app"));
+    const QString follow = shown<QPushButton>("followCardFollow")->text();
+    EXPECT_EQ(bidi_text::plain(follow), u("تابع @kavrel.app"));
+    EXPECT_TRUE(harness::readsInOrder(follow, {u("تابع"), u("@kavrel.app")}));
     harness::saveScreenshot(window.get(), QStringLiteral("addons_follow_card"));
     click(shown("followCardHide"));
     ASSERT_TRUE(until([&] { return shown("followCard") == nullptr; }));

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -77,6 +79,19 @@ TEST_F(PaymentMethodsTest, AFailedLoadOffersARetryAndNoSave) {
     EXPECT_TRUE(sawSnack(u("تعذّر تحميل الإعدادات")));
     EXPECT_EQ(shown("savePaymentMethods"), nullptr);
     EXPECT_EQ(shown("shamCashField"), nullptr);
+    harness::drainEvents(30);
+    harness::saveScreenshot(window.get(), QStringLiteral("payment_methods_failed"));
+    auto* retry = shown("paymentMethodsError")->findChild<QPushButton*>();
+    ASSERT_NE(retry, nullptr);
+
+    // F5 asks again.
+    const size_t asked = requests("GET", "/dashboard/settings").size();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_F5);
+    ASSERT_TRUE(until([&] { return requests("GET", "/dashboard/settings").size() == asked + 1; }));
+    ASSERT_TRUE(until([&] { return shown("paymentMethodsError") != nullptr; }));
 
     // The stored values come with the retry, and only then the save.
     answer("GET", "/dashboard/settings", {{"data", {{"sham_cash_enabled", true}, {"sham_cash_account", "abc"}}}});
@@ -167,6 +182,42 @@ TEST_F(GatewaysTest, LinkingSendsTypedAndUntouchedFieldsAndEmptiesSecrets) {
         auto* field = in<QLineEdit>("paypal", "gatewayField_client_id");
         return field && field->text() == QStringLiteral("typed");
     }));
+}
+
+// Pausing a gateway far down the page redraws its tile (and the button pressed): the page
+// stays where it was instead of jumping to its top.
+class ShortGatewaysTest : public GatewaysTest {
+protected:
+    QSize windowSize() const override { return {900, 520}; }
+};
+
+TEST_F(ShortGatewaysTest, PausingALowerGatewayKeepsThePageInPlace) {
+    open<PaymentGatewaysScreen>();
+    ASSERT_TRUE(until([&] { return status("stripe") == u("يعمل · تجربة"); }));
+    QStringList keys;
+    for (QWidget* t : find("paymentGatewaysScreen")->findChildren<QWidget*>())
+        if (t->objectName().startsWith(QStringLiteral("gateway_"))) keys << t->property("gatewayKey").toString();
+    ASSERT_GE(keys.size(), 3);
+    for (const QString& k : keys) expand(k.toLatin1().constData());
+    QPushButton* toggle = nullptr;
+    std::string key;
+    for (const QString& k : keys)
+        if (auto* t = in<QPushButton>(k.toLatin1().constData(), "gatewayToggle")) toggle = t, key = k.toStdString();
+    ASSERT_NE(toggle, nullptr);
+    auto* scroll = find("paymentGatewaysScreen")->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(toggle, 0, 80);
+    harness::drainEvents(20);
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(before, 60);
+    const QString was = status(key.c_str());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return status(key.c_str()) != was; }));
+    harness::drainEvents(30);
+    EXPECT_LE(std::abs(scroll->verticalScrollBar()->value() - before), 2);
+    // The keyboard stays with the redrawn button.
+    ASSERT_TRUE(until([&] { return QApplication::focusWidget() == in<QPushButton>(key.c_str(), "gatewayToggle"); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 
 TEST_F(GatewaysTest, SwitchOffUnlinkAndAFailingUnlink) {

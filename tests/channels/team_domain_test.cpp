@@ -1,12 +1,14 @@
 // The team and the custom domain against the seeded store: adding, disabling, new
 // passwords and deleting members; claiming, checking, copying and unlinking a domain.
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include "core/bidi_text.h"
 #include "channels/channels_fixture.h"
 #include "screens/channels/domain_screen.h"
 #include "screens/channels/team_screen.h"
@@ -48,6 +50,16 @@ TEST_F(TeamTest, TheOwnerHasNoActionsAndAMemberIsCreated) {
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberEmailFieldError"))->text(), u("بريد غير صالح"));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("memberPasswordFieldError"))->text(), u("٦ أحرف على الأقل"));
     EXPECT_TRUE(requests("POST", "/dashboard/users").empty());
+
+    // The eye names the team's word for the secret, and says what it does next.
+    auto* secret = form->findChild<QLineEdit*>(QStringLiteral("memberPasswordField"));
+    auto* eye = secret->findChild<QAction*>(QStringLiteral("togglePassword"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->toolTip(), u("إظهار كلمة المرور"));
+    eye->trigger();
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eye->toolTip(), u("إخفاء كلمة المرور"));
+    eye->trigger();
 
     // Six blanks pass the form and are sent as typed.
     form->findChild<QLineEdit*>(QStringLiteral("memberNameField"))->setText(u("  ليلى  "));
@@ -157,6 +169,14 @@ TEST_F(DomainTest, ClaimVerifyCopyAndUnlink) {
     EXPECT_EQ(text("domainStatus"), u("بانتظار سجلّات النطاق"));
     EXPECT_EQ(text("domainClaimTitle"), u("تغيير النطاق"));
     EXPECT_EQ(visible<QWidget>("dnsRecord").size(), 2u);
+    // The record notes read in their order in the Arabic lines.
+    bool sawTtl = false;
+    for (QLabel* l : shown("domainStepsCard")->findChildren<QLabel*>()) {
+        if (!bidi_text::plain(l->text()).startsWith(u("• TTL"))) continue;
+        sawTtl = true;
+        EXPECT_TRUE(harness::readsInOrder(l->text(), {u("TTL"), u("أصغر قيمة متاحة"), u("300"), u("Automatic")}));
+    }
+    EXPECT_TRUE(sawTtl);
 
     click(visible<QWidget>("dnsRecordCopy").front());
     EXPECT_EQ(fakes().clipboard->value, QStringLiteral("203.0.113.10"));

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "screens/design/design_frame.h"
@@ -12,6 +14,7 @@
 #include "screens/design/store_design_screen.h"
 #include "support/screen_test.h"
 #include "support/harness.h"
+#include "ui/kit/page.h"
 
 namespace {
 
@@ -200,6 +203,60 @@ TEST_F(DesignEditorTest, ThemeChangesTheChromeUntilTheMerchantPicksAStyle) {
     EXPECT_EQ(lastSave()["theme"], "pulse");
     EXPECT_EQ(lastSave()["header_style"], "search");
     EXPECT_EQ(lastSave()["footer_style"], "bold");
+}
+
+// Choosing a theme far down the gallery keeps the gallery where it is (the card pressed is
+// rebuilt chosen, and its focus does not fall to the first control at the top), so the next
+// click lands where the owner aims.
+TEST_F(DesignEditorTest, ChoosingALowerThemeKeepsTheGalleryInPlace) {
+    openDesign();
+    auto* page = shown<kit::Page>("storeDesignScreen");
+    ASSERT_NE(page, nullptr);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(until([&] { return bar->maximum() > 400; }));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QWidget*> cards;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QStringLiteral("themeSelect_")) && w->isVisible()) cards.push_back(w);
+        ASSERT_GE(cards.size(), 3u);
+        QWidget* lower = cards[cards.size() - 1 - size_t(round)];
+        const QString key = lower->objectName().mid(QStringLiteral("themeSelect_").size());
+        scroll->ensureWidgetVisible(lower, 0, 50);
+        harness::drainEvents(10);
+        const int before = bar->value();
+        ASSERT_GT(before, 300);
+        QTest::mouseClick(lower, Qt::LeftButton, {}, QPoint(lower->width() / 2, 40));
+        const std::string card = "themeCard_" + key.toStdString();
+        ASSERT_TRUE(until([&] { return radioOn(card.c_str(), "themeRadio"); }));
+        harness::drainEvents(30);
+        EXPECT_LE(std::abs(bar->value() - before), 2) << "was " << before << ", now " << bar->value();
+    }
+}
+
+// The desktop previews through the app bar's eye: the hints point there, never to a pull of
+// the screen.
+TEST_F(DesignEditorTest, PreviewHintsPointToTheEye) {
+    openDesign();
+    ASSERT_NE(shown("designPreview"), nullptr);
+    struct Case {
+        const char* area;
+        const char* hint;
+    } cases[] = {
+        {"colors", "اضغط على العين لترى لونك على متجرك الحقيقي قبل الحفظ."},
+        {"product", "كيف تُعرض صور المنتج ومعلوماته. اضغط على العين لمعاينته على منتج حقيقي من متجرك."},
+        {"listing", "كيف تُصفّ منتجاتك في صفحة «كل المنتجات». اضغط على العين للمعاينة."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        goTo(c.area);
+        QStringList all;
+        for (QLabel* l : shown((std::string("designArea_") + c.area).c_str())->findChildren<QLabel*>()) all << l->text();
+        EXPECT_TRUE(all.contains(u(c.hint))) << all.join(u("|")).toStdString();
+        for (const QString& t : all) EXPECT_FALSE(t.contains(u("اسحب الشاشة"))) << t.toStdString();
+    }
 }
 
 TEST_F(DesignEditorTest, AFailedSaveKeepsTheEditsAndTheButton) {

@@ -93,6 +93,24 @@ TEST_F(SectionFieldsTest, FallbacksAreShownButNeverWritten) {
     EXPECT_EQ(in<QPushButton>("ends_at", "dateButton")->text(), u("اختر التاريخ والوقت"));
 }
 
+// A link field is written left to right, and example hints with Latin pieces read in their
+// order inside the Arabic field ("/products" never "products/").
+TEST_F(SectionFieldsTest, LinksAndLatinHintsReadInTheirOrder) {
+    static constexpr SectionField fields[] = {
+        {.key = "cta_link", .label = "رابط الزر", .kind = FieldKind::text, .hint = "/products"},
+        {.key = "title", .label = "العنوان", .kind = FieldKind::text, .hint = "تخفيضات Summer حتى -30"},
+    };
+    static constexpr StoreSectionDef section = {"testing", "قسم تجربة", "قسم للاختبار.", "star", true, fields, {}};
+    openFields(section, Json::object());
+    auto* link = in<QLineEdit>("cta_link", "fieldText");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(harness::readsInOrder(link->placeholderText(), {u("/products")}));
+    auto* title = in<QLineEdit>("title", "fieldText");
+    EXPECT_EQ(title->layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(harness::readsInOrder(title->placeholderText(), {u("تخفيضات"), u("Summer"), u("حتى"), u("-30")}));
+}
+
 TEST_F(SectionFieldsTest, StarsReadFromTextAndNumbersBeyondFive) {
     struct Case {
         Json stored;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTabBar>
 
+#include "core/bidi_text.h"
 #include "screens/digital/digital_hub_screen.h"
 #include "services/digital_service.h"
 #include "support/platform_fakes.h"
@@ -78,10 +79,12 @@ TEST_F(DigitalHubTest, DeliveriesShowFiguresQueueAndStockAndReloadAfterTheOrder)
     QStringList summary;
     for (QLabel* l : shown("salesSummary")->findChildren<QLabel*>()) summary << l->text();
     EXPECT_TRUE(summary.contains(u("آخر يومين"))) << summary.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(summary.contains(u("مبيعات رقمية 1,500 ل.س · 3 منتجًا سُلّم · 4 كود · 1 طلبًا تأكّد تلقائيًا")))
+    EXPECT_TRUE(summary.contains(u("مبيعات رقمية 1,500 ل.س · 3 منتجات سُلّمت · 4 أكواد · طلب واحد تأكّد تلقائيًا")))
         << summary.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts(visible<QLabel>("queueRowTitle")), QStringList({u("ببجي"), u("بطاقة ×3")}));
-    EXPECT_EQ(texts(visible<QLabel>("queueRowSubtitle")), QStringList({u("#ORD-9"), u("#ORD-8 — سامر — ID: 55")}));
+    QStringList subtitles;
+    for (const QString& t : texts(visible<QLabel>("queueRowSubtitle"))) subtitles << bidi_text::plain(t);
+    EXPECT_EQ(subtitles, QStringList({u("#ORD-9"), u("#ORD-8 — سامر — ID: 55")}));
     const auto ends = visible<QLabel>("queueStatus");
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_TRUE(coloured(ends[0], AppTheme::warning));
@@ -105,6 +108,8 @@ TEST_F(DigitalHubTest, AutoConfirmLinkIsShownOnceAndTheCapIsRead) {
     tab("تأكيد الدفع");
     ASSERT_TRUE(until([&] { return shown<QLabel>("hookState") != nullptr; }));
     EXPECT_EQ(shown<QLabel>("hookState")->text(), u("لم تُنشئ رابطًا بعد."));
+    EXPECT_TRUE(harness::readsInOrder(shown<QLabel>("autoConfirmHint")->text(),
+                                      {u("MacroDroid"), u("HTTP POST"), u("{\"text\": \"[notification]\"}")}));
     EXPECT_EQ(shown<QPushButton>("rotateHook")->text(), u("أنشئ الرابط"));
     click(shown("rotateHook"));  // no link yet: no question
     ASSERT_TRUE(until([&] { return shown<QLabel>("hookUrl") != nullptr; }));
@@ -258,6 +263,24 @@ TEST_F(DigitalHubTest, MembershipsAreGrantedThroughThePickerExtendedCancelledAnd
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.read(2) == QByteArray("PK"));
     EXPECT_TRUE(fakes().share->files.front().endsWith(QStringLiteral("demo-memberships.xlsx")));
+}
+
+// Memberships of a plan no longer on sale are listed without the "none yet" hint above them.
+TEST_F(DigitalHubTest, ListedMembershipsWithoutPlansSayNothingOfNone) {
+    answer("GET", "/dashboard/memberships",
+           Json::parse(u(R"({"plans": [], "data": [{"id": 4, "customer_name": "سارة", "plan_name": "الذهبية",
+                             "ends_at": "2030-01-01T00:00:00Z", "status": "active"}]})").toStdString()));
+    openHub("digital");
+    tab("العضويات");
+    ASSERT_TRUE(until([&] { return shown("membershipFilter") != nullptr; }));
+    ASSERT_TRUE(until([&] { return !visible("membershipRow").empty(); }));
+    EXPECT_EQ(shown("membershipsHint"), nullptr);
+    EXPECT_TRUE(shown<kit::Segmented>("membershipFilter")->current() == QStringLiteral("active"));
+
+    answer("GET", "/dashboard/memberships", Json::parse(R"({"plans": [], "data": []})"));
+    click(shown("membershipFilter_all"));
+    ASSERT_TRUE(until([&] { return shown("membershipsHint") != nullptr; }));
+    EXPECT_EQ(shown<kit::Segmented>("membershipFilter")->current(), QStringLiteral("all"));
 }
 
 TEST_F(DigitalHubTest, LoyaltyRulesSaveAndAPointAdjustmentRunsOncePerPress) {

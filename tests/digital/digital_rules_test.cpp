@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "core/bidi_text.h"
 #include "api/api_fixture.h"
 #include "core/api_client.h"
 #include "models/decode_error.h"
@@ -106,6 +107,9 @@ TEST(DigitalSetupSecret, ThreeLettersUnderscoreAndTwentyFourHexDigits) {
 
 TEST(DigitalSetupRecord, ReadsOnDemand) {
     EXPECT_EQ(digital_setup::sizeText(2500000), u("2.4 م.ب"));
+    EXPECT_EQ(digital_setup::sizeText(30000), u("30 ك.ب"));
+    EXPECT_EQ(digital_setup::sizeText(1048575), u("1024 ك.ب"));
+    EXPECT_EQ(digital_setup::sizeText(0), u("0 ك.ب"));
     const ProductDigitalSetup none = ProductDigitalSetup::fromJson(Json::object());
     EXPECT_FALSE(none.kind());
     EXPECT_EQ(none.accessMode(), QStringLiteral("download"));
@@ -257,6 +261,67 @@ TEST_F(DigitalCallsTest, OrderDigitalDataMustBeAnObjectOrNull) {
 
 // An id from outside is one path segment of the hub's calls: a "../" or a "?" in it stays
 // inside the segment instead of climbing to another endpoint or starting a query.
+// The line under a waiting delivery reads in its order inside the Arabic row: the order
+// number first (at the right), the name, the field's key, its value last.
+TEST(HubQueue, TheSubtitleReadsInItsOrder) {
+    struct Case {
+        const char* entry;
+        QStringList pieces;
+    } cases[] = {
+        {R"({"order_number": "ORD-1045", "customer_name": "سامر خليل", "checkout_values": {"ID اللاعب": "5188204471"}})",
+         {u("#ORD-1045"), u("سامر خليل"), u("ID"), u("اللاعب"), u("5188204471")}},
+        {R"({"order_number": 77, "customer_name": "John Smith", "checkout_values": {"البريد": "a@b.co", "Server": "EU-2"}})",
+         {u("#77"), u("John Smith"), u("البريد"), u("a@b.co"), u("Server"), u("EU-2")}},
+        {R"({"order_number": "ORD-9", "customer_name": null, "checkout_values": {"الرصيد": "-3"}})",
+         {u("#ORD-9"), u("الرصيد"), u("-3")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString line = digital_hub::queueSubtitle(Json::parse(c.entry));
+        EXPECT_TRUE(harness::readsInOrder(line, c.pieces)) << bidi_text::plain(line).toStdString();
+    }
+    EXPECT_EQ(bidi_text::plain(digital_hub::queueSubtitle(Json::parse(R"({"order_number": "ORD-1045",
+        "customer_name": "سامر خليل", "checkout_values": {"ID اللاعب": "5188204471"}})"))),
+              u("#ORD-1045 — سامر خليل — ID اللاعب: 5188204471"));
+}
+
+// The phrases the hub builds around a count take the singular, dual and plural forms, and
+// a point move's kind is said in words.
+TEST(HubPhrases, CountsAndKindsInWords) {
+    const struct {
+        int64_t customers, points;
+        const char* line;
+    } holders[] = {
+        {1, 90, "زبون واحد لديه نقاط · المجموع 90 نقطة."},
+        {2, 1, "زبونان لديهما نقاط · المجموع نقطة واحدة."},
+        {3, 2, "3 زبائن لديهم نقاط · المجموع نقطتان."},
+        {11, 1500, "11 زبونًا لديهم نقاط · المجموع 1,500 نقطة."},
+    };
+    for (const auto& h : holders) EXPECT_EQ(digital_hub::pointHolders(h.customers, h.points), u(h.line));
+
+    ApiClient::currency = QStringLiteral("SYP");
+    const QString sales = digital_hub::salesLine(
+        Json::parse(R"({"revenue": 12000, "orders": 1, "codes_sold": 2, "auto_confirmed": 5})"));
+    EXPECT_TRUE(sales.contains(u(" · منتج واحد سُلّم · كودان · 5 طلبات تأكّدت تلقائيًا"))) << sales.toStdString();
+    EXPECT_FALSE(sales.contains(u("12000"))) << sales.toStdString();
+    EXPECT_TRUE(digital_hub::salesLine(Json::parse(R"({"orders": 14, "codes_sold": 0, "auto_confirmed": 1})"))
+                    .endsWith(u("14 منتجًا سُلّم · 0 أكواد · طلب واحد تأكّد تلقائيًا")));
+
+    const struct {
+        const char* type;
+        std::optional<QString> note;
+        const char* title;
+    } moves[] = {
+        {"earn", std::nullopt, "نقاط من طلب"},
+        {"redeem", std::nullopt, "صرف نقاط على طلب"},
+        {"manual", std::nullopt, "تعديل يدوي"},
+        {"earn", u("هدية"), "هدية"},
+        {"earn", u("  "), "نقاط من طلب"},
+        {"bonus_x", std::nullopt, "bonus_x"},
+    };
+    for (const auto& m : moves) EXPECT_EQ(digital_hub::moveTitle(LoyaltyMove{u(m.type), 5, m.note, std::nullopt}), u(m.title));
+}
+
 TEST_F(DigitalCallsTest, HubIdsTravelAsOnePathSegment) {
     server.on("*", api("/dashboard/.*"), [](const Request&) {
         return Response::json({{"message", "ok"}, {"data", Json::object()}});

@@ -190,6 +190,7 @@ TEST_F(KitControlsTest, TheSegmentedRowShowsTheChosenOne) {
     QPushButton* every = row->findChild<QPushButton*>(QStringLiteral("popupFrequency_every_visit"));
     ASSERT_TRUE(once && daily && every);
     EXPECT_EQ(row->button(QStringLiteral("daily")), daily);
+    harness::saveScreenshot(row, QStringLiteral("kit_segmented"));
     const QColor chosenFill = fillOf(daily);
     const QColor plainFill = fillOf(once);
     EXPECT_NE(chosenFill, plainFill);
@@ -209,7 +210,6 @@ TEST_F(KitControlsTest, TheSegmentedRowShowsTheChosenOne) {
     row->setCurrent(QStringLiteral("weekly"));
     EXPECT_EQ(row->current(), QString());
     EXPECT_EQ(chosen.count(), 2);
-    harness::saveScreenshot(row, QStringLiteral("kit_segmented"));
 }
 
 }  // namespace

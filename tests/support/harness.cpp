@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -85,6 +87,46 @@ bool turnWheel(QWidget* widget, QPoint at, int notches) {
     // so the application hands it on to the parents the way it does for a real wheel.
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     return qApp->notify(target, &wheel);
+}
+
+::testing::AssertionResult readsInOrder(const QString& line, const QStringList& pieces, Qt::LayoutDirection base) {
+    QTextLayout layout(line, QFont());
+    QTextOption option;
+    option.setTextDirection(base);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    row.setLineWidth(100000);
+    layout.endLayout();
+    // Where the glyphs of the characters [from, from + length) stand: the least and the most x
+    // of their origins (none: an empty range).
+    const auto span = [&](qsizetype from, qsizetype length) {
+        double lo = 1e9, hi = -1e9;
+        for (const QGlyphRun& run : layout.glyphRuns(int(from), int(length)))
+            for (const QPointF& at : run.positions()) {
+                lo = std::min(lo, at.x());
+                hi = std::max(hi, at.x());
+            }
+        return std::make_pair(lo, hi);
+    };
+    const bool rtl = base == Qt::RightToLeft;
+    qsizetype from = 0;
+    double lastEdge = rtl ? 1e9 : -1e9;
+    for (const QString& piece : pieces) {
+        const qsizetype at = line.indexOf(piece, from);
+        if (at < 0) return ::testing::AssertionFailure() << "no \"" << piece.toStdString() << "\" after " << from;
+        from = at + piece.size();
+        const auto [lo, hi] = span(at, piece.size());
+        if (piece.size() > 1) {
+            const double first = span(at, 1).first, last = span(from - 1, 1).first;
+            if (piece.isRightToLeft() ? first <= last : first >= last)
+                return ::testing::AssertionFailure() << "\"" << piece.toStdString() << "\" reads backwards";
+        }
+        if (rtl ? hi >= lastEdge : lo <= lastEdge)
+            return ::testing::AssertionFailure() << "\"" << piece.toStdString() << "\" stands out of order";
+        lastEdge = rtl ? lo : hi;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name) {

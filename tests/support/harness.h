@@ -88,6 +88,13 @@ ScreenWindow makeScreenWindow(QSize size);
 // to the parents. Gives whether someone took it.
 bool turnWheel(QWidget* widget, QPoint at, int notches);
 
+// Whether `pieces` of `line`, found in that order, stand in reading order when the line is
+// drawn with `base` direction: in a right-to-left line each piece left of the one before it,
+// and each piece reading in its own direction inside (Latin left to right, Arabic right to
+// left). "#ORD-1045 — سامر" read as "سامر — 1045-ORD#" fails.
+::testing::AssertionResult readsInOrder(const QString& line, const QStringList& pieces,
+                                        Qt::LayoutDirection base = Qt::RightToLeft);
+
 // Saves a widget as PNG under KAVREL_SCREENSHOT_DIR (or the temp folder); gives the path.
 QString saveScreenshot(QWidget* widget, const QString& name);
 

@@ -333,7 +333,9 @@ struct StoreLinksList::Impl {
         // The address opens only through the safe launcher (https with a host).
         QPushButton* address = kit::link(url, QStringLiteral("linkUrl"));
         address->setLayoutDirection(Qt::LeftToRight);
-        address->setText(address->fontMetrics().elidedText(url, Qt::ElideRight, kAddressWidth));
+        // An "&" of the address ("…?a=1&l=code") is a character, not a keyboard mark.
+        address->setText(address->fontMetrics().elidedText(url, Qt::ElideRight, kAddressWidth).replace(
+            QLatin1Char('&'), QStringLiteral("&&")));
         address->setToolTip(url);
         address->setProperty("address", url);
         QObject::connect(address, &QPushButton::clicked, q, [url] { async::spawn(platform_env::launchExternalSafe(url)); });

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/attempt.h"
@@ -359,10 +360,14 @@ struct DomainScreen::Impl {
                             "بجانبه. سجلّان يوزّعان الزوّار بين خادمنا والخادم القديم، فيعمل المتجر مرة ويفشل مرة.")));
         v->addWidget(step(u("٣"), u("أضف هذين السجلّين")));
         for (const DnsRecord& r : state->records) v->addWidget(recordRow(r));
-        for (const char* line :
-             {"• الاسم: بعض المزوّدين يكتبون الجذر «@» وبعضهم يتركونه فارغًا وبعضهم يطلبون النطاق كاملًا — الثلاثة بالمعنى نفسه.",
-              "• TTL: أصغر قيمة متاحة (300 أو Automatic).", "• إذا رفض المزوّد CNAME على www، ضع A على www بنفس الرقم."})
-            v->addWidget(kit::paragraph(u(line), TextRole::Caption, Tone::Muted));
+        // The Latin words and figures are islands: a line starting with "TTL" would otherwise be
+        // laid out left to right, and "(300" would take its bracket along.
+        const QString notes[] = {
+            u("• الاسم: بعض المزوّدين يكتبون الجذر «@» وبعضهم يتركونه فارغًا وبعضهم يطلبون النطاق كاملًا — الثلاثة بالمعنى نفسه."),
+            u("• ") + bidi_text::ltr(QStringLiteral("TTL")) + u(": أصغر قيمة متاحة (") + bidi_text::ltr(QStringLiteral("300")) +
+                u(" أو ") + bidi_text::ltr(QStringLiteral("Automatic")) + u(")."),
+            bidi_text::isolateLatinRuns(u("• إذا رفض المزوّد CNAME على www، ضع A على www بنفس الرقم."))};
+        for (const QString& line : notes) v->addWidget(kit::paragraph(line, TextRole::Caption, Tone::Muted));
         v->addWidget(channels_ui::tintedBox(QStringLiteral("domainMailSafe"),
                                             u("بريدك الإلكتروني لن يتأثّر — لا تلمس سجلّات MX. نحن نغيّر وجهة الموقع فقط."),
                                             AppTheme::tileBg(pal::greenInk), pal::greenInk, true));

@@ -136,6 +136,9 @@ private:
     }
 
     void render() {
+        // The pressed button (pause, save) goes with the redraw: its focus stays on the tile
+        // instead of falling to a control far up, where the page would scroll.
+        if (const QString parked = kit::parkFocus(this, this); !parked.isEmpty()) refocus_ = parked;
         // Inputs survive the redraw: they are the tile's, only placed in the body.
         for (auto& [k, e] : ctrls_) e->setParent(this), e->hide();
         paymentGatewaysClear(headRow_);
@@ -160,8 +163,12 @@ private:
         headRow_->addWidget(channels_ui::pill(QStringLiteral("gatewayStatus"), gateway_rules::statusLabel(status),
                                               look.ink, look.fill));
         body_->setVisible(expanded_);
-        if (!expanded_) return;
-        buildBody(name);
+        if (expanded_) buildBody(name);
+        // Busy, the pressed button is disabled: it takes the keyboard back once it is usable.
+        if (!busy_ && !refocus_.isEmpty()) {
+            kit::restoreFocus(this, refocus_);
+            refocus_.clear();
+        }
     }
 
     void buildBody(const QString& name) {
@@ -390,6 +397,7 @@ private:
     std::map<QString, QLineEdit*> ctrls_;
     std::map<QString, QString> chosen_;
     bool expanded_ = false;
+    QString refocus_;  // the control that had the keyboard before a redraw
     bool busy_ = false;
     bool success_ = false;
     std::optional<QString> message_;

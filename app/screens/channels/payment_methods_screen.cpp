@@ -19,6 +19,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
@@ -365,6 +366,12 @@ struct PaymentMethodsScreen::Impl {
         // erase the accounts: the failure keeps the form away until a load succeeds.
         view->setErrorText(u("تعذّر تحميل الإعدادات"));
         q->column()->addWidget(view);
+        // F5 (and the retry) reads the settings again; after a failed first load this is the
+        // way back to a form that can be saved.
+        QPointer<kit::LoadView> loads(view);
+        kit::setReload(q, [loads] {
+            if (loads) loads->reload();
+        }, kit::RefreshAction::None);
 
         save = new kit::BusyButton(u("حفظ طرق الدفع"), QStringLiteral("savePaymentMethods"));
         QObject::connect(save, &QPushButton::clicked, q, [self] {

@@ -109,7 +109,7 @@ public:
         password_ = field(QStringLiteral("memberPasswordField"), u("كلمة المرور"), col, &passwordError_);
         password_->setLayoutDirection(Qt::LeftToRight);
         password_->setEchoMode(QLineEdit::Password);
-        kit::addPasswordToggle(password_);
+        kit::addPasswordToggle(password_, {}, QStringLiteral("كلمة المرور"));
         col->addWidget(kit::label(u("الدور"), TextRole::Meta, Tone::Muted));
         role_ = new QComboBox;
         role_->setObjectName(QStringLiteral("memberRoleField"));

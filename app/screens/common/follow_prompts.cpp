@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "screens/common/follow_style.h"
 #include "screens/common/utf8.h"
@@ -189,7 +190,8 @@ void InstagramFollowCard::rebuild(bool visible) {
     heading->setObjectName(QStringLiteral("followCardHeading"));
     texts->addWidget(heading);
     texts->addWidget(kit::paragraph(c.text(), TextRole::Meta, Tone::Muted));
-    const QString label = c.handle.isEmpty() ? u("تابعنا") : u("تابع ") + c.handle;
+    // The handle ("@kavrel.app") is one left-to-right piece: its "@" stays at its start.
+    const QString label = c.handle.isEmpty() ? u("تابعنا") : u("تابع ") + bidi_text::ltr(c.handle);
     auto* follow = accentButton(label, QStringLiteral("followCardFollow"), follow_style::brandColor(c.accent()));
     connect(follow, &QPushButton::clicked, this, [] { async::spawn(InstagramFollow::follow()); });
     texts->addWidget(follow, 0, Qt::AlignLeading);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/bidi_text.h"
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
@@ -94,7 +95,7 @@ QWidget* textInput(const SectionField& field, const Json& value, OnValue onChang
     if (field.kind == FieldKind::multiline) {
         auto* edit = new QPlainTextEdit(start);
         edit->setObjectName(QStringLiteral("fieldText"));
-        if (field.hint) edit->setPlaceholderText(u(field.hint));
+        if (field.hint) edit->setPlaceholderText(bidi_text::isolateLatinRuns(u(field.hint)));
         const int line = edit->fontMetrics().lineSpacing();
         edit->setMinimumHeight(line * textLinesMin + space::lg);
         edit->setMaximumHeight(line * textLinesMax + space::lg);
@@ -105,7 +106,13 @@ QWidget* textInput(const SectionField& field, const Json& value, OnValue onChang
     auto* edit = new QLineEdit(start);
     edit->setObjectName(QStringLiteral("fieldText"));
     edit->setMinimumHeight(AppTheme::size::fieldHeight);
-    if (field.hint) edit->setPlaceholderText(u(field.hint));
+    // A link ("/products", an address) is written and read left to right, hint and value.
+    const QString key = QString::fromLatin1(field.key);
+    if (key == QLatin1String("link") || key.endsWith(QLatin1String("_link"))) {
+        edit->setLayoutDirection(Qt::LeftToRight);
+        edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (field.hint) edit->setPlaceholderText(bidi_text::isolateLatinRuns(u(field.hint)));
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [onChanged](const QString& t) { onChanged(Json(t.toStdString())); });
     return edit;

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -152,11 +154,9 @@ struct StoreDesignScreen::Impl {
     // ------------------------------------------------------------ the areas
 
     void render() {
-        if (shown) {
-            content->removeWidget(shown);
-            shown->hide();
-            shown->deleteLater();
-        }
+        // The card just pressed goes with the old area: its focus must not fall to the first
+        // control and scroll the gallery up to it (the next click would land on another card).
+        const QString focused = shown ? kit::parkFocus(shown, q) : QString();
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("designArea_") + area);
         auto* col = new QVBoxLayout(page);
@@ -167,6 +167,9 @@ struct StoreDesignScreen::Impl {
             if (!self) return;
             self->d->area = key;
             self->d->render();
+            // Another area starts at its top.
+            if (auto* scroll = self->findChild<QScrollArea*>(QStringLiteral("pageScroll")))
+                scroll->verticalScrollBar()->setValue(0);
         }));
         if (area == u"theme") themeArea(col);
         else if (area == u"colors") colorsArea(col);
@@ -174,8 +177,17 @@ struct StoreDesignScreen::Impl {
         else if (area == u"sections") sectionsArea(col);
         else pageArea(col, area);
         col->addStretch(1);
+        // The new area stands (shown at once, not on the next turn) before the old one goes,
+        // so the column never measures short and the scroll keeps its place.
         content->addWidget(page);
+        page->show();
+        if (shown) {
+            content->removeWidget(shown);
+            shown->hide();
+            shown->deleteLater();
+        }
         shown = page;
+        kit::restoreFocus(page, focused);
     }
 
     void themeArea(QVBoxLayout* col) {
@@ -233,7 +245,7 @@ struct StoreDesignScreen::Impl {
         }
         col->addWidget(colorRow(u("اللون الأساسي"), primary, true));
         col->addWidget(colorRow(u("اللون المميّز"), accent, false));
-        col->addWidget(kit::paragraph(u("اسحب الشاشة للأسفل لترى لونك على متجرك الحقيقي قبل الحفظ."), TextRole::Caption, Tone::Muted));
+        col->addWidget(kit::paragraph(u("اضغط على العين لترى لونك على متجرك الحقيقي قبل الحفظ."), TextRole::Caption, Tone::Muted));
     }
 
     QWidget* colorRow(const QString& label, const QString& value, bool isPrimary) {
@@ -337,8 +349,8 @@ struct StoreDesignScreen::Impl {
         const bool isProduct = page == u"product";
         Json& map = isProduct ? product : listing;
         col->addWidget(storeDesignHeading(isProduct ? u("شكل صفحة المنتج") : u("شكل صفحة المنتجات"),
-                               isProduct ? u("كيف تُعرض صور المنتج ومعلوماته. اسحب الشاشة للأسفل لمعاينته على منتج حقيقي من متجرك.")
-                                         : u("كيف تُصفّ منتجاتك في صفحة «كل المنتجات». اسحب الشاشة للأسفل للمعاينة.")));
+                               isProduct ? u("كيف تُعرض صور المنتج ومعلوماته. اضغط على العين لمعاينته على منتج حقيقي من متجرك.")
+                                         : u("كيف تُصفّ منتجاتك في صفحة «كل المنتجات». اضغط على العين للمعاينة.")));
         QPointer<StoreDesignScreen> self(q);
         if (isProduct && StoreThemes::isAtelier(theme)) {
             col->addWidget(infoCard(QStringLiteral("sparkle"),

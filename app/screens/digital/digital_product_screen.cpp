@@ -12,7 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/api_client.h"
 #include "core/attempt.h"
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "platform/platform.h"
 #include "screens/digital/digital_style.h"
@@ -404,8 +406,16 @@ struct DigitalProductScreen::Impl {
                                      return eta;
                                  }()));
         body->addWidget(labelled(QStringLiteral("صالح (يوم)"), numberField("accessDays", &form.accessDays, QStringLiteral("للأبد"))));
-        body->addWidget(kit::paragraph(QStringLiteral("بعد التأكيد يظهر الطلب في «المنتجات الرقمية». لشحن الألعاب أضف حقل «ID اللاعب» في حقول الزبون."),
-                                       AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        // The waiting deliveries are listed in the digital hub's first tab (a store that is not
+        // digital has no such tab: its orders list holds them).
+        const QString where = ApiClient::isDigitalOrService() ? QStringLiteral("«الرقمي والنقاط» ← «التسليمات»")
+                                                              : QStringLiteral("«الطلبات»");
+        auto* manualNote = kit::paragraph(
+            bidi_text::isolateLatinRuns(QStringLiteral("بعد التأكيد يظهر الطلب في ") + where +
+                                        QStringLiteral(". لشحن الألعاب أضف حقل «ID اللاعب» في حقول الزبون.")),
+            AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        manualNote->setObjectName(QStringLiteral("manualDeliveryNote"));
+        body->addWidget(manualNote);
         auto* supplier = new AppSwitchListTile(QStringLiteral("سلّم عبر مزوّد (تلقائي)"), form.supplierEnabled, {},
                                                QStringLiteral("نرسل إلى المزوّد طلبًا موقّعًا فيه ID اللاعب، ويردّ هو بالتسليم."));
         supplier->setObjectName(QStringLiteral("supplierSwitch"));

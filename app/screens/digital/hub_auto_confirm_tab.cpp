@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "screens/digital/digital_style.h"
@@ -137,9 +138,11 @@ private:
         }
         linkCol->addWidget(rotate_);
         auto* hint = kit::paragraph(
-            QStringLiteral("في تطبيق مثل MacroDroid: محفّز «إشعار من شام كاش» ← إجراء «HTTP POST» إلى الرابط، والجسم "
-                           "{\"text\": \"[notification]\"}."),
+            bidi_text::isolateLatinRuns(QStringLiteral(
+                "في تطبيق مثل MacroDroid: محفّز «إشعار من شام كاش» ← إجراء «HTTP POST» إلى الرابط، والجسم ")) +
+                bidi_text::ltr(QStringLiteral("{\"text\": \"[notification]\"}")) + QStringLiteral("."),
             AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        hint->setObjectName(QStringLiteral("autoConfirmHint"));
         linkCol->addWidget(hint);
 
         QVBoxLayout* settingsCol = nullptr;

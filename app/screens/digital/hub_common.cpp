@@ -18,6 +18,7 @@
 #include "ui/progress_line.h"
 #include "ui/snack.h"
 #include "widgets/list_skeleton.h"
+#include "widgets/card_frame.h"
 #include "widgets/section_card.h"
 
 namespace digital_hub_ui {
@@ -181,7 +182,19 @@ QWidget* hubCard(const QString& objectName, const QString& title, QVBoxLayout** 
     col->setContentsMargins(0, AppTheme::space::sm, 0, 0);
     col->setSpacing(AppTheme::space::sm);
     *content = col;
-    auto* card = new SectionCard(title, inner, trailing);
+    if (title.isEmpty() && !trailing) {
+        // No heading: no empty band above the content either.
+        auto* card = new CardFrame;
+        card->setObjectName(objectName);
+        auto* frame = new QVBoxLayout(card);
+        frame->setContentsMargins(AppTheme::space::md, AppTheme::space::xs, AppTheme::space::md, AppTheme::space::sm);
+        frame->addWidget(inner);
+        return card;
+    }
+    // A Latin heading ("Webhooks") still stands at the start of the right-to-left card: the
+    // mark gives its paragraph the card's direction.
+    const QString heading = title.isRightToLeft() ? title : QString(QChar(0x200F)) + title;
+    auto* card = new SectionCard(heading, inner, trailing);
     card->setObjectName(objectName);
     return card;
 }

@@ -10,6 +10,7 @@
 #include "screens/digital/digital_style.h"
 #include "screens/digital/hub_common.h"
 #include "screens/digital/hub_tabs.h"
+#include "services/digital_hub_service.h"
 #include "screens/screen_registry.h"
 #include "services/digital_service.h"
 #include "ui/kit/controls.h"
@@ -98,12 +99,7 @@ private:
                                     QStringLiteral("آخر ") + Fmt::count(days, QStringLiteral("يوم"), QStringLiteral("يومين"),
                                                                        QStringLiteral("أيام"), QStringLiteral("يومًا")),
                                     &content);
-            const QString line = QStringLiteral("مبيعات رقمية ") +
-                                 Fmt::money(formatters::asDouble(json::field(stats, "revenue")), ApiClient::currency) +
-                                 QStringLiteral(" · ") + textOf(stats, "orders") + QStringLiteral(" منتجًا سُلّم · ") +
-                                 textOf(stats, "codes_sold") + QStringLiteral(" كود · ") + textOf(stats, "auto_confirmed") +
-                                 QStringLiteral(" طلبًا تأكّد تلقائيًا");
-            auto* text = kit::paragraph(line);
+            auto* text = kit::paragraph(digital_hub::salesLine(stats));
             text->setObjectName(QStringLiteral("salesSummaryText"));
             content->addWidget(text);
             body()->addWidget(card);
@@ -122,21 +118,10 @@ private:
             QString title = textOf(entry, "product_name");
             const int64_t quantity = formatters::asInt(json::field(entry, "quantity"));
             if (quantity > 1) title += QStringLiteral(" ×") + QString::number(quantity);
-            QStringList parts{QStringLiteral("#") + textOf(entry, "order_number")};
-            const Json& customer = json::field(entry, "customer_name");
-            if (!customer.is_null()) parts << formatters::asString(customer);
-            const Json& values = json::field(entry, "checkout_values");
-            if (values.is_object()) {
-                QStringList pairs;
-                for (auto it = values.begin(); it != values.end(); ++it)
-                    pairs << QString::fromStdString(it.key()) + QStringLiteral(": ") +
-                                 (it.value().is_null() ? QString() : formatters::asString(it.value()));
-                if (!pairs.isEmpty()) parts << pairs.join(QStringLiteral(" · "));
-            }
             const bool noStock = textOf(entry, "status") == QLatin1String("awaiting_stock");
             QLabel* end = endText(QStringLiteral("queueStatus"), noStock ? QStringLiteral("بانتظار كود") : QStringLiteral("سلّم"),
                                   noStock ? digital_style::red : digital_style::amber);
-            QWidget* row = hubRow(QStringLiteral("queueRow"), title, parts.join(QStringLiteral(" — ")), end);
+            QWidget* row = hubRow(QStringLiteral("queueRow"), title, digital_hub::queueSubtitle(entry), end);
             auto* tap = new kit::TapCard;
             tap->setObjectName(QStringLiteral("queueEntry"));
             tap->setBorderless();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "screens/digital/digital_style.h"
 #include "screens/digital/hub_common.h"
@@ -260,7 +261,8 @@ private:
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
-        auto* url = kit::ltrField(QStringLiteral("webhookUrl"), QStringLiteral("الرابط (https://…)"));
+        auto* url = kit::ltrField(QStringLiteral("webhookUrl"),
+                                  QStringLiteral("الرابط (") + bidi_text::ltr(QStringLiteral("https://…")) + QStringLiteral(")"));
         col->addWidget(url);
         auto* all = new QCheckBox(QStringLiteral("كل الأحداث"));
         all->setObjectName(QStringLiteral("webhookAllEvents"));

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/api_client.h"
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "screens/digital/digital_style.h"
 #include "screens/digital/hub_common.h"
@@ -119,8 +120,7 @@ private:
         }, options);
         card->addWidget(save);
         if (s.customersWithPoints > 0) {
-            auto* line = kit::label(QString::number(s.customersWithPoints) + QStringLiteral(" زبونًا لديهم نقاط · المجموع ") +
-                                        Fmt::number(s.pointsOutstanding) + QStringLiteral(" نقطة."),
+            auto* line = kit::label(digital_hub::pointHolders(s.customersWithPoints, s.pointsOutstanding),
                                     AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
             line->setObjectName(QStringLiteral("loyaltySummary"));
             card->addWidget(line);
@@ -198,10 +198,12 @@ private:
         row->addWidget(apply);
         card->addLayout(row);
         for (const LoyaltyMove& m : points_->history) {
-            const QString end = m.points >= 1 ? QStringLiteral("+") + QString::number(m.points) : QString::number(m.points);
+            // A signed figure is one left-to-right piece: "-3" never reads "3-".
+            const QString end = bidi_text::ltr(m.points >= 1 ? QStringLiteral("+") + QString::number(m.points)
+                                                             : QString::number(m.points));
             QLabel* amount = endText(QStringLiteral("pointsMoveAmount"), end, m.points >= 1 ? digital_style::green : digital_style::ink);
             amount->setLayoutDirection(Qt::LeftToRight);
-            card->addWidget(hubRow(QStringLiteral("pointsMove"), m.note.value_or(m.type),
+            card->addWidget(hubRow(QStringLiteral("pointsMove"), digital_hub::moveTitle(m),
                                    m.createdAt ? Fmt::shortDate(*m.createdAt) : QString(), amount));
         }
     }

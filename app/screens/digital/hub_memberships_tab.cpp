@@ -92,7 +92,9 @@ private:
         actions->addWidget(excel, m.plans.empty() ? 1 : 0);
         body()->addLayout(actions);
 
-        if (m.plans.empty()) {
+        // "None yet" only while there are none: a store can hold memberships of a plan it has
+        // since taken off sale.
+        if (m.plans.empty() && m.rows.empty()) {
             auto* hint = kit::paragraph(QStringLiteral("لا توجد عضويات بعد. أضف منتجًا واختر «عضوية» في التسليم الرقمي: مدّة، وما الذي "
                                                        "تفتحه، وخصم للأعضاء."),
                                         AppTheme::TextRole::Label, AppTheme::Tone::Muted);
@@ -112,7 +114,9 @@ private:
             const StatusLook look = lookOf(r.status);
             auto* face = new QPushButton(QString::fromUtf8(look.label));
             face->setObjectName(QStringLiteral("membershipActions"));
-            face->setFlat(true);
+            face->setProperty("kind", QStringLiteral("text"));
+            face->setCursor(Qt::PointingHandCursor);
+            kit::setTextColor(face, look.colour);
             const MembershipRow row = r;
             QObject::connect(face, &QPushButton::clicked, this, [self, row] {
                 if (self) async::spawn(self->rowMenu(row));

@@ -313,33 +313,6 @@ private:
     QLabel* status_ = nullptr;
 };
 
-// ---------------------------------------------------------------- tabs still to come
-
-class SlotPart : public SettingsPart {
-public:
-    using SettingsPart::SettingsPart;
-
-protected:
-    void build(QVBoxLayout* col) override {
-        if (tab() != settings_form::Shipping) {
-            auto* slot = new QWidget;
-            slot->setObjectName(tab() == settings_form::Orders ? QStringLiteral("ordersSlot")
-                                                               : QStringLiteral("assistantSlot"));
-            col->addWidget(slot);
-            return;
-        }
-        col->addWidget(sectionHeader(QStringLiteral("أجور التوصيل"), QString(), QString(),
-                                     QString::fromLatin1(kDeliverySection)));
-        QPointer<SlotPart> self(this);
-        col->addWidget(kit::navTile(QStringLiteral("paymentMethodsRow"), QStringLiteral("payment"),
-                                    QStringLiteral("الدفع عند الاستلام والعربون"), QString(), [self] {
-                                        if (!self) return;
-                                        if (Navigator* nav = Navigator::of(self))
-                                            async::spawn(nav->push(screens::open(routes::PaymentMethods{})));
-                                    }));
-    }
-};
-
 }  // namespace
 
 std::vector<SettingsPart*> contactTabParts(SettingsState* s) {
@@ -348,7 +321,5 @@ std::vector<SettingsPart*> contactTabParts(SettingsState* s) {
     parts.push_back(new AddressPart(s, settings_form::Contact));
     return parts;
 }
-
-std::vector<SettingsPart*> slotTabParts(SettingsState* s, int tab) { return {new SlotPart(s, tab)}; }
 
 }  // namespace settings_ui

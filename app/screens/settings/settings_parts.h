@@ -101,9 +101,6 @@ QWidget* sectionHeader(const QString& title, const QString& help, const QString&
 std::vector<SettingsPart*> storeTabParts(SettingsState* state);
 std::vector<SettingsPart*> contactTabParts(SettingsState* state);
 std::vector<SettingsPart*> pricingTabParts(SettingsState* state);
-// The tabs of shipping, orders and the assistant until they are built: their headings
-// (the shipping fees heading is a focus target) and their routes.
-std::vector<SettingsPart*> slotTabParts(SettingsState* state, int tab);
 std::vector<SettingsPart*> shippingTabParts(SettingsState* state);
 std::vector<SettingsPart*> ordersTabParts(SettingsState* state);
 std::vector<SettingsPart*> assistantTabParts(SettingsState* state);

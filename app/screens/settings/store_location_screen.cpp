@@ -63,7 +63,7 @@ StoreLocationScreen::StoreLocationScreen(std::optional<double> lat, std::optiona
     d->remove->setObjectName(QStringLiteral("removeLocation"));
     d->remove->setToolTip(QStringLiteral("أزل الموقع"));
     d->remove->setFlat(true);
-    d->remove->setIcon(app_icon::icon(QStringLiteral("location"), AppTheme::danger, settings_style::saveIcon));
+    d->remove->setIcon(app_icon::icon(QStringLiteral("location_off"), AppTheme::danger, settings_style::saveIcon));
     addAction(d->remove);
 
     auto* body = new QWidget;

@@ -1,6 +1,7 @@
 #include "ui/kit/controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
@@ -125,17 +127,25 @@ QLineEdit* ltrField(const QString& objectName, const QString& hint, const QStrin
     return field;
 }
 
-void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled) {
+void setTextColor(QAbstractButton* button, const QColor& color) {
+    // The application's style sheet sets every button's text colour: the button carries
+    // its own one-rule sheet, as a label's tone does.
+    button->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(color)));
+}
+
+void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled, const QString& noun) {
     alsoToggled.prepend(field);
     for (QLineEdit* f : alsoToggled) f->setEchoMode(QLineEdit::Password);
     const int px = AppTheme::size::iconSm;
+    const QString secret = noun.isEmpty() ? QStringLiteral("كلمة السر") : noun;
+    const QString show = QStringLiteral("إظهار ") + secret, hide = QStringLiteral("إخفاء ") + secret;
     auto* eye = field->addAction(app_icon::icon(QStringLiteral("eye"), AppTheme::muted, px), QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("togglePassword"));
-    eye->setToolTip(QStringLiteral("إظهار كلمة السر"));
-    QObject::connect(eye, &QAction::triggered, field, [eye, alsoToggled, px] {
+    eye->setToolTip(show);
+    QObject::connect(eye, &QAction::triggered, field, [eye, alsoToggled, px, show, hide] {
         const bool hidden = alsoToggled.first()->echoMode() == QLineEdit::Password;
         for (QLineEdit* f : alsoToggled) f->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-        eye->setToolTip(hidden ? QStringLiteral("إخفاء كلمة السر") : QStringLiteral("إظهار كلمة السر"));
+        eye->setToolTip(hidden ? hide : show);
         eye->setIcon(app_icon::icon(hidden ? QStringLiteral("eye_off") : QStringLiteral("eye"), AppTheme::muted, px));
     });
 }
@@ -370,6 +380,32 @@ QPushButton* Segmented::button(const QString& key) const {
     for (const auto& [k, b] : buttons_)
         if (k == key) return b;
     return nullptr;
+}
+
+// ------------------------------------------------------------------ focus across a rebuild
+
+QString parkFocus(QWidget* leaving, QWidget* holder) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!leaving || !holder || !focused || focused == leaving || !leaving->isAncestorOf(focused)) return {};
+    const QString name = focused->objectName();
+    holder->setFocus(Qt::OtherFocusReason);
+    return name;
+}
+
+void restoreFocus(QWidget* rebuilt, const QString& objectName) {
+    if (!rebuilt || objectName.isEmpty()) return;
+    // Controls just placed in a shown layout show on the next turn of the event loop.
+    QTimer::singleShot(0, rebuilt, [rebuilt, objectName] {
+        if (QApplication::focusWidget() && QApplication::focusWidget() != rebuilt &&
+            !rebuilt->isAncestorOf(QApplication::focusWidget()) && !QApplication::focusWidget()->isAncestorOf(rebuilt))
+            return;  // the user has moved on meanwhile
+        for (QWidget* w : rebuilt->findChildren<QWidget*>(objectName)) {
+            if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 // ------------------------------------------------------------------ TapCard

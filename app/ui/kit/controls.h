@@ -54,10 +54,14 @@ QWidget* divider(const QColor& color = AppTheme::hairline);
 
 // A flat link-like text button.
 QPushButton* link(const QString& text, const QString& objectName);
+// A button's text in `color` (a status that is also a tap: "فعّالة" in green).
+void setTextColor(QAbstractButton* button, const QColor& color);
 // A line edit written left to right (identifiers, e-mail, codes, passwords).
 QLineEdit* ltrField(const QString& objectName, const QString& hint, const QString& icon = {});
 // Adds the eye button that shows or hides the password of `field` (and of `alsoToggled`).
-void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled = {});
+// Its tip names the secret as the screen does: "إظهار كلمة السر", or with `noun` ("كلمة
+// المرور") "إظهار كلمة المرور".
+void addPasswordToggle(QLineEdit* field, QList<QLineEdit*> alsoToggled = {}, const QString& noun = {});
 // A red line for a field's message, hidden while empty.
 Label* errorLine(const QString& objectName);
 void setError(QLabel* line, const std::optional<QString>& message);
@@ -127,6 +131,14 @@ private:
     QString prefix_;
     QList<QPair<QString, QPushButton*>> buttons_;
 };
+
+// A part of a page about to be rebuilt (a redraw after a choice, a busy state) that holds the
+// keyboard focus hands it to `holder` first: when a focused control is hidden Qt passes the
+// focus on to the next control, and a scroll area then scrolls to it, so the page jumps.
+// Gives the object name of the control that had the focus (empty: none there).
+QString parkFocus(QWidget* leaving, QWidget* holder);
+// After the rebuild: the control of that name inside `rebuilt` takes the focus back.
+void restoreFocus(QWidget* rebuilt, const QString& objectName);
 
 // A card (white, rounded, hairline border) that is one tap surface.
 class TapCard : public TapSurface {
