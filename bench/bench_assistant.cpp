@@ -91,15 +91,21 @@ double idleGap() {
     return probe.stop();
 }
 
-void BM_ReplyGapVsBareList(benchmark::State& state) {
-    const int entries = static_cast<int>(state.range(0));
-    AssistantScreen screen;
+// The screen shown at the window's size with `entries` replies, scrolled to its end and settled.
+ConversationList* shownWith(AssistantScreen& screen, int entries) {
     screen.resize(kWindow);
     screen.show();
     for (int i = 0; i < entries; ++i) screen.appendReply(mixed(i));
     ConversationList* list = screen.conversation();
     list->scrollToEnd(false);
     spin(100);
+    return list;
+}
+
+void BM_ReplyGapVsBareList(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    AssistantScreen screen;
+    ConversationList* list = shownWith(screen, entries);
 
     // The floor: a bare list widget of as many rows, same size, appending one row.
     QListWidget floor;
@@ -163,12 +169,7 @@ BENCHMARK(BM_ReplyGapVsBareList)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()
 void BM_ReplySteps(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
     AssistantScreen screen;
-    screen.resize(kWindow);
-    screen.show();
-    for (int i = 0; i < entries; ++i) screen.appendReply(mixed(i));
-    ConversationList* list = screen.conversation();
-    list->scrollToEnd(false);
-    spin(100);
+    ConversationList* list = shownWith(screen, entries);
     double append = 0, place = 0, paint = 0;
     int n = 0;
     for (auto _ : state) {
