@@ -380,7 +380,7 @@ TEST_F(OfferTest, AnOwnerIsOfferedOnceADayAndTheAssistantOpensInSetupMode) {
     async::spawn(setup_assistant::maybeOfferSetupAssistant(page));
     waitUntil([&] { return offerShown(); });
     // The demo store lacks only its logo.
-    EXPECT_TRUE(textOf(QStringLiteral("setupOfferText")).startsWith(QStringLiteral("بقيت 1 خطوات لمتجرك.")));
+    EXPECT_TRUE(textOf(QStringLiteral("setupOfferText")).startsWith(QStringLiteral("بقيت خطوة واحدة لمتجرك.")));
     EXPECT_EQ(Prefs::instance().getInt(QStringLiteral("setup_assistant_offered_at")), now.toMSecsSinceEpoch());
     click(QStringLiteral("setupOfferLater"));
     waitUntil([&] { return !offerShown(); });

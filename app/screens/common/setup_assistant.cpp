@@ -10,6 +10,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/clock.h"
+#include "core/formatters.h"
 #include "core/prefs.h"
 #include "screens/screen_registry.h"
 #include "services/onboarding_service.h"
@@ -46,8 +47,11 @@ QWidget* offerContent(int left) {
     kit::Label* heading = kit::paragraph(QStringLiteral("هل أجهّز متجرك معك؟"), AppTheme::TextRole::Heading);
     heading->setLogicalAlignment(Qt::AlignCenter);
     col->addWidget(heading);
-    kit::Label* body = kit::paragraph(QStringLiteral("بقيت ") + QString::number(left) +
-                                          QStringLiteral(" خطوات لمتجرك. أسألك وتجيبني في المحادثة، وأنا أُنجزها عنك — الشعار واللون والشحن والدفع."),
+    // "بقيت 1 خطوات" reads wrong: one and two take their own forms.
+    const QString steps = Fmt::count(left, QStringLiteral("خطوة واحدة"), QStringLiteral("خطوتان"), QStringLiteral("خطوات"),
+                                     QStringLiteral("خطوة"));
+    kit::Label* body = kit::paragraph(QStringLiteral("بقيت ") + steps +
+                                          QStringLiteral(" لمتجرك. أسألك وتجيبني في المحادثة، وأنا أُنجزها عنك — الشعار واللون والشحن والدفع."),
                                       AppTheme::TextRole::Label, AppTheme::Tone::Muted);
     body->setLogicalAlignment(Qt::AlignCenter);
     body->setObjectName(QStringLiteral("setupOfferText"));
