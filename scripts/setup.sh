@@ -20,7 +20,6 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   libxlsxwriter-dev
   libcurl4-openssl-dev libcurl4-doc
-  nginx
 )
 
 missing=()
