@@ -191,6 +191,30 @@ public:
 
 };
 
+// A drop-down or a spin box turns with the wheel only while it has the keyboard: one notch
+// over a closed drop-down the owner is scrolling past would change a stored choice. Without
+// the keyboard the wheel is left to the page around it, which scrolls. Nor does the wheel
+// give them the keyboard (Qt's wheel focus would make the next notch count).
+QWidget* takesWheel(QObject* o) {
+    if (auto* combo = qobject_cast<QComboBox*>(o)) return combo;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) return spin;
+    return nullptr;
+}
+
+// True when the wheel event was kept from a control without the keyboard.
+bool keepWheelFromUnfocused(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish) {
+        if (auto* w = takesWheel(watched); w && w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+        return false;
+    }
+    if (event->type() != QEvent::Wheel) return false;
+    QWidget* w = takesWheel(watched);
+    if (!w || w->hasFocus()) return false;
+    // Ignored and handled: Qt hands a wheel of the pointer on to the parent.
+    event->ignore();
+    return true;
+}
+
 // Drop-downs follow their items' width (see below).
 //
 // The style sheet's label of a right-to-left button puts the icon near the middle and the
@@ -201,6 +225,8 @@ class ButtonLabelFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // One filter for the whole application: every event passes through it.
+        if (keepWheelFromUnfocused(watched, event)) return true;
         if (event->type() == QEvent::Polish) {
             // A drop-down sized on its first showing, before its items arrive from the
             // server, would cut every label short: it follows its items instead.
@@ -263,36 +289,6 @@ private:
 };
 }  // namespace
 
-namespace {
-// A drop-down or a spin box turns with the wheel only while it has the keyboard: one notch
-// over a closed drop-down the owner is scrolling past would change a stored choice. Without
-// the keyboard the wheel is left to the page around it, which scrolls. Nor does the wheel
-// give them the keyboard (Qt's wheel focus would make the next notch count).
-class FocusedWheelFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish) {
-            if (auto* w = takesWheel(watched); w && w->focusPolicy() == Qt::WheelFocus)
-                w->setFocusPolicy(Qt::StrongFocus);
-            return false;
-        }
-        if (event->type() != QEvent::Wheel) return false;
-        QWidget* w = takesWheel(watched);
-        if (!w || w->hasFocus()) return false;
-        // Ignored and handled: Qt hands a wheel of the pointer on to the parent.
-        event->ignore();
-        return true;
-    }
-
-private:
-    static QWidget* takesWheel(QObject* o) {
-        if (auto* combo = qobject_cast<QComboBox*>(o)) return combo;
-        if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) return spin;
-        return nullptr;
-    }
-};
-}  // namespace
 
 QString styleSheet() {
     const QString p = css(primary), i = css(ink), m = css(muted), h = css(hint),
@@ -394,12 +390,6 @@ void applyTo(QApplication& app) {
     if (!app.findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
         auto* filter = new ButtonLabelFilter(&app);
         filter->setObjectName(filterName);
-        app.installEventFilter(filter);
-    }
-    const QString wheelName = QStringLiteral("focusedWheelFilter");
-    if (!app.findChild<QObject*>(wheelName, Qt::FindDirectChildrenOnly)) {
-        auto* filter = new FocusedWheelFilter(&app);
-        filter->setObjectName(wheelName);
         app.installEventFilter(filter);
     }
 }
