@@ -14,7 +14,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "bench_support.h"
 #include "core/api_client.h"
@@ -205,6 +207,180 @@ BENCHMARK(BM_SaleCommitFloor)
     ->ArgsProduct({{1000, 10000, 50000, 200000}, {0, 10000}})
     ->Iterations(500)
     ->Unit(benchmark::kMicrosecond);
+
+// ---- the sale beside its floor, in one run
+// On a machine that other work shares, figures taken a minute apart do not compare: the load
+// moves more than the change does. So the sale and its floor take turns in rounds (which goes
+// first alternates), each round gives one ratio, and the figure is the median of the rounds'
+// ratios with their least and greatest beside it, and the load average of the run.
+
+// The floor: the same transaction as a sale's (the queued row and three stock changes, each a
+// read and a write of the catalogue row) on a bare connection to the same file, with the same
+// journal and sync settings, and nothing else of the store around it.
+class FloorSale {
+public:
+    explicit FloorSale(const std::string& path)
+        : db_(path, SQLite::OPEN_READWRITE),
+          insert_(db_, "INSERT INTO queue(ref, type, created_at, error, payload, meta, owner) VALUES(?, 'sale', ?, NULL, ?, '{}', 'demo')"),
+          find_(db_, "SELECT pos, row FROM catalog WHERE variant_id=? ORDER BY pos LIMIT 1"),
+          update_(db_, "UPDATE catalog SET row=? WHERE pos=?") {
+        db_.setBusyTimeout(5000);  // the store's checkpoint may be under way on its own thread
+        db_.exec("PRAGMA journal_mode=WAL");
+        db_.exec("PRAGMA synchronous=FULL");
+        db_.exec("PRAGMA cache_size=-16384");
+    }
+    void checkpoint() { db_.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+    void run(int i, int rows) {
+        const std::string ref = offline_store::generateUuidV4().toStdString();
+        SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        insert_.reset();
+        insert_.bind(1, ref);
+        insert_.bind(2, PosService::soldAtNow().toStdString());
+        insert_.bind(3, Json{{"client_reference", ref}}.dump());
+        insert_.exec();
+        for (int k = 0; k < 3; ++k) {
+            find_.reset();
+            find_.bind(1, "v" + std::to_string((i * 31 + k * 977) % rows + 1));
+            if (!find_.executeStep()) continue;
+            const int64_t pos = find_.getColumn(0).getInt64();
+            Json row = Json::parse(find_.getColumn(1).getString());
+            find_.reset();
+            row["stock_quantity"] = formatters::asInt(row["stock_quantity"]) - 1;
+            update_.reset();
+            update_.bind(1, row.dump());
+            update_.bind(2, pos);
+            update_.exec();
+        }
+        tx.commit();
+    }
+
+private:
+    SQLite::Database db_;
+    SQLite::Statement insert_, find_, update_;
+};
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// args: catalogue rows, queued operations, and 0 for the commit alone (from the call to the
+// committed operation and stock) or 1 for the whole offline sale as the checkout calls it
+// (the refused connection to the store included).
+void BM_SaleBesideFloor(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int queued = static_cast<int>(state.range(1));
+    const bool whole = state.range(2) == 1;
+    constexpr int kRounds = 11;
+    constexpr int kPerRound = 40;
+    FreshPrefs prefs;
+    qputenv("KAVREL_API_ORIGIN", QByteArray::fromStdString(closedOrigin()));
+    fill(rows, queued);
+    std::vector<PosProduct> products;
+    for (int k = 0; k < 50; ++k) {
+        char code[16];
+        std::snprintf(code, sizeof code, "62%011d", (k * 3989) % rows + 1);
+        products.push_back(runToEnd(PosService::searchLocal(QString::fromLatin1(code))).at(0));
+    }
+    FloorSale floor(OfflineStore::databasePath().toStdString());
+    // The store folds its log into the main file a moment after a write, on its own thread;
+    // left alone, that fold would fall into whichever side runs next. Here it runs between
+    // the turns, untimed, for both sides alike (a sale does not wait for it either).
+    OfflineStore::setCheckpointDelay(-1);
+    const auto fold = [&] { floor.checkpoint(); };
+    const auto oneSale = [&](int i) {
+        if (whole) {
+            auto sold = runToEnd(PosService::sellSmart({.lines = threeLines(products, i), .method = QStringLiteral("cash"),
+                                                        .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = 5000,
+                                                        .subtotal = 3750, .tax = 0, .total = 3750}));
+            return sold.offline;
+        }
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"client_reference", op.ref.toStdString()}};
+        op.createdAt = PosService::soldAtNow();
+        std::vector<std::pair<QString, int64_t>> stock;
+        for (int k = 0; k < 3; ++k) stock.emplace_back(QStringLiteral("v%1").arg((i * 31 + k * 977) % rows + 1), -1);
+        return runToEnd(OfflineStore::enqueueWithStock(std::move(op), std::move(stock)));
+    };
+    // Wall time, where the disk's flush weighs most (and a disk shared with other work moves
+    // it most), and the CPU of the whole process (every thread: the database thread's too).
+    struct Spent {
+        double wallUs = 0, cpuUs = 0;
+    };
+    std::vector<double> ratios, cpuRatios, saleUs, floorUs, saleCpuUs, floorCpuUs;
+    int i = 0;
+    bool failed = false;
+    const auto processCpuUs = [] {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    const auto timed = [&](const auto& body) {
+        const double cpu0 = processCpuUs();
+        const auto from = std::chrono::steady_clock::now();
+        body();
+        const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - from).count();
+        return Spent{wall / kPerRound, (processCpuUs() - cpu0) / kPerRound};
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds && !failed; ++round) {
+            Spent sale, bare;
+            const auto sales = [&] {
+                sale = timed([&] {
+                    for (int k = 0; k < kPerRound; ++k) failed = !oneSale(i++) || failed;
+                });
+            };
+            const auto floors = [&] {
+                bare = timed([&] {
+                    for (int k = 0; k < kPerRound; ++k) floor.run(i++, rows);
+                });
+            };
+            if (round % 2 == 0) {
+                sales();
+                fold();
+                floors();
+            } else {
+                floors();
+                fold();
+                sales();
+            }
+            fold();
+            saleUs.push_back(sale.wallUs);
+            floorUs.push_back(bare.wallUs);
+            saleCpuUs.push_back(sale.cpuUs);
+            floorCpuUs.push_back(bare.cpuUs);
+            ratios.push_back(sale.wallUs / bare.wallUs);
+            cpuRatios.push_back(sale.cpuUs / bare.cpuUs);
+        }
+    }
+    if (failed) state.SkipWithError("a sale was not kept offline");
+    state.counters["ratio"] = medianOf(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio"] = medianOf(cpuRatios);
+    state.counters["cpu_ratio_min"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_ratio_max"] = *std::max_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["sale_us"] = medianOf(saleUs);
+    state.counters["floor_us"] = medianOf(floorUs);
+    state.counters["sale_cpu_us"] = medianOf(saleCpuUs);
+    state.counters["floor_cpu_us"] = medianOf(floorCpuUs);
+    state.counters["load_avg_1m"] = loadAverage();
+    OfflineStore::setCheckpointDelay(1000);
+    qunsetenv("KAVREL_API_ORIGIN");
+}
+BENCHMARK(BM_SaleBesideFloor)
+    ->ArgsProduct({{10000, 50000, 200000}, {0, 10000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanLookup(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));

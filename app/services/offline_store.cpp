@@ -1,6 +1,7 @@
 #include "services/offline_store.h"
 
 #include <QRandomGenerator>
+#include <cstring>
 
 #include "services/offline_store_internal.h"
 
@@ -109,17 +110,21 @@ QCoro::Task<> OfflineStore::clearAll(bool keepQueue) {
 
 namespace offline_store {
 QString generateUuidV4() {
+    // One read of the system's source for all sixteen bytes: each read is a system call.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
     quint8 b[16];
-    QRandomGenerator* rng = QRandomGenerator::system();
-    for (auto& byte : b) byte = static_cast<quint8>(rng->bounded(256));
+    std::memcpy(b, words, sizeof b);
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
-    QString out;
-    out.reserve(36);
+    static constexpr char kHex[] = "0123456789abcdef";
+    char text[36];
+    int at = 0;
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += QLatin1Char('-');
-        out += QStringLiteral("%1").arg(b[i], 2, 16, QLatin1Char('0'));
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
+        text[at++] = kHex[b[i] >> 4];
+        text[at++] = kHex[b[i] & 0x0F];
     }
-    return out;
+    return QString::fromLatin1(text, 36);
 }
 }  // namespace offline_store

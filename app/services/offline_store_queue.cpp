@@ -174,14 +174,23 @@ QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
 }
 
 QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
+    const QString ref = op.ref;
     try {
         (void)co_await ready();
         const QString store = current();
-        auto work = [op, stock = std::move(stock), store](Db& d) {
+        // The operation moves to the database thread whole; nothing of the cart is copied.
+        auto work = [op = std::move(op), stock = std::move(stock), store](Db& d) {
             SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
             insertOp(d, op, store);
-            stampOwner(d, store);
-            if (!stock.empty() && owned(d, store)) applyStock(d, stock);
+            // The owner stamp and the test of the catalogue's owner from one read: after the
+            // stamp a named store owns the data; with none the stamp stays as it was.
+            const auto owner = d.value(kOwner);
+            bool owns = !owner || *owner == store;
+            if (!store.isEmpty()) {
+                if (owner != store) d.setValue(kOwner, store);
+                owns = true;
+            }
+            if (!stock.empty() && owns) applyStock(d, stock);
             tx.commit();
             return true;
         };
@@ -191,7 +200,7 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
         ledgerAdd(store, 1);
         co_return true;
     } catch (const std::exception& e) {
-        DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(op.ref, QString::fromUtf8(e.what())));
+        DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(ref, QString::fromUtf8(e.what())));
     }
     co_return false;
 }

@@ -591,9 +591,9 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     const double discount = sale.discount, paid = sale.paid, subtotal = sale.subtotal, tax = sale.tax, total = sale.total;
     PosSaleOptions options = std::move(sale.options);
     checkFigures(lines, discount, paid, subtotal, tax, total, options);
-    const QString reference = options.clientReference.value_or(offline_store::generateUuidV4());
+    const QString reference = options.clientReference ? *options.clientReference : offline_store::generateUuidV4();
     const SaleFigures figures = figuresOf(method, paid, total, options);
-    const Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
+    Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
 
     bool offline = false;
     Json answer;
@@ -619,7 +619,7 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     PendingOp op;
     op.type = QStringLiteral("sale");
     op.ref = reference;
-    op.payload = body;
+    op.payload = std::move(body);
     op.createdAt = soldAtNow();
     op.meta = Json::object();
     op.meta["label"] = posStd(saleLabel(lines, paid, total, options));
@@ -635,7 +635,7 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     }
     op.meta["items"] = std::move(metaItems);
     // The operation and the lowered stock are kept together or not at all.
-    const bool kept = co_await OfflineStore::enqueueWithStock(op, std::move(stock));
+    const bool kept = co_await OfflineStore::enqueueWithStock(std::move(op), std::move(stock));
     if (!kept) throw OfflineSaveError();
 
     PosReceipt local;
