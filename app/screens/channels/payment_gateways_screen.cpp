@@ -61,6 +61,20 @@ void paymentGatewaysClear(QLayout* layout) {
     }
 }
 
+// Widgets placed in a layout that is already shown only show on the next turn of the event
+// loop. A layout pass in between sees the redrawn tile without its controls: the page grows
+// shorter than its view for that moment and its scroll goes back to the top. They show now.
+void showPlaced(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
+        } else if (QLayout* inner = item->layout()) {
+            showPlaced(inner);
+        }
+    }
+}
+
 // One gateway: its header row, and opened, how to link it, its credential inputs and its
 // actions. Its typed texts and choices live as long as the tile, across list refreshes.
 class GatewayTile : public CardFrame {
@@ -164,6 +178,10 @@ private:
                                               look.ink, look.fill));
         body_->setVisible(expanded_);
         if (expanded_) buildBody(name);
+        if (isVisible()) {
+            showPlaced(headRow_);
+            showPlaced(bodyCol_);
+        }
         // Busy, the pressed button is disabled: it takes the keyboard back once it is usable.
         if (!busy_ && !refocus_.isEmpty()) {
             kit::restoreFocus(this, refocus_);
