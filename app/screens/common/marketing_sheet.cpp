@@ -53,6 +53,7 @@ public:
             this, QStringLiteral("sparkle"), u("منشور جاهز للنشر"), QStringLiteral("marketing-post"),
             u("صورة منتجك الحقيقية في مشهد يرسمه الذكاء حولها، مع الاسم والسعر — جاهزة لحالة واتساب أو قصة إنستغرام."),
             AppTheme::space::sm, &scroll_);
+        scroll_->setObjectName(QStringLiteral("marketingPostScroll"));
         headline_ = field(col, QStringLiteral("postHeadline"), u("جملة على المنشور (اختياري)"), u("الافتراضي اسم المنتج"),
                           ai_tools_style::headlineMax);
         badge_ = field(col, QStringLiteral("postBadge"), u("شارة صغيرة (اختياري)"), u("مثل «جديد» أو «خصم ٢٠٪»"),

@@ -1,7 +1,6 @@
 #include "screens/common/restyle_sheet.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -29,6 +28,7 @@
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
 #include "widgets/shimmer.h"
+#include "widgets/veil.h"
 
 namespace photo_styles_sheet {
 
@@ -52,15 +52,9 @@ void clear(QLayout* layout) {
     }
 }
 
-void setOpacity(QWidget* w, double opacity) {
-    if (opacity >= 1.0) {
-        w->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(w);
-    effect->setOpacity(opacity);
-    w->setGraphicsEffect(effect);
-}
+// Faded over the sheet's own colour by a veil, not an opacity effect: the sheet scrolls and
+// slides in, and an effect inside either leaves fragments and painter warnings.
+void fade(QWidget* w, double opacity, double radius) { Veil::over(w, opacity, AppTheme::surface, radius); }
 
 // The backdrop of a simple style without a sample picture.
 class Swatch : public QWidget {
@@ -340,7 +334,7 @@ private:
             badge->setParent(tile);
             badge->move(AppTheme::space::xs, AppTheme::space::xs);
         }
-        if (several && !selected) setOpacity(tile, ai_tools_style::dimmedThumbOpacity);
+        if (several && !selected) fade(tile, ai_tools_style::dimmedThumbOpacity, ai_tools_style::boxRadius);
         QPointer<PhotoStylesSheet> self(this);
         tile->setOnTap([self, i] {
             if (!self || self->running_ || self->urls_.size() < 2 || self->index_ == i) return;
@@ -394,7 +388,7 @@ private:
         hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2);
         col->addWidget(hint);
         tile->setEnabled(enabled && !isRunning);
-        if (!enabled) setOpacity(tile, ai_tools_style::disabledTileOpacity);
+        if (!enabled) fade(tile, ai_tools_style::disabledTileOpacity, AppTheme::radiusCard);
         QPointer<PhotoStylesSheet> self(this);
         tile->setOnTap([self, style] {
             if (self) async::spawn(self->apply(style));
