@@ -51,17 +51,6 @@ StatusLook lookOf(GatewayStatus s) {
     return {pal::stoneFill, pal::stoneInk};
 }
 
-void paymentGatewaysClear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) paymentGatewaysClear(l);
-        delete item;
-    }
-}
-
 // Widgets placed in a layout that is already shown only show on the next turn of the event
 // loop. A layout pass in between sees the redrawn tile without its controls: the page grows
 // shorter than its view for that moment and its scroll goes back to the top. They show now.
@@ -164,8 +153,8 @@ private:
         if (const QString parked = kit::parkFocus(this, this); !parked.isEmpty()) refocus_ = parked;
         // Inputs survive the redraw: they are the tile's, only placed in the body.
         for (auto& [k, e] : ctrls_) e->setParent(this), e->hide();
-        paymentGatewaysClear(headRow_);
-        paymentGatewaysClear(bodyCol_);
+        kit::clearLayout(headRow_);
+        kit::clearLayout(bodyCol_);
         const QString name = textIn(descriptor_, "name");
         if (auto brand = brand_logo::brandFromKey(key_))
             headRow_->addWidget(new BrandLogo(*brand, channels_style::gatewayLogo));

@@ -16,6 +16,7 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "models/ai_tools_rules.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
@@ -39,18 +40,6 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 const QString kLoadError = QStringLiteral("تعذّر جلب الأنماط. حاول بعد قليل.");
 const QString kNoLuck = QStringLiteral("لم تنجح هذه المرة. جرّب نمطًا آخر.");
 const QString kFailed = QStringLiteral("تعذّر تحسين الصورة الآن. حاول بعد قليل.");
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
 
 // Faded over the sheet's own colour by a veil, not an opacity effect: the sheet scrolls and
 // slides in, and an effect inside either leaves fragments and painter warnings.
@@ -125,15 +114,13 @@ public:
 
     QCoro::Task<> load() {
         QPointer<PhotoStylesSheet> self(this);
-        try {
-            auto loading = PhotoStylesService::styles();
-            PhotoStylesCatalogue c = co_await std::move(loading);
-            if (!self) co_return;
-            catalogue_ = std::move(c);
-        } catch (...) {
-            if (!self) co_return;
-            loadError_ = kLoadError;
-        }
+        auto loading = PhotoStylesService::styles();
+        auto attempting = async::attempt(std::move(loading));
+        auto catalogue = co_await std::move(attempting);
+        if (!self) co_return;
+        // Whatever failed, the sheet says the one thing the owner can act on: try later.
+        if (catalogue) catalogue_ = std::move(*catalogue);
+        else loadError_ = kLoadError;
         rebuild();
     }
 
@@ -229,7 +216,7 @@ private:
     }
 
     void rebuild() {
-        clear(dynamic_);
+        kit::clearLayout(dynamic_);
         resultBox_ = nullptr;
         noteBox_ = nullptr;
         QPointer<PhotoStylesSheet> self(this);

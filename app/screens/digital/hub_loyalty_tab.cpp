@@ -140,13 +140,7 @@ private:
 
     void drawCustomer() {
         auto* col = static_cast<QVBoxLayout*>(customerHost_->layout());
-        while (QLayoutItem* item = col->takeAt(0)) {
-            if (item->widget()) {
-                item->widget()->hide();
-                item->widget()->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(col);
         adjustField_ = nullptr;
         reasonField_ = nullptr;
         QPointer<LoyaltyTab> self(this);
