@@ -85,13 +85,25 @@ QString isolateLatinRuns(const QString& line) {
                 break;
             }
         }
-        // A closing bracket or a percent sign right after the run belongs to it.
-        while (end < n && (line.at(end) == QLatin1Char(')') || line.at(end) == QLatin1Char('%'))
-               && line.mid(start, end - start).count(QLatin1Char('(')) > line.mid(start, end - start).count(QLatin1Char(')'))) {
+        // A percent sign right after a number belongs to it ("-30%"), and so does a closing
+        // bracket whose opening one is in the run ("(https://a.b/c)").
+        while (end < n) {
+            const QChar d = line.at(end);
+            const QStringView run = QStringView(line).mid(start, end - start);
+            const bool percent = d == QLatin1Char('%') && line.at(end - 1).isDigit();
+            const bool closing = d == QLatin1Char(')') && run.count(QLatin1Char('(')) > run.count(QLatin1Char(')'));
+            if (!percent && !closing) break;
             ++end;
         }
+        // An opening bracket whose closing one lies beyond the run encloses Arabic text too
+        // ("(300 ل.س)"): it stays in the line, where the pair is drawn mirrored around both.
+        QString island = line.mid(start, end - start);
+        while (island.startsWith(QLatin1Char('(')) && island.count(QLatin1Char('(')) > island.count(QLatin1Char(')'))) {
+            out += QLatin1Char('(');
+            island.remove(0, 1);
+        }
         out += kLri;
-        out += line.mid(start, end - start);
+        out += island;
         out += kPdi;
         i = end;
     }

@@ -3,6 +3,7 @@
 #include "ui/colour_alpha.h"
 #include "ui/button_label.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QResource>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QStyleFactory>
@@ -191,13 +193,15 @@ public:
 
 };
 
-// A drop-down or a spin box turns with the wheel only while it has the keyboard: one notch
-// over a closed drop-down the owner is scrolling past would change a stored choice. Without
-// the keyboard the wheel is left to the page around it, which scrolls. Nor does the wheel
-// give them the keyboard (Qt's wheel focus would make the next notch count).
+// A drop-down, a spin box or a slider turns with the wheel only while it has the keyboard:
+// one notch over a closed drop-down the owner is scrolling past would change a stored choice.
+// Without the keyboard the wheel is left to the page around it, which scrolls. Nor does the
+// wheel give them the keyboard (Qt's wheel focus would make the next notch count). Scroll
+// bars are sliders too, and keep the wheel: it is what they are for.
 QWidget* takesWheel(QObject* o) {
     if (auto* combo = qobject_cast<QComboBox*>(o)) return combo;
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) return spin;
+    if (auto* slider = qobject_cast<QAbstractSlider*>(o); slider && !qobject_cast<QScrollBar*>(o)) return slider;
     return nullptr;
 }
 

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "ai_tools/ai_tools_fixture.h"
 #include "core/async.h"
@@ -15,6 +18,8 @@
 #include "services/marketing_post_service.h"
 #include "services/photo_styles_service.h"
 #include "ui/kit/controls.h"
+#include "ui/app_sheet.h"
+#include "ui/overlay_route.h"
 
 namespace {
 
@@ -151,6 +156,92 @@ TEST_F(AiSheetsTest, MarketingPostIsMadeSharedAndTooFastIsSaidPlainly) {
     ASSERT_TRUE(until([&] { return labelText("postError") == MarketingPostService::kTooFast; }));
     EXPECT_NE(shown("postImage"), nullptr);  // the earlier picture stays
     EXPECT_TRUE(shown<QPushButton>("makePost")->isEnabled());
+}
+
+// A window short enough that both sheets scroll.
+class ShortAiSheetsTest : public AiSheetsTest {
+protected:
+    QSize windowSize() const override { return {900, 520}; }
+};
+
+// Collects the painter's warnings while it lives; every other message goes on as before.
+class PainterWarnings {
+public:
+    PainterWarnings() {
+        seen().clear();
+        previous() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& at, const QString& m) {
+            if (m.contains(QStringLiteral("Painter"))) seen().push_back(m);
+            else if (previous()) previous()(type, at, m);
+        });
+    }
+    ~PainterWarnings() { qInstallMessageHandler(previous()); }
+    PainterWarnings(const PainterWarnings&) = delete;
+    PainterWarnings& operator=(const PainterWarnings&) = delete;
+    static std::vector<QString>& seen() {
+        static std::vector<QString> messages;
+        return messages;
+    }
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
+
+// What the window shows as it was drawn into, step by step, rather than a fresh rendering:
+// pixels that a scroll copied along stay in it.
+QImage onScreen(QWidget* window) { return window->screen()->grabWindow(window->winId()).toImage(); }
+
+TEST_F(ShortAiSheetsTest, ScrollingEitherSheetLeavesItsEdgesCleanAndPaintsWithoutWarnings) {
+    const Pictured p = picturedProduct();
+    struct Sheet {
+        const char* name;
+        const char* scroll;
+        std::function<void()> open;
+    };
+    const Sheet sheets[] = {
+        {"photoStylesSheet", "photoStylesScroll", [&] { (void)openRestyle(p); }},
+        {"marketingPostSheet", "marketingPostScroll",
+         [&] {
+             auto run = [](QWidget* context, QString id) -> QCoro::Task<> {
+                 auto showing = marketing_post_sheet::showMarketingPostSheet(context, 120.0, true, id, 100.0);
+                 co_await std::move(showing);
+             };
+             async::spawn(run(root->currentPage(), p.id));
+             ASSERT_TRUE(until([&] { return shown("makePost") != nullptr; }));
+             click(shown("format_story"));  // the tall picture: the sheet scrolls
+             click(shown("makePost"));
+             ASSERT_TRUE(until([&] { return shown("postImage") != nullptr; }));
+         }},
+    };
+    const PainterWarnings warnings;
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.name);
+        s.open();
+        ASSERT_NE(shown(s.name), nullptr);
+        auto* scroll = shown<QScrollArea>(s.scroll);
+        ASSERT_NE(scroll, nullptr);
+        OverlayRoute* route = OverlayRoute::of(shown(s.name));
+        ASSERT_NE(route, nullptr);
+        harness::drainEvents(300);  // opened and at rest
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 100);
+        // Down in small steps, each drawn before the next, the way a wheel scrolls.
+        for (int at = 0; at <= scroll->verticalScrollBar()->maximum(); at += 23) {
+            scroll->verticalScrollBar()->setValue(at);
+            harness::drainEvents(15);
+        }
+        const QImage shot = onScreen(window.get());
+        const QRect panel = route->panelRect().translated(route->mapTo(window.get(), QPoint(0, 0)));
+        const QColor inside = shot.pixelColor(panel.right() - 3, panel.center().y());
+        int stains = 0;
+        for (int y = panel.top() + AppTheme::radiusSheet + 2; y < panel.bottom() - AppTheme::radiusSheet - 2; ++y)
+            if (shot.pixelColor(panel.right() - 3, y) != inside) ++stains;
+        EXPECT_EQ(stains, 0);
+        app_sheet::close(shown(s.name), QVariant());
+        ASSERT_TRUE(until([&] { return shown(s.name) == nullptr; }));
+    }
+    EXPECT_TRUE(PainterWarnings::seen().empty()) << PainterWarnings::seen().front().toStdString();
 }
 
 TEST_F(AiSheetsTest, WriterSendsJsonWithoutAPictureAndAFormOtherwise) {

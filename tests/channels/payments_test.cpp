@@ -206,6 +206,7 @@ TEST_F(ShortGatewaysTest, PausingALowerGatewayKeepsThePageInPlace) {
     ASSERT_NE(toggle, nullptr);
     auto* scroll = find("paymentGatewaysScreen")->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
     ASSERT_NE(scroll, nullptr);
+    harness::drainEvents(20);  // the opened tiles laid out, so the page knows its length
     scroll->ensureWidgetVisible(toggle, 0, 80);
     harness::drainEvents(20);
     const int before = scroll->verticalScrollBar()->value();
@@ -218,6 +219,43 @@ TEST_F(ShortGatewaysTest, PausingALowerGatewayKeepsThePageInPlace) {
     // The keyboard stays with the redrawn button.
     ASSERT_TRUE(until([&] { return QApplication::focusWidget() == in<QPushButton>(key.c_str(), "gatewayToggle"); }, 2000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+}
+
+// The one open tile is most of the page: while it redraws, its old controls are gone before
+// the new ones show, and a page that shrank for that moment would lose its place at the end.
+TEST_F(ShortGatewaysTest, PauseAndSaveAtTheEndOfTheOnlyOpenTileKeepThePageInPlace) {
+    open<PaymentGatewaysScreen>();
+    expand("stripe");
+    auto* scroll = find("paymentGatewaysScreen")->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    struct Press {
+        const char* button;
+        std::function<bool()> done;
+    };
+    const QString was = status("stripe");
+    const Press presses[] = {
+        {"gatewayToggle", [&] { return status("stripe") != was; }},
+        {"gatewaySave", [&] { return !message("stripe").isEmpty(); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.button);
+        // The tile's buttons at the bottom of the view, the page scrolled as far as it goes.
+        harness::drainEvents(20);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        harness::drainEvents(20);
+        const int before = scroll->verticalScrollBar()->value();
+        ASSERT_GT(before, 60);
+        auto* button = in<QPushButton>("stripe", p.button);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(until(p.done));
+        ASSERT_TRUE(until([&] {
+            auto* again = in<QPushButton>("stripe", p.button);
+            return again && again->isEnabled();
+        }));
+        harness::drainEvents(30);
+        EXPECT_LE(std::abs(scroll->verticalScrollBar()->value() - before), 2);
+    }
 }
 
 TEST_F(GatewaysTest, SwitchOffUnlinkAndAFailingUnlink) {

@@ -15,6 +15,7 @@
 #include "support/screen_test.h"
 #include "support/harness.h"
 #include "ui/kit/page.h"
+#include "ui/overlay_route.h"
 
 namespace {
 
@@ -85,6 +86,17 @@ TEST_F(DesignEditorTest, HomeSectionsAreAddedEditedReorderedHiddenAndDeleted) {
     EXPECT_EQ(sheet->findChild<QWidget*>("addType_hero"), nullptr);
     EXPECT_NE(sheet->findChild<QWidget*>("addType_categories"), nullptr);
     EXPECT_NE(sheet->findChild<QWidget*>("addType_products"), nullptr);
+    // Every card lies whole inside the sheet, with room on both sides.
+    harness::drainEvents(50);
+    OverlayRoute* route = OverlayRoute::of(sheet);
+    ASSERT_NE(route, nullptr);
+    const QRect panel = route->panelRect();
+    for (QWidget* card : sheet->findChildren<QWidget*>()) {
+        if (!card->objectName().startsWith(QStringLiteral("addType_"))) continue;
+        const QRect at(card->mapTo(route, QPoint(0, 0)), card->size());
+        EXPECT_GE(at.left() - panel.left(), AppTheme::space::sm) << card->objectName().toStdString();
+        EXPECT_GE(panel.right() - at.right(), AppTheme::space::sm) << card->objectName().toStdString();
+    }
     click(sheet->findChild<QWidget*>("addType_gallery"));
     // The new gallery opens its fields editor at once; "تم" brings its data back.
     ASSERT_TRUE(until([&] { return shown("sectionFieldsScreen") != nullptr; }));

@@ -61,6 +61,27 @@ TEST_F(DigitalHubTest, TabsFollowTheStoreType) {
     EXPECT_EQ(count("GET", "/dashboard/payments/auto-confirm"), 1u);
 }
 
+// A tab fills the hub's height; its failure still reads as one line with its retry under it.
+TEST_F(DigitalHubTest, AFailedTabShowsItsRetryRightUnderTheMessage) {
+    answer("GET", "/dashboard/digital/overview", {{"message", u("الخدمة متوقفة").toStdString()}}, 503);
+    openHub("digital");
+    ASSERT_TRUE(until([&] { return shown("deliveriesTabError") != nullptr; }));
+    harness::drainEvents(50);
+    QWidget* error = shown("deliveriesTabError");
+    auto* message = error->findChild<QLabel*>(QStringLiteral("errorMessage"));
+    auto* retry = error->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_TRUE(message && retry);
+    EXPECT_EQ(message->text(), u("الخدمة متوقفة"));
+    EXPECT_GT(error->height(), 300);  // the room a gap could open in
+    const int messageEnds = message->mapTo(error, QPoint(0, message->height())).y();
+    const int textEnds = messageEnds - (message->height() - message->heightForWidth(message->width())) / 2;
+    EXPECT_LE(retry->mapTo(error, QPoint(0, 0)).y() - textEnds, AppTheme::space::md);
+
+    answer("GET", "/dashboard/digital/overview", {{"data", Json::object()}});
+    click(retry);
+    ASSERT_TRUE(until([&] { return shown("deliveriesTabError") == nullptr; }));
+}
+
 TEST_F(DigitalHubTest, DeliveriesShowFiguresQueueAndStockAndReloadAfterTheOrder) {
     const Json orders = harness::runTask(ApiClient::get(QStringLiteral("/dashboard/orders")));
     const std::string orderId = orders.at("data").at(0).at("id").dump();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTextLayout>
 
@@ -29,6 +30,13 @@ TEST(BidiText, LatinRunsBecomeIslandsWithTheirSigns) {
          L + QStringLiteral("#ORD-1045") + P + QStringLiteral(" — سامر — ") + L + QStringLiteral("ID") + P
              + QStringLiteral(" اللاعب: ") + L + QStringLiteral("5188204471") + P},
         {QStringLiteral("(https://shop.example/hook)"), L + QStringLiteral("(https://shop.example/hook)") + P},
+        // A sign and a percent stay with their number; brackets stay with it when they hold
+        // only it, and in the line when they hold Arabic text too.
+        {QStringLiteral("خصم -30% اليوم"), QStringLiteral("خصم ") + L + QStringLiteral("-30%") + P + QStringLiteral(" اليوم")},
+        {QStringLiteral("خصم 30%"), QStringLiteral("خصم ") + L + QStringLiteral("30%") + P},
+        {QStringLiteral("المجموع (300)"), QStringLiteral("المجموع ") + L + QStringLiteral("(300)") + P},
+        {QStringLiteral("السعر (300 دولار)"), QStringLiteral("السعر (") + L + QStringLiteral("300") + P + QStringLiteral(" دولار)")},
+        {QStringLiteral("الفرق (-3 قطع)"), QStringLiteral("الفرق (") + L + QStringLiteral("-3") + P + QStringLiteral(" قطع)")},
         // Arabic only, and islands the line already had, are left alone.
         {QStringLiteral("لا شيء هنا"), QStringLiteral("لا شيء هنا")},
         {QStringLiteral("رقم ") + L + QStringLiteral("+963 933") + P, QStringLiteral("رقم ") + L + QStringLiteral("+963 933") + P},
@@ -44,12 +52,14 @@ TEST(BidiText, IslandIsTrimmedAndFreeOfOldMarks) {
     EXPECT_EQ(bidi_text::plain(bidi_text::isolateLatinRuns(QStringLiteral("JE-00001 · قيد"))), QStringLiteral("JE-00001 · قيد"));
 }
 
-// What the reader sees (x is read one character into a run: at a change of direction the
-// cursor's place is ambiguous): in a line that starts with a code, the code must stay at the right
-// (the start of an Arabic line) and read left to right; a date after Arabic text reads
-// 2026-12-17, not 17-12-2026.
+// What the reader sees, drawn in a right-to-left paragraph: each case names pairs of
+// characters (their first place in the line) of which the first is drawn left of the second.
+// A line that starts with a code keeps the code at the right, read left to right; a date after
+// Arabic text reads 2026-12-17, not 17-12-2026; a sign and a percent sit beside their number,
+// and brackets around a number and Arabic words hold both.
 TEST(BidiText, DrawnOrderOfMixedLines) {
-    const auto xOf = [](const QString& text, qsizetype pos) {
+    const auto centreOf = [](const QString& text, QChar c) {
+        const qsizetype at = text.indexOf(c);
         QTextLayout layout(text, QGuiApplication::font());
         QTextOption option;
         option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -58,23 +68,28 @@ TEST(BidiText, DrawnOrderOfMixedLines) {
         QTextLine line = layout.createLine();
         line.setLineWidth(2000);
         layout.endLayout();
-        return line.cursorToX(static_cast<int>(pos));
+        const QList<QGlyphRun> runs = line.glyphRuns(int(at), 1);
+        return runs.isEmpty() ? -1.0 : runs.front().boundingRect().center().x();
     };
-    {
-        const QString raw = QStringLiteral("JE-00001 · قيد");
-        const QString shown = bidi_text::isolateLatinRuns(raw);
-        EXPECT_FALSE(raw.isRightToLeft());  // the fault: the line is taken for a Latin one
-        EXPECT_TRUE(shown.isRightToLeft());
-        const qsizetype j = shown.indexOf(QLatin1Char('J'));
-        const qsizetype arabic = shown.indexOf(QChar(0x0642));
-        EXPECT_GT(xOf(shown, j + 1), xOf(shown, arabic + 1));  // code right of the Arabic
-        EXPECT_LT(xOf(shown, j + 1), xOf(shown, j + 7));       // and read left to right
-    }
-    {
-        const QString shown = bidi_text::isolateLatinRuns(QStringLiteral("كما في تاريخ 2026-12-17"));
-        const qsizetype year = shown.indexOf(QStringLiteral("2026"));
-        const qsizetype day = shown.indexOf(QStringLiteral("17"), year + 4);
-        EXPECT_LT(xOf(shown, year + 1), xOf(shown, day + 1));  // the year on the left of the day
+    const struct {
+        QString raw;
+        std::vector<std::pair<QChar, QChar>> leftOf;
+    } cases[] = {
+        {QStringLiteral("JE-00001 · قيد"), {{QChar(0x0642), 'J'}, {'J', '1'}}},
+        {QStringLiteral("كما في تاريخ 2026-12-17"), {{'2', '7'}}},
+        {QStringLiteral("خصم -30% اليوم"), {{'-', '3'}, {'0', '%'}, {'%', QChar(0x062E)}, {QChar(0x064A), '-'}}},
+        {QStringLiteral("السعر (300 دولار)"), {{'3', '('}, {')', QChar(0x0648)}, {QChar(0x0648), '3'}}},
+    };
+    EXPECT_FALSE(QStringLiteral("JE-00001 · قيد").isRightToLeft());  // the fault: taken for a Latin line
+    for (const auto& c : cases) {
+        const QString shown = bidi_text::isolateLatinRuns(c.raw);
+        EXPECT_TRUE(shown.isRightToLeft()) << c.raw.toStdString();
+        for (const auto& [left, right] : c.leftOf) {
+            const double a = centreOf(shown, left), b = centreOf(shown, right);
+            EXPECT_GE(a, 0.0);
+            EXPECT_LT(a, b) << c.raw.toStdString() << ": " << QString(left).toStdString() << " left of "
+                            << QString(right).toStdString();
+        }
     }
 }
 

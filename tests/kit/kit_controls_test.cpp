@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 
@@ -23,17 +24,18 @@ using shell_test::ShellTest;
 
 class KitControlsTest : public ShellTest {};
 
-// Whatever a wheel can change: a drop-down's choice, a spin box's figure.
+// Whatever a wheel can change: a drop-down's choice, a spin box's figure, a slider's place.
 QString valueOf(QWidget* w) {
     if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex()) + c->currentText();
     if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text();
+    if (auto* s = qobject_cast<QSlider*>(w)) return QString::number(s->value());
     return {};
 }
 
-// A long page of drop-downs and spin boxes between paragraphs: the owner scrolls it with the
-// wheel, the pointer passing over every one of them. None changes; the page scrolls. Only the
-// one that has the keyboard turns with the wheel, and then the page stays.
-TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownAndSpinBoxWithoutTheKeyboard) {
+// A long page of drop-downs, spin boxes and sliders between paragraphs: the owner scrolls it
+// with the wheel, the pointer passing over every one of them. None changes; the page scrolls.
+// Only the one that has the keyboard turns with the wheel, and then the page stays.
+TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderWithoutTheKeyboard) {
     resizeWindow(1366, 500);
     auto* page = show(new kit::Page(QStringLiteral("صفحة طويلة")));
     auto filler = [&] {
@@ -66,6 +68,12 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownAndSpinBoxWithout
     money->setRange(0, 1000);
     money->setValue(12.5);
     page->column()->addWidget(money);
+    filler();
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QStringLiteral("slider"));
+    slider->setRange(0, 100);
+    slider->setValue(40);
+    page->column()->addWidget(slider);
     for (int i = 0; i < 6; ++i) filler();
 
     auto* scroll = findIn<QScrollArea>(page, QStringLiteral("pageScroll"));
@@ -76,7 +84,8 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownAndSpinBoxWithout
     QList<QWidget*> turnable;
     for (QComboBox* c : page->findChildren<QComboBox*>()) turnable << c;
     for (QAbstractSpinBox* s : page->findChildren<QAbstractSpinBox*>()) turnable << s;
-    ASSERT_EQ(turnable.size(), 6);
+    for (QSlider* s : page->findChildren<QSlider*>()) turnable << s;
+    ASSERT_EQ(turnable.size(), 7);
     for (QWidget* w : turnable) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
@@ -96,7 +105,7 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownAndSpinBoxWithout
 
     // With the keyboard the field turns, and the page stays where it is.
     for (QWidget* w : {static_cast<QWidget*>(page->findChild<QComboBox*>(QStringLiteral("combo0"))),
-                       static_cast<QWidget*>(spin)}) {
+                       static_cast<QWidget*>(spin), static_cast<QWidget*>(slider)}) {
         SCOPED_TRACE(w->objectName().toStdString());
         scroll->ensureWidgetVisible(w, 0, 100);
         w->setFocus();

@@ -189,13 +189,7 @@ struct DomainScreen::Impl {
     void render() {
         claim->setParent(q);
         claim->hide();
-        while (QLayoutItem* item = cards->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(cards);
         if (!state) return;
         cards->addWidget(statusCard());
         cards->addWidget(claimCard());

@@ -20,6 +20,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "widgets/brand_logo.h"
@@ -50,14 +51,17 @@ StatusLook lookOf(GatewayStatus s) {
     return {pal::stoneFill, pal::stoneInk};
 }
 
-void paymentGatewaysClear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
+// Widgets placed in a layout that is already shown only show on the next turn of the event
+// loop. A layout pass in between sees the redrawn tile without its controls: the page grows
+// shorter than its view for that moment and its scroll goes back to the top. They show now.
+void showPlaced(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
+        } else if (QLayout* inner = item->layout()) {
+            showPlaced(inner);
         }
-        if (QLayout* l = item->layout()) paymentGatewaysClear(l);
-        delete item;
     }
 }
 
@@ -97,6 +101,14 @@ public:
         bodyCol_->setContentsMargins(0, 0, 0, space::sm);
         bodyCol_->setSpacing(space::sm);
         col->addWidget(body_);
+        // Save, pause and unlink: one at a time. The pressed button takes the keyboard back
+        // once the lock lets it go.
+        actions_ = new kit::SubmitGroup(this);
+        QObject::connect(actions_, &kit::SubmitGroup::runningChanged, this, [this](bool running) {
+            if (running || refocus_.isEmpty()) return;
+            kit::restoreFocus(this, refocus_);
+            refocus_.clear();
+        });
         setDescriptor(std::move(descriptor));
     }
 
@@ -141,8 +153,8 @@ private:
         if (const QString parked = kit::parkFocus(this, this); !parked.isEmpty()) refocus_ = parked;
         // Inputs survive the redraw: they are the tile's, only placed in the body.
         for (auto& [k, e] : ctrls_) e->setParent(this), e->hide();
-        paymentGatewaysClear(headRow_);
-        paymentGatewaysClear(bodyCol_);
+        kit::clearLayout(headRow_);
+        kit::clearLayout(bodyCol_);
         const QString name = textIn(descriptor_, "name");
         if (auto brand = brand_logo::brandFromKey(key_))
             headRow_->addWidget(new BrandLogo(*brand, channels_style::gatewayLogo));
@@ -164,8 +176,12 @@ private:
                                               look.ink, look.fill));
         body_->setVisible(expanded_);
         if (expanded_) buildBody(name);
+        if (isVisible()) {
+            showPlaced(headRow_);
+            showPlaced(bodyCol_);
+        }
         // Busy, the pressed button is disabled: it takes the keyboard back once it is usable.
-        if (!busy_ && !refocus_.isEmpty()) {
+        if (!actions_->isRunning() && !refocus_.isEmpty()) {
             kit::restoreFocus(this, refocus_);
             refocus_.clear();
         }
@@ -253,11 +269,11 @@ private:
         auto* flow = new FlowLayout(space::sm, buttons);
         auto* save = new kit::BusyButton(u("احفظ واختبر"), QStringLiteral("gatewaySave"));
         save->setIcon(app_icon::icon(QStringLiteral("lock_closed"), AppTheme::onPrimary, AppTheme::size::iconSm));
-        save->setBusy(busy_);
-        save->setEnabled(!busy_);
         QPointer<GatewayTile> self(this);
-        QObject::connect(save, &QPushButton::clicked, this, [self] {
-            if (self && !self->busy_) async::spawn(self->save());
+        lockOnPress(save, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto saving = self->save();
+            co_await std::move(saving);
         });
         flow->addWidget(save);
         if (hasAccount() && lastError.is_null()) {
@@ -265,9 +281,10 @@ private:
             auto* toggle = new QPushButton(enabled ? u("أوقفها") : u("فعّلها"));
             toggle->setObjectName(QStringLiteral("gatewayToggle"));
             toggle->setProperty("kind", QStringLiteral("card"));
-            toggle->setEnabled(!busy_);
-            QObject::connect(toggle, &QPushButton::clicked, this, [self, enabled] {
-                if (self && !self->busy_) async::spawn(self->toggle(!enabled));
+            lockOnPress(toggle, [self, enabled]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto switching = self->toggle(!enabled);
+                co_await std::move(switching);
             });
             flow->addWidget(toggle);
         }
@@ -276,18 +293,23 @@ private:
             remove->setObjectName(QStringLiteral("gatewayUnlink"));
             remove->setProperty("kind", QStringLiteral("dangerOutline"));
             remove->setIcon(app_icon::icon(QStringLiteral("delete"), pal::red, AppTheme::size::iconSm));
-            remove->setEnabled(!busy_);
-            QObject::connect(remove, &QPushButton::clicked, this, [self] {
-                if (self && !self->busy_) async::spawn(self->remove());
+            lockOnPress(remove, [self]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto removing = self->remove();
+                co_await std::move(removing);
             });
             flow->addWidget(remove);
         }
         bodyCol_->addWidget(buttons);
     }
 
-    void setBusy(bool on) {
-        busy_ = on;
-        render();
+    // The pressed button is locked (disabled) for its action; first its keyboard focus goes to
+    // the tile, or Qt would hand it to the next control and the page would scroll to that.
+    void lockOnPress(QPushButton* button, kit::SubmitWork work) {
+        QObject::connect(button, &QPushButton::clicked, this, [this] {
+            if (const QString parked = kit::parkFocus(this, this); !parked.isEmpty()) refocus_ = parked;
+        });
+        actions_->submit(button, std::move(work));
     }
 
     std::map<QString, QString> typed() const {
@@ -299,7 +321,7 @@ private:
     QCoro::Task<> save() {
         QPointer<GatewayTile> self(this);
         message_.reset();
-        setBusy(true);
+        render();
         // Fields never shown yet are made now, so an untouched one sends its stored value.
         for (const Json& f : gateway_rules::fields(descriptor_))
             if (!json::field(f, "options").is_object()) (void)ctrl(f);
@@ -338,12 +360,11 @@ private:
                         }
             }
         }
-        setBusy(false);
+        render();
     }
 
     QCoro::Task<> toggle(bool enabled) {
         QPointer<GatewayTile> self(this);
-        setBusy(true);
         const QString key = key_;
         auto call = PaymentGatewaysService::setEnabled(key, enabled);
         auto switching = async::attempt(std::move(call));
@@ -355,7 +376,7 @@ private:
             success_ = false;
             message_ = answer.error();
         }
-        setBusy(false);
+        render();
     }
 
     QCoro::Task<> remove() {
@@ -369,7 +390,6 @@ private:
         auto asking = app_sheet::showAppDialog(this, dialog);
         const app_sheet::Result sure = co_await std::move(asking);
         if (!self || !sure || !sure->toBool()) co_return;
-        setBusy(true);
         const QString key = key_;
         auto call = PaymentGatewaysService::unlink(key);
         auto unlinking = async::attempt(std::move(call));
@@ -383,7 +403,7 @@ private:
             success_ = false;
             message_ = answer.error();
         }
-        setBusy(false);
+        render();
     }
 
     QString key_;
@@ -398,7 +418,7 @@ private:
     std::map<QString, QString> chosen_;
     bool expanded_ = false;
     QString refocus_;  // the control that had the keyboard before a redraw
-    bool busy_ = false;
+    kit::SubmitGroup* actions_ = nullptr;
     bool success_ = false;
     std::optional<QString> message_;
 };

@@ -144,9 +144,13 @@ QVBoxLayout* sheetFrame(QWidget* sheet, const QString& icon, const QString& titl
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // The sheet's rounded panel shows through. An opaque view would also be scrolled by
+    // copying its pixels, and with them the scrim in the panel's cut-off corners.
+    area->viewport()->setAutoFillBackground(false);
     outer->addWidget(area);
     auto* body = new QWidget;
     area->setWidget(body);
+    body->setAutoFillBackground(false);  // set after setWidget, which turns it on
     auto* col = new QVBoxLayout(body);
     const int pad = AppTheme::space::lg;
     col->setContentsMargins(pad, pad, pad, pad);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "platform/platform.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
@@ -53,6 +54,7 @@ public:
             this, QStringLiteral("sparkle"), u("منشور جاهز للنشر"), QStringLiteral("marketing-post"),
             u("صورة منتجك الحقيقية في مشهد يرسمه الذكاء حولها، مع الاسم والسعر — جاهزة لحالة واتساب أو قصة إنستغرام."),
             AppTheme::space::sm, &scroll_);
+        scroll_->setObjectName(QStringLiteral("marketingPostScroll"));
         headline_ = field(col, QStringLiteral("postHeadline"), u("جملة على المنشور (اختياري)"), u("الافتراضي اسم المنتج"),
                           ai_tools_style::headlineMax);
         badge_ = field(col, QStringLiteral("postBadge"), u("شارة صغيرة (اختياري)"), u("مثل «جديد» أو «خصم ٢٠٪»"),
@@ -150,23 +152,18 @@ public:
         const QString badge = badge_->text();
         const QString format = format_;
         const QString headline = headline_->text();
-        std::optional<QString> failure;
-        PostResult made;
-        try {
-            auto creating = MarketingPostService::create(id, badge, format, headline, was);
-            made = co_await std::move(creating);
-        } catch (const PostFailure& e) {
-            failure = e.message;
-        } catch (...) {
-            failure = u("تعذّر إنشاء المنشور. حاول مرة أخرى.");
-        }
+        auto creating = MarketingPostService::create(id, badge, format, headline, was);
+        auto attempting = async::attempt(std::move(creating));
+        auto made = co_await std::move(attempting);
         if (!self) co_return;
         busy_ = false;
-        if (failure) {
-            errorText_ = failure;
-        } else {
-            imageUrl_ = made.url;
+        if (made) {
+            imageUrl_ = made->url;
             showImage();
+        } else {
+            // The service's own failures say what went wrong; anything else, to try again.
+            const std::optional<PostFailure> said = made.failure().as<PostFailure>();
+            errorText_ = said ? said->message : u("تعذّر إنشاء المنشور. حاول مرة أخرى.");
         }
         refresh();
     }
@@ -179,10 +176,7 @@ public:
 
 private:
     void showImage() {
-        while (QLayoutItem* item = imageLayout_->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        kit::clearLayout(imageLayout_);
         FadeImageOptions o;
         o.height = previewHeight();
         o.fit = ImageFit::Contain;

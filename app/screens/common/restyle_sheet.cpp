@@ -1,7 +1,6 @@
 #include "screens/common/restyle_sheet.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -17,6 +16,7 @@
 
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "models/ai_tools_rules.h"
 #include "screens/common/ai_tools_parts.h"
 #include "screens/common/ai_tools_style.h"
@@ -29,6 +29,7 @@
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
 #include "widgets/shimmer.h"
+#include "widgets/veil.h"
 
 namespace photo_styles_sheet {
 
@@ -40,27 +41,9 @@ const QString kLoadError = QStringLiteral("تعذّر جلب الأنماط. ح�
 const QString kNoLuck = QStringLiteral("لم تنجح هذه المرة. جرّب نمطًا آخر.");
 const QString kFailed = QStringLiteral("تعذّر تحسين الصورة الآن. حاول بعد قليل.");
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
-
-void setOpacity(QWidget* w, double opacity) {
-    if (opacity >= 1.0) {
-        w->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(w);
-    effect->setOpacity(opacity);
-    w->setGraphicsEffect(effect);
-}
+// Faded over the sheet's own colour by a veil, not an opacity effect: the sheet scrolls and
+// slides in, and an effect inside either leaves fragments and painter warnings.
+void fade(QWidget* w, double opacity, double radius) { Veil::over(w, opacity, AppTheme::surface, radius); }
 
 // The backdrop of a simple style without a sample picture.
 class Swatch : public QWidget {
@@ -131,15 +114,13 @@ public:
 
     QCoro::Task<> load() {
         QPointer<PhotoStylesSheet> self(this);
-        try {
-            auto loading = PhotoStylesService::styles();
-            PhotoStylesCatalogue c = co_await std::move(loading);
-            if (!self) co_return;
-            catalogue_ = std::move(c);
-        } catch (...) {
-            if (!self) co_return;
-            loadError_ = kLoadError;
-        }
+        auto loading = PhotoStylesService::styles();
+        auto attempting = async::attempt(std::move(loading));
+        auto catalogue = co_await std::move(attempting);
+        if (!self) co_return;
+        // Whatever failed, the sheet says the one thing the owner can act on: try later.
+        if (catalogue) catalogue_ = std::move(*catalogue);
+        else loadError_ = kLoadError;
         rebuild();
     }
 
@@ -235,7 +216,7 @@ private:
     }
 
     void rebuild() {
-        clear(dynamic_);
+        kit::clearLayout(dynamic_);
         resultBox_ = nullptr;
         noteBox_ = nullptr;
         QPointer<PhotoStylesSheet> self(this);
@@ -340,7 +321,7 @@ private:
             badge->setParent(tile);
             badge->move(AppTheme::space::xs, AppTheme::space::xs);
         }
-        if (several && !selected) setOpacity(tile, ai_tools_style::dimmedThumbOpacity);
+        if (several && !selected) fade(tile, ai_tools_style::dimmedThumbOpacity, ai_tools_style::boxRadius);
         QPointer<PhotoStylesSheet> self(this);
         tile->setOnTap([self, i] {
             if (!self || self->running_ || self->urls_.size() < 2 || self->index_ == i) return;
@@ -394,7 +375,7 @@ private:
         hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2);
         col->addWidget(hint);
         tile->setEnabled(enabled && !isRunning);
-        if (!enabled) setOpacity(tile, ai_tools_style::disabledTileOpacity);
+        if (!enabled) fade(tile, ai_tools_style::disabledTileOpacity, AppTheme::radiusCard);
         QPointer<PhotoStylesSheet> self(this);
         tile->setOnTap([self, style] {
             if (self) async::spawn(self->apply(style));

@@ -52,13 +52,7 @@ struct VarnuCard::Impl {
             Impl* me = this;
             tile->setOnChanged([me](bool value) { me->set(value); });
         }
-        while (QLayoutItem* item = lines->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(lines);
         const int64_t live = static_cast<int64_t>(std::trunc(formatters::asDouble(json::field(*data, "live_count"))));
         if (blocked) {
             auto* l = kit::paragraph(QStringLiteral("المنصّة أوقفت النشر لمتجرك."), TextRole::Meta, Tone::Muted);

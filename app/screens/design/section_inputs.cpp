@@ -686,17 +686,8 @@ public:
     }
 
 private:
-    static void clear(QVBoxLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
     void render() {
-        clear(rows_);
+        kit::clearLayout(rows_);
         for (int i = 0; i < ids_.size(); ++i) {
             const QString id = ids_[i];
             const auto known = known_.find(id);
@@ -740,7 +731,7 @@ private:
         search_->setVisible(room);
         busy_->setVisible(room && searching_);
         limitText_->setVisible(!room);
-        clear(results_);
+        kit::clearLayout(results_);
         if (!room) return;
         for (const section_rules::PickedRow& r : results_data_) {
             auto* card = new kit::TapCard;

@@ -531,8 +531,13 @@ struct StoreDesignScreen::Impl {
         QPointer<StoreDesignScreen> self(q);
         auto* menu = new SheetMenu;
         menu->setObjectName(QStringLiteral("addSectionSheet"));
+        // The menu's rows run edge to edge; the title and the cards keep the sheet's margin.
+        auto* body = new QWidget;
+        auto* col = new QVBoxLayout(body);
+        col->setContentsMargins(space::lg, 0, space::lg, 0);
+        col->setSpacing(space::sm);
         auto* title = kit::label(u("اختر قسماً لإضافته"), TextRole::Heading);
-        menu->addWidget(title);
+        col->addWidget(title);
         for (const StoreSectionDef* def : section_rules::addable(sections)) {
             auto* card = new kit::TapCard;
             card->setObjectName(QStringLiteral("addType_") + QString::fromUtf8(def->type));
@@ -547,8 +552,9 @@ struct StoreDesignScreen::Impl {
             row->addLayout(texts, 1);
             const QString type = QString::fromUtf8(def->type);
             QObject::connect(card, &kit::TapCard::tapped, card, [card, type] { app_sheet::closeWith(card, type); });
-            menu->addWidget(card);
+            col->addWidget(card);
         }
+        menu->addWidget(body);
         auto showing = app_sheet::showAppSheet<QString>(q, menu);
         const std::optional<QString> type = co_await std::move(showing);
         if (!self || !type) co_return;

@@ -22,6 +22,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
+#include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
@@ -68,8 +69,8 @@ struct DigitalProductScreen::Impl {
     digital_setup::SetupForm form;
     QString codesText;
     QString codeTarget = QStringLiteral("shared");
-    bool busy = false;
-    std::vector<QPointer<QWidget>> lockedWhileBusy;
+    // Save, back-order, codes, uploads and deletions: one runs at a time.
+    kit::SubmitGroup* actions = nullptr;
     QPointer<kit::BusyButton> saveButton;
 
     QString savedKind() const { return setup ? setup->kind().value_or(QString()) : QString(); }
@@ -109,34 +110,25 @@ struct DigitalProductScreen::Impl {
         draw();
     }
 
-    void setBusy(bool on) {
-        busy = on;
-        for (const QPointer<QWidget>& w : lockedWhileBusy)
-            if (w) w->setEnabled(!on);
-        if (saveButton) saveButton->setBusy(on);
-    }
+    bool busy() const { return actions->isRunning(); }
 
-    QWidget* locked(QWidget* w) {
-        lockedWhileBusy.emplace_back(w);
-        w->setEnabled(!busy);
-        return w;
-    }
+    QWidget* locked(QWidget* w) { return actions->add(w); }
 
-    // One routine for every action: busy while it runs, its success text, a red snack for a
-    // failure, and the busy mark cleared in every outcome while the screen is open.
-    QCoro::Task<> run(std::function<QCoro::Task<>()> action, QString success) {
+    // One routine for every action, under the screen's one lock: its success text, and for a
+    // failure a red snack with the server's message, or what failed for any other failure.
+    QCoro::Task<> run(QAbstractButton* pressed, std::function<QCoro::Task<>()> action, QString success) {
         QPointer<DigitalProductScreen> self(q);
-        setBusy(true);
-        auto acting = async::attempt(action());
-        auto result = co_await std::move(acting);
-        if (!self) co_return;
-        if (result) {
-            if (!success.isEmpty()) common::showAppSnack(q, success);
-        } else {
+        kit::SubmitWork work = [action]() -> QCoro::Task<> {
+            auto acting = async::attempt(action());
+            auto result = co_await std::move(acting);
+            if (result) co_return;
             const async::Failure& f = result.failure();
-            common::showAppSnack(q, f.fromServer || f.forUser ? f.message : QStringLiteral("لم ينجح: ") + f.detail, true);
-        }
-        setBusy(false);
+            if (f.fromServer || f.forUser) std::rethrow_exception(f.error);
+            throw UserFacingError(QStringLiteral("لم ينجح: ") + f.detail);
+        };
+        auto running = actions->run(pressed, std::move(work));
+        const bool done = co_await std::move(running);
+        if (self && done && !success.isEmpty()) common::showAppSnack(q, success);
     }
 
     QLineEdit* numberField(const char* name, QString* value, const QString& hint) {
@@ -166,24 +158,9 @@ struct DigitalProductScreen::Impl {
         return row;
     }
 
-    // Empties a layout, nested rows included: a row's buttons belong to the page, not to the
-    // row's layout, so deleting the layout alone would leave them on screen.
-    static void clear(QLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            } else if (QLayout* inner = item->layout()) {
-                clear(inner);
-            }
-            delete item;
-        }
-    }
-
     void draw() {
-        lockedWhileBusy.clear();
         saveButton = nullptr;
-        clear(body);
+        kit::clearLayout(body);
         body->addWidget(kit::label(QStringLiteral("كيف يصل إلى الزبون؟"), AppTheme::TextRole::Heading));
         auto* cards = new QWidget;
         auto* grid = new QHBoxLayout(cards);
@@ -218,11 +195,10 @@ struct DigitalProductScreen::Impl {
         locked(saveButton);
         QPointer<DigitalProductScreen> self(q);
         QObject::connect(saveButton, &QPushButton::clicked, q, [this, self] {
-            if (self && !busy) async::spawn(save());
+            if (self && !busy()) async::spawn(save());
         });
         body->addWidget(saveButton);
         body->addStretch(1);
-        setBusy(busy);
     }
 
     QWidget* kindCard(const Kind& k) {
@@ -292,8 +268,9 @@ struct DigitalProductScreen::Impl {
             remove->setProperty("danger", true);
             locked(remove);
             const DigitalFileRow file = f;
-            QObject::connect(remove, &QPushButton::clicked, q, [this, self, file] {
-                if (self && !busy) async::spawn(deleteFile(file));
+            QPointer<QAbstractButton> pressed(remove);
+            QObject::connect(remove, &QPushButton::clicked, q, [this, self, file, pressed] {
+                if (self && !busy()) async::spawn(deleteFile(file, pressed));
             });
             rh->addWidget(remove);
             body->addWidget(row);
@@ -305,11 +282,11 @@ struct DigitalProductScreen::Impl {
         sample->setObjectName(QStringLiteral("uploadDigitalSample"));
         locked(upload);
         locked(sample);
-        QObject::connect(upload, &QPushButton::clicked, q, [this, self] {
-            if (self && !busy) async::spawn(uploadFile(false));
+        QObject::connect(upload, &QPushButton::clicked, q, [this, self, upload] {
+            if (self && !busy()) async::spawn(uploadFile(false, upload));
         });
-        QObject::connect(sample, &QPushButton::clicked, q, [this, self] {
-            if (self && !busy) async::spawn(uploadFile(true));
+        QObject::connect(sample, &QPushButton::clicked, q, [this, self, sample] {
+            if (self && !busy()) async::spawn(uploadFile(true, sample));
         });
         uploads->addWidget(upload, 1);
         uploads->addWidget(sample, 1);
@@ -382,15 +359,15 @@ struct DigitalProductScreen::Impl {
         add->setObjectName(QStringLiteral("addCodes"));
         locked(add);
         QPointer<DigitalProductScreen> self(q);
-        QObject::connect(add, &QPushButton::clicked, q, [this, self] {
-            if (self && !busy) async::spawn(addCodes());
+        QObject::connect(add, &QPushButton::clicked, q, [this, self, add] {
+            if (self && !busy()) async::spawn(addCodes(add));
         });
         body->addWidget(add);
         auto* backorder = new AppSwitchListTile(QStringLiteral("تابع البيع عندما تنفد الأكواد"), setup->allowBackorder(), {},
                                                 QStringLiteral("ينتظر الطلب ويُسلَّم تلقائيًا فور إضافتها."));
         backorder->setObjectName(QStringLiteral("allowBackorder"));
         backorder->setOnChanged([this, self](bool on) {
-            if (self && !busy) async::spawn(setBackorder(on));
+            if (self && !busy()) async::spawn(setBackorder(on));
         });
         locked(backorder);
         body->addWidget(backorder);
@@ -499,7 +476,7 @@ struct DigitalProductScreen::Impl {
             const ProductDigitalSetup saved = co_await std::move(saving);
             if (self) hydrate(saved);
         };
-        auto running = run(std::move(action), QStringLiteral("حُفظ ✓"));
+        auto running = run(saveButton, std::move(action), QStringLiteral("حُفظ ✓"));
         co_await std::move(running);
     }
 
@@ -515,7 +492,7 @@ struct DigitalProductScreen::Impl {
             const ProductDigitalSetup saved = co_await std::move(saving);
             if (self) hydrate(saved);
         };
-        auto running = run(std::move(action), QString());
+        auto running = run(nullptr, std::move(action), QString());
         co_await std::move(running);
     }
 
@@ -530,7 +507,7 @@ struct DigitalProductScreen::Impl {
         co_await std::move(reading);
     }
 
-    QCoro::Task<> addCodes() {
+    QCoro::Task<> addCodes(QPointer<QAbstractButton> pressed) {
         const bool hasVariants = setup && !setup->variants().empty();
         const std::optional<QString> variant =
             hasVariants && codeTarget != QLatin1String("shared") ? std::optional<QString>(codeTarget) : std::nullopt;
@@ -546,11 +523,11 @@ struct DigitalProductScreen::Impl {
             co_await std::move(reloading);
             if (self) common::showAppSnack(q, message);
         };
-        auto running = run(std::move(action), QString());
+        auto running = run(pressed, std::move(action), QString());
         co_await std::move(running);
     }
 
-    QCoro::Task<> uploadFile(bool sample) {
+    QCoro::Task<> uploadFile(bool sample, QPointer<QAbstractButton> pressed) {
         QPointer<DigitalProductScreen> self(q);
         const QString title = sample ? QStringLiteral("اختر العيّنة (PDF)") : QStringLiteral("اختر الملف");
         const QStringList filters = sample ? QStringList{QStringLiteral("PDF (*.pdf)")} : QStringList{};
@@ -566,11 +543,11 @@ struct DigitalProductScreen::Impl {
             auto reloading = reloadSetup();
             co_await std::move(reloading);
         };
-        auto running = run(std::move(action), sample ? QStringLiteral("رُفعت العيّنة") : QStringLiteral("رُفع الملف"));
+        auto running = run(pressed, std::move(action), sample ? QStringLiteral("رُفعت العيّنة") : QStringLiteral("رُفع الملف"));
         co_await std::move(running);
     }
 
-    QCoro::Task<> deleteFile(DigitalFileRow file) {
+    QCoro::Task<> deleteFile(DigitalFileRow file, QPointer<QAbstractButton> pressed) {
         QPointer<DigitalProductScreen> self(q);
         auto waiting = common::undoWindow(q, QStringLiteral("عم ينحذف «") + file.name + QStringLiteral("»…"));
         const bool goAhead = co_await std::move(waiting);
@@ -584,23 +561,24 @@ struct DigitalProductScreen::Impl {
             auto reloading = reloadSetup();
             co_await std::move(reloading);
         };
-        auto running = run(std::move(action), QString());
+        auto running = run(pressed, std::move(action), QString());
         co_await std::move(running);
     }
 };
 
 DigitalProductScreen::DigitalProductScreen(QString productId, QString productName, std::optional<QString> suggestedKind,
                                            QWidget* parent)
-    : kit::Page(QStringLiteral("التسليم الرقمي — ") + elided(productName), Body::Fill, parent), d_(new Impl) {
+    : kit::Page(QStringLiteral("التسليم الرقمي — ") + elided(productName), Body::Fill, parent), d(new Impl) {
     setObjectName(QStringLiteral("digitalProductScreen"));
     setPageKey(QStringLiteral("digital_product"), Aid::Lesson);
-    d_->q = this;
-    d_->productId = std::move(productId);
-    d_->suggestedKind = std::move(suggestedKind);
+    d->q = this;
+    d->actions = new kit::SubmitGroup(this);
+    d->productId = std::move(productId);
+    d->suggestedKind = std::move(suggestedKind);
     auto* content = new QWidget;
-    d_->body = new QVBoxLayout(content);
-    d_->body->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::lg);
-    d_->body->setSpacing(AppTheme::space::md);
+    d->body = new QVBoxLayout(content);
+    d->body->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, AppTheme::space::lg);
+    d->body->setSpacing(AppTheme::space::md);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("digitalSetupScroll"));
     scroll->setWidgetResizable(true);
@@ -608,12 +586,12 @@ DigitalProductScreen::DigitalProductScreen(QString productId, QString productNam
     scroll->setWidget(content);
     // A failed first load shows the error with a retry and nothing to save: no defaults can
     // overwrite the stored set-up.
-    d_->view = new kit::LoadView(scroll, new FormSkeleton(digital_style::setupSkeletonRows));
-    d_->view->setErrorName(QStringLiteral("digitalSetupError"));
-    setBody(d_->view);
-    Impl* d = d_.get();
-    kit::setReload(this, [d] { d->load(); }, kit::RefreshAction::None);
-    d_->load();
+    d->view = new kit::LoadView(scroll, new FormSkeleton(digital_style::setupSkeletonRows));
+    d->view->setErrorName(QStringLiteral("digitalSetupError"));
+    setBody(d->view);
+    Impl* impl = d.get();
+    kit::setReload(this, [impl] { impl->load(); }, kit::RefreshAction::None);
+    d->load();
 }
 
 DigitalProductScreen::~DigitalProductScreen() = default;

@@ -166,15 +166,7 @@ HubTab::HubTab(const QString& objectName, QWidget* parent) : QWidget(parent) {
 
 void HubTab::forget() { view_->forget(); }
 
-void HubTab::clearBody() {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-}
+void HubTab::clearBody() { kit::clearLayout(body_); }
 
 QWidget* hubCard(const QString& objectName, const QString& title, QVBoxLayout** content, QWidget* trailing) {
     auto* inner = new QWidget;

@@ -46,7 +46,7 @@ std::vector<Rule> rules() {
 
 class LoyaltyTab : public HubTab {
 public:
-    LoyaltyTab() : HubTab(QStringLiteral("loyaltyTab")) {
+    LoyaltyTab() : HubTab(QStringLiteral("loyaltyTab")), adjusting_(new kit::SubmitGroup(this)) {
         customerHost_ = new QWidget(this);
         customerHost_->hide();
         customerHost_->setObjectName(QStringLiteral("customerPointsHost"));
@@ -140,13 +140,7 @@ private:
 
     void drawCustomer() {
         auto* col = static_cast<QVBoxLayout*>(customerHost_->layout());
-        while (QLayoutItem* item = col->takeAt(0)) {
-            if (item->widget()) {
-                item->widget()->hide();
-                item->widget()->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(col);
         adjustField_ = nullptr;
         reasonField_ = nullptr;
         QPointer<LoyaltyTab> self(this);
@@ -185,16 +179,15 @@ private:
             if (self) self->reasonText_ = t;
         });
         row->addWidget(reasonField_, 2);
-        // One press, one adjustment: the button stays busy until the answer, and a card
-        // rebuilt meanwhile (a reload of the rules) shows its new button busy too.
+        // One press, one adjustment: the adjustment in flight belongs to the tab, not to the
+        // button that sent it. The card and its button are rebuilt on every load while the
+        // answer may still be on its way; the new button joins the lock busy.
         auto* apply = new kit::BusyButton(QStringLiteral("✓"), QStringLiteral("applyPointsAdjust"));
-        kit::submit(apply, [self]() -> QCoro::Task<> {
+        adjusting_->submit(apply, [self]() -> QCoro::Task<> {
             if (!self) co_return;
             auto adjusting = self->adjust();
             co_await std::move(adjusting);
         }, kit::SubmitOptions{kHubError});
-        applyButton_ = apply;
-        showAdjusting();
         row->addWidget(apply);
         card->addLayout(row);
         for (const LoyaltyMove& m : points_->history) {
@@ -266,31 +259,17 @@ private:
                 common::showAppSnack(this, QStringLiteral("اكتب عدد النقاط رقمًا صحيحًا، مثل +50 أو -20."), true);
             co_return;
         }
-        if (adjusting_) co_return;
         const QString id = customer_->id;
         const QString note = reasonText_.trimmed();
-        adjusting_ = true;
-        showAdjusting();
         auto adjusting = announce(self.data(), DigitalHubService::adjustLoyalty(id, *points, note));
         const bool adjusted = co_await std::move(adjusting);
-        if (!self) co_return;
-        self->adjusting_ = false;
-        self->showAdjusting();
-        if (!adjusted) co_return;
+        if (!self || !adjusted) co_return;
         self->adjustText_.clear();
         self->reasonText_.clear();
         if (self->adjustField_) self->adjustField_->clear();
         if (self->reasonField_) self->reasonField_->clear();
         auto reading = self->loadCustomer();
         co_await std::move(reading);
-    }
-
-    // The adjustment in flight belongs to the tab, not to the button that sent it: the card
-    // and its button are rebuilt on every load while the answer may still be on its way.
-    void showAdjusting() {
-        if (!applyButton_) return;
-        applyButton_->setBusy(adjusting_);
-        applyButton_->setEnabled(!adjusting_);
     }
 
     LoyaltySettings settings_;
@@ -302,8 +281,7 @@ private:
     QWidget* customerHost_ = nullptr;
     QLineEdit* adjustField_ = nullptr;
     QLineEdit* reasonField_ = nullptr;
-    QPointer<kit::BusyButton> applyButton_;
-    bool adjusting_ = false;
+    kit::SubmitGroup* adjusting_;
 };
 
 }  // namespace

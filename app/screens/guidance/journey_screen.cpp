@@ -51,17 +51,6 @@ QString tasks(int n) {
     return Fmt::count(n, QStringLiteral("مهمّة واحدة"), QStringLiteral("مهمّتين"), QStringLiteral("مهام"), QStringLiteral("مهمّة"));
 }
 
-void journeyClear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) journeyClear(l);
-        delete item;
-    }
-}
-
 QWidget* banner(const QString& name, const QString& text, const QColor& colour) {
     auto* box = new CardFrame;
     box->setObjectName(name);
@@ -468,7 +457,7 @@ struct JourneyScreen::Impl {
     }
 
     void render() {
-        journeyClear(col);
+        kit::clearLayout(col);
         if (!state && error.isEmpty()) {
             col->addWidget(new CardsSkeleton(false, 4, 3));
             return;

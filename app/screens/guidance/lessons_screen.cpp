@@ -33,17 +33,6 @@ namespace {
 
 constexpr int kTileWidth = 168;
 
-void lessonsClear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) lessonsClear(l);
-        delete item;
-    }
-}
-
 // Plays one lesson: it counts as watched at once, then its link goes to the browser.
 QCoro::Task<> openLessonReels(std::vector<Lesson> list, int index, std::function<void(QString)> onWatched) {
     if (index < 0 || index >= static_cast<int>(list.size())) co_return;
@@ -204,7 +193,7 @@ struct LessonsScreen::Impl {
     }
     void renderResults() {
         if (!resultsCol) return;
-        lessonsClear(resultsCol);
+        kit::clearLayout(resultsCol);
         const auto groups = lessons::grouped(lessons, search);
         std::vector<Lesson> display;
         for (const auto& g : groups) display.insert(display.end(), g.lessons.begin(), g.lessons.end());
@@ -223,8 +212,8 @@ struct LessonsScreen::Impl {
         }
     }
     void render() {
-        lessonsClear(appCol);
-        lessonsClear(academyCol);
+        kit::clearLayout(appCol);
+        kit::clearLayout(academyCol);
         resultsCol = nullptr;
         field = nullptr;
         if (loading) {

@@ -542,13 +542,7 @@ void DashboardScreen::Impl::redraw() {
     if (setupCard) setupCard->setParent(nullptr);
     if (zovedez) zovedez->setParent(nullptr);
     if (journey) journey->setParent(nullptr);
-    while (QLayoutItem* item = items->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(items);
     const DashboardData& dd = *data;
     if (dd.stats.ordersPending > 0) items->addWidget(pendingStrip(dd.stats.ordersPending));
     if (setupActive) {

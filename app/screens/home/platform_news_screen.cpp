@@ -126,10 +126,7 @@ void PlatformNewsScreen::refresh() {
 }
 
 bool PlatformNewsScreen::Impl::fill(const std::vector<NewsItem>& items) {
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(rows);
     for (const NewsItem& n : items) rows->addWidget(newsCard(n));
     rows->addStretch(1);
     return true;  // an empty feed is an empty list

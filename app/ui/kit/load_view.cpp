@@ -65,6 +65,7 @@ void LoadView::buildError() {
         retry_ = link(QStringLiteral("إعادة المحاولة"), QStringLiteral("retryButton"));
         connect(retry_, &QPushButton::clicked, this, [this] { reload(); });
         col->addWidget(retry_, 0, Qt::AlignHCenter);
+        col->addStretch(1);  // in a tall view the room goes below, not between the line and its link
     }
     if (!retryText_.isEmpty() && retry_) retry_->setText(retryText_);
     error_->setObjectName(errorName_);
