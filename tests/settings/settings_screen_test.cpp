@@ -246,7 +246,14 @@ TEST_F(SettingsTest, ACurrencyChangeOrAPairChipEmptiesTheManualRate) {
 TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     answerRecord(fxRecord({}));
     openSettings();
-    click(find<FoldGroup>("faviconTile")->header());
+    // What an empty icon means is said on the fold while it is still shut.
+    auto* fold = find<FoldGroup>("faviconTile");
+    auto* note = fold->findChild<QLabel*>(QStringLiteral("foldSubtitle"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(fold->isOpen());
+    EXPECT_TRUE(note->isVisibleTo(window.get()));
+    EXPECT_EQ(note->text(), u("فاضية = الشعار"));
+    click(fold->header());
     ASSERT_TRUE(until([&] { return shown("uploadFavicon"); }));
     auto* title = find<ElidedLabel>("tabTitle");
     EXPECT_EQ(title->text(), u("متجر التجربة"));

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
 
@@ -435,13 +436,17 @@ private:
         auto* label = kit::label(name, AppTheme::TextRole::Label);
         label->setObjectName(QStringLiteral("featuredChipName_") + id);
         h->addWidget(label);
-        auto* x = new QPushButton;
+        // A bare tool button: the form's push-button padding would leave the × no room.
+        auto* x = new QToolButton;
         x->setObjectName(QStringLiteral("featuredChipRemove_") + id);
-        x->setFlat(true);
+        x->setAutoRaise(true);
+        x->setCursor(Qt::PointingHandCursor);
         x->setToolTip(QStringLiteral("إزالة"));
+        x->setAccessibleName(QStringLiteral("إزالة"));
         x->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, settings_style::stepIcon));
-        x->setFixedSize(settings_style::bannerIcon, settings_style::bannerIcon);
-        connect(x, &QPushButton::clicked, this, [this, id] {
+        x->setIconSize(QSize(settings_style::stepIcon, settings_style::stepIcon));
+        x->setFixedSize(settings_style::chipRemove, settings_style::chipRemove);
+        connect(x, &QToolButton::clicked, this, [this, id] {
             // Only the first occurrence: a product listed twice keeps its other place.
             s_->v.featuredIds.removeOne(id);
             s_->touch();

@@ -375,8 +375,9 @@ protected:
             if (!self) return {};
             auto* row = new FaviconRow(self->s_);
             self->favicon_ = row;
-            return {kit::label(QStringLiteral("فاضية = الشعار"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted), row};
+            return {row};
         });
+        fold->setSubtitle(QStringLiteral("فاضية = الشعار"));
         fold->setObjectName(QStringLiteral("faviconTile"));
         fold->header()->setObjectName(QStringLiteral("faviconTileHeader"));
         col->addWidget(fold);
