@@ -370,8 +370,10 @@ Field customerAccounts() {
     return f;
 }
 
-std::vector<Field> makeFields() {
-    using C = Compared;
+using C = Compared;
+
+// The keys in the order the body sends them, section by section.
+std::vector<Field> identityAndContact() {
     return {
         text("store_name", &Values::storeName, trimmedText),
         text("store_description", &Values::storeDescription, trimmedText),
@@ -386,6 +388,11 @@ std::vector<Field> makeFields() {
         text("contact_email", &Values::contactEmail, textOrNull),
         text("city", &Values::city, trimmedText),
         text("address_line1", &Values::address, trimmedText),
+    };
+}
+
+std::vector<Field> currencyAndPrices() {
+    return {
         currency(),
         flag("fx_enabled", &Values::fxEnabled, Default::Off, C::Core),
         flag("show_second_price", &Values::showSecondPrice, Default::Off, C::Core),
@@ -395,6 +402,11 @@ std::vector<Field> makeFields() {
         acceptedCurrencies(),
         manualRates(),
         markup(),
+    };
+}
+
+std::vector<Field> zonesQuestionsAssistantAndEmails() {
+    return {
         zones(),
         faq(),
         flag("assistant_enabled", &Values::assistantOn, Default::On, C::Core),
@@ -402,6 +414,11 @@ std::vector<Field> makeFields() {
         text("assistant_promo", &Values::assistantPromo, trimmedText),
         featured(),
         flag("order_email_notifications", &Values::orderEmails, Default::Off, C::Extra),
+    };
+}
+
+std::vector<Field> delivery() {
+    return {
         flag("free_shipping_enabled", &Values::freeShipping, Default::Off, C::Extra),
         amount("free_shipping_threshold", &Values::freeShippingThreshold),
         amount("shipping_cost", &Values::shippingCost),
@@ -416,6 +433,11 @@ std::vector<Field> makeFields() {
         pickupId("mirsal_pickup_village_id", &Values::mirsalVillageId),
         pickupId("mirsal_pickup_city_id", &Values::mirsalCityId),
         pickupId("mirsal_pickup_region_id", &Values::mirsalRegionId),
+    };
+}
+
+std::vector<Field> taxAndCheckout() {
+    return {
         flag("tax_enabled", &Values::taxEnabled, Default::Off, C::Core),
         taxLabel(),
         taxRate(),
@@ -424,6 +446,11 @@ std::vector<Field> makeFields() {
         flag("checkout_show_email", &Values::checkoutEmail, Default::Off, C::Core),
         flag("show_contact_phone", &Values::showPhone, Default::On, C::Core),
         flag("show_contact_email", &Values::showEmail, Default::On, C::Core),
+    };
+}
+
+std::vector<Field> storefront() {
+    return {
         storefrontOnly(flag("whatsapp_ordering_enabled", &Values::whatsappOrder, Default::On, C::Core)),
         storefrontOnly(flag("whatsapp_contact_enabled", &Values::whatsappContact, Default::On, C::Core)),
         storefrontOnly(text("social_facebook", &Values::facebook, socialLink)),
@@ -432,8 +459,12 @@ std::vector<Field> makeFields() {
         storefrontOnly(text("social_youtube", &Values::youtube, socialLink)),
         storefrontOnly(text("social_twitter", &Values::twitter, socialLink)),
         storefrontOnly(text("social_snapchat", &Values::snapchat, socialLink)),
+    };
+}
 
-        // Shown, or deciding what the save sends; the store or another page keeps them.
+// Shown, or deciding what the save sends; the store or another page keeps them.
+std::vector<Field> readOnlyKeys() {
+    return {
         readOnly("store_type",
                  [](const Json& r, Values& v) {
                      const QString type = recordText(r, "store_type");
@@ -457,6 +488,14 @@ std::vector<Field> makeFields() {
         readOnly("mirsal_setup",
                  [](const Json& r, Values& v) { v.mirsalSetup = MirsalSetup::fromJson(at(r, "mirsal_setup")); }),
     };
+}
+
+std::vector<Field> makeFields() {
+    std::vector<Field> all;
+    for (auto section : {identityAndContact, currencyAndPrices, zonesQuestionsAssistantAndEmails, delivery, taxAndCheckout,
+                         storefront, readOnlyKeys})
+        for (Field& f : section()) all.push_back(std::move(f));
+    return all;
 }
 
 }  // namespace

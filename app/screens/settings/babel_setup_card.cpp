@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/platform_env.h"
 #include "models/shipping.h"
 #include "screens/settings/courier_parts.h"
@@ -227,12 +228,9 @@ QWidget* BabelSetupCard::Impl::loaded() {
 }
 
 QCoro::Task<> BabelSetupCard::Impl::load(QPointer<BabelSetupCard> self) {
-    std::optional<BabelState> got;
-    try {
-        auto asking = BabelService::get();
-        got = co_await std::move(asking);
-    } catch (...) {
-    }
+    auto asking = BabelService::get();
+    auto trying = async::attempt(std::move(asking));
+    const async::Attempt<BabelState> got = co_await std::move(trying);
     if (!self) co_return;
     Impl* d = self->d.get();
     if (got) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/settings/courier_parts.h"
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
@@ -328,13 +329,10 @@ private:
         const QString text = query.trimmed();
         std::optional<QString> search;
         if (!text.isEmpty()) search = text;
-        std::optional<services::Page<Product>> page;
-        try {
-            auto listing = ProductsService::list(search);
-            page = co_await std::move(listing);
-        } catch (...) {
-            // The previous rows stay; typing again retries.
-        }
+        // On a failure the previous rows stay; typing again retries.
+        auto listing = ProductsService::list(search);
+        auto trying = async::attempt(std::move(listing));
+        const async::Attempt<services::Page<Product>> page = co_await std::move(trying);
         if (!self) co_return;
         if (page)
             for (const Product& p : page->items) self->names_[p.id] = p.name;

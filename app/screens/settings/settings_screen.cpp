@@ -14,6 +14,7 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include <QDebug>
 #include "models/settings_form.h"
 #include "screens/common/purchase_pricing_card.h"
@@ -277,30 +278,26 @@ void SettingsScreen::Impl::stateChanged(kit::LoadView::State s) {
 }
 
 // Whether Babel Express carries the store's parcels; only the newest load's answer counts.
+// On a failure the courier panel stays as the record set it.
 QCoro::Task<> SettingsScreen::Impl::followCourier(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto asking = BabelService::get();
-        const BabelState babel = co_await std::move(asking);
-        if (!self || load != self->d->loads) co_return;
-        self->d->state->v.babelActive = babel.setup.active;
-        if (babel.setup.active) self->d->state->v.courierPanel = QStringLiteral("babel");
-        self->d->state->touch();
-    } catch (...) {
-        // The courier panel stays as the record set it.
-    }
+    auto asking = BabelService::get();
+    auto trying = async::attempt(std::move(asking));
+    const async::Attempt<BabelState> babel = co_await std::move(trying);
+    if (!self || load != self->d->loads || !babel) co_return;
+    self->d->state->v.babelActive = babel->setup.active;
+    if (babel->setup.active) self->d->state->v.courierPanel = QStringLiteral("babel");
+    self->d->state->touch();
 }
 
-// Names for the featured products' chips, from the first page of the catalogue.
+// Names for the featured products' chips, from the first page of the catalogue; without
+// them a featured product shows the placeholder.
 QCoro::Task<> SettingsScreen::Impl::seedFeaturedNames(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto listing = ProductsService::list();
-        const services::Page<Product> page = co_await std::move(listing);
-        if (!self || load != self->d->loads) co_return;
-        for (const Product& p : page.items) self->d->state->featuredNames[p.id] = p.name;
-        self->d->state->touch();
-    } catch (...) {
-        // A featured product without a name shows the placeholder.
-    }
+    auto listing = ProductsService::list();
+    auto trying = async::attempt(std::move(listing));
+    const async::Attempt<services::Page<Product>> page = co_await std::move(trying);
+    if (!self || load != self->d->loads || !page) co_return;
+    for (const Product& p : page->items) self->d->state->featuredNames[p.id] = p.name;
+    self->d->state->touch();
 }
 
 // The one save: the phone check, the cards that keep settings of their own, then the whole
@@ -354,15 +351,13 @@ QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
     d->state->touch();
 }
 
-// After a save the server says which courier steps are now done.
+// After a save the server says which courier steps are now done; on a failure the progress
+// stays as it was until the next load.
 QCoro::Task<> SettingsScreen::Impl::refreshMirsal(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto fetching = SettingsService::fetch();
-        const Json record = co_await std::move(fetching);
-        if (!self || load != self->d->loads) co_return;
-        self->d->state->v.mirsalSetup = MirsalSetup::fromJson(json::field(record, "mirsal_setup"));
-        self->d->state->touch();
-    } catch (...) {
-        // The progress stays as it was until the next load.
-    }
+    auto fetching = SettingsService::fetch();
+    auto trying = async::attempt(std::move(fetching));
+    const async::Attempt<Json> record = co_await std::move(trying);
+    if (!self || load != self->d->loads || !record) co_return;
+    self->d->state->v.mirsalSetup = MirsalSetup::fromJson(json::field(*record, "mirsal_setup"));
+    self->d->state->touch();
 }

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -86,73 +87,61 @@ enum class Image { Logo, Favicon };
 
 const QString kNotAPicture = QStringLiteral("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.");
 
-QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
+bool& busyFlag(SettingsState& s, Image which) { return which == Image::Logo ? s.logoBusy : s.faviconBusy; }
+
+// Picks a picture, keeps a private copy of it (the picked file may go; `kept` names it until
+// it is released) and uploads it: the logo scaled and re-encoded by the picker, the favicon
+// as it is. Nothing happens when nothing was picked.
+QCoro::Task<> uploadPicked(QPointer<SettingsState> s, Image which, std::shared_ptr<QStringList> kept) {
+    const int width = which == Image::Logo ? 1024 : 0;
+    const int quality = which == Image::Logo ? 80 : 0;
+    auto picking = platform::filePicker().pickImage(width, quality);
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (!picked || !s) co_return;
+    const QStringList one{*picked};
+    auto keeping = PickedFiles::keep(one);
+    *kept = co_await std::move(keeping);
     if (!s) co_return;
-    bool& busy = which == Image::Logo ? s->logoBusy : s->faviconBusy;
-    if (busy) co_return;
-    QStringList kept;
-    try {
-        // The logo scaled and re-encoded by the picker, the favicon as it is; a private copy,
-        // since the picked file may go.
-        const int width = which == Image::Logo ? 1024 : 0;
-        const int quality = which == Image::Logo ? 80 : 0;
-        auto picking = platform::filePicker().pickImage(width, quality);
-        const std::optional<QString> picked = co_await std::move(picking);
-        if (!picked || !s) co_return;
-        const QStringList one{*picked};
-        auto keeping = PickedFiles::keep(one);
-        kept = co_await std::move(keeping);
-        if (!s) co_return;
-        (which == Image::Logo ? s->logoBusy : s->faviconBusy) = true;
-        s->touch();
-        const QString path = kept.value(0, *picked);
-        std::optional<QString> url;
-        if (which == Image::Logo) {
-            auto uploading = SettingsService::uploadLogo(path);
-            url = co_await std::move(uploading);
-        } else {
-            auto uploading = SettingsService::uploadFavicon(path);
-            url = co_await std::move(uploading);
-        }
-        auto releasing = PickedFiles::release(kept);
-        co_await std::move(releasing);
-        kept.clear();
-        if (!s) co_return;
-        if (which == Image::Logo) {
-            s->v.logoUrl = url;
-            s->logoBusy = false;
-        } else {
-            s->v.faviconUrl = url;
-            s->faviconBusy = false;
-        }
-        s->touch();
-        if (which == Image::Logo) {
-            auto storing = ApiClient::setStoreLogo(url);
-            co_await std::move(storing);
-        }
-        if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
-    } catch (const ApiException& e) {
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, e.message, true);
-        }
-    } catch (const platform::Unavailable&) {
-        // The picked file is not a picture the program can read: said, not passed over.
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, kNotAPicture, true);
-        }
-    } catch (...) {
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, async::kGeneralFailure, true);
-        }
+    busyFlag(*s, which) = true;
+    s->touch();
+    const QString path = kept->value(0, *picked);
+    std::optional<QString> url;
+    if (which == Image::Logo) {
+        auto uploading = SettingsService::uploadLogo(path);
+        url = co_await std::move(uploading);
+    } else {
+        auto uploading = SettingsService::uploadFavicon(path);
+        url = co_await std::move(uploading);
     }
-    if (!kept.isEmpty()) {
-        auto releasing = PickedFiles::release(kept);
+    auto releasing = PickedFiles::release(*kept);
+    co_await std::move(releasing);
+    kept->clear();
+    if (!s) co_return;
+    (which == Image::Logo ? s->v.logoUrl : s->v.faviconUrl) = url;
+    busyFlag(*s, which) = false;
+    s->touch();
+    if (which == Image::Logo) {
+        auto storing = ApiClient::setStoreLogo(url);
+        co_await std::move(storing);
+    }
+    if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
+}
+
+QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
+    if (!s || busyFlag(*s, which)) co_return;
+    auto kept = std::make_shared<QStringList>();
+    auto uploading = uploadPicked(s, which, kept);
+    auto trying = async::attempt(std::move(uploading));
+    const async::Attempt<void> done = co_await std::move(trying);
+    if (!done && s) {
+        busyFlag(*s, which) = false;
+        s->touch();
+        // A picked file that is not a picture the program can read is said in its own words.
+        const bool notAPicture = done.failure().as<platform::Unavailable>().has_value();
+        common::showAppSnack(s->screen, notAPicture ? kNotAPicture : done.error(), true);
+    }
+    if (!kept->isEmpty()) {
+        auto releasing = PickedFiles::release(*kept);
         co_await std::move(releasing);
     }
 }
@@ -394,6 +383,17 @@ private:
 
 // ---------------------------------------------------------------- the store link
 
+// The store's new subdomain, and the session moved onto what the store gave.
+QCoro::Task<> applySubdomain(QString wanted) {
+    auto changing = SettingsService::changeSubdomain(wanted);
+    const Json data = co_await std::move(changing);
+    const QString given = formatters::asString(json::field(data, "subdomain"));
+    const QString storefront = formatters::asString(json::field(data, "storefront_url"));
+    // Only one DNS label becomes the API host; anything else is refused here.
+    auto updating = ApiClient::updateSubdomain(given.isEmpty() ? wanted : given, storefront);
+    co_await std::move(updating);
+}
+
 QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
     if (!s || s->changingSubdomain) co_return;
     const QString wanted = s->v.subdomain.trimmed().toLower();
@@ -412,23 +412,13 @@ QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
     if (!s || !answer || !answer->toBool()) co_return;
     s->changingSubdomain = true;
     s->touch();
-    try {
-        auto changing = SettingsService::changeSubdomain(wanted);
-        const Json data = co_await std::move(changing);
-        const QString given = formatters::asString(json::field(data, "subdomain"));
-        const QString storefront = formatters::asString(json::field(data, "storefront_url"));
-        // Only one DNS label becomes the API host; anything else is refused here.
-        auto updating = ApiClient::updateSubdomain(given.isEmpty() ? wanted : given, storefront);
-        co_await std::move(updating);
-        if (s) common::showAppSnack(s->screen, QStringLiteral("تم تغيير رابط متجرك ✅"));
-    } catch (const ApiException& e) {
-        if (s) common::showAppSnack(s->screen, e.message, true);
-    } catch (...) {
-        // Any other failure (the preferences store refusing to write, say) ends the change
-        // too, said in the general words: the button never stays busy.
-        if (s) common::showAppSnack(s->screen, async::kGeneralFailure, true);
-    }
+    // Any failure ends the change, said in the server's words or the general ones (the
+    // preferences store refusing to write, say): the button never stays busy.
+    auto changing = applySubdomain(wanted);
+    auto trying = async::attempt(std::move(changing));
+    const async::Attempt<void> changed = co_await std::move(trying);
     if (!s) co_return;
+    common::showAppSnack(s->screen, changed ? QStringLiteral("تم تغيير رابط متجرك ✅") : changed.error(), !changed);
     s->changingSubdomain = false;
     s->touch();
 }
