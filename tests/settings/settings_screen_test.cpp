@@ -168,6 +168,30 @@ TEST_F(SettingsTest, OnlyRealEditsAskBeforeLeaving) {
     EXPECT_EQ(root->currentPage(), screen);
 }
 
+// What was sent becomes saved: a field typed in while the save runs still holds the merchant
+// back afterwards; until the store answered, nothing counts as saved.
+TEST_F(SettingsTest, AnEditMadeWhileTheSaveRunsStaysUnsaved) {
+    openSettings();
+    server.on("PUT", api("/dashboard/settings"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"data", Json::object()}});
+        r.delayMs = 400;
+        return r;
+    });
+    type(find<QLineEdit>("storeName"), u("متجر الورد"));
+    click(find("saveSettings"));
+    ASSERT_TRUE(until([&] { return settingsPuts().size() == 1; }));
+    EXPECT_TRUE(screen->isDirty()) << "not saved until the store says so";
+    type(find<QLineEdit>("storeName"), u("متجر النور"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
+    ASSERT_EQ(settingsPuts().size(), 1u);
+    EXPECT_EQ(settingsPuts()[0].json()["store_name"], "متجر الورد");
+    EXPECT_TRUE(screen->isDirty());
+
+    // Typed back to what was sent: nothing left to save.
+    type(find<QLineEdit>("storeName"), u("متجر الورد"));
+    EXPECT_FALSE(screen->isDirty());
+}
+
 TEST_F(SettingsTest, AnAddedCurrencyAsksBeforeLeaving) {
     answerRecord(fxRecord({{"currency_catalog", {"SYP", "USD", "EUR"}},
                            {"fx_enabled", true},

@@ -38,6 +38,13 @@ void RecordPart::load(const Json& stored) {
     s_->v = settings_form::read(stored, ApiClient::subdomain.value_or(QString()));
 }
 
+std::optional<QString> RecordPart::validate() const {
+    if (settings_form::phoneOk(s_->v.contactPhone)) return std::nullopt;
+    return QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً.");
+}
+
+Json RecordPart::payload() const { return settings_form::saveBody(s_->v, s_->posOnly); }
+
 QString RecordPart::signature() const {
     return settings_form::coreSignature(s_->v) + QChar(0x1) + settings_form::extraSignature(s_->v);
 }

@@ -55,6 +55,10 @@ class RecordPart : public kit::FormPart {
 public:
     explicit RecordPart(SettingsState* state, QWidget* parent = nullptr);
     void load(const Json& stored) override;
+    // The contact phone's check.
+    [[nodiscard]] std::optional<QString> validate() const override;
+    // The whole settings body.
+    [[nodiscard]] Json payload() const override;
     [[nodiscard]] QString signature() const override;
 
 private:

@@ -15,6 +15,7 @@
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/formatters.h"
 #include <QDebug>
 #include "models/settings_form.h"
 #include "screens/common/purchase_pricing_card.h"
@@ -56,7 +57,6 @@ struct SettingsScreen::Impl {
     kit::BusyButton* save = nullptr;
     QWidget* bar = nullptr;
     UnsavedGuard* guard = nullptr;
-    bool saving = false;
     bool aidShown = false;
     int loads = 0;  // the follow-ups of an older load are dropped
 
@@ -116,7 +116,7 @@ const settings_form::Values& SettingsScreen::values() const { return d->state->v
 
 int SettingsScreen::currentTab() const { return d->current; }
 
-bool SettingsScreen::isDirty() const { return !d->saving && d->form->isDirty(); }
+bool SettingsScreen::isDirty() const { return d->form->isDirty(); }
 
 // The record, checked against the form's rules before anything is shown: a value of a type
 // the form cannot take fails the load with the form's own message.
@@ -300,20 +300,15 @@ QCoro::Task<> SettingsScreen::Impl::seedFeaturedNames(QPointer<SettingsScreen> s
     self->d->state->touch();
 }
 
-// The one save: the phone check, the cards that keep settings of their own, then the whole
-// form as one partial map. The steps stop at the first failure.
+// The one save, through the form: its check (the contact phone), the cards that keep settings
+// of their own, then the whole form as one partial map; the steps stop at the first failure.
+// What was sent becomes saved: an edit made while it ran still asks before leaving.
 QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
-    if (!self || self->d->saving) co_return;
+    if (!self) co_return;
     Impl* d = self->d.get();
-    if (!settings_form::phoneOk(d->state->v.contactPhone)) {
-        common::showAppSnack(self, QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً."), true);
-        co_return;
-    }
-    d->saving = true;
-    d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
     const int load = d->loads;
     QPointer<SettingsScreen> screen(self);
-    kit::SubmitWork work = [screen]() -> QCoro::Task<> {
+    kit::Form::Send send = [screen](Json body) -> QCoro::Task<> {
         if (!screen) co_return;
         if (QPointer<PickupSettingsCard> pickup = screen->d->state->pickupCard) {
             auto saving = pickup->saveIfDirty();
@@ -325,27 +320,25 @@ QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
             co_await std::move(saving);
         }
         if (!screen) co_return;
-        const Json body = settings_form::saveBody(screen->d->state->v, screen->d->state->posOnly);
-        const QString currency = screen->d->state->v.currency;
+        const QString currency = formatters::asString(json::field(body, "currency"));
         if (SettingsScreen::saveHook) {
-            auto saving = SettingsScreen::saveHook(*screen, body);
+            auto saving = SettingsScreen::saveHook(*screen, std::move(body));
             co_await std::move(saving);
         } else {
-            auto saving = SettingsService::update(body);
+            auto saving = SettingsService::update(std::move(body));
             co_await std::move(saving);
         }
         // The store now prices in this currency, whether or not the form is still open.
         ApiClient::currency = currency;
     };
-    auto submitting = kit::runSubmit(d->save, std::move(work));
-    const bool ok = co_await std::move(submitting);
+    d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
+    auto saving = d->form->save(d->save, std::move(send));
+    const bool ok = co_await std::move(saving);
     if (!self) co_return;
     d = self->d.get();
-    d->saving = false;
     d->save->setLabel(QStringLiteral("حفظ الإعدادات"));
     if (ok) {
         common::showAppSnack(self, QStringLiteral("تم حفظ الإعدادات"));
-        d->form->markSaved();
         if (d->state->v.shippingModeSupported) async::spawn(refreshMirsal(self, load));
     }
     d->state->touch();
