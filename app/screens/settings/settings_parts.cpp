@@ -43,8 +43,6 @@ std::optional<QString> RecordPart::validate() const {
     return QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً.");
 }
 
-Json RecordPart::payload() const { return settings_form::saveBody(s_->v, s_->posOnly); }
-
 QString RecordPart::signature() const {
     return settings_form::coreSignature(s_->v) + QChar(0x1) + settings_form::extraSignature(s_->v);
 }

@@ -57,8 +57,6 @@ public:
     void load(const Json& stored) override;
     // The contact phone's check.
     [[nodiscard]] std::optional<QString> validate() const override;
-    // The whole settings body.
-    [[nodiscard]] Json payload() const override;
     [[nodiscard]] QString signature() const override;
 
 private:

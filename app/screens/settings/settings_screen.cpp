@@ -15,7 +15,6 @@
 #include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
-#include "core/formatters.h"
 #include <QDebug>
 #include "models/settings_form.h"
 #include "screens/common/purchase_pricing_card.h"
@@ -34,7 +33,6 @@
 #include "ui/app_icon.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
-#include "widgets/unsaved_guard.h"
 
 using settings_ui::SettingsPart;
 using settings_ui::SettingsState;
@@ -56,7 +54,6 @@ struct SettingsScreen::Impl {
     std::set<int> opened{settings_form::Store};
     kit::BusyButton* save = nullptr;
     QWidget* bar = nullptr;
-    UnsavedGuard* guard = nullptr;
     bool aidShown = false;
     int loads = 0;  // the follow-ups of an older load are dropped
 
@@ -89,11 +86,9 @@ SettingsScreen::SettingsScreen(const QString& tab, const QString& focus, QWidget
     d->loadView = new kit::LoadView(d->scroll, new SettingsSkeleton);
     d->loadView->setObjectName(QStringLiteral("settingsLoad"));
     d->loadView->setErrorName(QStringLiteral("settingsLoadError"));
+    // Leaving with unsaved edits asks first: the form, made with the page, guards it.
+    setBody(d->loadView);
     QPointer<SettingsScreen> self(this);
-    d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, d->loadView);
-    d->guard->listenTo(d->form, &kit::Form::changed);
-    d->guard->listenTo(d->form, &kit::Form::dirtyChanged);
-    setBody(d->guard);
 
     d->save = new kit::BusyButton(QStringLiteral("حفظ الإعدادات"), QStringLiteral("saveSettings"));
     d->save->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, settings_style::saveIcon));
@@ -300,15 +295,19 @@ QCoro::Task<> SettingsScreen::Impl::seedFeaturedNames(QPointer<SettingsScreen> s
     self->d->state->touch();
 }
 
-// The one save, through the form: its check (the contact phone), the cards that keep settings
-// of their own, then the whole form as one partial map; the steps stop at the first failure.
-// What was sent becomes saved: an edit made while it ran still asks before leaving.
+// The one save, through the form: its check (the contact phone), then the values as they
+// stand are sent once: the cards that keep settings of their own first, then the whole form
+// as one partial map; the steps stop at the first failure. What was sent becomes saved: an
+// edit made while it ran still asks before leaving.
 QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
     if (!self) co_return;
     Impl* d = self->d.get();
     const int load = d->loads;
+    const bool posOnly = d->state->posOnly;
+    QPointer<SettingsState> state(d->state);
+    auto read = [state] { return state ? state->v : settings_form::Values{}; };
     QPointer<SettingsScreen> screen(self);
-    kit::Form::Send send = [screen](Json body) -> QCoro::Task<> {
+    auto send = [screen, posOnly](settings_form::Values values) -> QCoro::Task<> {
         if (!screen) co_return;
         if (QPointer<PickupSettingsCard> pickup = screen->d->state->pickupCard) {
             auto saving = pickup->saveIfDirty();
@@ -320,7 +319,7 @@ QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
             co_await std::move(saving);
         }
         if (!screen) co_return;
-        const QString currency = formatters::asString(json::field(body, "currency"));
+        Json body = settings_form::saveBody(values, posOnly);
         if (SettingsScreen::saveHook) {
             auto saving = SettingsScreen::saveHook(*screen, std::move(body));
             co_await std::move(saving);
@@ -329,10 +328,10 @@ QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
             co_await std::move(saving);
         }
         // The store now prices in this currency, whether or not the form is still open.
-        ApiClient::currency = currency;
+        ApiClient::currency = values.currency;
     };
     d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
-    auto saving = d->form->save(d->save, std::move(send));
+    auto saving = d->form->save(d->save, std::move(read), std::move(send));
     const bool ok = co_await std::move(saving);
     if (!self) co_return;
     d = self->d.get();
