@@ -411,8 +411,8 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     // Cancelled: nothing sent.
     type(field, u("newshop"));
     click(find("changeSubdomain"));
-    ASSERT_NE(top("cancelSubdomain"), nullptr);
-    click(find("cancelSubdomain"));
+    ASSERT_NE(top("changeSubdomainDialogCancel"), nullptr);
+    click(find("changeSubdomainDialogCancel"));
     // The question leaves before the next one is asked (on a loaded machine its closing can
     // still stand when the next press comes).
     ASSERT_TRUE(gone("changeSubdomainDialog"));
@@ -421,7 +421,7 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     // Refused by the store: its message, the old address kept.
     type(field, u("www"));
     click(find("changeSubdomain"));
-    click(top("confirmSubdomain"));
+    click(top("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(u("هذا الرابط محجوز، اختر غيره.")));
     EXPECT_EQ(ApiClient::subdomain, "demo");
     ASSERT_TRUE(gone("changeSubdomainDialog"));
@@ -432,7 +432,7 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     QWidget* dialog = top("changeSubdomainDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(static_cast<AlertDialog*>(dialog)->messageLabel()->text().contains(u("newshop.kavrel.app")));
-    click(find("confirmSubdomain"));
+    click(find("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(u("تم تغيير رابط متجرك ✅")));
     EXPECT_EQ(ApiClient::subdomain, "newshop");
     EXPECT_TRUE(ApiClient::storefrontUrl->endsWith(u("/storefront/newshop")));
@@ -454,7 +454,7 @@ TEST_F(SettingsTest, AnAnswerThatIsNoHostNameIsRefused) {
     openSettings();
     type(find<QLineEdit>("subdomainField"), u("other"));
     click(find("changeSubdomain"));
-    click(top("confirmSubdomain"));
+    click(top("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(ApiException::kInvalidSubdomain));
     EXPECT_EQ(ApiClient::subdomain, "demo");
     EXPECT_TRUE(until([&] { return find<QPushButton>("changeSubdomain")->isEnabled(); }));

@@ -185,10 +185,7 @@ void SettingsScreen::Impl::buildContent() {
 }
 
 void SettingsScreen::Impl::showTabs() {
-    while (QLayoutItem* item = tabRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(tabRow);
     chips.clear();
     for (int t : tabs) {
         auto* chip = new FilterChip(settings_form::tabLabel(t), QStringLiteral("settingsTab%1").arg(t));

@@ -37,16 +37,6 @@ namespace cp = courier_parts;
 
 namespace {
 
-QWidget* fieldWithLabel(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
-
 // The store currency's code at the end of an amount field, inside it (a suffix, not a hint
 // that goes once typing starts); the text keeps clear of it.
 void setCurrencySuffix(QLineEdit* field, const QString& code) {
@@ -154,7 +144,7 @@ protected:
     sc->setSpacing(settings_style::fieldGap);
     cost_ = textField(QStringLiteral("shippingCost"), &Values::shippingCost);
     cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    sc->addWidget(fieldWithLabel(QStringLiteral("تكلفة الشحن الافتراضية"), cost_));
+    sc->addWidget(kit::captioned(QStringLiteral("تكلفة الشحن الافتراضية"), cost_));
     free_ = new AppSwitchListTile(QStringLiteral("شحن مجاني فوق مبلغ معيّن"), s_->v.freeShipping, [this](bool on) {
         s_->v.freeShipping = on;
         s_->touch();
@@ -164,7 +154,7 @@ protected:
     sc->addWidget(free_);
     threshold_ = textField(QStringLiteral("freeShippingThreshold"), &Values::freeShippingThreshold);
     threshold_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    thresholdBox_ = fieldWithLabel(QStringLiteral("حد الشحن المجاني"), threshold_);
+    thresholdBox_ = kit::captioned(QStringLiteral("حد الشحن المجاني"), threshold_);
     sc->addWidget(thresholdBox_);
     auto* head = new QHBoxLayout;
     head->addWidget(kit::label(QStringLiteral("مناطق الشحن"), AppTheme::TextRole::BodyStrong));
@@ -236,11 +226,7 @@ protected:
         const QString modeKey = v.shippingModeSupported ? v.shippingMode : QString();
         if (modeKey != shownMode_) {
             shownMode_ = modeKey;
-            while (QLayoutItem* item = modeLayout_->takeAt(0)) {
-                QWidget* w = item->widget();
-                shippingTabDropLater(w);
-                delete item;
-            }
+            kit::clearLayout(modeLayout_);
             modeBox_->setVisible(v.shippingModeSupported);
             if (v.shippingModeSupported) {
                 auto choose = [this](const char* key) {
@@ -307,8 +293,8 @@ private:
             if (i < int(s_->v.zones.size())) s_->v.zones[size_t(i)].fee = t;
             s_->touch();
         });
-        h->addWidget(fieldWithLabel(QStringLiteral("المنطقة"), name), 3);
-        h->addWidget(fieldWithLabel(QStringLiteral("الرسوم"), fee), 2);
+        h->addWidget(kit::captioned(QStringLiteral("المنطقة"), name), 3);
+        h->addWidget(kit::captioned(QStringLiteral("الرسوم"), fee), 2);
         auto* del = new QPushButton;
         del->setObjectName(QStringLiteral("zoneDelete%1").arg(i));
         del->setFlat(true);
@@ -355,11 +341,7 @@ private:
                                 shownCourier_.isEmpty();
         if (key == shownCourier_) return;
         shownCourier_ = key;
-        while (QLayoutItem* item = tabsLayout_->takeAt(0)) {
-            QWidget* w = item->widget();
-            shippingTabDropLater(w);
-            delete item;
-        }
+        kit::clearLayout(tabsLayout_);
         tabsLayout_->addWidget(courierTab(QStringLiteral("babel"), QStringLiteral("بابل إكسبرس"),
                                           QStringLiteral("كل المحافظات · سعر لكل حي"), s_->v.babelActive),
                                1);
@@ -371,11 +353,7 @@ private:
         QList<QWidget*> keep;
         for (QLineEdit* f : mirsalFields()) keep << f;
         rescue(keep, this);
-        while (QLayoutItem* item = courierLayout_->takeAt(0)) {
-            QWidget* w = item->widget();
-            shippingTabDropLater(w);
-            delete item;
-        }
+        kit::clearLayout(courierLayout_);
         babel_ = nullptr;
         if (babelTab) {
             QPointer<DeliveryPart> self(this);
@@ -458,8 +436,8 @@ private:
         auto* how = new SetupGuide(guide, QStringLiteral("كيف أفتح حسابًا لدى مرسال؟"), setup.account == QLatin1String("missing"));
         how->setObjectName(QStringLiteral("mirsalGuide"));
         account << how;
-        account << fieldWithLabel(QStringLiteral("اسم المستخدم لدى مرسال"), mEmail_);
-        account << fieldWithLabel(QStringLiteral("كلمة السر"), mPassword_);
+        account << kit::captioned(QStringLiteral("اسم المستخدم لدى مرسال"), mEmail_);
+        account << kit::captioned(QStringLiteral("كلمة السر"), mPassword_);
         mEmail_->show();
         mPassword_->show();
         if (v.mirsalPasswordSet) {
@@ -495,10 +473,10 @@ private:
         QList<QWidget*> pickup;
         pickup << kit::paragraph(QStringLiteral("من هنا يأخذ المندوب الطرود. فور إرسال أول شحنة يأتي إليه تلقائيًا — فاجعل الرقم رقمًا يُجاب عليه، والعنوان مكانًا فيه من يسلّم فعلًا."),
                                  AppTheme::TextRole::Label);
-        pickup << fieldWithLabel(QStringLiteral("اسم المتجر (يظهر على البوليصة)"), mBusiness_);
-        pickup << fieldWithLabel(QStringLiteral("اسم المسؤول"), mContact_);
-        pickup << fieldWithLabel(QStringLiteral("رقم الموبايل"), mPhone_);
-        pickup << fieldWithLabel(QStringLiteral("العنوان التفصيلي"), mAddress_, QStringLiteral("الشارع والحي ورقم البناء."));
+        pickup << kit::captioned(QStringLiteral("اسم المتجر (يظهر على البوليصة)"), mBusiness_);
+        pickup << kit::captioned(QStringLiteral("اسم المسؤول"), mContact_);
+        pickup << kit::captioned(QStringLiteral("رقم الموبايل"), mPhone_);
+        pickup << kit::captioned(QStringLiteral("العنوان التفصيلي"), mAddress_, QStringLiteral("الشارع والحي ورقم البناء."));
         for (QLineEdit* f : {mBusiness_, mContact_, mPhone_, mAddress_}) f->show();
         auto* area = new kit::TapCard;
         area->setObjectName(QStringLiteral("mirsalArea"));

@@ -24,11 +24,10 @@
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
 #include "services/settings_service.h"
-#include "ui/app_sheet.h"
 #include "ui/danger_link.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
-#include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"
@@ -41,16 +40,6 @@ namespace settings_ui {
 using settings_form::Values;
 
 namespace {
-
-QWidget* storeTabLabelled(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
 
 // An outlined button whose icon gives way to a small pulse while its action runs.
 class ActionButton : public QPushButton {
@@ -356,8 +345,8 @@ protected:
                                      QStringLiteral("settings.logo"), QString::fromLatin1(kIdentitySection)));
         logo_ = new LogoRow(s_);
         col->addWidget(logo_);
-        col->addWidget(storeTabLabelled(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
-        col->addWidget(storeTabLabelled(QStringLiteral("وصف المتجر"),
+        col->addWidget(kit::captioned(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
+        col->addWidget(kit::captioned(QStringLiteral("وصف المتجر"),
                                 textArea(QStringLiteral("storeDescription"), &Values::storeDescription, 2)));
         QPointer<IdentityPart> self(this);
         auto* fold = new FoldGroup(QStringLiteral("أيقونة المتجر بالمتصفّح (اختياري)"), [self]() -> QList<QWidget*> {
@@ -398,18 +387,16 @@ QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
     if (!s || s->changingSubdomain) co_return;
     const QString wanted = s->v.subdomain.trimmed().toLower();
     if (wanted.isEmpty() || wanted == ApiClient::subdomain.value_or(QString())) co_return;
-    auto* dialog = new AlertDialog(QStringLiteral("تغيير رابط المتجر"),
-                                   QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') +
-                                       ApiClient::serviceDomain() +
-                                       QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"));
-    dialog->setObjectName(QStringLiteral("changeSubdomainDialog"));
-    dialog->addAction(QStringLiteral("إلغاء"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("cancelSubdomain"));
-    dialog->addAction(QStringLiteral("تأكيد"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("confirmSubdomain"));
     QWidget* context = s->screen;
     if (!context) co_return;
-    auto asking = app_sheet::showAppDialog(context, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!s || !answer || !answer->toBool()) co_return;
+    kit::ConfirmOptions named;
+    named.objectName = QStringLiteral("changeSubdomainDialog");
+    auto asking = kit::confirm(context, QStringLiteral("تغيير رابط المتجر"),
+                               QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') + ApiClient::serviceDomain() +
+                                   QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"),
+                               QStringLiteral("تأكيد"), false, named);
+    const bool confirmed = co_await std::move(asking);
+    if (!s || !confirmed) co_return;
     s->changingSubdomain = true;
     s->touch();
     // Any failure ends the change, said in the server's words or the general ones (the
@@ -445,7 +432,7 @@ protected:
                                   AppTheme::Tone::Muted);
         suffix->setObjectName(QStringLiteral("subdomainSuffix"));
         h->addWidget(suffix);
-        col->addWidget(storeTabLabelled(QStringLiteral("الرابط"), row));
+        col->addWidget(kit::captioned(QStringLiteral("الرابط"), row));
         col->addWidget(kit::label(QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط."), AppTheme::TextRole::Caption,
                                   AppTheme::Tone::Muted));
         button_ = new ActionButton(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"),
@@ -520,7 +507,7 @@ protected:
         title->setMaxLength(70);
         titleCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         titleCount_->setObjectName(QStringLiteral("seoTitleCount"));
-        col->addWidget(storeTabLabelled(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
+        col->addWidget(kit::captioned(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
         col->addWidget(titleCount_);
         description_ = textArea(QStringLiteral("seoDescription"), &Values::seoDescription, 3);
         connect(description_, &QPlainTextEdit::textChanged, this, [this] {
@@ -532,18 +519,18 @@ protected:
         });
         descriptionCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         descriptionCount_->setObjectName(QStringLiteral("seoDescriptionCount"));
-        col->addWidget(storeTabLabelled(QStringLiteral("وصف البحث"), description_,
+        col->addWidget(kit::captioned(QStringLiteral("وصف البحث"), description_,
                                 QStringLiteral("150–160 حرف بتظهر تحت العنوان بنتيجة جوجل")));
         col->addWidget(descriptionCount_);
         auto* google = textField(QStringLiteral("googleVerification"), &Values::googleVerification);
         google->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Google Search Console"), google,
+        col->addWidget(kit::captioned(QStringLiteral("رمز التحقق من Google Search Console"), google,
                                 QStringLiteral("الصق الرمز أو وسم meta كامل — منطلّع الرمز لحالنا")));
         if (!ApiClient::storefrontUrl.value_or(QString()).isEmpty()) col->addWidget(feedCard());
         col->addWidget(new VarnuCard);
         auto* bing = textField(QStringLiteral("bingVerification"), &Values::bingVerification);
         bing->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
+        col->addWidget(kit::captioned(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
     }
     void refresh() override {
         titleCount_->setText(QString::number(s_->v.seoTitle.size()) + QStringLiteral("/70"));
