@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,29 @@ QString coreSignature(const Values& v);
 // delivery mode, the zones and the courier fields, ...): every edit the save would send. Of
 // the courier password only whether one was typed.
 QString extraSignature(const Values& v);
+
+// ---- the keys
+
+// Which signature carries a key's value: the core of 36 items, the rest, or none (a key the
+// form only shows, or one saved elsewhere).
+enum class Compared { Core, Extra, No };
+
+// One key of the settings record as the form takes it. Every key is stated once, in fields():
+// read(), saveBody() and both signatures walk that table, so whatever the save sends for a
+// key is also what the unsaved-changes guard compares for it.
+struct Field {
+    const char* key;
+    Compared compared = Compared::No;
+    // Fills its values from the record; none when another key's reading fills them.
+    std::function<void(const Json& record, Values& v)> read;
+    // What the save sends for the key; none for a key the save never sends, nullopt when it
+    // is left out this time (a point-of-sale account, a record without the key's feature).
+    std::function<std::optional<Json>(const Values& v, bool posOnly)> write;
+    // What the guard compares: for the core a text or a switch; none when not compared.
+    std::function<Json(const Values& v)> compare;
+};
+// The form's keys, in the order the save body sends them; the keys only read come last.
+const std::vector<Field>& fields();
 
 // ---- tabs
 

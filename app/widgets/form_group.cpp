@@ -139,7 +139,21 @@ FoldGroup::FoldGroup(const QString& title, Builder children, bool openAtStart, Q
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, AppTheme::ink);
     label->setPalette(pal);
-    row->addWidget(label, 1);
+    // The title, and under it a subtitle shown while the group is shut as well.
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(AppTheme::space::xxs);
+    texts->addWidget(label);
+    subtitle_ = new QLabel;
+    subtitle_->setObjectName(QStringLiteral("foldSubtitle"));
+    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setFont(AppTheme::font(AppTheme::TextRole::Meta));
+    QPalette muted = subtitle_->palette();
+    muted.setColor(QPalette::WindowText, AppTheme::muted);
+    subtitle_->setPalette(muted);
+    subtitle_->hide();
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
     chevron_ = new FoldChevron(open_);
     row->addWidget(chevron_);
     header_ = header;
@@ -147,6 +161,11 @@ FoldGroup::FoldGroup(const QString& title, Builder children, bool openAtStart, Q
     press->setObjectName(QStringLiteral("foldHeaderPress"));
     column_->addWidget(press);
     if (open_) build();
+}
+
+void FoldGroup::setSubtitle(const QString& text) {
+    subtitle_->setText(text);
+    subtitle_->setVisible(!text.isEmpty());
 }
 
 void FoldGroup::build() {

@@ -43,6 +43,8 @@ public:
 
     bool isOpen() const { return open_; }
     void toggle();
+    // A muted line under the title, in the header (so shown while shut too); none when empty.
+    void setSubtitle(const QString& text);
     // The tappable header row.
     QWidget* header() const { return header_; }
     QWidget* body() const { return body_; }
@@ -57,6 +59,7 @@ private:
     bool open_;
     QWidget* header_;
     class FoldChevron* chevron_;
+    class QLabel* subtitle_;
     QWidget* body_ = nullptr;
     QVBoxLayout* column_;
 };

@@ -1,5 +1,6 @@
-// The save body of the settings form, key by key and as one golden document, and the helpers
-// it uses: the phone check, the site verification code and the social links.
+// The save body of the settings form, key by key and as one golden document, the walk over
+// the form's keys (each one sent and compared), and the helpers it uses: the phone check, the
+// site verification code and the social links.
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,122 @@ TEST(SettingsSave, EveryDeliveryAndCourierEditHoldsTheMerchantBack) {
     other.mirsalPassword = QStringLiteral("second");
     EXPECT_EQ(signature(one), signature(other));
     EXPECT_FALSE(signature(one).contains(QStringLiteral("first")));
+}
+
+// Every key the save sends, changed alone on a filled-in form: the form counts as changed, and
+// the body changes in exactly the keys listed, to the values listed. A key added to the form
+// without a case here fails the walk.
+TEST(SettingsKeys, EveryKeyChangedAloneMarksTheFormChangedAndIsSentAsListed) {
+    Values stored = fullState();
+    stored.mirsalPassword.clear();
+    stored.mirsalPasswordSet = true;
+    stored.wallet = false;
+    stored.customerAccounts = false;
+    auto signature = [](const Values& v) {
+        return settings_form::coreSignature(v) + QChar(0x1) + settings_form::extraSignature(v);
+    };
+    // The keys whose value differs, as {"key": value}; a key no longer sent as "not sent".
+    auto changes = [](const Json& before, const Json& after) {
+        Json out = Json::object();
+        for (const auto& [key, value] : after.items())
+            if (!before.contains(key) || before[key] != value) out[key] = value;
+        for (const auto& [key, value] : before.items())
+            if (!after.contains(key)) out[key] = "not sent";
+        return out.dump();
+    };
+    struct Edit {
+        const char* key;
+        std::function<void(Values&)> apply;
+        const char* sent;
+    };
+    const std::vector<Edit> edits = {
+        {"store_name", [](Values& v) { v.storeName = u("متجر النور"); }, R"({"store_name":"متجر النور"})"},
+        {"store_description", [](Values& v) { v.storeDescription.clear(); }, R"({"store_description":""})"},
+        {"contact_phone", [](Values& v) { v.contactPhone = QStringLiteral("0944 555 666"); }, R"({"contact_phone":"0944 555 666"})"},
+        {"phone_dial_code", [](Values& v) { v.dialCode = QStringLiteral("90"); }, R"({"phone_dial_code":"90"})"},
+        {"seo_title", [](Values& v) { v.seoTitle = u(" ورود "); }, R"({"seo_title":"ورود"})"},
+        {"seo_description", [](Values& v) { v.seoDescription = QStringLiteral(" "); }, R"({"seo_description":null})"},
+        {"return_days", [](Values& v) { v.returnDays = u("١٤"); }, R"({"return_days":14})"},
+        {"google_site_verification", [](Values& v) { v.googleVerification.clear(); }, R"({"google_site_verification":null})"},
+        {"bing_site_verification", [](Values& v) { v.bingVerification = QStringLiteral("<meta content=\"B-1\">"); }, R"({"bing_site_verification":"B-1"})"},
+        {"whatsapp_number", [](Values& v) { v.whatsappNumber = QStringLiteral(" 0999 "); }, R"({"whatsapp_number":"0999"})"},
+        {"contact_email", [](Values& v) { v.contactEmail.clear(); }, R"({"contact_email":null})"},
+        {"city", [](Values& v) { v.city = u("حلب"); }, R"({"city":"حلب"})"},
+        {"address_line1", [](Values& v) { v.address.clear(); }, R"({"address_line1":""})"},
+        {"currency", [](Values& v) { v.currency = QStringLiteral("EUR"); }, R"({"currency":"EUR","currencies":["USD","TRY"]})"},
+        {"fx_enabled", [](Values& v) { v.fxEnabled = false; }, R"({"fx_enabled":false})"},
+        {"show_second_price", [](Values& v) { v.showSecondPrice = true; }, R"({"show_second_price":true})"},
+        {"fx_pair", [](Values& v) { v.fxPair = QStringLiteral("SYP"); }, R"({"fx_pair":"SYP"})"},
+        {"country_pricing", [](Values& v) { v.countryPricing.enabled = true; }, R"({"country_pricing":{"enabled":true,"rules":[]}})"},
+        {"fx_manual_rate", [](Values& v) { v.fxManualRate = u("١٣٠٠٠"); }, R"({"fx_manual_rate":"13000"})"},
+        {"currencies", [](Values& v) { v.fx.currencies << QStringLiteral("GBP"); }, R"({"currencies":["EUR","TRY","GBP"]})"},
+        {"fx_manual_rates", [](Values& v) { v.fx.manual[QStringLiteral("EUR")] = 0.95; }, R"({"fx_manual_rates":{"EUR":0.95,"TRY":32}})"},
+        {"fx_markup_percent", [](Values& v) { v.fx.markup = 3; }, R"({"fx_markup_percent":3})"},
+        {"shipping_zones", [](Values& v) { v.zones[0].perKg.clear(); }, R"({"shipping_zones":[{"name":"دمشق","fee":5000,"per_kg":0},{"name":"حلب","fee":0,"per_kg":0}]})"},
+        {"faq", [](Values& v) { v.faq[1].a = u("نعم"); }, R"({"faq":[{"q":"كم يستغرق التوصيل؟","a":"يومان"},{"q":"سؤال بلا جواب","a":"نعم"}]})"},
+        {"assistant_enabled", [](Values& v) { v.assistantOn = true; }, R"({"assistant_enabled":true})"},
+        {"assistant_greeting", [](Values& v) { v.assistantGreeting = u("مرحبا"); }, R"({"assistant_greeting":"مرحبا"})"},
+        {"assistant_promo", [](Values& v) { v.assistantPromo = u("خصم"); }, R"({"assistant_promo":"خصم"})"},
+        {"assistant_featured", [](Values& v) { v.featuredIds.removeFirst(); }, R"({"assistant_featured":["3"]})"},
+        {"order_email_notifications", [](Values& v) { v.orderEmails = false; }, R"({"order_email_notifications":false})"},
+        {"free_shipping_enabled", [](Values& v) { v.freeShipping = false; }, R"({"free_shipping_enabled":false})"},
+        {"free_shipping_threshold", [](Values& v) { v.freeShippingThreshold = u("٢٠٠٠٠"); }, R"({"free_shipping_threshold":20000})"},
+        {"shipping_cost", [](Values& v) { v.shippingCost = QStringLiteral("1500"); }, R"({"shipping_cost":1500})"},
+        {"shipping_mode", [](Values& v) { v.shippingMode = QStringLiteral("self"); }, R"({"shipping_mode":"self"})"},
+        {"mirsal_enabled", [](Values& v) { v.mirsalEnabled = false; }, R"({"mirsal_enabled":false})"},
+        {"mirsal_email", [](Values& v) { v.mirsalEmail = QStringLiteral("new@demo.test"); }, R"({"mirsal_email":"new@demo.test"})"},
+        {"mirsal_password", [](Values& v) { v.mirsalPassword = QStringLiteral("s3cret "); }, R"({"mirsal_password":"s3cret "})"},
+        {"mirsal_pickup_business", [](Values& v) { v.mirsalPickupBusiness = u("النور"); }, R"({"mirsal_pickup_business":"النور"})"},
+        {"mirsal_pickup_contact", [](Values& v) { v.mirsalPickupContact = u("سامر"); }, R"({"mirsal_pickup_contact":"سامر"})"},
+        {"mirsal_pickup_phone", [](Values& v) { v.mirsalPickupPhone.clear(); }, R"({"mirsal_pickup_phone":""})"},
+        {"mirsal_pickup_address", [](Values& v) { v.mirsalPickupAddress = u("شارع بغداد"); }, R"({"mirsal_pickup_address":"شارع بغداد"})"},
+        {"mirsal_pickup_village_id", [](Values& v) { v.mirsalVillageId.reset(); }, R"({"mirsal_pickup_village_id":null})"},
+        {"mirsal_pickup_city_id", [](Values& v) { v.mirsalCityId = 12; }, R"({"mirsal_pickup_city_id":12})"},
+        {"mirsal_pickup_region_id", [](Values& v) { v.mirsalRegionId = 101; }, R"({"mirsal_pickup_region_id":101})"},
+        {"tax_enabled", [](Values& v) { v.taxEnabled = false; }, R"({"tax_enabled":false,"tax_rate":"not sent"})"},
+        {"tax_label", [](Values& v) { v.taxLabel = QStringLiteral("VAT"); }, R"({"tax_label":"VAT"})"},
+        {"tax_rate", [](Values& v) { v.taxRate = u("٧٫٥"); }, R"({"tax_rate":7.5})"},
+        {"customer_accounts_enabled", [](Values& v) { v.customerAccounts = true; }, R"({"customer_accounts_enabled":true})"},
+        {"wallet_enabled", [](Values& v) { v.wallet = true; }, R"({"customer_accounts_enabled":true,"wallet_enabled":true})"},
+        {"checkout_show_email", [](Values& v) { v.checkoutEmail = false; }, R"({"checkout_show_email":false})"},
+        {"show_contact_phone", [](Values& v) { v.showPhone = true; }, R"({"show_contact_phone":true})"},
+        {"show_contact_email", [](Values& v) { v.showEmail = false; }, R"({"show_contact_email":false})"},
+        {"whatsapp_ordering_enabled", [](Values& v) { v.whatsappOrder = false; }, R"({"whatsapp_ordering_enabled":false})"},
+        {"whatsapp_contact_enabled", [](Values& v) { v.whatsappContact = false; }, R"({"whatsapp_contact_enabled":false})"},
+        {"social_facebook", [](Values& v) { v.facebook.clear(); }, R"({"social_facebook":null})"},
+        {"social_instagram", [](Values& v) { v.instagram = QStringLiteral("http://instagram.com/nour"); }, R"({"social_instagram":"http://instagram.com/nour"})"},
+        {"social_tiktok", [](Values& v) { v.tiktok = QStringLiteral("tiktok.com/@ward"); }, R"({"social_tiktok":"https://tiktok.com/@ward"})"},
+        {"social_youtube", [](Values& v) { v.youtube = QStringLiteral("youtube.com/@ward"); }, R"({"social_youtube":"https://youtube.com/@ward"})"},
+        {"social_twitter", [](Values& v) { v.twitter = QStringLiteral("x.com/ward"); }, R"({"social_twitter":"https://x.com/ward"})"},
+        {"social_snapchat", [](Values& v) { v.snapchat = QStringLiteral("snapchat.com/add/ward"); }, R"({"social_snapchat":"https://snapchat.com/add/ward"})"},
+    };
+    std::vector<std::string> sentKeys, editedKeys;
+    for (const settings_form::Field& f : settings_form::fields())
+        if (f.write) sentKeys.emplace_back(f.key);
+    for (const Edit& e : edits) editedKeys.emplace_back(e.key);
+    EXPECT_EQ(editedKeys, sentKeys) << "every key the save sends has its case, in the body's order";
+
+    const Json before = saveBody(stored, false);
+    for (const Edit& e : edits) {
+        Values edited = stored;
+        e.apply(edited);
+        EXPECT_NE(signature(edited), signature(stored)) << e.key << ": leaving would not ask";
+        EXPECT_EQ(changes(before, saveBody(edited, false)), std::string(e.sent)) << e.key;
+    }
+}
+
+// What the save sends, read back as the next load reads it, is the same form: every key is
+// read from where it is written. The courier password is never read back (the load empties
+// the field and the stored one stays).
+TEST(SettingsKeys, WhatTheSaveSendsReadsBackAsTheSameForm) {
+    for (const bool posOnly : {false, true}) {
+        Json body = saveBody(fullState(), posOnly);
+        body["currency_catalog"] = Json::array({"SYP", "USD", "EUR", "TRY"});
+        const Values again = settings_form::read(body, QStringLiteral("demo"));
+        Json expected = saveBody(fullState(), posOnly);
+        expected.erase("mirsal_password");
+        EXPECT_EQ(saveBody(again, posOnly).dump(), expected.dump()) << "point of sale: " << posOnly;
+    }
 }
 
 }  // namespace

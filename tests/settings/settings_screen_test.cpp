@@ -168,6 +168,30 @@ TEST_F(SettingsTest, OnlyRealEditsAskBeforeLeaving) {
     EXPECT_EQ(root->currentPage(), screen);
 }
 
+// What was sent becomes saved: a field typed in while the save runs still holds the merchant
+// back afterwards; until the store answered, nothing counts as saved.
+TEST_F(SettingsTest, AnEditMadeWhileTheSaveRunsStaysUnsaved) {
+    openSettings();
+    server.on("PUT", api("/dashboard/settings"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"data", Json::object()}});
+        r.delayMs = 400;
+        return r;
+    });
+    type(find<QLineEdit>("storeName"), u("متجر الورد"));
+    click(find("saveSettings"));
+    ASSERT_TRUE(until([&] { return settingsPuts().size() == 1; }));
+    EXPECT_TRUE(screen->isDirty()) << "not saved until the store says so";
+    type(find<QLineEdit>("storeName"), u("متجر النور"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ الإعدادات")));
+    ASSERT_EQ(settingsPuts().size(), 1u);
+    EXPECT_EQ(settingsPuts()[0].json()["store_name"], "متجر الورد");
+    EXPECT_TRUE(screen->isDirty());
+
+    // Typed back to what was sent: nothing left to save.
+    type(find<QLineEdit>("storeName"), u("متجر الورد"));
+    EXPECT_FALSE(screen->isDirty());
+}
+
 TEST_F(SettingsTest, AnAddedCurrencyAsksBeforeLeaving) {
     answerRecord(fxRecord({{"currency_catalog", {"SYP", "USD", "EUR"}},
                            {"fx_enabled", true},
@@ -246,7 +270,14 @@ TEST_F(SettingsTest, ACurrencyChangeOrAPairChipEmptiesTheManualRate) {
 TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     answerRecord(fxRecord({}));
     openSettings();
-    click(find<FoldGroup>("faviconTile")->header());
+    // What an empty icon means is said on the fold while it is still shut.
+    auto* fold = find<FoldGroup>("faviconTile");
+    auto* note = fold->findChild<QLabel*>(QStringLiteral("foldSubtitle"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(fold->isOpen());
+    EXPECT_TRUE(note->isVisibleTo(window.get()));
+    EXPECT_EQ(note->text(), u("فاضية = الشعار"));
+    click(fold->header());
     ASSERT_TRUE(until([&] { return shown("uploadFavicon"); }));
     auto* title = find<ElidedLabel>("tabTitle");
     EXPECT_EQ(title->text(), u("متجر التجربة"));
@@ -380,8 +411,8 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     // Cancelled: nothing sent.
     type(field, u("newshop"));
     click(find("changeSubdomain"));
-    ASSERT_NE(top("cancelSubdomain"), nullptr);
-    click(find("cancelSubdomain"));
+    ASSERT_NE(top("changeSubdomainDialogCancel"), nullptr);
+    click(find("changeSubdomainDialogCancel"));
     // The question leaves before the next one is asked (on a loaded machine its closing can
     // still stand when the next press comes).
     ASSERT_TRUE(gone("changeSubdomainDialog"));
@@ -390,7 +421,7 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     // Refused by the store: its message, the old address kept.
     type(field, u("www"));
     click(find("changeSubdomain"));
-    click(top("confirmSubdomain"));
+    click(top("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(u("هذا الرابط محجوز، اختر غيره.")));
     EXPECT_EQ(ApiClient::subdomain, "demo");
     ASSERT_TRUE(gone("changeSubdomainDialog"));
@@ -401,7 +432,7 @@ TEST_F(SettingsTest, TheStoreLinkChangesOnlyAfterConfirmationAndASoundAnswer) {
     QWidget* dialog = top("changeSubdomainDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(static_cast<AlertDialog*>(dialog)->messageLabel()->text().contains(u("newshop.kavrel.app")));
-    click(find("confirmSubdomain"));
+    click(find("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(u("تم تغيير رابط متجرك ✅")));
     EXPECT_EQ(ApiClient::subdomain, "newshop");
     EXPECT_TRUE(ApiClient::storefrontUrl->endsWith(u("/storefront/newshop")));
@@ -423,7 +454,7 @@ TEST_F(SettingsTest, AnAnswerThatIsNoHostNameIsRefused) {
     openSettings();
     type(find<QLineEdit>("subdomainField"), u("other"));
     click(find("changeSubdomain"));
-    click(top("confirmSubdomain"));
+    click(top("changeSubdomainDialogOk"));
     ASSERT_TRUE(sawSnack(ApiException::kInvalidSubdomain));
     EXPECT_EQ(ApiClient::subdomain, "demo");
     EXPECT_TRUE(until([&] { return find<QPushButton>("changeSubdomain")->isEnabled(); }));

@@ -467,5 +467,37 @@ TEST_F(ShippingSettingsTest, RemovingAFeaturedChipRemovesOnlyTheFirstOccurrence)
     EXPECT_TRUE(screen->isDirty());
 }
 
+// The × of a featured chip is drawn whole, inside its chip: as much of the mark shows as the
+// icon itself holds.
+TEST_F(ShippingSettingsTest, AFeaturedChipDrawsItsRemoveMarkWhole) {
+    answerRecord({{"store_name", "متجر"}, {"assistant_featured", {"5"}}});
+    openSettings(QStringLiteral("assistant"));
+    ASSERT_TRUE(until([&] { return find("featuredChipRemove_5") != nullptr; }));
+    harness::drainEvents(20);
+    auto* x = find<QAbstractButton>("featuredChipRemove_5");
+    QWidget* chip = find("featuredChip_5");
+    ASSERT_TRUE(x && chip);
+    const QRect inChip(x->mapTo(chip, QPoint(0, 0)), x->size());
+    EXPECT_TRUE(chip->rect().contains(inChip)) << "the × at " << inChip.y() << ", " << inChip.height()
+                                               << " high, in a chip " << chip->height() << " high";
+
+    const QImage mark = x->icon().pixmap(x->iconSize()).toImage();
+    const QImage drawn = chip->grab(inChip).toImage();
+    auto inked = [](const QImage& image) {
+        int n = 0;
+        for (int row = 0; row < image.height(); ++row)
+            for (int col = 0; col < image.width(); ++col) {
+                const QColor c = image.pixelColor(col, row);
+                // The mark is drawn in the muted grey on a light chip.
+                if (c.alpha() > 128 && std::abs(c.red() - AppTheme::muted.red()) < 40 &&
+                    std::abs(c.green() - AppTheme::muted.green()) < 40 && std::abs(c.blue() - AppTheme::muted.blue()) < 40)
+                    ++n;
+            }
+        return n;
+    };
+    ASSERT_GT(inked(mark), 0);
+    EXPECT_GE(inked(drawn), inked(mark) * 7 / 10) << "drawn " << inked(drawn) << " of " << inked(mark);
+}
+
 }  // namespace
 }  // namespace settings_test

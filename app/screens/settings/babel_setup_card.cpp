@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/platform_env.h"
 #include "models/shipping.h"
 #include "screens/settings/courier_parts.h"
@@ -37,6 +38,10 @@ struct BabelSetupCard::Impl {
     void say(const QString& kind, const QString& text) { message = Message{kind, text}; }
     void redraw();
     QWidget* loaded();
+    QWidget* accountStep();
+    QWidget* linkStep();
+    QWidget* handOverStep();
+    QWidget* switchStep();
 
     static QCoro::Task<> load(QPointer<BabelSetupCard> self);
     static QCoro::Task<> verify(QPointer<BabelSetupCard> self);
@@ -105,32 +110,45 @@ void BabelSetupCard::Impl::redraw() {
 }
 
 QWidget* BabelSetupCard::Impl::loaded() {
-    using namespace settings_style;
     const BabelState& s = *state;
     const bool verified = s.setup.verified();
     const bool running = s.setup.active && s.setup.carrierMode;
     const int doneCount = (verified ? 3 : 0) + (running ? 1 : 0);
-    const bool idle = busy.isEmpty();
-    QPointer<BabelSetupCard> self(q);
 
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(courierBlockGap);
+    col->setSpacing(settings_style::courierBlockGap);
     col->addWidget(cp::summary(s.setup.ready, QStringLiteral("جاهز — الشحن عبر بابل إكسبرس مفعّل"),
                                QStringLiteral("يختار الزبون حيّه ويدفع سعر بابل لحيّه. افتح أي طلب واضغط «أرسل للشحن»."),
                                cp::digit(doneCount) + QStringLiteral(" من ٤ خطوات"),
                                QStringLiteral("أكمل الخطوات بالترتيب — كل خطوة تُحفظ وحدها."),
                                QStringLiteral("babelSummary")));
+    col->addWidget(accountStep());
+    col->addWidget(linkStep());
+    col->addWidget(handOverStep());
+    col->addWidget(switchStep());
+    if (message)
+        col->addWidget(cp::toneBox(cp::kindColor(message->kind), cp::kindIcon(message->kind), message->text,
+                                   QStringLiteral("babelMessage")));
+    col->addWidget(kit::paragraph(QStringLiteral("تتحاسب مع بابل مباشرة — نحن لا نتدخّل في المال. تُحسب أجرة التوصيل على حسابك لديهم، "
+                                                 "ويُحوَّل إليك المبلغ الذي يحصّلونه من الزبون في كشفهم."),
+                                  AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    return box;
+}
 
-    // 1. The merchant account.
+// 1. The merchant account.
+QWidget* BabelSetupCard::Impl::accountStep() {
+    using namespace settings_style;
+    const BabelState& s = *state;
+    const bool verified = s.setup.verified();
     auto* apply = new QPushButton(QStringLiteral("طلب فتح حساب لدى بابل"));
     apply->setObjectName(QStringLiteral("babelApply"));
     apply->setIcon(app_icon::icon(QStringLiteral("link"), accent, stepIcon));
     const QString applyUrl = s.applyUrl;
     QObject::connect(apply, &QPushButton::clicked, apply,
                      [applyUrl] { async::spawn(platform_env::launchExternalSafe(applyUrl)); });
-    col->addWidget(cp::step(
+    return cp::step(
         1, QStringLiteral("افتح حساب تاجر لدى بابل"), verified, std::nullopt,
         {kit::paragraph(QStringLiteral("املأ طلب «حساب تاجر» على موقعهم (الاسم، اسم المتجر، رقمك، عنوانك، وصورة الهوية). "
                                        "العنوان الذي تكتبه هناك هو الذي يأتي إليه المندوب ليأخذ الطرود. بعد الموافقة يصلك بريد فيه اسم مستخدم وكلمة سر."),
@@ -139,9 +157,16 @@ QWidget* BabelSetupCard::Impl::loaded() {
          kit::paragraph(QStringLiteral("المزايا (استلام مجاني، تحويل مبالغ التحصيل فورًا، خصم ٥٠٪ على المرتجعات) تُفعَّل عندما "
                                        "تصل إلى ١٠٠ شحنة في الشهر. قبل ذلك كل شيء حسب تعرفتهم."),
                         AppTheme::TextRole::Caption, AppTheme::Tone::Muted)},
-        QStringLiteral("babelStep1")));
+        QStringLiteral("babelStep1"));
+}
 
-    // 2. Linking the account.
+// 2. Linking the account.
+QWidget* BabelSetupCard::Impl::linkStep() {
+    using namespace settings_style;
+    const BabelState& s = *state;
+    const bool verified = s.setup.verified();
+    const bool idle = busy.isEmpty();
+    QPointer<BabelSetupCard> self(q);
     QList<QWidget*> linkParts;
     linkParts << kit::label(QStringLiteral("اسم المستخدم لدى بابل"), AppTheme::TextRole::Label) << username;
     linkParts << kit::label(QStringLiteral("كلمة السر"), AppTheme::TextRole::Label) << password;
@@ -169,14 +194,20 @@ QWidget* BabelSetupCard::Impl::loaded() {
     std::optional<QString> badge;
     if (verified) badge = QStringLiteral("متحقَّق");
     else if (s.setup.account == QLatin1String("unverified")) badge = QStringLiteral("محفوظ — لم يُفحص");
-    col->addWidget(cp::step(2, QStringLiteral("اربط حسابك"), verified, badge, linkParts, QStringLiteral("babelStep2")));
+    return cp::step(2, QStringLiteral("اربط حسابك"), verified, badge, linkParts, QStringLiteral("babelStep2"));
+}
 
-    // 3. The hand-over.
+// 3. The hand-over.
+QWidget* BabelSetupCard::Impl::handOverStep() {
+    const BabelState& s = *state;
+    const bool verified = s.setup.verified();
+    const bool idle = busy.isEmpty();
+    QPointer<BabelSetupCard> self(q);
     auto pick = [self, idle](const QString& type) -> std::function<void()> {
         if (!idle) return {};
         return [self, type] { async::spawn(setPickup(self, type)); };
     };
-    col->addWidget(cp::step(
+    return cp::step(
         3, QStringLiteral("كيف تسلّم الطرود؟"), verified, std::nullopt,
         {cp::choice(s.pickupType == QLatin1String("address"), QStringLiteral("vehicle_truck"),
                     QStringLiteral("يأتي المندوب إليّ"),
@@ -185,9 +216,16 @@ QWidget* BabelSetupCard::Impl::loaded() {
          cp::choice(s.pickupType == QLatin1String("hub"), QStringLiteral("building_shop"),
                     QStringLiteral("أوصلها إلى مركز بابل"), QStringLiteral("تسلّم الطرد إلى أقرب مركز لهم، دون أجرة استلام."),
                     pick(QStringLiteral("hub")), QStringLiteral("babelPickupHub"))},
-        QStringLiteral("babelStep3")));
+        QStringLiteral("babelStep3"));
+}
 
-    // 4. Switching the courier on.
+// 4. Switching the courier on.
+QWidget* BabelSetupCard::Impl::switchStep() {
+    const BabelState& s = *state;
+    const bool verified = s.setup.verified();
+    const bool running = s.setup.active && s.setup.carrierMode;
+    const bool idle = busy.isEmpty();
+    QPointer<BabelSetupCard> self(q);
     QList<QWidget*> onParts;
     onParts << kit::paragraph(QStringLiteral("يختار الزبون حيّه من قائمة بابل في صفحة الدفع، ونحسب أجرة التوصيل من بابل نفسها حسب حيّه "
                                              "ووزن طلبه، محوّلة إلى عملة متجرك. «أرسل للشحن» يسجّل الطرد لديهم ويُصدر لك البوليصة."),
@@ -213,26 +251,15 @@ QWidget* BabelSetupCard::Impl::loaded() {
     if (!verified)
         onParts << kit::label(QStringLiteral("يُفعَّل الزر بعد التحقّق من الحساب."), AppTheme::TextRole::Caption,
                               AppTheme::Tone::Muted);
-    col->addWidget(cp::step(4, QStringLiteral("فعّل الشحن مع بابل"), running,
-                            s.setup.active ? std::optional<QString>(QStringLiteral("شغّال")) : std::nullopt, onParts,
-                            QStringLiteral("babelStep4")));
-
-    if (message)
-        col->addWidget(cp::toneBox(cp::kindColor(message->kind), cp::kindIcon(message->kind), message->text,
-                                   QStringLiteral("babelMessage")));
-    col->addWidget(kit::paragraph(QStringLiteral("تتحاسب مع بابل مباشرة — نحن لا نتدخّل في المال. تُحسب أجرة التوصيل على حسابك لديهم، "
-                                                 "ويُحوَّل إليك المبلغ الذي يحصّلونه من الزبون في كشفهم."),
-                                  AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    return box;
+    return cp::step(4, QStringLiteral("فعّل الشحن مع بابل"), running,
+                    s.setup.active ? std::optional<QString>(QStringLiteral("شغّال")) : std::nullopt, onParts,
+                    QStringLiteral("babelStep4"));
 }
 
 QCoro::Task<> BabelSetupCard::Impl::load(QPointer<BabelSetupCard> self) {
-    std::optional<BabelState> got;
-    try {
-        auto asking = BabelService::get();
-        got = co_await std::move(asking);
-    } catch (...) {
-    }
+    auto asking = BabelService::get();
+    auto trying = async::attempt(std::move(asking));
+    const async::Attempt<BabelState> got = co_await std::move(trying);
     if (!self) co_return;
     Impl* d = self->d.get();
     if (got) {

@@ -110,100 +110,11 @@ public:
         v->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
         v->setSpacing(AppTheme::space::sm);
 
-        // 1: the country and the bin.
-        country_ = new QComboBox;
-        country_->setObjectName(QStringLiteral("ruleCountry"));
-        for (const country_table::Country& c : country_table::countries()) country_->addItem(c.name, c.code);
-        connect(country_, &QComboBox::currentIndexChanged, this, [this](int) {
-            const QString code = country_->currentData().toString();
-            if (code.isEmpty() || code == rule_.country) return;
-            emitRule(country_table::withCountry(rule_, code));
-        });
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removeRule"));
-        remove->setToolTip(u("احذف"));
-        remove->setAutoRaise(true);
-        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger));
-        connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-        auto* top = new QHBoxLayout;
-        top->addWidget(countryPricingEditorLabelled(u("الدولة"), country_), 1);
-        top->addWidget(remove, 0, Qt::AlignBottom);
-        v->addLayout(top);
-
-        // 2: the percentage and the rounding step.
-        percent_ = countryPricingEditorNumberField(QStringLiteral("rulePercent"), true);
-        connect(percent_, &QLineEdit::textChanged, this, [this] {
-            RuleChange change;
-            change.adjustPercent = readField(percent_).value_or(0);
-            emitRule(copyRule(rule_, change));
-        });
-        round_ = countryPricingEditorNumberField(QStringLiteral("ruleRound"), false);
-        connect(round_, &QLineEdit::textChanged, this, [this] {
-            RuleChange change;
-            change.roundTo = readField(round_);
-            emitRule(copyRule(rule_, change));
-        });
-        auto* middle = new QHBoxLayout;
-        middle->setSpacing(AppTheme::space::sm);
-        middle->addWidget(countryPricingEditorLabelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ15٪")), 1);
-        middle->addWidget(countryPricingEditorLabelled(u("تقريب لأقرب"), round_, u("فارغ = بلا تقريب")), 1);
-        v->addLayout(middle);
-
-        // 3: the display currency and its rate.
-        currency_ = new QComboBox;
-        currency_->setObjectName(QStringLiteral("ruleCurrency"));
-        currency_->addItem(u("المتجر نفسه (") + storeCurrency_ + u(")"), QString());
-        for (const QString& code : country_table::currencies()) currency_->addItem(code, code);
-        connect(currency_, &QComboBox::currentIndexChanged, this, [this](int) {
-            const QString code = currency_->currentData().toString();
-            const std::optional<QString> chosen = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-            if (chosen == rule_.currency) return;
-            RuleChange change;
-            change.currency = chosen;
-            emitRule(copyRule(rule_, change));
-        });
-        rate_ = countryPricingEditorNumberField(QStringLiteral("ruleRate"), false);
-        connect(rate_, &QLineEdit::textChanged, this, [this] {
-            RuleChange change;
-            change.rate = readField(rate_);
-            emitRule(copyRule(rule_, change));
-        });
-        auto* lower = new QHBoxLayout;
-        lower->setSpacing(AppTheme::space::sm);
-        lower->addWidget(countryPricingEditorLabelled(u("يرى السعر بعملة"), currency_), 1);
-        lower->addWidget(countryPricingEditorLabelled(u("سعر الصرف"), rate_, QString(), &rateNote_), 1);
-        rateNote_->setObjectName(QStringLiteral("rateNote"));
-        v->addLayout(lower);
-
-        // 4: the missing rate.
-        warning_ = new CardFrame;
-        warning_->setObjectName(QStringLiteral("missingRateWarning"));
-        warning_->setFill(AppTheme::tileBg(AppTheme::warning));
-        warning_->setBorderless();
-        warning_->setRadius(AppTheme::radiusCard);
-        auto* wl = new QHBoxLayout(warning_);
-        wl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-        warningText_ = kit::paragraph(QString(), AppTheme::TextRole::Meta, AppTheme::Tone::Warning);
-        wl->addWidget(warningText_, 1);
-        v->addWidget(warning_);
-
-        // 5: the preview.
-        auto* band = new CardFrame;
-        band->setObjectName(QStringLiteral("rulePreview"));
-        band->setFill(AppTheme::backdrop);
-        band->setBorderless();
-        band->setRadius(AppTheme::radiusCard);
-        auto* bl = new QHBoxLayout(band);
-        bl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-        bl->setSpacing(AppTheme::space::sm);
-        bl->addWidget(kit::label(Fmt::money(samplePrice_, storeCurrency_), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-        // Read right to left, the arrow points from the sample to its price.
-        bl->addWidget(kit::icon(QStringLiteral("arrow_left"), AppTheme::size::iconXs, AppTheme::muted));
-        result_ = kit::label(QString(), AppTheme::TextRole::BodyStrong);
-        result_->setObjectName(QStringLiteral("previewResult"));
-        bl->addWidget(result_);
-        bl->addStretch(1);
-        v->addWidget(band);
+        v->addLayout(countryRow(std::move(onRemove)));
+        v->addLayout(numbersRow());
+        v->addLayout(currencyRow());
+        v->addWidget(missingRateWarning());
+        v->addWidget(previewBand());
 
         setRule(rule);
     }
@@ -245,6 +156,111 @@ public:
     }
 
 private:
+    // 1: the country and the bin.
+    QHBoxLayout* countryRow(std::function<void()> onRemove) {
+    country_ = new QComboBox;
+    country_->setObjectName(QStringLiteral("ruleCountry"));
+    for (const country_table::Country& c : country_table::countries()) country_->addItem(c.name, c.code);
+    connect(country_, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QString code = country_->currentData().toString();
+        if (code.isEmpty() || code == rule_.country) return;
+        emitRule(country_table::withCountry(rule_, code));
+    });
+    auto* remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("removeRule"));
+    remove->setToolTip(u("احذف"));
+    remove->setAutoRaise(true);
+    remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger));
+    connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
+    auto* top = new QHBoxLayout;
+    top->addWidget(countryPricingEditorLabelled(u("الدولة"), country_), 1);
+    top->addWidget(remove, 0, Qt::AlignBottom);
+    return top;
+    }
+
+    // 2: the percentage and the rounding step.
+    QHBoxLayout* numbersRow() {
+    percent_ = countryPricingEditorNumberField(QStringLiteral("rulePercent"), true);
+    connect(percent_, &QLineEdit::textChanged, this, [this] {
+        RuleChange change;
+        change.adjustPercent = readField(percent_).value_or(0);
+        emitRule(copyRule(rule_, change));
+    });
+    round_ = countryPricingEditorNumberField(QStringLiteral("ruleRound"), false);
+    connect(round_, &QLineEdit::textChanged, this, [this] {
+        RuleChange change;
+        change.roundTo = readField(round_);
+        emitRule(copyRule(rule_, change));
+    });
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(AppTheme::space::sm);
+    middle->addWidget(countryPricingEditorLabelled(u("زيادة أو خصم %"), percent_, u("15 = أعلى بـ15٪")), 1);
+    middle->addWidget(countryPricingEditorLabelled(u("تقريب لأقرب"), round_, u("فارغ = بلا تقريب")), 1);
+    return middle;
+    }
+
+    // 3: the display currency and its rate.
+    QHBoxLayout* currencyRow() {
+    currency_ = new QComboBox;
+    currency_->setObjectName(QStringLiteral("ruleCurrency"));
+    currency_->addItem(u("المتجر نفسه (") + storeCurrency_ + u(")"), QString());
+    for (const QString& code : country_table::currencies()) currency_->addItem(code, code);
+    connect(currency_, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QString code = currency_->currentData().toString();
+        const std::optional<QString> chosen = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+        if (chosen == rule_.currency) return;
+        RuleChange change;
+        change.currency = chosen;
+        emitRule(copyRule(rule_, change));
+    });
+    rate_ = countryPricingEditorNumberField(QStringLiteral("ruleRate"), false);
+    connect(rate_, &QLineEdit::textChanged, this, [this] {
+        RuleChange change;
+        change.rate = readField(rate_);
+        emitRule(copyRule(rule_, change));
+    });
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(AppTheme::space::sm);
+    lower->addWidget(countryPricingEditorLabelled(u("يرى السعر بعملة"), currency_), 1);
+    lower->addWidget(countryPricingEditorLabelled(u("سعر الصرف"), rate_, QString(), &rateNote_), 1);
+    rateNote_->setObjectName(QStringLiteral("rateNote"));
+    return lower;
+    }
+
+    // 4: the missing rate.
+    QWidget* missingRateWarning() {
+    warning_ = new CardFrame;
+    warning_->setObjectName(QStringLiteral("missingRateWarning"));
+    warning_->setFill(AppTheme::tileBg(AppTheme::warning));
+    warning_->setBorderless();
+    warning_->setRadius(AppTheme::radiusCard);
+    auto* wl = new QHBoxLayout(warning_);
+    wl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+    warningText_ = kit::paragraph(QString(), AppTheme::TextRole::Meta, AppTheme::Tone::Warning);
+    wl->addWidget(warningText_, 1);
+    return warning_;
+    }
+
+    // 5: the preview.
+    QWidget* previewBand() {
+    auto* band = new CardFrame;
+    band->setObjectName(QStringLiteral("rulePreview"));
+    band->setFill(AppTheme::backdrop);
+    band->setBorderless();
+    band->setRadius(AppTheme::radiusCard);
+    auto* bl = new QHBoxLayout(band);
+    bl->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+    bl->setSpacing(AppTheme::space::sm);
+    bl->addWidget(kit::label(Fmt::money(samplePrice_, storeCurrency_), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+    // Read right to left, the arrow points from the sample to its price.
+    bl->addWidget(kit::icon(QStringLiteral("arrow_left"), AppTheme::size::iconXs, AppTheme::muted));
+    result_ = kit::label(QString(), AppTheme::TextRole::BodyStrong);
+    result_->setObjectName(QStringLiteral("previewResult"));
+    bl->addWidget(result_);
+    bl->addStretch(1);
+    return band;
+    }
+
     void emitRule(const CountryPricingRule& rule) {
         QPointer<RuleCard> self(this);
         onChanged_(rule);

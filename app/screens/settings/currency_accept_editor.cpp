@@ -174,10 +174,7 @@ QLineEdit* CurrencyAcceptEditor::rateField(const QString& code) {
 void CurrencyAcceptEditor::render() {
     static_cast<QLabel*>(title_)->setText(QStringLiteral("العملات التي تقبلها (غير ") + currencyName(currency_) +
                                           QStringLiteral(")"));
-    while (QLayoutItem* item = chipFlow_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(chipFlow_);
     const QStringList accepted = ac::accepted(value_, currency_);
     for (const QString& code : accepted) {
         auto* chip = new QPushButton(currencyName(code) + QLatin1Char(' ') + currencySymbol(code));
@@ -200,10 +197,7 @@ void CurrencyAcceptEditor::render() {
         chipFlow_->addWidget(plus);
     }
 
-    while (QLayoutItem* item = previewLines_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(previewLines_);
     for (const Json& row : preview_) {
         const QString line = previewLine(currency_, row);
         if (line.isEmpty()) continue;

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/settings/courier_parts.h"
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
@@ -33,16 +35,6 @@ using settings_form::Values;
 namespace {
 
 const QString kUnnamed = QStringLiteral("منتج مميّز");
-
-QWidget* withLabel(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
 
 AppSwitchListTile* boolSwitch(const QString& name, const QString& title, SettingsState* s,
                               std::function<void(bool)> onChanged, const QString& subtitle = {}) {
@@ -81,7 +73,7 @@ protected:
         auto* days = textField(QStringLiteral("returnDays"), &Values::returnDays);
         days->setPlaceholderText(QStringLiteral("مثلاً 7"));
         days->setInputMethodHints(Qt::ImhDigitsOnly);
-        col->addWidget(withLabel(QStringLiteral("مدّة الإرجاع (بالأيام)"), days,
+        col->addWidget(kit::captioned(QStringLiteral("مدّة الإرجاع (بالأيام)"), days,
                                  QStringLiteral("اكتب 0 إذا ما بتقبل إرجاع، واتركها فاضية إذا ما بدّك تحدّد")));
         col->addWidget(sectionHeader(QStringLiteral("حسابات الزبائن والمحفظة"),
                                      QStringLiteral("مناسب لمتاجر الخدمات وشحن الألعاب: يسجّل الزبون حساباً ويشحن رصيداً (يطلب الشحن ويرفق الإيصال، وأنت توافق) ثم يشتري من رصيده."),
@@ -180,7 +172,7 @@ private:
         auto* q = new QLineEdit;
         q->setObjectName(QStringLiteral("faqQ%1").arg(i));
         q->setPlaceholderText(QStringLiteral("مثال: كم يستغرق التوصيل؟"));
-        auto* qLabel = withLabel(QStringLiteral("سؤال ") + QString::number(i + 1), q);
+        auto* qLabel = kit::captioned(QStringLiteral("سؤال ") + QString::number(i + 1), q);
         qLabel->setObjectName(QStringLiteral("faqLabel%1").arg(i));
         top->addWidget(qLabel, 1);
         auto* del = new QPushButton;
@@ -195,7 +187,7 @@ private:
         a->setPlaceholderText(QStringLiteral("مثال: من 2 إلى 4 أيام حسب المحافظة"));
         a->setTabChangesFocus(true);
         a->setFixedHeight(a->fontMetrics().lineSpacing() * 2 + 2 * AppTheme::space::md);
-        col->addWidget(withLabel(QStringLiteral("الجواب"), a));
+        col->addWidget(kit::captioned(QStringLiteral("الجواب"), a));
         connect(q, &QLineEdit::textEdited, this, [this, i](const QString& t) {
             if (i < int(s_->v.faq.size())) s_->v.faq[size_t(i)].q = t;
             s_->touch();
@@ -285,11 +277,8 @@ private:
     void redraw() {
         skeleton_->setVisible(loading_);
         scroll_->setVisible(!loading_);
-        while (listLayout_->count() > 1) {
-            QLayoutItem* item = listLayout_->takeAt(0);
-            dropLater(item->widget());
-            delete item;
-        }
+        kit::clearLayout(listLayout_);
+        listLayout_->addStretch(1);
         int i = 0;
         for (const Row& r : rows_) {
             auto* box = new RowCheck(r.name);
@@ -327,13 +316,10 @@ private:
         const QString text = query.trimmed();
         std::optional<QString> search;
         if (!text.isEmpty()) search = text;
-        std::optional<services::Page<Product>> page;
-        try {
-            auto listing = ProductsService::list(search);
-            page = co_await std::move(listing);
-        } catch (...) {
-            // The previous rows stay; typing again retries.
-        }
+        // On a failure the previous rows stay; typing again retries.
+        auto listing = ProductsService::list(search);
+        auto trying = async::attempt(std::move(listing));
+        const async::Attempt<services::Page<Product>> page = co_await std::move(trying);
         if (!self) co_return;
         if (page)
             for (const Product& p : page->items) self->names_[p.id] = p.name;
@@ -381,10 +367,10 @@ protected:
         bc->setSpacing(settings_style::fieldGap);
         auto* greeting = textField(QStringLiteral("assistantGreeting"), &Values::assistantGreeting);
         greeting->setPlaceholderText(QStringLiteral("مثال: أهلًا بك في متجرنا، كيف يمكنني مساعدتك؟"));
-        bc->addWidget(withLabel(QStringLiteral("جملة الترحيب"), greeting, QStringLiteral("يبدأ بها المساعد أول محادثة مع الزبون.")));
+        bc->addWidget(kit::captioned(QStringLiteral("جملة الترحيب"), greeting, QStringLiteral("يبدأ بها المساعد أول محادثة مع الزبون.")));
         auto* promo = textField(QStringLiteral("assistantPromo"), &Values::assistantPromo);
         promo->setPlaceholderText(QStringLiteral("مثال: توصيل مجاني لكل الطلبات هذا الأسبوع!"));
-        bc->addWidget(withLabel(QStringLiteral("عرض ترويجي حالي (اختياري)"), promo,
+        bc->addWidget(kit::captioned(QStringLiteral("عرض ترويجي حالي (اختياري)"), promo,
                                 QStringLiteral("ينوّه به المساعد للزبون بلطف في الوقت المناسب.")));
         bc->addWidget(kit::label(QStringLiteral("منتجات مميّزة يقترحها المساعد أولاً"), AppTheme::TextRole::LabelStrong));
         chips_ = new QWidget;
@@ -411,10 +397,7 @@ protected:
         }
         if (shown == shownChips_) return;
         shownChips_ = shown;
-        while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
-            dropLater(item->widget());
-            delete item;
-        }
+        kit::clearLayout(chipsLayout_);
         chips_->setVisible(!s_->v.featuredIds.isEmpty());
         for (const QString& id : s_->v.featuredIds) {
             auto it = s_->featuredNames.find(id);
@@ -435,13 +418,17 @@ private:
         auto* label = kit::label(name, AppTheme::TextRole::Label);
         label->setObjectName(QStringLiteral("featuredChipName_") + id);
         h->addWidget(label);
-        auto* x = new QPushButton;
+        // A bare tool button: the form's push-button padding would leave the × no room.
+        auto* x = new QToolButton;
         x->setObjectName(QStringLiteral("featuredChipRemove_") + id);
-        x->setFlat(true);
+        x->setAutoRaise(true);
+        x->setCursor(Qt::PointingHandCursor);
         x->setToolTip(QStringLiteral("إزالة"));
+        x->setAccessibleName(QStringLiteral("إزالة"));
         x->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, settings_style::stepIcon));
-        x->setFixedSize(settings_style::bannerIcon, settings_style::bannerIcon);
-        connect(x, &QPushButton::clicked, this, [this, id] {
+        x->setIconSize(QSize(settings_style::stepIcon, settings_style::stepIcon));
+        x->setFixedSize(settings_style::chipRemove, settings_style::chipRemove);
+        connect(x, &QToolButton::clicked, this, [this, id] {
             // Only the first occurrence: a product listed twice keeps its other place.
             s_->v.featuredIds.removeOne(id);
             s_->touch();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/settings/settings_style.h"
 #include "services/merchant_tools_service.h"
 #include "ui/kit/controls.h"
@@ -84,20 +85,17 @@ PickupSettingsCard::PickupSettingsCard(QWidget* parent) : QWidget(parent), d(std
 PickupSettingsCard::~PickupSettingsCard() = default;
 
 QCoro::Task<> PickupSettingsCard::Impl::load(QPointer<PickupSettingsCard> self) {
-    std::optional<PickupSettings> got;
-    try {
-        auto loading = PickupService::load();
-        got = co_await std::move(loading);
-    } catch (...) {
-        // The card shows its defaults and never reports a change.
-    }
+    // On a failure the card shows its defaults and never reports a change.
+    auto loading = PickupService::load();
+    auto trying = async::attempt(std::move(loading));
+    const async::Attempt<PickupSettings> got = co_await std::move(trying);
     if (!self) co_return;
     Impl* d = self->d.get();
     if (got) {
         d->toggle->setValue(got->pickupEnabled);
         d->address->setText(got->pickupAddress);
         d->hours->setText(got->pickupHours);
-        d->saved = got;
+        d->saved = *got;
     }
     d->loading = false;
     d->show();

@@ -26,16 +26,6 @@ using settings_form::Values;
 
 namespace {
 
-QWidget* labelled(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
-
 AppSwitchListTile* switchRow(const QString& name, const QString& title, const QString& subtitle,
                              std::function<void(bool)> onChanged) {
     auto* tile = new AppSwitchListTile(title, false, std::move(onChanged), subtitle);
@@ -57,7 +47,7 @@ protected:
         connect(combo_, &QComboBox::activated, this, [this](int index) {
             chooseCurrency(index < 0 ? QString() : combo_->itemData(index).toString());
         });
-        col->addWidget(labelled(QStringLiteral("العملة"), combo_));
+        col->addWidget(kit::captioned(QStringLiteral("العملة"), combo_));
 
         auto fxSwitch = [this](bool on) {
             s_->v.fxEnabled = on;
@@ -159,10 +149,7 @@ protected:
         const QString local = currency_settings::fxLocal(v.currency, v.fxPair);
         if (local != shownLocal_) {
             shownLocal_ = local;
-            while (QLayoutItem* item = rateTipLayout_->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            kit::clearLayout(rateTipLayout_);
             rateTipLayout_->addWidget(new TipLabel(local == QLatin1String("TRY")
                                                        ? QStringLiteral("سعر الدولار بالليرة التركية (اختياري)")
                                                        : QStringLiteral("سعر الدولار بالليرة السورية (اختياري)"),
@@ -243,12 +230,12 @@ protected:
         rate->setLayoutDirection(Qt::LeftToRight);
         rate->setPlaceholderText(QStringLiteral("مثلاً 5"));
         rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        bc->addWidget(labelled(QStringLiteral("نسبة الضريبة ٪"), rate));
+        bc->addWidget(kit::captioned(QStringLiteral("نسبة الضريبة ٪"), rate));
         emptyRate_ = kit::label(QStringLiteral("بلا نسبة الضريبة بتطلع ٠٪ — اكتبها."), AppTheme::TextRole::Caption,
                                 AppTheme::Tone::Warning);
         emptyRate_->setObjectName(QStringLiteral("taxRateMissing"));
         bc->addWidget(emptyRate_);
-        bc->addWidget(labelled(QStringLiteral("اسمها (بيشوفه الزبون)"), textField(QStringLiteral("taxLabel"), &Values::taxLabel)));
+        bc->addWidget(kit::captioned(QStringLiteral("اسمها (بيشوفه الزبون)"), textField(QStringLiteral("taxLabel"), &Values::taxLabel)));
         col->addWidget(body_);
     }
     void refresh() override {

@@ -38,6 +38,11 @@ void RecordPart::load(const Json& stored) {
     s_->v = settings_form::read(stored, ApiClient::subdomain.value_or(QString()));
 }
 
+std::optional<QString> RecordPart::validate() const {
+    if (settings_form::phoneOk(s_->v.contactPhone)) return std::nullopt;
+    return QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً.");
+}
+
 QString RecordPart::signature() const {
     return settings_form::coreSignature(s_->v) + QChar(0x1) + settings_form::extraSignature(s_->v);
 }
@@ -113,17 +118,6 @@ QWidget* sectionHeader(const QString& title, const QString& help, const QString&
 
 namespace {
 
-// A field under its label (with a help tip when it has one).
-QWidget* settingsPartsLabelled(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
-
 AppSwitchListTile* visibilitySwitch(const QString& name, const QString& title, bool Values::*member,
                                     SettingsState* s) {
     auto* tile = new AppSwitchListTile(title, s->v.*member, [s, member](bool on) {
@@ -162,12 +156,12 @@ protected:
             s_->v.dialCode = code.isEmpty() ? QStringLiteral("963") : code;
             s_->touch();
         });
-        h->addWidget(settingsPartsLabelled(QStringLiteral("الرمز"), dial_));
+        h->addWidget(kit::captioned(QStringLiteral("الرمز"), dial_));
         auto* phone = textField(QStringLiteral("contactPhone"), &Values::contactPhone);
         phone->setPlaceholderText(QStringLiteral("0912345678"));
         phone->setMaxLength(15);
         phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        h->addWidget(settingsPartsLabelled(QStringLiteral("رقم الهاتف"), phone,
+        h->addWidget(kit::captioned(QStringLiteral("رقم الهاتف"), phone,
                               QStringLiteral("اختر رمز بلدك واكتب رقمك متل ما بتكتبه محلياً")),
                      1);
         col->addWidget(row);
@@ -176,12 +170,12 @@ protected:
         wa->setLayoutDirection(Qt::LeftToRight);
         wa->setPlaceholderText(QStringLiteral("فاضي = رقم الهاتف"));
         wa->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        col->addWidget(settingsPartsLabelled(QStringLiteral("رقم واتساب (إذا غير رقم الهاتف)"), wa,
+        col->addWidget(kit::captioned(QStringLiteral("رقم واتساب (إذا غير رقم الهاتف)"), wa,
                                 QStringLiteral("عليه بيوصل زرّ «اطلب عبر واتساب» وإشعارات واتساب. فاضي = رقم الهاتف.")));
         auto* mail = textField(QStringLiteral("contactEmail"), &Values::contactEmail);
         mail->setLayoutDirection(Qt::LeftToRight);
         mail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        col->addWidget(settingsPartsLabelled(QStringLiteral("البريد الإلكتروني"), mail));
+        col->addWidget(kit::captioned(QStringLiteral("البريد الإلكتروني"), mail));
 
         if (s_->posOnly) return;
         col->addWidget(kit::label(QStringLiteral("شو بيشوف زوار متجرك"), AppTheme::TextRole::LabelStrong));
@@ -240,7 +234,7 @@ protected:
             field->setLayoutDirection(Qt::LeftToRight);
             field->setPlaceholderText(QString::fromLatin1(n.hint));
             field->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-            col->addWidget(settingsPartsLabelled(QString::fromUtf8(n.label), field));
+            col->addWidget(kit::captioned(QString::fromUtf8(n.label), field));
         }
     }
 };
@@ -253,8 +247,8 @@ protected:
     void build(QVBoxLayout* col) override {
         col->addWidget(sectionHeader(QStringLiteral("العنوان والموقع"),
                                      QStringLiteral("وين محلّك — بيطلع للزبون، وبيوصل عليه المندوب وشركات الشحن.")));
-        col->addWidget(settingsPartsLabelled(QStringLiteral("المدينة"), textField(QStringLiteral("city"), &Values::city)));
-        col->addWidget(settingsPartsLabelled(QStringLiteral("العنوان"), textField(QStringLiteral("addressLine1"), &Values::address)));
+        col->addWidget(kit::captioned(QStringLiteral("المدينة"), textField(QStringLiteral("city"), &Values::city)));
+        col->addWidget(kit::captioned(QStringLiteral("العنوان"), textField(QStringLiteral("addressLine1"), &Values::address)));
 
         auto* card = new kit::TapCard;
         card->setObjectName(QStringLiteral("mapLocationRow"));

@@ -55,6 +55,8 @@ class RecordPart : public kit::FormPart {
 public:
     explicit RecordPart(SettingsState* state, QWidget* parent = nullptr);
     void load(const Json& stored) override;
+    // The contact phone's check.
+    [[nodiscard]] std::optional<QString> validate() const override;
     [[nodiscard]] QString signature() const override;
 
 private:

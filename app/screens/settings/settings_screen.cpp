@@ -14,6 +14,7 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include <QDebug>
 #include "models/settings_form.h"
 #include "screens/common/purchase_pricing_card.h"
@@ -32,7 +33,6 @@
 #include "ui/app_icon.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
-#include "widgets/unsaved_guard.h"
 
 using settings_ui::SettingsPart;
 using settings_ui::SettingsState;
@@ -54,8 +54,6 @@ struct SettingsScreen::Impl {
     std::set<int> opened{settings_form::Store};
     kit::BusyButton* save = nullptr;
     QWidget* bar = nullptr;
-    UnsavedGuard* guard = nullptr;
-    bool saving = false;
     bool aidShown = false;
     int loads = 0;  // the follow-ups of an older load are dropped
 
@@ -88,11 +86,9 @@ SettingsScreen::SettingsScreen(const QString& tab, const QString& focus, QWidget
     d->loadView = new kit::LoadView(d->scroll, new SettingsSkeleton);
     d->loadView->setObjectName(QStringLiteral("settingsLoad"));
     d->loadView->setErrorName(QStringLiteral("settingsLoadError"));
+    // Leaving with unsaved edits asks first: the form, made with the page, guards it.
+    setBody(d->loadView);
     QPointer<SettingsScreen> self(this);
-    d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, d->loadView);
-    d->guard->listenTo(d->form, &kit::Form::changed);
-    d->guard->listenTo(d->form, &kit::Form::dirtyChanged);
-    setBody(d->guard);
 
     d->save = new kit::BusyButton(QStringLiteral("حفظ الإعدادات"), QStringLiteral("saveSettings"));
     d->save->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, settings_style::saveIcon));
@@ -115,7 +111,7 @@ const settings_form::Values& SettingsScreen::values() const { return d->state->v
 
 int SettingsScreen::currentTab() const { return d->current; }
 
-bool SettingsScreen::isDirty() const { return !d->saving && d->form->isDirty(); }
+bool SettingsScreen::isDirty() const { return d->form->isDirty(); }
 
 // The record, checked against the form's rules before anything is shown: a value of a type
 // the form cannot take fails the load with the form's own message.
@@ -189,10 +185,7 @@ void SettingsScreen::Impl::buildContent() {
 }
 
 void SettingsScreen::Impl::showTabs() {
-    while (QLayoutItem* item = tabRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(tabRow);
     chips.clear();
     for (int t : tabs) {
         auto* chip = new FilterChip(settings_form::tabLabel(t), QStringLiteral("settingsTab%1").arg(t));
@@ -277,46 +270,41 @@ void SettingsScreen::Impl::stateChanged(kit::LoadView::State s) {
 }
 
 // Whether Babel Express carries the store's parcels; only the newest load's answer counts.
+// On a failure the courier panel stays as the record set it.
 QCoro::Task<> SettingsScreen::Impl::followCourier(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto asking = BabelService::get();
-        const BabelState babel = co_await std::move(asking);
-        if (!self || load != self->d->loads) co_return;
-        self->d->state->v.babelActive = babel.setup.active;
-        if (babel.setup.active) self->d->state->v.courierPanel = QStringLiteral("babel");
-        self->d->state->touch();
-    } catch (...) {
-        // The courier panel stays as the record set it.
-    }
+    auto asking = BabelService::get();
+    auto trying = async::attempt(std::move(asking));
+    const async::Attempt<BabelState> babel = co_await std::move(trying);
+    if (!self || load != self->d->loads || !babel) co_return;
+    self->d->state->v.babelActive = babel->setup.active;
+    if (babel->setup.active) self->d->state->v.courierPanel = QStringLiteral("babel");
+    self->d->state->touch();
 }
 
-// Names for the featured products' chips, from the first page of the catalogue.
+// Names for the featured products' chips, from the first page of the catalogue; without
+// them a featured product shows the placeholder.
 QCoro::Task<> SettingsScreen::Impl::seedFeaturedNames(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto listing = ProductsService::list();
-        const services::Page<Product> page = co_await std::move(listing);
-        if (!self || load != self->d->loads) co_return;
-        for (const Product& p : page.items) self->d->state->featuredNames[p.id] = p.name;
-        self->d->state->touch();
-    } catch (...) {
-        // A featured product without a name shows the placeholder.
-    }
+    auto listing = ProductsService::list();
+    auto trying = async::attempt(std::move(listing));
+    const async::Attempt<services::Page<Product>> page = co_await std::move(trying);
+    if (!self || load != self->d->loads || !page) co_return;
+    for (const Product& p : page->items) self->d->state->featuredNames[p.id] = p.name;
+    self->d->state->touch();
 }
 
-// The one save: the phone check, the cards that keep settings of their own, then the whole
-// form as one partial map. The steps stop at the first failure.
+// The one save, through the form: its check (the contact phone), then the values as they
+// stand are sent once: the cards that keep settings of their own first, then the whole form
+// as one partial map; the steps stop at the first failure. What was sent becomes saved: an
+// edit made while it ran still asks before leaving.
 QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
-    if (!self || self->d->saving) co_return;
+    if (!self) co_return;
     Impl* d = self->d.get();
-    if (!settings_form::phoneOk(d->state->v.contactPhone)) {
-        common::showAppSnack(self, QStringLiteral("رقم هاتف غير صالح — تأكّد من إدخال الرقم كاملاً."), true);
-        co_return;
-    }
-    d->saving = true;
-    d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
     const int load = d->loads;
+    const bool posOnly = d->state->posOnly;
+    QPointer<SettingsState> state(d->state);
+    auto read = [state] { return state ? state->v : settings_form::Values{}; };
     QPointer<SettingsScreen> screen(self);
-    kit::SubmitWork work = [screen]() -> QCoro::Task<> {
+    auto send = [screen, posOnly](settings_form::Values values) -> QCoro::Task<> {
         if (!screen) co_return;
         if (QPointer<PickupSettingsCard> pickup = screen->d->state->pickupCard) {
             auto saving = pickup->saveIfDirty();
@@ -328,41 +316,37 @@ QCoro::Task<> SettingsScreen::Impl::runSave(QPointer<SettingsScreen> self) {
             co_await std::move(saving);
         }
         if (!screen) co_return;
-        const Json body = settings_form::saveBody(screen->d->state->v, screen->d->state->posOnly);
-        const QString currency = screen->d->state->v.currency;
+        Json body = settings_form::saveBody(values, posOnly);
         if (SettingsScreen::saveHook) {
-            auto saving = SettingsScreen::saveHook(*screen, body);
+            auto saving = SettingsScreen::saveHook(*screen, std::move(body));
             co_await std::move(saving);
         } else {
-            auto saving = SettingsService::update(body);
+            auto saving = SettingsService::update(std::move(body));
             co_await std::move(saving);
         }
         // The store now prices in this currency, whether or not the form is still open.
-        ApiClient::currency = currency;
+        ApiClient::currency = values.currency;
     };
-    auto submitting = kit::runSubmit(d->save, std::move(work));
-    const bool ok = co_await std::move(submitting);
+    d->save->setLabel(QStringLiteral("جارٍ الحفظ…"));
+    auto saving = d->form->save(d->save, std::move(read), std::move(send));
+    const bool ok = co_await std::move(saving);
     if (!self) co_return;
     d = self->d.get();
-    d->saving = false;
     d->save->setLabel(QStringLiteral("حفظ الإعدادات"));
     if (ok) {
         common::showAppSnack(self, QStringLiteral("تم حفظ الإعدادات"));
-        d->form->markSaved();
         if (d->state->v.shippingModeSupported) async::spawn(refreshMirsal(self, load));
     }
     d->state->touch();
 }
 
-// After a save the server says which courier steps are now done.
+// After a save the server says which courier steps are now done; on a failure the progress
+// stays as it was until the next load.
 QCoro::Task<> SettingsScreen::Impl::refreshMirsal(QPointer<SettingsScreen> self, int load) {
-    try {
-        auto fetching = SettingsService::fetch();
-        const Json record = co_await std::move(fetching);
-        if (!self || load != self->d->loads) co_return;
-        self->d->state->v.mirsalSetup = MirsalSetup::fromJson(json::field(record, "mirsal_setup"));
-        self->d->state->touch();
-    } catch (...) {
-        // The progress stays as it was until the next load.
-    }
+    auto fetching = SettingsService::fetch();
+    auto trying = async::attempt(std::move(fetching));
+    const async::Attempt<Json> record = co_await std::move(trying);
+    if (!self || load != self->d->loads || !record) co_return;
+    self->d->state->v.mirsalSetup = MirsalSetup::fromJson(json::field(*record, "mirsal_setup"));
+    self->d->state->touch();
 }

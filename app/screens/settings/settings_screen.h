@@ -25,8 +25,8 @@ public:
     const settings_form::Values& values() const;
     int currentTab() const;
     bool isDirty() const;
-    // The save of the whole form: gets the screen and the merged payload of its parts; when
-    // none is set the payload is sent as it is.
+    // The save of the whole form: gets the screen and the settings body; when none is set the
+    // body is sent as it is.
     using SaveHook = std::function<QCoro::Task<>(SettingsScreen& screen, Json payload)>;
     static inline SaveHook saveHook;
 

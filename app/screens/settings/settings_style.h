@@ -50,6 +50,7 @@ constexpr int modeGap = AppTheme::space::sm;
 constexpr int modeAfter = 14;
 constexpr int stepIcon = 16;
 constexpr int bannerIcon = 18;
+constexpr int chipRemove = stepIcon + AppTheme::space::sm;  // the × of a chip, its icon with room around
 constexpr int pickerMaxWidth = 620;
 constexpr int pickerListRows = 6;
 constexpr int revealMargin = AppTheme::size::buttonHeight * 2;  // a result brought into view stands this far from the edge  // the featured picker's list shows this many rows at least

@@ -37,16 +37,6 @@ namespace cp = courier_parts;
 
 namespace {
 
-QWidget* fieldWithLabel(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
-
 // The store currency's code at the end of an amount field, inside it (a suffix, not a hint
 // that goes once typing starts); the text keeps clear of it.
 void setCurrencySuffix(QLineEdit* field, const QString& code) {
@@ -127,82 +117,9 @@ protected:
         modeLayout_->setSpacing(settings_style::modeGap);
         col->addWidget(modeBox_);
 
-        // Own delivery.
-        self_ = new QWidget;
-        auto* sc = new QVBoxLayout(self_);
-        sc->setContentsMargins(0, 0, 0, 0);
-        sc->setSpacing(settings_style::fieldGap);
-        cost_ = textField(QStringLiteral("shippingCost"), &Values::shippingCost);
-        cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        sc->addWidget(fieldWithLabel(QStringLiteral("تكلفة الشحن الافتراضية"), cost_));
-        free_ = new AppSwitchListTile(QStringLiteral("شحن مجاني فوق مبلغ معيّن"), s_->v.freeShipping, [this](bool on) {
-            s_->v.freeShipping = on;
-            s_->touch();
-        });
-        free_->setObjectName(QStringLiteral("freeShipping"));
-        free_->setActiveColor(settings_style::accent);
-        sc->addWidget(free_);
-        threshold_ = textField(QStringLiteral("freeShippingThreshold"), &Values::freeShippingThreshold);
-        threshold_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        thresholdBox_ = fieldWithLabel(QStringLiteral("حد الشحن المجاني"), threshold_);
-        sc->addWidget(thresholdBox_);
-        auto* head = new QHBoxLayout;
-        head->addWidget(kit::label(QStringLiteral("مناطق الشحن"), AppTheme::TextRole::BodyStrong));
-        head->addStretch(1);
-        auto* add = kit::link(QStringLiteral("إضافة منطقة"), QStringLiteral("addZone"));
-        add->setIcon(app_icon::icon(QStringLiteral("add"), settings_style::accent, settings_style::stepIcon));
-        connect(add, &QPushButton::clicked, this, [this] {
-            s_->v.zones.push_back({});
-            s_->touch();
-        });
-        head->addWidget(add);
-        sc->addLayout(head);
-        zonesBox_ = new QWidget;
-        zonesLayout_ = new QVBoxLayout(zonesBox_);
-        zonesLayout_->setContentsMargins(0, 0, 0, 0);
-        zonesLayout_->setSpacing(settings_style::modeGap);
-        sc->addWidget(zonesBox_);
-        noZones_ = kit::paragraph(QStringLiteral("أضِف مناطق (مثل: دمشق، حلب…) برسوم شحن مختلفة لكل منطقة."),
-                                  AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-        noZones_->setObjectName(QStringLiteral("noZonesHint"));
-        sc->addWidget(noZones_);
-        col->addWidget(self_);
-
-        // Couriers.
-        carrier_ = new QWidget;
-        carrier_->setObjectName(QStringLiteral("carrierBlock"));
-        auto* cc = new QVBoxLayout(carrier_);
-        cc->setContentsMargins(0, 0, 0, 0);
-        cc->setSpacing(settings_style::courierBlockGap);
-        cc->addWidget(kit::paragraph(QStringLiteral("فيك تشغّل بابل ومرسال سوا: الزبون بيختار الشركة وقت الطلب وبيشوف سعرها."),
-                                     AppTheme::TextRole::Label));
-        tabsBox_ = new QWidget;
-        tabsLayout_ = new QHBoxLayout(tabsBox_);
-        tabsLayout_->setContentsMargins(0, 0, 0, 0);
-        tabsLayout_->setSpacing(settings_style::courierGap);
-        cc->addWidget(tabsBox_);
-        courierBox_ = new QWidget;
-        courierLayout_ = new QVBoxLayout(courierBox_);
-        courierLayout_->setContentsMargins(0, 0, 0, 0);
-        cc->addWidget(courierBox_);
-        col->addWidget(carrier_);
-
-        // The Mirsal fields live as long as the tab: the block around them is redrawn.
-        mEmail_ = textField(QStringLiteral("mirsalEmail"), &Values::mirsalEmail);
-        mEmail_->setLayoutDirection(Qt::LeftToRight);
-        mEmail_->setPlaceholderText(QStringLiteral("مثلًا 0934xxxxxx"));
-        mPassword_ = textField(QStringLiteral("mirsalPassword"), &Values::mirsalPassword);
-        mPassword_->setEchoMode(QLineEdit::Password);
-        mPassword_->setLayoutDirection(Qt::LeftToRight);
-        mBusiness_ = textField(QStringLiteral("mirsalPickupBusiness"), &Values::mirsalPickupBusiness);
-        mContact_ = textField(QStringLiteral("mirsalPickupContact"), &Values::mirsalPickupContact);
-        mPhone_ = textField(QStringLiteral("mirsalPickupPhone"), &Values::mirsalPickupPhone);
-        mPhone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        mAddress_ = textField(QStringLiteral("mirsalPickupAddress"), &Values::mirsalPickupAddress);
-        for (QLineEdit* f : mirsalFields()) {
-            f->setParent(this);
-            f->hide();
-        }
+        col->addWidget(ownDelivery());
+        col->addWidget(couriers());
+        makeMirsalFields();
 
         auto* pickup = new PickupSettingsCard;
         s_->pickupCard = pickup;
@@ -219,6 +136,89 @@ protected:
         col->addWidget(kit::card({pay}));
     }
 
+    // Own delivery.
+    QWidget* ownDelivery() {
+    self_ = new QWidget;
+    auto* sc = new QVBoxLayout(self_);
+    sc->setContentsMargins(0, 0, 0, 0);
+    sc->setSpacing(settings_style::fieldGap);
+    cost_ = textField(QStringLiteral("shippingCost"), &Values::shippingCost);
+    cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    sc->addWidget(kit::captioned(QStringLiteral("تكلفة الشحن الافتراضية"), cost_));
+    free_ = new AppSwitchListTile(QStringLiteral("شحن مجاني فوق مبلغ معيّن"), s_->v.freeShipping, [this](bool on) {
+        s_->v.freeShipping = on;
+        s_->touch();
+    });
+    free_->setObjectName(QStringLiteral("freeShipping"));
+    free_->setActiveColor(settings_style::accent);
+    sc->addWidget(free_);
+    threshold_ = textField(QStringLiteral("freeShippingThreshold"), &Values::freeShippingThreshold);
+    threshold_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    thresholdBox_ = kit::captioned(QStringLiteral("حد الشحن المجاني"), threshold_);
+    sc->addWidget(thresholdBox_);
+    auto* head = new QHBoxLayout;
+    head->addWidget(kit::label(QStringLiteral("مناطق الشحن"), AppTheme::TextRole::BodyStrong));
+    head->addStretch(1);
+    auto* add = kit::link(QStringLiteral("إضافة منطقة"), QStringLiteral("addZone"));
+    add->setIcon(app_icon::icon(QStringLiteral("add"), settings_style::accent, settings_style::stepIcon));
+    connect(add, &QPushButton::clicked, this, [this] {
+        s_->v.zones.push_back({});
+        s_->touch();
+    });
+    head->addWidget(add);
+    sc->addLayout(head);
+    zonesBox_ = new QWidget;
+    zonesLayout_ = new QVBoxLayout(zonesBox_);
+    zonesLayout_->setContentsMargins(0, 0, 0, 0);
+    zonesLayout_->setSpacing(settings_style::modeGap);
+    sc->addWidget(zonesBox_);
+    noZones_ = kit::paragraph(QStringLiteral("أضِف مناطق (مثل: دمشق، حلب…) برسوم شحن مختلفة لكل منطقة."),
+                              AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    noZones_->setObjectName(QStringLiteral("noZonesHint"));
+    sc->addWidget(noZones_);
+        return self_;
+    }
+
+    // Couriers.
+    QWidget* couriers() {
+    carrier_ = new QWidget;
+    carrier_->setObjectName(QStringLiteral("carrierBlock"));
+    auto* cc = new QVBoxLayout(carrier_);
+    cc->setContentsMargins(0, 0, 0, 0);
+    cc->setSpacing(settings_style::courierBlockGap);
+    cc->addWidget(kit::paragraph(QStringLiteral("فيك تشغّل بابل ومرسال سوا: الزبون بيختار الشركة وقت الطلب وبيشوف سعرها."),
+                                 AppTheme::TextRole::Label));
+    tabsBox_ = new QWidget;
+    tabsLayout_ = new QHBoxLayout(tabsBox_);
+    tabsLayout_->setContentsMargins(0, 0, 0, 0);
+    tabsLayout_->setSpacing(settings_style::courierGap);
+    cc->addWidget(tabsBox_);
+    courierBox_ = new QWidget;
+    courierLayout_ = new QVBoxLayout(courierBox_);
+    courierLayout_->setContentsMargins(0, 0, 0, 0);
+    cc->addWidget(courierBox_);
+        return carrier_;
+    }
+
+    // The Mirsal fields live as long as the tab: the block around them is redrawn.
+    void makeMirsalFields() {
+    mEmail_ = textField(QStringLiteral("mirsalEmail"), &Values::mirsalEmail);
+    mEmail_->setLayoutDirection(Qt::LeftToRight);
+    mEmail_->setPlaceholderText(QStringLiteral("مثلًا 0934xxxxxx"));
+    mPassword_ = textField(QStringLiteral("mirsalPassword"), &Values::mirsalPassword);
+    mPassword_->setEchoMode(QLineEdit::Password);
+    mPassword_->setLayoutDirection(Qt::LeftToRight);
+    mBusiness_ = textField(QStringLiteral("mirsalPickupBusiness"), &Values::mirsalPickupBusiness);
+    mContact_ = textField(QStringLiteral("mirsalPickupContact"), &Values::mirsalPickupContact);
+    mPhone_ = textField(QStringLiteral("mirsalPickupPhone"), &Values::mirsalPickupPhone);
+    mPhone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    mAddress_ = textField(QStringLiteral("mirsalPickupAddress"), &Values::mirsalPickupAddress);
+    for (QLineEdit* f : mirsalFields()) {
+        f->setParent(this);
+        f->hide();
+    }
+    }
+
     void refresh() override {
         const Values& v = s_->v;
         const bool carrier = v.shippingMode == QLatin1String("carrier");
@@ -226,11 +226,7 @@ protected:
         const QString modeKey = v.shippingModeSupported ? v.shippingMode : QString();
         if (modeKey != shownMode_) {
             shownMode_ = modeKey;
-            while (QLayoutItem* item = modeLayout_->takeAt(0)) {
-                QWidget* w = item->widget();
-                shippingTabDropLater(w);
-                delete item;
-            }
+            kit::clearLayout(modeLayout_);
             modeBox_->setVisible(v.shippingModeSupported);
             if (v.shippingModeSupported) {
                 auto choose = [this](const char* key) {
@@ -297,8 +293,8 @@ private:
             if (i < int(s_->v.zones.size())) s_->v.zones[size_t(i)].fee = t;
             s_->touch();
         });
-        h->addWidget(fieldWithLabel(QStringLiteral("المنطقة"), name), 3);
-        h->addWidget(fieldWithLabel(QStringLiteral("الرسوم"), fee), 2);
+        h->addWidget(kit::captioned(QStringLiteral("المنطقة"), name), 3);
+        h->addWidget(kit::captioned(QStringLiteral("الرسوم"), fee), 2);
         auto* del = new QPushButton;
         del->setObjectName(QStringLiteral("zoneDelete%1").arg(i));
         del->setFlat(true);
@@ -345,11 +341,7 @@ private:
                                 shownCourier_.isEmpty();
         if (key == shownCourier_) return;
         shownCourier_ = key;
-        while (QLayoutItem* item = tabsLayout_->takeAt(0)) {
-            QWidget* w = item->widget();
-            shippingTabDropLater(w);
-            delete item;
-        }
+        kit::clearLayout(tabsLayout_);
         tabsLayout_->addWidget(courierTab(QStringLiteral("babel"), QStringLiteral("بابل إكسبرس"),
                                           QStringLiteral("كل المحافظات · سعر لكل حي"), s_->v.babelActive),
                                1);
@@ -361,11 +353,7 @@ private:
         QList<QWidget*> keep;
         for (QLineEdit* f : mirsalFields()) keep << f;
         rescue(keep, this);
-        while (QLayoutItem* item = courierLayout_->takeAt(0)) {
-            QWidget* w = item->widget();
-            shippingTabDropLater(w);
-            delete item;
-        }
+        kit::clearLayout(courierLayout_);
         babel_ = nullptr;
         if (babelTab) {
             QPointer<DeliveryPart> self(this);
@@ -418,8 +406,18 @@ private:
                                    settings_form::arDigits(setup.done()) + QStringLiteral(" من ٣ خطوات"),
                                    QStringLiteral("أكمل الخطوات بالترتيب. كل خطوة تخبرك عندما تنتهي."),
                                    QStringLiteral("mirsalSummary")));
+        col->addWidget(mirsalAccountStep());
+        col->addWidget(mirsalPickupStep());
+        col->addWidget(mirsalSwitchStep());
+        col->addWidget(kit::paragraph(QStringLiteral("أجور مرسال بالدولار وتتحاسب بها معهم مباشرة — نحن لا نتدخّل في المال. يصلك المبلغ المحصّل من الزبون عند الاستلام في كشف مرسال."),
+                                      AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        return box;
+    }
 
-        // 1. The account.
+    // 1. The account.
+    QWidget* mirsalAccountStep() {
+        const Values& v = s_->v;
+        const MirsalSetup& setup = v.mirsalSetup;
         QList<QWidget*> account;
         account << kit::paragraph(QStringLiteral("لكل تاجر حساب خاص به لدى مرسال، ويتحاسب معهم مباشرة. ليس لديك حساب؟ افتحه من موقعهم — الخطوات أدناه."),
                                   AppTheme::TextRole::Label);
@@ -438,8 +436,8 @@ private:
         auto* how = new SetupGuide(guide, QStringLiteral("كيف أفتح حسابًا لدى مرسال؟"), setup.account == QLatin1String("missing"));
         how->setObjectName(QStringLiteral("mirsalGuide"));
         account << how;
-        account << fieldWithLabel(QStringLiteral("اسم المستخدم لدى مرسال"), mEmail_);
-        account << fieldWithLabel(QStringLiteral("كلمة السر"), mPassword_);
+        account << kit::captioned(QStringLiteral("اسم المستخدم لدى مرسال"), mEmail_);
+        account << kit::captioned(QStringLiteral("كلمة السر"), mPassword_);
         mEmail_->show();
         mPassword_->show();
         if (v.mirsalPasswordSet) {
@@ -463,17 +461,22 @@ private:
         std::optional<QString> badge;
         if (setup.accountVerified()) badge = QStringLiteral("متحقَّق");
         else if (setup.account == QLatin1String("unverified")) badge = QStringLiteral("محفوظ — لم يُفحص");
-        col->addWidget(cp::step(1, QStringLiteral("حسابك عند مرسال"), setup.accountVerified(), badge, account,
-                                QStringLiteral("mirsalStep1")));
+        return cp::step(1, QStringLiteral("حسابك عند مرسال"), setup.accountVerified(), badge, account,
+                        QStringLiteral("mirsalStep1"));
+    }
 
-        // 2. Where the courier collects.
+    // 2. Where the courier collects.
+    QWidget* mirsalPickupStep() {
+        const Values& v = s_->v;
+        const MirsalSetup& setup = v.mirsalSetup;
+        QPointer<DeliveryPart> self(this);
         QList<QWidget*> pickup;
         pickup << kit::paragraph(QStringLiteral("من هنا يأخذ المندوب الطرود. فور إرسال أول شحنة يأتي إليه تلقائيًا — فاجعل الرقم رقمًا يُجاب عليه، والعنوان مكانًا فيه من يسلّم فعلًا."),
                                  AppTheme::TextRole::Label);
-        pickup << fieldWithLabel(QStringLiteral("اسم المتجر (يظهر على البوليصة)"), mBusiness_);
-        pickup << fieldWithLabel(QStringLiteral("اسم المسؤول"), mContact_);
-        pickup << fieldWithLabel(QStringLiteral("رقم الموبايل"), mPhone_);
-        pickup << fieldWithLabel(QStringLiteral("العنوان التفصيلي"), mAddress_, QStringLiteral("الشارع والحي ورقم البناء."));
+        pickup << kit::captioned(QStringLiteral("اسم المتجر (يظهر على البوليصة)"), mBusiness_);
+        pickup << kit::captioned(QStringLiteral("اسم المسؤول"), mContact_);
+        pickup << kit::captioned(QStringLiteral("رقم الموبايل"), mPhone_);
+        pickup << kit::captioned(QStringLiteral("العنوان التفصيلي"), mAddress_, QStringLiteral("الشارع والحي ورقم البناء."));
         for (QLineEdit* f : {mBusiness_, mContact_, mPhone_, mAddress_}) f->show();
         auto* area = new kit::TapCard;
         area->setObjectName(QStringLiteral("mirsalArea"));
@@ -491,11 +494,15 @@ private:
         connect(area, &kit::TapCard::tapped, this, [self] { async::spawn(pickArea(self)); });
         pickup << area;
         if (!setup.pickup) pickup << saveHint();
-        col->addWidget(cp::step(2, QStringLiteral("عنوان الاستلام"), setup.pickup,
-                                setup.pickup ? std::optional<QString>(QStringLiteral("كامل")) : std::nullopt, pickup,
-                                QStringLiteral("mirsalStep2")));
+        return cp::step(2, QStringLiteral("عنوان الاستلام"), setup.pickup,
+                        setup.pickup ? std::optional<QString>(QStringLiteral("كامل")) : std::nullopt, pickup,
+                        QStringLiteral("mirsalStep2"));
+    }
 
-        // 3. Switching Mirsal on.
+    // 3. Switching Mirsal on.
+    QWidget* mirsalSwitchStep() {
+        const Values& v = s_->v;
+        const MirsalSetup& setup = v.mirsalSetup;
         QList<QWidget*> on;
         auto* sw = new AppSwitchListTile(
             QStringLiteral("شغّل"), v.mirsalEnabled,
@@ -508,12 +515,9 @@ private:
         sw->setActiveColor(settings_style::accent);
         on << sw;
         if (!setup.carrierMode) on << saveHint();
-        col->addWidget(cp::step(3, QStringLiteral("فعّل الشحن عبر مرسال"), setup.carrierMode,
-                                setup.carrierMode ? std::optional<QString>(QStringLiteral("شغّال")) : std::nullopt, on,
-                                QStringLiteral("mirsalStep3")));
-        col->addWidget(kit::paragraph(QStringLiteral("أجور مرسال بالدولار وتتحاسب بها معهم مباشرة — نحن لا نتدخّل في المال. يصلك المبلغ المحصّل من الزبون عند الاستلام في كشف مرسال."),
-                                      AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-        return box;
+        return cp::step(3, QStringLiteral("فعّل الشحن عبر مرسال"), setup.carrierMode,
+                        setup.carrierMode ? std::optional<QString>(QStringLiteral("شغّال")) : std::nullopt, on,
+                        QStringLiteral("mirsalStep3"));
     }
 
     static QWidget* saveHint() {

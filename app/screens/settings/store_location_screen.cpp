@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/settings/settings_style.h"
 #include "services/settings_service.h"
 #include "ui/app_icon.h"
@@ -130,12 +131,10 @@ QCoro::Task<> StoreLocationScreen::Impl::runSave(QPointer<StoreLocationScreen> s
     auto ok = std::make_shared<bool>(true);
     // The failure has its own words here, so the work keeps it from the submit helper.
     kit::SubmitWork work = [body, ok]() -> QCoro::Task<> {
-        try {
-            auto sending = SettingsService::update(body);
-            co_await std::move(sending);
-        } catch (...) {
-            *ok = false;
-        }
+        auto sending = SettingsService::update(body);
+        auto trying = async::attempt(std::move(sending));
+        const async::Attempt<void> sent = co_await std::move(trying);
+        *ok = sent.ok();
     };
     auto submitting = kit::runSubmit(d->save, std::move(work));
     (void)co_await std::move(submitting);
@@ -156,15 +155,11 @@ QCoro::Task<> StoreLocationScreen::Impl::runClear(QPointer<StoreLocationScreen> 
     Json body = Json::object();
     body["business_lat"] = nullptr;
     body["business_lng"] = nullptr;
-    bool ok = true;
-    try {
-        auto sending = SettingsService::update(body);
-        co_await std::move(sending);
-    } catch (...) {
-        ok = false;
-    }
+    auto sending = SettingsService::update(body);
+    auto trying = async::attempt(std::move(sending));
+    const async::Attempt<void> sent = co_await std::move(trying);
     if (!self) co_return;
-    if (!ok) {
+    if (!sent) {
         self->d->setSaving(false);
         common::showAppSnack(self, QStringLiteral("تعذّرت إزالة الموقع."), true);
         co_return;

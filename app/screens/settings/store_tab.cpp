@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -23,11 +24,10 @@
 #include "screens/settings/settings_parts.h"
 #include "screens/settings/settings_style.h"
 #include "services/settings_service.h"
-#include "ui/app_sheet.h"
 #include "ui/danger_link.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/snack.h"
-#include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"
@@ -40,16 +40,6 @@ namespace settings_ui {
 using settings_form::Values;
 
 namespace {
-
-QWidget* storeTabLabelled(const QString& label, QWidget* field, const QString& tip = {}) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::xs);
-    col->addWidget(new TipLabel(label, tip, AppTheme::font(AppTheme::TextRole::Label)));
-    col->addWidget(field);
-    return box;
-}
 
 // An outlined button whose icon gives way to a small pulse while its action runs.
 class ActionButton : public QPushButton {
@@ -86,73 +76,61 @@ enum class Image { Logo, Favicon };
 
 const QString kNotAPicture = QStringLiteral("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.");
 
-QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
+bool& busyFlag(SettingsState& s, Image which) { return which == Image::Logo ? s.logoBusy : s.faviconBusy; }
+
+// Picks a picture, keeps a private copy of it (the picked file may go; `kept` names it until
+// it is released) and uploads it: the logo scaled and re-encoded by the picker, the favicon
+// as it is. Nothing happens when nothing was picked.
+QCoro::Task<> uploadPicked(QPointer<SettingsState> s, Image which, std::shared_ptr<QStringList> kept) {
+    const int width = which == Image::Logo ? 1024 : 0;
+    const int quality = which == Image::Logo ? 80 : 0;
+    auto picking = platform::filePicker().pickImage(width, quality);
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (!picked || !s) co_return;
+    const QStringList one{*picked};
+    auto keeping = PickedFiles::keep(one);
+    *kept = co_await std::move(keeping);
     if (!s) co_return;
-    bool& busy = which == Image::Logo ? s->logoBusy : s->faviconBusy;
-    if (busy) co_return;
-    QStringList kept;
-    try {
-        // The logo scaled and re-encoded by the picker, the favicon as it is; a private copy,
-        // since the picked file may go.
-        const int width = which == Image::Logo ? 1024 : 0;
-        const int quality = which == Image::Logo ? 80 : 0;
-        auto picking = platform::filePicker().pickImage(width, quality);
-        const std::optional<QString> picked = co_await std::move(picking);
-        if (!picked || !s) co_return;
-        const QStringList one{*picked};
-        auto keeping = PickedFiles::keep(one);
-        kept = co_await std::move(keeping);
-        if (!s) co_return;
-        (which == Image::Logo ? s->logoBusy : s->faviconBusy) = true;
-        s->touch();
-        const QString path = kept.value(0, *picked);
-        std::optional<QString> url;
-        if (which == Image::Logo) {
-            auto uploading = SettingsService::uploadLogo(path);
-            url = co_await std::move(uploading);
-        } else {
-            auto uploading = SettingsService::uploadFavicon(path);
-            url = co_await std::move(uploading);
-        }
-        auto releasing = PickedFiles::release(kept);
-        co_await std::move(releasing);
-        kept.clear();
-        if (!s) co_return;
-        if (which == Image::Logo) {
-            s->v.logoUrl = url;
-            s->logoBusy = false;
-        } else {
-            s->v.faviconUrl = url;
-            s->faviconBusy = false;
-        }
-        s->touch();
-        if (which == Image::Logo) {
-            auto storing = ApiClient::setStoreLogo(url);
-            co_await std::move(storing);
-        }
-        if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
-    } catch (const ApiException& e) {
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, e.message, true);
-        }
-    } catch (const platform::Unavailable&) {
-        // The picked file is not a picture the program can read: said, not passed over.
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, kNotAPicture, true);
-        }
-    } catch (...) {
-        if (s) {
-            (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-            s->touch();
-            common::showAppSnack(s->screen, async::kGeneralFailure, true);
-        }
+    busyFlag(*s, which) = true;
+    s->touch();
+    const QString path = kept->value(0, *picked);
+    std::optional<QString> url;
+    if (which == Image::Logo) {
+        auto uploading = SettingsService::uploadLogo(path);
+        url = co_await std::move(uploading);
+    } else {
+        auto uploading = SettingsService::uploadFavicon(path);
+        url = co_await std::move(uploading);
     }
-    if (!kept.isEmpty()) {
-        auto releasing = PickedFiles::release(kept);
+    auto releasing = PickedFiles::release(*kept);
+    co_await std::move(releasing);
+    kept->clear();
+    if (!s) co_return;
+    (which == Image::Logo ? s->v.logoUrl : s->v.faviconUrl) = url;
+    busyFlag(*s, which) = false;
+    s->touch();
+    if (which == Image::Logo) {
+        auto storing = ApiClient::setStoreLogo(url);
+        co_await std::move(storing);
+    }
+    if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
+}
+
+QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
+    if (!s || busyFlag(*s, which)) co_return;
+    auto kept = std::make_shared<QStringList>();
+    auto uploading = uploadPicked(s, which, kept);
+    auto trying = async::attempt(std::move(uploading));
+    const async::Attempt<void> done = co_await std::move(trying);
+    if (!done && s) {
+        busyFlag(*s, which) = false;
+        s->touch();
+        // A picked file that is not a picture the program can read is said in its own words.
+        const bool notAPicture = done.failure().as<platform::Unavailable>().has_value();
+        common::showAppSnack(s->screen, notAPicture ? kNotAPicture : done.error(), true);
+    }
+    if (!kept->isEmpty()) {
+        auto releasing = PickedFiles::release(*kept);
         co_await std::move(releasing);
     }
 }
@@ -367,16 +345,17 @@ protected:
                                      QStringLiteral("settings.logo"), QString::fromLatin1(kIdentitySection)));
         logo_ = new LogoRow(s_);
         col->addWidget(logo_);
-        col->addWidget(storeTabLabelled(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
-        col->addWidget(storeTabLabelled(QStringLiteral("وصف المتجر"),
+        col->addWidget(kit::captioned(QStringLiteral("اسم المتجر"), textField(QStringLiteral("storeName"), &Values::storeName)));
+        col->addWidget(kit::captioned(QStringLiteral("وصف المتجر"),
                                 textArea(QStringLiteral("storeDescription"), &Values::storeDescription, 2)));
         QPointer<IdentityPart> self(this);
         auto* fold = new FoldGroup(QStringLiteral("أيقونة المتجر بالمتصفّح (اختياري)"), [self]() -> QList<QWidget*> {
             if (!self) return {};
             auto* row = new FaviconRow(self->s_);
             self->favicon_ = row;
-            return {kit::label(QStringLiteral("فاضية = الشعار"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted), row};
+            return {row};
         });
+        fold->setSubtitle(QStringLiteral("فاضية = الشعار"));
         fold->setObjectName(QStringLiteral("faviconTile"));
         fold->header()->setObjectName(QStringLiteral("faviconTileHeader"));
         col->addWidget(fold);
@@ -393,41 +372,40 @@ private:
 
 // ---------------------------------------------------------------- the store link
 
+// The store's new subdomain, and the session moved onto what the store gave.
+QCoro::Task<> applySubdomain(QString wanted) {
+    auto changing = SettingsService::changeSubdomain(wanted);
+    const Json data = co_await std::move(changing);
+    const QString given = formatters::asString(json::field(data, "subdomain"));
+    const QString storefront = formatters::asString(json::field(data, "storefront_url"));
+    // Only one DNS label becomes the API host; anything else is refused here.
+    auto updating = ApiClient::updateSubdomain(given.isEmpty() ? wanted : given, storefront);
+    co_await std::move(updating);
+}
+
 QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
     if (!s || s->changingSubdomain) co_return;
     const QString wanted = s->v.subdomain.trimmed().toLower();
     if (wanted.isEmpty() || wanted == ApiClient::subdomain.value_or(QString())) co_return;
-    auto* dialog = new AlertDialog(QStringLiteral("تغيير رابط المتجر"),
-                                   QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') +
-                                       ApiClient::serviceDomain() +
-                                       QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"));
-    dialog->setObjectName(QStringLiteral("changeSubdomainDialog"));
-    dialog->addAction(QStringLiteral("إلغاء"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("cancelSubdomain"));
-    dialog->addAction(QStringLiteral("تأكيد"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("confirmSubdomain"));
     QWidget* context = s->screen;
     if (!context) co_return;
-    auto asking = app_sheet::showAppDialog(context, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!s || !answer || !answer->toBool()) co_return;
+    kit::ConfirmOptions named;
+    named.objectName = QStringLiteral("changeSubdomainDialog");
+    auto asking = kit::confirm(context, QStringLiteral("تغيير رابط المتجر"),
+                               QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') + ApiClient::serviceDomain() +
+                                   QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"),
+                               QStringLiteral("تأكيد"), false, named);
+    const bool confirmed = co_await std::move(asking);
+    if (!s || !confirmed) co_return;
     s->changingSubdomain = true;
     s->touch();
-    try {
-        auto changing = SettingsService::changeSubdomain(wanted);
-        const Json data = co_await std::move(changing);
-        const QString given = formatters::asString(json::field(data, "subdomain"));
-        const QString storefront = formatters::asString(json::field(data, "storefront_url"));
-        // Only one DNS label becomes the API host; anything else is refused here.
-        auto updating = ApiClient::updateSubdomain(given.isEmpty() ? wanted : given, storefront);
-        co_await std::move(updating);
-        if (s) common::showAppSnack(s->screen, QStringLiteral("تم تغيير رابط متجرك ✅"));
-    } catch (const ApiException& e) {
-        if (s) common::showAppSnack(s->screen, e.message, true);
-    } catch (...) {
-        // Any other failure (the preferences store refusing to write, say) ends the change
-        // too, said in the general words: the button never stays busy.
-        if (s) common::showAppSnack(s->screen, async::kGeneralFailure, true);
-    }
+    // Any failure ends the change, said in the server's words or the general ones (the
+    // preferences store refusing to write, say): the button never stays busy.
+    auto changing = applySubdomain(wanted);
+    auto trying = async::attempt(std::move(changing));
+    const async::Attempt<void> changed = co_await std::move(trying);
     if (!s) co_return;
+    common::showAppSnack(s->screen, changed ? QStringLiteral("تم تغيير رابط متجرك ✅") : changed.error(), !changed);
     s->changingSubdomain = false;
     s->touch();
 }
@@ -454,7 +432,7 @@ protected:
                                   AppTheme::Tone::Muted);
         suffix->setObjectName(QStringLiteral("subdomainSuffix"));
         h->addWidget(suffix);
-        col->addWidget(storeTabLabelled(QStringLiteral("الرابط"), row));
+        col->addWidget(kit::captioned(QStringLiteral("الرابط"), row));
         col->addWidget(kit::label(QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط."), AppTheme::TextRole::Caption,
                                   AppTheme::Tone::Muted));
         button_ = new ActionButton(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"),
@@ -529,7 +507,7 @@ protected:
         title->setMaxLength(70);
         titleCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         titleCount_->setObjectName(QStringLiteral("seoTitleCount"));
-        col->addWidget(storeTabLabelled(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
+        col->addWidget(kit::captioned(QStringLiteral("عنوان البحث"), title, QStringLiteral("50–60 حرف فيها اسم محلّك وشو بتبيع")));
         col->addWidget(titleCount_);
         description_ = textArea(QStringLiteral("seoDescription"), &Values::seoDescription, 3);
         connect(description_, &QPlainTextEdit::textChanged, this, [this] {
@@ -541,18 +519,18 @@ protected:
         });
         descriptionCount_ = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         descriptionCount_->setObjectName(QStringLiteral("seoDescriptionCount"));
-        col->addWidget(storeTabLabelled(QStringLiteral("وصف البحث"), description_,
+        col->addWidget(kit::captioned(QStringLiteral("وصف البحث"), description_,
                                 QStringLiteral("150–160 حرف بتظهر تحت العنوان بنتيجة جوجل")));
         col->addWidget(descriptionCount_);
         auto* google = textField(QStringLiteral("googleVerification"), &Values::googleVerification);
         google->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Google Search Console"), google,
+        col->addWidget(kit::captioned(QStringLiteral("رمز التحقق من Google Search Console"), google,
                                 QStringLiteral("الصق الرمز أو وسم meta كامل — منطلّع الرمز لحالنا")));
         if (!ApiClient::storefrontUrl.value_or(QString()).isEmpty()) col->addWidget(feedCard());
         col->addWidget(new VarnuCard);
         auto* bing = textField(QStringLiteral("bingVerification"), &Values::bingVerification);
         bing->setLayoutDirection(Qt::LeftToRight);
-        col->addWidget(storeTabLabelled(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
+        col->addWidget(kit::captioned(QStringLiteral("رمز التحقق من Bing Webmaster"), bing));
     }
     void refresh() override {
         titleCount_->setText(QString::number(s_->v.seoTitle.size()) + QStringLiteral("/70"));
