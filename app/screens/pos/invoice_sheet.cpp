@@ -330,14 +330,15 @@ private:
     }
 
     static QCoro::Task<> voidOf(QPointer<InvoiceSheet> self) {
-        auto* dialog = new AlertDialog(QStringLiteral("إلغاء الفاتورة؟"),
-                                       QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."));
+        auto* dialog = new AlertDialog(QStringLiteral("إلغاء الفاتورة؟"));
         dialog->setObjectName(QStringLiteral("voidDialog"));
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(kit::paragraph(QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."),
-                                      kit::TextRole::Body, kit::Tone::Muted));
+        auto* consequence = kit::paragraph(QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."),
+                                           kit::TextRole::Body, kit::Tone::Muted);
+        consequence->setObjectName(QStringLiteral("voidConsequence"));
+        col->addWidget(consequence);
         auto* reasonField = new QLineEdit;
         reasonField->setObjectName(QStringLiteral("voidReason"));
         reasonField->setPlaceholderText(QStringLiteral("السبب (اختياري)"));
