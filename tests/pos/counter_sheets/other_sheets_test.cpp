@@ -1,3 +1,4 @@
+#include <QSet>
 #include <gmock/gmock.h>
 
 #include "core/async.h"
@@ -432,4 +433,30 @@ TEST_F(CounterTest, EverySendingSheetPostsOnceHoweverFastItIsPressed) {
     const auto posts = bodies("POST", "/dashboard/pos/products/quick");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0]["price"], 5.5);
+}
+
+// "بيع جديد" holds the keyboard as the dialog opens; after the cashier's keys it is still one
+// fill across (no pale focus block over it).
+TEST_F(ReceiptDialogTest, TheFocusedNewSaleButtonIsOneColourAcross) {
+    PosReceipt r;
+    r.transactionNumber = "T-1";
+    r.items = {{"خبز", 1, 1000}};
+    r.total = 1000;
+    Pending<bool> shown(done(receipt_dialog::show(page, r)));
+    QWidget* dialog = top("receiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* next = in<QPushButton>(dialog, "newSale");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 2000));
+    next->window()->setAttribute(Qt::WA_KeyboardFocusChange);  // the sale was rung up by keys
+    next->update();
+    harness::drainEvents(50);
+    harness::saveScreenshot(dialog, "receipt_focused_new_sale");
+    const QImage shot = next->grab().toImage();
+    for (const int y : {3, shot.height() - 4}) {  // above and below the label, between the corners
+        QSet<QRgb> fill;
+        for (int x = 6; x < shot.width() - 6; ++x) fill.insert(shot.pixel(x, y));
+        EXPECT_EQ(fill, QSet<QRgb>{AppTheme::primary.rgb()}) << "row " << y;
+    }
+    app_sheet::close(dialog);
+    shown.wait();
 }
