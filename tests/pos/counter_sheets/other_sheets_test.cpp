@@ -230,6 +230,29 @@ TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {
     EXPECT_EQ(shifts()[0].notes, "نقص فكّة");
 }
 
+// More refunded than taken in cash: the summary's negative figures keep their signs beside
+// their numbers in the right-to-left lines ("نقدي -1,000 ل.س", never "نقدي 1,000- ل.س").
+TEST_F(CounterTest, TheCloseShiftSummaryKeepsEachSignBesideItsNumber) {
+    server.on("GET", pos_test::api("/dashboard/pos/sessions/current"), [](const fakestore::Request&) {
+        const Json summary = {{"expected_closing", -500}, {"cash_in", -1000}, {"cash_refunds", 0}, {"sales", 0}};
+        return fakestore::Response::json(Json{{"data", {{"id", "s-1"}, {"opening_balance", 500}, {"summary", summary}}}});
+    });
+    PosSessionInfo shift;
+    shift.id = QStringLiteral("s-1");
+    Pending<std::optional<bool>> closing(shift_sheets::closeShift(page, shift, std::nullopt));
+    QWidget* sheet = top("closeShiftSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(sheet, "shiftSummary")->isVisible(); }, 3000));
+    const QString expected = in<QLabel>(sheet, "shiftExpected")->text();
+    const QString breakdown = in<QLabel>(sheet, "shiftBreakdown")->text();
+    EXPECT_TRUE(harness::readsInOrder(expected, {"المتوقّع في الدرج", "-500", "ل.س"}));
+    EXPECT_TRUE(harness::readsInOrder(breakdown, {"الافتتاح", "500", "ل.س", "نقدي", "-1,000", "ل.س"}));
+    harness::drainEvents(100);
+    harness::saveScreenshot(sheet, "close_shift_negative");
+    app_sheet::close(sheet);
+    closing.wait();
+}
+
 TEST_F(CounterTest, OfflineShiftOpensAndClosesLocally) {
     network(false);
     Pending<std::optional<bool>> opening(shift_sheets::openShift(page, std::nullopt));
