@@ -202,6 +202,34 @@ TEST_F(InvoiceScreensTest, AnOlderListAnswerNeverReplacesANewerOne) {
     EXPECT_EQ(rowNumbers(), QStringList{"FRESH"});
 }
 
+// A first page that fails says one fixed thing, whatever the server said, and its retry
+// lists the rows once the store answers again.
+TEST_F(InvoiceScreensTest, AFailedFirstPageSaysSoAndItsRetryListsTheRows) {
+    sell({{"v1", 1}});
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    server.on("GET", pos_test::api("/dashboard/pos/transactions"), [failing](const fakestore::Request&) {
+        if (*failing) return fakestore::Response::json(Json{{"message", "Internal Server Error"}}, 500);
+        Json row = {{"id", "tx-1"}, {"transaction_number", "POS-000001"}, {"total", "1500.5"}};
+        return fakestore::Response::json({{"data", Json::array({row})}, {"current_page", 1}, {"last_page", 1}});
+    });
+    openList();
+    QWidget* error = visibleNamed("invoicesError");
+    ASSERT_NE(error, nullptr);
+    QStringList texts;
+    for (QLabel* l : error->findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+    EXPECT_TRUE(texts.contains(t("تعذّر تحميل الفواتير — تأكّد من الإنترنت."))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join(' ').contains("Internal")) << texts.join('|').toStdString();
+    *failing = false;
+    QPushButton* retry = nullptr;
+    for (QPushButton* b : error->findChildren<QPushButton*>())
+        if (b->isVisible()) retry = b;
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(rowsAre(1));
+    EXPECT_EQ(window->findChild<QLabel*>("invoiceAmount")->text(), Fmt::money(1500.5, QString()));
+}
+
 // F5 and the app bar's refresh load the list again, as on every other list.
 TEST_F(InvoiceScreensTest, F5AndTheRefreshActionLoadTheListAgain) {
     sell({{"v1", 1}});
