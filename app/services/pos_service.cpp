@@ -472,6 +472,7 @@ QCoro::Task<PosInvoicePage> PosService::invoices(int page, bool today) {
         return v.is_null() ? int64_t(page) : formatters::asInt(v);
     };
     out.hasMore = pageOr("current_page") < pageOr("last_page");
+    out.lastPage = out.hasMore ? int(std::max<int64_t>(pageOr("last_page"), page + 1)) : page;
     co_return out;
 }
 

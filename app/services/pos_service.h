@@ -37,6 +37,7 @@ struct PosScanResult {
 
 struct PosInvoicePage {
     bool hasMore = false;
+    int lastPage = 1;  // the page asked when it is the last one
     std::vector<Json> items;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/alert_dialog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,21 @@
 #include "ui/app_sheet.h"
 #include "ui/overlay_route.h"
 #include "ui/theme.h"
+
+namespace {
+
+// Some glyphs of the app's font draw a few pixels past their advance (Cairo's final ت on the
+// left end of a right-to-left line). A dialog is as wide as its content asks, so a wrapped
+// line can fill its label exactly and lose that ink at the label's edge: each text keeps
+// that much room on both sides.
+void keepRoomForInk(QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const int overhang = qMax(0, -qMin(metrics.minLeftBearing(), metrics.minRightBearing()));
+    const QMargins m = label->contentsMargins();
+    label->setContentsMargins(overhang, m.top(), overhang, m.bottom());
+}
+
+}  // namespace
 
 AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent) {
@@ -24,6 +40,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     title_->setFont(AppTheme::font(18, 700));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::ink)));
     title_->setVisible(!title.isEmpty());
+    keepRoomForInk(title_);
     column_->addWidget(title_);
     column_->addSpacing(title.isEmpty() ? 0 : 12);
 
@@ -35,6 +52,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     message_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::ink)));
     message_->setVisible(!message.isEmpty());
     message_->setMinimumWidth(232);
+    keepRoomForInk(message_);
     column_->addWidget(message_);
 
     missing_ = new QLabel;
@@ -44,6 +62,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QWidget* 
     missing_->setFont(AppTheme::font(13, 600));
     missing_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::danger)));
     missing_->hide();
+    keepRoomForInk(missing_);
     column_->addSpacing(6);
     column_->addWidget(missing_);
 
@@ -62,7 +81,10 @@ void AlertDialog::setContent(QWidget* content) {
     }
     content_ = content;
     message_->setVisible(false);
-    if (content_) column_->insertWidget(column_->indexOf(message_) + 1, content_);
+    if (!content_) return;
+    for (QLabel* text : content_->findChildren<QLabel*>())
+        if (text->pixmap().isNull()) keepRoomForInk(text);
+    column_->insertWidget(column_->indexOf(message_) + 1, content_);
 }
 
 QPushButton* AlertDialog::addAction(const QString& text, const QVariant& value, ActionKind kind) {

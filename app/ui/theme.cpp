@@ -328,6 +328,10 @@ QPushButton[kind="danger"]:disabled { background: %11; color: white; }
 QPushButton[kind="info"] { background: %12; color: white; border: none; font-weight: 700; }
 QPushButton[kind="whatsapp"] { background: %13; color: white; border: none; font-weight: 700; }
 QPushButton[kind="info"]:disabled, QPushButton[kind="whatsapp"]:disabled { background: %14; color: white; }
+/* The base style's focus frame is a pale block with darker ends; over a solid fill it reads
+   as a fault in the button, not as focus. */
+QPushButton[kind="filled"], QPushButton[kind="danger"], QPushButton[kind="info"],
+QPushButton[kind="whatsapp"] { outline: none; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
 QComboBox::down-arrow { image: url(:/assets/icons/chevron_down_20_regular.svg); width: 14px; height: 14px; }
 QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.5px solid #9CA3AF; background: white; }

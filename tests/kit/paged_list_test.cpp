@@ -262,6 +262,78 @@ TEST_F(PagedListTest, AFailedNextPageShowsItsFailureInTheFooterAndItsRetryAsksAg
     EXPECT_FALSE(list->moreFailed());
 }
 
+// A list whose next page comes only on request: short rows leave room, yet nothing is asked
+// until the button is pressed; the button reads busy while the page loads, comes back after
+// a failure (which is shown above it), hides at the last page and while a filter narrows the
+// loaded rows, which never asks the server.
+TEST_F(PagedListTest, OnRequestTheNextPageWaitsForItsButtonAndARowFilterNarrowsTheLoadedRows) {
+    pager.failOnce[2] = std::make_exception_ptr(ApiException(QStringLiteral("انقطع الاتصال"), 503));
+    pager.lastPage = 2;
+    QString filter;
+    auto* list = makeList(10, {600, 900});
+    auto* noMatch = new QLabel(QStringLiteral("لا نتائج مطابقة"));
+    list->setFilteredEmpty(noMatch);
+    list->setFilteredWhen([&filter] { return !filter.isEmpty(); });
+    list->setRowFilter([&filter](const int& n) { return filter.isEmpty() || QString::number(n).contains(filter); });
+    list->setMoreOnRequest(QStringLiteral("المزيد"), QStringLiteral("يحمّل…"), QStringLiteral("more"));
+    QPushButton* more = list->moreButton();
+    ASSERT_NE(more, nullptr);
+    list->restart();
+    pager.answer(1);
+    waitUntil([&] { return list->loadView()->state() == State::Content; });
+    harness::drainEvents(30);
+    EXPECT_EQ(pager.asked(2), 0);
+    ASSERT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), QStringLiteral("المزيد"));
+
+    const auto rowsOnScreen = [&] {
+        QStringList out;
+        for (QLabel* row : list->findChildren<QLabel*>(QStringLiteral("row")))
+            if (row->isVisible()) out << row->text();
+        out.sort();
+        return out;
+    };
+    struct Narrowing {
+        QString filter;
+        QStringList rows;
+        bool moreShown;
+    };
+    const Narrowing narrowing[] = {
+        {QStringLiteral("7"), {"7"}, false},
+        {QStringLiteral("42"), {}, false},
+        {QString(), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, true},
+    };
+    for (const Narrowing& n : narrowing) {
+        SCOPED_TRACE(n.filter.toStdString());
+        filter = n.filter;
+        list->refilter();
+        EXPECT_EQ(rowsOnScreen(), n.rows);
+        EXPECT_EQ(list->loadView()->state(), n.rows.isEmpty() ? State::Empty : State::Content);
+        EXPECT_EQ(noMatch->isVisible(), n.rows.isEmpty());
+        EXPECT_EQ(more->isVisible(), n.moreShown);
+    }
+    EXPECT_EQ(pager.asked(1), 1);  // the search asked nothing
+
+    more->click();
+    EXPECT_EQ(pager.asked(2), 1);
+    EXPECT_EQ(more->text(), QStringLiteral("يحمّل…"));
+    EXPECT_FALSE(more->isEnabled());
+    more->click();  // busy: no second request
+    EXPECT_EQ(pager.asked(2), 1);
+    pager.answer(2);
+    waitUntil([&] { return list->moreFailed(); });
+    EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("pagedMoreErrorText"))->text(), QStringLiteral("انقطع الاتصال"));
+    EXPECT_TRUE(more->isVisible() && more->isEnabled());
+    EXPECT_EQ(more->text(), QStringLiteral("المزيد"));
+    EXPECT_FALSE(list->moreRetryButton()->isVisible());
+
+    more->click();
+    pager.answer(2);
+    waitUntil([&] { return list->page() == 2; });
+    EXPECT_EQ(list->count(), 20);
+    EXPECT_FALSE(more->isVisible());  // the last page
+}
+
 TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
     pager.perPage = 3;
     auto* page = new kit::Page(QStringLiteral("الملصقات"), kit::Page::Body::Scroll);

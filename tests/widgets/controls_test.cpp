@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -123,6 +124,42 @@ TEST_F(UiTest, AButtonWithAnIconKeepsItsWholeLabelAtItsSizeHint) {
         EXPECT_TRUE(b->rect().contains(label.icon));
         // Right to left: the icon leads, on the right of its text, and they do not overlap.
         EXPECT_GE(label.icon.left(), label.textRect.right());
+    }
+}
+
+// A solid button that holds the keyboard after a key moved it there is still one fill across:
+// the base style's focus frame (a pale block with darker ends) is not drawn over it. The rows
+// above and below the label are read between the rounded corners.
+TEST_F(UiTest, AFocusedSolidButtonIsOneColourAcross) {
+    struct Case {
+        const char* kind;
+        bool icon;
+        QColor fill;
+    } cases[] = {
+        {"filled", false, AppTheme::primary}, {"filled", true, AppTheme::primary},
+        {"danger", false, AppTheme::danger},  {"danger", true, AppTheme::danger},
+        {"info", false, AppTheme::orderBlue}, {"whatsapp", true, AppTheme::whatsapp},
+    };
+    window_->setAttribute(Qt::WA_KeyboardFocusChange);  // as after Tab or a shortcut
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.icon ? " with an icon" : ""));
+        auto* b = new QPushButton(QStringLiteral("بيع جديد"));
+        if (c.icon) b->setIcon(app_icon::icon(QStringLiteral("add"), Qt::white, AppTheme::size::iconSm));
+        b->setProperty("kind", QString::fromLatin1(c.kind));
+        b->setDefault(true);
+        b->setParent(window_.get());
+        b->setGeometry(400, 300, 220, 44);  // away from the pointer: no hover shade
+        b->show();
+        b->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->hasFocus(); }, 1000));
+        const QImage shot = b->grab().toImage();
+        for (const int y : {3, shot.height() - 4}) {
+            QSet<QRgb> colours;
+            for (int x = 6; x < shot.width() - 6; ++x) colours.insert(shot.pixel(x, y));
+            EXPECT_EQ(colours.size(), 1) << "row " << y;
+            EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, y)).rgb(), c.fill.rgb()) << "row " << y;
+        }
+        delete b;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -11,14 +12,18 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/clock.h"
+#include "core/desktop_log.h"
+#include "core/formatters.h"
 #include "models/scan_gate.h"
 #include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "screens/pos/terminal_style.h"
 #include "ui/app_icon.h"
 #include "ui/camera_frames.h"
 #include "ui/navigator.h"
@@ -58,6 +63,13 @@ private:
     QImage frame_;
 };
 
+// What the owner reads under the camera message: the reader names its failure for the log
+// ("noCamera", "cameraError: …"), never for the screen.
+QString failureText(const QString& name) {
+    if (name == QLatin1String("noCamera")) return QStringLiteral("لا توجد كاميرا موصولة بهذا الجهاز");
+    return QStringLiteral("تعذّر تشغيل الكاميرا");
+}
+
 }  // namespace
 
 struct ScannerScreen::State {
@@ -74,6 +86,7 @@ struct ScannerScreen::State {
     kit::Label* message = nullptr;
     CardFrame* bubble = nullptr;
     QToolButton* torch = nullptr;
+    QString typed;  // a keyboard-wedge reader's keys until its Enter
 
     bool continuous() const { return static_cast<bool>(onScan); }
 
@@ -215,6 +228,11 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     d->errorName->setObjectName(QStringLiteral("cameraErrorName"));
     d->errorName->setLogicalAlignment(Qt::AlignCenter);
     errCol->addWidget(d->errorName);
+    auto* reader = kit::label(QStringLiteral("جاهز للمسح بقارئ الباركود (USB)"), kit::TextRole::Caption);
+    reader->setToneColor(faint);
+    reader->setObjectName(QStringLiteral("cameraErrorReader"));
+    reader->setLogicalAlignment(Qt::AlignCenter);
+    errCol->addWidget(reader);
     errCol->addStretch(1);
     d->errorView->hide();
 
@@ -232,7 +250,8 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     connect(d->reader.get(), &CameraBarcodeReader::preview, this, [this](const QImage& f) { d->view->setFrame(f); });
     connect(d->reader.get(), &CameraBarcodeReader::detected, this, [this](const QStringList& codes) { d->onDetect(codes); });
     connect(d->reader.get(), &CameraBarcodeReader::cameraFailed, this, [this, overlay](const QString& name) {
-        d->errorName->setText(name);
+        DesktopLog::write(QStringLiteral("camera: ") + name);
+        d->errorName->setText(failureText(name));
         d->view->hide();
         overlay->hide();
         d->torch->setEnabled(false);
@@ -251,3 +270,25 @@ ScannerScreen::~ScannerScreen() {
 }
 
 void ScannerScreen::setMessageTimeForTest(int ms) { messageMs = ms; }
+
+void ScannerScreen::keyPressEvent(QKeyEvent* event) {
+    // No field on this page takes typing: printable keys are the reader's, and its Enter ends
+    // the code. Shortcuts and the page's own keys (Esc, Alt+Left) pass on.
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString code = formatters::toLatinDigits(std::exchange(d->typed, QString())).trimmed();
+            // A stray Enter, or one after a key or two, is not a scan.
+            if (code.size() >= terminal_style::kWedgeMinLength) d->onDetect({code});
+            event->accept();
+            return;
+        }
+        const QString text = event->text();
+        if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+            d->typed += text;
+            event->accept();
+            return;
+        }
+    }
+    kit::Page::keyPressEvent(event);
+}

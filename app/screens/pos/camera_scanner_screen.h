@@ -9,6 +9,8 @@
 
 #include "ui/kit/page.h"
 
+class QKeyEvent;
+
 // Reads barcodes through the camera. Single mode (no scan action): the first code read
 // closes the page and is its answer. Continuous mode: every code goes to the scan action,
 // whose message ("!" first for a failure) is shown over the picture.
@@ -23,6 +25,11 @@ public:
 
     // How long a message stays (tests shorten it).
     static void setMessageTimeForTest(int ms);
+
+protected:
+    // A keyboard-wedge reader types the code and ends it with Enter: with or without a
+    // camera, that is a code read like one the camera saw.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct State;

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/api_exception.h"
 #include "core/attempt.h"
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "screens/pos/invoice_sheet.h"
 #include "screens/pos/pos_style.h"
@@ -20,7 +22,7 @@
 #include "ui/app_icon.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/latest.h"
+#include "ui/kit/paged_list.h"
 #include "ui/kit/reload.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -30,17 +32,7 @@
 
 namespace {
 
-void invoiceListClearLayout(QLayout* layout) {
-    while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) invoiceListClearLayout(it->layout());
-        if (QWidget* w = it->widget()) {
-            // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
-}
+const QString kLoadFailure = QStringLiteral("تعذّر تحميل الفواتير — تأكّد من الإنترنت.");
 
 QString invoiceListText(const Json& row, const char* key) { return formatters::asString(json::field(row, key)); }
 
@@ -60,6 +52,47 @@ QToolButton* barButton(const QString& icon, const QString& tip, const QString& n
     return b;
 }
 
+// One page of invoices as the list takes it; the first page also brings the number of
+// operations still queued on this device, read at the same load.
+struct InvoicesPage {
+    std::vector<Json> items;
+    int lastPage = 1;
+    std::optional<int> pending;
+};
+
+QCoro::Task<InvoicesPage> fetchInvoices(int page, bool today) {
+    auto call = PosService::invoices(page, today);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!answer) {
+        // The first page says one thing whatever failed; a next page's own failure is
+        // shown under the rows.
+        if (page == 1) throw UserFacingError(kLoadFailure);
+        std::rethrow_exception(answer.failure().error);
+    }
+    InvoicesPage out{std::move(answer->items), answer->lastPage, std::nullopt};
+    if (page == 1) {
+        // The device's own queue failing is not a network fault: its own text is shown.
+        auto counting = OfflineStore::pendingCount();
+        out.pending = co_await std::move(counting);
+    }
+    co_return out;
+}
+
+// The centred picture and grey line of an empty list.
+QWidget* emptyView(const QString& text, kit::Label** line) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, AppTheme::space::xl, 0, AppTheme::space::xl);
+    col->addWidget(kit::icon(QStringLiteral("document_text"), pos_style::kCameraIconPx, AppTheme::muted), 0, Qt::AlignHCenter);
+    auto* msg = kit::label(text, kit::TextRole::Body, kit::Tone::Muted);
+    msg->setObjectName(QStringLiteral("invoicesEmpty"));
+    msg->setLogicalAlignment(Qt::AlignCenter);
+    col->addWidget(msg);
+    if (line) *line = msg;
+    return box;
+}
+
 }  // namespace
 
 struct PosInvoicesScreen::State {
@@ -69,91 +102,29 @@ struct PosInvoicesScreen::State {
     QPushButton* allChip = nullptr;
     kit::Label* pendingNote = nullptr;
     CardFrame* pendingBox = nullptr;
-    QVBoxLayout* body = nullptr;
-    std::vector<Json> rows;
+    kit::Label* emptyLine = nullptr;
+    kit::PagedList<Json>* list = nullptr;
     bool today = true;
-    int page = 1;
-    bool hasMore = false;
-    bool loading = true;
-    bool loadingMore = false;
-    std::optional<QString> error;
-    int pending = 0;
-    kit::Latest loads;  // only the newest load may change the list
 
-    std::vector<const Json*> visible() const {
+    // A row passes the search when its number or its customer's name holds the text, in
+    // any case; spaces alone narrow nothing.
+    bool passes(const Json& r) const {
         const QString needle = search->text().trimmed().toLower();
-        std::vector<const Json*> out;
-        for (const Json& r : rows) {
-            if (needle.isEmpty() || invoiceListText(r, "transaction_number").toLower().contains(needle) ||
-                invoiceListText(r, "customer_name").toLower().contains(needle))
-                out.push_back(&r);
-        }
-        return out;
+        return needle.isEmpty() || invoiceListText(r, "transaction_number").toLower().contains(needle) ||
+               invoiceListText(r, "customer_name").toLower().contains(needle);
     }
 
-    static QCoro::Task<> load(QPointer<PosInvoicesScreen> screen) {
-        State* s = screen->d.get();
-        const int ticket = s->loads.ask();
-        s->loading = true;
-        s->loadingMore = false;
-        s->error.reset();
-        s->draw();
-        const int first = 1;
-        const bool today = s->today;
-        auto fetch = PosService::invoices(first, today);
-        auto fetching = async::attempt(std::move(fetch));
-        auto page = co_await std::move(fetching);
-        std::optional<int> pending;
-        QString countFailure;
-        if (page) {
-            auto counting = OfflineStore::pendingCount();
-            auto counted = async::attempt(std::move(counting));
-            auto count = co_await std::move(counted);
-            if (count) {
-                pending = *count;
-            } else {
-                countFailure = count.error();
-            }
-        }
-        // A newer load (another view, a refresh) has started: its answer is the one shown.
-        if (!screen || !screen->d->loads.isNewest(ticket)) co_return;
-        s = screen->d.get();
-        s->loading = false;
-        if (!page || !pending) {
-            // The device's own queue failing is not a network fault: its text is shown.
-            s->error = !countFailure.isEmpty() ? countFailure : QStringLiteral("تعذّر تحميل الفواتير — تأكّد من الإنترنت.");
-        } else {
-            s->rows = page->items;
-            s->page = 1;
-            s->hasMore = page->hasMore;
-            s->pending = *pending;
-        }
-        s->draw();
+    void showPending(int pending) {
+        pendingBox->setVisible(pending > 0);
+        pendingNote->setText(QStringLiteral("هناك ") + Fmt::number(static_cast<int64_t>(pending)) +
+                             QStringLiteral(" عملية دون اتصال بانتظار المزامنة — تظهر هنا فور وصولها إلى الخادم."));
     }
 
-    static QCoro::Task<> more(QPointer<PosInvoicesScreen> screen) {
-        State* s = screen->d.get();
-        if (s->loadingMore || !s->hasMore) co_return;
-        const int ticket = s->loads.current();
-        s->loadingMore = true;
-        s->draw();
-        const int next = s->page + 1;
-        const bool today = s->today;
-        auto fetch = PosService::invoices(next, today);
-        auto fetching = async::attempt(std::move(fetch));
-        auto page = co_await std::move(fetching);
-        if (!screen || !screen->d->loads.isNewest(ticket)) co_return;
-        s = screen->d.get();
-        s->loadingMore = false;
-        if (page) {
-            s->rows.insert(s->rows.end(), page->items.begin(), page->items.end());
-            s->page = next;
-            s->hasMore = page->hasMore;
-        } else {
-            // Not shown: the rows stay, the button comes back, the log keeps the reason.
-            async::reportUncaught(page.failure().error);
-        }
-        s->draw();
+    // Today's sales or all of them: a new question, from page 1.
+    void choose(bool onlyToday) {
+        today = onlyToday;
+        emptyLine->setText(today ? QStringLiteral("لا توجد مبيعات اليوم بعد.") : QStringLiteral("لا توجد فواتير بعد."));
+        list->restart();
     }
 
     QWidget* rowOf(const Json& r) {
@@ -165,8 +136,7 @@ struct PosInvoicesScreen::State {
         h->addWidget(kit::icon(QStringLiteral("document_text"), AppTheme::size::icon, AppTheme::primary));
         auto* col = new QVBoxLayout;
         // Isolated left to right: the number keeps its character order in the right-to-left row.
-        auto* number = kit::label(QStringLiteral("\u2066") + invoiceListText(r, "transaction_number") + QStringLiteral("\u2069"),
-                                  kit::TextRole::BodyStrong);
+        auto* number = kit::label(bidi_text::ltr(invoiceListText(r, "transaction_number")), kit::TextRole::BodyStrong);
         number->setObjectName(QStringLiteral("invoiceNumber"));
         col->addWidget(number);
         QStringList sub;
@@ -188,8 +158,6 @@ struct PosInvoicesScreen::State {
             end->addWidget(label, 0, Qt::AlignTrailing);
         }
         h->addLayout(end);
-        // As tall as its content: a long list scrolls instead of squeezing its rows.
-        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         QPointer<PosInvoicesScreen> screen(q);
         QObject::connect(card, &kit::TapCard::tapped, q, [screen, id] {
             if (!screen) return;
@@ -199,52 +167,6 @@ struct PosInvoicesScreen::State {
             async::spawn(pos_invoices_screen::showInvoiceSheet(screen, id, changed));
         });
         return card;
-    }
-
-    void draw() {
-        invoiceListClearLayout(body);
-        pendingBox->setVisible(pending > 0);
-        pendingNote->setText(QStringLiteral("هناك ") + Fmt::number(static_cast<int64_t>(pending)) +
-                             QStringLiteral(" عملية دون اتصال بانتظار المزامنة — تظهر هنا فور وصولها إلى الخادم."));
-        if (loading) {
-            ListSkeleton::Options o;
-            o.count = 8;
-            body->addWidget(new ListSkeleton(o));
-            return;
-        }
-        if (error) {
-            auto* msg = kit::paragraph(*error, kit::TextRole::Body, kit::Tone::Danger);
-            msg->setObjectName(QStringLiteral("invoicesError"));
-            msg->setLogicalAlignment(Qt::AlignCenter);
-            body->addWidget(msg);
-            auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("invoicesRetry"));
-            QObject::connect(retry, &QPushButton::clicked, q, [this] { q->reload(); });
-            body->addWidget(retry, 0, Qt::AlignHCenter);
-            return;
-        }
-        const std::vector<const Json*> shown = visible();
-        const bool searching = !search->text().isEmpty();
-        if (shown.empty()) {
-            body->addWidget(kit::icon(QStringLiteral("document_text"), pos_style::kCameraIconPx, AppTheme::muted), 0, Qt::AlignHCenter);
-            auto* msg = kit::label(searching ? QStringLiteral("لا توجد فاتورة بهذا الرقم.")
-                                   : today   ? QStringLiteral("لا توجد مبيعات اليوم بعد.")
-                                             : QStringLiteral("لا توجد فواتير بعد."),
-                                   kit::TextRole::Body, kit::Tone::Muted);
-            msg->setObjectName(QStringLiteral("invoicesEmpty"));
-            msg->setLogicalAlignment(Qt::AlignCenter);
-            body->addWidget(msg);
-            return;
-        }
-        for (const Json* r : shown) body->addWidget(rowOf(*r));
-        if (hasMore && !searching) {
-            auto* moreButton = kit::link(loadingMore ? QStringLiteral("يحمّل…") : QStringLiteral("المزيد"), QStringLiteral("invoicesMore"));
-            moreButton->setEnabled(!loadingMore);
-            QPointer<PosInvoicesScreen> screen(q);
-            QObject::connect(moreButton, &QPushButton::clicked, q, [screen] {
-                if (screen) async::spawn(more(screen));
-            });
-            body->addWidget(moreButton, 0, Qt::AlignHCenter);
-        }
     }
 };
 
@@ -280,14 +202,8 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
         top->addWidget(chip);
     }
     d->todayChip->setChecked(true);
-    connect(d->todayChip, &QPushButton::clicked, this, [this] {
-        d->today = true;
-        reload();
-    });
-    connect(d->allChip, &QPushButton::clicked, this, [this] {
-        d->today = false;
-        reload();
-    });
+    connect(d->todayChip, &QPushButton::clicked, this, [this] { d->choose(true); });
+    connect(d->allChip, &QPushButton::clicked, this, [this] { d->choose(false); });
     column()->addLayout(top);
     d->pendingBox = new CardFrame;
     d->pendingBox->setObjectName(QStringLiteral("invoicesPendingBox"));
@@ -298,19 +214,32 @@ PosInvoicesScreen::PosInvoicesScreen(QWidget* parent)
     noteCol->addWidget(d->pendingNote);
     d->pendingBox->hide();
     column()->addWidget(d->pendingBox);
-    auto* bodyBox = new QWidget;
-    bodyBox->setObjectName(QStringLiteral("invoicesBody"));
-    d->body = new QVBoxLayout(bodyBox);
-    d->body->setContentsMargins(0, 0, 0, 0);
-    d->body->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
-    column()->addWidget(bodyBox);
+
+    ListSkeleton::Options look;
+    look.count = 8;
+    d->list = new kit::PagedList<Json>(new ListSkeleton(look));
+    d->list->setObjectName(QStringLiteral("invoicesBody"));
+    d->list->useOuterScroll();
+    d->list->rowsLayout()->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
+    d->list->loadView()->setErrorName(QStringLiteral("invoicesError"));
+    d->list->loadView()->setErrorLook(kit::LoadView::ErrorLook::Compact);
+    d->list->setFetch([this](int page) { return fetchInvoices(page, d->today); },
+                      [this](const InvoicesPage& answer, int) {
+                          if (answer.pending) d->showPending(*answer.pending);
+                      });
+    d->list->setRow([this](const Json& r) { return d->rowOf(r); });
+    d->list->setRowFilter([this](const Json& r) { return d->passes(r); });
+    d->list->setEmpty(emptyView(QStringLiteral("لا توجد مبيعات اليوم بعد."), &d->emptyLine));
+    d->list->setFilteredEmpty(emptyView(QStringLiteral("لا توجد فاتورة بهذا الرقم."), nullptr));
+    // Any text narrows (spaces too): the list cannot grow while a search is typed.
+    d->list->setFilteredWhen([this] { return !d->search->text().isEmpty(); });
+    d->list->setMoreOnRequest(QStringLiteral("المزيد"), QStringLiteral("يحمّل…"), QStringLiteral("invoicesMore"));
+    column()->addWidget(d->list);
     column()->addStretch(1);
-    connect(d->search, &QLineEdit::textChanged, this, [this] {
-        if (!d->loading && !d->error) d->draw();
-    });
-    reload();
+    connect(d->search, &QLineEdit::textChanged, this, [this] { d->list->refilter(); });
+    d->list->restart();
 }
 
 PosInvoicesScreen::~PosInvoicesScreen() = default;
 
-void PosInvoicesScreen::reload() { async::spawn(State::load(QPointer<PosInvoicesScreen>(this))); }
+void PosInvoicesScreen::reload() { d->list->reload(); }

@@ -27,7 +27,9 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/latest.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/list_skeleton.h"
@@ -41,18 +43,6 @@ double decimalOf(const Json& v) {
     return 0;
 }
 
-void invoiceClearLayout(QLayout* layout) {
-    while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) invoiceClearLayout(it->layout());
-        if (QWidget* w = it->widget()) {
-            // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
-}
-
 void snack(const QString& text, const QColor& background) {
     common::SnackOptions o;
     o.background = background;
@@ -61,7 +51,9 @@ void snack(const QString& text, const QColor& background) {
 
 class InvoiceSheet : public QWidget {
 public:
-    InvoiceSheet(QString id, std::function<void()> onChanged) : id_(std::move(id)), onChanged_(std::move(onChanged)) {
+    InvoiceSheet(QString id, std::function<void()> onChanged)
+        : id_(std::move(id)), onChanged_(std::move(onChanged)), actions_(new kit::SubmitGroup(this)),
+          printing_(new kit::SubmitGroup(this)) {
         setObjectName(QStringLiteral("invoiceSheet"));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +110,7 @@ private:
     }
 
     void show(QWidget* only) {
-        invoiceClearLayout(column_);
+        kit::clearLayout(column_);
         only->setObjectName(only->objectName().isEmpty() ? QStringLiteral("invoiceError") : only->objectName());
         column_->addWidget(only, 0, Qt::AlignHCenter);
         column_->addStretch(1);
@@ -169,7 +161,7 @@ private:
     QString money(double v) const { return Fmt::money(v, receipt_->currency); }
 
     void fill() {
-        invoiceClearLayout(column_);
+        kit::clearLayout(column_);
         const ReceiptData& r = *receipt_;
         auto* head = new QHBoxLayout;
         auto* title = kit::label(QStringLiteral("فاتورة \u2066") + r.number + QStringLiteral("\u2069"), kit::TextRole::Title);
@@ -242,13 +234,11 @@ private:
     void addButtons() {
         const QString status = receipt_->status;
         QPointer<InvoiceSheet> self(this);
-        print_ = new kit::BusyButton(QStringLiteral("اطبع الفاتورة"), QStringLiteral("invoicePrint"));
-        print_->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, AppTheme::size::iconSm));
-        print_->setEnabled(!printing_);
-        connect(print_, &QPushButton::clicked, this, [self] {
-            if (self && !self->printing_) async::spawn(printOf(self));
-        });
-        column_->addWidget(print_);
+        auto* print = new kit::BusyButton(QStringLiteral("اطبع الفاتورة"), QStringLiteral("invoicePrint"));
+        print->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, AppTheme::size::iconSm));
+        // A print still running when the sheet redraws keeps its button busy.
+        printing_->submit(print, [self] { return printOf(self); });
+        column_->addWidget(print);
         auto* pair = new QHBoxLayout;
         QPushButton* copy = button(QStringLiteral("نسخ"), QStringLiteral("invoiceCopy"), QStringLiteral("outlined"));
         connect(copy, &QPushButton::clicked, this, [self] {
@@ -263,61 +253,35 @@ private:
         pair->addWidget(copy, 1);
         pair->addWidget(share, 1);
         column_->addLayout(pair);
-        actions_.clear();
+        // One action at a time: an edit, a return or a void locks the three until it ends.
         if (canEdit()) {
             QPushButton* edit = button(QStringLiteral("تعديل الفاتورة"), QStringLiteral("invoiceEdit"), QStringLiteral("outlined"));
-            connect(edit, &QPushButton::clicked, this, [self] {
-                if (self && !self->busy_) async::spawn(editOf(self));
-            });
+            actions_->submit(edit, [self] { return editOf(self); });
             column_->addWidget(edit);
-            actions_.push_back(edit);
         }
         const bool returnable = status == QStringLiteral("completed") || status == QStringLiteral("partial_refund");
         if (returnable) {
             auto* row = new QHBoxLayout;
             QPushButton* ret = button(QStringLiteral("مرتجع"), QStringLiteral("invoiceReturn"), QStringLiteral("outlined"));
-            connect(ret, &QPushButton::clicked, this, [self] {
-                if (self && !self->busy_) async::spawn(returnOf(self));
-            });
+            actions_->submit(ret, [self] { return returnOf(self); });
             row->addWidget(ret, 1);
-            actions_.push_back(ret);
             if (status == QStringLiteral("completed")) {
                 QPushButton* cancel = button(QStringLiteral("إلغاء الفاتورة"), QStringLiteral("invoiceVoid"), QStringLiteral("danger"));
-                connect(cancel, &QPushButton::clicked, this, [self] {
-                    if (self && !self->busy_) async::spawn(voidOf(self));
-                });
+                actions_->submit(cancel, [self] { return voidOf(self); });
                 row->addWidget(cancel, 1);
-                actions_.push_back(cancel);
             }
             column_->addLayout(row);
         }
-        setBusy(busy_);
-    }
-
-    void setBusy(bool busy) {
-        busy_ = busy;
-        for (const QPointer<QPushButton>& b : actions_)
-            if (b) b->setEnabled(!busy);
     }
 
     // ---- the actions
 
     static QCoro::Task<> printOf(QPointer<InvoiceSheet> self) {
-        self->printing_ = true;
-        QPointer<kit::BusyButton> button = self->print_;
-        if (button) {
-            button->setBusy(true);
-            button->setEnabled(false);
-        }
+        if (!self || !self->receipt_) co_return;
         ReceiptData data = *self->receipt_;
         auto printing = ReceiptPrinter::print(std::move(data), false);
         const PrintResult printed = co_await std::move(printing);
         if (!self) co_return;
-        self->printing_ = false;
-        if (button) {
-            button->setBusy(false);
-            button->setEnabled(true);
-        }
         if (printed.sent()) snack(QStringLiteral("أُرسلت إلى الطابعة ✓"), AppTheme::success);
         else if (printed.failed()) common::showErrorSnack(printed.error);
     }
@@ -330,14 +294,16 @@ private:
     }
 
     static QCoro::Task<> voidOf(QPointer<InvoiceSheet> self) {
-        auto* dialog = new AlertDialog(QStringLiteral("إلغاء الفاتورة؟"),
-                                       QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."));
+        if (!self) co_return;
+        auto* dialog = new AlertDialog(QStringLiteral("إلغاء الفاتورة؟"));
         dialog->setObjectName(QStringLiteral("voidDialog"));
         auto* content = new QWidget;
         auto* col = new QVBoxLayout(content);
         col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(kit::paragraph(QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."),
-                                      kit::TextRole::Body, kit::Tone::Muted));
+        auto* consequence = kit::paragraph(QStringLiteral("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات."),
+                                           kit::TextRole::Body, kit::Tone::Muted);
+        consequence->setObjectName(QStringLiteral("voidConsequence"));
+        col->addWidget(consequence);
         auto* reasonField = new QLineEdit;
         reasonField->setObjectName(QStringLiteral("voidReason"));
         reasonField->setPlaceholderText(QStringLiteral("السبب (اختياري)"));
@@ -350,37 +316,32 @@ private:
         // The reason is read as the dialog closes: the dialog itself goes with it.
         auto reason = std::make_shared<QString>();
         QObject::connect(reasonField, &QLineEdit::textChanged, reasonField, [reason](const QString& t) { *reason = t; });
-        // Busy from the first press: a second press opens no second dialog.
-        self->setBusy(true);
-        QWidget* where = self.data();
-        auto asking = app_sheet::showAppDialog(where, dialog);
-        const app_sheet::Result answer = co_await std::move(asking);
-        if (!self) co_return;
-        if (!answer || !answer->toBool()) {
-            self->setBusy(false);
-            co_return;
+        // Locked from the first press (a second press opens no second dialog), without the
+        // busy pulse while the question is only asked.
+        app_sheet::Result answer;
+        {
+            kit::QuietBusy asking;
+            QWidget* where = self.data();
+            auto showing = app_sheet::showAppDialog(where, dialog);
+            answer = co_await std::move(showing);
         }
+        if (!self || !answer || !answer->toBool()) co_return;
         QString id = self->id_;
         QString why = reason->trimmed();
         std::function<void()> changed = self->onChanged_;
         auto voiding = PosService::voidInvoice(id, why);
         auto voided = async::attempt(std::move(voiding));
         auto result = co_await std::move(voided);
-        if (result) {
-            if (changed) changed();
-            if (self) {
-                common::showAppSnack(QStringLiteral("أُلغيت الفاتورة وعادت البضاعة"));
-                self->setBusy(false);
-                self->reload();
-            }
-            co_return;
-        }
+        // A refusal is shown by the lock's failure snack.
+        if (!result) std::rethrow_exception(result.failure().error);
+        if (changed) changed();
         if (!self) co_return;
-        self->setBusy(false);
-        common::showErrorSnack(result.error());
+        common::showAppSnack(QStringLiteral("أُلغيت الفاتورة وعادت البضاعة"));
+        self->reload();
     }
 
     static QCoro::Task<> returnOf(QPointer<InvoiceSheet> self) {
+        if (!self) co_return;
         return_sheet::Args args;
         for (const Json& item : json::field(self->tx_, "items"))
             if (item.is_object()) args.items.push_back(item);
@@ -402,12 +363,14 @@ private:
             if (onChanged) onChanged();
             co_return *result;
         };
-        // Busy while the return sheet is up: its own button guards the send.
-        self->setBusy(true);
-        QWidget* where = self.data();
-        auto showing = return_sheet::show(where, std::move(args), std::move(send));
-        const std::optional<return_sheet::Outcome> done = co_await std::move(showing);
-        if (self) self->setBusy(false);
+        // Locked while the return sheet is up, without a pulse: its own button guards the send.
+        std::optional<return_sheet::Outcome> done;
+        {
+            kit::QuietBusy choosing;
+            QWidget* where = self.data();
+            auto showing = return_sheet::show(where, std::move(args), std::move(send));
+            done = co_await std::move(showing);
+        }
         if (!done || !self) co_return;
         const QString currency = self->receipt_ ? self->receipt_->currency : QStringLiteral("SYP");
         common::showAppSnack(return_sheet::doneText(done->method, Fmt::money(done->refunded, currency)));
@@ -415,23 +378,22 @@ private:
     }
 
     static QCoro::Task<> editOf(QPointer<InvoiceSheet> self) {
+        if (!self) co_return;
         if (!formatters::asString(json::field(self->tx_, "fx_currency")).isEmpty()) {
             common::showAppSnack(QStringLiteral("هذه الفاتورة مدفوعة بعملتين — ألغِها وبِعها من جديد من الكاشير."));
             co_return;
         }
         Navigator* nav = Navigator::of(self);
         if (!nav) co_return;
-        self->setBusy(true);
         auto pushing = nav->push(new PosInvoiceEditScreen(self->tx_));
         const Navigator::Result result = co_await std::move(pushing);
         if (!self) co_return;
-        self->setBusy(false);
         if (!result || !result->canConvert<QVariantMap>()) co_return;
         const QVariantMap r = result->toMap();
         if (self->onChanged_) self->onChanged_();
         self->id_ = r.value(QStringLiteral("id")).toString();
         self->receipt_.reset();
-        invoiceClearLayout(self->column_);
+        kit::clearLayout(self->column_);
         self->column_->addWidget(new CardsSkeleton(false, 3));
         snack(r.value(QStringLiteral("message")).toString(), AppTheme::success);
         self->reload();
@@ -443,11 +405,9 @@ private:
     Json tx_ = Json::object();
     std::optional<ReceiptData> receipt_;
     bool error_ = false;
-    bool printing_ = false;
-    bool busy_ = false;
     kit::Latest loads_;
-    QPointer<kit::BusyButton> print_;
-    std::vector<QPointer<QPushButton>> actions_;
+    kit::SubmitGroup* actions_;   // the edit, the return and the void
+    kit::SubmitGroup* printing_;  // the print, apart: it may run beside them
 };
 
 }  // namespace

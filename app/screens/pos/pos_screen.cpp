@@ -304,6 +304,7 @@ public:
     kit::Label* noMatchText_ = nullptr;
     CartPanel* cart_view_ = nullptr;
     const std::vector<PosProduct>* gridShows_ = nullptr;
+    bool gridShowsCatalog_ = false;  // the grid's list is the catalogue (not search results)
 
     // Header actions.
     QWidget* toggleHolder_ = nullptr;
@@ -1339,8 +1340,13 @@ void PosScreen::Terminal::renderProducts() {
     if (source) {
         shown = source.get();
         if (gridShows_ != shown) {
+            // A refreshed catalogue replacing the one on screen is the same list, newer: the
+            // grid repaints it in place (no layout of every row, no jump to the top).
+            const bool sameList = gridShowsCatalog_ && source == catalog_;
             gridShows_ = shown;
-            grid_->setProducts(source);
+            gridShowsCatalog_ = source == catalog_;
+            if (sameList) grid_->updateProducts(source);
+            else grid_->setProducts(source);
         }
         products_->setCurrentWidget(grid_);
         return;

@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <utility>
 
 #include "core/formatters.h"
 #include "screens/pos/terminal_style.h"
@@ -34,6 +36,26 @@ void ProductGridModel::setProducts(std::shared_ptr<const std::vector<PosProduct>
     std::shared_ptr<const std::vector<PosProduct>> old = std::move(products_);
     products_ = std::move(products);
     endResetModel();
+    releaseProducts(std::move(old));
+}
+
+void ProductGridModel::updateProducts(std::shared_ptr<const std::vector<PosProduct>> products) {
+    const int before = count();
+    const int after = products ? static_cast<int>(products->size()) : 0;
+    std::shared_ptr<const std::vector<PosProduct>> old;
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        old = std::exchange(products_, std::move(products));
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        old = std::exchange(products_, std::move(products));
+        endRemoveRows();
+    } else {
+        old = std::exchange(products_, std::move(products));
+    }
+    const int kept = std::min(before, after);
+    if (kept > 0) Q_EMIT dataChanged(index(0), index(kept - 1));
     releaseProducts(std::move(old));
 }
 
@@ -385,6 +407,10 @@ ProductGrid::ProductGrid(QWidget* parent) : QListView(parent) {
 void ProductGrid::setProducts(std::shared_ptr<const std::vector<PosProduct>> products) {
     model_->setProducts(std::move(products));
     scrollToTop();
+}
+
+void ProductGrid::updateProducts(std::shared_ptr<const std::vector<PosProduct>> products) {
+    model_->updateProducts(std::move(products));
 }
 
 void ProductGrid::setDisplay(const counter_rules::Display& display) {

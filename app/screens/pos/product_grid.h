@@ -25,6 +25,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setProducts(std::shared_ptr<const std::vector<PosProduct>> products);
+    // A newer copy of the same list (a catalogue refresh): the rows both copies have are
+    // repainted where they stand, only the difference in length is inserted or removed, so
+    // the view keeps its layout instead of laying out every row again.
+    void updateProducts(std::shared_ptr<const std::vector<PosProduct>> products);
     [[nodiscard]] const PosProduct* at(int row) const;
     [[nodiscard]] int count() const { return products_ ? static_cast<int>(products_->size()) : 0; }
 
@@ -60,7 +64,10 @@ class ProductGrid : public QListView {
 public:
     explicit ProductGrid(QWidget* parent = nullptr);
 
+    // Another list (search results, the catalogue): shown from its top.
     void setProducts(std::shared_ptr<const std::vector<PosProduct>> products);
+    // A newer copy of the list shown: it stays where the cashier scrolled.
+    void updateProducts(std::shared_ptr<const std::vector<PosProduct>> products);
     void setDisplay(const counter_rules::Display& display);
     [[nodiscard]] ProductGridModel* productModel() const { return model_; }
     // Where the tile of a row stands (tests click it).

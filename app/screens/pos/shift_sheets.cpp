@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/api_client.h"
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
@@ -174,17 +175,23 @@ private:
         summary_ = *answer;
         const PosShiftSummary* s = &*summary_;
         const QString cur = ApiClient::currency;
-        summaryCol_->addWidget(kit::label(QStringLiteral("المتوقّع في الدرج: ") + Fmt::money(s->expected, cur), kit::TextRole::Figure));
+        // A figure can be negative (more refunded than taken): each sign stays beside its number.
+        auto* expected = kit::label(bidi_text::isolateLatinRuns(QStringLiteral("المتوقّع في الدرج: ") + Fmt::money(s->expected, cur)),
+                                    kit::TextRole::Figure);
+        expected->setObjectName(QStringLiteral("shiftExpected"));
+        summaryCol_->addWidget(expected);
         QString breakdown = QStringLiteral("الافتتاح ") + Fmt::money(s->opening, cur) + QStringLiteral(" + نقدي ") +
                             Fmt::money(s->cashIn, cur);
         if (s->debtIn > 0) breakdown += QStringLiteral(" + ديون انحصّلت ") + Fmt::money(s->debtIn, cur);
         if (s->refunds > 0) breakdown += QStringLiteral(" − مرتجعات ") + Fmt::money(s->refunds, cur);
         if (s->expensesOut > 0) breakdown += QStringLiteral(" − مصاريف من الدرج ") + Fmt::money(s->expensesOut, cur);
-        summaryCol_->addWidget(kit::paragraph(breakdown, kit::TextRole::Caption, kit::Tone::Muted));
+        auto* parts = kit::paragraph(bidi_text::isolateLatinRuns(breakdown), kit::TextRole::Caption, kit::Tone::Muted);
+        parts->setObjectName(QStringLiteral("shiftBreakdown"));
+        summaryCol_->addWidget(parts);
         if (s->alt) {
             const QString sym = Fmt::currencySymbol(s->alt->currency);
-            summaryCol_->addWidget(kit::label(QStringLiteral("والمتوقّع بـ") + sym + QStringLiteral(": ") +
-                                                  Fmt::money(s->alt->expected, s->alt->currency),
+            summaryCol_->addWidget(kit::label(bidi_text::isolateLatinRuns(QStringLiteral("والمتوقّع بـ") + sym + QStringLiteral(": ") +
+                                                                          Fmt::money(s->alt->expected, s->alt->currency)),
                                               kit::TextRole::BodyStrong));
             altField_.caption->setText(QStringLiteral("المعدود بـ") + sym);
             countedSuffix_->setText(Fmt::currencySymbol(cur));

@@ -143,6 +143,23 @@ void PagedListBase::setFilteredWhen(std::function<bool()> filtered) { filtered_ 
 
 void PagedListBase::setAdaptiveColumns(bool adaptive) { adaptive_ = adaptive; }
 
+void PagedListBase::setMoreOnRequest(const QString& text, const QString& busyText, const QString& objectName) {
+    moreText_ = text;
+    moreBusyText_ = busyText;
+    if (!more_) {
+        more_ = link(text, objectName);
+        connect(more_, &QPushButton::clicked, this, [this] {
+            if (!loadingMore_ && page_ < lastPage_ && !awaitingFirst_) startNext();
+        });
+        footer_->layout()->addWidget(more_);
+        footer_->layout()->setAlignment(more_, Qt::AlignHCenter);
+    }
+    more_->setObjectName(objectName);
+    // The button is the way to ask again: no second retry beside it.
+    moreRetry_->hide();
+    placeMore();
+}
+
 void PagedListBase::pickEmpty() {
     if (!empties_) return;
     const bool filtered = filtered_ && filtered_();
@@ -178,6 +195,7 @@ void PagedListBase::landFirst(int lastPage, bool fresh) {
     moreFailed_ = false;
     if (fresh) awaitingFirst_ = false;
     pickEmpty();
+    placeMore();
     scheduleCheck();
     Q_EMIT rowsChanged();
 }
@@ -205,17 +223,30 @@ void PagedListBase::failNext(const QString& message) {
 
 void PagedListBase::settleLocal() {
     pickEmpty();
+    placeMore();
     // Only a shown list changes state: a list still loading or failed keeps its look.
     const LoadView::State state = view_->state();
-    if (state == LoadView::State::Content || state == LoadView::State::Empty) view_->showLocal(count() > 0);
+    if (state == LoadView::State::Content || state == LoadView::State::Empty) view_->showLocal(shownCount() > 0);
     Q_EMIT rowsChanged();
 }
 
 void PagedListBase::showFooter(bool busy, const QString& failure) {
-    pulse_->setVisible(busy);
+    pulse_->setVisible(busy && !more_);
     moreError_->setVisible(!failure.isEmpty());
     moreErrorText_->setText(failure);
     footer_->setVisible(busy || !failure.isEmpty());
+    placeMore();
+}
+
+void PagedListBase::placeMore() {
+    if (!more_) return;
+    const bool narrowed = filtered_ && filtered_();
+    const bool shown = loadingMore_ || (!awaitingFirst_ && page_ < lastPage_ && !narrowed);
+    more_->setText(loadingMore_ ? moreBusyText_ : moreText_);
+    more_->setEnabled(!loadingMore_);
+    more_->setVisible(shown);
+    if (shown) footer_->show();
+    else footer_->setVisible(pulse_->isVisibleTo(footer_) || moreError_->isVisibleTo(footer_));
 }
 
 void PagedListBase::clearRows() {
@@ -265,6 +296,7 @@ void PagedListBase::scheduleCheck() {
 }
 
 void PagedListBase::maybeNext(bool byScroll, bool told) {
+    if (more_) return;  // asked by its button only
     // After a failure only the user asks again: the retry, or scrolling near the end.
     if (awaitingFirst_ || loadingMore_ || (moreFailed_ && !byScroll) || page_ >= lastPage_) return;
     if (view_->state() != LoadView::State::Content || !isVisible() || !scroller_) return;

@@ -124,6 +124,12 @@ public:
     // their own; the end is judged by that scroll.
     void useOuterScroll();
     void setLoadMoreEdge(int pixels) { edge_ = pixels; }
+    // The next page only when asked: a text button under the rows (`text`), reading
+    // `busyText` and disabled while the page loads, hidden while the filter of
+    // `setFilteredWhen` narrows the rows (the list does not grow then). A failed page says so
+    // above it, and the button asks again.
+    void setMoreOnRequest(const QString& text, const QString& busyText, const QString& objectName);
+    QPushButton* moreButton() const { return more_; }
     // A view that tells its own end (a painted list's near-end signal): the next page,
     // if there is one and none is on its way.
     void endIsNear() { maybeNext(true, true); }
@@ -136,6 +142,8 @@ public:
     void restart() { start(true); }
 
     virtual int count() const = 0;
+    // The rows on screen: the loaded ones that a row filter lets through.
+    virtual int shownCount() const { return count(); }
     int page() const { return page_; }
     int lastPage() const { return lastPage_; }
     bool loadingMore() const { return loadingMore_; }
@@ -181,6 +189,7 @@ private:
     void pickEmpty();
     void placeEmpty(QWidget*& slot, QWidget* empty);
     void showFooter(bool busy, const QString& failure);
+    void placeMore();
 
     LoadView* view_;
     QAbstractScrollArea* scroller_ = nullptr;
@@ -192,6 +201,9 @@ private:
     QWidget* moreError_ = nullptr;
     Label* moreErrorText_ = nullptr;
     QPushButton* moreRetry_ = nullptr;
+    QPushButton* more_ = nullptr;  // the next page on request (none: when the end comes near)
+    QString moreText_;
+    QString moreBusyText_;
     QWidget* empties_ = nullptr;
     QWidget* emptyPlain_ = nullptr;
     QWidget* emptyFiltered_ = nullptr;
@@ -310,6 +322,19 @@ public:
         }
         if (!painted()) rebuildRows();
     }
+    // Only the loaded rows that `shows` accepts are on screen: a search over what was
+    // loaded, without asking the server. Rows of widgets only. `refilter()` applies a
+    // changed filter (the filtered empty state shows when nothing passes).
+    void setRowFilter(std::function<bool(const T&)> shows) { shows_ = std::move(shows); }
+    void refilter() {
+        if (!painted()) rebuildRows();
+        settleLocal();
+    }
+    int shownCount() const override {
+        if (!shows_) return count();
+        const auto& all = model_->items();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), shows_));
+    }
     // Builds the rows again (a selection changed what they show).
     void refreshRows() {
         if (painted()) model_->touch();
@@ -347,7 +372,7 @@ protected:
             self->model_->setItems(answer.items);
             if (!self->painted()) self->rebuildRows();
             self->landFirst(answer.lastPage);
-            return self->count() > 0;
+            return self->shownCount() > 0;
         };
     }
 
@@ -370,19 +395,22 @@ protected:
     void rebuildRows() override {
         clearRows();
         if (!row_) return;
-        const auto& all = model_->items();
-        const int n = static_cast<int>(all.size());
+        std::vector<const T*> shown;
+        for (const T& item : model_->items())
+            if (!shows_ || shows_(item)) shown.push_back(&item);
+        const int n = static_cast<int>(shown.size());
         if (rowsInCard()) {
             QList<QWidget*> rows;
-            for (const T& item : all) rows << row_(item);
+            for (const T* item : shown) rows << row_(*item);
             if (!rows.isEmpty()) addRow(cardOf(rows));
             return;
         }
         if (columns() <= 1) {
-            for (const T& item : all) addRow(row_(item));
+            for (const T* item : shown) addRow(row_(*item));
             return;
         }
-        for (int r = 0; r * columns() < n; ++r) addRow(rowOfCells(r));
+        for (int r = 0; r * columns() < n; ++r)
+            addRow(cellsRow(columns(), n, r, [this, &shown](int i) { return row_(*shown[static_cast<size_t>(i)]); }));
     }
 
 private:
@@ -430,20 +458,13 @@ private:
         self->landNext(next, answer->lastPage);
     }
 
-    QWidget* rowOfCells(int r);
-
     PagedModel<T>* model_;
     Row row_;
+    std::function<bool(const T&)> shows_;
     std::function<QCoro::Task<PageOf<T>>(int, QString)> fetch_;
     std::function<std::optional<PageOf<T>>(const QString&)> peek_;
     std::function<QString()> cacheKey_;
 };
 
-
-template <typename T>
-QWidget* PagedList<T>::rowOfCells(int r) {
-    const auto& all = model_->items();
-    return cellsRow(columns(), static_cast<int>(all.size()), r, [this, &all](int i) { return row_(all[static_cast<size_t>(i)]); });
-}
 
 }  // namespace kit

@@ -1,8 +1,10 @@
+#include <QScrollBar>
 #include <gmock/gmock.h>
 
 #include "core/async.h"
 #include "counter_screen_fixture.h"
 #include "services/auth_service.h"
+#include "services/change_notices.h"
 #include "services/offline_store.h"
 #include "services/printer_prefs.h"
 
@@ -337,6 +339,32 @@ TEST_F(CounterScreenTest, TheSoldProductsTileShowsItsStockAfterTheSale) {
     (void)runTask(PosService::voidInvoice(QString::fromStdString(recorded.front().id), QStringLiteral("خطأ")));
     EXPECT_EQ(fakestore::pos::stockOf(store->state(), "demo", "v1"), 999);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stockOnTile("v1") == 999; }, 5000)) << stockOnTile("v1");
+}
+
+// A catalogue refresh while the cashier looks far down the grid (stock moved elsewhere, a
+// product the store gained) repaints the tiles where they stand and adds the new one at the
+// end: the grid neither jumps to its top nor lays out every tile again.
+TEST_F(CounterScreenTest, ARefreshedCatalogueKeepsTheGridWhereTheCashierScrolled) {
+    fakestore::pos::seedProducts(store->state(), "demo", 80);
+    openCounter();
+    startShift();
+    auto* grid = part<ProductGrid>("productGrid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->productModel()->count() == 80; }, 5000));
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 3000));
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    int resets = 0;
+    QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, grid, [&resets] { ++resets; });
+
+    fakestore::pos::seedProducts(store->state(), "demo", 81);
+    services::changes::stock().bump();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->productModel()->count() == 81; }, 5000));
+    harness::drainEvents(50);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(grid->productModel()->at(80)->variantId, QStringLiteral("v81"));
 }
 
 // ------------------------------------------------------------------ search answers

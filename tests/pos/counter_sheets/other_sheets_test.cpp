@@ -1,3 +1,4 @@
+#include <QSet>
 #include <gmock/gmock.h>
 
 #include "core/async.h"
@@ -229,6 +230,29 @@ TEST_F(CounterTest, OpenShiftOnlineThenCloseWithTheDrawerDifference) {
     EXPECT_EQ(shifts()[0].notes, "نقص فكّة");
 }
 
+// More refunded than taken in cash: the summary's negative figures keep their signs beside
+// their numbers in the right-to-left lines ("نقدي -1,000 ل.س", never "نقدي 1,000- ل.س").
+TEST_F(CounterTest, TheCloseShiftSummaryKeepsEachSignBesideItsNumber) {
+    server.on("GET", pos_test::api("/dashboard/pos/sessions/current"), [](const fakestore::Request&) {
+        const Json summary = {{"expected_closing", -500}, {"cash_in", -1000}, {"cash_refunds", 0}, {"sales", 0}};
+        return fakestore::Response::json(Json{{"data", {{"id", "s-1"}, {"opening_balance", 500}, {"summary", summary}}}});
+    });
+    PosSessionInfo shift;
+    shift.id = QStringLiteral("s-1");
+    Pending<std::optional<bool>> closing(shift_sheets::closeShift(page, shift, std::nullopt));
+    QWidget* sheet = top("closeShiftSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(sheet, "shiftSummary")->isVisible(); }, 3000));
+    const QString expected = in<QLabel>(sheet, "shiftExpected")->text();
+    const QString breakdown = in<QLabel>(sheet, "shiftBreakdown")->text();
+    EXPECT_TRUE(harness::readsInOrder(expected, {"المتوقّع في الدرج", "-500", "ل.س"}));
+    EXPECT_TRUE(harness::readsInOrder(breakdown, {"الافتتاح", "500", "ل.س", "نقدي", "-1,000", "ل.س"}));
+    harness::drainEvents(100);
+    harness::saveScreenshot(sheet, "close_shift_negative");
+    app_sheet::close(sheet);
+    closing.wait();
+}
+
 TEST_F(CounterTest, OfflineShiftOpensAndClosesLocally) {
     network(false);
     Pending<std::optional<bool>> opening(shift_sheets::openShift(page, std::nullopt));
@@ -432,4 +456,30 @@ TEST_F(CounterTest, EverySendingSheetPostsOnceHoweverFastItIsPressed) {
     const auto posts = bodies("POST", "/dashboard/pos/products/quick");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0]["price"], 5.5);
+}
+
+// "بيع جديد" holds the keyboard as the dialog opens; after the cashier's keys it is still one
+// fill across (no pale focus block over it).
+TEST_F(ReceiptDialogTest, TheFocusedNewSaleButtonIsOneColourAcross) {
+    PosReceipt r;
+    r.transactionNumber = "T-1";
+    r.items = {{"خبز", 1, 1000}};
+    r.total = 1000;
+    Pending<bool> shown(done(receipt_dialog::show(page, r)));
+    QWidget* dialog = top("receiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* next = in<QPushButton>(dialog, "newSale");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 2000));
+    next->window()->setAttribute(Qt::WA_KeyboardFocusChange);  // the sale was rung up by keys
+    next->update();
+    harness::drainEvents(50);
+    harness::saveScreenshot(dialog, "receipt_focused_new_sale");
+    const QImage shot = next->grab().toImage();
+    for (const int y : {3, shot.height() - 4}) {  // above and below the label, between the corners
+        QSet<QRgb> fill;
+        for (int x = 6; x < shot.width() - 6; ++x) fill.insert(shot.pixel(x, y));
+        EXPECT_EQ(fill, QSet<QRgb>{AppTheme::primary.rgb()}) << "row " << y;
+    }
+    app_sheet::close(dialog);
+    shown.wait();
 }

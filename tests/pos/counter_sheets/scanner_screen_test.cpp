@@ -97,16 +97,57 @@ TEST_F(ScannerTest, ContinuousModeHandsEveryCodeOnceInTwoSeconds) {
     EXPECT_FALSE(open.wait());
 }
 
-TEST_F(ScannerTest, WithoutACameraTheScreenSaysSo) {
-    failWith = "noCamera";
-    auto* screen = new ScannerScreen(QStringLiteral("امسح الباركود"));
-    Pending<Navigator::Result> read(root->push(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
-    EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), "noCamera");
-    harness::drainEvents(50);
-    harness::saveScreenshot(window.get(), "scanner_no_camera");
-    click(in(screen, "scannerBack"));
-    EXPECT_FALSE(read.wait());
+// Without a camera the page says why in words (the reader's own failure name is for the log),
+// and a keyboard-wedge reader's code, typed and ended with Enter, is the page's answer as a
+// camera read would be. A stray Enter after a key or two is no code.
+TEST_F(ScannerTest, WithoutACameraTheScreenSaysSoInWordsAndTakesTheReadersCode) {
+    struct Case {
+        const char* failure;
+        const char* shown;
+        const char* typed;
+        const char* code;
+    } cases[] = {
+        {"noCamera", "لا توجد كاميرا موصولة بهذا الجهاز", "036000291452", "036000291452"},
+        {"cameraError: Camera is in use by another process", "تعذّر تشغيل الكاميرا", "٥٩٠١٢٣٤١٢٣٤٥٧", "5901234123457"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        failWith = QString::fromUtf8(c.failure);
+        auto* screen = new ScannerScreen(QStringLiteral("البحث بالباركود"));
+        Pending<Navigator::Result> read(root->push(screen));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
+        EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), QString::fromUtf8(c.shown));
+        for (QLabel* l : screen->findChildren<QLabel*>()) {
+            if (!l->isVisible()) continue;
+            EXPECT_FALSE(l->text().contains("noCamera") || l->text().contains("cameraError") || l->text().contains("process"))
+                << l->text().toStdString();
+        }
+        harness::drainEvents(50);
+        harness::saveScreenshot(window.get(), QStringLiteral("scanner_no_camera_") + QString::number(&c - cases));
+
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        ASSERT_TRUE(screen->isAncestorOf(keys) || keys == screen);
+        // A reader on an Arabic keyboard layout types Arabic-Indic digits.
+        const auto type = [keys](const QString& text) {
+            for (const QChar ch : text) {
+                const int key = ch.unicode() < 0x80 ? ch.toUpper().unicode() : Qt::Key_unknown;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(keys, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(keys, &release);
+            }
+        };
+        type(QStringLiteral("12"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        harness::drainEvents(20);
+        EXPECT_FALSE(read.done());
+        type(QString::fromUtf8(c.typed));
+        QTest::keyClick(keys, Qt::Key_Enter);
+        const auto answer = read.wait();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->toString(), QString::fromUtf8(c.code));
+    }
 }
 
 // Under a display without any camera the real Qt Multimedia source reports the failure.

@@ -3,9 +3,12 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "core/api_client.h"
@@ -197,6 +200,34 @@ TEST_F(InvoiceScreensTest, AnOlderListAnswerNeverReplacesANewerOne) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls->load() >= 2; }, 1000));
     QTest::qWait(500);  // the late answer has arrived by now
     EXPECT_EQ(rowNumbers(), QStringList{"FRESH"});
+}
+
+// A first page that fails says one fixed thing, whatever the server said, and its retry
+// lists the rows once the store answers again.
+TEST_F(InvoiceScreensTest, AFailedFirstPageSaysSoAndItsRetryListsTheRows) {
+    sell({{"v1", 1}});
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    server.on("GET", pos_test::api("/dashboard/pos/transactions"), [failing](const fakestore::Request&) {
+        if (*failing) return fakestore::Response::json(Json{{"message", "Internal Server Error"}}, 500);
+        Json row = {{"id", "tx-1"}, {"transaction_number", "POS-000001"}, {"total", "1500.5"}};
+        return fakestore::Response::json({{"data", Json::array({row})}, {"current_page", 1}, {"last_page", 1}});
+    });
+    openList();
+    QWidget* error = visibleNamed("invoicesError");
+    ASSERT_NE(error, nullptr);
+    QStringList texts;
+    for (QLabel* l : error->findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+    EXPECT_TRUE(texts.contains(t("تعذّر تحميل الفواتير — تأكّد من الإنترنت."))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join(' ').contains("Internal")) << texts.join('|').toStdString();
+    *failing = false;
+    QPushButton* retry = nullptr;
+    for (QPushButton* b : error->findChildren<QPushButton*>())
+        if (b->isVisible()) retry = b;
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(rowsAre(1));
+    EXPECT_EQ(window->findChild<QLabel*>("invoiceAmount")->text(), Fmt::money(1500.5, QString()));
 }
 
 // F5 and the app bar's refresh load the list again, as on every other list.
@@ -660,6 +691,60 @@ TEST_F(InvoiceScreensTest, TheAddItemSearchKeepsTheNewestAnswerAndTheShelfDecide
     // Only searches of two characters or more reached the store, trimmed.
     for (const auto& r : server.requests())
         if (r.path == pos_test::api("/dashboard/pos/products/search")) EXPECT_TRUE(r.param("q") == "old" || r.param("q") == "new");
+}
+
+// Columns of `label` where its text leaves ink outside the label's own rectangle (and so is cut
+// off when painted): the text is drawn as the label draws it, on a canvas wider than the label.
+// Gives -1 when the text leaves no ink at all, so an empty label never passes for a fitting one.
+int inkOutside(const QLabel* label) {
+    const int pad = 24;
+    QImage canvas(label->width() + 2 * pad, label->height(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setFont(label->font());
+    p.setPen(Qt::black);
+    p.setLayoutDirection(label->layoutDirection());
+    int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+    if (label->wordWrap()) flags |= Qt::TextWordWrap;
+    p.drawText(label->contentsRect().translated(pad, 0), flags, label->text());
+    p.end();
+    int outside = 0;
+    bool inked = false;
+    for (int x = 0; x < canvas.width(); ++x) {
+        for (int y = 0; y < canvas.height(); ++y) {
+            if (qGray(canvas.pixel(x, y)) > 200) continue;
+            inked = true;
+            if (x < pad || x >= pad + label->width()) {
+                ++outside;
+                break;
+            }
+        }
+    }
+    return inked ? outside : -1;
+}
+
+TEST_F(InvoiceScreensTest, TheVoidQuestionShowsItsWholeTextOnce) {
+    const Json sale = sell({{"v1", 2}});
+    openList();
+    QWidget* sheet = openSheet(sale);
+    ASSERT_NE(sheet, nullptr);
+    click(in(sheet, "invoiceVoid"));
+    QWidget* dialog = top("voidDialog");
+    ASSERT_NE(dialog, nullptr);
+    harness::drainEvents(300);
+    harness::saveScreenshot(window.get(), "void-dialog");
+
+    const QString consequence = QString::fromUtf8("تعود كل البضاعة إلى المخزون، وتُزال البيعة من المبيعات والحسابات.");
+    int saying = 0;
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty()) continue;
+        saying += l->text() == consequence ? 1 : 0;
+        // The dialog is exactly as wide as its text asks: the glyph at a line's end must
+        // still fall inside.
+        EXPECT_EQ(inkOutside(l), 0) << l->objectName().toStdString() << " " << l->text().toStdString();
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+    }
+    EXPECT_EQ(saying, 1);
 }
 
 }  // namespace
