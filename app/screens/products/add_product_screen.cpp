@@ -748,22 +748,20 @@ QCoro::Task<bool> AddProductScreen::offerPhotoStyles(QString productId) {
 
 QCoro::Task<> AddProductScreen::pickImages() {
     QPointer<AddProductScreen> self(this);
-    try {
-        auto picking = photo_source::pickPhotos();
-        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
-        if (!self || picked.isEmpty()) co_return;
-        QStringList paths;
-        for (const auto& p : picked) paths << p.path;
-        auto keeping = PickedFiles::keep(paths);
-        const QStringList copies = co_await std::move(keeping);
-        if (!self) co_return;
-        const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
-        d->images << copies.mid(0, room);
-        d->strip->setFiles(d->images);
-        if (copies.size() > room) common::showAppSnack(this, u("الحد الأقصى 6 صور للمنتج"));
-    } catch (...) {
-        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    auto picking = photo_source::pickAndKeep();
+    auto attempting = async::attempt(std::move(picking));
+    auto kept = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!kept) {
+        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+        co_return;
     }
+    const QStringList& copies = *kept;
+    if (copies.isEmpty()) co_return;
+    const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
+    d->images << copies.mid(0, room);
+    d->strip->setFiles(d->images);
+    if (copies.size() > room) common::showAppSnack(this, u("الحد الأقصى 6 صور للمنتج"));
 }
 
 QCoro::Task<> AddProductScreen::addCategory() {

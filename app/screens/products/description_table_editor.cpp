@@ -16,6 +16,7 @@
 #include <set>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/prefs.h"
 #include "models/size_chart.h"
 #include "platform/platform.h"
@@ -276,20 +277,18 @@ private:
     void loadLastChart() {
         QPointer<TableEditorSheet> self(this);
         async::run([self]() -> QCoro::Task<> {
-            try {
-                auto loading = Prefs::instance().load();
-                co_await std::move(loading);
-                if (!self) co_return;
-                const std::optional<QString> md = Prefs::instance().getString(QString::fromLatin1(kLastChartKey));
-                if (!md) co_return;
-                for (const DescBlock& b : description_table::parseDescription(*md)) {
-                    if (!b.table) continue;
-                    self->lastChart_ = *b.table;
-                    if (self->last_) self->last_->show();
-                    break;
-                }
-            } catch (...) {
-                // Without a readable last chart the button is simply not offered.
+            // Without a readable last chart the button is simply not offered.
+            auto loading = Prefs::instance().load();
+            auto attempting = async::attempt(std::move(loading));
+            const auto loaded = co_await std::move(attempting);
+            if (!self || !loaded) co_return;
+            const std::optional<QString> md = Prefs::instance().getString(QString::fromLatin1(kLastChartKey));
+            if (!md) co_return;
+            for (const DescBlock& b : description_table::parseDescription(*md)) {
+                if (!b.table) continue;
+                self->lastChart_ = *b.table;
+                if (self->last_) self->last_->show();
+                break;
             }
         });
     }
@@ -300,7 +299,7 @@ private:
         try {
             text = platform::clipboard().text();
             html = platform::clipboard().html();
-        } catch (...) {
+        } catch (const std::exception&) {
             // An unreadable clipboard reads as empty: the merchant is told to copy again.
         }
         // A spreadsheet's tab-separated text first; a table copied from a page comes as HTML.
@@ -518,13 +517,11 @@ private:
             // chart is not offered next time.
             const QString md = t.toMarkdown();
             async::run([md]() -> QCoro::Task<> {
-                try {
-                    QString key = QString::fromLatin1(kLastChartKey);
-                    QString value = md;
-                    auto writing = Prefs::instance().setString(key, value);
-                    (void)co_await std::move(writing);
-                } catch (...) {
-                }
+                QString key = QString::fromLatin1(kLastChartKey);
+                QString value = md;
+                auto writing = Prefs::instance().setString(key, value);
+                auto attempting = async::attempt(std::move(writing));
+                (void)co_await std::move(attempting);
             });
         }
         app_sheet::close(this, QVariant::fromValue(t));

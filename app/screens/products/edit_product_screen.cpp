@@ -776,21 +776,19 @@ QCoro::Task<> EditProductScreen::sendEdits() {
 
 QCoro::Task<> EditProductScreen::pickImages() {
     QPointer<EditProductScreen> self(this);
-    try {
-        auto picking = photo_source::pickPhotos();
-        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
-        if (!self || picked.isEmpty()) co_return;
-        QStringList paths;
-        for (const auto& p : picked) paths << p.path;
-        auto keeping = PickedFiles::keep(paths);
-        const QStringList copies = co_await std::move(keeping);
-        if (!self) co_return;
-        const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
-        d->newImages << copies.mid(0, room);
-        d->newStrip->setFiles(d->newImages);
-    } catch (...) {
-        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    auto picking = photo_source::pickAndKeep();
+    auto attempting = async::attempt(std::move(picking));
+    auto kept = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!kept) {
+        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+        co_return;
     }
+    const QStringList& copies = *kept;
+    if (copies.isEmpty()) co_return;
+    const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
+    d->newImages << copies.mid(0, room);
+    d->newStrip->setFiles(d->newImages);
 }
 
 QCoro::Task<> EditProductScreen::addCategory() {
