@@ -427,7 +427,6 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     setObjectName(QStringLiteral("pricingScreen"));
     setPageKey(QStringLiteral("pricing"), Aid::Lesson);
     QPointer<PricingScreen> self(this);
-    Impl* p = d.get();
 
     auto* content = new QWidget;
     // Never squeezed below what the cards need: the page scrolls instead.
@@ -435,12 +434,29 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AppTheme::space::md);
-    p->fxHolder = new QVBoxLayout;
-    p->fxHolder->setContentsMargins(0, 0, 0, 0);
-    p->fxHolder->setSpacing(0);
-    col->addLayout(p->fxHolder);
+    d->fxHolder = new QVBoxLayout;
+    d->fxHolder->setContentsMargins(0, 0, 0, 0);
+    d->fxHolder->setSpacing(0);
+    col->addLayout(d->fxHolder);
+    buildMarkupCard(col);
+    buildBulkCard(col);
+    buildHistoryCard(col);
+    col->addStretch(1);
 
-    // The markup card.
+    d->view = new kit::LoadView(content, new CardsSkeleton);
+    d->view->setObjectName(QStringLiteral("pricingLoad"));
+    column()->addWidget(d->view, 1);
+
+    d->onUndo = [self](QString id, int64_t count) { async::spawn(undo(self, std::move(id), count)); };
+    d->refreshBulk();
+    load();
+    // Asked once per opening, beside the first load; a refresh does not ask again.
+    async::spawn(askFxGuard(self));
+}
+
+void PricingScreen::buildMarkupCard(QVBoxLayout* col) {
+    Impl* p = d.get();
+    QPointer<PricingScreen> self(this);
     QVBoxLayout* markup = pricingCard(col, QStringLiteral("markupCard"), u("نسبة الربح"),
                                u("المنتجات المسعّرة آليًا تأخذ سعرها منها: سعر الشراء + النسبة."));
     auto* markupRow = new QHBoxLayout;
@@ -456,10 +472,20 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     p->autoLine->setObjectName(QStringLiteral("autoCount"));
     markup->addWidget(p->autoLine);
     connect(p->editMarkup, &QPushButton::clicked, this, [self] { async::spawn(editSettings(self)); });
+}
 
-    // The bulk card.
+void PricingScreen::buildBulkCard(QVBoxLayout* col) {
     QVBoxLayout* bulk = pricingCard(col, QStringLiteral("bulkCard"), u("تعديل الأسعار بالجملة"),
                              u("كل تعديل يمكنك التراجع عنه من «آخر التعديلات» أدناه."));
+    buildModes(bulk);
+    buildValueRow(bulk);
+    buildScope(bulk);
+    buildOptionRows(bulk);
+    buildPreviewAndApply(bulk);
+}
+
+void PricingScreen::buildModes(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     auto* segments = new QHBoxLayout;
     segments->setSpacing(AppTheme::space::xs);
     p->modes = new QButtonGroup(this);
@@ -479,7 +505,10 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     p->modeHelp = kit::paragraph(QString(), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
     p->modeHelp->setObjectName(QStringLiteral("modeHelp"));
     bulk->addWidget(p->modeHelp);
+}
 
+void PricingScreen::buildValueRow(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     auto* valueRow = new QHBoxLayout;
     valueRow->setSpacing(AppTheme::space::md);
     auto* valueBox = new QWidget;
@@ -500,7 +529,11 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
         p->roundingChoice = pricing_ui::chosenRounding(p->rounding);
         p->refreshBulk();
     });
+}
 
+void PricingScreen::buildScope(QVBoxLayout* bulk) {
+    // All products, or one category chosen below.
+    Impl* p = d.get();
     auto* scopes = new QHBoxLayout;
     scopes->setSpacing(AppTheme::space::xs);
     p->scopeAll = new ChoiceChip(u("كل المنتجات"), QStringLiteral("scopeAll"));
@@ -527,7 +560,10 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
         p->categoryId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
         p->refreshBulk();
     });
+}
 
+void PricingScreen::buildOptionRows(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     p->setAutoRow = checkRow(QStringLiteral("setAuto"), u("اجعلها تتسعّر آليًا لاحقًا"),
                              u("كلما تغيّر سعر شرائها، يتحدّث سعر بيعها تلقائيًا."), p->setAuto, [p](bool on) {
                                  p->setAuto = on;
@@ -546,7 +582,11 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     bulk->addWidget(p->setAutoRow);
     bulk->addWidget(p->compareAtRow);
     bulk->addWidget(p->costRow);
+}
 
+void PricingScreen::buildPreviewAndApply(QVBoxLayout* bulk) {
+    Impl* p = d.get();
+    QPointer<PricingScreen> self(this);
     p->previewPanel = new CardFrame;
     p->previewPanel->setObjectName(QStringLiteral("previewPanel"));
     p->previewPanel->setBorderless();
@@ -564,23 +604,13 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     bulk->addWidget(p->applyButton);
     connect(p->previewButton, &QPushButton::clicked, this, [self] { async::spawn(runPreview(self)); });
     connect(p->applyButton, &QPushButton::clicked, this, [self] { async::spawn(apply(self)); });
+}
 
-    // The history card.
+void PricingScreen::buildHistoryCard(QVBoxLayout* col) {
     QVBoxLayout* historyCard = pricingCard(col, QStringLiteral("historyCard"), u("آخر التعديلات"), QString());
-    p->historyRows = new QVBoxLayout;
-    p->historyRows->setSpacing(AppTheme::space::xs);
-    historyCard->addLayout(p->historyRows);
-    col->addStretch(1);
-
-    p->view = new kit::LoadView(content, new CardsSkeleton);
-    p->view->setObjectName(QStringLiteral("pricingLoad"));
-    column()->addWidget(p->view, 1);
-
-    p->onUndo = [self](QString id, int64_t count) { async::spawn(undo(self, std::move(id), count)); };
-    p->refreshBulk();
-    load();
-    // Asked once per opening, beside the first load; a refresh does not ask again.
-    async::spawn(askFxGuard(self));
+    d->historyRows = new QVBoxLayout;
+    d->historyRows->setSpacing(AppTheme::space::xs);
+    historyCard->addLayout(d->historyRows);
 }
 
 PricingScreen::~PricingScreen() = default;
