@@ -39,6 +39,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -97,8 +98,8 @@ struct AddProductScreen::Impl {
     bool variantsOn = false;
     bool active = true;
     bool advancedOpen = false;
-    bool running = false;    // a save is between its first line and its end
     bool saving = false;     // a save reached its sending stage
+    bool saved = false;      // the product was created: the page is on its way out
     bool submitted = false;  // a save reached its request stage at least once
     bool addAnother = false;
     QString costText;
@@ -120,6 +121,8 @@ struct AddProductScreen::Impl {
     kit::Label* checkoutCaption = nullptr;
     QPushButton* another = nullptr;
     kit::BusyButton* main = nullptr;
+    // The two saves and the template: one runs at a time.
+    kit::SubmitGroup* actions = nullptr;
     std::vector<FormSection*> sections;  // in body order
     bool bundleShown = false;            // the variants area was last built for a bundle
     QPushButton* fromTemplate = nullptr;
@@ -132,6 +135,7 @@ AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWi
     setObjectName(QStringLiteral("addProductScreen"));
     setPageKey(QStringLiteral("products.new"), Aid::Help);
     d->initialCategory = initialCategoryId;
+    d->actions = new kit::SubmitGroup(this);
     build();
     loadLists();
 }
@@ -179,6 +183,7 @@ void AddProductScreen::buildTopActions() {
         connect(d->fromTemplate, &QPushButton::clicked, this, [this] {
             if (!d->pickingTemplate && !d->saving) async::spawn(pickTemplate());
         });
+        d->actions->add(d->fromTemplate);
         addAction(d->fromTemplate);
     }
     // The preview is also a visible control and a key, not only the pull over the form.
@@ -393,8 +398,8 @@ void AddProductScreen::buildBottomBar() {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(d->another);
-    row->addWidget(d->main, 1);
+    row->addWidget(d->actions->add(d->another));
+    row->addWidget(d->actions->add(d->main), 1);
     QPointer<AddProductScreen> self(this);
     connect(d->another, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->save(true));
@@ -414,13 +419,7 @@ void AddProductScreen::rebuildVariantsArea() {
     }
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
-    while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(box);
     if (d->form.isBundle) {
         refreshSections();
         return;
@@ -550,10 +549,7 @@ bool AddProductScreen::validateFields() {
 }
 
 void AddProductScreen::refreshBar() {
-    d->another->setEnabled(!d->saving);
-    d->main->setEnabled(!d->saving);
-    if (d->fromTemplate) d->fromTemplate->setEnabled(!d->saving);
-    // A stage of the digital setup is shown in words instead of the busy pulse.
+    // The group keeps the buttons locked while a save runs. A stage of the digital setup is shown in words instead of the busy pulse.
     const bool staged = d->saving && !d->stage.isEmpty();
     d->main->setBusy(d->saving && !staged);
     d->main->setLabel(staged ? d->stage : u("إضافة المنتج"));
@@ -630,15 +626,27 @@ QCoro::Task<std::optional<QString>> AddProductScreen::setUpCreated(QString produ
 }
 
 QCoro::Task<> AddProductScreen::save(bool addAnother) {
-    // Guarded from the first line: a second press while this one validates, checks the
-    // files or sends does nothing.
-    if (d->running) co_return;
-    d->running = true;
+    // In the page's lock from the first line: a press on either button while this one
+    // validates, checks the files or sends does nothing.
+    if (d->saved) co_return;
+    QPointer<AddProductScreen> self(this);
+    kit::SubmitWork work = [self, addAnother]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto sending = self->sendNew(addAnother);
+        co_await std::move(sending);
+    };
+    QAbstractButton* pressed = addAnother ? static_cast<QAbstractButton*>(d->another) : d->main;
+    kit::SubmitOptions options;
+    options.failureText = u("تعذّر حفظ المنتج — حاول مرة أخرى");
+    auto running = d->actions->run(pressed, std::move(work), options);
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
     QPointer<AddProductScreen> self(this);
     d->addAnother = addAnother;
     auto stop = [self] {
         if (!self) return;
-        self->d->running = false;
         self->d->saving = false;
         self->refreshBar();
     };
@@ -715,6 +723,7 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
         (void)co_await std::move(offering);
         if (!self) co_return;
     }
+    d->saved = true;
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
     if (addAnother) {

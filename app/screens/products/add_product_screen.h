@@ -48,7 +48,8 @@ private:
     void refreshSections();
     [[nodiscard]] bool isDirty() const;
     [[nodiscard]] bool validateFields();
-    // The steps of a save.
+    // The steps of a save, run in the page's lock.
+    QCoro::Task<> sendNew(bool addAnother);
     [[nodiscard]] bool checkBeforeSend();
     [[nodiscard]] Json variantEntries(std::optional<double> cost) const;
     [[nodiscard]] ProductBodyExtras bodyExtras(std::optional<double> cost) const;

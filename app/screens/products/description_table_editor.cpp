@@ -97,20 +97,6 @@ QPushButton* descriptionTableEditorButton(const QString& text, const QString& ob
     return b;
 }
 
-void descriptionTableEditorClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Gone at once for lookups by name; deleted once the current click has returned.
-            w->setObjectName(QString());
-            for (QWidget* inner : w->findChildren<QWidget*>()) inner->setObjectName(QString());
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) descriptionTableEditorClearLayout(inner);
-        delete item;
-    }
-}
-
 // The sheet in which one table is made (start view, then grid) or edited (grid only).
 class TableEditorSheet : public QWidget {
 public:
@@ -403,7 +389,7 @@ private:
     }
 
     void rebuildGrid() {
-        descriptionTableEditorClearLayout(cellsLayout_);
+        kit::clearLayout(cellsLayout_);
         edits_.clear();
         const int n = cols();
         for (int c = 0; c < n; ++c) {
@@ -568,7 +554,7 @@ public:
 
 private:
     void rebuild() {
-        descriptionTableEditorClearLayout(column_);
+        kit::clearLayout(column_);
         const std::vector<DescTable>& tables = state()->descTables;
         if (!tables.empty()) {
             auto* hint = kit::paragraph(u("كل جدول له سطر «[جدول 1]» في الوصف — انقل السطر لتغيّر مكان الجدول."),

@@ -36,6 +36,7 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
@@ -89,16 +90,6 @@ Json checkoutEntry(const Json& stored) {
     const QString placeholder = formatters::asString(json::field(stored, "placeholder")).trimmed();
     if (!placeholder.isEmpty()) e["placeholder"] = placeholder.toStdString();
     return e;
-}
-
-void editProductClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace
@@ -554,7 +545,7 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->skuBox->setParent(this);
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
-    editProductClearLayout(d->variantsBox);
+    kit::clearLayout(d->variantsBox);
     // The variant pictures card goes with this group (not for a bundle).
     for (FormSection* s : d->sections) s->formDataChanged();
     if (d->form.isBundle) return;
@@ -587,7 +578,7 @@ void EditProductScreen::rebuildVariantsGroup() {
 }
 
 void EditProductScreen::refreshStoredImages() {
-    editProductClearLayout(d->storedRow);
+    kit::clearLayout(d->storedRow);
     d->storedBlock->setVisible(!d->storedUrls.isEmpty());
     QPointer<EditProductScreen> self(this);
     for (int i = 0; i < d->storedUrls.size(); ++i) {
@@ -835,15 +826,13 @@ QCoro::Task<> EditProductScreen::openPhotoStyles(std::optional<int> index) {
 QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
     if (index < 0 || index >= d->storedIds.size() || d->deleting) co_return;
     QPointer<EditProductScreen> self(this);
-    auto* dialog = new AlertDialog(u("حذف الصورة؟"), u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، "
-                                                      "ستُرقّى صورة أخرى مكانها."));
-    dialog->setObjectName(QStringLiteral("deleteImageDialog"));
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->addAction(u("إلغاء"), false)->setObjectName(QStringLiteral("deleteImageCancel"));
-    dialog->addAction(u("حذف"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("deleteImageConfirm"));
-    auto asking = app_sheet::showAppDialog(this, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!self || !answer || !answer->toBool() || d->deleting) co_return;
+    kit::ConfirmOptions options;
+    options.objectName = QStringLiteral("deleteImageDialog");
+    auto asking = kit::confirm(this, u("حذف الصورة؟"),
+                               u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، ستُرقّى صورة أخرى مكانها."),
+                               u("حذف"), true, options);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes || d->deleting) co_return;
     if (index >= d->storedIds.size()) co_return;
     const QString imageId = d->storedIds[index];
     d->deleting = true;

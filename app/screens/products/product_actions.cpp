@@ -27,6 +27,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/navigator.h"
@@ -112,10 +113,7 @@ QWidget* bulkSourceSheet(int n) {
                                                           : QStringLiteral("حطّه لـ") + productCount(n));
     };
     auto showOffers = [=] {
-        while (QLayoutItem* item = flow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        kit::clearLayout(flow);
         const QStringList& list = brand->isChecked() ? suggestions->brands : suggestions->suppliers;
         for (const QString& name : list.mid(0, 12)) {
             QString shown = name;
@@ -219,15 +217,14 @@ QCoro::Task<std::optional<BulkChoice>> askBulkDetails(QWidget* context, QString 
         const QStringList pair = picked->toStringList();
         choice.source = SourceChoice{pair.value(0), pair.value(1)};
     } else if (action == QLatin1String("delete")) {
-        auto* dialog = new AlertDialog(QStringLiteral("حذف ") + productCount(n) + QStringLiteral("؟"),
-                                       QStringLiteral("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."));
-        dialog->setObjectName(QStringLiteral("bulkDeleteDialog"));
-        dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(QStringLiteral("bulkDeleteCancel"));
-        dialog->addAction(QStringLiteral("احذفهن"), true, AlertDialog::ActionKind::Danger)
-            ->setObjectName(QStringLiteral("bulkDeleteConfirm"));
-        auto asking = app_sheet::showAppDialog(context, dialog);
-        const app_sheet::Result yes = co_await std::move(asking);
-        if (!alive || !yes || !yes->toBool()) co_return std::nullopt;
+        kit::ConfirmOptions options;
+        options.objectName = QStringLiteral("bulkDeleteDialog");
+        options.cancelText = QStringLiteral("تراجع");
+        auto asking = kit::confirm(context, QStringLiteral("حذف ") + productCount(n) + QStringLiteral("؟"),
+                                   QStringLiteral("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."),
+                                   QStringLiteral("احذفهن"), true, options);
+        const bool yes = co_await std::move(asking);
+        if (!alive || !yes) co_return std::nullopt;
     }
     co_return choice;
 }

@@ -68,10 +68,7 @@ void ProductCountryPrices::load() {
 }
 
 void ProductCountryPrices::rebuild() {
-    while (QLayoutItem* item = lines_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(lines_);
     const std::vector<CountryPricingRule> rules = rules_.value_or(std::vector<CountryPricingRule>{});
     for (const CountryPricingRule& rule : rules) {
         auto* line = new QWidget;

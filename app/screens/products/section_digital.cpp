@@ -159,13 +159,7 @@ private:
 
     void rebuild() {
         park();
-        while (QLayoutItem* item = body_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(body_);
         const QStringList combos = comboNames();
         shownShape_ = state()->storeType + QChar(0x1) + combos.join(QChar(0x2));
         if (state()->editing) {

@@ -119,12 +119,6 @@ private:
         input_->blockSignals(false);
         setTags(next);
     }
-    static void clear(QHBoxLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
-    }
     QToolButton* chip(const QString& objectName, const QString& text, const QString& icon) {
         auto* c = new QToolButton;
         c->setObjectName(objectName);
@@ -135,8 +129,8 @@ private:
         return c;
     }
     void rebuild() {
-        clear(chips_);
-        clear(suggestions_);
+        kit::clearLayout(chips_);
+        kit::clearLayout(suggestions_);
         const QStringList tags = state()->tags;
         for (const QString& tag : tags) {
             auto* c = chip(QStringLiteral("tagChip"), tag, QStringLiteral("dismiss"));
