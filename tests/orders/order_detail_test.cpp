@@ -239,7 +239,7 @@ TEST_F(OrderDetailTest, DispatchAndCancelReloadTheOrder) {
     size_t loads = detailLoads();
     click(find("dispatchOrder"));
     ASSERT_NE(top("dispatchDialog"), nullptr);
-    clickShown("dispatchDialogYes");
+    clickShown("dispatchDialogOk");
     ASSERT_TRUE(until([&] {
         return std::any_of(snacks.begin(), snacks.end(), [](const QString& s) { return s.startsWith(u("سُجّلت الشحنة — بوليصة MRS-")); });
     }));
@@ -254,11 +254,24 @@ TEST_F(OrderDetailTest, DispatchAndCancelReloadTheOrder) {
 
     loads = detailLoads();
     click(find("cancelShipment"));
-    clickShown("cancelShipmentDialogYes");
+    clickShown("cancelShipmentDialogOk");
     ASSERT_TRUE(sawSnack(u("أُلغيت الشحنة")));
     ASSERT_TRUE(until([&] { return shown("dispatchOrder"); }));
     EXPECT_GT(detailLoads(), loads);
     EXPECT_EQ(count("DELETE", "/dashboard/shipments/"), 1u);
+}
+
+TEST_F(OrderDetailTest, TwoPressesOnDispatchAskOnceAndSendOneShipment) {
+    openOrder("ORD-1043");
+    ASSERT_TRUE(until([&] { return shown("dispatchOrder"); }));
+    click(find("dispatchOrder"));
+    click(find("dispatchOrder"));
+    ASSERT_NE(top("dispatchDialog"), nullptr);
+    EXPECT_EQ(visible<QWidget>("dispatchDialog").size(), 1u);
+    clickShown("dispatchDialogOk");
+    ASSERT_TRUE(until([&] { return shown("waybillNumber"); }));
+    harness::drainEvents(100);
+    EXPECT_EQ(count("POST", "/shipment"), 1u);
 }
 
 TEST_F(OrderDetailTest, AWaybillWithoutALinkSaysSo) {

@@ -232,14 +232,14 @@ TEST_F(OrdersScreenTest, CancellingSeveralAsksFirstAndBackClearsTheSelection) {
     click(find("bulkStatus"));
     clickShown("bulkTarget_cancelled");
     ASSERT_NE(top("bulkCancelDialog"), nullptr);
-    clickShown("bulkCancelNo");
+    clickShown("bulkCancelDialogCancel");
     ASSERT_TRUE(gone("bulkCancelDialog"));
     ASSERT_TRUE(gone("bulkStatusSheet"));
     EXPECT_TRUE(requests("PATCH", "/dashboard/orders/" + a + "/status").empty());
 
     click(find("bulkStatus"));
     clickShown("bulkTarget_cancelled");
-    clickShown("bulkCancelYes");
+    clickShown("bulkCancelDialogOk");
     ASSERT_TRUE(sawSnack(u("صار 1 طلب «ملغي»")));
 }
 

@@ -124,7 +124,7 @@ TEST_F(PricingScreenTest, ApplySendsOnceThenUndoRestoresThePrices) {
     withPricing([&](fakestore::StorePricing& p) { id = fakestore::textOf(p.history.front()["id"]); });
     const std::string undoName = "undo_" + id;
     click(find(undoName.c_str()));
-    QWidget* yes = top("undoYes");
+    QWidget* yes = top("undoDialogOk");
     ASSERT_NE(yes, nullptr);
     click(yes);
     const std::string undonePath = "/dashboard/pricing/history/" + id + "/undo";

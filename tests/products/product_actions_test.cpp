@@ -221,7 +221,7 @@ TEST_F(ProductActionsTest, BulkActionsSendTheirBodiesAndCountTheSelection) {
             ASSERT_NE(alert, nullptr);
             EXPECT_EQ(alert->titleLabel()->text(), u("حذف 2 منتج؟"));
             EXPECT_EQ(alert->messageLabel()->text(), u("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."));
-            click(in(dialog, "bulkDeleteConfirm"));
+            click(in(dialog, "bulkDeleteDialogOk"));
         }
         ASSERT_TRUE(sawSnack(u(c.message)));
         Json expected = c.expected;

@@ -41,6 +41,7 @@ QCoro::Task<> FakeShare::shareFile(QString path, QString) {
 // Answers are returned as fresh values: this compiler may move out of a variable named in
 // co_return, so the second call would answer empty.
 QCoro::Task<QStringList> FakeFilePicker::pickFiles(QString, QStringList, bool) {
+    if (filesError) throw platform::Unavailable(*filesError);
     co_return QStringList(nextFiles);
 }
 QCoro::Task<std::optional<QString>> FakeFilePicker::pickImage(int maxWidth, int quality) {

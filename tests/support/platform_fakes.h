@@ -44,6 +44,7 @@ public:
     int lastImageQuality = 0;
     std::optional<std::string> imageError;  // pickImage throws Unavailable with it (a file that is no picture)
     std::optional<QString> nextSavePath;
+    std::optional<std::string> filesError;  // pickFiles throws Unavailable with it (the picker could not open)
     QCoro::Task<QStringList> pickFiles(QString, QStringList, bool) override;
     QCoro::Task<std::optional<QString>> pickImage(int maxWidth, int quality) override;
     QCoro::Task<std::optional<QString>> pickSavePath(QString, QString) override;

@@ -31,6 +31,7 @@
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/kit/latest.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
@@ -247,7 +248,6 @@ struct ManualOrderScreen::Impl {
     ManualOrderScreen* q;
     ManualOrderDraft draft;
     std::optional<QString> error;
-    bool saving = false;
     bool unanswered = false;  // the create request ended without an answer
     kit::Latest loads;
 
@@ -296,6 +296,8 @@ struct ManualOrderScreen::Impl {
     kit::Label* total = nullptr;
     kit::Label* shippingNote = nullptr;
     kit::BusyButton* save = nullptr;
+    // The save and what follows it (the success question): one at a time.
+    kit::SubmitGroup* actions = nullptr;
     QWidget* unansweredBox = nullptr;
 
     explicit Impl(ManualOrderScreen* screen) : q(screen) {}
@@ -598,7 +600,11 @@ struct ManualOrderScreen::Impl {
         shippingNote->setObjectName(QStringLiteral("shippingLater"));
         sums->addWidget(shippingNote);
         h->addLayout(sums, 1);
-        save = new kit::BusyButton(u("احفظ الطلب"), QStringLiteral("saveManualOrder"));
+        actions = new kit::SubmitGroup(q);
+        QObject::connect(actions, &kit::SubmitGroup::runningChanged, q, [this](bool running) {
+            if (!running) refreshSave();
+        });
+        save = actions->add(new kit::BusyButton(u("احفظ الطلب"), QStringLiteral("saveManualOrder")));
         save->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, AppTheme::size::iconSm));
         QObject::connect(save, &QPushButton::clicked, q, [this] { async::spawn(saveOrder()); });
         h->addWidget(save);
@@ -630,10 +636,7 @@ struct ManualOrderScreen::Impl {
         pickupSegment->setEnabled(o.pickupEnabled);
         pickupHint->setVisible(!o.pickupEnabled);
 
-        while (QLayoutItem* item = carrierChips->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        kit::clearLayout(carrierChips);
         if (o.carrierShipping && o.carriers.size() >= 2) {
             auto* group = new QButtonGroup(carrierRow);
             group->setExclusive(true);
@@ -693,21 +696,16 @@ struct ManualOrderScreen::Impl {
     }
 
     void refreshSave() {
-        save->setBusy(saving);
-        save->setEnabled(!saving && !unanswered);
+        // The lock keeps it off while a save runs; after one that may have recorded the order,
+        // it stays off.
+        save->setEnabled(!actions->isRunning() && !unanswered);
         save->setVisible(!unanswered);
         unansweredBox->setVisible(unanswered);
         if (auto* open = bar->findChild<QPushButton*>(QStringLiteral("openOrdersToCheck"))) open->setVisible(unanswered);
     }
 
     void redrawLines() {
-        while (QLayoutItem* item = linesBox->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-            delete item;
-        }
+        kit::clearLayout(linesBox);
         for (size_t i = 0; i < draft.lines.size(); ++i) linesBox->addWidget(lineTile(i));
     }
 
@@ -837,15 +835,25 @@ struct ManualOrderScreen::Impl {
     // ---- saving
 
     QCoro::Task<> saveOrder() {
-        // Guarded before anything else: one create request at most, and none after a request
+        // Locked before anything else: one create request at most, and none after a request
         // that may have recorded the order already.
-        if (saving || unanswered || !draft.options) co_return;
+        if (unanswered || !draft.options) co_return;
+        QPointer<ManualOrderScreen> self(q);
+        kit::SubmitWork work = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto sending = self->d->sendOrder();
+            co_await std::move(sending);
+        };
+        auto running = actions->run(save, std::move(work));
+        (void)co_await std::move(running);
+    }
+
+    QCoro::Task<> sendOrder() {
+        if (unanswered) co_return;
         if (const std::optional<QString> refused = draft.refusal()) {
             common::showAppSnack(q, *refused, true);
             co_return;
         }
-        saving = true;
-        refreshSave();
         QPointer<ManualOrderScreen> self(q);
         const Json body = draft.body();
         auto creating = OrderToolsService::createManual(body);
@@ -853,7 +861,6 @@ struct ManualOrderScreen::Impl {
         auto created = co_await std::move(attempting);
         if (!self) co_return;
         if (!created) {
-            saving = false;
             const async::Failure& f = created.failure();
             // No answer, or an answer that does not read as an order: the server may have
             // recorded it, so a second save could make a second order.
@@ -869,8 +876,6 @@ struct ManualOrderScreen::Impl {
         auto showing = showSuccess(*created);
         const app_sheet::Result choice = co_await std::move(showing);
         if (!self) co_return;
-        saving = false;
-        refreshSave();
         Navigator* nav = Navigator::of(q);
         if (!nav) co_return;
         if (choice && choice->toString() == QLatin1String("open")) {

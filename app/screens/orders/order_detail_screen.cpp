@@ -175,13 +175,7 @@ struct OrderDetailScreen::Impl {
     }
 
     void clear() {
-        while (QLayoutItem* item = blocks->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(blocks);
         statusButtons.clear();
         editButton = nullptr;
         confirmButton = nullptr;

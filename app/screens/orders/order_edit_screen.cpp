@@ -52,13 +52,6 @@ const QRegularExpression kDigits(QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9]
 // Digits and a decimal point; Arabic-Indic digits and the Arabic separator are read too.
 const QRegularExpression kDecimal(QStringLiteral("[0-9\u0660-\u0669\u06F0-\u06F9.\u066B]*"));
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 // A rounded panel tinted with the colour: its icon and bold title, and the body below.
 QWidget* orderEditNotice(const QString& objectName, const QColor& color, const QString& icon, const QString& title,
                 const QString& body) {
@@ -252,7 +245,7 @@ private:
         pulse_->setVisible(busy_);
         error_->setText(errorText_);
         error_->setVisible(!errorText_.isEmpty());
-        clearLayout(rows_);
+        kit::clearLayout(rows_);
         const QString text = field_->text().trimmed();
         QString hint;
         if (results_.empty()) {
@@ -740,7 +733,7 @@ struct OrderEditScreen::Impl {
         totalRow.value->setText(money(estimate()));
         wasLine->setText(QStringLiteral("كان ") + money(state->total) +
                          (state->paid ? QStringLiteral(" — مدفوع سلفاً، وبعد الحفظ بيطلعلك الفرق") : QString()));
-        clearLayout(errorHolder);
+        kit::clearLayout(errorHolder);
         if (!saveError.isEmpty())
             errorHolder->addWidget(orderEditNotice(QStringLiteral("saveErrorNotice"), AppTheme::danger,
                                           QStringLiteral("error_circle"), QStringLiteral("لم يُحفظ"), saveError));
@@ -798,7 +791,7 @@ struct OrderEditScreen::Impl {
     }
 
     void showLoadError() {
-        clearLayout(errorBox->layout());
+        kit::clearLayout(errorBox->layout());
         QPointer<OrderEditScreen> self(q);
         auto* retry = new ErrorRetry(loadError, [self] {
             if (self) async::spawn(self->d->load());
@@ -808,7 +801,7 @@ struct OrderEditScreen::Impl {
     }
 
     void buildPhone() {
-        clearLayout(phoneHolder);
+        kit::clearLayout(phoneHolder);
         CountryPhoneFieldOptions o;
         o.initial = phone->text();
         o.label = digital ? QStringLiteral("رقم الزبون") : QStringLiteral("رقم المستلم");
@@ -824,7 +817,7 @@ struct OrderEditScreen::Impl {
     }
 
     void buildBlocked() {
-        clearLayout(blocked->layout());
+        kit::clearLayout(blocked->layout());
         if (!state || state->editable) return;
         blocked->layout()->addWidget(orderEditNotice(QStringLiteral("blockedNotice"), AppTheme::warning, QStringLiteral("warning"),
                                             QStringLiteral("لا يُعدَّل"), state->blockedReason.value_or(QString())));
@@ -913,7 +906,7 @@ struct OrderEditScreen::Impl {
 
     void buildResult() {
         auto* v = static_cast<QVBoxLayout*>(resultView->layout());
-        clearLayout(v);
+        kit::clearLayout(v);
         const OrderEditResult& r = *result;
         const QString code = r.order.currency.isEmpty() ? currency() : r.order.currency;
         v->addWidget(orderEditNotice(QStringLiteral("resultNotice"), AppTheme::success, QStringLiteral("checkmark_circle"),

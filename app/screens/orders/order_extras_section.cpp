@@ -103,13 +103,7 @@ struct OrderExtrasSection::Impl {
     }
 
     void drawNotes() {
-        while (QLayoutItem* item = noteRows->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(noteRows);
         loadingPulse->setVisible(!extras);
         for (const OrderNote& n : notes) noteRows->addWidget(noteBox(n));
     }

@@ -29,14 +29,6 @@ namespace {
 using AppTheme::TextRole;
 using AppTheme::Tone;
 
-void orderInvoiceClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QLayout* inner = item->layout()) orderInvoiceClearLayout(inner);
-        delete item->widget();
-        delete item;
-    }
-}
-
 // A label / value row: bold makes both heavier, big makes them larger and the value primary.
 QWidget* row(const QString& objectName, const QString& label, const QString& value, bool bold = false,
              bool big = false) {
@@ -157,7 +149,7 @@ struct InvoiceScreen::Impl {
     }
 
     void fill() {
-        orderInvoiceClearLayout(cards);
+        kit::clearLayout(cards);
         if (!error.isEmpty()) {
             cards->addWidget(errorBox());
             return;

@@ -30,6 +30,7 @@
 #include "ui/app_sheet.h"
 #include "ui/back_handlers.h"
 #include "ui/filter_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/kit/reload.h"
@@ -281,15 +282,13 @@ struct OrdersScreen::Impl {
         for (const OrdersChoice& t : kTargets)
             if (target == QLatin1String(t.value)) label = QString::fromUtf8(t.label);
         if (target == QLatin1String("cancelled")) {
-            auto* dialog = new AlertDialog(QStringLiteral("إلغاء ") + QString::number(n) + QStringLiteral(" طلب؟"),
-                                           QStringLiteral("بيرجع المخزون لكل أصنافهن."));
-            dialog->setObjectName(QStringLiteral("bulkCancelDialog"));
-            dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(QStringLiteral("bulkCancelNo"));
-            dialog->addAction(QStringLiteral("ألغِهن"), true, AlertDialog::ActionKind::Danger)
-                ->setObjectName(QStringLiteral("bulkCancelYes"));
-            auto asking = app_sheet::showAppDialog(q, dialog);
-            const app_sheet::Result yes = co_await std::move(asking);
-            if (!self || !yes || !yes->toBool()) co_return;
+            kit::ConfirmOptions options;
+            options.objectName = QStringLiteral("bulkCancelDialog");
+            options.cancelText = QStringLiteral("تراجع");
+            auto asking = kit::confirm(q, QStringLiteral("إلغاء ") + QString::number(n) + QStringLiteral(" طلب؟"),
+                                       QStringLiteral("بيرجع المخزون لكل أصنافهن."), QStringLiteral("ألغِهن"), true, options);
+            const bool yes = co_await std::move(asking);
+            if (!self || !yes) co_return;
         }
         bulkRunning = true;
         syncBar();

@@ -71,14 +71,9 @@ void PickerSheet::setCountLine(const QString& text) {
 }
 
 void PickerSheet::clearList() {
-    while (rows_->count() > 1) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // The rows go; the stretch that keeps them at the top comes back.
+    kit::clearLayout(rows_);
+    rows_->addStretch(1);
 }
 
 void PickerSheet::setRows(const QList<QWidget*>& rows) {

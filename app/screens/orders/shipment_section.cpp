@@ -17,9 +17,9 @@
 #include "screens/orders/order_ui.h"
 #include "screens/orders/orders_style.h"
 #include "services/shipping_service.h"
-#include "ui/alert_dialog.h"
-#include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/latest.h"
 #include "ui/snack.h"
 #include "ui/tap_surface.h"
@@ -64,11 +64,12 @@ struct ShipmentSection::Impl {
     QString orderId;
     std::function<void()> onChanged;
     QString carrierLabel = QStringLiteral("شركة الشحن");
-    bool busy = false;
+    // Dispatch, waybill and cancel, with their questions: one runs at a time, also across a
+    // redraw of the card.
+    kit::SubmitGroup* group = nullptr;
     kit::Latest seq;
     std::optional<ShipmentCard> card;
     SectionCard* frame = nullptr;
-    QList<QPushButton*> actions;
 
     void reload() {
         const int ticket = seq.ask();
@@ -94,7 +95,6 @@ struct ShipmentSection::Impl {
 
     void replaceBody(QWidget* body, QWidget* trailing = nullptr) {
         delete frame;
-        actions.clear();
         frame = new SectionCard(QStringLiteral("الشحن"), body, trailing);
         frame->setObjectName(QStringLiteral("shipmentCard"));
         q->layout()->addWidget(frame);
@@ -132,7 +132,7 @@ struct ShipmentSection::Impl {
                                                  QStringLiteral("filled"), QStringLiteral("vehicle_truck"),
                                                  orders_style::tallButton);
             QObject::connect(send, &QPushButton::clicked, q, [this] { async::spawn(dispatch()); });
-            actions << send;
+            group->add(send);
             v->addWidget(send);
         } else {
             const Shipment& s = *card->shipment;
@@ -142,7 +142,6 @@ struct ShipmentSection::Impl {
             tracking(v, s);
         }
         replaceBody(body, trailing);
-        syncBusy();
     }
 
     void tracking(QVBoxLayout* v, const Shipment& s) {
@@ -224,13 +223,13 @@ struct ShipmentSection::Impl {
                                                 QStringLiteral("document_text"), orders_style::wideButton);
         const Shipment copy = s;
         QObject::connect(waybill, &QPushButton::clicked, q, [this, copy] { async::spawn(openWaybill(copy)); });
-        actions << waybill;
+        group->add(waybill);
         v->addWidget(waybill);
         if (s.canCancel) {
             QPushButton* cancel = order_ui::button(QStringLiteral("cancelShipment"), QStringLiteral("ألغِ الشحنة"),
                                                    QStringLiteral("dangerOutline"), QString(), orders_style::wideButton);
             QObject::connect(cancel, &QPushButton::clicked, q, [this, copy] { async::spawn(cancelShipment(copy)); });
-            actions << cancel;
+            group->add(cancel);
             v->addWidget(cancel);
         } else if (s.canRecall && !s.recallHint.isEmpty()) {
             v->addWidget(order_ui::banner(QStringLiteral("shipmentRecall"), AppTheme::muted, QStringLiteral("info"), s.recallHint));
@@ -269,84 +268,71 @@ struct ShipmentSection::Impl {
         return row;
     }
 
-    void setBusy(bool on) {
-        busy = on;
-        syncBusy();
-    }
-    void syncBusy() {
-        for (QPushButton* b : actions) {
-            b->setEnabled(!busy);
-            if (b->objectName() == QLatin1String("dispatchOrder")) order_ui::setButtonBusy(b, busy);
-        }
-    }
-
-    QCoro::Task<bool> confirm(const QString& title, const QString& text, const QString& yes, bool danger,
-                              const QString& name) {
-        auto* dialog = new AlertDialog(title, text);
-        dialog->setObjectName(name);
-        dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(name + QStringLiteral("No"));
-        dialog->addAction(yes, true, danger ? AlertDialog::ActionKind::Danger : AlertDialog::ActionKind::Filled)
-            ->setObjectName(name + QStringLiteral("Yes"));
-        auto asking = app_sheet::showAppDialog(q, dialog);
-        const app_sheet::Result answer = co_await std::move(asking);
-        co_return answer && answer->toBool();
-    }
-
-    // After a dispatch or a cancellation: the section and the order reload, and the
-    // failure (any kind) says so while busy always ends.
-    QCoro::Task<> dispatch() {
-        if (busy) co_return;
-        QPointer<ShipmentSection> self(q);
-        auto asking = confirm(QStringLiteral("أرسل الطلب إلى ") + carrierLabel + QStringLiteral("؟"),
-                              QStringLiteral("ستُسجَّل الشحنة لديهم وتحصل على بوليصة تطبعها وتلصقها على الطرد.\n\n"
-                                             "يأتي المندوب ليأخذها تلقائيًا — لا تحتاج إلى التواصل مع أحد."),
-                              QStringLiteral("أرسل"), false, QStringLiteral("dispatchDialog"));
+    // Asks first: the question belongs to the locked action, so a second press cannot open a
+    // second one.
+    static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& text, const QString& yes,
+                                     bool danger, const QString& name) {
+        kit::ConfirmOptions options;
+        options.objectName = name;
+        options.cancelText = QStringLiteral("تراجع");
+        auto asking = kit::confirm(parent, title, text, yes, danger, options);
         const bool go = co_await std::move(asking);
-        if (!self || !go) co_return;
-        setBusy(true);
-        auto call = ShippingService::dispatchOrder(orderId);
-        auto calling = async::attempt(std::move(call));
-        auto sent = co_await std::move(calling);
-        if (!self) co_return;
-        setBusy(false);
-        if (!sent) {
-            common::showAppSnack(q, sent.error(), true);
-            co_return;
-        }
-        common::showAppSnack(q, QStringLiteral("سُجّلت الشحنة — بوليصة ") + sent->barcode);
-        reload();
-        if (onChanged) onChanged();
+        co_return go;
+    }
+
+    // After a dispatch or a cancellation: the section and the order reload; a failure (any
+    // kind) says so, and the buttons come back in every outcome.
+    QCoro::Task<> dispatch() {
+        QPointer<ShipmentSection> self(q);
+        const QString label = carrierLabel;
+        const QString id = orderId;
+        kit::SubmitWork work = [self, label, id]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto asking = confirm(self, QStringLiteral("أرسل الطلب إلى ") + label + QStringLiteral("؟"),
+                                  QStringLiteral("ستُسجَّل الشحنة لديهم وتحصل على بوليصة تطبعها وتلصقها على الطرد.\n\n"
+                                                 "يأتي المندوب ليأخذها تلقائيًا — لا تحتاج إلى التواصل مع أحد."),
+                                  QStringLiteral("أرسل"), false, QStringLiteral("dispatchDialog"));
+            const bool go = co_await std::move(asking);
+            if (!self || !go) co_return;
+            QPointer<QPushButton> button = self->findChild<QPushButton*>(QStringLiteral("dispatchOrder"));
+            order_ui::setButtonBusy(button, true);
+            auto call = ShippingService::dispatchOrder(id);
+            auto calling = async::attempt(std::move(call));
+            auto sent = co_await std::move(calling);
+            order_ui::setButtonBusy(button, false);
+            if (!sent) std::rethrow_exception(sent.failure().error);
+            if (!self) co_return;
+            common::showAppSnack(self, QStringLiteral("سُجّلت الشحنة — بوليصة ") + sent->barcode);
+            self->d->reload();
+            if (self->d->onChanged) self->d->onChanged();
+        };
+        auto running = group->run(nullptr, std::move(work));
+        (void)co_await std::move(running);
     }
 
     QCoro::Task<> cancelShipment(Shipment s) {
-        if (busy) co_return;
         QPointer<ShipmentSection> self(q);
-        auto asking = confirm(QStringLiteral("إلغاء الشحنة؟"),
-                              QStringLiteral("ستُلغى الشحنة لدى ") + s.carrierLabel +
-                                  QStringLiteral(" ويمكنك إرسالها من جديد.\n\nيبقى الطلب كما هو — لا نلغيه ولا نعيد المخزون."),
-                              QStringLiteral("ألغِ الشحنة"), true, QStringLiteral("cancelShipmentDialog"));
-        const bool go = co_await std::move(asking);
-        if (!self || !go) co_return;
-        setBusy(true);
-        auto call = ShippingService::cancel(s.id);
-        auto calling = async::attempt(std::move(call));
-        auto done = co_await std::move(calling);
-        if (!self) co_return;
-        setBusy(false);
-        if (!done) {
-            common::showAppSnack(q, done.error(), true);
-            co_return;
-        }
-        common::showAppSnack(q, QStringLiteral("أُلغيت الشحنة"));
-        reload();
-        if (onChanged) onChanged();
+        kit::SubmitWork work = [self, s]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto asking = confirm(self, QStringLiteral("إلغاء الشحنة؟"),
+                                  QStringLiteral("ستُلغى الشحنة لدى ") + s.carrierLabel +
+                                      QStringLiteral(" ويمكنك إرسالها من جديد.\n\nيبقى الطلب كما هو — لا نلغيه ولا نعيد المخزون."),
+                                  QStringLiteral("ألغِ الشحنة"), true, QStringLiteral("cancelShipmentDialog"));
+            const bool go = co_await std::move(asking);
+            if (!self || !go) co_return;
+            auto call = ShippingService::cancel(s.id);
+            co_await std::move(call);
+            if (!self) co_return;
+            common::showAppSnack(self, QStringLiteral("أُلغيت الشحنة"));
+            self->d->reload();
+            if (self->d->onChanged) self->d->onChanged();
+        };
+        auto running = group->run(nullptr, std::move(work));
+        (void)co_await std::move(running);
     }
 
     QCoro::Task<> openWaybill(Shipment s) {
-        if (busy) co_return;
-        QPointer<ShipmentSection> self(q);
-        setBusy(true);
-        auto work = [](QString id) -> QCoro::Task<> {
+        kit::SubmitWork work = [id = s.id]() -> QCoro::Task<> {
             auto call = ShippingService::waybillUrls(QStringList{id});
             const QStringList urls = co_await std::move(call);
             if (urls.isEmpty() || urls.first().isEmpty()) throw ApiException(QStringLiteral("لم يُرجَع رابط للبوليصة."));
@@ -360,12 +346,8 @@ struct ShipmentSection::Impl {
                 (void)co_await std::move(opening);
             }
         };
-        auto running = work(s.id);
-        auto attempt = async::attempt(std::move(running));
-        auto done = co_await std::move(attempt);
-        if (!self) co_return;
-        setBusy(false);
-        if (!done) common::showAppSnack(q, done.error(), true);
+        auto running = group->run(nullptr, std::move(work));
+        (void)co_await std::move(running);
     }
 };
 
@@ -375,6 +357,7 @@ ShipmentSection::ShipmentSection(const QString& orderId, std::function<void()> o
     d->q = this;
     d->orderId = orderId;
     d->onChanged = std::move(onChanged);
+    d->group = new kit::SubmitGroup(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     d->reload();

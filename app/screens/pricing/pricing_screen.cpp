@@ -26,8 +26,10 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 #include "widgets/elided_label.h"
@@ -104,15 +106,6 @@ QVBoxLayout* pricingCard(QVBoxLayout* column, const QString& objectName, const Q
     return v;
 }
 
-void pricingClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // At once: rows waiting for a deferred delete would still be painted over the new ones.
-        delete item->widget();
-        if (QLayout* inner = item->layout()) pricingClearLayout(inner);
-        delete item;
-    }
-}
-
 QWidget* checkRow(const QString& objectName, const QString& title, const QString& note, bool checked,
                   std::function<void(bool)> onToggle) {
     auto* box = new QWidget;
@@ -146,7 +139,6 @@ struct PricingScreen::Impl {
     bool setAuto = true;
     std::optional<BulkPricePreview> preview;
     QString previewKey;
-    bool busy = false;
     std::optional<Json> fx;
 
     // ---- widgets
@@ -171,6 +163,8 @@ struct PricingScreen::Impl {
     QVBoxLayout* previewRows = nullptr;
     kit::BusyButton* previewButton = nullptr;
     kit::BusyButton* applyButton = nullptr;
+    // Preview, apply and every undo of the history: one runs at a time.
+    kit::SubmitGroup* actions = nullptr;
     QVBoxLayout* historyRows = nullptr;
 
     // ---- derived values
@@ -211,12 +205,7 @@ struct PricingScreen::Impl {
         return v;
     }
 
-    void setBusy(bool on) {
-        busy = on;
-        previewButton->setBusy(on);
-        applyButton->setBusy(on);
-        refreshAction();
-    }
+    [[nodiscard]] bool busy() const { return actions && actions->isRunning(); }
 
     // ---- the parts of the page
     void fill(PricingLoaded loaded) {
@@ -231,7 +220,7 @@ struct PricingScreen::Impl {
     }
 
     void refreshFx(PricingScreen* screen) {
-        pricingClearLayout(fxHolder);
+        kit::clearLayout(fxHolder);
         if (!fx || !fx->is_object()) return;
         const double pct = formatters::asDouble(json::field(*fx, "pct"));
         const double from = formatters::asDouble(json::field(*fx, "from"));
@@ -327,7 +316,7 @@ struct PricingScreen::Impl {
     void refreshPreview() {
         const BulkPricePreview* p = validPreview();
         previewPanel->setVisible(p != nullptr);
-        pricingClearLayout(previewRows);
+        kit::clearLayout(previewRows);
         if (!p) return;
         QString summary = u("سيتغيّر سعر ") + pricingProducts(p->changed) + u(" من أصل ") + Fmt::number(p->products) + u(".");
         if (p->skippedNoCost >= 1)
@@ -372,13 +361,13 @@ struct PricingScreen::Impl {
         const BulkPricePreview* p = validPreview();
         previewButton->setVisible(p == nullptr);
         applyButton->setVisible(p != nullptr);
-        previewButton->setEnabled(!busy && canPreview());
+        previewButton->setEnabled(!busy() && canPreview());
         if (p) applyButton->setLabel(u("طبّق على ") + pricingProducts(p->changed));
-        applyButton->setEnabled(!busy && p && p->changed != 0);
+        applyButton->setEnabled(!busy() && p && p->changed != 0);
     }
 
     void refreshHistory() {
-        pricingClearLayout(historyRows);
+        kit::clearLayout(historyRows);
         if (history.empty()) {
             auto* none = kit::paragraph(u("لم تُجرِ أي تعديل بالجملة بعد."), AppTheme::TextRole::Meta,
                                         AppTheme::Tone::Muted);
@@ -415,6 +404,7 @@ struct PricingScreen::Impl {
                 const QString id = a.id;
                 const int64_t count = a.productsCount;
                 QObject::connect(b, &QPushButton::clicked, b, [this, id, count] { onUndo(id, count); });
+                actions->add(b);
                 h->addWidget(b);
             }
             historyRows->addWidget(row);
@@ -427,7 +417,11 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     setObjectName(QStringLiteral("pricingScreen"));
     setPageKey(QStringLiteral("pricing"), Aid::Lesson);
     QPointer<PricingScreen> self(this);
-    Impl* p = d.get();
+    d->actions = new kit::SubmitGroup(this);
+    // What the buttons may do is read again once an action is over.
+    connect(d->actions, &kit::SubmitGroup::runningChanged, this, [self](bool running) {
+        if (self && !running) self->d->refreshAction();
+    });
 
     auto* content = new QWidget;
     // Never squeezed below what the cards need: the page scrolls instead.
@@ -435,12 +429,29 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AppTheme::space::md);
-    p->fxHolder = new QVBoxLayout;
-    p->fxHolder->setContentsMargins(0, 0, 0, 0);
-    p->fxHolder->setSpacing(0);
-    col->addLayout(p->fxHolder);
+    d->fxHolder = new QVBoxLayout;
+    d->fxHolder->setContentsMargins(0, 0, 0, 0);
+    d->fxHolder->setSpacing(0);
+    col->addLayout(d->fxHolder);
+    buildMarkupCard(col);
+    buildBulkCard(col);
+    buildHistoryCard(col);
+    col->addStretch(1);
 
-    // The markup card.
+    d->view = new kit::LoadView(content, new CardsSkeleton);
+    d->view->setObjectName(QStringLiteral("pricingLoad"));
+    column()->addWidget(d->view, 1);
+
+    d->onUndo = [self](QString id, int64_t count) { async::spawn(undo(self, std::move(id), count)); };
+    d->refreshBulk();
+    load();
+    // Asked once per opening, beside the first load; a refresh does not ask again.
+    async::spawn(askFxGuard(self));
+}
+
+void PricingScreen::buildMarkupCard(QVBoxLayout* col) {
+    Impl* p = d.get();
+    QPointer<PricingScreen> self(this);
     QVBoxLayout* markup = pricingCard(col, QStringLiteral("markupCard"), u("نسبة الربح"),
                                u("المنتجات المسعّرة آليًا تأخذ سعرها منها: سعر الشراء + النسبة."));
     auto* markupRow = new QHBoxLayout;
@@ -456,10 +467,20 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     p->autoLine->setObjectName(QStringLiteral("autoCount"));
     markup->addWidget(p->autoLine);
     connect(p->editMarkup, &QPushButton::clicked, this, [self] { async::spawn(editSettings(self)); });
+}
 
-    // The bulk card.
+void PricingScreen::buildBulkCard(QVBoxLayout* col) {
     QVBoxLayout* bulk = pricingCard(col, QStringLiteral("bulkCard"), u("تعديل الأسعار بالجملة"),
                              u("كل تعديل يمكنك التراجع عنه من «آخر التعديلات» أدناه."));
+    buildModes(bulk);
+    buildValueRow(bulk);
+    buildScope(bulk);
+    buildOptionRows(bulk);
+    buildPreviewAndApply(bulk);
+}
+
+void PricingScreen::buildModes(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     auto* segments = new QHBoxLayout;
     segments->setSpacing(AppTheme::space::xs);
     p->modes = new QButtonGroup(this);
@@ -479,7 +500,10 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     p->modeHelp = kit::paragraph(QString(), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
     p->modeHelp->setObjectName(QStringLiteral("modeHelp"));
     bulk->addWidget(p->modeHelp);
+}
 
+void PricingScreen::buildValueRow(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     auto* valueRow = new QHBoxLayout;
     valueRow->setSpacing(AppTheme::space::md);
     auto* valueBox = new QWidget;
@@ -500,7 +524,11 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
         p->roundingChoice = pricing_ui::chosenRounding(p->rounding);
         p->refreshBulk();
     });
+}
 
+void PricingScreen::buildScope(QVBoxLayout* bulk) {
+    // All products, or one category chosen below.
+    Impl* p = d.get();
     auto* scopes = new QHBoxLayout;
     scopes->setSpacing(AppTheme::space::xs);
     p->scopeAll = new ChoiceChip(u("كل المنتجات"), QStringLiteral("scopeAll"));
@@ -527,7 +555,10 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
         p->categoryId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
         p->refreshBulk();
     });
+}
 
+void PricingScreen::buildOptionRows(QVBoxLayout* bulk) {
+    Impl* p = d.get();
     p->setAutoRow = checkRow(QStringLiteral("setAuto"), u("اجعلها تتسعّر آليًا لاحقًا"),
                              u("كلما تغيّر سعر شرائها، يتحدّث سعر بيعها تلقائيًا."), p->setAuto, [p](bool on) {
                                  p->setAuto = on;
@@ -546,7 +577,11 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     bulk->addWidget(p->setAutoRow);
     bulk->addWidget(p->compareAtRow);
     bulk->addWidget(p->costRow);
+}
 
+void PricingScreen::buildPreviewAndApply(QVBoxLayout* bulk) {
+    Impl* p = d.get();
+    QPointer<PricingScreen> self(this);
     p->previewPanel = new CardFrame;
     p->previewPanel->setObjectName(QStringLiteral("previewPanel"));
     p->previewPanel->setBorderless();
@@ -558,29 +593,19 @@ PricingScreen::PricingScreen(QWidget* parent) : kit::Page(u("التسعير"), B
     p->previewRows->setSpacing(AppTheme::space::xs);
     bulk->addWidget(p->previewPanel);
 
-    p->previewButton = new kit::BusyButton(u("معاينة"), QStringLiteral("runPreview"));
-    p->applyButton = new kit::BusyButton(u("طبّق"), QStringLiteral("applyBulk"));
+    p->previewButton = p->actions->add(new kit::BusyButton(u("معاينة"), QStringLiteral("runPreview")));
+    p->applyButton = p->actions->add(new kit::BusyButton(u("طبّق"), QStringLiteral("applyBulk")));
     bulk->addWidget(p->previewButton);
     bulk->addWidget(p->applyButton);
     connect(p->previewButton, &QPushButton::clicked, this, [self] { async::spawn(runPreview(self)); });
     connect(p->applyButton, &QPushButton::clicked, this, [self] { async::spawn(apply(self)); });
+}
 
-    // The history card.
+void PricingScreen::buildHistoryCard(QVBoxLayout* col) {
     QVBoxLayout* historyCard = pricingCard(col, QStringLiteral("historyCard"), u("آخر التعديلات"), QString());
-    p->historyRows = new QVBoxLayout;
-    p->historyRows->setSpacing(AppTheme::space::xs);
-    historyCard->addLayout(p->historyRows);
-    col->addStretch(1);
-
-    p->view = new kit::LoadView(content, new CardsSkeleton);
-    p->view->setObjectName(QStringLiteral("pricingLoad"));
-    column()->addWidget(p->view, 1);
-
-    p->onUndo = [self](QString id, int64_t count) { async::spawn(undo(self, std::move(id), count)); };
-    p->refreshBulk();
-    load();
-    // Asked once per opening, beside the first load; a refresh does not ask again.
-    async::spawn(askFxGuard(self));
+    d->historyRows = new QVBoxLayout;
+    d->historyRows->setSpacing(AppTheme::space::xs);
+    historyCard->addLayout(d->historyRows);
 }
 
 PricingScreen::~PricingScreen() = default;
@@ -605,52 +630,45 @@ QCoro::Task<> PricingScreen::askFxGuard(QPointer<PricingScreen> self) {
 
 QCoro::Task<> PricingScreen::runPreview(QPointer<PricingScreen> self) {
     Impl* p = self->d.get();
-    if (p->busy || !p->canPreview()) co_return;
+    if (p->busy() || !p->canPreview()) co_return;
     // 1. The answer belongs to the inputs as they are now.
-    p->setBusy(true);
     const QString key = p->inputsKey();
     // 2.
     const BulkPriceValues values = p->values();
-    auto call = ProductsService::previewBulkPrices(values);
-    auto asking = async::attempt(std::move(call));
-    auto answer = co_await std::move(asking);
+    kit::SubmitWork work = [self, key, values]() -> QCoro::Task<> {
+        auto call = ProductsService::previewBulkPrices(values);
+        BulkPricePreview answer = co_await std::move(call);
+        if (!self) co_return;
+        self->d->preview = std::move(answer);
+        self->d->previewKey = key;
+    };
+    auto running = p->actions->run(p->previewButton, std::move(work));
+    (void)co_await std::move(running);
     // 3. Inputs changed meanwhile give another key, so the stale preview stays hidden.
-    if (!self) co_return;
-    p = self->d.get();
-    if (answer) {
-        p->preview = std::move(*answer);
-        p->previewKey = key;
-    } else {
-        common::showAppSnack(self, answer.error(), true);
-    }
-    p->setBusy(false);
-    p->refreshBulk();
+    if (self) self->d->refreshBulk();
 }
 
 QCoro::Task<> PricingScreen::apply(QPointer<PricingScreen> self) {
     Impl* p = self->d.get();
     // Only the change that was previewed for exactly these inputs is sent, and only once.
     const BulkPricePreview* shown = p->validPreview();
-    if (p->busy || !shown || shown->changed == 0) co_return;
-    p->setBusy(true);
+    if (p->busy() || !shown || shown->changed == 0) co_return;
     const BulkPriceValues values = p->values();
-    auto call = ProductsService::applyBulkPrices(values);
-    auto sending = async::attempt(std::move(call));
-    auto answer = co_await std::move(sending);
-    if (!self) co_return;
-    p = self->d.get();
-    if (!answer) {
-        // The preview stays, so the change can be tried again.
-        common::showAppSnack(self, answer.error(), true);
-        p->setBusy(false);
-        co_return;
-    }
-    common::showAppSnack(self, answer->message);
-    p->preview.reset();
-    p->previewKey.clear();
-    p->value->clear();
-    p->setBusy(false);
-    p->refreshBulk();
+    kit::SubmitWork work = [self, values]() -> QCoro::Task<> {
+        auto call = ProductsService::applyBulkPrices(values);
+        const auto answer = co_await std::move(call);
+        if (!self) co_return;
+        common::showAppSnack(self, answer.message);
+        Impl* done = self->d.get();
+        done->preview.reset();
+        done->previewKey.clear();
+        done->value->clear();
+    };
+    auto running = p->actions->run(p->applyButton, std::move(work));
+    const bool applied = co_await std::move(running);
+    // A failure keeps the preview, so the change can be tried again.
+    if (!self || !applied) co_return;
+    self->d->refreshBulk();
     auto reloading = reloadHistory(self);
     co_await std::move(reloading);
 }
@@ -667,33 +685,28 @@ QCoro::Task<> PricingScreen::reloadHistory(QPointer<PricingScreen> self) {
 
 QCoro::Task<> PricingScreen::undo(QPointer<PricingScreen> self, QString id, qint64 productsCount) {
     // 1.
-    auto* dialog = new AlertDialog(u("تراجع عن التعديل؟"),
-                                   u("تعود أسعار ") + pricingProducts(productsCount) +
-                                       u(" كما كانت قبله. المنتج الذي عدّلته يدويًا بعده يبقى على تعديلك."));
-    dialog->setObjectName(QStringLiteral("undoDialog"));
-    dialog->addAction(u("لا"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("undoNo"));
-    dialog->addAction(u("تراجع"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("undoYes"));
-    auto asking = app_sheet::showAppDialog(self, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!self || !answer || !answer->toBool()) co_return;
-    // The entry's button stays off while its undo runs: an undo is never sent twice.
-    QPointer<QPushButton> button = self->findChild<QPushButton*>(QStringLiteral("undo_") + id);
-    if (button) {
-        if (!button->isEnabled()) co_return;
-        button->setEnabled(false);
-    }
+    kit::ConfirmOptions options;
+    options.objectName = QStringLiteral("undoDialog");
+    options.cancelText = u("لا");
+    auto asking = kit::confirm(self, u("تراجع عن التعديل؟"),
+                               u("تعود أسعار ") + pricingProducts(productsCount) +
+                                   u(" كما كانت قبله. المنتج الذي عدّلته يدويًا بعده يبقى على تعديلك."),
+                               u("تراجع"), false, options);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes) co_return;
+    // The page's actions stay locked while the undo runs, also the entry's button drawn
+    // again meanwhile: an undo is never sent twice.
+    QPushButton* button = self->findChild<QPushButton*>(QStringLiteral("undo_") + id);
     // 2.
-    auto call = ProductsService::undoPriceAdjustment(id);
-    auto sending = async::attempt(std::move(call));
-    auto done = co_await std::move(sending);
-    if (!self) co_return;
-    if (button) button->setEnabled(true);
-    if (!done) {
-        common::showAppSnack(self, done.error(), true);
-        co_return;
-    }
-    // 3.
-    common::showAppSnack(self, *done);
+    kit::SubmitWork work = [self, id]() -> QCoro::Task<> {
+        auto call = ProductsService::undoPriceAdjustment(id);
+        const QString message = co_await std::move(call);
+        // 3.
+        if (self) common::showAppSnack(self, message);
+    };
+    auto running = self->d->actions->run(button, std::move(work));
+    const bool undone = co_await std::move(running);
+    if (!self || !undone) co_return;
     auto reloading = reloadHistory(self);
     co_await std::move(reloading);
 }

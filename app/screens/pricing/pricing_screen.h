@@ -6,6 +6,8 @@
 
 #include "ui/kit/page.h"
 
+class QVBoxLayout;
+
 // The merchant's page for store-wide price work: the exchange-rate banner, the store
 // markup, bulk price changes previewed by the server before they apply, and their history
 // with undo.
@@ -24,5 +26,14 @@ private:
     static QCoro::Task<> reloadHistory(QPointer<PricingScreen> self);
     static QCoro::Task<> editSettings(QPointer<PricingScreen> self);
     void load();
+    // The page in named parts, built top to bottom.
+    void buildMarkupCard(QVBoxLayout* col);
+    void buildBulkCard(QVBoxLayout* col);
+    void buildModes(QVBoxLayout* bulk);
+    void buildValueRow(QVBoxLayout* bulk);
+    void buildScope(QVBoxLayout* bulk);
+    void buildOptionRows(QVBoxLayout* bulk);
+    void buildPreviewAndApply(QVBoxLayout* bulk);
+    void buildHistoryCard(QVBoxLayout* col);
     std::unique_ptr<Impl> d;
 };

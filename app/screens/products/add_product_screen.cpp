@@ -39,6 +39,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -87,7 +88,7 @@ QStringList sizeLabelsOf(const std::vector<OptionGroup>& groups) {
 
 }  // namespace
 
-struct AddProductScreen::State {
+struct AddProductScreen::Impl {
     std::optional<QString> initialCategory;
     ProductFormState form;
     QStringList images;
@@ -97,8 +98,8 @@ struct AddProductScreen::State {
     bool variantsOn = false;
     bool active = true;
     bool advancedOpen = false;
-    bool running = false;    // a save is between its first line and its end
     bool saving = false;     // a save reached its sending stage
+    bool saved = false;      // the product was created: the page is on its way out
     bool submitted = false;  // a save reached its request stage at least once
     bool addAnother = false;
     QString costText;
@@ -120,6 +121,8 @@ struct AddProductScreen::State {
     kit::Label* checkoutCaption = nullptr;
     QPushButton* another = nullptr;
     kit::BusyButton* main = nullptr;
+    // The two saves and the template: one runs at a time.
+    kit::SubmitGroup* actions = nullptr;
     std::vector<FormSection*> sections;  // in body order
     bool bundleShown = false;            // the variants area was last built for a bundle
     QPushButton* fromTemplate = nullptr;
@@ -128,10 +131,11 @@ struct AddProductScreen::State {
 };
 
 AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWidget* parent)
-    : kit::Page(u("إضافة منتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    : kit::Page(u("إضافة منتج"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("addProductScreen"));
     setPageKey(QStringLiteral("products.new"), Aid::Help);
     d->initialCategory = initialCategoryId;
+    d->actions = new kit::SubmitGroup(this);
     build();
     loadLists();
 }
@@ -148,7 +152,29 @@ void AddProductScreen::build() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AppTheme::space::gutter);
     d->column = col;
-    ProductFormState* form = &d->form;
+    buildTopActions();
+    shareFormState();
+    // The groups in body order; the sections join d->sections in the same order.
+    col->addWidget(buildBasics());
+    col->addWidget(buildDelivery());
+    col->addWidget(buildDescription());
+    col->addWidget(product_form::videoGroup(addSection(form_sections::kVideo)));
+    col->addWidget(buildStockFields());
+    col->addWidget(buildClassification());
+    col->addWidget(buildAdvanced());
+    col->addSpacing(AppTheme::space::xl);
+    guardContent(content);
+    buildBottomBar();
+    rebuildVariantsArea();
+}
+
+FormSection* AddProductScreen::addSection(const char* key) {
+    FormSection* s = form_sections::make(QString::fromLatin1(key), &d->form);
+    d->sections.push_back(s);
+    return s;
+}
+
+void AddProductScreen::buildTopActions() {
     if (ApiClient::addonOn(QStringLiteral("templates"))) {
         d->fromTemplate = new QPushButton(u("من قالب"));
         d->fromTemplate->setObjectName(QStringLiteral("fromTemplate"));
@@ -157,6 +183,7 @@ void AddProductScreen::build() {
         connect(d->fromTemplate, &QPushButton::clicked, this, [this] {
             if (!d->pickingTemplate && !d->saving) async::spawn(pickTemplate());
         });
+        d->actions->add(d->fromTemplate);
         addAction(d->fromTemplate);
     }
     // The preview is also a visible control and a key, not only the pull over the form.
@@ -170,20 +197,19 @@ void AddProductScreen::build() {
     auto* previewKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
     previewKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(previewKey, &QShortcut::activated, this, [this] { async::spawn(preview()); });
-    form->comboNames = [this] {
+}
+
+void AddProductScreen::shareFormState() {
+    d->form.comboNames = [this] {
         QStringList names;
         if (d->variantsOn && !d->form.isBundle)
             for (const VariantCombo& c : d->combos) names << c.name;
         return names;
     };
-    form->currentName = [this] { return d->name.edit->text().trimmed(); };
-    auto section = [&](const char* key) {
-        FormSection* s = form_sections::make(QString::fromLatin1(key), form);
-        d->sections.push_back(s);
-        return s;
-    };
+    d->form.currentName = [this] { return d->name.edit->text().trimmed(); };
+}
 
-    // Basics.
+QWidget* AddProductScreen::buildBasics() {
     auto* basics = new FormGroup(u("الأساسيات"));
     basics->addWidget(product_form::fieldLabel(
         u("صور المنتج"),
@@ -200,7 +226,7 @@ void AddProductScreen::build() {
     d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), u("الاسم الذي يراه الزبون في متجرك."),
                                   u("مثال: تيشيرت قطن أسود"));
     basics->addWidget(d->name.box);
-    FormSection* purchase = section(form_sections::kPurchasePrice);
+    FormSection* purchase = addSection(form_sections::kPurchasePrice);
     basics->addWidget(purchase);
     const QString symbol = Fmt::currencySymbol(ApiClient::currency);
     d->price = product_form::salePriceField(u("سعر البيع (") + symbol + u(") *"),
@@ -212,46 +238,48 @@ void AddProductScreen::build() {
         u("إذا في خصم، اكتب السعر الأصلي هون ليظهر مشطوباً جنب السعر الجديد."), u("اختياري"), true);
     basics->addWidget(d->compareAt.box);
     basics->addWidget(common::discountHint(d->price.edit, d->compareAt.edit));
-    basics->addWidget(section(form_sections::kSaleSchedule));
+    basics->addWidget(addSection(form_sections::kSaleSchedule));
     connect(d->name.edit, &QLineEdit::returnPressed, d->price.edit, [this] { d->price.edit->setFocus(); });
-    col->addWidget(basics);
+    return basics;
+}
 
-    // Delivery (digital stores).
+QWidget* AddProductScreen::buildDelivery() {
+    // Shown for digital stores once the settings say so.
     auto* delivery = new FormGroup(u("التسليم"));
     delivery->setObjectName(QStringLiteral("deliveryGroup"));
-    delivery->addWidget(section(form_sections::kDigital));
+    delivery->addWidget(addSection(form_sections::kDigital));
     delivery->hide();
     d->deliveryGroup = delivery;
-    col->addWidget(delivery);
+    return delivery;
+}
 
-    // Description.
+QWidget* AddProductScreen::buildDescription() {
     auto* desc = new FormGroup(u("الوصف"), {},
                                u("اشرح مميزات منتجك وتفاصيله (الخامة، المقاس…). وصف جيد يزيد الثقة والمبيعات."));
     d->description = descriptionField(u("تفاصيل المنتج التي تظهر في المتجر"));
-    {
-        // The writer follows the name, the price and the first picture as they change.
-        QPointer<QPlainTextEdit> description(d->description);
-        auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, std::nullopt, [description](const Json& data) {
-            if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
-        });
-        auto sync = [this, writer] {
-            writer->setName(d->name.edit->text());
-            writer->setPrice(product_form::number(d->price.edit->text()));
-            writer->setImagePath(d->images.isEmpty() ? std::nullopt : std::optional<QString>(d->images.first()));
-        };
-        connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
-        connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
-        connect(d->strip, &ImagesStrip::filesChanged, writer, sync);
-        desc->addWidget(writer);
-    }
+    // The writer follows the name, the price and the first picture as they change.
+    QPointer<QPlainTextEdit> description(d->description);
+    auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, std::nullopt, [description](const Json& data) {
+        if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
+    });
+    auto sync = [this, writer] {
+        writer->setName(d->name.edit->text());
+        writer->setPrice(product_form::number(d->price.edit->text()));
+        writer->setImagePath(d->images.isEmpty() ? std::nullopt : std::optional<QString>(d->images.first()));
+    };
+    connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
+    connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
+    connect(d->strip, &ImagesStrip::filesChanged, writer, sync);
+    desc->addWidget(writer);
     desc->addWidget(d->description);
     d->form.descriptionField = d->description;
     d->form.sizeLabels = [this] { return sizeLabelsOf(d->groups); };
-    desc->addWidget(section(form_sections::kDescriptionTables));
-    col->addWidget(desc);
-    col->addWidget(product_form::videoGroup(section(form_sections::kVideo)));
+    desc->addWidget(addSection(form_sections::kDescriptionTables));
+    return desc;
+}
 
-    // Variants and stock.
+QWidget* AddProductScreen::buildStockFields() {
+    // The holder of the variants and stock group; the fields live on across its rebuilds.
     auto* variantsGroup = new QWidget;
     d->variantsBox = new QVBoxLayout(variantsGroup);
     d->variantsBox->setContentsMargins(0, 0, 0, 0);
@@ -273,6 +301,7 @@ void AddProductScreen::build() {
         line->addWidget(scan);
         row->insertLayout(1, line);
     }
+    QPointer<AddProductScreen> self(this);
     connect(scan, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->scanBarcode());
     });
@@ -281,21 +310,23 @@ void AddProductScreen::build() {
     connect(d->sku.edit, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (d->variantSku->text() != t) d->variantSku->setText(t);
     });
-    col->addWidget(variantsGroup);
+    return variantsGroup;
+}
 
-    // Classification and visibility.
+QWidget* AddProductScreen::buildClassification() {
     auto* classify = new FormGroup(u("التصنيف والظهور"));
     classify->addWidget(
         product_form::fieldLabel(u("التصنيف"), u("صنّف منتجك (مثل «أحذية») ليسهل على الزبون إيجاده.")));
     d->category = new CategoryPicker;
     d->category->setSelected(d->initialCategory);
+    QPointer<AddProductScreen> self(this);
     connect(d->category, &CategoryPicker::addRequested, this, [self] {
         if (self) async::spawn(self->addCategory());
     });
     classify->addWidget(d->category);
-    classify->addWidget(section(form_sections::kExtraCategories));
-    classify->addWidget(section(form_sections::kTags));
-    classify->addWidget(section(form_sections::kBrandSupplier));
+    classify->addWidget(addSection(form_sections::kExtraCategories));
+    classify->addWidget(addSection(form_sections::kTags));
+    classify->addWidget(addSection(form_sections::kBrandSupplier));
     auto* active = new AppSwitchListTile(u("منتج نشط (يظهر في المتجر ونقطة البيع)"), true);
     active->setObjectName(QStringLiteral("activeSwitch"));
     active->setOnChanged([this, active](bool on) {
@@ -303,8 +334,10 @@ void AddProductScreen::build() {
         active->setValue(on);
     });
     classify->addWidget(active);
-    col->addWidget(classify);
+    return classify;
+}
 
+QWidget* AddProductScreen::buildAdvanced() {
     // More options, folded at first.
     auto* advanced = new FormGroup(QString());
     auto* header = new QPushButton(u("خيارات إضافية"));
@@ -318,24 +351,26 @@ void AddProductScreen::build() {
     d->cost = product_form::field(QStringLiteral("costPrice"), u("التكلفة (للأرباح)"), u("لا تظهر للزبون."),
                                   QStringLiteral("0"), true);
     adv->addWidget(d->cost.box);
-    adv->addWidget(section(form_sections::kPriceTiers));
-    adv->addWidget(section(form_sections::kBundles));
-    adv->addWidget(section(form_sections::kCountryPrices));
+    adv->addWidget(addSection(form_sections::kPriceTiers));
+    adv->addWidget(addSection(form_sections::kBundles));
+    adv->addWidget(addSection(form_sections::kCountryPrices));
     const auto [caption, help] = checkoutCopy(d->form.storeType);
     auto* checkoutLabel = product_form::fieldLabel(caption, help);
     checkoutLabel->setObjectName(QStringLiteral("checkoutCaption"));
     adv->addWidget(checkoutLabel);
-    adv->addWidget(section(form_sections::kCheckoutFields));
+    adv->addWidget(addSection(form_sections::kCheckoutFields));
     d->advancedBody->hide();
     advanced->addWidget(d->advancedBody);
     connect(header, &QPushButton::clicked, this, [this] {
         d->advancedOpen = !d->advancedOpen;
         d->advancedBody->setVisible(d->advancedOpen);
     });
-    col->addWidget(advanced);
-    col->addSpacing(AppTheme::space::xl);
+    return advanced;
+}
 
+void AddProductScreen::guardContent(QWidget* content) {
     // The guard around everything, watching the typed fields.
+    QPointer<AddProductScreen> self(this);
     d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
     for (QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku.edit, d->barcode.edit})
         d->guard->listenTo(e, &QLineEdit::textChanged);
@@ -353,8 +388,9 @@ void AddProductScreen::build() {
             d->stage = text;
             refreshBar();
         });
+}
 
-    // Bottom bar.
+void AddProductScreen::buildBottomBar() {
     d->another = new QPushButton(u("احفظ وأضف تاني"));
     d->another->setObjectName(QStringLiteral("saveAndAddAnother"));
     d->another->setMinimumHeight(50);
@@ -362,8 +398,9 @@ void AddProductScreen::build() {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(d->another);
-    row->addWidget(d->main, 1);
+    row->addWidget(d->actions->add(d->another));
+    row->addWidget(d->actions->add(d->main), 1);
+    QPointer<AddProductScreen> self(this);
     connect(d->another, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->save(true));
     });
@@ -371,7 +408,6 @@ void AddProductScreen::build() {
         if (self) async::spawn(self->save(false));
     });
     setStickyBar(new StickyActionBar(bar));
-    rebuildVariantsArea();
 }
 
 void AddProductScreen::rebuildVariantsArea() {
@@ -383,13 +419,7 @@ void AddProductScreen::rebuildVariantsArea() {
     }
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
-    while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(box);
     if (d->form.isBundle) {
         refreshSections();
         return;
@@ -519,60 +549,113 @@ bool AddProductScreen::validateFields() {
 }
 
 void AddProductScreen::refreshBar() {
-    d->another->setEnabled(!d->saving);
-    d->main->setEnabled(!d->saving);
-    if (d->fromTemplate) d->fromTemplate->setEnabled(!d->saving);
-    // A stage of the digital setup is shown in words instead of the busy pulse.
+    // The group keeps the buttons locked while a save runs. A stage of the digital setup is shown in words instead of the busy pulse.
     const bool staged = d->saving && !d->stage.isEmpty();
     d->main->setBusy(d->saving && !staged);
     d->main->setLabel(staged ? d->stage : u("إضافة المنتج"));
 }
 
-QCoro::Task<> AddProductScreen::save(bool addAnother) {
-    // Guarded from the first line: a second press while this one validates, checks the
-    // files or sends does nothing.
-    if (d->running) co_return;
-    d->running = true;
-    QPointer<AddProductScreen> self(this);
-    d->addAnother = addAnother;
-    auto stop = [self] {
-        if (!self) return;
-        self->d->running = false;
-        self->d->saving = false;
-        self->refreshBar();
-    };
-
-    // 1-4: the fields, then the sections, then the bundle.
-    if (!validateFields()) { stop(); co_return; }
+bool AddProductScreen::checkBeforeSend() {
+    // The fields, then the sections, then the bundle.
+    if (!validateFields()) return false;
     for (FormSection* s : d->sections) {
         if (const std::optional<QString> message = s->validate()) {
             common::showAppSnack(this, *message, true);
-            { stop(); co_return; }
+            return false;
         }
     }
     if (d->form.isBundle && d->form.bundleLines.empty()) {
         common::showAppSnack(this, u("اختر المنتجات الداخلة في العرض"), true);
-        { stop(); co_return; }
+        return false;
     }
+    return true;
+}
 
-    // 5: the variants.
+Json AddProductScreen::variantEntries(std::optional<double> cost) const {
+    if (d->variantsOn && !d->form.isBundle && !d->combos.empty()) return variants::addEntries(d->combos, cost);
+    Json one = Json::object();
+    one["name"] = "افتراضي";
+    const QString sku = d->sku.edit->text().trimmed();
+    const QString barcode = d->barcode.edit->text().trimmed();
+    if (!sku.isEmpty()) one["sku"] = sku.toStdString();
+    if (!barcode.isEmpty()) one["barcode"] = barcode.toStdString();
+    if (cost) one["cost_price"] = *cost;
+    one["initial_stock"] = variants::wholeOrZero(d->stock.edit->text());
+    one["is_active"] = true;
+    return Json::array({one});
+}
+
+ProductBodyExtras AddProductScreen::bodyExtras(std::optional<double> cost) const {
+    const bool hide = d->form.hidePhysical();
+    Json lead = Json::object();
+    if (!hide && !d->sku.edit->text().trimmed().isEmpty()) lead["sku"] = d->sku.edit->text().trimmed().toStdString();
+    const Json listKeys = CatalogExtras::payload(d->form.isBundle, d->form.bundleLines, d->form.tags);
+    for (auto it = listKeys.begin(); it != listKeys.end(); ++it) lead[it.key()] = it.value();
+    Json extraIds = Json::array();
+    const std::optional<QString> categoryId = d->category->selected();
+    for (const QString& id : d->form.extraCategoryIds)
+        if (!categoryId || id != *categoryId) extraIds.push_back(id.toStdString());
+    lead["extra_category_ids"] = extraIds;
+    for (FormSection* s : d->sections) {
+        const Json keys = s->payload();
+        for (auto it = keys.begin(); it != keys.end(); ++it) lead[it.key()] = it.value();
+    }
+    if (!d->form.isBundle && !d->form.priceTiers.empty() && !lead.contains("price_tiers"))
+        lead["price_tiers"] = product_form::tiersPayload(d->form.priceTiers);
+
+    ProductBodyExtras extras;
+    extras.costPrice = cost;
+    extras.compareAtPrice = product_form::number(d->compareAt.edit->text());
+    extras.categoryId = categoryId;
+    extras.checkoutFields = d->form.checkoutFields;
+    extras.countryPrices = d->form.countryPrices;
+    extras.extra = lead;
+    return extras;
+}
+
+QCoro::Task<std::optional<QString>> AddProductScreen::setUpCreated(QString productId) {
+    // Each section in turn; the first warning ends the round, a failure ends it by throwing.
+    QPointer<AddProductScreen> self(this);
+    const std::vector<FormSection*> sections = d->sections;
+    for (FormSection* s : sections) {
+        auto finishing = s->afterCreate(productId);
+        std::optional<QString> warning = co_await std::move(finishing);
+        if (!self || warning) co_return warning;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AddProductScreen::save(bool addAnother) {
+    // In the page's lock from the first line: a press on either button while this one
+    // validates, checks the files or sends does nothing.
+    if (d->saved) co_return;
+    QPointer<AddProductScreen> self(this);
+    kit::SubmitWork work = [self, addAnother]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto sending = self->sendNew(addAnother);
+        co_await std::move(sending);
+    };
+    QAbstractButton* pressed = addAnother ? static_cast<QAbstractButton*>(d->another) : d->main;
+    kit::SubmitOptions options;
+    options.failureText = u("تعذّر حفظ المنتج — حاول مرة أخرى");
+    auto running = d->actions->run(pressed, std::move(work), options);
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
+    QPointer<AddProductScreen> self(this);
+    d->addAnother = addAnother;
+    auto stop = [self] {
+        if (!self) return;
+        self->d->saving = false;
+        self->refreshBar();
+    };
+
+    // 1-4: the fields, the sections, the bundle; 5: the variants.
+    if (!checkBeforeSend()) { stop(); co_return; }
     const bool hide = d->form.hidePhysical();
     const std::optional<double> cost = product_form::number(d->cost.edit->text());
-    Json variantList;
-    if (d->variantsOn && !d->form.isBundle && !d->combos.empty()) {
-        variantList = variants::addEntries(d->combos, cost);
-    } else {
-        Json one = Json::object();
-        one["name"] = "افتراضي";
-        const QString sku = d->sku.edit->text().trimmed();
-        const QString barcode = d->barcode.edit->text().trimmed();
-        if (!sku.isEmpty()) one["sku"] = sku.toStdString();
-        if (!barcode.isEmpty()) one["barcode"] = barcode.toStdString();
-        if (cost) one["cost_price"] = *cost;
-        one["initial_stock"] = variants::wholeOrZero(d->stock.edit->text());
-        one["is_active"] = true;
-        variantList = Json::array({one});
-    }
+    const Json variantList = variantEntries(cost);
 
     // 6-7: pictures that are gone from the disk.
     const QStringList images = d->images;
@@ -599,30 +682,7 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
     d->saving = true;
     d->submitted = true;
     refreshBar();
-
-    Json lead = Json::object();
-    if (!hide && !d->sku.edit->text().trimmed().isEmpty()) lead["sku"] = d->sku.edit->text().trimmed().toStdString();
-    const Json listKeys = CatalogExtras::payload(d->form.isBundle, d->form.bundleLines, d->form.tags);
-    for (auto it = listKeys.begin(); it != listKeys.end(); ++it) lead[it.key()] = it.value();
-    Json extraIds = Json::array();
-    const std::optional<QString> categoryId = d->category->selected();
-    for (const QString& id : d->form.extraCategoryIds)
-        if (!categoryId || id != *categoryId) extraIds.push_back(id.toStdString());
-    lead["extra_category_ids"] = extraIds;
-    for (FormSection* s : d->sections) {
-        const Json keys = s->payload();
-        for (auto it = keys.begin(); it != keys.end(); ++it) lead[it.key()] = it.value();
-    }
-    if (!d->form.isBundle && !d->form.priceTiers.empty() && !lead.contains("price_tiers"))
-        lead["price_tiers"] = product_form::tiersPayload(d->form.priceTiers);
-
-    ProductBodyExtras extras;
-    extras.costPrice = cost;
-    extras.compareAtPrice = product_form::number(d->compareAt.edit->text());
-    extras.categoryId = categoryId;
-    extras.checkoutFields = d->form.checkoutFields;
-    extras.countryPrices = d->form.countryPrices;
-    extras.extra = lead;
+    const ProductBodyExtras extras = bodyExtras(cost);
     const QString name = d->name.edit->text().trimmed();
     const QString description = description_table::joinFromEditing(d->description->toPlainText(), d->form.descTables);
     const double basePrice = product_form::number(d->price.edit->text()).value_or(0);
@@ -643,21 +703,16 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
     // warning takes the place of the success message, the product stays.
     std::optional<QString> warning;
     if (newId && hide) {
-        const std::vector<FormSection*> sections = d->sections;
-        for (FormSection* s : sections) {
-            auto finishing = s->afterCreate(*newId);
-            auto attemptingAfter = async::attempt(std::move(finishing));
-            auto finished = co_await std::move(attemptingAfter);
-            if (!self) co_return;
-            if (!finished) {
-                common::showAppSnack(this, finished.failure().fromServer ? finished.error() : u("تعذّر حفظ المنتج — حاول مرة أخرى"), true);
-                { stop(); co_return; }
-            }
-            if (*finished) {
-                warning = *finished;
-                break;
-            }
+        const QString id = *newId;
+        auto settingUp = setUpCreated(id);
+        auto attemptingSetUp = async::attempt(std::move(settingUp));
+        auto setUp = co_await std::move(attemptingSetUp);
+        if (!self) co_return;
+        if (!setUp) {
+            common::showAppSnack(this, setUp.failure().fromServer ? setUp.error() : u("تعذّر حفظ المنتج — حاول مرة أخرى"), true);
+            { stop(); co_return; }
         }
+        warning = *setUp;
     }
     if (!self) co_return;
 
@@ -668,6 +723,7 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
         (void)co_await std::move(offering);
         if (!self) co_return;
     }
+    d->saved = true;
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
     if (addAnother) {
@@ -701,22 +757,20 @@ QCoro::Task<bool> AddProductScreen::offerPhotoStyles(QString productId) {
 
 QCoro::Task<> AddProductScreen::pickImages() {
     QPointer<AddProductScreen> self(this);
-    try {
-        auto picking = photo_source::pickPhotos();
-        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
-        if (!self || picked.isEmpty()) co_return;
-        QStringList paths;
-        for (const auto& p : picked) paths << p.path;
-        auto keeping = PickedFiles::keep(paths);
-        const QStringList copies = co_await std::move(keeping);
-        if (!self) co_return;
-        const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
-        d->images << copies.mid(0, room);
-        d->strip->setFiles(d->images);
-        if (copies.size() > room) common::showAppSnack(this, u("الحد الأقصى 6 صور للمنتج"));
-    } catch (...) {
-        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    auto picking = photo_source::pickAndKeep();
+    auto attempting = async::attempt(std::move(picking));
+    auto kept = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!kept) {
+        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+        co_return;
     }
+    const QStringList& copies = *kept;
+    if (copies.isEmpty()) co_return;
+    const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
+    d->images << copies.mid(0, room);
+    d->strip->setFiles(d->images);
+    if (copies.size() > room) common::showAppSnack(this, u("الحد الأقصى 6 صور للمنتج"));
 }
 
 QCoro::Task<> AddProductScreen::addCategory() {

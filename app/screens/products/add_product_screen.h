@@ -4,8 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/json.h"
 #include "ui/kit/page.h"
 
+class FormSection;
+struct ProductBodyExtras;
 struct ProductPreviewData;
 struct ProductTemplate;
 
@@ -22,10 +25,22 @@ public:
     QCoro::Task<> save(bool addAnother);
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 
+    // The page in named parts, built in body order.
     void build();
+    void buildTopActions();
+    void shareFormState();
+    QWidget* buildBasics();
+    QWidget* buildDelivery();
+    QWidget* buildDescription();
+    QWidget* buildStockFields();
+    QWidget* buildClassification();
+    QWidget* buildAdvanced();
+    void guardContent(QWidget* content);
+    void buildBottomBar();
+    FormSection* addSection(const char* key);
     void loadLists();
     void rebuildVariantsArea();
     void refreshBar();
@@ -33,6 +48,12 @@ private:
     void refreshSections();
     [[nodiscard]] bool isDirty() const;
     [[nodiscard]] bool validateFields();
+    // The steps of a save, run in the page's lock.
+    QCoro::Task<> sendNew(bool addAnother);
+    [[nodiscard]] bool checkBeforeSend();
+    [[nodiscard]] Json variantEntries(std::optional<double> cost) const;
+    [[nodiscard]] ProductBodyExtras bodyExtras(std::optional<double> cost) const;
+    QCoro::Task<std::optional<QString>> setUpCreated(QString productId);
     QCoro::Task<> pickImages();
     QCoro::Task<> addCategory();
     QCoro::Task<> scanBarcode();

@@ -145,23 +145,13 @@ struct CategoriesScreen::Impl {
         sync();
     }
 
-    void clear(QLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
-
     void sync() {
         if (loading) {
             stack->setCurrentWidget(skeleton);
             return;
         }
         if (error) {
-            clear(errorHolder->layout());
+            kit::clearLayout(errorHolder->layout());
             QPointer<CategoriesScreen> self(q);
             auto* view = new ErrorRetry(*error, [self] {
                 if (self) self->d->load();
@@ -180,7 +170,7 @@ struct CategoriesScreen::Impl {
     }
 
     void rebuildList() {
-        clear(column);
+        kit::clearLayout(column);
         column->addWidget(homeHint());
         column->addSpacing(AppTheme::space::md);
         for (const auto& [cat, indented] : categories_rules::treeRows(rows)) column->addWidget(row(cat, indented));

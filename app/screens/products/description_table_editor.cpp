@@ -16,6 +16,7 @@
 #include <set>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/prefs.h"
 #include "models/size_chart.h"
 #include "platform/platform.h"
@@ -94,20 +95,6 @@ QPushButton* descriptionTableEditorButton(const QString& text, const QString& ob
         b->setIcon(app_icon::icon(icon, kind == QLatin1String("filled") ? AppTheme::onPrimary : AppTheme::primary,
                                   AppTheme::size::iconXs));
     return b;
-}
-
-void descriptionTableEditorClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Gone at once for lookups by name; deleted once the current click has returned.
-            w->setObjectName(QString());
-            for (QWidget* inner : w->findChildren<QWidget*>()) inner->setObjectName(QString());
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) descriptionTableEditorClearLayout(inner);
-        delete item;
-    }
 }
 
 // The sheet in which one table is made (start view, then grid) or edited (grid only).
@@ -276,20 +263,18 @@ private:
     void loadLastChart() {
         QPointer<TableEditorSheet> self(this);
         async::run([self]() -> QCoro::Task<> {
-            try {
-                auto loading = Prefs::instance().load();
-                co_await std::move(loading);
-                if (!self) co_return;
-                const std::optional<QString> md = Prefs::instance().getString(QString::fromLatin1(kLastChartKey));
-                if (!md) co_return;
-                for (const DescBlock& b : description_table::parseDescription(*md)) {
-                    if (!b.table) continue;
-                    self->lastChart_ = *b.table;
-                    if (self->last_) self->last_->show();
-                    break;
-                }
-            } catch (...) {
-                // Without a readable last chart the button is simply not offered.
+            // Without a readable last chart the button is simply not offered.
+            auto loading = Prefs::instance().load();
+            auto attempting = async::attempt(std::move(loading));
+            const auto loaded = co_await std::move(attempting);
+            if (!self || !loaded) co_return;
+            const std::optional<QString> md = Prefs::instance().getString(QString::fromLatin1(kLastChartKey));
+            if (!md) co_return;
+            for (const DescBlock& b : description_table::parseDescription(*md)) {
+                if (!b.table) continue;
+                self->lastChart_ = *b.table;
+                if (self->last_) self->last_->show();
+                break;
             }
         });
     }
@@ -300,7 +285,7 @@ private:
         try {
             text = platform::clipboard().text();
             html = platform::clipboard().html();
-        } catch (...) {
+        } catch (const std::exception&) {
             // An unreadable clipboard reads as empty: the merchant is told to copy again.
         }
         // A spreadsheet's tab-separated text first; a table copied from a page comes as HTML.
@@ -404,7 +389,7 @@ private:
     }
 
     void rebuildGrid() {
-        descriptionTableEditorClearLayout(cellsLayout_);
+        kit::clearLayout(cellsLayout_);
         edits_.clear();
         const int n = cols();
         for (int c = 0; c < n; ++c) {
@@ -518,13 +503,11 @@ private:
             // chart is not offered next time.
             const QString md = t.toMarkdown();
             async::run([md]() -> QCoro::Task<> {
-                try {
-                    QString key = QString::fromLatin1(kLastChartKey);
-                    QString value = md;
-                    auto writing = Prefs::instance().setString(key, value);
-                    (void)co_await std::move(writing);
-                } catch (...) {
-                }
+                QString key = QString::fromLatin1(kLastChartKey);
+                QString value = md;
+                auto writing = Prefs::instance().setString(key, value);
+                auto attempting = async::attempt(std::move(writing));
+                (void)co_await std::move(attempting);
             });
         }
         app_sheet::close(this, QVariant::fromValue(t));
@@ -571,7 +554,7 @@ public:
 
 private:
     void rebuild() {
-        descriptionTableEditorClearLayout(column_);
+        kit::clearLayout(column_);
         const std::vector<DescTable>& tables = state()->descTables;
         if (!tables.empty()) {
             auto* hint = kit::paragraph(u("كل جدول له سطر «[جدول 1]» في الوصف — انقل السطر لتغيّر مكان الجدول."),

@@ -36,6 +36,7 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/submit.h"
@@ -91,16 +92,6 @@ Json checkoutEntry(const Json& stored) {
     return e;
 }
 
-void editProductClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 struct EditProductScreen::Loaded {
@@ -111,7 +102,7 @@ struct EditProductScreen::Loaded {
     std::optional<ProductExtras> extras;
 };
 
-struct EditProductScreen::State {
+struct EditProductScreen::Impl {
     QString productId;
     bool openStylesOnLoad = false;
     bool stylesOpened = false;
@@ -199,7 +190,7 @@ QCoro::Task<EditProductScreen::Loaded> EditProductScreen::loadAll(QString id) {
 void EditProductScreen::setPhotoStylesSheet(PhotoStyles sheet) { photoStylesSheet() = std::move(sheet); }
 
 EditProductScreen::EditProductScreen(QString productId, bool openStylesOnLoad, QWidget* parent)
-    : kit::Page(u("تعديل المنتج"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    : kit::Page(u("تعديل المنتج"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("editProductScreen"));
     setPageKey(QStringLiteral("products.edit"), Aid::Help);
     d->productId = productId;
@@ -213,6 +204,33 @@ EditProductScreen::EditProductScreen(QString productId, bool openStylesOnLoad, Q
 EditProductScreen::~EditProductScreen() = default;
 
 void EditProductScreen::build() {
+    buildTopActions();
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(AppTheme::space::gutter);
+    shareFormState();
+    // The groups in body order; the sections join d->sections in the same order.
+    col->addWidget(buildBasics());
+    d->deliveryTop = addSection(form_sections::kDigital);
+    col->addWidget(d->deliveryTop);
+    col->addWidget(buildDescription());
+    col->addWidget(product_form::videoGroup(addSection(form_sections::kVideo)));
+    col->addWidget(buildVariantsHolder());
+    col->addWidget(addSection(form_sections::kVariantImages));
+    col->addWidget(buildClassification());
+    col->addWidget(buildAdvanced());
+    guardContent(content);
+    buildSaveBar();
+}
+
+FormSection* EditProductScreen::addSection(const char* key) {
+    FormSection* s = form_sections::make(QString::fromLatin1(key), &d->form);
+    d->sections.push_back(s);
+    return s;
+}
+
+void EditProductScreen::buildTopActions() {
     QPointer<EditProductScreen> self(this);
     d->previewAction = new QPushButton;
     d->previewAction->setObjectName(QStringLiteral("storePreview"));
@@ -224,25 +242,51 @@ void EditProductScreen::build() {
         if (self) async::spawn(self->openStorePreview());
     });
     addAction(d->previewAction);
+}
 
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(AppTheme::space::gutter);
-    ProductFormState* form = &d->form;
-    form->reloadStoredImages = [self]() -> QCoro::Task<> {
+void EditProductScreen::shareFormState() {
+    QPointer<EditProductScreen> self(this);
+    d->form.reloadStoredImages = [self]() -> QCoro::Task<> {
         if (!self) return nothingToRead();
         return self->rereadStoredImages();
     };
-    form->currentName = [self] { return self ? self->d->name.edit->text().trimmed() : QString(); };
-    auto section = [&](const char* key) {
-        FormSection* s = form_sections::make(QString::fromLatin1(key), form);
-        d->sections.push_back(s);
-        return s;
-    };
+    d->form.currentName = [self] { return self ? self->d->name.edit->text().trimmed() : QString(); };
+}
 
-    // Basics.
+QWidget* EditProductScreen::buildBasics() {
+    QPointer<EditProductScreen> self(this);
     auto* basics = new FormGroup(u("الأساسيات"));
+    basics->addWidget(buildStoredBlock());
+    basics->addWidget(product_form::fieldLabel(u("إضافة صور")));
+    d->newStrip = new ImagesStrip(
+        kEditProductThumb, kMaxNewImages, false, [self] { if (self) async::spawn(self->pickImages()); },
+        [self](int i) {
+            if (!self || i < 0 || i >= self->d->newImages.size()) return;
+            self->d->newImages.removeAt(i);
+            self->d->newStrip->setFiles(self->d->newImages);
+        });
+    d->newStrip->setObjectName(QStringLiteral("newImagesStrip"));
+    basics->addWidget(d->newStrip);
+    d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), {}, u("اسم المنتج"));
+    basics->addWidget(d->name.box);
+    const QString symbol = Fmt::currencySymbol(ApiClient::currency);
+    FormSection* purchase = addSection(form_sections::kPurchasePrice);
+    basics->addWidget(purchase);
+    d->price = product_form::salePriceField(u("سعر البيع (") + symbol + u(") *"), {},
+                                            u("المبلغ الذي يدفعه الزبون. تعبّى من سعر الشراء وتقدر تعدّله."), purchase);
+    basics->addWidget(d->price.box);
+    d->compareAt = product_form::field(
+        QStringLiteral("compareAtPrice"), u("السعر قبل الخصم (اختياري)"),
+        u("إذا في خصم، اكتب السعر الأصلي هون ليظهر مشطوباً جنب السعر الجديد."), u("اتركه فارغاً إن لا يوجد خصم"), true);
+    basics->addWidget(d->compareAt.box);
+    basics->addWidget(common::discountHint(d->price.edit, d->compareAt.edit));
+    basics->addWidget(addSection(form_sections::kSaleSchedule));
+    return basics;
+}
+
+QWidget* EditProductScreen::buildStoredBlock() {
+    // The stored pictures with their tools; hidden until a product with pictures is loaded.
+    QPointer<EditProductScreen> self(this);
     d->storedBlock = new QWidget;
     auto* sb = new QVBoxLayout(d->storedBlock);
     sb->setContentsMargins(0, 0, 0, 0);
@@ -283,59 +327,30 @@ void EditProductScreen::build() {
     logoRow->addStretch(1);
     sb->addWidget(instagram);
     d->storedBlock->hide();
-    basics->addWidget(d->storedBlock);
-    basics->addWidget(product_form::fieldLabel(u("إضافة صور")));
-    d->newStrip = new ImagesStrip(
-        kEditProductThumb, kMaxNewImages, false, [self] { if (self) async::spawn(self->pickImages()); },
-        [self](int i) {
-            if (!self || i < 0 || i >= self->d->newImages.size()) return;
-            self->d->newImages.removeAt(i);
-            self->d->newStrip->setFiles(self->d->newImages);
-        });
-    d->newStrip->setObjectName(QStringLiteral("newImagesStrip"));
-    basics->addWidget(d->newStrip);
-    d->name = product_form::field(QStringLiteral("productName"), u("اسم المنتج *"), {}, u("اسم المنتج"));
-    basics->addWidget(d->name.box);
-    const QString symbol = Fmt::currencySymbol(ApiClient::currency);
-    FormSection* purchase = section(form_sections::kPurchasePrice);
-    basics->addWidget(purchase);
-    d->price = product_form::salePriceField(u("سعر البيع (") + symbol + u(") *"), {},
-                                            u("المبلغ الذي يدفعه الزبون. تعبّى من سعر الشراء وتقدر تعدّله."), purchase);
-    basics->addWidget(d->price.box);
-    d->compareAt = product_form::field(
-        QStringLiteral("compareAtPrice"), u("السعر قبل الخصم (اختياري)"),
-        u("إذا في خصم، اكتب السعر الأصلي هون ليظهر مشطوباً جنب السعر الجديد."), u("اتركه فارغاً إن لا يوجد خصم"), true);
-    basics->addWidget(d->compareAt.box);
-    basics->addWidget(common::discountHint(d->price.edit, d->compareAt.edit));
-    basics->addWidget(section(form_sections::kSaleSchedule));
-    col->addWidget(basics);
+    return d->storedBlock;
+}
 
-    auto* delivery = section(form_sections::kDigital);
-    d->deliveryTop = delivery;
-    col->addWidget(delivery);
-
+QWidget* EditProductScreen::buildDescription() {
     auto* desc = new FormGroup(u("الوصف"));
     d->description = new QPlainTextEdit;
     d->description->setObjectName(QStringLiteral("description"));
     d->description->setPlaceholderText(u("وصف المنتج"));
-    {
-        // The writer reads the typed name and price; a new picture goes along only while the
-        // product has none stored (the server uses its stored photo otherwise).
-        QPointer<QPlainTextEdit> description(d->description);
-        auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, d->productId, [description](const Json& data) {
-            if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
-        });
-        auto sync = [this, writer] {
-            writer->setName(d->name.edit->text());
-            writer->setPrice(product_form::number(d->price.edit->text()));
-            const bool useNew = d->storedIds.isEmpty() && !d->newImages.isEmpty();
-            writer->setImagePath(useNew ? std::optional<QString>(d->newImages.first()) : std::nullopt);
-        };
-        connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
-        connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
-        connect(d->newStrip, &ImagesStrip::filesChanged, writer, sync);
-        desc->addWidget(writer);
-    }
+    // The writer reads the typed name and price; a new picture goes along only while the
+    // product has none stored (the server uses its stored photo otherwise).
+    QPointer<QPlainTextEdit> description(d->description);
+    auto* writer = new AiWriteButton(QString(), std::nullopt, std::nullopt, d->productId, [description](const Json& data) {
+        if (description) description->setPlainText(formatters::asString(json::field(data, "description")));
+    });
+    auto sync = [this, writer] {
+        writer->setName(d->name.edit->text());
+        writer->setPrice(product_form::number(d->price.edit->text()));
+        const bool useNew = d->storedIds.isEmpty() && !d->newImages.isEmpty();
+        writer->setImagePath(useNew ? std::optional<QString>(d->newImages.first()) : std::nullopt);
+    };
+    connect(d->name.edit, &QLineEdit::textChanged, writer, sync);
+    connect(d->price.edit, &QLineEdit::textChanged, writer, sync);
+    connect(d->newStrip, &ImagesStrip::filesChanged, writer, sync);
+    desc->addWidget(writer);
     const int line = d->description->fontMetrics().lineSpacing();
     d->description->setMinimumHeight(line * 6 + AppTheme::space::lg);
     d->description->setMaximumHeight(line * 16 + AppTheme::space::lg);
@@ -346,10 +361,12 @@ void EditProductScreen::build() {
         for (const OptionGroup& g : d->groups) options.emplace_back(g.name, g.values);
         return size_chart::sizesFromOptions(options);
     };
-    desc->addWidget(section(form_sections::kDescriptionTables));
-    col->addWidget(desc);
-    col->addWidget(product_form::videoGroup(section(form_sections::kVideo)));
+    desc->addWidget(addSection(form_sections::kDescriptionTables));
+    return desc;
+}
 
+QWidget* EditProductScreen::buildVariantsHolder() {
+    // The holder of the variants group; the SKU field lives on across its rebuilds.
     auto* variantsHolder = new QWidget;
     d->variantsBox = new QVBoxLayout(variantsHolder);
     d->variantsBox->setContentsMargins(0, 0, 0, 0);
@@ -359,10 +376,11 @@ void EditProductScreen::build() {
     skuCol->setContentsMargins(0, 0, 0, 0);
     skuCol->addWidget(product_form::fieldLabel(u("رمز المنتج SKU (اختياري)")));
     skuCol->addWidget(d->sku);
-    col->addWidget(variantsHolder);
-    FormSection* variantImages = section(form_sections::kVariantImages);
-    col->addWidget(variantImages);
+    return variantsHolder;
+}
 
+QWidget* EditProductScreen::buildClassification() {
+    QPointer<EditProductScreen> self(this);
     auto* classify = new FormGroup(u("التصنيف والظهور"));
     classify->addWidget(product_form::fieldLabel(u("التصنيف")));
     d->category = new CategoryPicker;
@@ -371,9 +389,9 @@ void EditProductScreen::build() {
         if (self) async::spawn(self->addCategory());
     });
     classify->addWidget(d->category);
-    classify->addWidget(section(form_sections::kExtraCategories));
-    classify->addWidget(section(form_sections::kTags));
-    classify->addWidget(section(form_sections::kBrandSupplier));
+    classify->addWidget(addSection(form_sections::kExtraCategories));
+    classify->addWidget(addSection(form_sections::kTags));
+    classify->addWidget(addSection(form_sections::kBrandSupplier));
     d->activeTile = new AppSwitchListTile(u("منتج نشط"), true);
     d->activeTile->setObjectName(QStringLiteral("activeSwitch"));
     d->activeTile->setOnChanged([self](bool on) {
@@ -382,8 +400,11 @@ void EditProductScreen::build() {
         self->d->activeTile->setValue(on);
     });
     classify->addWidget(d->activeTile);
-    col->addWidget(classify);
+    return classify;
+}
 
+QWidget* EditProductScreen::buildAdvanced() {
+    // More options, folded at first.
     auto* advanced = new FormGroup(QString());
     auto* header = new QPushButton(u("خيارات إضافية"));
     header->setObjectName(QStringLiteral("advancedToggle"));
@@ -396,21 +417,25 @@ void EditProductScreen::build() {
     d->cost = product_form::field(QStringLiteral("costPrice"), u("التكلفة"),
                                   u("كم كلّفك المنتج، لحساب أرباحك. ما بتبيّن للزبون."), QStringLiteral("0"), true);
     d->advancedColumn->addWidget(d->cost.box);
-    d->advancedColumn->addWidget(section(form_sections::kPriceTiers));
-    d->advancedColumn->addWidget(section(form_sections::kBundles));
+    d->advancedColumn->addWidget(addSection(form_sections::kPriceTiers));
+    d->advancedColumn->addWidget(addSection(form_sections::kBundles));
     const auto [caption, help] = editProductCheckoutCopy(d->form.storeType);
     d->checkoutCaption = product_form::fieldLabel(caption, help);
     d->advancedColumn->addWidget(d->checkoutCaption);
-    d->advancedColumn->addWidget(section(form_sections::kCheckoutFields));
-    d->advancedColumn->addWidget(section(form_sections::kCountryPrices));
+    d->advancedColumn->addWidget(addSection(form_sections::kCheckoutFields));
+    d->advancedColumn->addWidget(addSection(form_sections::kCountryPrices));
     d->advancedBody->hide();
     advanced->addWidget(d->advancedBody);
     connect(header, &QPushButton::clicked, this, [this] {
         d->advancedOpen = !d->advancedOpen;
         d->advancedBody->setVisible(d->advancedOpen);
     });
-    col->addWidget(advanced);
+    return advanced;
+}
 
+void EditProductScreen::guardContent(QWidget* content) {
+    // The guard around everything, watching the typed fields, inside the load view.
+    QPointer<EditProductScreen> self(this);
     d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
     for (QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku})
         d->guard->listenTo(e, &QLineEdit::textChanged);
@@ -425,7 +450,10 @@ void EditProductScreen::build() {
     d->view = new kit::LoadView(d->guard, new FormSkeleton(6));
     d->view->setObjectName(QStringLiteral("editLoad"));
     column()->addWidget(d->view);
+}
 
+void EditProductScreen::buildSaveBar() {
+    QPointer<EditProductScreen> self(this);
     d->saveButton = new kit::BusyButton(u("حفظ التعديلات"), QStringLiteral("saveProduct"));
     connect(d->saveButton, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->save());
@@ -517,7 +545,7 @@ void EditProductScreen::rebuildVariantsGroup() {
     d->skuBox->setParent(this);
     d->variants = nullptr;
     d->bundleShown = d->form.isBundle;
-    editProductClearLayout(d->variantsBox);
+    kit::clearLayout(d->variantsBox);
     // The variant pictures card goes with this group (not for a bundle).
     for (FormSection* s : d->sections) s->formDataChanged();
     if (d->form.isBundle) return;
@@ -550,7 +578,7 @@ void EditProductScreen::rebuildVariantsGroup() {
 }
 
 void EditProductScreen::refreshStoredImages() {
-    editProductClearLayout(d->storedRow);
+    kit::clearLayout(d->storedRow);
     d->storedBlock->setVisible(!d->storedUrls.isEmpty());
     QPointer<EditProductScreen> self(this);
     for (int i = 0; i < d->storedUrls.size(); ++i) {
@@ -739,21 +767,19 @@ QCoro::Task<> EditProductScreen::sendEdits() {
 
 QCoro::Task<> EditProductScreen::pickImages() {
     QPointer<EditProductScreen> self(this);
-    try {
-        auto picking = photo_source::pickPhotos();
-        const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
-        if (!self || picked.isEmpty()) co_return;
-        QStringList paths;
-        for (const auto& p : picked) paths << p.path;
-        auto keeping = PickedFiles::keep(paths);
-        const QStringList copies = co_await std::move(keeping);
-        if (!self) co_return;
-        const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
-        d->newImages << copies.mid(0, room);
-        d->newStrip->setFiles(d->newImages);
-    } catch (...) {
-        if (self) common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+    auto picking = photo_source::pickAndKeep();
+    auto attempting = async::attempt(std::move(picking));
+    auto kept = co_await std::move(attempting);
+    if (!self) co_return;
+    if (!kept) {
+        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
+        co_return;
     }
+    const QStringList& copies = *kept;
+    if (copies.isEmpty()) co_return;
+    const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
+    d->newImages << copies.mid(0, room);
+    d->newStrip->setFiles(d->newImages);
 }
 
 QCoro::Task<> EditProductScreen::addCategory() {
@@ -800,15 +826,13 @@ QCoro::Task<> EditProductScreen::openPhotoStyles(std::optional<int> index) {
 QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
     if (index < 0 || index >= d->storedIds.size() || d->deleting) co_return;
     QPointer<EditProductScreen> self(this);
-    auto* dialog = new AlertDialog(u("حذف الصورة؟"), u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، "
-                                                      "ستُرقّى صورة أخرى مكانها."));
-    dialog->setObjectName(QStringLiteral("deleteImageDialog"));
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->addAction(u("إلغاء"), false)->setObjectName(QStringLiteral("deleteImageCancel"));
-    dialog->addAction(u("حذف"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("deleteImageConfirm"));
-    auto asking = app_sheet::showAppDialog(this, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!self || !answer || !answer->toBool() || d->deleting) co_return;
+    kit::ConfirmOptions options;
+    options.objectName = QStringLiteral("deleteImageDialog");
+    auto asking = kit::confirm(this, u("حذف الصورة؟"),
+                               u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، ستُرقّى صورة أخرى مكانها."),
+                               u("حذف"), true, options);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes || d->deleting) co_return;
     if (index >= d->storedIds.size()) co_return;
     const QString imageId = d->storedIds[index];
     d->deleting = true;

@@ -8,6 +8,8 @@
 #include "core/json.h"
 #include "ui/kit/page.h"
 
+class FormSection;
+
 // The page on which the merchant changes a stored product: its pictures on the server
 // (delete, restyle), new pictures, the fields, the variants, and one save. It closes with
 // true after a successful save.
@@ -31,12 +33,24 @@ public:
     [[nodiscard]] Json body() const;
 
 private:
-    struct State;
+    struct Impl;
     struct Loaded;
-    std::unique_ptr<State> d;
+    std::unique_ptr<Impl> d;
 
     static QCoro::Task<Loaded> loadAll(QString id);
+    // The page in named parts, built in body order.
     void build();
+    void buildTopActions();
+    void shareFormState();
+    QWidget* buildBasics();
+    QWidget* buildStoredBlock();
+    QWidget* buildDescription();
+    QWidget* buildVariantsHolder();
+    QWidget* buildClassification();
+    QWidget* buildAdvanced();
+    void guardContent(QWidget* content);
+    void buildSaveBar();
+    FormSection* addSection(const char* key);
     void startLoad();
     bool apply(const Loaded& loaded);
     void rebuildVariantsGroup();

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "core/paths.h"
+#include "core/picked_files.h"
 #include "platform/platform.h"
 
 namespace photo_source {
@@ -50,6 +51,17 @@ QCoro::Task<QList<PickedPhoto>> pickPhotos(int imageQuality, bool multiple) {
         out.push_back(PickedPhoto{path, QFileInfo(file).fileName()});
     }
     co_return out;
+}
+
+QCoro::Task<QStringList> pickAndKeep() {
+    auto picking = pickPhotos();
+    const QList<PickedPhoto> picked = co_await std::move(picking);
+    if (picked.isEmpty()) co_return QStringList();
+    QStringList paths;
+    for (const PickedPhoto& p : picked) paths << p.path;
+    auto keeping = PickedFiles::keep(paths);
+    const QStringList copies = co_await std::move(keeping);
+    co_return copies;
 }
 
 }  // namespace photo_source

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Photos from the computer: the system's image picker opens directly.
 namespace photo_source {
@@ -15,5 +16,9 @@ struct PickedPhoto {
 // Several pictures (or one without `multiple`), each re-encoded at `imageQuality` and at
 // most 1600 pixels wide, in the picker's order; empty when cancelled.
 QCoro::Task<QList<PickedPhoto>> pickPhotos(int imageQuality = 70, bool multiple = true);
+
+// Several pictures as above, copied into the program's own folder (what a save uploads, so
+// the originals may move meanwhile); empty when cancelled. A picker or copy failure throws.
+QCoro::Task<QStringList> pickAndKeep();
 
 }  // namespace photo_source

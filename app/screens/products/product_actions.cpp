@@ -27,6 +27,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/paged_list.h"
 #include "ui/navigator.h"
@@ -112,10 +113,7 @@ QWidget* bulkSourceSheet(int n) {
                                                           : QStringLiteral("حطّه لـ") + productCount(n));
     };
     auto showOffers = [=] {
-        while (QLayoutItem* item = flow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        kit::clearLayout(flow);
         const QStringList& list = brand->isChecked() ? suggestions->brands : suggestions->suppliers;
         for (const QString& name : list.mid(0, 12)) {
             QString shown = name;
@@ -157,6 +155,141 @@ QWidget* bulkSourceSheet(int n) {
     });
     field->setFocus();
     return sheet;
+}
+
+// What a bulk action needs besides the selection: the category to move to, or the source to set.
+struct BulkChoice {
+    QString action;
+    std::optional<QString> target;
+    SourceChoice source;
+};
+
+struct BulkOutcome {
+    QString message;
+    bool failed = false;
+};
+
+SheetMenu* bulkMenuSheet(int n) {
+    auto* menu = new SheetMenu;
+    menu->setObjectName(QStringLiteral("bulkMenu"));
+    menu->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
+    menu->addWidget(actionRow(QStringLiteral("show"), QStringLiteral("eye"), AppTheme::success, QStringLiteral("أظهرهن بالمتجر")));
+    menu->addWidget(actionRow(QStringLiteral("hide"), QStringLiteral("eye_off"), AppTheme::warning, QStringLiteral("أخفيهن من المتجر")));
+    menu->addWidget(actionRow(QStringLiteral("move"), QStringLiteral("apps"), AppTheme::primary, QStringLiteral("انقلهن لتصنيف")));
+    if (ApiClient::addonOn(QStringLiteral("brand_supplier")))
+        menu->addWidget(actionRow(QStringLiteral("source"), QStringLiteral("tag"), AppTheme::primary,
+                                  QStringLiteral("حطّ المورد أو الماركة"),
+                                  QStringLiteral("مرّة وحدة لكل المحدّد — لتقرير «حسب المورد»")));
+    menu->addWidget(actionRow(QStringLiteral("copy"), QStringLiteral("copy"), AppTheme::primary,
+                              QStringLiteral("اعمل نسخة من كل واحد"), QStringLiteral("النسخ مخفية لحدّ ما تعدّلها وتفعّلها")));
+    menu->addWidget(actionRow(QStringLiteral("delete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("احذفهن"),
+                              QString(), true));
+    return menu;
+}
+
+// The second question of an action that has one (the category, the source, the delete's
+// confirmation); none when it was dismissed or the page went.
+QCoro::Task<std::optional<BulkChoice>> askBulkDetails(QWidget* context, QString action, int n) {
+    QPointer<QWidget> alive(context);
+    BulkChoice choice{action, std::nullopt, {}};
+    if (action == QLatin1String("move")) {
+        auto call = ProductsService::categories();
+        auto calling = async::attempt(std::move(call));
+        auto cats = co_await std::move(calling);
+        if (!alive) co_return std::nullopt;
+        auto* chooser = new SheetMenu;
+        chooser->setObjectName(QStringLiteral("moveChooser"));
+        chooser->addAction(QStringLiteral("apps"), QStringLiteral("بدون تصنيف"), QString(QLatin1String("")))
+            ->setObjectName(QStringLiteral("moveNone"));
+        if (cats)
+            for (const ProductCategory& c : *cats)
+                chooser->addAction(QStringLiteral("apps"), c.name, c.id)->setObjectName(QStringLiteral("moveTo_") + c.id);
+        auto picking = app_sheet::showAppSheet(context, chooser);
+        const app_sheet::Result picked = co_await std::move(picking);
+        if (!alive || !picked) co_return std::nullopt;
+        const QString id = picked->toString();
+        if (!id.isEmpty()) choice.target = id;
+    } else if (action == QLatin1String("source")) {
+        QWidget* content = bulkSourceSheet(n);
+        auto sheet = app_sheet::showAppSheet(context, content);
+        const app_sheet::Result picked = co_await std::move(sheet);
+        if (!alive || !picked) co_return std::nullopt;
+        const QStringList pair = picked->toStringList();
+        choice.source = SourceChoice{pair.value(0), pair.value(1)};
+    } else if (action == QLatin1String("delete")) {
+        kit::ConfirmOptions options;
+        options.objectName = QStringLiteral("bulkDeleteDialog");
+        options.cancelText = QStringLiteral("تراجع");
+        auto asking = kit::confirm(context, QStringLiteral("حذف ") + productCount(n) + QStringLiteral("؟"),
+                                   QStringLiteral("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."),
+                                   QStringLiteral("احذفهن"), true, options);
+        const bool yes = co_await std::move(asking);
+        if (!alive || !yes) co_return std::nullopt;
+    }
+    co_return choice;
+}
+
+// A copy of each in turn; the first failure stops the round and is named.
+QCoro::Task<BulkOutcome> copyEach(QStringList ids) {
+    int made = 0;
+    std::optional<QString> stop;
+    for (const QString& id : ids) {
+        auto call = ProductsService::duplicate(id);
+        auto calling = async::attempt(std::move(call));
+        auto answer = co_await std::move(calling);
+        if (!answer) {
+            stop = answer.error();
+            break;
+        }
+        ++made;
+    }
+    BulkOutcome outcome;
+    outcome.failed = stop.has_value();
+    outcome.message = outcome.failed
+                          ? QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة، ووقفنا: ") + *stop
+                          : QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة (مخفية)");
+    co_return outcome;
+}
+
+// One bulk request for the whole selection, and the line that reports it.
+QCoro::Task<BulkOutcome> sendBulk(BulkChoice choice, QStringList ids) {
+    const QString count = productCount(static_cast<int>(ids.size()));
+    const QString& action = choice.action;
+    BulkOutcome outcome;
+    QString bulkAction;
+    std::optional<QString> status;
+    std::optional<QString> category;
+    std::optional<QString> value;
+    if (action == QLatin1String("show") || action == QLatin1String("hide")) {
+        bulkAction = QStringLiteral("set_status");
+        status = action == QLatin1String("show") ? QStringLiteral("active") : QStringLiteral("draft");
+        outcome.message = action == QLatin1String("show") ? QStringLiteral("ظهروا ") + count + QStringLiteral(" بالمتجر")
+                                                          : QStringLiteral("انخفوا ") + count;
+    } else if (action == QLatin1String("move")) {
+        bulkAction = QStringLiteral("move_category");
+        category = choice.target;
+        outcome.message = QStringLiteral("انتقلوا ") + count;
+    } else if (action == QLatin1String("source")) {
+        const bool isBrand = choice.source.by == QLatin1String("brand");
+        bulkAction = isBrand ? QStringLiteral("set_brand") : QStringLiteral("set_supplier");
+        value = choice.source.value;
+        const QString w = isBrand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
+        outcome.message = choice.source.value.isEmpty()
+                              ? QStringLiteral("انشال ") + w + QStringLiteral(" عن ") + count
+                              : QStringLiteral("صار ") + w + QStringLiteral(" «") + choice.source.value +
+                                    QStringLiteral("» لـ") + count;
+    } else {
+        bulkAction = QStringLiteral("delete");
+        outcome.message = QStringLiteral("انحذفوا ") + count;
+    }
+    auto call = ProductsService::bulk(bulkAction, ids, status, category, value);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!answer) {
+        outcome.failed = true;
+        outcome.message = answer.error();
+    }
+    co_return outcome;
 }
 
 }  // namespace
@@ -368,22 +501,8 @@ QCoro::Task<> ProductsScreen::Impl::bulkMenu() {
         self->d->syncSelection();
     };
     const int n = static_cast<int>(selection.size());
-    auto* menu = new SheetMenu;
-    menu->setObjectName(QStringLiteral("bulkMenu"));
-    menu->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
-    menu->addWidget(actionRow(QStringLiteral("show"), QStringLiteral("eye"), AppTheme::success, QStringLiteral("أظهرهن بالمتجر")));
-    menu->addWidget(actionRow(QStringLiteral("hide"), QStringLiteral("eye_off"), AppTheme::warning, QStringLiteral("أخفيهن من المتجر")));
-    menu->addWidget(actionRow(QStringLiteral("move"), QStringLiteral("apps"), AppTheme::primary, QStringLiteral("انقلهن لتصنيف")));
-    if (ApiClient::addonOn(QStringLiteral("brand_supplier")))
-        menu->addWidget(actionRow(QStringLiteral("source"), QStringLiteral("tag"), AppTheme::primary,
-                                  QStringLiteral("حطّ المورد أو الماركة"),
-                                  QStringLiteral("مرّة وحدة لكل المحدّد — لتقرير «حسب المورد»")));
-    menu->addWidget(actionRow(QStringLiteral("copy"), QStringLiteral("copy"), AppTheme::primary,
-                              QStringLiteral("اعمل نسخة من كل واحد"), QStringLiteral("النسخ مخفية لحدّ ما تعدّلها وتفعّلها")));
-    menu->addWidget(actionRow(QStringLiteral("delete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("احذفهن"),
-                              QString(), true));
     QWidget* context = q;
-    auto showing = app_sheet::showAppSheet(context, menu);
+    auto showing = app_sheet::showAppSheet(context, bulkMenuSheet(n));
     const app_sheet::Result chosen = co_await std::move(showing);
     if (!self || !chosen) {
         release();
@@ -391,114 +510,22 @@ QCoro::Task<> ProductsScreen::Impl::bulkMenu() {
     }
     const QString action = chosen->toString();
     const QStringList ids = selection;
-
-    std::optional<QString> target;
-    SourceChoice source;
-    if (action == QLatin1String("move")) {
-        auto call = ProductsService::categories();
-        auto calling = async::attempt(std::move(call));
-        auto cats = co_await std::move(calling);
-        if (!self) co_return;
-        auto* chooser = new SheetMenu;
-        chooser->setObjectName(QStringLiteral("moveChooser"));
-        chooser->addAction(QStringLiteral("apps"), QStringLiteral("بدون تصنيف"), QString(QLatin1String("")))
-            ->setObjectName(QStringLiteral("moveNone"));
-        if (cats)
-            for (const ProductCategory& c : *cats)
-                chooser->addAction(QStringLiteral("apps"), c.name, c.id)->setObjectName(QStringLiteral("moveTo_") + c.id);
-        auto picking = app_sheet::showAppSheet(context, chooser);
-        const app_sheet::Result picked = co_await std::move(picking);
-        if (!self || !picked) {
-            release();
-            co_return;
-        }
-        const QString id = picked->toString();
-        if (!id.isEmpty()) target = id;
-    } else if (action == QLatin1String("source")) {
-        QWidget* content = bulkSourceSheet(n);
-        auto sheet = app_sheet::showAppSheet(context, content);
-        const app_sheet::Result picked = co_await std::move(sheet);
-        if (!self || !picked) {
-            release();
-            co_return;
-        }
-        const QStringList pair = picked->toStringList();
-        source = SourceChoice{pair.value(0), pair.value(1)};
-    } else if (action == QLatin1String("delete")) {
-        auto* dialog = new AlertDialog(QStringLiteral("حذف ") + productCount(n) + QStringLiteral("؟"),
-                                       QStringLiteral("بينشالوا من متجرك. الطلبات القديمة بتضلّ متل ما هي."));
-        dialog->setObjectName(QStringLiteral("bulkDeleteDialog"));
-        dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(QStringLiteral("bulkDeleteCancel"));
-        dialog->addAction(QStringLiteral("احذفهن"), true, AlertDialog::ActionKind::Danger)
-            ->setObjectName(QStringLiteral("bulkDeleteConfirm"));
-        auto asking = app_sheet::showAppDialog(context, dialog);
-        const app_sheet::Result yes = co_await std::move(asking);
-        if (!self || !yes || !yes->toBool()) {
-            release();
-            co_return;
-        }
+    auto asking = askBulkDetails(context, action, n);
+    const std::optional<BulkChoice> choice = co_await std::move(asking);
+    if (!self || !choice) {
+        release();
+        co_return;
     }
 
     // Busy from here to the end: the bottom button shows its pulse.
     syncSelection();
-    QString message;
-    bool failed = false;
-    const QString count = productCount(n);
-    if (action == QLatin1String("copy")) {
-        int made = 0;
-        std::optional<QString> stop;
-        for (const QString& id : ids) {
-            auto call = ProductsService::duplicate(id);
-            auto calling = async::attempt(std::move(call));
-            auto answer = co_await std::move(calling);
-            if (!answer) {
-                stop = answer.error();
-                break;
-            }
-            ++made;
-        }
-        failed = stop.has_value();
-        message = failed ? QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة، ووقفنا: ") + *stop
-                         : QStringLiteral("انعملت ") + QString::number(made) + QStringLiteral(" نسخة (مخفية)");
-    } else {
-        QString bulkAction;
-        std::optional<QString> status;
-        std::optional<QString> category;
-        std::optional<QString> value;
-        if (action == QLatin1String("show") || action == QLatin1String("hide")) {
-            bulkAction = QStringLiteral("set_status");
-            status = action == QLatin1String("show") ? QStringLiteral("active") : QStringLiteral("draft");
-            message = action == QLatin1String("show") ? QStringLiteral("ظهروا ") + count + QStringLiteral(" بالمتجر")
-                                                      : QStringLiteral("انخفوا ") + count;
-        } else if (action == QLatin1String("move")) {
-            bulkAction = QStringLiteral("move_category");
-            category = target;
-            message = QStringLiteral("انتقلوا ") + count;
-        } else if (action == QLatin1String("source")) {
-            const bool isBrand = source.by == QLatin1String("brand");
-            bulkAction = isBrand ? QStringLiteral("set_brand") : QStringLiteral("set_supplier");
-            value = source.value;
-            const QString w = isBrand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
-            message = source.value.isEmpty()
-                          ? QStringLiteral("انشال ") + w + QStringLiteral(" عن ") + count
-                          : QStringLiteral("صار ") + w + QStringLiteral(" «") + source.value + QStringLiteral("» لـ") + count;
-        } else {
-            bulkAction = QStringLiteral("delete");
-            message = QStringLiteral("انحذفوا ") + count;
-        }
-        auto call = ProductsService::bulk(bulkAction, ids, status, category, value);
-        auto calling = async::attempt(std::move(call));
-        auto answer = co_await std::move(calling);
-        if (!answer) {
-            failed = true;
-            message = answer.error();
-        }
-    }
+    auto running = action == QLatin1String("copy") ? copyEach(ids) : sendBulk(*choice, ids);
+    const BulkOutcome outcome = co_await std::move(running);
     if (!self) co_return;
     bulkBusy = false;
     selection.clear();
     syncSelection();
-    common::showAppSnack(q, message, failed);
+    common::showAppSnack(q, outcome.message, outcome.failed);
     load();
 }
 

@@ -205,13 +205,7 @@ ImagesStrip::ImagesStrip(int tile, int limit, bool markMain, std::function<void(
 void ImagesStrip::setFiles(const QStringList& files) {
     files_ = files;
     Q_EMIT filesChanged();
-    while (QLayoutItem* item = row_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(row_);
     if (files_.size() < limit_) {
         auto* add = new QPushButton;
         add->setObjectName(QStringLiteral("addImage"));

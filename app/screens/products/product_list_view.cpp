@@ -77,6 +77,56 @@ void drawChip(QPainter* p, const QRect& box, const QString& text, const QColor& 
     p->setLayoutDirection(before);
 }
 
+// The name over the price line, inside `text`.
+void paintProductTexts(QPainter* p, const QRect& text, bool rtl, const Product& product, const ProductListModel& model) {
+    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
+    const QFont metaFont = AppTheme::font(AppTheme::TextRole::Meta);
+    const QFontMetrics nfm(nameFont), mfm(metaFont);
+    const int block = nfm.height() + AppTheme::space::xs + mfm.height();
+    const QRect nameRow(text.left(), text.center().y() - block / 2, text.width(), nfm.height());
+    const QRect priceRow(text.left(), nameRow.bottom() + 1 + AppTheme::space::xs, text.width(), mfm.height());
+    p->setFont(nameFont);
+    p->setPen(AppTheme::ink);
+    p->drawText(nameRow, start | Qt::AlignVCenter, nfm.elidedText(product.name, Qt::ElideRight, nameRow.width()));
+
+    // Price line: the price in the primary colour, then the stock, the bundle label or the
+    // struck former price and the discount badge.
+    p->setFont(AppTheme::font(AppTheme::TextRole::MetaStrong));
+    const QFontMetrics pfm(p->font());
+    const QString price = Fmt::money(product.effectivePrice, model.currency());
+    int x = rtl ? priceRow.right() : priceRow.left();
+    auto place = [&](const QString& s, const QFontMetrics& fm) {
+        const int w = fm.horizontalAdvance(s);
+        const QRect r(rtl ? x - w + 1 : x, priceRow.top(), w, priceRow.height());
+        x += rtl ? -(w + AppTheme::space::sm) : (w + AppTheme::space::sm);
+        return r;
+    };
+    p->setPen(AppTheme::primary);
+    p->drawText(place(price, pfm), Qt::AlignCenter, price);
+    p->setFont(metaFont);
+    const int discount = product.discountPercent();
+    if (discount >= 1) {
+        QFont struck = metaFont;
+        struck.setStrikeOut(true);
+        p->setFont(struck);
+        p->setPen(AppTheme::muted);
+        const QString former = Fmt::money(product.compareAtPrice.value_or(0), model.currency());
+        p->drawText(place(former, mfm), Qt::AlignCenter, former);
+        const QString badge = QStringLiteral("-") + QString::number(discount) + QStringLiteral("%");
+        const QRect b = place(badge, mfm).adjusted(-AppTheme::space::xs, 0, AppTheme::space::xs, 0);
+        drawChip(p, b, badge, AppTheme::success, Qt::LeftToRight);  // "-25%" reads as a figure
+    } else {
+        QString tail;
+        if (product.isBundle) tail = QStringLiteral("عرض مجمّع");
+        else if (model.showStock()) tail = QStringLiteral("المخزون: ") + Fmt::number(product.totalStock);
+        if (!tail.isEmpty()) {
+            p->setPen(AppTheme::muted);
+            p->drawText(place(tail, mfm), Qt::AlignCenter, tail);
+        }
+    }
+}
+
 }  // namespace
 
 ProductRowDelegate::ProductRowDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
@@ -138,50 +188,9 @@ void ProductRowDelegate::requestPicture(const QString& url) const {
     });
 }
 
-void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto* model = static_cast<const ProductListModel*>(index.model());
-    const Product* product = model->at(index.row());
-    if (!product) return;
+void ProductRowDelegate::paintThumb(QPainter* p, const QRect& pic, const QPainterPath& picPath, const QString& url) const {
+    // The cached picture, a pulse dot while it comes, or a mark on the tint.
     using namespace products_style;
-    const bool rtl = option.direction == Qt::RightToLeft;
-    const bool selected = model->isSelected(product->id);
-    const bool hover = option.state & QStyle::State_MouseOver;
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const int half = rowGap / 2;
-    const QRect cardBox = option.rect.adjusted(half, half, -half, -half);
-    const QRectF card = QRectF(cardBox).adjusted(1, 1, -1, -1);
-    QPainterPath cardPath;
-    cardPath.addRoundedRect(card, cardRadius, cardRadius);
-    p->fillPath(cardPath, AppTheme::surface);
-    if (hover) p->fillPath(cardPath, AppTheme::hoverOverlay);
-    p->setPen(QPen(selected ? AppTheme::primary : AppTheme::lightDivider, selected ? 2 : 1));
-    p->drawPath(cardPath);
-
-    // From the start side: check mark, thumbnail, texts; the chip and the options button at the end.
-    const int pad = AppTheme::space::md;
-    int cursor = rtl ? cardBox.right() - pad : cardBox.left() + pad;
-    auto take = [&](int width) {
-        const QRect r(rtl ? cursor - width + 1 : cursor, cardBox.top(), width, cardBox.height());
-        cursor += rtl ? -(width + AppTheme::space::sm) : (width + AppTheme::space::sm);
-        return r;
-    };
-    if (selected) {
-        const QRect mark = take(AppTheme::size::icon);
-        const QPixmap check = app_icon::pixmap(QStringLiteral("checkmark_circle:filled"), AppTheme::size::icon,
-                                               AppTheme::primary, p->device()->devicePixelRatioF());
-        p->drawPixmap(QRect(mark.left(), mark.center().y() - AppTheme::size::icon / 2, AppTheme::size::icon,
-                            AppTheme::size::icon),
-                      check);
-    }
-    const QRect thumbCol = take(thumb);
-    const QRect pic(thumbCol.left(), thumbCol.center().y() - thumb / 2, thumb, thumb);
-    QPainterPath picPath;
-    picPath.addRoundedRect(QRectF(pic), thumbRadius, thumbRadius);
-    p->fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
-    const QString url = product->imageUrl.value_or(QString());
     bool drew = false;
     QString fallbackIcon = QStringLiteral("box");
     if (!url.isEmpty()) {
@@ -223,6 +232,51 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->drawPixmap(QRect(pic.center().x() - icon / 2, pic.center().y() - icon / 2, icon, icon),
                       app_icon::pixmap(fallbackIcon, icon, AppTheme::muted, p->device()->devicePixelRatioF()));
     }
+}
+
+void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = static_cast<const ProductListModel*>(index.model());
+    const Product* product = model->at(index.row());
+    if (!product) return;
+    using namespace products_style;
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const bool selected = model->isSelected(product->id);
+    const bool hover = option.state & QStyle::State_MouseOver;
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const int half = rowGap / 2;
+    const QRect cardBox = option.rect.adjusted(half, half, -half, -half);
+    const QRectF card = QRectF(cardBox).adjusted(1, 1, -1, -1);
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(card, cardRadius, cardRadius);
+    p->fillPath(cardPath, AppTheme::surface);
+    if (hover) p->fillPath(cardPath, AppTheme::hoverOverlay);
+    p->setPen(QPen(selected ? AppTheme::primary : AppTheme::lightDivider, selected ? 2 : 1));
+    p->drawPath(cardPath);
+
+    // From the start side: check mark, thumbnail, texts; the chip and the options button at the end.
+    const int pad = AppTheme::space::md;
+    int cursor = rtl ? cardBox.right() - pad : cardBox.left() + pad;
+    auto take = [&](int width) {
+        const QRect r(rtl ? cursor - width + 1 : cursor, cardBox.top(), width, cardBox.height());
+        cursor += rtl ? -(width + AppTheme::space::sm) : (width + AppTheme::space::sm);
+        return r;
+    };
+    if (selected) {
+        const QRect mark = take(AppTheme::size::icon);
+        const QPixmap check = app_icon::pixmap(QStringLiteral("checkmark_circle:filled"), AppTheme::size::icon,
+                                               AppTheme::primary, p->device()->devicePixelRatioF());
+        p->drawPixmap(QRect(mark.left(), mark.center().y() - AppTheme::size::icon / 2, AppTheme::size::icon,
+                            AppTheme::size::icon),
+                      check);
+    }
+    const QRect thumbCol = take(thumb);
+    const QRect pic(thumbCol.left(), thumbCol.center().y() - thumb / 2, thumb, thumb);
+    QPainterPath picPath;
+    picPath.addRoundedRect(QRectF(pic), thumbRadius, thumbRadius);
+    p->fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
+    paintThumb(p, pic, picPath, product->imageUrl.value_or(QString()));
 
     // The end side: options button, then the status chip.
     const QRect menu = menuRect(option.rect, option.direction);
@@ -243,51 +297,7 @@ void ProductRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const int textEnd = rtl ? chip.right() + AppTheme::space::sm : chip.left() - AppTheme::space::sm;
     const QRect text = rtl ? QRect(textEnd, cardBox.top(), textStart - textEnd, cardBox.height())
                            : QRect(textStart, cardBox.top(), textEnd - textStart, cardBox.height());
-    const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
-    const QFont metaFont = AppTheme::font(AppTheme::TextRole::Meta);
-    const QFontMetrics nfm(nameFont), mfm(metaFont);
-    const int block = nfm.height() + AppTheme::space::xs + mfm.height();
-    const QRect nameRow(text.left(), text.center().y() - block / 2, text.width(), nfm.height());
-    const QRect priceRow(text.left(), nameRow.bottom() + 1 + AppTheme::space::xs, text.width(), mfm.height());
-    p->setFont(nameFont);
-    p->setPen(AppTheme::ink);
-    p->drawText(nameRow, start | Qt::AlignVCenter, nfm.elidedText(product->name, Qt::ElideRight, nameRow.width()));
-
-    // Price line: the price in the primary colour, then the stock, the bundle label or the
-    // struck former price and the discount badge.
-    p->setFont(AppTheme::font(AppTheme::TextRole::MetaStrong));
-    const QFontMetrics pfm(p->font());
-    const QString price = Fmt::money(product->effectivePrice, model->currency());
-    int x = rtl ? priceRow.right() : priceRow.left();
-    auto place = [&](const QString& s, const QFontMetrics& fm) {
-        const int w = fm.horizontalAdvance(s);
-        const QRect r(rtl ? x - w + 1 : x, priceRow.top(), w, priceRow.height());
-        x += rtl ? -(w + AppTheme::space::sm) : (w + AppTheme::space::sm);
-        return r;
-    };
-    p->setPen(AppTheme::primary);
-    p->drawText(place(price, pfm), Qt::AlignCenter, price);
-    p->setFont(metaFont);
-    const int discount = product->discountPercent();
-    if (discount >= 1) {
-        QFont struck = metaFont;
-        struck.setStrikeOut(true);
-        p->setFont(struck);
-        p->setPen(AppTheme::muted);
-        const QString former = Fmt::money(product->compareAtPrice.value_or(0), model->currency());
-        p->drawText(place(former, mfm), Qt::AlignCenter, former);
-        const QString badge = QStringLiteral("-") + QString::number(discount) + QStringLiteral("%");
-        const QRect b = place(badge, mfm).adjusted(-AppTheme::space::xs, 0, AppTheme::space::xs, 0);
-        drawChip(p, b, badge, AppTheme::success, Qt::LeftToRight);  // "-25%" reads as a figure
-    } else {
-        QString tail;
-        if (product->isBundle) tail = QStringLiteral("عرض مجمّع");
-        else if (model->showStock()) tail = QStringLiteral("المخزون: ") + Fmt::number(product->totalStock);
-        if (!tail.isEmpty()) {
-            p->setPen(AppTheme::muted);
-            p->drawText(place(tail, mfm), Qt::AlignCenter, tail);
-        }
-    }
+    paintProductTexts(p, text, rtl, *product, *model);
     p->restore();
 }
 

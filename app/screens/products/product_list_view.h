@@ -10,6 +10,7 @@
 #include "models/product.h"
 #include "ui/kit/paged_list.h"
 
+class QPainterPath;
 class QTimer;
 
 // The loaded products as one list model: a row of data per product, whatever the count.
@@ -59,6 +60,7 @@ public:
 
 private:
     void requestPicture(const QString& url) const;
+    void paintThumb(QPainter* p, const QRect& pic, const QPainterPath& picPath, const QString& url) const;
     QListView* view_;
 };
 

@@ -134,13 +134,7 @@ public:
 
 private:
     void render() {
-        while (QLayoutItem* item = rows_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(rows_);
         title_->setVisible(!list_.empty());
         empty_->setVisible(list_.empty());
         for (const ProductTemplate& t : list_) rows_->addWidget(row(t));

@@ -270,197 +270,20 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     d->q = this;
     if (!categoryId.isEmpty()) d->categoryId = categoryId;
     QPointer<ProductsScreen> self(this);
-
-    // App bar, normal mode.
-    QList<QWidget*> normal;
-    if (ApiClient::canManage(QStringLiteral("products"))) {
-        auto* add = new kit::BusyButton(QStringLiteral("منتج جديد"), QStringLiteral("newProduct"));
-        add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
-        connect(add, &QPushButton::clicked, this, [self] {
-            if (self) async::spawn(self->d->openAdd());
-        });
-        normal << new DesktopCommand(add);
-    }
-    auto* camera = productsBarButton(QStringLiteral("productsCamera"), QStringLiteral("camera"), QStringLiteral("صوّرها وبِعها"));
-    connect(camera, &QToolButton::clicked, this, [self] {
-        if (!self) return;
-        if (Navigator* nav = Navigator::of(self)) (void)nav->push(screens::open(routes::AiImport{.openCamera = true}));
-    });
-    normal << camera;
-    auto* tools = productsBarButton(QStringLiteral("productsTools"), QStringLiteral("more_vertical"), QStringLiteral("أدوات المنتجات"));
-    connect(tools, &QToolButton::clicked, this, [self] {
-        if (!self) return;
-        auto run = [](QPointer<ProductsScreen> self) -> QCoro::Task<> {
-            auto* menu = new SheetMenu;
-            menu->setObjectName(QStringLiteral("productToolsMenu"));
-            menu->addAction(QStringLiteral("sparkle"), QStringLiteral("استيراد بالذكاء"), QStringLiteral("import"));
-            menu->addAction(QStringLiteral("share"), QStringLiteral("تصدير لإكسل"), QStringLiteral("export"));
-            if (ApiClient::addonOn(QStringLiteral("auto_pricing")) || ApiClient::addonOn(QStringLiteral("country_pricing")))
-                menu->addAction(QStringLiteral("money"), QStringLiteral("التسعير ونسبة الربح"), QStringLiteral("pricing"));
-            if (ApiClient::addonOn(QStringLiteral("barcode_labels")))
-                menu->addAction(QStringLiteral("barcode_scanner"), QStringLiteral("ملصقات الباركود"), QStringLiteral("labels"));
-            QWidget* context = self;
-            auto showing = app_sheet::showAppSheet(context, menu);
-            const app_sheet::Result chosen = co_await std::move(showing);
-            if (!self || !chosen) co_return;
-            const QString key = chosen->toString();
-            Navigator* nav = Navigator::of(self);
-            if (key == QLatin1String("export")) {
-                auto exporting = self->d->exportSheet();
-                co_await std::move(exporting);
-                co_return;
-            }
-            if (!nav) co_return;
-            if (key == QLatin1String("import")) {
-                (void)nav->push(screens::open(routes::AiImport{.openCamera = false}));
-                co_return;
-            }
-            QWidget* page = key == QLatin1String("pricing") ? screens::open(routes::Pricing{})
-                                                             : screens::open(routes::BarcodeLabels{});
-            auto pushing = nav->push(page);
-            (void)co_await std::move(pushing);
-            if (self) self->d->load();
-        };
-        async::spawn(run(self));
-    });
-    normal << tools;
-    d->normalActions = hbox(normal);
-    addAction(d->normalActions);
-
-    // App bar, selection mode.
-    auto* clear = productsBarButton(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
-    connect(clear, &QToolButton::clicked, this, [self] {
-        if (self) self->d->clearSelection();
-    });
-    auto* all = kit::link(QStringLiteral("تحديد الكل"), QStringLiteral("selectAll"));
-    connect(all, &QPushButton::clicked, this, [self] {
-        if (self) self->d->selectAll();
-    });
-    d->selectionActions = hbox({all, clear});
-    d->selectionActions->hide();
-    addAction(d->selectionActions);
+    d->buildAppBar();
 
     // Body: search, status chips, category chips, then the list area.
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::sm, AppTheme::space::gutter, 0);
     col->setSpacing(AppTheme::space::sm);
-
-    d->searchField = new QLineEdit;
-    d->searchField->setObjectName(QStringLiteral("productSearch"));
-    d->searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الـSKU"));
-    d->searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
-    d->searchField->setMinimumHeight(AppTheme::size::fieldHeight);
-    d->clearSearch = productsBarButton(QStringLiteral("clearSearch"), QStringLiteral("dismiss"), QStringLiteral("مسح البحث"));
-    d->clearSearch->hide();
-    connect(d->searchField, &QLineEdit::textChanged, this, [self](const QString& text) {
-        if (self) self->d->clearSearch->setVisible(!text.isEmpty());
-    });
-    connect(d->searchField, &QLineEdit::returnPressed, this, [self] {
-        if (self) self->d->runSearch(self->d->searchField->text());
-    });
-    connect(d->clearSearch, &QToolButton::clicked, this, [self] {
-        if (!self) return;
-        self->d->searchField->clear();
-        self->d->runSearch(QString());
-    });
-    col->addWidget(hbox({d->searchField, d->clearSearch}));
-
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(AppTheme::space::sm);
-    const std::pair<const char*, const char*> statuses[] = {{"الكل", ""}, {"نشط", "active"}, {"مسودة", "draft"}};
-    for (const auto& [label, value] : statuses) {
-        auto* chip = new ChoiceChip(QString::fromUtf8(label), QStringLiteral("statusChip_") + QString::fromLatin1(value));
-        chip->setCheckable(true);
-        chip->setProperty("status", QString::fromLatin1(value));
-        const QString v = QString::fromLatin1(value);
-        connect(chip, &QPushButton::clicked, this, [self, v] {
-            if (!self) return;
-            self->d->status = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-            self->d->syncChips();
-            self->d->load();
-        });
-        statusRow->addWidget(chip);
-        d->statusChips << chip;
-    }
-    statusRow->addStretch(1);
-    col->addLayout(statusRow);
-
-    auto* categoryStrip = new QWidget;
-    d->categoryRow = new QHBoxLayout(categoryStrip);
-    d->categoryRow->setContentsMargins(0, 0, 0, 0);
-    d->categoryRow->setSpacing(AppTheme::space::sm);
-    d->categoriesChip = new ChoiceChip(QStringLiteral("الفئات ＋"), QStringLiteral("categoriesChip"));
-    d->categoriesChip->setIcon(app_icon::icon(QStringLiteral("grid"), AppTheme::primary));
-    connect(d->categoriesChip, &QPushButton::clicked, this, [self] {
-        if (self) async::spawn(self->d->openCategories());
-    });
-    d->categoryRow->addWidget(d->categoriesChip);
-    d->categoryRow->addStretch(1);
-    auto* categoryScroll = new QScrollArea;
-    categoryScroll->setObjectName(QStringLiteral("categoryStrip"));
-    categoryScroll->setWidget(categoryStrip);
-    categoryScroll->setWidgetResizable(true);
-    categoryScroll->setFrameShape(QFrame::NoFrame);
-    categoryScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    categoryScroll->setFixedHeight(AppTheme::size::iconButton + AppTheme::space::sm);
-    col->addWidget(categoryScroll);
-
-    ListSkeleton::Options skeletonOptions;
-    skeletonOptions.count = products_style::skeletonRows;
-    skeletonOptions.thumbnail = products_style::thumb;
-    auto* skeleton = new ListSkeleton(skeletonOptions);
-    skeleton->setObjectName(QStringLiteral("productsSkeleton"));
-    d->paged = new kit::PagedList<Product>(skeleton);
-    d->paged->loadView()->setObjectName(QStringLiteral("productsBody"));
-    d->paged->loadView()->setErrorName(QStringLiteral("productsError"));
-    d->list = new ProductListView;
-    d->list->productModel()->setDisplay(ApiClient::currency, !ApiClient::isDigitalOrService());
-    d->paged->setPaintedView(d->list, d->list->productModel());
-    d->paged->setLoadMoreEdge(timing::kLoadMoreEdge);
-    d->paged->footerPulse()->setObjectName(QStringLiteral("productsMorePulse"));
-    d->paged->footerPulse()->setFixedHeight(AppTheme::size::busy);
-    Impl* me = d.get();
-    d->paged->setFetch([me](int page) {
-        std::optional<QString> searchArg = me->search.isEmpty() ? std::nullopt : std::optional<QString>(me->search);
-        return ProductsService::list(searchArg, me->status, me->categoryId, page);
-    });
-    d->paged->setCacheKey([me] { return me->cacheKey(); });
-    d->paged->setEmpty(d->emptyState(false));
-    d->paged->setFilteredEmpty(d->emptyState(true));
-    d->paged->setFilteredWhen([me] { return me->filtered(); });
-    col->addWidget(d->paged, 1);
+    col->addWidget(d->buildSearchRow());
+    col->addLayout(d->buildStatusRow());
+    col->addWidget(d->buildCategoryStrip());
+    col->addWidget(d->buildList(), 1);
     setBody(content);
-
-    // Bottom bar while products are selected.
-    d->bulkButton = new kit::BusyButton(QStringLiteral("إجراء على 0 منتج"), QStringLiteral("bulkActions"));
-    d->bulkButton->setIcon(app_icon::icon(QStringLiteral("apps"), AppTheme::onPrimary));
-    connect(d->bulkButton, &QPushButton::clicked, this, [self] {
-        // One bulk action at a time: a second press while one runs does nothing.
-        if (!self || self->d->bulkBusy || self->d->selection.isEmpty()) return;
-        async::spawn(self->d->bulkMenu());
-    });
-    d->bottomBar = new StickyActionBar(d->bulkButton);
-    d->bottomBar->hide();
-    setStickyBar(d->bottomBar);
-
-    // The list's gestures.
-    connect(d->list, &ProductListView::tapped, this, [self](int row) {
-        if (!self) return;
-        const Product* p = self->d->list->productModel()->at(row);
-        if (!p) return;
-        if (self->d->selection.isEmpty()) async::spawn(self->d->openEdit(p->id));
-        else self->d->toggleSelect(p->id);
-    });
-    connect(d->list, &ProductListView::toggled, this, [self](int row) {
-        if (!self) return;
-        if (const Product* p = self->d->list->productModel()->at(row)) self->d->toggleSelect(p->id);
-    });
-    connect(d->list, &ProductListView::menuRequested, this, [self](int row) {
-        if (!self) return;
-        if (const Product* p = self->d->list->productModel()->at(row)) async::spawn(self->d->showActions(*p));
-    });
+    d->buildBulkBar();
+    d->followListGestures();
 
     // Start: categories without waiting, the back handler, the change notifier, the first page.
     async::spawn(d->loadCategories());
@@ -478,6 +301,210 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     d->syncChips();
     d->syncSelection();
     d->load();
+}
+
+void ProductsScreen::Impl::buildAppBar() {
+    QPointer<ProductsScreen> self(q);
+    // Normal mode.
+    QList<QWidget*> normal;
+    if (ApiClient::canManage(QStringLiteral("products"))) {
+        auto* add = new kit::BusyButton(QStringLiteral("منتج جديد"), QStringLiteral("newProduct"));
+        add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+        QObject::connect(add, &QPushButton::clicked, q, [self] {
+            if (self) async::spawn(self->d->openAdd());
+        });
+        normal << new DesktopCommand(add);
+    }
+    auto* camera = productsBarButton(QStringLiteral("productsCamera"), QStringLiteral("camera"), QStringLiteral("صوّرها وبِعها"));
+    QObject::connect(camera, &QToolButton::clicked, q, [self] {
+        if (!self) return;
+        if (Navigator* nav = Navigator::of(self)) (void)nav->push(screens::open(routes::AiImport{.openCamera = true}));
+    });
+    normal << camera;
+    auto* tools = productsBarButton(QStringLiteral("productsTools"), QStringLiteral("more_vertical"), QStringLiteral("أدوات المنتجات"));
+    QObject::connect(tools, &QToolButton::clicked, q, [self] {
+        if (self) async::spawn(self->d->openTools());
+    });
+    normal << tools;
+    normalActions = hbox(normal);
+    q->addAction(normalActions);
+
+    // Selection mode.
+    auto* clear = productsBarButton(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
+    QObject::connect(clear, &QToolButton::clicked, q, [self] {
+        if (self) self->d->clearSelection();
+    });
+    auto* all = kit::link(QStringLiteral("تحديد الكل"), QStringLiteral("selectAll"));
+    QObject::connect(all, &QPushButton::clicked, q, [self] {
+        if (self) self->d->selectAll();
+    });
+    selectionActions = hbox({all, clear});
+    selectionActions->hide();
+    q->addAction(selectionActions);
+}
+
+QCoro::Task<> ProductsScreen::Impl::openTools() {
+    QPointer<ProductsScreen> self(q);
+    auto* menu = new SheetMenu;
+    menu->setObjectName(QStringLiteral("productToolsMenu"));
+    menu->addAction(QStringLiteral("sparkle"), QStringLiteral("استيراد بالذكاء"), QStringLiteral("import"));
+    menu->addAction(QStringLiteral("share"), QStringLiteral("تصدير لإكسل"), QStringLiteral("export"));
+    if (ApiClient::addonOn(QStringLiteral("auto_pricing")) || ApiClient::addonOn(QStringLiteral("country_pricing")))
+        menu->addAction(QStringLiteral("money"), QStringLiteral("التسعير ونسبة الربح"), QStringLiteral("pricing"));
+    if (ApiClient::addonOn(QStringLiteral("barcode_labels")))
+        menu->addAction(QStringLiteral("barcode_scanner"), QStringLiteral("ملصقات الباركود"), QStringLiteral("labels"));
+    QWidget* context = q;
+    auto showing = app_sheet::showAppSheet(context, menu);
+    const app_sheet::Result chosen = co_await std::move(showing);
+    if (!self || !chosen) co_return;
+    const QString key = chosen->toString();
+    Navigator* nav = Navigator::of(self);
+    if (key == QLatin1String("export")) {
+        auto exporting = self->d->exportSheet();
+        co_await std::move(exporting);
+        co_return;
+    }
+    if (!nav) co_return;
+    if (key == QLatin1String("import")) {
+        (void)nav->push(screens::open(routes::AiImport{.openCamera = false}));
+        co_return;
+    }
+    QWidget* page = key == QLatin1String("pricing") ? screens::open(routes::Pricing{})
+                                                     : screens::open(routes::BarcodeLabels{});
+    auto pushing = nav->push(page);
+    (void)co_await std::move(pushing);
+    if (self) self->d->load();
+}
+
+QWidget* ProductsScreen::Impl::buildSearchRow() {
+    QPointer<ProductsScreen> self(q);
+    searchField = new QLineEdit;
+    searchField->setObjectName(QStringLiteral("productSearch"));
+    searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الـSKU"));
+    searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
+    searchField->setMinimumHeight(AppTheme::size::fieldHeight);
+    clearSearch = productsBarButton(QStringLiteral("clearSearch"), QStringLiteral("dismiss"), QStringLiteral("مسح البحث"));
+    clearSearch->hide();
+    QObject::connect(searchField, &QLineEdit::textChanged, q, [self](const QString& text) {
+        if (self) self->d->clearSearch->setVisible(!text.isEmpty());
+    });
+    QObject::connect(searchField, &QLineEdit::returnPressed, q, [self] {
+        if (self) self->d->runSearch(self->d->searchField->text());
+    });
+    QObject::connect(clearSearch, &QToolButton::clicked, q, [self] {
+        if (!self) return;
+        self->d->searchField->clear();
+        self->d->runSearch(QString());
+    });
+    return hbox({searchField, clearSearch});
+}
+
+QLayout* ProductsScreen::Impl::buildStatusRow() {
+    QPointer<ProductsScreen> self(q);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(AppTheme::space::sm);
+    const std::pair<const char*, const char*> statuses[] = {{"الكل", ""}, {"نشط", "active"}, {"مسودة", "draft"}};
+    for (const auto& [label, value] : statuses) {
+        auto* chip = new ChoiceChip(QString::fromUtf8(label), QStringLiteral("statusChip_") + QString::fromLatin1(value));
+        chip->setCheckable(true);
+        chip->setProperty("status", QString::fromLatin1(value));
+        const QString v = QString::fromLatin1(value);
+        QObject::connect(chip, &QPushButton::clicked, q, [self, v] {
+            if (!self) return;
+            self->d->status = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+            self->d->syncChips();
+            self->d->load();
+        });
+        statusRow->addWidget(chip);
+        statusChips << chip;
+    }
+    statusRow->addStretch(1);
+    return statusRow;
+}
+
+QWidget* ProductsScreen::Impl::buildCategoryStrip() {
+    QPointer<ProductsScreen> self(q);
+    auto* categoryStrip = new QWidget;
+    categoryRow = new QHBoxLayout(categoryStrip);
+    categoryRow->setContentsMargins(0, 0, 0, 0);
+    categoryRow->setSpacing(AppTheme::space::sm);
+    categoriesChip = new ChoiceChip(QStringLiteral("الفئات ＋"), QStringLiteral("categoriesChip"));
+    categoriesChip->setIcon(app_icon::icon(QStringLiteral("grid"), AppTheme::primary));
+    QObject::connect(categoriesChip, &QPushButton::clicked, q, [self] {
+        if (self) async::spawn(self->d->openCategories());
+    });
+    categoryRow->addWidget(categoriesChip);
+    categoryRow->addStretch(1);
+    auto* categoryScroll = new QScrollArea;
+    categoryScroll->setObjectName(QStringLiteral("categoryStrip"));
+    categoryScroll->setWidget(categoryStrip);
+    categoryScroll->setWidgetResizable(true);
+    categoryScroll->setFrameShape(QFrame::NoFrame);
+    categoryScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    categoryScroll->setFixedHeight(AppTheme::size::iconButton + AppTheme::space::sm);
+    return categoryScroll;
+}
+
+QWidget* ProductsScreen::Impl::buildList() {
+    ListSkeleton::Options skeletonOptions;
+    skeletonOptions.count = products_style::skeletonRows;
+    skeletonOptions.thumbnail = products_style::thumb;
+    auto* skeleton = new ListSkeleton(skeletonOptions);
+    skeleton->setObjectName(QStringLiteral("productsSkeleton"));
+    paged = new kit::PagedList<Product>(skeleton);
+    paged->loadView()->setObjectName(QStringLiteral("productsBody"));
+    paged->loadView()->setErrorName(QStringLiteral("productsError"));
+    list = new ProductListView;
+    list->productModel()->setDisplay(ApiClient::currency, !ApiClient::isDigitalOrService());
+    paged->setPaintedView(list, list->productModel());
+    paged->setLoadMoreEdge(timing::kLoadMoreEdge);
+    paged->footerPulse()->setObjectName(QStringLiteral("productsMorePulse"));
+    paged->footerPulse()->setFixedHeight(AppTheme::size::busy);
+    Impl* me = this;
+    paged->setFetch([me](int page) {
+        std::optional<QString> searchArg = me->search.isEmpty() ? std::nullopt : std::optional<QString>(me->search);
+        return ProductsService::list(searchArg, me->status, me->categoryId, page);
+    });
+    paged->setCacheKey([me] { return me->cacheKey(); });
+    paged->setEmpty(emptyState(false));
+    paged->setFilteredEmpty(emptyState(true));
+    paged->setFilteredWhen([me] { return me->filtered(); });
+    return paged;
+}
+
+void ProductsScreen::Impl::buildBulkBar() {
+    // The bottom bar while products are selected.
+    QPointer<ProductsScreen> self(q);
+    bulkButton = new kit::BusyButton(QStringLiteral("إجراء على 0 منتج"), QStringLiteral("bulkActions"));
+    bulkButton->setIcon(app_icon::icon(QStringLiteral("apps"), AppTheme::onPrimary));
+    QObject::connect(bulkButton, &QPushButton::clicked, q, [self] {
+        // One bulk action at a time: a second press while one runs does nothing.
+        if (!self || self->d->bulkBusy || self->d->selection.isEmpty()) return;
+        async::spawn(self->d->bulkMenu());
+    });
+    bottomBar = new StickyActionBar(bulkButton);
+    bottomBar->hide();
+    q->setStickyBar(bottomBar);
+}
+
+void ProductsScreen::Impl::followListGestures() {
+    QPointer<ProductsScreen> self(q);
+    QObject::connect(list, &ProductListView::tapped, q, [self](int row) {
+        if (!self) return;
+        const Product* p = self->d->list->productModel()->at(row);
+        if (!p) return;
+        if (self->d->selection.isEmpty()) async::spawn(self->d->openEdit(p->id));
+        else self->d->toggleSelect(p->id);
+    });
+    QObject::connect(list, &ProductListView::toggled, q, [self](int row) {
+        if (!self) return;
+        if (const Product* p = self->d->list->productModel()->at(row)) self->d->toggleSelect(p->id);
+    });
+    QObject::connect(list, &ProductListView::menuRequested, q, [self](int row) {
+        if (!self) return;
+        if (const Product* p = self->d->list->productModel()->at(row)) async::spawn(self->d->showActions(*p));
+    });
 }
 
 ProductsScreen::~ProductsScreen() { BackHandlers::remove(d->backToken); }

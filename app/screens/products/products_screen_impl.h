@@ -16,6 +16,7 @@
 #include "ui/back_handlers.h"
 
 class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -55,6 +56,16 @@ struct ProductsScreen::Impl {
     QWidget* selectionActions = nullptr;
     QWidget* bottomBar = nullptr;
     kit::BusyButton* bulkButton = nullptr;
+
+    // The page in named parts (products_screen.cpp).
+    void buildAppBar();
+    QCoro::Task<> openTools();
+    QWidget* buildSearchRow();
+    QLayout* buildStatusRow();
+    QWidget* buildCategoryStrip();
+    QWidget* buildList();
+    void buildBulkBar();
+    void followListGestures();
 
     // The list (products_screen.cpp).
     [[nodiscard]] QString cacheKey() const;

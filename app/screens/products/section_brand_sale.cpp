@@ -14,6 +14,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "core/formatters.h"
 #include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
@@ -137,16 +138,14 @@ QStringList textList(const Json& v) {
 QCoro::Task<> fetch(int generation) {
     Pair pair;
     bool ok = false;
-    try {
-        const QString path = QStringLiteral("/dashboard/products/brand-suggestions");
-        auto asking = ApiClient::get(path);
-        const Json answer = co_await std::move(asking);
-        if (answer.is_object()) {
-            pair.brands = textList(json::field(answer, "brands"));
-            pair.suppliers = textList(json::field(answer, "suppliers"));
-            ok = true;
-        }
-    } catch (...) {
+    const QString path = QStringLiteral("/dashboard/products/brand-suggestions");
+    auto asking = ApiClient::get(path);
+    auto attempting = async::attempt(std::move(asking));
+    const auto answer = co_await std::move(attempting);
+    if (answer && answer->is_object()) {
+        pair.brands = textList(json::field(*answer, "brands"));
+        pair.suppliers = textList(json::field(*answer, "suppliers"));
+        ok = true;
     }
     Cache& c = cache();
     if (c.generation != generation) co_return;  // the session changed meanwhile

@@ -110,16 +110,6 @@ QToolButton* sectionBundlesIconButton(const QString& objectName, const QString& 
     return b;
 }
 
-void sectionBundlesClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // The search sheet from which the bundle card adds one variant. Only the newest search's
 // answer is shown: a slow answer to an earlier query never replaces a later one.
 class BundlePickerSheet : public QWidget {
@@ -192,7 +182,7 @@ private:
     }
 
     void render() {
-        sectionBundlesClearLayout(rows_);
+        kit::clearLayout(rows_);
         skeleton_->setVisible(loading_);
         empty_->setVisible(!loading_ && picks_.empty());
         results_->setVisible(!loading_ && !picks_.empty());
@@ -374,7 +364,7 @@ private:
     }
 
     void rebuild() {
-        sectionBundlesClearLayout(lines_);
+        kit::clearLayout(lines_);
         body_->setVisible(state()->isBundle);
         const QString currency = ApiClient::currency;
         std::vector<BundleLine>& lines = state()->bundleLines;

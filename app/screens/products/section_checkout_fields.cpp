@@ -114,10 +114,7 @@ private:
         Q_EMIT changed();
     }
     void rebuild() {
-        while (QLayoutItem* item = cards_->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        kit::clearLayout(cards_);
         for (size_t i = 0; i < rows_.size(); ++i) cards_->addWidget(card(i));
         add_->setText(rows_.empty() ? u("إضافة حقل مخصّص") : u("إضافة حقل آخر"));
     }

@@ -8,6 +8,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/attempt.h"
 #include "models/country_table.h"
 #include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
@@ -53,12 +54,12 @@ void ProductCountryPrices::load() {
     QPointer<ProductCountryPrices> self(this);
     async::run([self]() -> QCoro::Task<> {
         std::vector<CountryPricingRule> rules;
-        try {
-            auto fetching = SettingsService::fetch();
-            const Json settings = co_await std::move(fetching);
-            const CountryPricing pricing = CountryPricing::fromJson(json::field(settings, "country_pricing"));
+        auto fetching = SettingsService::fetch();
+        auto attempting = async::attempt(std::move(fetching));
+        const auto settings = co_await std::move(attempting);
+        if (settings) {
+            const CountryPricing pricing = CountryPricing::fromJson(json::field(*settings, "country_pricing"));
             if (pricing.enabled) rules = pricing.rules;
-        } catch (...) {
         }
         if (!self) co_return;
         self->rules_ = rules;
@@ -67,10 +68,7 @@ void ProductCountryPrices::load() {
 }
 
 void ProductCountryPrices::rebuild() {
-    while (QLayoutItem* item = lines_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(lines_);
     const std::vector<CountryPricingRule> rules = rules_.value_or(std::vector<CountryPricingRule>{});
     for (const CountryPricingRule& rule : rules) {
         auto* line = new QWidget;

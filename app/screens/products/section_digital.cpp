@@ -159,13 +159,7 @@ private:
 
     void rebuild() {
         park();
-        while (QLayoutItem* item = body_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(body_);
         const QStringList combos = comboNames();
         shownShape_ = state()->storeType + QChar(0x1) + combos.join(QChar(0x2));
         if (state()->editing) {
@@ -365,32 +359,40 @@ private:
     // One file of any type; its copy keeps the file's own name, which the buyer sees.
     QCoro::Task<> pickFiles() {
         QPointer<DigitalSection> self(this);
-        try {
-            const QString title = u("اختر الملف");
-            const QStringList anyType;
-            auto picking = platform::filePicker().pickFiles(title, anyType, false);
-            const QStringList picked = co_await std::move(picking);
-            if (!self || picked.isEmpty()) co_return;
-            std::vector<PickedFile> fresh;
-            for (const QString& path : picked) {
-                const QFileInfo info(path);
-                PickedFile f{info.fileName(), info.size(), path};
-                const auto same = [&](const PickedFile& p) { return p.name == f.name && p.size == f.size; };
-                if (std::any_of(files_.begin(), files_.end(), same) || std::any_of(fresh.begin(), fresh.end(), same))
-                    continue;
-                auto keeping = PickedFiles::keepUnderOwnName(path);
-                f.path = co_await std::move(keeping);
-                if (!self) co_return;
-                fresh.push_back(f);
-            }
-            if (fresh.empty()) co_return;
-            files_.insert(files_.end(), fresh.begin(), fresh.end());
-            rebuild();
-            Q_EMIT changed();
-        } catch (...) {
-            if (self) common::showAppSnack(this, u("تعذّر اختيار الملف"), true);
+        const QString title = u("اختر الملف");
+        const QStringList anyType;
+        auto picking = platform::filePicker().pickFiles(title, anyType, false);
+        auto attemptingPick = async::attempt(std::move(picking));
+        auto picked = co_await std::move(attemptingPick);
+        if (!self) co_return;
+        if (!picked) {
+            failedToPick();
+            co_return;
         }
+        std::vector<PickedFile> fresh;
+        for (const QString& path : *picked) {
+            const QFileInfo info(path);
+            PickedFile f{info.fileName(), info.size(), path};
+            const auto same = [&](const PickedFile& p) { return p.name == f.name && p.size == f.size; };
+            if (std::any_of(files_.begin(), files_.end(), same) || std::any_of(fresh.begin(), fresh.end(), same))
+                continue;
+            auto keeping = PickedFiles::keepUnderOwnName(path);
+            auto attemptingKeep = async::attempt(std::move(keeping));
+            auto kept = co_await std::move(attemptingKeep);
+            if (!self) co_return;
+            if (!kept) {
+                failedToPick();
+                co_return;
+            }
+            f.path = *kept;
+            fresh.push_back(f);
+        }
+        if (fresh.empty()) co_return;
+        files_.insert(files_.end(), fresh.begin(), fresh.end());
+        rebuild();
+        Q_EMIT changed();
     }
+    void failedToPick() { common::showAppSnack(this, u("تعذّر اختيار الملف"), true); }
 
     Json setupBody() const {
         Json body = Json::object();

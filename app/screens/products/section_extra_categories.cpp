@@ -10,6 +10,7 @@
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
 #include "ui/theme.h"
+#include "ui/kit/controls.h"
 
 namespace extra_categories {
 
@@ -70,13 +71,7 @@ public:
 
 private:
     void rebuild() {
-        while (QLayoutItem* item = chips_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(chips_);
         if (!picker_) return;
         const std::vector<ProductCategory> offered =
             extra_categories::offered(picker_->categories(), picker_->selected());

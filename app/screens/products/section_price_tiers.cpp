@@ -115,10 +115,7 @@ void PriceTiersCard::setBasePrice(double basePrice) {
 // Rows are rebuilt only when they come or go, so typing keeps the focus in its field.
 void PriceTiersCard::rebuild() {
     shownGeneration_ = controller_->generation();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(rows_);
     const QString currency = ApiClient::currency;
     for (int i = 0; i < controller_->size(); ++i) {
         const price_tiers::Row& row = controller_->rows()[static_cast<size_t>(i)];

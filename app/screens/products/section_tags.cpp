@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/attempt.h"
 #include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
@@ -97,14 +98,12 @@ public:
 private:
     // Asked once; without suggestions the field works as before.
     static QCoro::Task<> loadSuggestions(QPointer<TagsSection> self) {
-        try {
-            auto asking = CatalogExtras::tags();
-            const std::vector<TagSuggestion> list = co_await std::move(asking);
-            if (!self) co_return;
-            self->known_ = list;
-            self->rebuild();
-        } catch (...) {
-        }
+        auto asking = CatalogExtras::tags();
+        auto attempting = async::attempt(std::move(asking));
+        auto list = co_await std::move(attempting);
+        if (!self || !list) co_return;
+        self->known_ = std::move(*list);
+        self->rebuild();
     }
     void setTags(const QStringList& tags) {
         if (tags == state()->tags) return;
@@ -120,12 +119,6 @@ private:
         input_->blockSignals(false);
         setTags(next);
     }
-    static void clear(QHBoxLayout* layout) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
-    }
     QToolButton* chip(const QString& objectName, const QString& text, const QString& icon) {
         auto* c = new QToolButton;
         c->setObjectName(objectName);
@@ -136,8 +129,8 @@ private:
         return c;
     }
     void rebuild() {
-        clear(chips_);
-        clear(suggestions_);
+        kit::clearLayout(chips_);
+        kit::clearLayout(suggestions_);
         const QStringList tags = state()->tags;
         for (const QString& tag : tags) {
             auto* c = chip(QStringLiteral("tagChip"), tag, QStringLiteral("dismiss"));

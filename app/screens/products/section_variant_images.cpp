@@ -18,6 +18,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/busy_pulse.h"
@@ -118,6 +119,7 @@ public:
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         body_ = v;
+        group_ = new kit::SubmitGroup(this);
         hide();
     }
 
@@ -138,13 +140,7 @@ private:
     }
 
     void redraw() {
-        while (QLayoutItem* item = body_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(body_);
         const variant_images::Grouping grouping = variant_images::group(variants_);
         if (!state()->editing || state()->isBundle || grouping.active < 2) {
             hide();
@@ -217,9 +213,22 @@ private:
         QPointer<VariantImagesSection> self(this);
         const variant_images::Group group = g;
         connect(tile, &kit::TapCard::tapped, this, [self, group] {
-            if (self && !self->busy_) async::spawn(self->choose(group));
+            if (self) async::spawn(self->chooseLocked(group));
         });
-        return tile;
+        return group_->add(tile);
+    }
+
+    // One group's choice at a time: every row stays locked from the tap to the last answer,
+    // also the rows drawn again meanwhile.
+    QCoro::Task<> chooseLocked(variant_images::Group g) {
+        QPointer<VariantImagesSection> self(this);
+        kit::SubmitWork work = [self, g]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto choosing = self->choose(g);
+            co_await std::move(choosing);
+        };
+        auto running = group_->run(nullptr, std::move(work));
+        (void)co_await std::move(running);
     }
 
     // The picture sheet of one group.
@@ -318,9 +327,7 @@ private:
             if (!self) co_return;
             if (!answer) {
                 setBusy(std::nullopt);
-                if (!answer.failure().fromServer) std::rethrow_exception(answer.failure().error);
-                common::showAppSnack(this, answer.error(), true);
-                co_return;
+                std::rethrow_exception(answer.failure().error);
             }
             variants_[m].imageId = *answer;
         }
@@ -345,9 +352,7 @@ private:
         if (!self) co_return;
         if (!uploaded) {
             setBusy(std::nullopt);
-            if (!uploaded.failure().fromServer) std::rethrow_exception(uploaded.failure().error);
-            common::showAppSnack(this, uploaded.error(), true);
-            co_return;
+            std::rethrow_exception(uploaded.failure().error);
         }
         variants_[first].imageId = *uploaded;
         const std::optional<QString> newId = *uploaded;
@@ -361,9 +366,7 @@ private:
             if (!self) co_return;
             if (!answer) {
                 setBusy(std::nullopt);
-                if (!answer.failure().fromServer) std::rethrow_exception(answer.failure().error);
-                common::showAppSnack(this, answer.error(), true);
-                co_return;
+                std::rethrow_exception(answer.failure().error);
             }
             variants_[m].imageId = *answer;
         }
@@ -374,9 +377,7 @@ private:
             if (!self) co_return;
             if (!reloaded) {
                 setBusy(std::nullopt);
-                if (!reloaded.failure().fromServer) std::rethrow_exception(reloaded.failure().error);
-                common::showAppSnack(this, reloaded.error(), true);
-                co_return;
+                std::rethrow_exception(reloaded.failure().error);
             }
         }
         setBusy(std::nullopt);
@@ -384,7 +385,8 @@ private:
 
     QVBoxLayout* body_;
     std::vector<VariantImageRef> variants_;
-    std::optional<QString> busy_;
+    std::optional<QString> busy_;  // the group whose row shows the pulse
+    kit::SubmitGroup* group_ = nullptr;
 };
 
 const bool sectionVariantImagesRegistered = [] {

@@ -195,10 +195,7 @@ private:
         clear_->setVisible(!t.isEmpty());
         if (id == shown_) return;
         shown_ = id;
-        while (QLayoutItem* item = previewBox_->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        kit::clearLayout(previewBox_);
         if (id) previewBox_->addWidget(new Preview(*id), 0, Qt::AlignLeading);
     }
 

@@ -54,16 +54,6 @@ QPushButton* variantsSectionTextButton(const QString& text, const QString& objec
     return b;
 }
 
-void variantsSectionClearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 VariantsSection::VariantsSection(std::vector<OptionGroup>* groups, std::vector<VariantCombo>* combos,
@@ -172,7 +162,7 @@ void VariantsSection::addValues(int groupIndex) {
 }
 
 void VariantsSection::rebuildGroups() {
-    variantsSectionClearLayout(groupsBox_);
+    kit::clearLayout(groupsBox_);
     for (int i = 0; i < static_cast<int>(groups_->size()); ++i) {
         const OptionGroup& g = (*groups_)[i];
         auto* card = new CardFrame;
@@ -256,7 +246,7 @@ void VariantsSection::rebuildGroups() {
 }
 
 void VariantsSection::rebuildCombos() {
-    variantsSectionClearLayout(combosBox_);
+    kit::clearLayout(combosBox_);
     commonPrice_ = nullptr;
     commonQty_ = nullptr;
     refreshGenerate();

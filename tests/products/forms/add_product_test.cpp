@@ -209,6 +209,16 @@ TEST_F(AddProductTest, APictureGoneFromDiskIsDroppedAndTheNextPressSaves) {
     EXPECT_EQ(parseMultipart(requests("POST", "/dashboard/products").back()).files.size(), 1u);
 }
 
+TEST_F(AddProductTest, APickerThatCannotOpenSaysSoAndTheNextPickStillAdds) {
+    fakes().filePicker->filesError = "no portal";
+    click(find("addImage"));
+    ASSERT_TRUE(sawSnack(u("تعذّر اختيار الصور")));
+    EXPECT_TRUE(strip()->files().isEmpty());
+    fakes().filePicker->filesError.reset();
+    pick(makePictures(1));
+    EXPECT_EQ(strip()->files().size(), 1);
+}
+
 TEST_F(AddProductTest, SaveAndAddAnotherOpensAFreshFormWithTheCategory) {
     type(field("productName"), u("وشاح"));
     type(field("salePrice"), QStringLiteral("12"));

@@ -178,7 +178,7 @@ TEST_F(EditProductTest, AStoredPictureGoesOnlyWhenTheServerConfirms) {
     // Cancel sends nothing.
     click(visible<QWidget>("deleteStoredImage")[0]);
     ASSERT_NE(top("deleteImageDialog"), nullptr);
-    click(find("deleteImageCancel"));
+    click(find("deleteImageDialogCancel"));
     harness::drainEvents(50);
     EXPECT_TRUE(requests("DELETE", path).empty());
 
@@ -189,14 +189,14 @@ TEST_F(EditProductTest, AStoredPictureGoesOnlyWhenTheServerConfirms) {
     });
     click(visible<QWidget>("deleteStoredImage")[0]);
     ASSERT_NE(top("deleteImageDialog"), nullptr);
-    click(find("deleteImageConfirm"));
+    click(find("deleteImageDialogOk"));
     ASSERT_TRUE(sawSnack(u("تعذّر حذف الصورة")));
     EXPECT_EQ(visible<QWidget>("storedImage").size(), 2u);
 
     refuse = false;
     click(visible<QWidget>("deleteStoredImage")[0]);
     ASSERT_NE(top("deleteImageDialog"), nullptr);
-    click(find("deleteImageConfirm"));
+    click(find("deleteImageDialogOk"));
     ASSERT_TRUE(sawSnack(u("حُذفت الصورة")));
     ASSERT_TRUE(until([&] { return visible<QWidget>("storedImage").size() == 1u; }));
     EXPECT_EQ(requests("DELETE", path).size(), 2u);

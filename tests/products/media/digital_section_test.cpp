@@ -96,6 +96,18 @@ TEST_F(DigitalSectionTest, APhysicalStoreShowsNoDeliverySection) {
     EXPECT_TRUE(visible<QWidget>("digitalSection").empty());
 }
 
+TEST_F(DigitalSectionTest, APickerThatCannotOpenSaysSoAndAddsNoFile) {
+    openDigitalAdd("digital");
+    ASSERT_TRUE(until([&] { return chosen("digitalKind_file"); }));
+    fakes().filePicker->filesError = "no portal";
+    pickFile(makeFile(u("الدليل.pdf"), "first file"), false);
+    EXPECT_TRUE(sawSnack(u("تعذّر اختيار الملف")));
+    EXPECT_TRUE(visible<QWidget>("digitalFileRow").empty());
+    fakes().filePicker->filesError.reset();
+    pickFile(makeFile(u("الدليل.pdf"), "first file"));
+    EXPECT_EQ(visible<QWidget>("digitalFileRow").size(), 1u);
+}
+
 TEST_F(DigitalSectionTest, ThreeFilesWhoseSecondUploadFailsEndWithTheWarningNamingIt) {
     openDigitalAdd("digital");
     pickFile(makeFile(u("الدليل.pdf"), "first file"));
