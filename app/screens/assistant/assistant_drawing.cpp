@@ -28,6 +28,7 @@
 #include "screens/settings/settings_routes.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/fade_image.h"
@@ -197,13 +198,7 @@ public:
 
 private:
     void load() {
-        while (QLayoutItem* item = col_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(col_);
         const int side = logo_ ? cs::logoSide : cs::imageSide;
         FadeImage::Options o;
         o.width = side;
@@ -404,12 +399,12 @@ QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entr
         auto* b = button(zone ? QStringLiteral("تأكيد وإضافة المنطقة") : QStringLiteral("تأكيد وتطبيق"),
                          zone ? QStringLiteral("actionAddZone") : QStringLiteral("actionApply"), QStringLiteral("filled"),
                          zone ? QStringLiteral("location") : QStringLiteral("checkmark"));
-        b->setEnabled(!d.applying);
-        QObject::connect(b, &QPushButton::clicked, s, [self, id, zone] {
-            if (!self) return;
-            if (zone) async::spawn(addShippingZone(self, id));
-            else async::spawn(confirmApply(self, id));
-        });
+        // One change to the store's settings at a time, across the whole conversation.
+        kit::SubmitWork work = [self, id, zone]() -> QCoro::Task<> {
+            auto applying = zone ? addShippingZone(self, id) : confirmApply(self, id);
+            co_await std::move(applying);
+        };
+        d.applyLock->submit(b, std::move(work));
         return b;
     }
     if (action.kind == Kind::CreateProduct) {

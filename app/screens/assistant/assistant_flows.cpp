@@ -28,6 +28,7 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
 #include "ui/color_picker.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
@@ -86,15 +87,7 @@ private:
         }(self, text));
     }
     void showResults(const std::vector<Json>& products) {
-        while (rows_->count() > 1) {
-            QLayoutItem* item = rows_->takeAt(0);
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        int at = 0;
+        kit::clearLayout(rows_);
         for (const Json& p : products) {
             const AssistantMention m{formatters::asString(json::field(p, "id")), fieldText(p, "name")};
             auto* row = new kit::TapCard;
@@ -108,8 +101,9 @@ private:
             connect(row, &kit::TapCard::tapped, this, [self, m] {
                 if (self) app_sheet::closeWith(self.data(), QStringList{m.id, m.name});
             });
-            rows_->insertWidget(at++, row);
+            rows_->addWidget(row);
         }
+        rows_->addStretch(1);
     }
 
     QLineEdit* field_;
@@ -210,15 +204,11 @@ QCoro::Task<> continueSetup(Self self, std::optional<QString> said) {
 
 namespace {
 
-QCoro::Task<bool> confirm(QWidget* context, QString title, QString text) {
-    auto* dialog = new AlertDialog(title, text);
-    dialog->setObjectName(QStringLiteral("assistantConfirm"));
-    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("confirmCancel"));
-    dialog->addAction(QStringLiteral("تأكيد"), true, AlertDialog::ActionKind::Filled)
-        ->setObjectName(QStringLiteral("confirmOk"));
-    auto showing = app_sheet::showAppDialog(context, dialog);
-    const app_sheet::Result answer = co_await std::move(showing);
-    co_return answer && answer->toBool();
+// The question before an action changes the store.
+QCoro::Task<bool> confirmAction(QWidget* context, QString title, QString text) {
+    auto asking = kit::confirm(context, title, text, QStringLiteral("تأكيد"), false,
+                               {.objectName = QStringLiteral("assistantConfirm")});
+    co_return co_await std::move(asking);
 }
 
 void plainSnack(const QString& text) { common::showAppSnack(text); }
@@ -247,11 +237,9 @@ QCoro::Task<> confirmApply(Self self, Id id) {
     // The whole settings object is sent: the merchant sees every key it changes, not only
     // the assistant's own summary of them.
     const QString text = rules::applyConfirmText(action->summary, settings);
-    auto asking = confirm(self, QStringLiteral("تأكيد التطبيق"), text);
+    auto asking = confirmAction(self, QStringLiteral("تأكيد التطبيق"), text);
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
-    st(self).applying = true;
-    Ui::touchWhere(self, offersApply);
     auto updating = async::attempt(SettingsService::applyProposed(settings));
     const auto applied = co_await std::move(updating);
     if (!self) co_return;
@@ -261,8 +249,6 @@ QCoro::Task<> confirmApply(Self self, Id id) {
     } else {
         plainSnack(QStringLiteral("تعذّر التطبيق، حاول من الإعدادات"));
     }
-    st(self).applying = false;
-    Ui::touchWhere(self, offersApply);
 }
 
 QCoro::Task<> addShippingZone(Self self, Id id) {
@@ -271,11 +257,9 @@ QCoro::Task<> addShippingZone(Self self, Id id) {
     const Json zone = action->zone;
     const QString text = QStringLiteral("إضافة «") + fieldText(zone, "name") + QStringLiteral("» بتكلفة شحن ") +
                          rules::amountText(json::field(zone, "fee"), ApiClient::currency) + QStringLiteral("؟");
-    auto asking = confirm(self, QStringLiteral("إضافة منطقة شحن"), text);
+    auto asking = confirmAction(self, QStringLiteral("إضافة منطقة شحن"), text);
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
-    st(self).applying = true;
-    Ui::touchWhere(self, offersApply);
     auto adding = async::attempt(SettingsService::appendShippingZone(zone));
     const auto added = co_await std::move(adding);
     if (!self) co_return;
@@ -285,8 +269,6 @@ QCoro::Task<> addShippingZone(Self self, Id id) {
     } else {
         plainSnack(QStringLiteral("تعذّرت الإضافة، حاول من الإعدادات"));
     }
-    st(self).applying = false;
-    Ui::touchWhere(self, offersApply);
 }
 
 QCoro::Task<> createProduct(Self self, Id id) {

@@ -31,6 +31,7 @@ struct Failure;
 }
 namespace kit {
 class Label;
+class SubmitGroup;
 }
 namespace routes {
 class Route;
@@ -45,8 +46,11 @@ struct AssistantScreen::Impl {
     std::optional<Json> quota;
     Json hub = Json::object();
     std::vector<AssistantMention> mentions;
+    // One proposed settings change or zone at a time: every such button of the conversation
+    // is off while one runs, the ones drawn meanwhile too.
+    kit::SubmitGroup* applyLock = nullptr;
     // What runs now: while it does, the buttons that would start it again are off.
-    bool applying = false, publishing = false, applyingAll = false;
+    bool publishing = false, applyingAll = false;
     QString deciding;
     std::optional<Id> decidingEntry;  // the entry whose write `deciding` names
     std::optional<Id> setupSaving;    // the setup card whose answer is being saved
@@ -112,7 +116,6 @@ struct Ui {
 };
 
 // What an entry offers that a flag of the screen turns off while it runs.
-inline bool offersApply(const AssistantEntry& e) { return e.offersApply(); }
 inline bool offersPublish(const AssistantEntry& e) { return e.offersPublish(); }
 inline bool offersApplyAll(const AssistantEntry& e) { return e.undecidedIds().size() >= 2; }
 inline bool offersChoices(const AssistantEntry& e) { return e.uiType() == QLatin1String("choices"); }

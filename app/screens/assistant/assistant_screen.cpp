@@ -24,6 +24,7 @@
 #include "screens/screen_registry.h"
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/card_frame.h"
 #include "widgets/mascot.h"
@@ -346,6 +347,7 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->emptyScroll->setWidgetResizable(true);
     d->emptyScroll->setFrameShape(QFrame::NoFrame);
     d->stack->addWidget(d->emptyScroll);
+    d->applyLock = new kit::SubmitGroup(this);
     d->list = new ConversationList([self](Key key) -> QWidget* { return self ? Ui::item(self, key) : nullptr; });
     d->stack->addWidget(d->list);
     col->addWidget(d->stack, 1);
