@@ -5,6 +5,7 @@
 
 #include "core/bidi_text.h"
 #include "core/formatters.h"
+#include "models/assistant_conversation.h"
 
 namespace assistant_rules {
 
@@ -18,14 +19,11 @@ bool contains(const QString& text, std::initializer_list<const char*> parts) {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> apiWindow(const std::vector<Json>& entries) {
+std::vector<std::pair<QString, QString>> apiWindow(const std::vector<AssistantEntry>& entries) {
     std::vector<std::pair<QString, QString>> out;
-    for (const Json& e : entries) {
-        const Json& role = json::field(e, "role");
-        const QString r = role.is_null() ? QStringLiteral("user") : formatters::asString(role);
-        const QString t = textOf(e, "text");
-        if (t.trimmed().isEmpty()) continue;
-        out.emplace_back(r, t);
+    for (const AssistantEntry& e : entries) {
+        if (e.text.trimmed().isEmpty()) continue;
+        out.emplace_back(e.roleName(), e.text);
     }
     if (out.size() > static_cast<size_t>(kWindow)) out.erase(out.begin(), out.end() - kWindow);
     return out;
@@ -60,21 +58,6 @@ std::optional<QString> quotaLine(const std::optional<Json>& quota) {
            QStringLiteral(" محادثة اليوم");
 }
 
-Json entryFromReply(const Json& reply) {
-    Json e = Json::object();
-    e["role"] = "assistant";
-    e["text"] = formatters::asString(json::field(reply, "reply")).toStdString();
-    const std::pair<const char*, const char*> keys[] = {{"action", "action"},        {"tools", "used_tools"},
-                                                         {"writes", "pending_writes"}, {"images", "images"},
-                                                         {"ui", "ui"},                {"addon_setup", "addon_setup"}};
-    for (const auto& [to, from] : keys) {
-        const Json& v = json::field(reply, from);
-        if (!v.is_null()) e[to] = v;
-    }
-    e["decided"] = Json::object();
-    return e;
-}
-
 QString colorToHex(uint32_t rgb) {
     return QStringLiteral("#") + QStringLiteral("%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
 }
@@ -95,20 +78,6 @@ const std::vector<uint32_t>& palette() {
     return colors;
 }
 
-QStringList undecidedIds(const Json& entry) {
-    QStringList out;
-    const Json& writes = json::field(entry, "writes");
-    if (!writes.is_array()) return out;
-    const Json& decided = json::field(entry, "decided");
-    for (const Json& w : writes) {
-        if (!w.is_object()) continue;
-        const QString id = formatters::asString(json::field(w, "id"));
-        if (decided.is_object() && decided.contains(id.toStdString())) continue;
-        out << id;
-    }
-    return out;
-}
-
 QString confirmAllText(const Json& answer) {
     QStringList lines;
     const Json& results = json::field(answer, "results");
@@ -119,15 +88,6 @@ QString confirmAllText(const Json& answer) {
             lines << (ok ? QStringLiteral("✅") : QStringLiteral("⚠️")) + QStringLiteral(" ") + textOf(r, "message");
         }
     return lines.join(QLatin1Char('\n'));
-}
-
-void markConfirmed(Json& entry, const Json& answer) {
-    if (!entry["decided"].is_object()) entry["decided"] = Json::object();
-    const Json& results = json::field(answer, "results");
-    if (!results.is_array()) return;
-    for (const Json& r : results)
-        if (r.is_object() && json::field(r, "ok") == Json(true))
-            entry["decided"][textOf(r, "id").toStdString()] = "applied";
 }
 
 QString continueLine(const std::optional<QString>& said) {

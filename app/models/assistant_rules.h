@@ -11,8 +11,10 @@
 
 // The rules of the store assistant's conversation that need no screen: what travels with a
 // turn, how a failure and the daily quota read, the colours exchanged with the server, the
-// geometry of the chart card and the shortcuts. A conversation entry is a JSON object with
-// "role", "text" and whatever its reply carried ("writes", "ui", "decided", …).
+// geometry of the chart card and the shortcuts. The conversation's entries themselves are
+// models/assistant_conversation.h.
+struct AssistantEntry;
+
 namespace assistant_rules {
 
 // How many non-empty entries travel with each turn.
@@ -20,7 +22,7 @@ inline constexpr int kWindow = 12;
 
 // {"role","text"} of every entry whose text is not blank after trimming (sent as typed),
 // the last kWindow of them, oldest first.
-std::vector<std::pair<QString, QString>> apiWindow(const std::vector<Json>& entries);
+std::vector<std::pair<QString, QString>> apiWindow(const std::vector<AssistantEntry>& entries);
 
 // The Arabic line shown in place of a failed turn, from the failure's message.
 QString friendlyError(const QString& message);
@@ -31,9 +33,6 @@ QString plainFailure(const QString& message);
 // The line under the conversation for the last quota seen; none when nothing is shown.
 std::optional<QString> quotaLine(const std::optional<Json>& quota);
 
-// An entry made from a reply: text, the reply's keys under the entry's names, empty "decided".
-Json entryFromReply(const Json& reply);
-
 // Colours travel as "#" + six upper-case hexadecimal digits, without opacity.
 inline constexpr uint32_t kDefaultColor = 0x1D4ED8;
 QString colorToHex(uint32_t rgb);
@@ -42,12 +41,8 @@ std::optional<uint32_t> hexToColor(const QString& text);
 // The palette of the colour card and of the colour preview, in order.
 const std::vector<uint32_t>& palette();
 
-// The ids of the entry's write objects that have no decision yet, in order.
-QStringList undecidedIds(const Json& entry);
 // The answer to confirm-all: one line per result, "✅" or "⚠️", a space and its message.
 QString confirmAllText(const Json& answer);
-// Marks the ids of the ok results applied in the entry's "decided".
-void markConfirmed(Json& entry, const Json& answer);
 
 // The question before applying a settings change the assistant proposed: its summary
 // ("تطبيق إعداد جديد" without one) and, below it, every key of the settings object that will

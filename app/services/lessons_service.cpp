@@ -45,11 +45,15 @@ QCoro::Task<std::vector<Lesson>> LessonsService::fetch(bool refresh) {
     Cache& c = cache();
     if (refresh || c.accountKind != ApiClient::accountKind) c.pending.reset();
     c.accountKind = ApiClient::accountKind;
-    if (!c.pending) {
-        c.pending = std::make_shared<async::Completer<Outcome>>();
-        async::spawn(load(c.pending));
+    // The slot is held here: a request that fails before it is sent has already completed it,
+    // and forgotten it in the cache, by the time the load returns.
+    std::shared_ptr<async::Completer<Outcome>> slot = c.pending;
+    if (!slot) {
+        slot = std::make_shared<async::Completer<Outcome>>();
+        c.pending = slot;
+        async::spawn(load(slot));
     }
-    const async::Completer<Outcome> shared = *c.pending;
+    const async::Completer<Outcome> shared = *slot;
     Outcome out = co_await shared.wait();
     if (out.error) std::rethrow_exception(out.error);
     co_return std::move(out.lessons);

@@ -147,6 +147,49 @@ QCoro::Task<std::optional<QString>> ProductsService::createProduct(bool publishe
     co_return id;
 }
 
+namespace {
+
+// The parts of a proposed product that its body is made of.
+struct ProposedProduct {
+    QString name, description;
+    double price = 0;
+    Json variants;
+};
+
+ProposedProduct readProposedProduct(const Json& proposal) {
+    const Json& price = json::field(proposal, "price");
+    if (!price.is_number()) throw UserFacingError(QStringLiteral("السعر غير صالح"));
+    const Json& stockValue = json::field(proposal, "stock");
+    if (!stockValue.is_null() && !stockValue.is_number_integer()) throw UserFacingError(QStringLiteral("الكمية غير صالحة"));
+    Json variant = Json::object();
+    variant["name"] = "افتراضي";
+    variant["initial_stock"] = stockValue.is_null() ? int64_t{0} : stockValue.get<int64_t>();
+    variant["is_active"] = true;
+    ProposedProduct p;
+    p.name = formatters::asString(json::field(proposal, "name"));
+    p.description = formatters::asString(json::field(proposal, "description"));
+    p.price = price.get<double>();
+    p.variants = Json::array();
+    p.variants.push_back(std::move(variant));
+    return p;
+}
+
+}  // namespace
+
+Json ProductsService::proposedBody(const Json& proposal, bool trackInventory) {
+    const ProposedProduct p = readProposedProduct(proposal);
+    return createBody(true, p.name, p.description, p.price, trackInventory, p.variants, {});
+}
+
+QCoro::Task<std::optional<QString>> ProductsService::createProposed(Json proposal, QString imagePath) {
+    const ProposedProduct p = readProposedProduct(proposal);
+    const QStringList images{imagePath};
+    const bool track = !ApiClient::isDigitalOrService();
+    auto creating = createProduct(true, p.name, p.description, p.price, track, p.variants, images);
+    std::optional<QString> id = co_await std::move(creating);
+    co_return id;
+}
+
 QCoro::Task<> ProductsService::updateProduct(QString id, bool published, QString name, QString description,
                                              double basePrice, bool trackInventory, Json variants,
                                              QStringList newImagePaths, ProductBodyExtras extras,

@@ -76,6 +76,14 @@ public:
                            bool trackInventory, const Json& variants, const ProductBodyExtras& extras,
                            std::optional<bool> autoPrice);
 
+    // A product proposed elsewhere (the assistant's "name", "description", "price", "stock")
+    // published with one picture and one default variant that holds the stock (0 when none).
+    // A price that is not a number or a stock that is not whole fails before anything is sent,
+    // with a text for the merchant.
+    static QCoro::Task<std::optional<QString>> createProposed(Json proposal, QString imagePath);
+    // The body createProposed sends.
+    static Json proposedBody(const Json& proposal, bool trackInventory);
+
     // `delete` is a reserved word in C++.
     static QCoro::Task<> del(QString id);
     static QCoro::Task<> deleteImage(QString productId, QString imageId);

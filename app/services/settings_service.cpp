@@ -36,6 +36,37 @@ QCoro::Task<> SettingsService::update(Json map) {
     (void)co_await ApiClient::put(path, map);
 }
 
+QCoro::Task<bool> SettingsService::applyProposed(Json settings) {
+    if (!settings.is_object() || settings.empty()) co_return false;
+    auto updating = update(std::move(settings));
+    co_await std::move(updating);
+    co_return true;
+}
+
+Json SettingsService::zonesWith(const Json& stored, const Json& zone) {
+    Json zones = Json::array();
+    const Json& old = json::field(stored, "shipping_zones");
+    if (old.is_array())
+        for (const Json& z : old)
+            if (z.is_object()) zones.push_back(z);
+    Json added = Json::object();
+    added["name"] = json::field(zone, "name");
+    added["fee"] = json::field(zone, "fee");
+    const Json& perKg = json::field(zone, "per_kg");
+    added["per_kg"] = perKg.is_null() ? Json(0) : perKg;
+    zones.push_back(std::move(added));
+    return zones;
+}
+
+QCoro::Task<> SettingsService::appendShippingZone(Json zone) {
+    auto fetching = fetch();
+    const Json stored = co_await std::move(fetching);
+    Json body = Json::object();
+    body["shipping_zones"] = zonesWith(stored, zone);
+    auto updating = update(std::move(body));
+    co_await std::move(updating);
+}
+
 QCoro::Task<std::optional<QString>> SettingsService::uploadLogo(QString path) {
     const QString target = QStringLiteral("/dashboard/settings/logo");
     const QString field = QStringLiteral("logo");

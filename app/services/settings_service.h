@@ -14,6 +14,15 @@ public:
     static QCoro::Task<Json> fetch();
     // Sends the map unchanged: keys left out keep their stored values, null clears one.
     static QCoro::Task<> update(Json map);
+    // A change of some keys proposed as a whole (the assistant's): sent as it stands. Gives
+    // false, sending nothing, when it is not an object with at least one key.
+    static QCoro::Task<bool> applyProposed(Json settings);
+    // Adds one shipping zone after the stored ones: the stored list is read first and sent
+    // back whole with the new zone last (the store replaces the list, it does not merge it).
+    static QCoro::Task<> appendShippingZone(Json zone);
+    // The list appendShippingZone sends: the stored zones that are objects, then the zone's
+    // name, fee and per-kilogram fee (0 when it names none).
+    static Json zonesWith(const Json& stored, const Json& zone);
     // Each gives the new address, or none when the answer names none.
     static QCoro::Task<std::optional<QString>> uploadLogo(QString path);
     static QCoro::Task<> removeLogo();

@@ -66,7 +66,7 @@ TEST_F(AiConnectTest, KeyIsCreatedShownCopiedAndRevoked) {
     EXPECT_FALSE(storedAnywhere(key));
 
     click(shown("revokeKey"));
-    press("revokeDialog", "revokeDialogYes");
+    press("revokeDialog", "revokeDialogOk");
     ASSERT_TRUE(until([&] { return shown("connectionInactive") != nullptr; }));
     EXPECT_EQ(shown("keyBox"), nullptr);
     EXPECT_TRUE(labelText("clientConfig").contains(u("Bearer المفتاح_هنا")));
@@ -88,7 +88,7 @@ TEST_F(AiConnectTest, ThirtyOnePendingSuggestionsIgnoreAsksConfirmDoesNot) {
     bool asked = false;
     for (QLabel* l : dialog->findChildren<QLabel*>()) asked = asked || l->text() == u("سنتجاهل 31 اقتراح. هل تتابع؟");
     EXPECT_TRUE(asked);
-    press("ignoreDialog", "ignoreDialogNo");
+    press("ignoreDialog", "ignoreDialogCancel");
     ASSERT_TRUE(gone("ignoreDialog"));
     harness::drainEvents(50);
     EXPECT_EQ(requests("POST", "/dashboard/mcp/pending/reject").size(), 0u);

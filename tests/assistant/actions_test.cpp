@@ -33,7 +33,7 @@ protected:
         return dialog ? bidi_text::plain(dialog->messageLabel()->text()) : QString();
     }
     void confirmDialog() {
-        press("assistantConfirm", "confirmOk");
+        press("assistantConfirm", "assistantConfirmOk");
         ASSERT_TRUE(gone("assistantConfirm"));
     }
 };
@@ -116,7 +116,7 @@ TEST_F(Actions, SettingsAreAppliedOnlyAfterTheConfirmation) {
     ASSERT_NE(top("assistantConfirm"), nullptr);
     // Every key the change sends is named, not only the assistant's summary of it.
     EXPECT_EQ(question(), u("تفعيل زر واتساب\n\nسيتغيّر في إعدادات المتجر:\n• whatsapp_contact"));
-    press("assistantConfirm", "confirmCancel");
+    press("assistantConfirm", "assistantConfirmCancel");
     ASSERT_TRUE(gone("assistantConfirm"));
     harness::drainEvents(50);
     EXPECT_TRUE(requests("PUT", "/dashboard/settings").empty());

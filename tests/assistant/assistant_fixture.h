@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "models/assistant_conversation.h"
 #include "models/assistant_rules.h"
 #include "platform/platform.h"
 #include "screens/assistant/assistant_screen.h"

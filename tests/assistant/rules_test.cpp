@@ -15,13 +15,16 @@ namespace {
 namespace rules = assistant_rules;
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-Json entry(const char* role, const std::string& text) { return Json{{"role", role}, {"text", text}}; }
+AssistantEntry entry(bool user, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    return user ? AssistantEntry::user(t) : AssistantEntry::assistant(t);
+}
 
 TEST(AssistantWindow, SendsTheLastTwelveNonEmptyEntriesUntrimmed) {
-    std::vector<Json> entries;
-    for (int i = 0; i < 20; ++i) entries.push_back(entry(i % 2 ? "assistant" : "user", "m" + std::to_string(i)));
-    entries.insert(entries.begin() + 15, entry("assistant", "   "));  // blank: never sent
-    entries.push_back(Json{{"text", " last "}});                     // no role: a user's
+    std::vector<AssistantEntry> entries;
+    for (int i = 0; i < 20; ++i) entries.push_back(entry(i % 2 == 0, "m" + std::to_string(i)));
+    entries.insert(entries.begin() + 15, entry(false, "   "));  // blank: never sent
+    entries.push_back(AssistantEntry::user(u(" last "), true));  // a hidden line goes too
     const auto window = rules::apiWindow(entries);
     ASSERT_EQ(window.size(), 12u);
     EXPECT_EQ(window.front().second, u("m9"));
@@ -33,21 +36,21 @@ TEST(AssistantWindow, SendsTheLastTwelveNonEmptyEntriesUntrimmed) {
 // found no more, and its id is never given to another.
 TEST(AssistantConversationIds, StayWithTheirEntriesWhenHiddenLinesGo) {
     AssistantConversation c;
-    const auto first = c.append(entry("user", "a"));
-    const auto hidden = c.append(Json{{"role", "user"}, {"text", "h"}, {"hidden", true}});
-    const auto card = c.append(entry("assistant", "card"));
-    const auto removed = c.removeIf([](const Json& e) { return e.value("hidden", false); });
+    const auto first = c.append(entry(true, "a"));
+    const auto hidden = c.append(AssistantEntry::user(u("h"), true));
+    const auto card = c.append(entry(false, "card"));
+    const auto removed = c.removeIf([](const AssistantEntry& e) { return e.hidden; });
     EXPECT_EQ(removed, std::vector<AssistantConversation::Id>{hidden});
     ASSERT_NE(c.find(card), nullptr);
-    EXPECT_EQ((*c.find(card))["text"], "card");
+    EXPECT_EQ(c.find(card)->text, u("card"));
     EXPECT_EQ(c.indexOf(card), std::optional<size_t>(1));
     EXPECT_EQ(c.find(hidden), nullptr);
     EXPECT_EQ(c.indexOf(hidden), std::nullopt);
     EXPECT_EQ(c.lastId(), std::optional<AssistantConversation::Id>(card));
-    const auto next = c.append(entry("user", "b"));
+    const auto next = c.append(entry(true, "b"));
     EXPECT_NE(next, hidden);
     EXPECT_GT(next, card);
-    EXPECT_EQ((*c.find(first))["text"], "a");
+    EXPECT_EQ(c.find(first)->text, u("a"));
     EXPECT_EQ(c.entries().size(), c.ids().size());
 }
 
@@ -166,12 +169,16 @@ TEST(AssistantChart, BarsFillByTheLargestValue) {
 }
 
 TEST(AssistantWrites, ConfirmAllMarksOnlyWhatWasApplied) {
-    Json e = {{"writes", {{{"id", 1}, {"summary", "a"}}, {{"id", "2"}, {"summary", "b"}}, {{"id", 3}}, "junk"}},
-              {"decided", {{"3", "applied"}}}};
-    EXPECT_EQ(rules::undecidedIds(e), (QStringList{u("1"), u("2")}));
+    AssistantEntry e = AssistantEntry::fromReply(
+        {{"pending_writes", {{{"id", 1}, {"summary", "a"}}, {{"id", "2"}, {"summary", "b"}}, {{"id", 3}}, "junk"}}});
+    ASSERT_EQ(e.writes.size(), 3u);  // "junk" is no write
+    EXPECT_TRUE(e.decide(u("3"), AssistantDecision::Applied));
+    EXPECT_FALSE(e.decide(u("9"), AssistantDecision::Applied));
+    EXPECT_EQ(e.undecidedIds(), (QStringList{u("1"), u("2")}));
     const Json answer = {{"results", {{{"id", 1}, {"ok", true}, {"message", "تم اللون"}}, {{"id", "2"}, {"ok", false}, {"message", "تعذّر"}}}}};
-    rules::markConfirmed(e, answer);
-    EXPECT_EQ(rules::undecidedIds(e), QStringList{u("2")});
+    e.markConfirmed(answer);
+    EXPECT_EQ(e.undecidedIds(), QStringList{u("2")});
+    EXPECT_EQ(e.writes[0].decision, AssistantDecision::Applied);
     EXPECT_EQ(rules::confirmAllText(answer), u("✅ تم اللون\n⚠️ تعذّر"));
 }
 

@@ -18,10 +18,10 @@ protected:
             if (w->property("hex").toString() == hex) return w;
         return nullptr;
     }
-    std::vector<Json> hiddenEntries() const {
-        std::vector<Json> out;
-        for (const Json& e : screen->messages())
-            if (e.value("hidden", false)) out.push_back(e);
+    std::vector<AssistantEntry> hiddenEntries() const {
+        std::vector<AssistantEntry> out;
+        for (const AssistantEntry& e : screen->messages())
+            if (e.hidden) out.push_back(e);
         return out;
     }
 };
@@ -170,14 +170,18 @@ TEST_F(SetupMode, AWriteConfirmedAcrossAFailedHiddenTurnIsMarkedOnItsOwnCardOnce
     EXPECT_TRUE(hiddenEntries().empty());
 
     // Both marks sit on the entry that carried the card: the decision and the logo's answer.
-    const auto decidedEntries = std::count_if(screen->messages().begin(), screen->messages().end(), [](const Json& e) {
-        return e.contains("decided") && e["decided"].value("7", "") == "applied";
+    const auto decidedEntries = std::count_if(screen->messages().begin(), screen->messages().end(), [](const AssistantEntry& e) {
+        return std::any_of(e.writes.begin(), e.writes.end(), [](const AssistantWrite& w) {
+            return w.id == QLatin1String("7") && w.decision == AssistantDecision::Applied;
+        });
     });
     EXPECT_EQ(decidedEntries, 1);
     const auto carrier = std::find_if(screen->messages().begin(), screen->messages().end(),
-                                      [](const Json& e) { return e.contains("writes"); });
+                                      [](const AssistantEntry& e) { return !e.writes.empty(); });
     ASSERT_NE(carrier, screen->messages().end());
-    EXPECT_EQ((*carrier)["decided"], Json({{"7", "applied"}}));
+    ASSERT_EQ(carrier->writes.size(), 1u);
+    EXPECT_EQ(carrier->writes.front().decision, AssistantDecision::Applied);
+    EXPECT_EQ(carrier->answer, u("سنكمل بلا شعار الآن"));
     std::vector<QLabel*> skipped;
     for (QLabel* l : visible<QLabel>("setupAnswer"))
         if (l->text() == u("✓ سنكمل بلا شعار الآن")) skipped.push_back(l);

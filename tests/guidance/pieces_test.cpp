@@ -48,6 +48,16 @@ TEST_F(GuidanceTest, SimultaneousLessonFetchesShareOneRequestAndAFailureIsRetrie
     (void)runTask(LessonsService::fetch());
     EXPECT_EQ(count("GET", "/dashboard/lessons"), 3u);
     ApiClient::accountKind = QStringLiteral("store");
+
+    // A request refused before it is sent (a store name that cannot be a host) fails the ask
+    // like any other failure, and is not kept either.
+    const std::optional<QString> subdomain = ApiClient::subdomain;
+    ApiClient::subdomain = QStringLiteral("no_such_host");
+    EXPECT_THROW(runTask(LessonsService::fetch(true)), ApiException);
+    EXPECT_TRUE(runTask(LessonsService::all()).empty());
+    ApiClient::subdomain = subdomain;
+    EXPECT_EQ(runTask(LessonsService::fetch()).size(), 1u);
+    EXPECT_EQ(count("GET", "/dashboard/lessons"), 4u);
 }
 
 TEST_F(GuidanceTest, LessonButtonOnlyWithALessonAndItPlaysAndMarksWatched) {

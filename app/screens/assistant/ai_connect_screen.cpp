@@ -14,10 +14,10 @@
 #include "screens/common/ai_tools_style.h"
 #include "screens/common/utf8.h"
 #include "services/ai_import_service.h"
-#include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/choice_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/submit.h"
 #include "ui/snack.h"
@@ -58,21 +58,9 @@ QWidget* bullets(const QStringList& lines) {
     return box;
 }
 
-// "Are you sure" with a cancel and a go-ahead answer.
-QCoro::Task<bool> ask(QWidget* context, const QString& name, const QString& title, const QString& text,
-                      const QString& yes) {
-    auto* dialog = new AlertDialog(title, text);
-    dialog->setObjectName(name);
-    dialog->addAction(u("إلغاء"), false)->setObjectName(name + QStringLiteral("No"));
-    dialog->addAction(yes, true, AlertDialog::ActionKind::Danger)->setObjectName(name + QStringLiteral("Yes"));
-    auto asking = app_sheet::showAppDialog(context, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    co_return answer && answer->toBool();
-}
-
 }  // namespace
 
-struct AiConnectScreen::State {
+struct AiConnectScreen::Impl {
     QString url;
     std::vector<Json> keys;
     bool loading = true;
@@ -105,7 +93,7 @@ struct AiConnectScreen::State {
 };
 
 AiConnectScreen::AiConnectScreen(QWidget* parent)
-    : kit::Page(u("ربط الذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    : kit::Page(u("ربط الذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("aiConnectScreen"));
     setPageKey(QStringLiteral("ai-connect"), Aid::Help);
     QPointer<AiConnectScreen> self(this);
@@ -301,13 +289,7 @@ void AiConnectScreen::refresh() {
     d->activeBox->setVisible(active);
     d->inactiveBox->setVisible(!active);
     QLayout* lines = d->keyLines->layout();
-    while (QLayoutItem* item = lines->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(lines);
     for (const Json& key : d->keys) {
         auto* line = kit::label(ai_connect_rules::keyLine(key), kit::TextRole::Meta, kit::Tone::Muted);
         line->setObjectName(QStringLiteral("keyLine"));
@@ -321,13 +303,7 @@ void AiConnectScreen::refresh() {
     d->rejectAll->setBusy(d->action == QLatin1String("reject"));
     for (size_t i = 0; i < d->chips.size(); ++i) d->chips[i]->setChecked(d->client == QLatin1String(kClients[i].key));
     QLayout* steps = d->steps->layout();
-    while (QLayoutItem* item = steps->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(steps);
     const QStringList lines2 = ai_connect_rules::clientSteps(d->client);
     for (int i = 0; i < lines2.size(); ++i) {
         auto* step = kit::paragraph(QString::number(i + 1) + u(". ") + lines2[i], kit::TextRole::Label);
@@ -343,13 +319,7 @@ void AiConnectScreen::rebuildPending() {
     d->pendingCard->setVisible(n > 0);
     d->pendingCard->setTitle(u("اقتراحات تنتظر موافقتك (") + QString::number(n) + u(")"));
     QLayout* body = d->pendingBody->layout();
-    while (QLayoutItem* item = body->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(body);
     for (int i = 0; i < n && i < ai_tools_style::pendingShown; ++i) {
         auto* box = new CardFrame;
         box->setObjectName(QStringLiteral("pendingSummary"));
@@ -411,8 +381,8 @@ QCoro::Task<> AiConnectScreen::create() {
 
 QCoro::Task<> AiConnectScreen::revoke() {
     QPointer<AiConnectScreen> self(this);
-    auto asking = ask(this, QStringLiteral("revokeDialog"), u("فصل الربط"), u("سيتوقف المفتاح الحالي عن العمل. هل تتابع؟"),
-                      u("افصل"));
+    auto asking = kit::confirm(this, u("فصل الربط"), u("سيتوقف المفتاح الحالي عن العمل. هل تتابع؟"), u("افصل"),
+                               true, {.objectName = QStringLiteral("revokeDialog")});
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !d->action.isEmpty()) co_return;
     QPointer<QAbstractButton> button(d->revokeKey);
@@ -441,7 +411,8 @@ QCoro::Task<> AiConnectScreen::decideAll(bool approve) {
     QPointer<AiConnectScreen> self(this);
     if (!approve) {
         const QString text = u("سنتجاهل ") + QString::number(d->pending.size()) + u(" اقتراح. هل تتابع؟");
-        auto asking = ask(this, QStringLiteral("ignoreDialog"), u("تجاهل الاقتراحات"), text, u("تجاهل"));
+        auto asking =
+            kit::confirm(this, u("تجاهل الاقتراحات"), text, u("تجاهل"), true, {.objectName = QStringLiteral("ignoreDialog")});
         const bool yes = co_await std::move(asking);
         if (!self || !yes || !d->action.isEmpty()) co_return;
     }

@@ -16,8 +16,8 @@ public:
     ~AiConnectScreen() override;
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 
     void refresh();
     void rebuildPending();

@@ -49,7 +49,7 @@ bool madeDraft(const Json& item) { return !json::field(item, "product_id").is_nu
 
 }  // namespace
 
-struct AiImportReviewScreen::State {
+struct AiImportReviewScreen::Impl {
     QString jobId;
     QString action;
     std::optional<std::vector<Json>> fetched;
@@ -62,7 +62,7 @@ struct AiImportReviewScreen::State {
 };
 
 AiImportReviewScreen::AiImportReviewScreen(QString jobId, QWidget* parent)
-    : kit::Page(u("مراجعة المقترحات"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    : kit::Page(u("مراجعة المقترحات"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("aiImportReviewScreen"));
     d->jobId = std::move(jobId);
     QPointer<AiImportReviewScreen> self(this);

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QString>> capturePhoto() {
 
 }  // namespace
 
-struct AiImportScreen::State {
+struct AiImportScreen::Impl {
     bool openCamera = false;
     QString mode = QStringLiteral("images");
     QStringList photos;
@@ -101,7 +101,7 @@ struct AiImportScreen::State {
 };
 
 AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
-    : kit::Page(u("استيراد بالذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<State>()) {
+    : kit::Page(u("استيراد بالذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("aiImportScreen"));
     setPageKey(QStringLiteral("ai-import"), Aid::Help);
     d->openCamera = openCamera;

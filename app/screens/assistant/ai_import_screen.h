@@ -26,8 +26,8 @@ public:
     bool polling() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 
     void refresh();
     void landed(const std::vector<Json>& jobs, const Json& limits);

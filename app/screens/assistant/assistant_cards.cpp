@@ -304,13 +304,7 @@ public:
 
 private:
     void rebuild() {
-        while (QLayoutItem* item = column_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(column_);
         column_->addWidget(kit::label(QStringLiteral("شو بيعرف المساعد عنك"), kit::TextRole::Heading));
         if (rows_.empty()) {
             auto* empty = kit::paragraph(

@@ -19,7 +19,10 @@ ConversationList::ConversationList(Builder builder, QWidget* parent)
     setObjectName(QStringLiteral("assistantMessages"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
+    // Opaque (the page's own colour, from the palette it passes down): a scroll moves what is
+    // drawn and paints only the strip that came into view, instead of every item each frame.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(AppTheme::size::rowHeight / 2);
     scroll_ = new QVariantAnimation(this);
     scroll_->setDuration(conversation_style::scrollMs);
@@ -29,7 +32,19 @@ ConversationList::ConversationList(Builder builder, QWidget* parent)
 }
 
 void ConversationList::setKeys(const std::vector<Key>& keys) {
-    // Keys only come and go (entries are appended, hidden ones removed): walk both lists in
+    // Most often the keys are the ones shown with new ones after them (a reply, a turn).
+    const bool appended = keys.size() >= slots_.size() &&
+                          std::equal(slots_.begin(), slots_.end(), keys.begin(),
+                                     [](const Slot& slot, Key key) { return slot.key == key; });
+    if (appended) {
+        if (keys.size() == slots_.size()) return;
+        slots_.reserve(keys.size());
+        for (size_t i = slots_.size(); i < keys.size(); ++i)
+            slots_.push_back({keys[i], nullptr, conversation_style::estimatedRow, false});
+        scheduleLayout();
+        return;
+    }
+    // Otherwise keys only come and go (entries are appended, hidden ones removed): walk both lists in
     // order and keep the slots whose key is still there.
     std::unordered_map<Key, size_t> wanted;
     wanted.reserve(keys.size());
@@ -170,8 +185,12 @@ void ConversationList::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void ConversationList::scrollContentsBy(int, int) {
-    if (!laying_) layoutNow();
+void ConversationList::scrollContentsBy(int dx, int dy) {
+    if (laying_) return;  // the placing in progress puts every item where it belongs
+    // The built items move with what is drawn; placing them again finds them in place and
+    // only builds what came near.
+    viewport()->scroll(dx, dy);
+    layoutNow();
 }
 
 bool ConversationList::eventFilter(QObject* watched, QEvent* event) {

@@ -1,0 +1,738 @@
+// Drawing the conversation from the state: one widget per entry (its bubble, pictures, setup
+// card, proposed changes and action button), built by the list when the entry comes near the
+// view and again when a flow touched it.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+#include "core/api_client.h"
+#include "core/async.h"
+#include "core/formatters.h"
+#include "screens/addons/addons_routes.h"
+#include "screens/assistant/assistant_cards.h"
+#include "screens/assistant/assistant_parts.h"
+#include "screens/assistant/conversation_style.h"
+#include "screens/coupons/coupons_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/orders/orders_routes.h"
+#include "screens/products/products_routes.h"
+#include "screens/settings/settings_routes.h"
+#include "ui/app_icon.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
+#include "widgets/busy_pulse.h"
+#include "widgets/card_frame.h"
+#include "widgets/fade_image.h"
+#include "widgets/flow_layout.h"
+
+namespace cs = conversation_style;
+namespace rules = assistant_rules;
+using AppTheme::space::lg;
+using AppTheme::space::md;
+using AppTheme::space::sm;
+using AppTheme::space::xs;
+
+namespace assistant_ui {
+namespace {
+
+QString navLabel(const QString& target) {
+    static const QMap<QString, QString> labels = {
+        {QStringLiteral("products"), QStringLiteral("افتح المنتجات")},
+        {QStringLiteral("orders"), QStringLiteral("افتح الطلبات")},
+        {QStringLiteral("settings"), QStringLiteral("افتح الإعدادات")},
+        {QStringLiteral("shipping"), QStringLiteral("افتح إعدادات الشحن")},
+        {QStringLiteral("payments"), QStringLiteral("افتح طرق الدفع")},
+        {QStringLiteral("coupons"), QStringLiteral("افتح الكوبونات")},
+        {QStringLiteral("customers"), QStringLiteral("افتح العملاء")},
+    };
+    return labels.value(target, QStringLiteral("افتح الصفحة"));
+}
+
+std::optional<routes::Route> navRoute(const QString& target) {
+    if (target == QLatin1String("products")) return routes::Products{};
+    if (target == QLatin1String("orders")) return routes::Orders{.status = QString()};
+    if (target == QLatin1String("settings") || target == QLatin1String("shipping") || target == QLatin1String("payments"))
+        return routes::Settings{};
+    if (target == QLatin1String("coupons")) return routes::Coupons{};
+    if (target == QLatin1String("customers")) return routes::Customers{};
+    return std::nullopt;
+}
+
+// A single child at the left or right edge, as wide as it asks (a bubble) or as wide as the
+// row allows up to a share of the window (a column of cards).
+class SideRow : public QWidget {
+public:
+    SideRow(QWidget* child, bool right, int maxWidth, bool fixedWidth)
+        : child_(child), right_(right), maxWidth_(maxWidth), fixed_(fixedWidth) {
+        child_->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const int cw = childWidth(w);
+        return child_->hasHeightForWidth() ? child_->heightForWidth(cw) : child_->sizeHint().height();
+    }
+    QSize sizeHint() const override { return {maxWidth_, heightForWidth(maxWidth_)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int cw = childWidth(width());
+        child_->setGeometry(right_ ? width() - cw : 0, 0, cw, height());
+    }
+
+private:
+    int childWidth(int w) const {
+        const int limit = std::min(w, maxWidth_);
+        return fixed_ ? std::min(limit, child_->minimumWidth()) : limit;
+    }
+    QWidget* child_;
+    bool right_;
+    int maxWidth_;
+    bool fixed_;
+};
+
+// The answer buttons under the assistant's question: as wide as one line of them, so that they
+// stand on the assistant's side under its bubble, wrapping only when the column is narrower.
+class HuggingRow : public QWidget {
+public:
+    QSize sizeHint() const override {
+        auto* flow = static_cast<FlowLayout*>(layout());
+        const int w = flow->singleLineWidth();
+        return {w, flow->heightForWidth(w)};
+    }
+};
+
+// The three dots and the sparkles while the assistant thinks.
+class AssistantThinking : public QWidget {
+public:
+    AssistantThinking() {
+        setObjectName(QStringLiteral("assistantThinking"));
+        setAccessibleName(QStringLiteral("المساعد عم يفكّر"));
+        const int w = cs::thinkingIcon + cs::thinkingGap + 3 * cs::thinkingDot + 2 * cs::thinkingDotGap;
+        setFixedSize(w, cs::thinkingIcon + cs::thinkingLift);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(cs::thinkingPeriodMs);
+        anim_->setStartValue(0.0);
+        anim_->setEndValue(1.0);
+        anim_->setLoopCount(-1);
+        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            t_ = v.toDouble();
+            update();
+        });
+        anim_->start();
+        icon_ = app_icon::pixmap(QStringLiteral("sparkle"), cs::thinkingIcon, cs::indigo, devicePixelRatioF());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = std::sin(2 * M_PI * t_);
+        const double pulse = 0.5 + 0.5 * s;
+        const QPointF c(cs::thinkingIcon / 2.0, height() / 2.0);
+        p.save();
+        p.setOpacity(0.65 + 0.35 * pulse);
+        p.translate(c);
+        p.rotate(qRadiansToDegrees(0.35 * s));
+        p.scale(0.9 + 0.18 * pulse, 0.9 + 0.18 * pulse);
+        p.drawPixmap(QPointF(-cs::thinkingIcon / 2.0, -cs::thinkingIcon / 2.0), icon_);
+        p.restore();
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            double phase = std::fmod(t_ - 0.14 * i, 1.0);
+            if (phase < 0) phase += 1.0;
+            const double h = phase < 0.5 ? std::sin(2 * M_PI * phase) : 0.0;
+            const double x = cs::thinkingIcon + cs::thinkingGap + i * (cs::thinkingDot + cs::thinkingDotGap);
+            const double y = height() / 2.0 - cs::thinkingDot / 2.0 - cs::thinkingLift * h;
+            p.setOpacity(0.35 + 0.65 * h);
+            p.setBrush(cs::indigo);
+            p.drawEllipse(QRectF(x, y, cs::thinkingDot, cs::thinkingDot));
+        }
+    }
+
+private:
+    QVariantAnimation* anim_;
+    QPixmap icon_;
+    double t_ = 0;
+};
+
+// The composer's field: Enter sends, Shift+Enter starts a new line; 1 to 5 lines high.
+
+int bubbleMax(AssistantScreen* s) {
+    const int w = s->window() ? s->window()->width() : s->width();
+    return std::max(AppTheme::size::formWidth / 2, static_cast<int>(w * cs::bubbleShare));
+}
+
+QWidget* emptyEntry(const char* name) {
+    auto* none = new QWidget;
+    none->setObjectName(QString::fromLatin1(name));
+    none->setFixedHeight(0);
+    return none;
+}
+
+QWidget* doneLine(const QString& text, const char* name) {
+    auto* l = kit::label(text, kit::TextRole::BodyStrong, kit::Tone::Success);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A reply's picture: loading, failed with a retry, or shown with its save button.
+class ReplyImage : public QWidget {
+public:
+    ReplyImage(const QString& link, std::function<void(QString)> save) : link_(link), save_(std::move(save)) {
+        setObjectName(QStringLiteral("replyImage"));
+        logo_ = rules::isLogoPreview(link);
+        col_ = new QVBoxLayout(this);
+        col_->setContentsMargins(0, 0, 0, 0);
+        col_->setSpacing(xs);
+        load();
+    }
+
+private:
+    void load() {
+        kit::clearLayout(col_);
+        const int side = logo_ ? cs::logoSide : cs::imageSide;
+        FadeImage::Options o;
+        o.width = side;
+        o.height = side;
+        o.fit = logo_ ? ImageFit::Contain : ImageFit::Cover;
+        o.radius = AppTheme::radiusCard;
+        o.cacheWidth = side * 2;
+        const bool logo = logo_;
+        o.loadingBuilder = [side, logo] {
+            auto* well = new CardFrame;
+            well->setFill(cs::imageWell);
+            well->setRadius(AppTheme::radiusCard);
+            well->setFixedSize(side, side);
+            auto* c = new QVBoxLayout(well);
+            c->addStretch(1);
+            c->addWidget(new BusyPulse(AppTheme::primary), 0, Qt::AlignHCenter);
+            auto* t = kit::label(logo ? QStringLiteral("ينزّل الشعار…") : QStringLiteral("تنزّل الصورة…"), kit::TextRole::Caption,
+                                 kit::Tone::Muted);
+            t->setAlignment(Qt::AlignCenter);
+            c->addWidget(t);
+            c->addStretch(1);
+            return static_cast<QWidget*>(well);
+        };
+        QPointer<ReplyImage> self(this);
+        o.errorBuilder = [self, side] {
+            auto* well = new CardFrame;
+            well->setObjectName(QStringLiteral("imageFailed"));
+            well->setFill(cs::imageWell);
+            well->setRadius(AppTheme::radiusCard);
+            well->setFixedSize(side, static_cast<int>(side * 0.6));
+            auto* c = new QVBoxLayout(well);
+            auto* t = kit::label(QStringLiteral("تعذّر عرض الصورة"), kit::TextRole::Caption, kit::Tone::Muted);
+            t->setAlignment(Qt::AlignCenter);
+            c->addWidget(t);
+            auto* retry = kit::link(QStringLiteral("حاول مرة أخرى"), QStringLiteral("imageRetry"));
+            QObject::connect(retry, &QPushButton::clicked, well, [self] {
+                if (!self) return;
+                ++self->retries_;
+                QTimer::singleShot(0, self, [self] {
+                    if (self) self->load();
+                });
+            });
+            c->addWidget(retry, 0, Qt::AlignHCenter);
+            return static_cast<QWidget*>(well);
+        };
+        // A new retry count is a new picture to the cache.
+        const QString url = retries_ == 0 ? link_ : link_ + QStringLiteral("#") + QString::number(retries_);
+        col_->addWidget(FadeImage::network(url, o));
+        if (!logo_) {
+            auto* save = kit::link(QStringLiteral("تحميل المنشور"), QStringLiteral("savePost"));
+            save->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary));
+            const QString link = link_;
+            auto saver = save_;
+            connect(save, &QPushButton::clicked, this, [saver, link] {
+                if (saver) saver(link);
+            });
+            col_->addWidget(save, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+        }
+    }
+
+    QString link_;
+    std::function<void(QString)> save_;
+    bool logo_ = false;
+    int retries_ = 0;
+    QVBoxLayout* col_;
+};
+
+QWidget* uiShell(const QString& title, QWidget* body, const char* name) {
+    auto* f = new CardFrame;
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFill(cs::white);
+    f->setBorder(cs::cardBorder);
+    f->setRadius(AppTheme::radiusCard);
+    auto* col = new QVBoxLayout(f);
+    col->setContentsMargins(md, md, md, md);
+    col->setSpacing(sm);
+    col->addWidget(kit::paragraph(title, kit::TextRole::BodyStrong));
+    col->addWidget(body);
+    return f;
+}
+
+QWidget* busyLine(const QString& text) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("setupSaving"));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* pulse = new BusyPulse(AppTheme::primary);
+    pulse->setFixedSize(AppTheme::size::busy, AppTheme::size::busy);
+    h->addWidget(pulse);
+    h->addWidget(kit::label(text, kit::TextRole::Meta, kit::Tone::Muted), 1);
+    return w;
+}
+
+}  // namespace
+
+QWidget* Ui::bubble(AssistantScreen* s, const QString& text, bool user, QWidget* content) {
+    auto* frame = new CardFrame;
+    frame->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    frame->setFill(user ? AppTheme::primary : cs::assistantFill);
+    frame->setRadius(AppTheme::radiusSheet / 2);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(md, sm + xs / 2, md, sm + xs / 2);
+    const int maxW = bubbleMax(s);
+    int width = maxW;
+    if (content) {
+        box->addWidget(content);
+        width = std::max(content->sizeHint().width(), content->minimumWidth()) + 2 * md;
+    } else {
+        auto* label = kit::paragraph(text, kit::TextRole::Body, user ? kit::Tone::OnPrimary : kit::Tone::Ink);
+        label->setObjectName(QStringLiteral("bubbleText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        box->addWidget(label);
+        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, maxW - 2 * md, 100000),
+                                                             Qt::TextWordWrap, text.isEmpty() ? QStringLiteral(" ") : text);
+        width = need.width() + 2 * md + xs;
+    }
+    width = std::min(width, maxW);
+    frame->setMinimumWidth(width);
+    frame->setMaximumWidth(width);
+    return new SideRow(frame, user, maxW, true);
+}
+
+QWidget* Ui::intro() {
+    auto* card = new CardFrame;
+    card->setObjectName(QStringLiteral("setupIntro"));
+    card->setFill(AppTheme::atAlpha(AppTheme::primary, 0.07));
+    card->setBorderless();
+    card->setRadius(AppTheme::radiusCard);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(lg, lg, lg, lg);
+    row->setSpacing(md);
+    auto* icon = new QLabel;
+    icon->setPixmap(app_icon::pixmap(QStringLiteral("sparkle"), AppTheme::size::icon, AppTheme::primary, icon->devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(xs);
+    col->addWidget(kit::paragraph(QStringLiteral("جاوب كم سؤال، ومتجرك بيطلع جاهز للبيع"), kit::TextRole::BodyStrong));
+    col->addWidget(kit::paragraph(
+        QStringLiteral("المساعد بيعمل الشغل بدالك: الشكل والشحن والدفع. ومع الأسئلة بيضيفلك الإضافات اللي بتناسب شغلك (كاشير "
+                       "لمحلّك، محفظة لزبائنك، مساعد بيردّ عليهم…) حتى تخصّص متجرك عكيفك، وبتشيل أي وحدة وقت ما بدّك."),
+        kit::TextRole::Label, kit::Tone::Muted));
+    row->addLayout(col, 1);
+    return card;
+}
+
+QWidget* Ui::item(AssistantScreen* s, Key key) {
+    if (key == kIntroKey) return intro();
+    if (key == kThinkingKey) return bubble(s, {}, false, new AssistantThinking);
+    return entry(s, key);
+}
+
+QWidget* Ui::entry(AssistantScreen* s, Id id) {
+    const AssistantEntry* found = st(s).conversation.find(id);
+    if (!found) return emptyEntry("goneEntry");
+    const AssistantEntry& e = *found;
+    if (e.hidden) return emptyEntry("hiddenEntry");
+    if (e.role == AssistantEntry::Role::User) return bubble(s, e.text, true);
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("assistantEntry"));
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(sm);
+    col->addWidget(bubble(s, e.text, false));
+    for (QWidget* image : images(e.images)) col->addWidget(image, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    if (QWidget* ui = setupUi(s, id, e)) {
+        // The answer buttons and the answer given stand on the assistant's side, under its bubble.
+        if (ui->objectName() == QLatin1String("setupChoices") || ui->objectName() == QLatin1String("setupAnswer"))
+            col->addWidget(ui, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+        else
+            col->addWidget(ui);
+    }
+    if (e.addonSetup)
+        if (QWidget* addon = addonSetup(s, *e.addonSetup)) col->addWidget(addon, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    for (QWidget* card : writeCards(s, id, e)) col->addWidget(card);
+    if (QWidget* a = actionControl(s, id, e)) col->addWidget(a, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    return new SideRow(column, false, bubbleMax(s), false);
+}
+
+QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry) {
+    using Kind = AssistantAction::Kind;
+    auto& d = st(s);
+    Self self(s);
+    const AssistantAction& action = entry.action;
+    if (action.kind == Kind::Navigate) {
+        const QString target = action.target;
+        auto* b = button(navLabel(target), QStringLiteral("actionNavigate"), QStringLiteral("outlined"), QStringLiteral("arrow_left"));
+        QObject::connect(b, &QPushButton::clicked, s, [self, target] {
+            if (!self) return;
+            if (auto route = navRoute(target)) pushRoute(self, *route);
+        });
+        return b;
+    }
+    if (action.appliesOnce()) {
+        const bool zone = action.kind == Kind::AddShippingZone;
+        if (entry.applied)
+            return doneLine(zone ? QStringLiteral("تمت إضافة المنطقة ✅") : QStringLiteral("تم التطبيق ✅"), "actionDone");
+        auto* b = button(zone ? QStringLiteral("تأكيد وإضافة المنطقة") : QStringLiteral("تأكيد وتطبيق"),
+                         zone ? QStringLiteral("actionAddZone") : QStringLiteral("actionApply"), QStringLiteral("filled"),
+                         zone ? QStringLiteral("location") : QStringLiteral("checkmark"));
+        // One change to the store's settings at a time, across the whole conversation.
+        kit::SubmitWork work = [self, id, zone]() -> QCoro::Task<> {
+            auto applying = zone ? addShippingZone(self, id) : confirmApply(self, id);
+            co_await std::move(applying);
+        };
+        d.applyLock->submit(b, std::move(work));
+        return b;
+    }
+    if (action.kind == Kind::CreateProduct) {
+        if (entry.created) return doneLine(QStringLiteral("تم نشر المنتج ✅"), "actionDone");
+        const Json& product = action.product;
+        if (!product.is_object()) return nullptr;
+        auto* card = new CardFrame;
+        card->setObjectName(QStringLiteral("productCard"));
+        card->setFill(cs::white);
+        card->setBorder(cs::productBorder);
+        card->setRadius(AppTheme::radiusCard);
+        auto* col = new QVBoxLayout(card);
+        col->setContentsMargins(md, md, md, md);
+        col->setSpacing(xs);
+        col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + fieldText(product, "name"), kit::TextRole::BodyStrong));
+        const Json& stock = json::field(product, "stock");
+        col->addWidget(kit::label(QStringLiteral("السعر: ") + rules::amountText(json::field(product, "price"), ApiClient::currency) + QStringLiteral("  ·  الكمية: ") +
+                                      (stock.is_null() ? QStringLiteral("0") : formatters::asString(stock)),
+                                  kit::TextRole::Meta, kit::Tone::Muted));
+        QPushButton* b = nullptr;
+        if (d.publishing) {
+            b = button(QStringLiteral("جارٍ النشر…"), QStringLiteral("actionPublish"), QStringLiteral("filled"));
+            b->setEnabled(false);
+        } else {
+            b = button(QStringLiteral("أضف صورة وانشر المنتج"), QStringLiteral("actionPublish"), QStringLiteral("filled"),
+                       QStringLiteral("camera"));
+        }
+        QObject::connect(b, &QPushButton::clicked, s, [self, id] {
+            if (self) async::spawn(createProduct(self, id));
+        });
+        col->addWidget(b);
+        return card;
+    }
+    return nullptr;
+}
+
+QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color) {
+    Self self(s);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("colorPreview"));
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(sm);
+    auto* top = new QHBoxLayout;
+    auto* sample = new CardFrame;
+    sample->setFill(cs::opaque(color));
+    sample->setRadius(AppTheme::radiusCard);
+    sample->setFixedSize(cs::swatch, cs::swatch);
+    top->addWidget(sample);
+    auto* bar = new CardFrame;
+    bar->setFill(cs::opaque(color));
+    bar->setRadius(AppTheme::radiusCard);
+    bar->setFixedHeight(cs::swatch);
+    auto* bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    auto* cart = kit::label(QStringLiteral("أضف إلى السلة"), kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
+    cart->setAlignment(Qt::AlignCenter);
+    bl->addWidget(cart);
+    top->addWidget(bar, 1);
+    col->addLayout(top);
+    auto* swatches = new QWidget;
+    auto* flow = new FlowLayout(sm, swatches);
+    const QString hex = rules::colorToHex(color);
+    for (uint32_t c : rules::palette()) {
+        auto* sw = new kit::TapCard;
+        sw->setObjectName(QStringLiteral("previewSwatch"));
+        sw->setProperty("hex", rules::colorToHex(c));
+        sw->setFill(cs::opaque(c));
+        sw->setBorder(rules::colorToHex(c) == hex ? cs::swatchRing : cs::swatchThin);
+        sw->setRadius(cs::smallSwatch / 2.0);
+        sw->setFixedSize(cs::smallSwatch, cs::smallSwatch);
+        QObject::connect(sw, &kit::TapCard::tapped, s, [self, id, writeId, c] {
+            if (self) overrideColour(self, id, writeId, c);
+        });
+        flow->addWidget(sw);
+    }
+    auto* dropper = new QPushButton;
+    dropper->setObjectName(QStringLiteral("previewDropper"));
+    dropper->setProperty("kind", QStringLiteral("icon"));
+    dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
+    dropper->setFixedSize(cs::smallSwatch + xs, cs::smallSwatch + xs);
+    QObject::connect(dropper, &QPushButton::clicked, s, [self, id, writeId, color] {
+        if (self) async::spawn(openColorPicker(self, id, writeId, color));
+    });
+    flow->addWidget(dropper);
+    col->addWidget(swatches);
+    return box;
+}
+
+QList<QWidget*> Ui::writeCards(AssistantScreen* s, Id entryId, const AssistantEntry& entry) {
+    QList<QWidget*> out;
+    if (entry.writes.empty()) return out;
+    auto& d = st(s);
+    Self self(s);
+    const QStringList undecided = entry.undecidedIds();
+    if (undecided.size() >= 2) {
+        auto* all = button(QStringLiteral("طبّق الكل (") + QString::number(undecided.size()) + QStringLiteral(")"),
+                           QStringLiteral("applyAll"), QStringLiteral("filled"), QStringLiteral("ribbon"));
+        if (d.applyingAll) all->setText(QStringLiteral("…"));
+        all->setEnabled(!d.applyingAll);
+        QObject::connect(all, &QPushButton::clicked, s, [self, entryId, undecided] {
+            if (self) async::spawn(applyAll(self, entryId, undecided));
+        });
+        out << all;
+    }
+    for (const AssistantWrite& w : entry.writes) {
+        const QString id = w.id;
+        auto* card = new CardFrame;
+        card->setObjectName(QStringLiteral("writeCard"));
+        card->setFill(cs::writeFill);
+        card->setBorder(cs::writeBorder);
+        card->setRadius(AppTheme::radiusCard);
+        auto* col = new QVBoxLayout(card);
+        col->setContentsMargins(md, md, md, md);
+        col->setSpacing(sm);
+        auto* head = new QHBoxLayout;
+        auto* mark = new QLabel;
+        mark->setPixmap(app_icon::pixmap(QStringLiteral("warning"), AppTheme::size::iconSm, cs::amberInk, mark->devicePixelRatioF()));
+        head->addWidget(mark, 0, Qt::AlignTop);
+        auto* summary = kit::paragraph(w.summary, kit::TextRole::BodyStrong);
+        summary->setObjectName(QStringLiteral("writeSummary"));
+        head->addWidget(summary, 1);
+        col->addLayout(head);
+        if (w.decision) {
+            col->addWidget(doneLine(*w.decision == AssistantDecision::Applied ? QStringLiteral("✅ تم التنفيذ")
+                                                                              : QStringLiteral("تجاهلته"),
+                                    "writeDecided"));
+            out << card;
+            continue;
+        }
+        const std::optional<uint32_t> colour = w.shownColour();
+        if (colour) col->addWidget(colorPreview(s, entryId, id, *colour));
+        col->addWidget(kit::paragraph(QStringLiteral("لم يتغيّر شيء بعد — يتم التغيير فقط حين تضغط تأكيد."),
+                                      kit::TextRole::Caption, kit::Tone::Muted));
+        auto* buttons = new QWidget;
+        auto* flow = new FlowLayout(sm, buttons);
+        const QString preview = w.previewUrl;
+        if (!preview.isEmpty()) {
+            auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"));
+            QObject::connect(p, &QPushButton::clicked, s, [self, entryId, id, preview] {
+                if (self) async::spawn(openPreview(self, entryId, id, preview));
+            });
+            flow->addWidget(p);
+        }
+        const bool busy = d.deciding == id;
+        auto* ok = button(busy ? QStringLiteral("…") : QStringLiteral("تأكيد"), QStringLiteral("writeConfirm"),
+                          QStringLiteral("filled"), busy ? QString() : QStringLiteral("checkmark"));
+        ok->setEnabled(!busy);
+        std::optional<QString> override;
+        if (w.pickedColour) override = rules::colorToHex(*w.pickedColour);
+        QObject::connect(ok, &QPushButton::clicked, s, [self, entryId, id, override] {
+            if (self) async::spawn(decideWrite(self, entryId, id, true, override));
+        });
+        flow->addWidget(ok);
+        auto* no = button(QStringLiteral("تجاهل"), QStringLiteral("writeReject"), QStringLiteral("outlined"));
+        no->setEnabled(!busy);
+        QObject::connect(no, &QPushButton::clicked, s, [self, entryId, id] {
+            if (self) async::spawn(decideWrite(self, entryId, id, false, std::nullopt));
+        });
+        flow->addWidget(no);
+        col->addWidget(buttons);
+        out << card;
+    }
+    return out;
+}
+
+QList<QWidget*> Ui::images(const QStringList& links) {
+    QList<QWidget*> out;
+    for (const QString& link : links)
+        out << new ReplyImage(link, [](QString l) { async::spawn(savePost(l)); });
+    return out;
+}
+
+QWidget* Ui::setupUi(AssistantScreen* s, Id entryId, const AssistantEntry& entry) {
+    const Json& ui = entry.ui;
+    if (!ui.is_object()) return nullptr;
+    auto& d = st(s);
+    Self self(s);
+    if (entry.answer) return doneLine(QStringLiteral("✓ ") + *entry.answer, "setupAnswer");
+    const QString type = fieldText(ui, "type");
+    const bool saving = d.setupSaving == entryId;
+    if (type == QLatin1String("plan")) {
+        QStringList steps;
+        const Json& list = json::field(ui, "steps");
+        if (list.is_array())
+            for (const Json& step : list) steps << formatters::asString(step);
+        return assistantPlanCard(fieldText(ui, "title"), steps);
+    }
+    if (type == QLatin1String("chart")) return assistantChartCard(ui);
+    if (type == QLatin1String("currency")) {
+        auto* body = new QWidget;
+        auto* col = new QVBoxLayout(body);
+        col->setContentsMargins(0, 0, 0, 0);
+        if (saving) {
+            col->addWidget(busyLine(QStringLiteral("نحفظ العملة…")));
+        } else {
+            auto* row = new QWidget;
+            auto* flow = new FlowLayout(sm, row);
+            const std::pair<const char*, const char*> codes[] = {{"ليرة سورية", "SYP"}, {"دولار", "USD"}, {"ليرة تركية", "TRY"}};
+            for (const auto& [label, code] : codes) {
+                auto* b = button(QString::fromUtf8(label), QStringLiteral("currency_") + QLatin1String(code), QStringLiteral("outlined"));
+                const QString c = QLatin1String(code);
+                QObject::connect(b, &QPushButton::clicked, s, [self, entryId, c] {
+                    if (self) async::spawn(applySetupCall(self, entryId, false, c));
+                });
+                flow->addWidget(b);
+            }
+            auto* more = button(QStringLiteral("عملة أخرى"), QStringLiteral("currencyMore"), QStringLiteral("text"));
+            QObject::connect(more, &QPushButton::clicked, s, [self, entryId] {
+                if (self) async::spawn(pickMoreCurrencies(self, entryId));
+            });
+            flow->addWidget(more);
+            col->addWidget(row);
+            col->addWidget(kit::label(QStringLiteral("ستُعرض كل أسعار متجرك بها."), kit::TextRole::Caption, kit::Tone::Muted));
+        }
+        return uiShell(QStringLiteral("بأي عملة تريد أن تعرض أسعارك؟"), body, "currencyCard");
+    }
+    if (type == QLatin1String("color")) {
+        const uint32_t colour = rules::hexToColor(fieldText(ui, "current")).value_or(rules::kDefaultColor);
+        auto* body = new QWidget;
+        auto* col = new QVBoxLayout(body);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(sm);
+        auto* bar = new CardFrame;
+        bar->setObjectName(QStringLiteral("colorSample"));
+        bar->setProperty("hex", rules::colorToHex(colour));
+        bar->setFill(cs::opaque(colour));
+        bar->setRadius(AppTheme::radiusCard);
+        bar->setFixedHeight(cs::sampleBar);
+        auto* bl = new QHBoxLayout(bar);
+        bl->setContentsMargins(0, 0, 0, 0);
+        auto* cart = kit::label(QStringLiteral("أضف إلى السلة"), kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
+        cart->setAlignment(Qt::AlignCenter);
+        bl->addWidget(cart);
+        col->addWidget(bar);
+        if (saving) {
+            col->addWidget(busyLine(QStringLiteral("نحفظ اللون…")));
+        } else {
+            auto* row = new QWidget;
+            auto* flow = new FlowLayout(sm, row);
+            for (uint32_t c : rules::palette()) {
+                auto* sw = new kit::TapCard;
+                sw->setObjectName(QStringLiteral("colorSwatch"));
+                sw->setProperty("hex", rules::colorToHex(c));
+                sw->setFill(cs::opaque(c));
+                sw->setBorder(cs::swatchThin);
+                sw->setRadius(cs::swatch / 2.0);
+                sw->setFixedSize(cs::swatch, cs::swatch);
+                QObject::connect(sw, &kit::TapCard::tapped, s, [self, entryId, c] {
+                    if (self) async::spawn(applySetupCall(self, entryId, true, rules::colorToHex(c)));
+                });
+                flow->addWidget(sw);
+            }
+            auto* dropper = new QPushButton;
+            dropper->setObjectName(QStringLiteral("colorDropper"));
+            dropper->setProperty("kind", QStringLiteral("icon"));
+            dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
+            dropper->setFixedSize(cs::swatch, cs::swatch);
+            QObject::connect(dropper, &QPushButton::clicked, s, [self, entryId, colour] {
+                if (self) async::spawn(openWheel(self, entryId, colour));
+            });
+            flow->addWidget(dropper);
+            col->addWidget(row);
+        }
+        col->addWidget(kit::label(QStringLiteral("اضغط على اللون ويُحفظ فورًا."), kit::TextRole::Caption, kit::Tone::Muted));
+        return uiShell(QStringLiteral("اختر لون متجرك"), body, "colorCard");
+    }
+    if (type == QLatin1String("logo")) {
+        const bool hasLogo = json::field(ui, "has_logo") == Json(true);
+        auto* body = new QWidget;
+        auto* col = new QVBoxLayout(body);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(sm);
+        if (saving) {
+            col->addWidget(busyLine(QStringLiteral("جاري رفع الشعار…")));
+        } else {
+            auto* up = button(hasLogo ? QStringLiteral("ارفع شعارًا جديدًا") : QStringLiteral("ارفع شعار كافريل"),
+                              QStringLiteral("logoUpload"), QStringLiteral("filled"), QStringLiteral("image"));
+            QObject::connect(up, &QPushButton::clicked, s, [self, entryId] {
+                if (self) async::spawn(uploadLogo(self, entryId));
+            });
+            col->addWidget(up);
+            auto* skip = button(QStringLiteral("ليس لدي شعار الآن"), QStringLiteral("logoSkip"), QStringLiteral("text"));
+            QObject::connect(skip, &QPushButton::clicked, s, [self, entryId] {
+                if (!self) return;
+                answerSetup(self, entryId, QStringLiteral("سنكمل بلا شعار الآن"));
+                async::spawn(continueSetup(self, QStringLiteral("ليس لدي شعار الآن — انتقل إلى الخطوة التالية وسأضيفه لاحقًا.")));
+            });
+            col->addWidget(skip, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+            col->addWidget(kit::label(QStringLiteral("صورة من هاتفك — وتستطيع تغييره في أي وقت من الإعدادات."), kit::TextRole::Caption,
+                                      kit::Tone::Muted));
+        }
+        return uiShell(hasLogo ? QStringLiteral("هل تريد تغيير شعار متجرك؟") : QStringLiteral("شعار متجرك"), body, "logoCard");
+    }
+    if (type == QLatin1String("choices")) {
+        const Json& options = json::field(ui, "options");
+        if (!options.is_array() || d.conversation.lastId() != entryId) return nullptr;
+        auto* row = new HuggingRow;
+        row->setObjectName(QStringLiteral("setupChoices"));
+        auto* flow = new FlowLayout(sm, row);
+        for (const Json& o : options) {
+            const QString text = formatters::asString(o);
+            auto* b = button(text, QStringLiteral("setupChoice"), QStringLiteral("outlined"));
+            b->setMinimumHeight(cs::suggestionHeight);
+            b->setEnabled(!d.busy);
+            QObject::connect(b, &QPushButton::clicked, s, [self, entryId, text] {
+                if (!self) return;
+                answerSetup(self, entryId, text);
+                self->send(text);
+            });
+            flow->addWidget(b);
+        }
+        return row;
+    }
+    return nullptr;
+}
+
+QWidget* Ui::addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup) {
+    const auto route = addons_screen::addonSetupScreen(setup.setup);
+    if (!route) return nullptr;
+    auto* b = button(QStringLiteral("جهّز ") + setup.title.value_or(QStringLiteral("الإضافة")),
+                     QStringLiteral("addonSetup"), QStringLiteral("outlined"), QStringLiteral("plug_connected"));
+    Self self(s);
+    const routes::Route r = *route;
+    QObject::connect(b, &QPushButton::clicked, s, [self, r] {
+        if (self) pushRoute(self, r);
+    });
+    return b;
+}
+
+}  // namespace assistant_ui
