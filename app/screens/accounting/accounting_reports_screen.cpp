@@ -345,6 +345,8 @@ public:
             delete item;
         }
         holderLayout_->addWidget(report);
+        // The load view is as tall as its tallest state: the report keeps its own height.
+        holderLayout_->addStretch(1);
     }
 
 private:

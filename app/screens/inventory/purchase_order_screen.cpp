@@ -38,7 +38,8 @@ QWidget* kv(const QString& label, const QString& value, const QString& objectNam
     h->setContentsMargins(0, AppTheme::space::xxs + AppTheme::space::line, 0, AppTheme::space::xxs + AppTheme::space::line);
     h->setSpacing(0);
     h->addWidget(kit::label(label + QStringLiteral(": "), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-    auto* v = kit::label(value, AppTheme::TextRole::MetaStrong);
+    // A long name (a supplier's, a warehouse's) wraps whole rather than widening the page.
+    auto* v = kit::paragraph(value, AppTheme::TextRole::MetaStrong);
     v->setObjectName(objectName + QStringLiteral("Value"));
     h->addWidget(v, 1);
     return row;

@@ -40,7 +40,10 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const PurchaseOrder* o = at(index.row());
-        if (!o || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+        if (!o) return {};
+        // The card elides a long supplier name; hovering reads it whole.
+        if (role == Qt::ToolTipRole) return o->supplierName ? QVariant(*o->supplierName) : QVariant();
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         return o->poNumber + QStringLiteral(" — ") + o->statusLabel();
     }
 

@@ -137,18 +137,26 @@ namespace {
 QCoro::Task<> runActions(QPointer<WarehousesScreen> self, Warehouse w) {
     auto* menu = new SheetMenu;
     menu->setObjectName(QStringLiteral("warehouseActions"));
-    menu->addWidget(kit::label(w.name, AppTheme::TextRole::BodyStrong));
-    menu->addWidget(kit::label(summaryParts(w), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    auto* title = kit::paragraph(w.name, AppTheme::TextRole::BodyStrong);
+    title->setObjectName(QStringLiteral("warehouseActionsTitle"));
+    menu->addText(title);
+    auto* summary = kit::paragraph(summaryParts(w), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    summary->setObjectName(QStringLiteral("warehouseActionsSummary"));
+    menu->addText(summary);
     menu->addWidget(kit::divider());
+    auto note = [menu](const QString& text, const QString& name) {
+        auto* line = kit::paragraph(text, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        line->setObjectName(name);
+        menu->addText(line, true);
+    };
     if (!w.isDefault) {
         menu->addAction(QStringLiteral("star"), QStringLiteral("اجعله الافتراضي"), QStringLiteral("default"));
-        menu->addWidget(kit::paragraph(QStringLiteral("إليه تدخل البضاعة عندما لا تحدّد مستودعًا، ومنه تخرج الطلبات "
-                                                      "الإلكترونية أولًا"),
-                                       AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        note(QStringLiteral("إليه تدخل البضاعة عندما لا تحدّد مستودعًا، ومنه تخرج الطلبات الإلكترونية أولًا"),
+             QStringLiteral("warehouseDefaultNote"));
         if (w.isActive) {
             menu->addAction(QStringLiteral("pause"), QStringLiteral("إيقاف المستودع"), QStringLiteral("toggle"));
-            menu->addWidget(kit::paragraph(QStringLiteral("فقط إذا لم تكن فيه بضاعة — انقلها أولًا من شاشة المستودع"),
-                                           AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            note(QStringLiteral("فقط إذا لم تكن فيه بضاعة — انقلها أولًا من شاشة المستودع"),
+                 QStringLiteral("warehouseStopNote"));
         } else {
             menu->addAction(QStringLiteral("play"), QStringLiteral("تفعيل المستودع"), QStringLiteral("toggle"));
         }
