@@ -20,15 +20,36 @@ const char* const kEntering = "navEntering";
 
 // The first PopGuard of a page: the page itself, else a widget inside it that does not
 // belong to a nested navigator (whose pages answer to their own navigator).
-PopGuard* findGuard(QWidget* widget) {
+PopGuard* findWidgetGuard(QWidget* widget) {
     if (!widget) return nullptr;
     if (auto* guard = dynamic_cast<PopGuard*>(widget)) return guard;
     for (QObject* child : widget->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (!w || qobject_cast<Navigator*>(w)) continue;
-        if (PopGuard* guard = findGuard(w)) return guard;
+        if (PopGuard* guard = findWidgetGuard(w)) return guard;
     }
     return nullptr;
+}
+
+// A guard that is no widget (a form's own) held by the page or a widget inside it.
+PopGuard* findObjectGuard(QWidget* widget) {
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) {
+            if (auto* guard = dynamic_cast<PopGuard*>(child)) return guard;
+            continue;
+        }
+        if (qobject_cast<Navigator*>(w)) continue;
+        if (PopGuard* guard = findObjectGuard(w)) return guard;
+    }
+    return nullptr;
+}
+
+// A guard the page placed itself (a widget) answers before one a form keeps on its own.
+PopGuard* findGuard(QWidget* widget) {
+    if (!widget) return nullptr;
+    if (PopGuard* guard = findWidgetGuard(widget)) return guard;
+    return findObjectGuard(widget);
 }
 
 // Moves a page's paint effect with an animation's value: opacity, plus the slide along

@@ -82,6 +82,9 @@ unity_case pass "distinct file-local names" \
   'namespace {\nint twice(int v) { return 2 * v; }\n}' 'namespace {\ndouble half(double v) { return v / 2; }\n}'
 unity_case fail "one helper name in two files" \
   'namespace {\nint scaled(int v) { return 2 * v; }\n}' 'namespace {\ndouble scaled(double v) { return v / 2; }\n}'
+if ! grep -q "belongs in the kit" "$WORK/out"; then
+  echo "FAILED: one helper name in two files: the message does not send the helper to the kit"; cat "$WORK/out"; failures=$((failures + 1))
+fi
 unity_case fail "one file-local type name in two files" \
   'namespace {\nstruct Row { int a; };\n}' 'namespace {\nstruct Row { double b; };\n}'
 unity_case fail "one static function name in two files" \

@@ -17,6 +17,7 @@
 #include "ui/button_label.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
+#include "widgets/help_tip.h"
 
 namespace kit {
 
@@ -489,6 +490,36 @@ QString firstGrapheme(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype next = finder.toNextBoundary();
     return text.left(next > 0 ? next : 1);
+}
+
+// ------------------------------------------------------------------ Form rows
+
+QWidget* captioned(const QString& caption, QWidget* field, const QString& help) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppTheme::space::xs);
+    if (help.isEmpty())
+        column->addWidget(label(caption, TextRole::Label));
+    else
+        column->addWidget(new TipLabel(caption, help, AppTheme::font(TextRole::Label), AppTheme::ink));
+    column->addWidget(field);
+    return box;
+}
+
+void clearLayout(QLayout* layout) {
+    if (!layout) return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        // The item of a nested layout is the layout itself.
+        delete item;
+    }
 }
 
 }  // namespace kit

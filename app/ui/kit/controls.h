@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 
 class BusyPulse;
+class QLayout;
 class QLineEdit;
 
 // The screen kit's controls: every text, link, field, tile and card of a screen is made
@@ -169,5 +170,15 @@ QWidget* initialAvatar(const QString& name, int size, const QString& objectName)
 
 // The first character (grapheme) of a text.
 QString firstGrapheme(const QString& text);
+
+// A field under its caption, the way every form labels a field: the caption in the label
+// role, with a help tip at its end when `help` says something, and the field below.
+QWidget* captioned(const QString& caption, QWidget* field, const QString& help = {});
+
+// Empties `layout` before it is drawn again: every item goes, nested layouts with their
+// contents, and the widgets are deleted. The widgets leave the window at once (a search
+// finds only what is drawn next) but are deleted on the next turn of the event loop, since
+// the redraw is most often asked by a click on one of them, which is still in its handler.
+void clearLayout(QLayout* layout);
 
 }  // namespace kit

@@ -13,6 +13,8 @@ Form::Form(QObject* parent) : QObject(parent) {}
 
 void Form::add(FormPart* part) {
     parts_.emplace_back(part);
+    // Until a record is loaded the saved state is the blank form as its parts came.
+    if (!loaded_) saved_ = signature();
     connect(part, &FormPart::changed, this, [this] {
         Q_EMIT changed();
         recheck();
@@ -22,6 +24,7 @@ void Form::add(FormPart* part) {
 void Form::load(const Json& stored) {
     for (const QPointer<FormPart>& p : parts_)
         if (p) p->load(stored);
+    loaded_ = true;
     markSaved();
 }
 
@@ -53,6 +56,7 @@ QString Form::signature() const {
 bool Form::isDirty() const { return saved_ && signature() != *saved_; }
 
 void Form::markSaved() {
+    loaded_ = true;
     saved_ = signature();
     recheck();
 }
@@ -71,15 +75,23 @@ UnsavedGuard* Form::guard(QWidget* content) {
     return g;
 }
 
-QCoro::Task<bool> Form::save(QAbstractButton* button, Send send, SubmitOptions options) {
+QCoro::Task<bool> Form::mayPop() {
+    if (!guarded_ || !isDirty()) co_return true;
+    QPointer<Form> self(this);
+    auto* context = qobject_cast<QWidget*>(parent());
+    auto asking = unsaved_guard::confirmDiscardChanges(context);
+    const bool leave = co_await std::move(asking);
+    co_return leave && self;
+}
+
+QCoro::Task<bool> Form::runChecked(QAbstractButton* button, SubmitWork send, SubmitOptions options) {
     QPointer<Form> self(this);
     // Checked inside the submit, so a second press while the first checks is ignored too.
     SubmitWork work = [self, send]() -> QCoro::Task<> {
         if (!self) co_return;
         if (std::optional<QString> message = self->validate()) throw UserFacingError(*message);
         const QString sending = self->signature();
-        const Json body = self->payload();
-        auto sent = send(body);
+        auto sent = send();
         co_await std::move(sent);
         // What was sent becomes saved: an edit made while it ran stays dirty.
         if (self) {
@@ -88,7 +100,24 @@ QCoro::Task<bool> Form::save(QAbstractButton* button, Send send, SubmitOptions o
         }
     };
     QPointer<QAbstractButton> target(button);
+    if (group_) {
+        auto running = group_->run(button, std::move(work), std::move(options));
+        const bool ok = co_await std::move(running);
+        co_return ok;
+    }
     auto running = runSubmit(target, std::move(work), std::move(options));
+    const bool ok = co_await std::move(running);
+    co_return ok;
+}
+
+QCoro::Task<bool> Form::save(QAbstractButton* button, Send send, SubmitOptions options) {
+    QPointer<Form> self(this);
+    SubmitWork work = [self, send]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto sent = send(self->payload());
+        co_await std::move(sent);
+    };
+    auto running = runChecked(button, std::move(work), std::move(options));
     const bool ok = co_await std::move(running);
     co_return ok;
 }
