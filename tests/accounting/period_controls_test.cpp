@@ -213,6 +213,7 @@ TEST_F(PeriodControlsTest, RangePickerNamesBothMonthsAndStepsByMonthOrYearWithin
     EXPECT_FALSE(button("rangePreviousMonth")->isEnabled());
     EXPECT_TRUE(button("rangeNextYear")->isEnabled());
     EXPECT_EQ(*picker->range(), (date_range::Range{QDate(2026, 12, 1), QDate(2026, 12, 17)})) << "moving chooses nothing";
+    harness::saveScreenshot(&dialog, QStringLiteral("accounting_range_picker"));
 }
 
 }  // namespace

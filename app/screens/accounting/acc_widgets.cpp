@@ -280,10 +280,7 @@ kit::LoadView* addView(kit::Page* page, QVBoxLayout** content, const QString& er
 
 void show(QVBoxLayout* content, const QString& intro, const QList<QWidget*>& rows, const QString& emptyMessage,
           const QString& emptyIcon) {
-    while (QLayoutItem* item = content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(content);
     if (!intro.isEmpty()) content->addWidget(kit::paragraph(intro, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
     if (rows.isEmpty()) content->addWidget(new AccEmpty(emptyMessage, emptyIcon));
     else content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));

@@ -73,13 +73,7 @@ struct NotificationPrefsScreen::Impl {
     }
 
     void render() {
-        while (QLayoutItem* item = col->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(col);
         tiles.clear();
         // New orders: always on, nothing to tap.
         auto* always = plainCard(QStringLiteral("notificationAlways"));
