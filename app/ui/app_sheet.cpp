@@ -115,6 +115,11 @@ bool close(QWidget* inside, Result value) {
 
 namespace {
 
+// A menu row's measures: its inset from the sheet's sides, its icon and the gap after it.
+constexpr int kRowInset = 20;
+constexpr int kRowIcon = 20;
+constexpr int kRowGap = 14;
+
 // A tappable menu row: icon, label, hover and press overlays, no ripple.
 class SheetMenuRow : public TapSurface {
 public:
@@ -124,13 +129,13 @@ public:
         setMinimumHeight(48);
         const QColor color = danger ? AppTheme::danger : AppTheme::ink;
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 0, 20, 0);
-        row->setSpacing(14);
+        row->setContentsMargins(kRowInset, 0, kRowInset, 0);
+        row->setSpacing(kRowGap);
         if (!icon.isEmpty()) {
             auto* glyph = new QLabel;
             glyph->setPixmap(app_icon::pixmap(
-                icon, 20, danger ? AppTheme::danger : AppTheme::primary, devicePixelRatioF()));
-            glyph->setFixedSize(20, 20);
+                icon, kRowIcon, danger ? AppTheme::danger : AppTheme::primary, devicePixelRatioF()));
+            glyph->setFixedSize(kRowIcon, kRowIcon);
             row->addWidget(glyph);
         }
         if (mark) row->addWidget(mark, 0, Qt::AlignVCenter);
@@ -167,6 +172,20 @@ SheetMenu::SheetMenu(QList<QWidget*> children, QWidget* parent) : QWidget(parent
 void SheetMenu::addWidget(QWidget* child) {
     rows_->addWidget(child);
     updateGeometry();
+}
+
+void SheetMenu::addText(QWidget* text, bool underLabel) {
+    auto* holder = new QWidget;
+    holder->setObjectName(text->objectName().isEmpty() ? QString() : text->objectName() + QStringLiteral("Line"));
+    auto* line = new QHBoxLayout(holder);
+    // Spacings rather than margins: a box layout puts its first item at the start of the
+    // line in either direction.
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    line->addSpacing(kRowInset + (underLabel ? kRowIcon + kRowGap : 0));
+    line->addWidget(text, 1);
+    line->addSpacing(kRowInset);
+    addWidget(holder);
 }
 
 void SheetMenu::addSpacer(int height) {

@@ -101,6 +101,10 @@ public:
     explicit SheetMenu(QList<QWidget*> children = {}, QWidget* parent = nullptr);
 
     void addWidget(QWidget* child);
+    // A line of text between the rows (the menu's title, a note under an action), kept off
+    // the sheet's edges as the rows' labels are; `underLabel` starts it where a row's label
+    // starts, after the row's icon.
+    void addText(QWidget* text, bool underLabel = false);
     void addSpacer(int height = 6);
     // A row that closes the sheet with `key` when tapped. `icon` names an icon of the
     // app's set ("" for none); a danger row is red.

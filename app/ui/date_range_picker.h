@@ -30,9 +30,9 @@ struct Ask {
 // The chosen range, or none when the picker was dismissed.
 QCoro::Task<std::optional<Range>> pick(QWidget* context, Ask ask);
 
-// Every date picker's month grid: no week numbers; the week starting and resting on the
-// days of the program's locale (the weekend drawn apart); days after the last one that may
-// be chosen drawn as unavailable.
+// Every date picker's month grid: no week numbers; weekday heads short enough for their
+// column; the week starting and resting on the days of the program's locale (the weekend
+// drawn apart); days after the last one that may be chosen drawn as unavailable.
 void prepareCalendar(QCalendarWidget* month);
 
 // Tests answer in place of the dialog: while set, pick() shows nothing and returns what
@@ -42,8 +42,9 @@ void setScript(Script script);
 
 }  // namespace date_range
 
-// The picker's content. Keyboard: the arrows move within a month, Enter picks the day under
-// the cursor, Esc closes the dialog.
+// The picker's content: two months side by side, each under its own title, moved together a
+// month or a year at a time and never past the bounds. Keyboard: the arrows move within a
+// month, Enter picks the day under the cursor, Esc closes the dialog.
 class DateRangePicker : public QWidget {
     Q_OBJECT
 public:
@@ -54,16 +55,26 @@ public:
     std::optional<date_range::Range> range() const;
     QCalendarWidget* firstMonth() const { return first_; }
     QCalendarWidget* secondMonth() const { return second_; }
+    // Moves both months by `months` (a year is twelve), kept within the bounds.
+    void step(int months);
 
 private:
-    void showMonths(int year, int month);
+    // Shows `first` (a month's first day) and the month after it, within the bounds.
+    void showMonths(QDate first);
     void paintRange();
 
     date_range::Ask ask_;
     QCalendarWidget* first_;
     QCalendarWidget* second_;
+    QLabel* firstTitle_;
+    QLabel* secondTitle_;
+    QPushButton* previousYear_;
+    QPushButton* previousMonth_;
+    QPushButton* nextMonth_;
+    QPushButton* nextYear_;
     QLabel* summary_;
     QPushButton* confirm_;
+    QDate shown_;  // the first day of the first month on screen
     QDate start_;
     QDate end_;
     QDate painted0_;

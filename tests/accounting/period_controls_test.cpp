@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "core/bidi_text.h"
@@ -11,6 +12,7 @@
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/accounting_style.h"
 #include "support/harness.h"
+#include "ui/alert_dialog.h"
 #include "ui/date_range_picker.h"
 #include "ui/filter_chip.h"
 
@@ -130,6 +132,88 @@ TEST_F(PeriodControlsTest, RangePickerClickClickWithinItsBounds) {
     QTest::keyClick(grid, Qt::Key_Return);
     ASSERT_TRUE(picker.range().has_value());
     EXPECT_EQ(picker.range()->from.daysTo(picker.range()->to), 1);
+}
+
+// The picker as its dialog holds it, in the store's locale: every weekday head fits its
+// column, each month has its title over its own grid, and both move a month or a year at a
+// time without leaving the bounds.
+TEST_F(PeriodControlsTest, RangePickerNamesBothMonthsAndStepsByMonthOrYearWithinItsBounds) {
+    struct InArabic {
+        QLocale before;
+        InArabic() { QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Syria)); }
+        ~InArabic() { QLocale::setDefault(before); }
+    } inArabic;
+    const QLocale arabic;
+    date_range::Ask ask{QDate(2020, 1, 1), QDate(2026, 12, 18), {QDate(2026, 12, 1), QDate(2026, 12, 17)}};
+    AlertDialog dialog(u("اختر الفترة"));
+    auto* picker = new DateRangePicker(ask);
+    dialog.setContent(picker);
+    dialog.show();
+    harness::drainEvents(20);
+
+    for (QCalendarWidget* month : {picker->firstMonth(), picker->secondMonth()}) {
+        SCOPED_TRACE(month->objectName().toStdString());
+        auto* grid = month->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(grid, nullptr);
+        const QAbstractItemModel* days = grid->model();
+        for (int c = 0; c < 7; ++c) {
+            const QModelIndex head = days->index(0, c);
+            const QString name = head.data().toString();
+            const QVariant font = head.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : grid->font());
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_LE(metrics.horizontalAdvance(name), grid->columnWidth(c)) << name.toStdString() << " is cut";
+        }
+    }
+
+    auto* firstTitle = picker->findChild<QLabel*>(QStringLiteral("rangeFirstTitle"));
+    auto* secondTitle = picker->findChild<QLabel*>(QStringLiteral("rangeSecondTitle"));
+    ASSERT_TRUE(firstTitle && secondTitle);
+    struct Over {
+        QLabel* title;
+        QCalendarWidget* grid;
+    };
+    for (const Over& o : {Over{firstTitle, picker->firstMonth()}, Over{secondTitle, picker->secondMonth()}}) {
+        ASSERT_TRUE(o.title->isVisible());
+        const int title = o.title->mapTo(picker, o.title->rect().center()).x();
+        const int grid = o.grid->mapTo(picker, o.grid->rect().center()).x();
+        EXPECT_NEAR(title, grid, 2) << o.title->objectName().toStdString() << " stands over its own grid";
+    }
+
+    // The steps, in order; the last allowed month is December 2026, shown second.
+    auto button = [picker](const char* name) { return picker->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    struct Step {
+        const char* press;
+        QDate first;  // the first grid's month after the press
+    };
+    auto expectShown = [&](QDate first) {
+        const QDate second = first.addMonths(1);
+        EXPECT_EQ(QDate(picker->firstMonth()->yearShown(), picker->firstMonth()->monthShown(), 1), first);
+        EXPECT_EQ(QDate(picker->secondMonth()->yearShown(), picker->secondMonth()->monthShown(), 1), second);
+        EXPECT_EQ(firstTitle->text(), arabic.standaloneMonthName(first.month()) + u(" ") + QString::number(first.year()));
+        EXPECT_EQ(secondTitle->text(), arabic.standaloneMonthName(second.month()) + u(" ") + QString::number(second.year()));
+    };
+    expectShown(QDate(2026, 11, 1));
+    EXPECT_FALSE(button("rangeNextMonth")->isEnabled());
+    EXPECT_FALSE(button("rangeNextYear")->isEnabled());
+    for (const Step& s : {Step{"rangePreviousYear", QDate(2025, 11, 1)}, Step{"rangePreviousYear", QDate(2024, 11, 1)},
+                          Step{"rangePreviousMonth", QDate(2024, 10, 1)}, Step{"rangeNextMonth", QDate(2024, 11, 1)},
+                          Step{"rangeNextYear", QDate(2025, 11, 1)}, Step{"rangeNextMonth", QDate(2025, 12, 1)},
+                          Step{"rangeNextYear", QDate(2026, 11, 1)}}) {
+        SCOPED_TRACE(std::string(s.press) + " to " + s.first.toString(Qt::ISODate).toStdString());
+        QPushButton* b = button(s.press);
+        ASSERT_TRUE(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        expectShown(s.first);
+    }
+    // Back to the first month allowed: a year at a time, the last step short.
+    for (int i = 0; i < 7; ++i) QTest::mouseClick(button("rangePreviousYear"), Qt::LeftButton);
+    expectShown(QDate(2020, 1, 1));
+    EXPECT_FALSE(button("rangePreviousYear")->isEnabled());
+    EXPECT_FALSE(button("rangePreviousMonth")->isEnabled());
+    EXPECT_TRUE(button("rangeNextYear")->isEnabled());
+    EXPECT_EQ(*picker->range(), (date_range::Range{QDate(2026, 12, 1), QDate(2026, 12, 17)})) << "moving chooses nothing";
+    harness::saveScreenshot(&dialog, QStringLiteral("accounting_range_picker"));
 }
 
 }  // namespace

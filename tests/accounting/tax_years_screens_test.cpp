@@ -109,12 +109,12 @@ TEST_F(TaxYearsScreensTest, AYearCreatedWithTheRangePickerIsClosedAfterItsConfir
     click(shown("fiscalYearClose"));
     ASSERT_NE(buttonNamed(u("أغلق السنة")), nullptr);
     EXPECT_FALSE(visible("closeYearDialog").empty());
-    click(shown("closeYearCancel"));
+    click(shown("closeYearDialogCancel"));
     ASSERT_TRUE(until([&] { return visible("closeYearDialog").empty(); }));
     const std::string closePath = "/dashboard/accounting/fiscal-years/" + runTask(AccountingApi::fiscalYears())[0].id.toStdString() + "/close";
     EXPECT_EQ(count("POST", closePath), 0u);
     click(shown("fiscalYearClose"));
-    click(shown("closeYearConfirm"));
+    click(shown("closeYearDialogOk"));
     ASSERT_TRUE(until([&] { return !years().empty() && years()[0].second == u("2020-01-01 ← 2020-12-31 · مغلقة · الحالية"); }));
     EXPECT_EQ(count("POST", closePath), 1u);
     EXPECT_FALSE(visible("fiscalYearLocked").empty());

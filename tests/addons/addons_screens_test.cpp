@@ -260,6 +260,32 @@ TEST_F(AddonsScreensTest, NotificationDataThatIsNotAnObjectShowsTheErrorWithARet
     ASSERT_TRUE(until([&] { return shown("notification_a") != nullptr; }));
 }
 
+// The page keeps its shape whatever the store leaves out: the new-orders card, the
+// categories' card (empty when none came) and the footnote.
+TEST_F(AddonsScreensTest, NotificationPageKeepsItsCardsWhenTheStoreSendsLittle) {
+    struct Case {
+        const char* data;
+        const char* always;
+    };
+    for (const Case& c : {Case{R"({"data": {"categories": [], "always": "دايماً"}})", "دايماً"},
+                          Case{R"({"data": {}})", ""}}) {
+        SCOPED_TRACE(c.data);
+        answer("GET", "/dashboard/notification-prefs", j(c.data));
+        auto* page = open<NotificationPrefsScreen>();
+        auto in = [page](const char* name) { return page->findChild<QWidget*>(QString::fromLatin1(name)); };
+        ASSERT_TRUE(until([&] { return in("notificationFootnote") && in("notificationFootnote")->isVisible(); }));
+        QWidget* categories = in("notificationCategories");
+        ASSERT_NE(categories, nullptr) << "an empty card stands for the categories";
+        EXPECT_TRUE(categories->isVisible());
+        EXPECT_TRUE(categories->findChildren<AppSwitchListTile*>().isEmpty());
+        EXPECT_LT(in("notificationAlways")->y(), categories->y());
+        EXPECT_LT(categories->y(), in("notificationFootnote")->y());
+        EXPECT_EQ(static_cast<QLabel*>(in("notificationAlwaysText"))->text(), u(c.always));
+        root->pop();
+        ASSERT_TRUE(gone("notificationPrefsScreen"));
+    }
+}
+
 // ------------------------------------------------------------------------ integrations
 
 TEST_F(AddonsScreensTest, IntegrationsSaveAndTheStoredTokenStaysOnTheServer) {

@@ -208,13 +208,15 @@ TEST_F(CustomersScreenTest, CancellingTheImportSendsNothing) {
     QWidget* sheet = top("importSheet");
     ASSERT_NE(sheet, nullptr);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    harness::drainEvents(50);
+    // The button waits while its sheet is open, and comes back once the sheet has gone.
+    ASSERT_TRUE(until([&] { return find<QAbstractButton>("importCustomers")->isEnabled(); }));
+    ASSERT_TRUE(gone("importSheet"));
     fakes().filePicker->nextFiles = {};
     click(find("importCustomers"));
     click(top("importSheet")->findChild<QWidget*>(QStringLiteral("chooseFile")));
+    ASSERT_TRUE(until([&] { return find<QAbstractButton>("importCustomers")->isEnabled(); }));
     harness::drainEvents(100);
     EXPECT_TRUE(requests("POST", "/dashboard/customers/import").empty());
-    EXPECT_TRUE(find<QAbstractButton>("importCustomers")->isEnabled());
 }
 
 TEST_F(CustomersScreenTest, AnOlderLoadsAnswerNeverReplacesANewerSelection) {

@@ -79,7 +79,7 @@ TEST_F(WalletTopupsTest, RejectAsksFirstAndReloadsTheTab) {
     click(in(1, "rejectTopup"));
     QWidget* dialog = top("rejectDialog");
     ASSERT_NE(dialog, nullptr);
-    click(dialog->findChild<QWidget*>(QStringLiteral("cancelReject")));
+    click(dialog->findChild<QWidget*>(QStringLiteral("rejectDialogCancel")));
     harness::drainEvents(100);
     EXPECT_EQ(posts(1, "reject"), 0);
     EXPECT_NE(card(1), nullptr);
@@ -88,7 +88,7 @@ TEST_F(WalletTopupsTest, RejectAsksFirstAndReloadsTheTab) {
     click(in(1, "rejectTopup"));
     dialog = top("rejectDialog");
     ASSERT_NE(dialog, nullptr);
-    click(dialog->findChild<QWidget*>(QStringLiteral("confirmReject")));
+    click(dialog->findChild<QWidget*>(QStringLiteral("rejectDialogOk")));
     ASSERT_TRUE(sawSnack(u("تم رفض الطلب")));
     ASSERT_TRUE(until([&] { return visible("topupCard").size() == 2 && card(1) == nullptr; }));
     EXPECT_EQ(find<FilterChip>("status_pending")->text(), u("قيد المراجعة (2)"));

@@ -10,6 +10,7 @@
 #include "screens/inventory/suppliers_screen.h"
 #include "screens/inventory/warehouses_screen.h"
 #include "services/inventory_service.h"
+#include "ui/app_sheet.h"
 #include "ui/kit/load_view.h"
 #include "widgets/app_switch.h"
 
@@ -154,6 +155,57 @@ TEST_F(PlacesTest, ASupplierIsAddedAndDeletedAndANameOfSpacesIsRefused) {
     ASSERT_TRUE(sawSnack(u("تم حذف «مورد الزيت»")));
     ASSERT_TRUE(until([&] { return rowNamed("supplierRow", u("مورد الزيت")) == nullptr; }));
     EXPECT_EQ(runTask(InventoryAdminService::suppliers()).size(), 1u);
+}
+
+// Long texts stay whole and inside what holds them: the warehouse sheet's title, summary and
+// notes keep off the sheet's edges (a note starts where its action's words start), and a
+// supplier's long name wraps whole in its row with the name as its tooltip.
+TEST_F(PlacesTest, LongTextsStayWholeAndOffTheEdges) {
+    const QString longName = u("مستودع المنطقة الصناعية الجديدة في ريف دمشق الغربي قرب طريق بيروت القديم");
+    (void)runTask(InventoryAdminService::createWarehouse(QString(), false, QString(), longName, QString()));
+    open<WarehousesScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("warehouseRow", longName) != nullptr; }));
+    click(rowNamed("warehouseRow", longName));
+    QWidget* sheet = top("warehouseActions");
+    ASSERT_NE(sheet, nullptr);
+    harness::drainEvents(400);  // the sheet's entrance has ended
+    auto rectIn = [sheet](const QWidget* w) { return QRect(w->mapTo(sheet, QPoint(0, 0)), w->size()); };
+    QWidget* defaultLabel = nullptr;
+    for (QLabel* l : sheet->findChildren<QLabel*>())
+        if (l->text() == u("اجعله الافتراضي")) defaultLabel = l;
+    ASSERT_NE(defaultLabel, nullptr);
+    for (const char* name : {"warehouseActionsTitle", "warehouseActionsSummary", "warehouseDefaultNote", "warehouseStopNote"}) {
+        SCOPED_TRACE(name);
+        auto* text = sheet->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(text->isVisible());
+        const QRect r = rectIn(text);
+        EXPECT_GE(r.left(), AppTheme::space::lg);
+        EXPECT_LE(r.right(), sheet->width() - AppTheme::space::lg);
+        EXPECT_GE(r.height(), text->heightForWidth(r.width())) << "every line shown";
+        if (QString::fromLatin1(name).endsWith(u("Note")))
+            EXPECT_NEAR(sheet->isRightToLeft() ? r.right() : r.left(),
+                        sheet->isRightToLeft() ? rectIn(defaultLabel).right() : rectIn(defaultLabel).left(), 1)
+                << "starts under its action's words";
+    }
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("warehouseActionsTitle"))->text(), longName);
+    app_sheet::close(sheet);
+    ASSERT_TRUE(gone("warehouseActions"));
+    root->pop();
+
+    const QString supplier = QString(u("مؤسسة التوريدات العامة ")).repeated(6).trimmed();
+    ASSERT_GE(supplier.size(), 130);
+    (void)runTask(InventoryAdminService::createSupplier(QString(), QString(), supplier, QString()));
+    open<SuppliersScreen>();
+    ASSERT_TRUE(until([&] { return rowNamed("supplierRow", supplier) != nullptr; }));
+    QWidget* row = rowNamed("supplierRow", supplier);
+    auto* name = row->findChild<QLabel*>(QStringLiteral("supplierName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->toolTip(), supplier);
+    const QRect r(name->mapTo(row, QPoint(0, 0)), name->size());
+    EXPECT_TRUE(row->rect().contains(r)) << "inside its row";
+    EXPECT_GE(r.height(), name->heightForWidth(r.width())) << "every line shown";
+    EXPECT_GT(r.height(), name->fontMetrics().height()) << "wrapped, not cut";
 }
 
 // A second press of a bin while its undo window or its delete runs adds nothing: one DELETE,

@@ -249,11 +249,15 @@ AccEmpty::AccEmpty(const QString& message, const QString& icon, QWidget* parent)
     column->setSpacing(AppTheme::space::sm);
     QColor faded = AppTheme::muted;
     faded.setAlphaF(0.6f);
-    column->addWidget(kit::icon(icon, accounting_style::emptyIcon, faded), 0, Qt::AlignHCenter);
+    auto* picture = kit::icon(icon, accounting_style::emptyIcon, faded);
+    picture->setObjectName(QStringLiteral("accEmptyIcon"));
+    column->addWidget(picture, 0, Qt::AlignHCenter);
     auto* text = kit::paragraph(message, AppTheme::TextRole::Label, AppTheme::Tone::Muted);
     text->setLogicalAlignment(Qt::AlignCenter);
     text->setObjectName(QStringLiteral("accEmptyMessage"));
     column->addWidget(text);
+    // In a taller pane (a list's empty slot) the icon and its message stay together at the top.
+    column->addStretch(1);
 }
 
 namespace acc_list {
@@ -276,16 +280,13 @@ kit::LoadView* addView(kit::Page* page, QVBoxLayout** content, const QString& er
 
 void show(QVBoxLayout* content, const QString& intro, const QList<QWidget*>& rows, const QString& emptyMessage,
           const QString& emptyIcon) {
-    while (QLayoutItem* item = content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(content);
     if (!intro.isEmpty()) content->addWidget(kit::paragraph(intro, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    if (rows.isEmpty()) {
-        content->addWidget(new AccEmpty(emptyMessage, emptyIcon));
-        return;
-    }
-    content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+    if (rows.isEmpty()) content->addWidget(new AccEmpty(emptyMessage, emptyIcon));
+    else content->addWidget(new AccCard(QString(), kit::card(rows), nullptr, 0));
+    // The load view is as tall as its tallest state (the skeleton): the card keeps the
+    // height of its rows and the rest stays empty below it.
+    content->addStretch(1);
 }
 
 QHBoxLayout* rowLine(QWidget* row, const QString& title, const QString& titleName, const QString& subtitle,

@@ -85,7 +85,7 @@ public:
 
 }  // namespace
 
-struct AccountLedgerScreen::State {
+struct AccountLedgerScreen::Impl {
     QString accountId;
     AccPeriod period = AccPeriod::preset(QStringLiteral("month"));
     PeriodBar* bar = nullptr;
@@ -97,81 +97,81 @@ struct AccountLedgerScreen::State {
 };
 
 AccountLedgerScreen::AccountLedgerScreen(const CoaAccount& account, QWidget* parent)
-    : kit::Page(QStringLiteral("كشف ") + account.name, Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("كشف ") + account.name, Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("accountLedgerScreen"));
-    d_->accountId = account.id;
+    d->accountId = account.id;
     QPointer<AccountLedgerScreen> self(this);
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
     layout->setSpacing(AppTheme::space::sm);
-    d_->bar = new PeriodBar(d_->period, [self](AccPeriod p) {
+    d->bar = new PeriodBar(d->period, [self](AccPeriod p) {
         if (self) self->setPeriod(p);
     });
-    layout->addWidget(d_->bar);
-    d_->summarySlot = new QVBoxLayout;
-    layout->addLayout(d_->summarySlot);
+    layout->addWidget(d->bar);
+    d->summarySlot = new QVBoxLayout;
+    layout->addLayout(d->summarySlot);
 
-    d_->list = new kit::PagedList<LedgerRow>(new ListSkeleton);
-    d_->view = new QListView;
-    d_->view->setObjectName(QStringLiteral("ledgerMovements"));
-    d_->model = new LedgerModel(d_->view);
-    d_->view->setModel(d_->model);
-    d_->view->setItemDelegate(new MovementDelegate(d_->view));
-    d_->view->setUniformItemSizes(true);
-    d_->view->setMouseTracking(true);
-    d_->view->setFrameShape(QFrame::NoFrame);
-    d_->view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    d_->view->setSelectionMode(QAbstractItemView::NoSelection);
-    d_->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d_->list->setPaintedView(d_->view, d_->model);
+    d->list = new kit::PagedList<LedgerRow>(new ListSkeleton);
+    d->view = new QListView;
+    d->view->setObjectName(QStringLiteral("ledgerMovements"));
+    d->model = new LedgerModel(d->view);
+    d->view->setModel(d->model);
+    d->view->setItemDelegate(new MovementDelegate(d->view));
+    d->view->setUniformItemSizes(true);
+    d->view->setMouseTracking(true);
+    d->view->setFrameShape(QFrame::NoFrame);
+    d->view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    d->view->setSelectionMode(QAbstractItemView::NoSelection);
+    d->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->list->setPaintedView(d->view, d->model);
     auto open = [self](const QModelIndex& i) {
         if (!self) return;
-        const LedgerRow* m = self->d_->model->at(i.row());
+        const LedgerRow* m = self->d->model->at(i.row());
         // The statement stays as it is whatever the sheet changed; a refresh reloads it.
         if (m) async::spawn(journal_screen::showJournalEntrySheet(self, m->entryId));
     };
-    connect(d_->view, &QListView::clicked, this, open);
-    connect(d_->view, &QListView::activated, this, open);
-    d_->list->setFetch(
+    connect(d->view, &QListView::clicked, this, open);
+    connect(d->view, &QListView::activated, this, open);
+    d->list->setFetch(
         [self](int) {
-            const QString id = self ? self->d_->accountId : QString();
-            const AccPeriod period = self ? self->d_->period : AccPeriod::preset(QStringLiteral("month"));
+            const QString id = self ? self->d->accountId : QString();
+            const AccPeriod period = self ? self->d->period : AccPeriod::preset(QStringLiteral("month"));
             return ledger_model::fetch(id, period.from, period.to);
         },
         [self](const LedgerPage& page, int) {
             if (self) self->showSummary(page.ledger);
         });
-    d_->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد حركة على هذا الحساب في هذه الفترة"), QStringLiteral("box")));
-    d_->list->loadView()->setErrorName(QStringLiteral("ledgerError"));
-    layout->addWidget(d_->list, 1);
+    d->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد حركة على هذا الحساب في هذه الفترة"), QStringLiteral("box")));
+    d->list->loadView()->setErrorName(QStringLiteral("ledgerError"));
+    layout->addWidget(d->list, 1);
     setBody(new AccBody(column, accounting_style::bodyWidth));
     kit::setReload(this, [self] {
         if (self) self->reload();
     });
-    d_->list->restart();
+    d->list->restart();
 }
 
 AccountLedgerScreen::~AccountLedgerScreen() = default;
 
-QListView* AccountLedgerScreen::movements() const { return d_->view; }
+QListView* AccountLedgerScreen::movements() const { return d->view; }
 
 void AccountLedgerScreen::setPeriod(const AccPeriod& period) {
-    d_->period = period;
-    d_->bar->setPeriod(period);
+    d->period = period;
+    d->bar->setPeriod(period);
     // Another period's statement: the summary of the last one goes with it. The list's
     // loads are numbered, so an older period's answer never lands.
     showSummary(std::nullopt);
-    d_->list->restart();
+    d->list->restart();
 }
 
-void AccountLedgerScreen::reload() { d_->list->reload(); }
+void AccountLedgerScreen::reload() { d->list->reload(); }
 
 void AccountLedgerScreen::showSummary(const std::optional<AccountLedger>& ledger) {
-    if (d_->summary) {
-        d_->summary->deleteLater();
-        d_->summary = nullptr;
+    if (d->summary) {
+        d->summary->deleteLater();
+        d->summary = nullptr;
     }
     if (!ledger) return;
     auto* rows = new QWidget;
@@ -187,7 +187,7 @@ void AccountLedgerScreen::showSummary(const std::optional<AccountLedger>& ledger
     add(new AmountRow(QStringLiteral("دائن"), ledger->totalCredit, std::nullopt, false, AppTheme::muted), "ledgerCredit");
     column->addWidget(kit::divider());
     add(new AmountRow(QStringLiteral("رصيد آخر الفترة"), ledger->closingBalance, std::nullopt, true), "ledgerClosing");
-    d_->summary = new AccCard(QString(), rows, nullptr, accounting_style::cardInset);
-    d_->summary->setObjectName(QStringLiteral("ledgerSummary"));
-    d_->summarySlot->addWidget(d_->summary);
+    d->summary = new AccCard(QString(), rows, nullptr, accounting_style::cardInset);
+    d->summary->setObjectName(QStringLiteral("ledgerSummary"));
+    d->summarySlot->addWidget(d->summary);
 }

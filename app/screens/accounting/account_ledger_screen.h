@@ -25,6 +25,6 @@ public:
 private:
     void showSummary(const std::optional<AccountLedger>& ledger);
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

@@ -1,6 +1,5 @@
 #include "screens/accounting/accounting_reports_screen.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -23,8 +22,8 @@
 #include "screens/accounting/accounting_style.h"
 #include "screens/accounting/tax_rates_screen.h"
 #include "services/accounting_api.h"
-#include "ui/date_range_picker.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
@@ -340,11 +339,10 @@ public:
     }
     kit::LoadView* view() const { return view_; }
     void present(QWidget* report) {
-        while (QLayoutItem* item = holderLayout_->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        kit::clearLayout(holderLayout_);
         holderLayout_->addWidget(report);
+        // The load view is as tall as its tallest state: the report keeps its own height.
+        holderLayout_->addStretch(1);
     }
 
 private:
@@ -384,19 +382,9 @@ ReportTab* periodTab(const QString& name, std::function<QCoro::Task<Report>(QDat
 }
 
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QDate initial) {
-    auto* picker = new QCalendarWidget;
-    picker->setObjectName(QStringLiteral("asOfPicker"));
-    picker->setMinimumDate(acc_widgets::firstDay());
-    picker->setMaximumDate(app_clock::now().addSecs(86400).date());
-    date_range::prepareCalendar(picker);
-    picker->setSelectedDate(initial);
-    QObject::connect(picker, &QCalendarWidget::clicked, picker, [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-    QObject::connect(picker, &QCalendarWidget::activated, picker,
-                     [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-    auto showing = app_sheet::showAppSheet(context, picker);
-    const app_sheet::Result chosen = co_await std::move(showing);
-    if (!chosen || !chosen->canConvert<QDate>()) co_return std::nullopt;
-    co_return chosen->toDate();
+    auto picking = kit::pickDate(context, QString(), initial, acc_widgets::firstDay(), app_clock::now().addSecs(86400).date(),
+                                 QStringLiteral("asOfPicker"));
+    co_return co_await std::move(picking);
 }
 
 ReportTab* balanceSheetTab() {
@@ -457,42 +445,42 @@ ReportTab* makeTab(int index) {
 
 }  // namespace
 
-struct AccountingReportsScreen::State {
+struct AccountingReportsScreen::Impl {
     QTabBar* tabs = nullptr;
     QStackedWidget* stack = nullptr;
     std::vector<ReportTab*> built = std::vector<ReportTab*>(5, nullptr);
 };
 
 AccountingReportsScreen::AccountingReportsScreen(int initialTab, QWidget* parent)
-    : kit::Page(QStringLiteral("التقارير المالية"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("التقارير المالية"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("accountingReportsScreen"));
     setPageKey(QStringLiteral("accounting.reports"), Aid::Lesson);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    d_->tabs = new QTabBar;
-    d_->tabs->setObjectName(QStringLiteral("reportTabs"));
-    d_->tabs->setExpanding(false);
-    d_->tabs->setUsesScrollButtons(true);
-    d_->tabs->setDrawBase(false);
+    d->tabs = new QTabBar;
+    d->tabs->setObjectName(QStringLiteral("reportTabs"));
+    d->tabs->setExpanding(false);
+    d->tabs->setUsesScrollButtons(true);
+    d->tabs->setDrawBase(false);
     for (const char* text : {"الأرباح والخسائر", "الميزانية", "ميزان المراجعة", "المصاريف", "الضريبة"})
-        d_->tabs->addTab(QString::fromUtf8(text));
+        d->tabs->addTab(QString::fromUtf8(text));
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(AppTheme::space::gutter, 0, AppTheme::space::gutter, 0);
-    tabRow->addWidget(d_->tabs);
+    tabRow->addWidget(d->tabs);
     tabRow->addStretch(1);
     col->addLayout(tabRow);
     col->addWidget(kit::divider());
-    d_->stack = new QStackedWidget;
-    d_->stack->setObjectName(QStringLiteral("reportStack"));
-    for (int i = 0; i < 5; ++i) d_->stack->addWidget(new QWidget);
-    col->addWidget(d_->stack, 1);
+    d->stack = new QStackedWidget;
+    d->stack->setObjectName(QStringLiteral("reportStack"));
+    for (int i = 0; i < 5; ++i) d->stack->addWidget(new QWidget);
+    col->addWidget(d->stack, 1);
     setBody(body);
     QPointer<AccountingReportsScreen> self(this);
     const int first = std::clamp(initialTab, 0, 4);
-    d_->tabs->setCurrentIndex(first);
-    connect(d_->tabs, &QTabBar::currentChanged, this, [self](int index) {
+    d->tabs->setCurrentIndex(first);
+    connect(d->tabs, &QTabBar::currentChanged, this, [self](int index) {
         if (self) self->showTab(index);
     });
     kit::setReload(this, [self] {
@@ -503,24 +491,24 @@ AccountingReportsScreen::AccountingReportsScreen(int initialTab, QWidget* parent
 
 AccountingReportsScreen::~AccountingReportsScreen() = default;
 
-QTabBar* AccountingReportsScreen::tabBar() const { return d_->tabs; }
+QTabBar* AccountingReportsScreen::tabBar() const { return d->tabs; }
 
 void AccountingReportsScreen::showTab(int index) {
     if (index < 0 || index > 4) return;
-    if (d_->tabs->currentIndex() != index) d_->tabs->setCurrentIndex(index);
-    ReportTab*& tab = d_->built[static_cast<size_t>(index)];
+    if (d->tabs->currentIndex() != index) d->tabs->setCurrentIndex(index);
+    ReportTab*& tab = d->built[static_cast<size_t>(index)];
     if (!tab) {
         // Built the first time it is shown, and kept with its period and report.
         tab = makeTab(index);
-        QWidget* placeholder = d_->stack->widget(index);
-        d_->stack->insertWidget(index, tab);
-        d_->stack->removeWidget(placeholder);
+        QWidget* placeholder = d->stack->widget(index);
+        d->stack->insertWidget(index, tab);
+        d->stack->removeWidget(placeholder);
         placeholder->deleteLater();
         tab->load();
     }
-    d_->stack->setCurrentWidget(tab);
+    d->stack->setCurrentWidget(tab);
 }
 
 void AccountingReportsScreen::reload() {
-    if (ReportTab* tab = d_->built[static_cast<size_t>(d_->tabs->currentIndex())]) tab->load();
+    if (ReportTab* tab = d->built[static_cast<size_t>(d->tabs->currentIndex())]) tab->load();
 }

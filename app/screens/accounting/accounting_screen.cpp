@@ -171,7 +171,7 @@ private:
 
 }  // namespace
 
-struct AccountingScreen::State {
+struct AccountingScreen::Impl {
     QString period = QStringLiteral("month");
     kit::LoadView* view = nullptr;
     QVBoxLayout* content = nullptr;
@@ -207,7 +207,7 @@ QCoro::Task<> openEntry(QPointer<AccountingScreen> self, QString id) {
 }  // namespace
 
 AccountingScreen::AccountingScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المحاسبة"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("المحاسبة"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("accountingScreen"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<AccountingScreen> self(this);
@@ -231,12 +231,12 @@ AccountingScreen::AccountingScreen(QWidget* parent)
     addAction(help);
 
     auto* holder = new QWidget;
-    d_->content = new QVBoxLayout(holder);
-    d_->content->setContentsMargins(0, 0, 0, 0);
-    d_->content->setSpacing(accounting_style::cardGap);
-    d_->view = new kit::LoadView(holder, new DashboardSkeleton);
-    d_->view->setErrorName(QStringLiteral("hubError"));
-    column()->addWidget(d_->view);
+    d->content = new QVBoxLayout(holder);
+    d->content->setContentsMargins(0, 0, 0, 0);
+    d->content->setSpacing(accounting_style::cardGap);
+    d->view = new kit::LoadView(holder, new DashboardSkeleton);
+    d->view->setErrorName(QStringLiteral("hubError"));
+    column()->addWidget(d->view);
     column()->addStretch(1);
     kit::setReload(this, [self] {
         if (self) self->reload();
@@ -246,19 +246,19 @@ AccountingScreen::AccountingScreen(QWidget* parent)
 
 AccountingScreen::~AccountingScreen() = default;
 
-QString AccountingScreen::period() const { return d_->period; }
+QString AccountingScreen::period() const { return d->period; }
 
 void AccountingScreen::setPeriod(const QString& key) {
-    d_->period = key;
+    d->period = key;
     reload();
 }
 
 void AccountingScreen::reload() {
     QPointer<AccountingScreen> self(this);
-    const QString key = d_->period;
+    const QString key = d->period;
     // Every load passes through the skeleton; a failure replaces the whole page.
-    d_->view->forget();
-    d_->view->load([key] { return fetchHub(key); },
+    d->view->forget();
+    d->view->load([key] { return fetchHub(key); },
                    [self](const HubData& data) {
                        if (!self) return false;
                        self->present(data);
@@ -267,15 +267,12 @@ void AccountingScreen::reload() {
 }
 
 void AccountingScreen::present(const HubData& data) {
-    while (QLayoutItem* item = d_->content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    d_->ready = !data.accounts.empty();
-    if (!d_->ready) d_->content->addWidget(buildSwitchOn());
-    d_->content->addWidget(buildChips());
-    d_->content->addWidget(buildProfit(data));
-    d_->content->addWidget(buildTiles());
+    kit::clearLayout(d->content);
+    d->ready = !data.accounts.empty();
+    if (!d->ready) d->content->addWidget(buildSwitchOn());
+    d->content->addWidget(buildChips());
+    d->content->addWidget(buildProfit(data));
+    d->content->addWidget(buildTiles());
     if (data.tax.totalCollected > 0 || data.tax.taxPayableBalance > 0) {
         auto* row = new QWidget;
         row->setLayout(cells({cell(QStringLiteral("hubTaxCollected"), QStringLiteral("المحصّلة في الفترة"),
@@ -284,10 +281,10 @@ void AccountingScreen::present(const HubData& data) {
                                    AppTheme::warning)}));
         auto* card = new SectionCard(QStringLiteral("الضرائب"), row);
         card->setObjectName(QStringLiteral("hubTaxCard"));
-        d_->content->addWidget(card);
+        d->content->addWidget(card);
     }
-    d_->content->addWidget(buildExpenses(data));
-    if (d_->ready) d_->content->addWidget(buildEntries(data));
+    d->content->addWidget(buildExpenses(data));
+    if (d->ready) d->content->addWidget(buildEntries(data));
 }
 
 QWidget* AccountingScreen::buildSwitchOn() {
@@ -333,7 +330,7 @@ QWidget* AccountingScreen::buildChips() {
     QPointer<AccountingScreen> self(this);
     for (const auto& [key, label] : hubPeriods()) {
         auto* chip = new FilterChip(label, QStringLiteral("hubPeriod_") + key);
-        chip->setSelected(key == d_->period);
+        chip->setSelected(key == d->period);
         chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QString k = key;
         // The chosen chip too: a tap loads again.

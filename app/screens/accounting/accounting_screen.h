@@ -30,8 +30,8 @@ private:
     QWidget* buildExpenses(const HubData& data);
     QWidget* buildEntries(const HubData& data);
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // The explanation of the books: ten questions and their answers.

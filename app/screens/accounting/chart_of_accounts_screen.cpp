@@ -163,7 +163,7 @@ private:
 
 }  // namespace
 
-struct ChartOfAccountsScreen::State {
+struct ChartOfAccountsScreen::Impl {
     std::vector<CoaAccount> accounts;
     bool showStopped = false;
     kit::LoadView* view = nullptr;
@@ -314,7 +314,7 @@ private:
 }  // namespace
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("دليل الحسابات"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("دليل الحسابات"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("chartOfAccountsScreen"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<ChartOfAccountsScreen> self(this);
@@ -325,7 +325,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
     connect(add, &QPushButton::clicked, this, [self] {
         if (!self) return;
         auto run = [](QPointer<ChartOfAccountsScreen> self) -> QCoro::Task<> {
-            auto* sheet = new AccountSheet(self->d_->accounts);
+            auto* sheet = new AccountSheet(self->d->accounts);
             app_sheet::SheetOptions options;
             options.backgroundColor = AppTheme::surface;
             auto showing = app_sheet::showAppSheet<bool>(self, sheet, options);
@@ -334,30 +334,30 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
         };
         async::spawn(run(self));
     });
-    d_->primary = new DesktopCommand(add);
-    addAction(d_->primary);
+    d->primary = new DesktopCommand(add);
+    addAction(d->primary);
     setPageKey(QStringLiteral("accounting.chart"), Aid::Lesson);
-    d_->stoppedToggle = new QPushButton;
-    d_->stoppedToggle->setObjectName(QStringLiteral("showStopped"));
-    d_->stoppedToggle->setProperty("kind", QStringLiteral("text"));
-    connect(d_->stoppedToggle, &QPushButton::clicked, this, [self] {
-        if (self) self->setShowStopped(!self->d_->showStopped);
+    d->stoppedToggle = new QPushButton;
+    d->stoppedToggle->setObjectName(QStringLiteral("showStopped"));
+    d->stoppedToggle->setProperty("kind", QStringLiteral("text"));
+    connect(d->stoppedToggle, &QPushButton::clicked, this, [self] {
+        if (self) self->setShowStopped(!self->d->showStopped);
     });
-    addAction(d_->stoppedToggle);
+    addAction(d->stoppedToggle);
 
     auto* holder = new QWidget;
-    d_->content = new QVBoxLayout(holder);
-    d_->content->setContentsMargins(0, 0, 0, 0);
-    d_->content->setSpacing(0);
-    d_->view = new kit::LoadView(holder, new ListSkeleton);
-    d_->view->setErrorName(QStringLiteral("chartError"));
-    column()->addWidget(d_->view);
+    d->content = new QVBoxLayout(holder);
+    d->content->setContentsMargins(0, 0, 0, 0);
+    d->content->setSpacing(0);
+    d->view = new kit::LoadView(holder, new ListSkeleton);
+    d->view->setErrorName(QStringLiteral("chartError"));
+    column()->addWidget(d->view);
     column()->addStretch(1);
     kit::setReload(this, [self] {
         if (self) self->reload();
     });
     // Sales and receipts move the balances shown.
-    d_->sales = new services::ChangeFollower(services::changes::sales(), this, [self] {
+    d->sales = new services::ChangeFollower(services::changes::sales(), this, [self] {
         if (self) self->reload();
     });
     new services::ChangeFollower(services::changes::stock(), this, [self] {
@@ -369,47 +369,44 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(QWidget* parent)
 
 ChartOfAccountsScreen::~ChartOfAccountsScreen() = default;
 
-bool ChartOfAccountsScreen::showStopped() const { return d_->showStopped; }
+bool ChartOfAccountsScreen::showStopped() const { return d->showStopped; }
 
-const std::vector<CoaAccount>& ChartOfAccountsScreen::accounts() const { return d_->accounts; }
+const std::vector<CoaAccount>& ChartOfAccountsScreen::accounts() const { return d->accounts; }
 
 void ChartOfAccountsScreen::setShowStopped(bool show) {
-    d_->showStopped = show;
-    d_->stoppedToggle->setIcon(app_icon::icon(show ? QStringLiteral("eye_off") : QStringLiteral("eye"), AppTheme::ink,
+    d->showStopped = show;
+    d->stoppedToggle->setIcon(app_icon::icon(show ? QStringLiteral("eye_off") : QStringLiteral("eye"), AppTheme::ink,
                                               AppTheme::size::icon));
-    d_->stoppedToggle->setToolTip(show ? QStringLiteral("إخفاء الموقوفة") : QStringLiteral("إظهار الموقوفة"));
-    d_->stoppedToggle->setAccessibleName(d_->stoppedToggle->toolTip());
+    d->stoppedToggle->setToolTip(show ? QStringLiteral("إخفاء الموقوفة") : QStringLiteral("إظهار الموقوفة"));
+    d->stoppedToggle->setAccessibleName(d->stoppedToggle->toolTip());
     // Only what is listed changes; nothing is asked of the server.
-    if (d_->view->state() == kit::LoadView::State::Content) showRows();
+    if (d->view->state() == kit::LoadView::State::Content) showRows();
 }
 
 void ChartOfAccountsScreen::reload() {
     QPointer<ChartOfAccountsScreen> self(this);
-    d_->view->load([] { return AccountingApi::accounts(false, true); },
+    d->view->load([] { return AccountingApi::accounts(false, true); },
                    [self](const std::vector<CoaAccount>& accounts) {
                        if (!self) return false;
-                       self->d_->accounts = accounts;
+                       self->d->accounts = accounts;
                        self->showRows();
                        return true;
                    });
-    d_->sales->covered();
+    d->sales->covered();
 }
 
 void ChartOfAccountsScreen::showRows() {
-    while (QLayoutItem* item = d_->content->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    const bool empty = d_->accounts.empty();
-    d_->primary->setVisible(!empty);
-    d_->stoppedToggle->setVisible(!empty);
+    kit::clearLayout(d->content);
+    const bool empty = d->accounts.empty();
+    d->primary->setVisible(!empty);
+    d->stoppedToggle->setVisible(!empty);
     if (empty) {
-        d_->content->addWidget(switchOnCard());
+        d->content->addWidget(switchOnCard());
         return;
     }
     ChartPage page(this);
     for (const QString& type : accounting_api::accountTypes()) {
-        const std::vector<acc_rules::TreeRow> tree = acc_rules::chartTree(d_->accounts, type, d_->showStopped);
+        const std::vector<acc_rules::TreeRow> tree = acc_rules::chartTree(d->accounts, type, d->showStopped);
         if (tree.empty()) continue;
         auto* rows = new QWidget;
         auto* column = new QVBoxLayout(rows);
@@ -418,7 +415,7 @@ void ChartOfAccountsScreen::showRows() {
         for (const acc_rules::TreeRow& r : tree) column->addWidget(page.row(*r.account, r.depth));
         auto* card = new AccCard(accounting_api::accountTypeLabel(type), rows, nullptr, accounting_style::cardInset);
         card->setObjectName(QStringLiteral("typeCard_") + type);
-        d_->content->addWidget(card);
+        d->content->addWidget(card);
     }
 }
 

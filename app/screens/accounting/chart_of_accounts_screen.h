@@ -25,6 +25,6 @@ private:
     void showRows();
     QWidget* switchOnCard();
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

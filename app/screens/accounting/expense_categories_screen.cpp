@@ -52,11 +52,13 @@ QString accountName(const ExpenseCategoryRow& c, const std::vector<CoaAccount>& 
 
 }  // namespace
 
-struct ExpenseCategoriesScreen::State {
+struct ExpenseCategoriesScreen::Impl {
     CategoriesData data;
     kit::LoadView* view = nullptr;
     QVBoxLayout* content = nullptr;
     kit::BusyButton* add = nullptr;
+    // "New", every row's edit and every bin: one action at a time.
+    kit::SubmitGroup* actions = nullptr;
 };
 
 namespace {
@@ -113,25 +115,26 @@ QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCatego
 }  // namespace
 
 ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("فئات المصاريف"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("فئات المصاريف"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("expenseCategoriesScreen"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<ExpenseCategoriesScreen> self(this);
-    d_->add = new kit::BusyButton(QStringLiteral("فئة جديدة"), QStringLiteral("newCategory"));
-    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
-    acc_widgets::fitText(d_->add);
+    d->add = new kit::BusyButton(QStringLiteral("فئة جديدة"), QStringLiteral("newCategory"));
+    d->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d->add);
     // Every action of the page runs through this button: one at a time.
-    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+    d->actions = new kit::SubmitGroup(this);
+    d->actions->submit(d->add, [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        auto editing = editCategory(QPointer<QWidget>(self.data()), std::nullopt, self->d_->data.accounts);
+        auto editing = editCategory(QPointer<QWidget>(self.data()), std::nullopt, self->d->data.accounts);
         co_await std::move(editing);
     });
-    addAction(new DesktopCommand(d_->add));
+    addAction(new DesktopCommand(d->add));
 
     column()->addWidget(kit::paragraph(
         QStringLiteral("كل فئة تُقيَّد مصاريفها على حساب في دليل الحسابات — وبذلك تفصل الأرباح والخسائر الإيجار عن الرواتب عن الكهرباء."),
         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("categoriesError"), [self] {
+    d->view = acc_list::addView(this, &d->content, QStringLiteral("categoriesError"), [self] {
         if (self) self->reload();
     });
     reload();
@@ -141,11 +144,11 @@ ExpenseCategoriesScreen::~ExpenseCategoriesScreen() = default;
 
 void ExpenseCategoriesScreen::reload() {
     QPointer<ExpenseCategoriesScreen> self(this);
-    d_->view->forget();
-    d_->view->load([] { return fetchBoth(); },
+    d->view->forget();
+    d->view->load([] { return fetchBoth(); },
                    [self](const CategoriesData& data) {
                        if (!self) return false;
-                       self->d_->data = data;
+                       self->d->data = data;
                        self->showRows();
                        return true;
                    });
@@ -154,17 +157,17 @@ void ExpenseCategoriesScreen::reload() {
 void ExpenseCategoriesScreen::showRows() {
     QPointer<ExpenseCategoriesScreen> self(this);
     QList<QWidget*> rows;
-    for (const ExpenseCategoryRow& c : d_->data.categories) {
+    for (const ExpenseCategoryRow& c : d->data.categories) {
         auto* tile = new kit::TapCard;
         tile->setObjectName(QStringLiteral("categoryRow"));
         tile->setBorderless();
         QHBoxLayout* line = acc_list::rowLine(tile, c.name, QStringLiteral("categoryRowTitle"),
-                                              QStringLiteral("يُقيَّد على: ") + accountName(c, d_->data.accounts),
+                                              QStringLiteral("يُقيَّد على: ") + accountName(c, d->data.accounts),
                                               QStringLiteral("categoryRowAccount"), AppTheme::space::sm);
         QPushButton* remove = acc_list::binButton(QStringLiteral("categoryDelete"));
         line->addWidget(remove);
         const ExpenseCategoryRow category = c;
-        kit::submit(remove, [self, category]() -> QCoro::Task<> {
+        d->actions->submit(remove, [self, category]() -> QCoro::Task<> {
             if (!self) co_return;
             auto asking = common::undoWindow(self, QStringLiteral("عم تنحذف فئة «") + category.name + QStringLiteral("»…"));
             const bool goAhead = co_await std::move(asking);
@@ -178,12 +181,12 @@ void ExpenseCategoriesScreen::showRows() {
             // An edit runs like the add button's work: one action at a time, failures in a red snack.
             auto work = [self, category]() -> QCoro::Task<> {
                 if (!self) co_return;
-                auto editing = editCategory(QPointer<QWidget>(self.data()), category, self->d_->data.accounts);
+                auto editing = editCategory(QPointer<QWidget>(self.data()), category, self->d->data.accounts);
                 co_await std::move(editing);
             };
-            async::spawn(kit::runSubmit(QPointer<QAbstractButton>(self->d_->add), work));
+            async::spawn(self->d->actions->run(self->d->add, work));
         });
         rows << tile;
     }
-    acc_list::show(d_->content, QString(), rows, QStringLiteral("لا توجد فئات بعد"), QStringLiteral("grid"));
+    acc_list::show(d->content, QString(), rows, QStringLiteral("لا توجد فئات بعد"), QStringLiteral("grid"));
 }

@@ -17,6 +17,6 @@ public:
 private:
     void showRows();
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

@@ -1,6 +1,5 @@
 // The one form in which an expense is recorded or changed.
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,9 +20,9 @@
 #include "screens/accounting/accounting_style.h"
 #include "screens/accounting/expenses_screen.h"
 #include "services/accounting_api.h"
-#include "ui/date_range_picker.h"
 #include "ui/app_sheet.h"
 #include "ui/filter_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/snack.h"
@@ -230,21 +229,12 @@ private:
 
     QCoro::Task<> pickDate() {
         QPointer<ExpensePart> self(this);
-        auto* picker = new QCalendarWidget;
-        picker->setObjectName(QStringLiteral("expenseDatePicker"));
-        picker->setMinimumDate(acc_widgets::firstDay());
         // An expense is never dated ahead of today.
-        picker->setMaximumDate(app_clock::now().date());
-        date_range::prepareCalendar(picker);
-        picker->setSelectedDate(draft_.date.date());
-        QObject::connect(picker, &QCalendarWidget::clicked, picker,
-                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-        QObject::connect(picker, &QCalendarWidget::activated, picker,
-                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-        auto showing = app_sheet::showAppSheet(this, picker);
-        const app_sheet::Result chosen = co_await std::move(showing);
-        if (!self || !chosen || !chosen->canConvert<QDate>()) co_return;
-        self->draft_.date = QDateTime(chosen->toDate(), QTime(0, 0));
+        auto picking = kit::pickDate(this, QString(), draft_.date.date(), acc_widgets::firstDay(), app_clock::now().date(),
+                                     QStringLiteral("expenseDatePicker"));
+        const std::optional<QDate> chosen = co_await std::move(picking);
+        if (!self || !chosen) co_return;
+        self->draft_.date = QDateTime(*chosen, QTime(0, 0));
         self->showDate();
         Q_EMIT self->changed();
     }

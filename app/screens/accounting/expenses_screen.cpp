@@ -28,7 +28,7 @@
 #include "widgets/desktop_narrow.h"
 #include "widgets/list_skeleton.h"
 
-struct ExpensesScreen::State {
+struct ExpensesScreen::Impl {
     AccPeriod period = AccPeriod::preset(QStringLiteral("month"));
     std::optional<QString> categoryId;
     std::vector<ExpenseCategoryRow> categories;
@@ -64,7 +64,7 @@ QCoro::Task<Paged<ExpenseRow>> fetchPage(QPointer<ExpensesScreen> self, ExpenseQ
 }  // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المصاريف"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("المصاريف"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("expensesScreen"));
     QPointer<ExpensesScreen> self(this);
 
@@ -72,7 +72,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
     acc_widgets::fitText(add);
     connect(add, &QPushButton::clicked, this, [self] {
-        if (self) async::spawn(openSheet(self, std::nullopt, self->d_->categories));
+        if (self) async::spawn(openSheet(self, std::nullopt, self->d->categories));
     });
     addAction(new DesktopCommand(add));
     setPageKey(QStringLiteral("accounting"), Aid::Lesson);
@@ -100,54 +100,54 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
     layout->setSpacing(AppTheme::space::sm);
-    d_->bar = new PeriodBar(d_->period, [self](AccPeriod p) {
+    d->bar = new PeriodBar(d->period, [self](AccPeriod p) {
         if (self) self->setPeriod(p);
     });
-    layout->addWidget(d_->bar);
+    layout->addWidget(d->bar);
 
-    d_->categoryRow = new QWidget;
-    auto* categoryLine = new QHBoxLayout(d_->categoryRow);
+    d->categoryRow = new QWidget;
+    auto* categoryLine = new QHBoxLayout(d->categoryRow);
     categoryLine->setContentsMargins(0, 0, 0, 0);
     categoryLine->addWidget(kit::label(QStringLiteral("الفئة"), AppTheme::TextRole::Label, AppTheme::Tone::Muted));
-    d_->category = new QComboBox;
-    d_->category->setObjectName(QStringLiteral("expenseCategoryFilter"));
-    d_->category->setMinimumWidth(220);
-    categoryLine->addWidget(d_->category);
+    d->category = new QComboBox;
+    d->category->setObjectName(QStringLiteral("expenseCategoryFilter"));
+    d->category->setMinimumWidth(220);
+    categoryLine->addWidget(d->category);
     categoryLine->addStretch(1);
-    connect(d_->category, &QComboBox::activated, this, [self](int index) {
+    connect(d->category, &QComboBox::activated, this, [self](int index) {
         if (!self) return;
-        const QString id = self->d_->category->itemData(index).toString();
+        const QString id = self->d->category->itemData(index).toString();
         self->setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
-    d_->categoryRow->setVisible(false);
-    layout->addWidget(d_->categoryRow);
+    d->categoryRow->setVisible(false);
+    layout->addWidget(d->categoryRow);
 
     auto* summaryBody = new QWidget;
-    d_->summaryHolder = new QVBoxLayout(summaryBody);
-    d_->summaryHolder->setContentsMargins(0, 0, 0, 0);
-    d_->summary = new AccCard(QString(), summaryBody, nullptr, accounting_style::cardInset);
-    d_->summary->setObjectName(QStringLiteral("expensesSummary"));
-    d_->summary->setVisible(false);
-    layout->addWidget(d_->summary);
+    d->summaryHolder = new QVBoxLayout(summaryBody);
+    d->summaryHolder->setContentsMargins(0, 0, 0, 0);
+    d->summary = new AccCard(QString(), summaryBody, nullptr, accounting_style::cardInset);
+    d->summary->setObjectName(QStringLiteral("expensesSummary"));
+    d->summary->setVisible(false);
+    layout->addWidget(d->summary);
 
     ListSkeleton::Options skeleton;
     skeleton.count = 6;
-    d_->list = new kit::PagedList<ExpenseRow>(new ListSkeleton(skeleton));
-    d_->list->scrollArea()->setObjectName(QStringLiteral("expensesScroll"));
-    d_->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d_->list->setRowsInCard(true);
-    d_->list->setLoadMoreEdge(accounting_style::pagingMargin);
-    d_->list->setFetch([self](int page) {
+    d->list = new kit::PagedList<ExpenseRow>(new ListSkeleton(skeleton));
+    d->list->scrollArea()->setObjectName(QStringLiteral("expensesScroll"));
+    d->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    d->list->setRowsInCard(true);
+    d->list->setLoadMoreEdge(accounting_style::pagingMargin);
+    d->list->setFetch([self](int page) {
         ExpenseQuery q;
         q.page = page;
         if (self) {
-            q.categoryId = self->d_->categoryId;
-            q.from = self->d_->period.from;
-            q.to = self->d_->period.to;
+            q.categoryId = self->d->categoryId;
+            q.from = self->d->period.from;
+            q.to = self->d->period.to;
         }
         return fetchPage(self, q);
     });
-    d_->list->setRow([self](const ExpenseRow& e) -> QWidget* {
+    d->list->setRow([self](const ExpenseRow& e) -> QWidget* {
         auto* row = new kit::TapCard;
         row->setObjectName(QStringLiteral("expenseRow"));
         row->setBorderless();
@@ -191,16 +191,16 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
             self->reload();
         });
         QObject::connect(row, &kit::TapCard::tapped, row, [self, expense] {
-            if (self) async::spawn(openSheet(self, expense, self->d_->categories));
+            if (self) async::spawn(openSheet(self, expense, self->d->categories));
         });
         return row;
     });
-    d_->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد مصاريف في هذه الفترة"), QStringLiteral("document_text")));
-    layout->addWidget(d_->list, 1);
-    connect(d_->list, &kit::PagedListBase::rowsChanged, this, [self] {
+    d->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد مصاريف في هذه الفترة"), QStringLiteral("document_text")));
+    layout->addWidget(d->list, 1);
+    connect(d->list, &kit::PagedListBase::rowsChanged, this, [self] {
         if (self) self->showSummary();
     });
-    connect(d_->list->loadView(), &kit::LoadView::stateChanged, this, [self] {
+    connect(d->list->loadView(), &kit::LoadView::stateChanged, this, [self] {
         if (self) self->showSummary();
     });
     setBody(new AccBody(column, accounting_style::bodyWidth));
@@ -208,25 +208,25 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
         if (self) self->reload();
     });
     loadCategories();
-    d_->list->restart();
+    d->list->restart();
 }
 
 ExpensesScreen::~ExpensesScreen() = default;
 
 void ExpensesScreen::reload() {
     // A new answer to the same question: the rows make way for the skeleton.
-    d_->list->loadView()->forget();
-    d_->list->restart();
+    d->list->loadView()->forget();
+    d->list->restart();
 }
 
 void ExpensesScreen::setPeriod(const AccPeriod& period) {
-    d_->period = period;
-    d_->bar->setPeriod(period);
+    d->period = period;
+    d->bar->setPeriod(period);
     reload();
 }
 
 void ExpensesScreen::setCategory(const std::optional<QString>& categoryId) {
-    d_->categoryId = categoryId;
+    d->categoryId = categoryId;
     reload();
 }
 
@@ -236,37 +236,34 @@ void ExpensesScreen::loadCategories() {
         auto answer = co_await std::move(asking);
         // A failure keeps the categories there were, silently.
         if (!self || !answer) co_return;
-        self->d_->categories = *answer;
+        self->d->categories = *answer;
         self->showCategories();
     };
     async::spawn(run(QPointer<ExpensesScreen>(this)));
 }
 
 void ExpensesScreen::showCategories() {
-    d_->category->clear();
-    d_->category->addItem(QStringLiteral("كل الفئات"), QString());
-    for (const ExpenseCategoryRow& c : d_->categories) {
-        d_->category->addItem(c.name, c.id);
-        if (d_->categoryId && *d_->categoryId == c.id) d_->category->setCurrentIndex(d_->category->count() - 1);
+    d->category->clear();
+    d->category->addItem(QStringLiteral("كل الفئات"), QString());
+    for (const ExpenseCategoryRow& c : d->categories) {
+        d->category->addItem(c.name, c.id);
+        if (d->categoryId && *d->categoryId == c.id) d->category->setCurrentIndex(d->category->count() - 1);
     }
-    d_->categoryRow->setVisible(!d_->categories.empty());
+    d->categoryRow->setVisible(!d->categories.empty());
 }
 
 void ExpensesScreen::showSummary() {
-    const kit::LoadView::State state = d_->list->loadView()->state();
+    const kit::LoadView::State state = d->list->loadView()->state();
     const bool shown = state == kit::LoadView::State::Content || state == kit::LoadView::State::Empty;
-    d_->summary->setVisible(shown);
+    d->summary->setVisible(shown);
     if (!shown) return;
-    while (QLayoutItem* item = d_->summaryHolder->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(d->summaryHolder);
     double total = 0;
-    for (const ExpenseRow& e : d_->list->items()) total += e.totalAmount;
-    const bool more = d_->list->page() < d_->list->lastPage();
+    for (const ExpenseRow& e : d->list->items()) total += e.totalAmount;
+    const bool more = d->list->page() < d->list->lastPage();
     const QString caption = more ? QStringLiteral("ما تم تحميله حتى الآن — مرّر للأسفل لترى الباقي")
-                                 : QString::number(d_->list->items().size()) + QStringLiteral(" مصروف");
+                                 : QString::number(d->list->items().size()) + QStringLiteral(" مصروف");
     auto* row = new AmountRow(QStringLiteral("مجموع المصاريف في الفترة"), total, caption, true, AppTheme::danger);
     row->setObjectName(QStringLiteral("expensesTotal"));
-    d_->summaryHolder->addWidget(row);
+    d->summaryHolder->addWidget(row);
 }

@@ -31,8 +31,8 @@ private:
     void showCategories();
     void showSummary();
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 namespace expenses_screen {

@@ -16,6 +16,7 @@
 #include "services/accounting_api.h"
 #include "ui/app_sheet.h"
 #include "ui/date_range_picker.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
 #include "ui/kit/reload.h"
@@ -27,11 +28,13 @@
 #include "widgets/desktop_narrow.h"
 #include "widgets/list_skeleton.h"
 
-struct FiscalYearsScreen::State {
+struct FiscalYearsScreen::Impl {
     std::vector<FiscalYearRow> years;
     kit::LoadView* view = nullptr;
     QVBoxLayout* content = nullptr;
     kit::BusyButton* add = nullptr;
+    // "New", every row's edit and every bin: one action at a time.
+    kit::SubmitGroup* actions = nullptr;
 };
 
 namespace {
@@ -102,16 +105,14 @@ QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
 }
 
 QCoro::Task<> closeYear(QPointer<FiscalYearsScreen> screen, FiscalYearRow year) {
-    auto* dialog = new AlertDialog(QStringLiteral("إغلاق سنة ") + year.name + QStringLiteral("؟"),
-                                   QStringLiteral("بعد الإغلاق لا يمكن إضافة أو تعديل مصاريف أو قيود بتواريخ هذه السنة — تصبح "
-                                                  "أرقامها نهائية. لا يمكن التراجع عن الإغلاق."));
-    dialog->setObjectName(QStringLiteral("closeYearDialog"));
-    dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("closeYearCancel"));
-    dialog->addAction(QStringLiteral("أغلق السنة"), true, AlertDialog::ActionKind::Filled)
-        ->setObjectName(QStringLiteral("closeYearConfirm"));
-    auto asking = app_sheet::showAppDialog(screen, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!screen || !answer || !answer->toBool()) co_return;
+    kit::ConfirmOptions names;
+    names.objectName = QStringLiteral("closeYearDialog");
+    auto asking = kit::confirm(screen, QStringLiteral("إغلاق سنة ") + year.name + QStringLiteral("؟"),
+                               QStringLiteral("بعد الإغلاق لا يمكن إضافة أو تعديل مصاريف أو قيود بتواريخ هذه السنة — تصبح "
+                                              "أرقامها نهائية. لا يمكن التراجع عن الإغلاق."),
+                               QStringLiteral("أغلق السنة"), false, names);
+    const bool yes = co_await std::move(asking);
+    if (!screen || !yes) co_return;
     const QString id = year.id;
     (void)co_await AccountingApi::closeFiscalYear(id);
     if (screen) screen->reload();
@@ -129,21 +130,22 @@ QCoro::Task<> deleteYear(QPointer<FiscalYearsScreen> screen, FiscalYearRow year)
 }  // namespace
 
 FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("السنوات المالية"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("السنوات المالية"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("fiscalYearsScreen"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<FiscalYearsScreen> self(this);
-    d_->add = new kit::BusyButton(QStringLiteral("سنة جديدة"), QStringLiteral("newFiscalYear"));
-    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
-    acc_widgets::fitText(d_->add);
-    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+    d->add = new kit::BusyButton(QStringLiteral("سنة جديدة"), QStringLiteral("newFiscalYear"));
+    d->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d->add);
+    d->actions = new kit::SubmitGroup(this);
+    d->actions->submit(d->add, [self]() -> QCoro::Task<> {
         if (!self) co_return;
         auto creating = createYear(self);
         co_await std::move(creating);
     });
-    addAction(new DesktopCommand(d_->add));
+    addAction(new DesktopCommand(d->add));
 
-    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("fiscalYearsError"), [self] {
+    d->view = acc_list::addView(this, &d->content, QStringLiteral("fiscalYearsError"), [self] {
         if (self) self->reload();
     }, 3);
     reload();
@@ -153,11 +155,11 @@ FiscalYearsScreen::~FiscalYearsScreen() = default;
 
 void FiscalYearsScreen::reload() {
     QPointer<FiscalYearsScreen> self(this);
-    d_->view->forget();
-    d_->view->load([] { return AccountingApi::fiscalYears(); },
+    d->view->forget();
+    d->view->load([] { return AccountingApi::fiscalYears(); },
                    [self](const std::vector<FiscalYearRow>& years) {
                        if (!self) return false;
-                       self->d_->years = years;
+                       self->d->years = years;
                        self->showRows();
                        return true;
                    });
@@ -166,7 +168,7 @@ void FiscalYearsScreen::reload() {
 void FiscalYearsScreen::showRows() {
     QPointer<FiscalYearsScreen> self(this);
     QList<QWidget*> rows;
-    for (const FiscalYearRow& y : d_->years) {
+    for (const FiscalYearRow& y : d->years) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("fiscalYearRow"));
         const bool closed = y.status == QLatin1String("closed");
@@ -184,7 +186,7 @@ void FiscalYearsScreen::showRows() {
         } else {
             auto* close = kit::link(QStringLiteral("أغلق"), QStringLiteral("fiscalYearClose"));
             line->addWidget(close);
-            kit::submit(close, [self, year]() -> QCoro::Task<> {
+            d->actions->submit(close, [self, year]() -> QCoro::Task<> {
                 if (!self) co_return;
                 auto closing = closeYear(self, year);
                 co_await std::move(closing);
@@ -192,7 +194,7 @@ void FiscalYearsScreen::showRows() {
             if (!y.isCurrent) {
                 QPushButton* remove = acc_list::binButton(QStringLiteral("fiscalYearDelete"));
                 line->addWidget(remove);
-                kit::submit(remove, [self, year]() -> QCoro::Task<> {
+                d->actions->submit(remove, [self, year]() -> QCoro::Task<> {
                     if (!self) co_return;
                     auto deleting = deleteYear(self, year);
                     co_await std::move(deleting);
@@ -201,7 +203,7 @@ void FiscalYearsScreen::showRows() {
         }
         rows << row;
     }
-    acc_list::show(d_->content,
+    acc_list::show(d->content,
                    QStringLiteral("السنة المالية تجمع قيودها. عندما تنتهي سنة وتراجع أرقامها، أغلقها: لن يُضاف أو يُعدَّل شيء "
                                   "بتواريخها، فتبقى التقارير التي استخرجتها عنها صحيحة."),
                    rows, QStringLiteral("لا توجد سنوات مالية"), QStringLiteral("calendar"));

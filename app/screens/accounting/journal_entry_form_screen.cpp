@@ -1,6 +1,5 @@
 #include "screens/accounting/journal_entry_form_screen.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,9 +16,9 @@
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/accounting_style.h"
 #include "services/accounting_api.h"
-#include "ui/date_range_picker.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/form_part.h"
 #include "ui/navigator.h"
@@ -77,20 +76,11 @@ private:
 
     QCoro::Task<> pickDate() {
         QPointer<HeadPart> self(this);
-        auto* picker = new QCalendarWidget;
-        picker->setObjectName(QStringLiteral("entryDatePicker"));
-        picker->setMinimumDate(acc_widgets::firstDay());
-        picker->setMaximumDate(app_clock::now().addSecs(86400).date());
-        date_range::prepareCalendar(picker);
-        picker->setSelectedDate(day_);
-        QObject::connect(picker, &QCalendarWidget::clicked, picker,
-                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-        QObject::connect(picker, &QCalendarWidget::activated, picker,
-                         [picker](const QDate& day) { app_sheet::close(picker, QVariant(day)); });
-        auto showing = app_sheet::showAppSheet(this, picker);
-        const app_sheet::Result chosen = co_await std::move(showing);
-        if (!self || !chosen || !chosen->canConvert<QDate>()) co_return;
-        self->day_ = chosen->toDate();
+        auto picking = kit::pickDate(this, QString(), day_, acc_widgets::firstDay(), app_clock::now().addSecs(86400).date(),
+                                     QStringLiteral("entryDatePicker"));
+        const std::optional<QDate> chosen = co_await std::move(picking);
+        if (!self || !chosen) co_return;
+        self->day_ = *chosen;
         self->showDate();
         Q_EMIT self->changed();
     }
@@ -286,7 +276,7 @@ private:
 
 }  // namespace
 
-struct JournalEntryFormScreen::State {
+struct JournalEntryFormScreen::Impl {
     kit::Form* form = nullptr;
     HeadPart* head = nullptr;
     LinesPart* lines = nullptr;
@@ -310,7 +300,7 @@ struct KeptDraft {
 }  // namespace
 
 JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("قيد يدوي"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("قيد يدوي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("journalEntryForm"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<JournalEntryFormScreen> self(this);
@@ -320,31 +310,31 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
         QStringLiteral("للحركات التي لا تأتي من بيع أو مصروف: رأس مال داخل، سحب شخصي، دفعة لمورّد، تسوية… كل سطر إما مدين "
                        "وإما دائن، ومجموع المدين = مجموع الدائن."),
         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-    d_->form = new kit::Form(this);
-    d_->head = new HeadPart;
-    d_->lines = new LinesPart;
-    d_->form->add(d_->head);
-    d_->form->add(d_->lines);
-    column()->addWidget(d_->head);
-    column()->addWidget(d_->lines);
+    d->form = new kit::Form(this);
+    d->head = new HeadPart;
+    d->lines = new LinesPart;
+    d->form->add(d->head);
+    d->form->add(d->lines);
+    column()->addWidget(d->head);
+    column()->addWidget(d->lines);
     auto* post = new AppSwitchListTile(QStringLiteral("رحّله فورًا"), true, {},
                                        QStringLiteral("دون ترحيل يُحفظ مسودّة ولا يؤثّر على الأرصدة حتى ترحّله"));
     QPointer<AppSwitchListTile> postTile(post);
     post->setOnChanged([self, postTile](bool on) {
         if (!self || !postTile) return;
-        self->d_->postNow = on;
+        self->d->postNow = on;
         postTile->setValue(on);
     });
     post->setObjectName(QStringLiteral("entryPostNow"));
     column()->addWidget(post);
-    d_->save = new kit::BusyButton(QStringLiteral("حفظ القيد"), QStringLiteral("entrySave"));
-    column()->addWidget(d_->save);
+    d->save = new kit::BusyButton(QStringLiteral("حفظ القيد"), QStringLiteral("entrySave"));
+    column()->addWidget(d->save);
     column()->addStretch(1);
 
-    connect(d_->save, &QPushButton::clicked, this, [self] {
+    connect(d->save, &QPushButton::clicked, this, [self] {
         if (!self) return;
         auto run = [](QPointer<JournalEntryFormScreen> self) -> QCoro::Task<> {
-            State* d = self->d_.get();
+            Impl* d = self->d.get();
             const bool postNow = d->postNow;
             // What is kept in the form's state must outlive the page: a saved entry is kept
             // even when the page goes while the post runs.
@@ -381,11 +371,11 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
             auto saving = d->form->save(d->save, std::move(send));
             const bool saved = co_await std::move(saving);
             if (!self) co_return;
-            self->d_->createdId = kept->id;
-            self->d_->createdBody = kept->body;
+            self->d->createdId = kept->id;
+            self->d->createdBody = kept->body;
             if (!saved) co_return;
-            self->d_->createdId.clear();
-            self->d_->createdBody.clear();
+            self->d->createdId.clear();
+            self->d->createdBody.clear();
             common::showAppSnack(self, postNow ? QStringLiteral("قُيّد ورُحّل") : QStringLiteral("حُفظ كمسودّة"));
             if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
         };
@@ -397,7 +387,7 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
         if (!self) return;
         Navigator* nav = Navigator::of(self);
         if (!nav) return;
-        if (!self->d_->createdId.isEmpty()) {
+        if (!self->d->createdId.isEmpty()) {
             common::showAppSnack(self, QStringLiteral("حُفظ كمسودّة"));
             nav->pop(QVariant(true));
             return;
@@ -409,11 +399,11 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
         // Only posting accounts; a failure leaves the picker empty.
         auto loading = async::attempt(AccountingApi::accounts(true, false));
         auto answer = co_await std::move(loading);
-        if (self && answer) self->d_->lines->setAccounts(*answer);
+        if (self && answer) self->d->lines->setAccounts(*answer);
     };
     async::spawn(loadAccounts(self));
 }
 
 JournalEntryFormScreen::~JournalEntryFormScreen() = default;
 
-QString JournalEntryFormScreen::keptDraftId() const { return d_->createdId; }
+QString JournalEntryFormScreen::keptDraftId() const { return d->createdId; }

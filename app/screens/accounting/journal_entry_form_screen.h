@@ -16,6 +16,6 @@ public:
     [[nodiscard]] QString keptDraftId() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

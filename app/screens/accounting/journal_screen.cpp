@@ -175,29 +175,21 @@ private:
         b->setIcon(app_icon::icon(icon, QString::fromLatin1(kind) == QLatin1String("filled") ? AppTheme::onPrimary
                                                                                           : AppTheme::primary));
         b->setMinimumHeight(AppTheme::size::buttonHeight);
-        buttons_ << b;
         column_->addWidget(b);
         return b;
     }
 
     void addActions(const JournalEntryRow& e) {
-        QPointer<EntrySheet> self(this);
         if (e.isDraft()) {
-            QPushButton* post = button(QStringLiteral("ترحيل القيد"), QStringLiteral("entryPost"), QStringLiteral("checkmark"), "filled");
-            connect(post, &QPushButton::clicked, this, [self, post] {
-                if (self) async::spawn(self->run(post, Action::Post));
-            });
-            QPushButton* remove = button(QStringLiteral("حذف المسودّة"), QStringLiteral("entryDelete"), QStringLiteral("delete"), "outlined");
-            connect(remove, &QPushButton::clicked, this, [self, remove] {
-                if (self) async::spawn(self->deleteDraft(remove));
-            });
+            act(button(QStringLiteral("ترحيل القيد"), QStringLiteral("entryPost"), QStringLiteral("checkmark"), "filled"),
+                Action::Post);
+            act(button(QStringLiteral("حذف المسودّة"), QStringLiteral("entryDelete"), QStringLiteral("delete"), "outlined"),
+                Action::Delete);
             return;
         }
         if (e.isPosted() && !e.isAuto) {
-            QPushButton* cancel = button(QStringLiteral("إلغاء القيد"), QStringLiteral("entryVoid"), QStringLiteral("dismiss"), "outlined");
-            connect(cancel, &QPushButton::clicked, this, [self, cancel] {
-                if (self) async::spawn(self->voidEntry(cancel));
-            });
+            act(button(QStringLiteral("إلغاء القيد"), QStringLiteral("entryVoid"), QStringLiteral("dismiss"), "outlined"),
+                Action::Void);
             return;
         }
         if (e.isPosted() && e.isAuto) {
@@ -211,58 +203,44 @@ private:
 
     enum class Action { Post, Delete, Void };
 
-    QCoro::Task<> deleteDraft(QPointer<QPushButton> pressed) {
+    // Every action of the sheet through one lock: while one runs (a deletion's undo window
+    // and a void's question included) the others wait.
+    void act(QPushButton* pressed, Action action) {
         QPointer<EntrySheet> self(this);
-        // One undo window at a time: a second press while it runs is no second deletion.
-        if (busy_ || asking_) co_return;
-        asking_ = true;
-        auto asking = common::undoWindow(this, QStringLiteral("عم تنحذف المسودّة…"));
-        const bool goAhead = co_await std::move(asking);
-        if (!self) co_return;
-        asking_ = false;
-        if (!goAhead) co_return;
-        co_await self->run(pressed, Action::Delete);
-    }
-
-    QCoro::Task<> voidEntry(QPointer<QPushButton> pressed) {
-        QPointer<EntrySheet> self(this);
-        if (busy_ || asking_) co_return;
-        // Nothing is deleted: the confirm button says what happens.
-        auto asking = common::confirmDelete(this, QStringLiteral("إلغاء القيد؟ ستعود الأرصدة كما كانت قبله."),
-                                            QStringLiteral("إلغاء القيد"));
-        const std::optional<bool> confirmed = co_await std::move(asking);
-        if (!self || !confirmed || !*confirmed) co_return;
-        co_await self->run(pressed, Action::Void);
-    }
-
-    QCoro::Task<> run(QPointer<QPushButton> pressed, Action action) {
-        QPointer<EntrySheet> self(this);
-        if (busy_) co_return;
-        setBusy(true);
-        const QString id = id_;
-        kit::SubmitWork work = [id, action]() -> QCoro::Task<> {
+        group_->submit(pressed, [self, action]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto asking = self->goAhead(action);
+            const bool go = co_await std::move(asking);
+            if (!self || !go) co_return;
+            const QString id = self->id_;
             if (action == Action::Post) (void)co_await AccountingApi::postJournal(id);
             else if (action == Action::Delete) (void)co_await AccountingApi::deleteJournal(id);
             else (void)co_await AccountingApi::voidJournal(id);
-        };
-        auto submitting = kit::runSubmit(QPointer<QAbstractButton>(pressed.data()), std::move(work));
-        const bool done = co_await std::move(submitting);
-        if (!self) co_return;
-        if (!done) {
-            self->setBusy(false);
-            co_return;
-        }
-        const QString message = action == Action::Post     ? QStringLiteral("رُحّل القيد وأثّر على الأرصدة")
-                                : action == Action::Delete ? QStringLiteral("حُذفت المسودّة")
-                                                           : QStringLiteral("أُلغي القيد");
-        common::showAppSnack(self, message);
-        app_sheet::closeWith(self.data(), true);
+            if (!self) co_return;
+            const QString message = action == Action::Post     ? QStringLiteral("رُحّل القيد وأثّر على الأرصدة")
+                                    : action == Action::Delete ? QStringLiteral("حُذفت المسودّة")
+                                                               : QStringLiteral("أُلغي القيد");
+            common::showAppSnack(self, message);
+            app_sheet::closeWith(self.data(), true);
+        });
     }
 
-    void setBusy(bool busy) {
-        busy_ = busy;
-        for (const QPointer<QPushButton>& b : buttons_)
-            if (b) b->setEnabled(!busy);
+    // What comes before the call: a deletion's undo window, a void's question; a post goes
+    // at once. The button pulses only once the call is sent.
+    QCoro::Task<bool> goAhead(Action action) {
+        kit::QuietBusy waiting;
+        if (action == Action::Delete) {
+            auto undo = common::undoWindow(this, QStringLiteral("عم تنحذف المسودّة…"));
+            co_return co_await std::move(undo);
+        }
+        if (action == Action::Void) {
+            // Nothing is deleted: the confirm button says what happens.
+            auto asking = common::confirmDelete(this, QStringLiteral("إلغاء القيد؟ ستعود الأرصدة كما كانت قبله."),
+                                                QStringLiteral("إلغاء القيد"));
+            const std::optional<bool> confirmed = co_await std::move(asking);
+            co_return confirmed && *confirmed;
+        }
+        co_return true;
     }
 
     QString id_;
@@ -270,9 +248,7 @@ private:
     QWidget* content_;
     QVBoxLayout* column_;
     std::optional<JournalEntryRow> entry_;
-    QList<QPointer<QPushButton>> buttons_;
-    bool busy_ = false;
-    bool asking_ = false;  // the undo window of a deletion is open
+    kit::SubmitGroup* group_ = new kit::SubmitGroup(this);
 };
 
 }  // namespace
@@ -297,7 +273,7 @@ QCoro::Task<std::optional<bool>> showJournalEntrySheet(QWidget* context, QString
 
 }  // namespace journal_screen
 
-struct JournalScreen::State {
+struct JournalScreen::Impl {
     std::optional<QString> status;
     AccPeriod period = AccPeriod::preset(QStringLiteral("month"));
     PeriodBar* bar = nullptr;
@@ -307,7 +283,7 @@ struct JournalScreen::State {
 };
 
 JournalScreen::JournalScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("القيود اليومية"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("القيود اليومية"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("journalScreen"));
     QPointer<JournalScreen> self(this);
 
@@ -332,10 +308,10 @@ JournalScreen::JournalScreen(QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
     layout->setSpacing(AppTheme::space::sm);
-    d_->bar = new PeriodBar(d_->period, [self](AccPeriod p) {
+    d->bar = new PeriodBar(d->period, [self](AccPeriod p) {
         if (self) self->setPeriod(p);
     });
-    layout->addWidget(d_->bar);
+    layout->addWidget(d->bar);
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(accounting_style::chipGap);
     for (const auto& [label, status] : statusChips()) {
@@ -344,7 +320,7 @@ JournalScreen::JournalScreen(QWidget* parent)
         connect(chip, &FilterChip::clicked, this, [self, s] {
             if (self) self->setStatusFilter(s);
         });
-        d_->chips.emplace_back(chip, status);
+        d->chips.emplace_back(chip, status);
         chipRow->addWidget(chip);
     }
     chipRow->addStretch(1);
@@ -352,22 +328,22 @@ JournalScreen::JournalScreen(QWidget* parent)
 
     ListSkeleton::Options skeleton;
     skeleton.count = 6;
-    d_->list = new kit::PagedList<JournalEntryRow>(new ListSkeleton(skeleton));
-    d_->list->scrollArea()->setObjectName(QStringLiteral("journalScroll"));
-    d_->list->rowsLayout()->setContentsMargins(0, AppTheme::space::xs, 0, AppTheme::space::lg);
-    d_->list->setRowsInCard(true);
-    d_->list->setLoadMoreEdge(accounting_style::pagingMargin);
-    d_->list->setFetch([self](int page) {
+    d->list = new kit::PagedList<JournalEntryRow>(new ListSkeleton(skeleton));
+    d->list->scrollArea()->setObjectName(QStringLiteral("journalScroll"));
+    d->list->rowsLayout()->setContentsMargins(0, AppTheme::space::xs, 0, AppTheme::space::lg);
+    d->list->setRowsInCard(true);
+    d->list->setLoadMoreEdge(accounting_style::pagingMargin);
+    d->list->setFetch([self](int page) {
         JournalQuery q;
         q.page = page;
         if (self) {
-            q.status = self->d_->status;
-            q.from = self->d_->period.from;
-            q.to = self->d_->period.to;
+            q.status = self->d->status;
+            q.from = self->d->period.from;
+            q.to = self->d->period.to;
         }
         return AccountingApi::journal(q);
     });
-    d_->list->setRow([self](const JournalEntryRow& e) -> QWidget* {
+    d->list->setRow([self](const JournalEntryRow& e) -> QWidget* {
         auto* row = new kit::TapCard;
         row->setObjectName(QStringLiteral("journalRow"));
         row->setBorderless();
@@ -405,14 +381,14 @@ JournalScreen::JournalScreen(QWidget* parent)
         });
         return row;
     });
-    d_->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QStringLiteral("book")));
-    layout->addWidget(d_->list, 1);
+    d->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QStringLiteral("book")));
+    layout->addWidget(d->list, 1);
     setBody(new AccBody(column, accounting_style::bodyWidth));
     kit::setReload(this, [self] {
         if (self) self->reload();
     });
     // Sales and purchase receipts post entries of their own.
-    d_->books = new services::ChangeFollower(services::changes::books(), this, [self] {
+    d->books = new services::ChangeFollower(services::changes::books(), this, [self] {
         if (self) self->reload();
     });
     new services::ChangeFollower(services::changes::sales(), this, [self] {
@@ -426,24 +402,24 @@ JournalScreen::JournalScreen(QWidget* parent)
 
 JournalScreen::~JournalScreen() = default;
 
-std::optional<QString> JournalScreen::statusFilter() const { return d_->status; }
+std::optional<QString> JournalScreen::statusFilter() const { return d->status; }
 
 void JournalScreen::setStatusFilter(const std::optional<QString>& status) {
-    d_->status = status;
-    for (auto& [chip, s] : d_->chips) chip->setSelected(s == status);
+    d->status = status;
+    for (auto& [chip, s] : d->chips) chip->setSelected(s == status);
     // A new question: older answers are dropped by the list's numbered loads.
-    d_->list->restart();
-    d_->books->covered();
+    d->list->restart();
+    d->books->covered();
 }
 
 void JournalScreen::setPeriod(const AccPeriod& period) {
-    d_->period = period;
-    d_->bar->setPeriod(period);
-    d_->list->restart();
-    d_->books->covered();
+    d->period = period;
+    d->bar->setPeriod(period);
+    d->list->restart();
+    d->books->covered();
 }
 
 void JournalScreen::reload() {
-    d_->list->reload();
-    d_->books->covered();
+    d->list->reload();
+    d->books->covered();
 }

@@ -24,8 +24,8 @@ public:
     [[nodiscard]] std::optional<QString> statusFilter() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 namespace journal_screen {

@@ -35,11 +35,13 @@ QString appliesLabel(const QString& appliesTo) {
 
 }  // namespace tax_rates_screen
 
-struct TaxRatesScreen::State {
+struct TaxRatesScreen::Impl {
     std::vector<TaxRateRow> rates;
     kit::LoadView* view = nullptr;
     QVBoxLayout* content = nullptr;
     kit::BusyButton* add = nullptr;
+    // "New", every row's edit and every bin: one action at a time.
+    kit::SubmitGroup* actions = nullptr;
 };
 
 namespace {
@@ -108,21 +110,22 @@ QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow
 }  // namespace
 
 TaxRatesScreen::TaxRatesScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("نسب الضريبة"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("نسب الضريبة"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("taxRatesScreen"));
     setPageWidth(accounting_style::bodyWidth);
     QPointer<TaxRatesScreen> self(this);
-    d_->add = new kit::BusyButton(QStringLiteral("نسبة جديدة"), QStringLiteral("newTaxRate"));
-    d_->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
-    acc_widgets::fitText(d_->add);
-    kit::submit(d_->add, [self]() -> QCoro::Task<> {
+    d->add = new kit::BusyButton(QStringLiteral("نسبة جديدة"), QStringLiteral("newTaxRate"));
+    d->add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
+    acc_widgets::fitText(d->add);
+    d->actions = new kit::SubmitGroup(this);
+    d->actions->submit(d->add, [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        auto editing = editRate(self, std::nullopt, self->d_->rates.empty());
+        auto editing = editRate(self, std::nullopt, self->d->rates.empty());
         co_await std::move(editing);
     });
-    addAction(new DesktopCommand(d_->add));
+    addAction(new DesktopCommand(d->add));
 
-    d_->view = acc_list::addView(this, &d_->content, QStringLiteral("taxRatesError"), [self] {
+    d->view = acc_list::addView(this, &d->content, QStringLiteral("taxRatesError"), [self] {
         if (self) self->reload();
     }, 4);
     reload();
@@ -132,11 +135,11 @@ TaxRatesScreen::~TaxRatesScreen() = default;
 
 void TaxRatesScreen::reload() {
     QPointer<TaxRatesScreen> self(this);
-    d_->view->forget();
-    d_->view->load([] { return AccountingApi::taxRates(); },
+    d->view->forget();
+    d->view->load([] { return AccountingApi::taxRates(); },
                    [self](const std::vector<TaxRateRow>& rates) {
                        if (!self) return false;
-                       self->d_->rates = rates;
+                       self->d->rates = rates;
                        self->showRows();
                        return true;
                    });
@@ -145,7 +148,7 @@ void TaxRatesScreen::reload() {
 void TaxRatesScreen::showRows() {
     QPointer<TaxRatesScreen> self(this);
     QList<QWidget*> rows;
-    for (const TaxRateRow& r : d_->rates) {
+    for (const TaxRateRow& r : d->rates) {
         auto* tile = new kit::TapCard;
         tile->setObjectName(QStringLiteral("taxRateRow"));
         tile->setBorderless();
@@ -162,7 +165,7 @@ void TaxRatesScreen::showRows() {
             QPushButton* remove = acc_list::binButton(QStringLiteral("taxRateDelete"));
             line->addWidget(remove);
             const TaxRateRow rate = r;
-            kit::submit(remove, [self, rate]() -> QCoro::Task<> {
+            d->actions->submit(remove, [self, rate]() -> QCoro::Task<> {
                 if (!self) co_return;
                 auto asking = common::undoWindow(self, QStringLiteral("عم ينحذف «") + rate.name + QStringLiteral("»…"));
                 const bool goAhead = co_await std::move(asking);
@@ -180,11 +183,11 @@ void TaxRatesScreen::showRows() {
                 auto editing = editRate(self, rate, false);
                 co_await std::move(editing);
             };
-            async::spawn(kit::runSubmit(QPointer<QAbstractButton>(self->d_->add), work));
+            async::spawn(self->d->actions->run(self->d->add, work));
         });
         rows << tile;
     }
-    acc_list::show(d_->content,
+    acc_list::show(d->content,
                    QStringLiteral("تُحسب الضريبة على البيع فقط إذا فعّلتها من إعدادات المتجر. تُحسب بعد خصم الفاتورة، وتُقيَّد "
                                   "في حساب «الضرائب المستحقة» لا في الإيرادات — لأنها أموال للمالية وليست لك."),
                    rows, QStringLiteral("لا توجد نسب ضريبة"), QStringLiteral("receipt"));

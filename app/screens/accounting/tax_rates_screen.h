@@ -16,8 +16,8 @@ public:
 private:
     void showRows();
 
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 namespace tax_rates_screen {

@@ -171,6 +171,15 @@ struct AddonsScreen::Impl {
     std::optional<AddonsState> catalogue;
     std::optional<QString> busyKey;
     std::optional<QString> justAdded;
+    // One lock per add-on: its card's buttons, one change at a time; a card drawn again
+    // while its change runs joins locked.
+    std::map<QString, kit::SubmitGroup*> groups;
+
+    kit::SubmitGroup* groupOf(const QString& key) {
+        kit::SubmitGroup*& group = groups[key];
+        if (!group) group = new kit::SubmitGroup(q);
+        return group;
+    }
 
     void build() {
         content = new QWidget;
@@ -204,18 +213,8 @@ struct AddonsScreen::Impl {
                    });
     }
 
-    void clear() {
-        while (QLayoutItem* item = list->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-    }
-
     void render() {
-        clear();
+        kit::clearLayout(list);
         if (!catalogue) return;
         const AddonsState& s = *catalogue;
         if (!s.active()) {
@@ -313,7 +312,7 @@ struct AddonsScreen::Impl {
             auto* enable = new QPushButton(busy ? u("…") : u("فعّل"));
             enable->setObjectName(QStringLiteral("addonEnable_") + key);
             enable->setProperty("kind", QStringLiteral("filled"));
-            enable->setEnabled(!busy);
+            groupOf(key)->add(enable);
             const Addon shown = a;
             QObject::connect(enable, &QPushButton::clicked, frame, [self, shown, enable] {
                 if (self) async::spawn(self->d->enable(shown, enable));
@@ -329,7 +328,7 @@ struct AddonsScreen::Impl {
             auto* remove = new QPushButton(busy ? u("…") : u("إزالة من القائمة"));
             remove->setObjectName(QStringLiteral("addonRemove_") + key);
             remove->setProperty("kind", QStringLiteral("text"));
-            remove->setEnabled(!busy);
+            groupOf(key)->add(remove);
             QObject::connect(remove, &QPushButton::clicked, frame, [self, key, remove] {
                 if (!self) return;
                 Op op = [key] { return AddonsService::disable(key); };
@@ -343,7 +342,7 @@ struct AddonsScreen::Impl {
             auto* later = new QPushButton(u("ليس الآن"));
             later->setObjectName(QStringLiteral("addonDismiss_") + key);
             later->setProperty("kind", QStringLiteral("text"));
-            later->setEnabled(!busy);
+            groupOf(key)->add(later);
             QObject::connect(later, &QPushButton::clicked, frame, [self, key, later] {
                 if (!self) return;
                 Op op = [key] { return AddonsService::dismiss(key); };
@@ -362,6 +361,8 @@ struct AddonsScreen::Impl {
     // whole catalogue. A failure keeps the catalogue and says only that it did not work.
     QCoro::Task<> run(QPointer<QAbstractButton> button, QString key, Op op, bool enabled) {
         QPointer<AddonsScreen> self(q);
+        kit::SubmitGroup* group = groupOf(key);
+        if (group->isRunning()) co_return;
         busyKey = key;
         // What the card's buttons said, for a failure that leaves the card as it was.
         std::vector<std::pair<QPointer<QPushButton>, QString>> before;
@@ -369,12 +370,7 @@ struct AddonsScreen::Impl {
             if (auto* b = q->findChild<QPushButton*>(QString::fromLatin1(prefix) + key)) {
                 before.emplace_back(b, b->text());
                 b->setText(u("…"));
-                b->setEnabled(false);
             }
-        }
-        if (auto* b = q->findChild<QPushButton*>(QStringLiteral("addonDismiss_") + key)) {
-            before.emplace_back(b, b->text());
-            b->setEnabled(false);
         }
         kit::SubmitWork work = [self, key, op, enabled]() -> QCoro::Task<> {
             auto call = op();
@@ -385,7 +381,7 @@ struct AddonsScreen::Impl {
             self->d->catalogue = *result;
             self->d->justAdded = enabled ? std::optional<QString>(key) : std::nullopt;
         };
-        auto sending = kit::runSubmit(button, std::move(work));
+        auto sending = group->run(button, std::move(work));
         const bool changed = co_await std::move(sending);
         if (!self) co_return;
         busyKey.reset();
@@ -394,12 +390,9 @@ struct AddonsScreen::Impl {
             co_return;
         }
         // Refused: the catalogue is as it was, so the list is not rebuilt and stays where the
-        // merchant was reading; only the card's buttons come back.
-        for (const auto& [b, text] : before) {
-            if (!b) continue;
-            b->setText(text);
-            b->setEnabled(true);
-        }
+        // merchant was reading; the lock gave the card's buttons back, and their words return.
+        for (const auto& [b, text] : before)
+            if (b) b->setText(text);
     }
 
     QCoro::Task<> enable(Addon addon, QPointer<QAbstractButton> button) {

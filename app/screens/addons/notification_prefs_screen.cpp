@@ -73,13 +73,7 @@ struct NotificationPrefsScreen::Impl {
     }
 
     void render() {
-        while (QLayoutItem* item = col->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(col);
         tiles.clear();
         // New orders: always on, nothing to tap.
         auto* always = plainCard(QStringLiteral("notificationAlways"));
@@ -98,27 +92,26 @@ struct NotificationPrefsScreen::Impl {
         ah->addWidget(kit::icon(QStringLiteral("lock_closed"), addons_style::icon, AppTheme::muted));
         col->addWidget(always);
 
-        if (!prefs.categories.empty()) {
-            auto* card = plainCard(QStringLiteral("notificationCategories"));
-            auto* cv = new QVBoxLayout(card);
-            cv->setContentsMargins(0, space::xs, 0, space::xs);
-            cv->setSpacing(0);
-            QPointer<NotificationPrefsScreen> self(q);
-            for (size_t i = 0; i < prefs.categories.size(); ++i) {
-                const NotificationCategory& c = prefs.categories[i];
-                if (i > 0) cv->addWidget(kit::divider());
-                auto* tile = new AppSwitchListTile(c.label, c.enabled, {}, c.hint);
-                tile->setObjectName(QStringLiteral("notification_") + c.key);
-                tile->appSwitch()->setObjectName(QStringLiteral("notificationSwitch_") + c.key);
-                const QString key = c.key;
-                tile->setOnChanged([self, key](bool on) {
-                    if (self) async::spawn(self->d->set(key, on));
-                });
-                tiles[key] = tile;
-                cv->addWidget(tile);
-            }
-            col->addWidget(card);
+        // The categories' card stands even when the store sends none: the page keeps its shape.
+        auto* card = plainCard(QStringLiteral("notificationCategories"));
+        auto* cv = new QVBoxLayout(card);
+        cv->setContentsMargins(0, space::xs, 0, space::xs);
+        cv->setSpacing(0);
+        QPointer<NotificationPrefsScreen> self(q);
+        for (size_t i = 0; i < prefs.categories.size(); ++i) {
+            const NotificationCategory& c = prefs.categories[i];
+            if (i > 0) cv->addWidget(kit::divider());
+            auto* tile = new AppSwitchListTile(c.label, c.enabled, {}, c.hint);
+            tile->setObjectName(QStringLiteral("notification_") + c.key);
+            tile->appSwitch()->setObjectName(QStringLiteral("notificationSwitch_") + c.key);
+            const QString key = c.key;
+            tile->setOnChanged([self, key](bool on) {
+                if (self) async::spawn(self->d->set(key, on));
+            });
+            tiles[key] = tile;
+            cv->addWidget(tile);
         }
+        col->addWidget(card);
         auto* foot = kit::paragraph(u("المطفي ما بيوصلك كإشعار، بس بتلاقيه جوّا التطبيق متل العادة."), TextRole::Caption,
                                     Tone::Muted);
         foot->setObjectName(QStringLiteral("notificationFootnote"));

@@ -114,10 +114,7 @@ QString AchievementsCard::summary(const Json& answer) {
 }
 
 void AchievementsCard::showAnswer(const Json& answer) {
-    while (QLayoutItem* item = layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(layout());
     QList<const Json*> tiers;
     for (const Json& tier : listAt(answer, "tiers"))
         if (tier.is_object()) tiers << &tier;

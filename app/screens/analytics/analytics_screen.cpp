@@ -154,7 +154,7 @@ QWidget* topProductRow(int rank, const TopProduct& p, const QString& currency) {
 
 }  // namespace
 
-struct AnalyticsScreen::State {
+struct AnalyticsScreen::Impl {
     std::optional<DashboardData> data;
     std::optional<SalesReport> report;
     bool loading = true;
@@ -163,7 +163,7 @@ struct AnalyticsScreen::State {
 };
 
 AnalyticsScreen::AnalyticsScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("التقارير والتحليلات"), Body::Scroll, parent), state_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("التقارير والتحليلات"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("analyticsScreen"));
     auto* detailed = card_ui::iconButton(QStringLiteral("detailedReports"), QStringLiteral("table"),
                                               QStringLiteral("تقارير مفصّلة"), AppTheme::ink);
@@ -172,9 +172,9 @@ AnalyticsScreen::AnalyticsScreen(QWidget* parent)
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("analyticsBody"));
-    state_->body = new QVBoxLayout(body);
-    state_->body->setContentsMargins(0, 0, 0, 0);
-    state_->body->setSpacing(space::md);
+    d->body = new QVBoxLayout(body);
+    d->body->setContentsMargins(0, 0, 0, 0);
+    d->body->setSpacing(space::md);
     column()->addWidget(body);
     column()->addStretch(1);
 
@@ -185,12 +185,12 @@ AnalyticsScreen::AnalyticsScreen(QWidget* parent)
 
 AnalyticsScreen::~AnalyticsScreen() = default;
 
-bool AnalyticsScreen::isLoading() const { return state_->loading; }
+bool AnalyticsScreen::isLoading() const { return d->loading; }
 
 void AnalyticsScreen::refresh() {
-    state_->loading = true;
+    d->loading = true;
     render();
-    const int ticket = ++state_->seq;
+    const int ticket = ++d->seq;
     QPointer<AnalyticsScreen> self(this);
     async::spawn([](QPointer<AnalyticsScreen> self, int ticket) -> QCoro::Task<> {
         auto fetching = DashboardService::fetch();
@@ -206,11 +206,11 @@ void AnalyticsScreen::refresh() {
             // Without a counter report the best sellers are simply left out.
             if (r) report = std::move(*r);
         }
-        if (!self || ticket != self->state_->seq) co_return;
-        self->state_->loading = false;
+        if (!self || ticket != self->d->seq) co_return;
+        self->d->loading = false;
         if (data) {
-            self->state_->data = std::move(*data);
-            self->state_->report = std::move(report);
+            self->d->data = std::move(*data);
+            self->d->report = std::move(report);
         } else {
             common::showAppSnack(self, data.error(), true);
         }
@@ -219,27 +219,21 @@ void AnalyticsScreen::refresh() {
 }
 
 void AnalyticsScreen::render() {
-    QVBoxLayout* col = state_->body;
-    while (QLayoutItem* item = col->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (state_->loading) {
+    QVBoxLayout* col = d->body;
+    kit::clearLayout(col);
+    if (d->loading) {
         auto* skeleton = new DashboardSkeleton;
         skeleton->setObjectName(QStringLiteral("analyticsSkeleton"));
         col->addWidget(skeleton);
         return;
     }
-    if (!state_->data) {
+    if (!d->data) {
         auto* empty = new EmptyState(QStringLiteral("تعذّر جلب البيانات"));
         empty->setObjectName(QStringLiteral("analyticsEmpty"));
         col->addWidget(empty);
         return;
     }
-    const DashboardStats& s = state_->data->stats;
+    const DashboardStats& s = d->data->stats;
     const QString currency = ApiClient::currency;
     QPointer<AnalyticsScreen> self(this);
 
@@ -285,7 +279,7 @@ void AnalyticsScreen::render() {
 
     // 4. The last seven days.
     col->addWidget(heading(QStringLiteral("إيرادات آخر 7 أيام")));
-    if (state_->data->chartPoints.empty()) {
+    if (d->data->chartPoints.empty()) {
         auto* none = new EmptyState(QStringLiteral("لا توجد بيانات للرسم"));
         none->setObjectName(QStringLiteral("chartEmpty"));
         col->addWidget(none);
@@ -295,7 +289,7 @@ void AnalyticsScreen::render() {
         box->setBorder(AppTheme::lightDivider);
         auto* b = new QVBoxLayout(box);
         b->setContentsMargins(space::md, space::md, space::md, space::md);
-        b->addWidget(new RevenueLineChart(state_->data->chartPoints, currency, 130));
+        b->addWidget(new RevenueLineChart(d->data->chartPoints, currency, 130));
         col->addWidget(box);
     }
 
@@ -338,7 +332,7 @@ void AnalyticsScreen::render() {
     col->addWidget(stock);
 
     // 7. The counter's best sellers.
-    if (state_->report && !state_->report->topProducts.empty()) {
+    if (d->report && !d->report->topProducts.empty()) {
         col->addWidget(heading(QStringLiteral("أفضل المنتجات مبيعاً (30 يوماً)")));
         auto* box = new CardFrame;
         box->setObjectName(QStringLiteral("topProducts"));
@@ -347,7 +341,7 @@ void AnalyticsScreen::render() {
         b->setContentsMargins(0, space::xs, 0, space::xs);
         b->setSpacing(0);
         int rank = 0;
-        for (const TopProduct& p : state_->report->topProducts) {
+        for (const TopProduct& p : d->report->topProducts) {
             if (rank > 0) {
                 auto* line = kit::divider();
                 line->setObjectName(QStringLiteral("topDivider"));

@@ -18,8 +18,8 @@ public:
     bool isLoading() const;
 
 private:
-    struct State;
+    struct Impl;
     void render();
 
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Impl> d;
 };

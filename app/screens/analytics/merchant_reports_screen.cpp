@@ -172,7 +172,7 @@ QWidget* listCard(const QString& title, const QList<QWidget*>& rows, const QStri
 
 }  // namespace
 
-struct MerchantReportsScreen::State {
+struct MerchantReportsScreen::Impl {
     int tab = 0;
     QString by = QStringLiteral("supplier");
     int days = 29;
@@ -189,35 +189,35 @@ struct MerchantReportsScreen::State {
 };
 
 MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
-    : kit::Page(QStringLiteral("التقارير المفصّلة"), Body::Scroll, parent), state_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("التقارير المفصّلة"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("merchantReportsScreen"));
     setPageKey(QStringLiteral("reports"), Aid::Lesson);
     const bool bySource = ApiClient::addonOn(QStringLiteral("brand_supplier"));
-    state_->tab = std::clamp(initialTab, 0, bySource ? 3 : 2);
+    d->tab = std::clamp(initialTab, 0, bySource ? 3 : 2);
 
-    state_->exportButton = card_ui::iconButton(QStringLiteral("exportReport"), QStringLiteral("share"),
+    d->exportButton = card_ui::iconButton(QStringLiteral("exportReport"), QStringLiteral("share"),
                                                     QStringLiteral("تصدير Excel"), AppTheme::primary);
-    connect(state_->exportButton, &QToolButton::clicked, this, [this] { exportSheet(); });
-    addAction(state_->exportButton);
+    connect(d->exportButton, &QToolButton::clicked, this, [this] { exportSheet(); });
+    addAction(d->exportButton);
 
     // The report segments.
     auto* segments = new QWidget;
     auto* segRow = new QHBoxLayout(segments);
     segRow->setContentsMargins(0, 0, 0, 0);
     segRow->setSpacing(space::sm);
-    state_->tabs = new QButtonGroup(this);
+    d->tabs = new QButtonGroup(this);
     QStringList names = {QStringLiteral("المبيعات"), QStringLiteral("الطلبات"), QStringLiteral("الزيارات")};
     if (bySource) names << QStringLiteral("الموردين");
     for (int i = 0; i < names.size(); ++i) {
         auto* seg = new ChoiceChip(names[i], QStringLiteral("reportTab%1").arg(i));
         seg->setCheckable(true);
-        seg->setChecked(i == state_->tab);
-        state_->tabs->addButton(seg, i);
+        seg->setChecked(i == d->tab);
+        d->tabs->addButton(seg, i);
         segRow->addWidget(seg, 1);
     }
-    connect(state_->tabs, &QButtonGroup::idClicked, this, [this](int tab) {
-        if (tab == state_->tab) return;
-        state_->tab = tab;
+    connect(d->tabs, &QButtonGroup::idClicked, this, [this](int tab) {
+        if (tab == d->tab) return;
+        d->tab = tab;
         load();
     });
     column()->addWidget(segments);
@@ -225,31 +225,31 @@ MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
     // The period chips, scrolling sideways when narrow.
     QHBoxLayout* chipRow = nullptr;
     QWidget* chips = card_ui::chipRow(&chipRow);
-    state_->chips = new QButtonGroup(this);
+    d->chips = new QButtonGroup(this);
     const std::pair<int, QString> periods[] = {{6, QStringLiteral("7 أيام")},
                                                {29, QStringLiteral("30 يومًا")},
                                                {89, QStringLiteral("90 يومًا")},
                                                {364, QStringLiteral("سنة")}};
-    for (const auto& [d, label] : periods) {
-        auto* chip = new ChoiceChip(label, QStringLiteral("days%1").arg(d));
+    for (const auto& [days, label] : periods) {
+        auto* chip = new ChoiceChip(label, QStringLiteral("days%1").arg(days));
         chip->setCheckable(true);
-        chip->setChecked(d == state_->days);
-        state_->chips->addButton(chip, d);
+        chip->setChecked(days == d->days);
+        d->chips->addButton(chip, days);
         chipRow->addWidget(chip);
     }
     chipRow->addStretch(1);
     // Even the chosen chip asks again.
-    connect(state_->chips, &QButtonGroup::idClicked, this, [this](int d) {
-        state_->days = d;
+    connect(d->chips, &QButtonGroup::idClicked, this, [this](int days) {
+        d->days = days;
         load();
     });
     column()->addWidget(chips);
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("reportBody"));
-    state_->body = new QVBoxLayout(body);
-    state_->body->setContentsMargins(0, 0, 0, 0);
-    state_->body->setSpacing(space::md);
+    d->body = new QVBoxLayout(body);
+    d->body->setContentsMargins(0, 0, 0, 0);
+    d->body->setSpacing(space::md);
     column()->addWidget(body);
     column()->addStretch(1);
 
@@ -260,9 +260,9 @@ MerchantReportsScreen::MerchantReportsScreen(int initialTab, QWidget* parent)
 
 MerchantReportsScreen::~MerchantReportsScreen() = default;
 
-int MerchantReportsScreen::tab() const { return state_->tab; }
-int MerchantReportsScreen::days() const { return state_->days; }
-QString MerchantReportsScreen::grouping() const { return state_->by; }
+int MerchantReportsScreen::tab() const { return d->tab; }
+int MerchantReportsScreen::days() const { return d->days; }
+QString MerchantReportsScreen::grouping() const { return d->by; }
 void MerchantReportsScreen::refresh() { load(); }
 
 QString MerchantReportsScreen::pieces(int64_t n) {
@@ -271,14 +271,14 @@ QString MerchantReportsScreen::pieces(int64_t n) {
 }
 
 void MerchantReportsScreen::load() {
-    state_->loading = true;
-    state_->error.reset();
+    d->loading = true;
+    d->error.reset();
     render();
-    const int ticket = ++state_->seq;
+    const int ticket = ++d->seq;
     const QDateTime to = app_clock::now();
-    const QDateTime from = to.addSecs(-static_cast<qint64>(state_->days) * 24 * 3600);
-    const int tab = state_->tab;
-    const QString by = state_->by;
+    const QDateTime from = to.addSecs(-static_cast<qint64>(d->days) * 24 * 3600);
+    const int tab = d->tab;
+    const QString by = d->by;
     QPointer<MerchantReportsScreen> self(this);
     async::spawn([](QPointer<MerchantReportsScreen> self, int ticket, int tab, QDate from, QDate to,
                     QString by) -> QCoro::Task<> {
@@ -290,22 +290,22 @@ void MerchantReportsScreen::load() {
         auto loading = async::attempt(std::move(*call));
         auto answer = co_await std::move(loading);
         // An older report's or period's answer never shows under a newer choice.
-        if (!self || ticket != self->state_->seq) co_return;
-        self->state_->loading = false;
-        if (answer) self->state_->data = std::move(*answer);
-        else self->state_->error = answer.error();
+        if (!self || ticket != self->d->seq) co_return;
+        self->d->loading = false;
+        if (answer) self->d->data = std::move(*answer);
+        else self->d->error = answer.error();
         self->render();
     }(self, ticket, tab, from.toLocalTime().date(), to.toLocalTime().date(), by));
 }
 
 void MerchantReportsScreen::exportSheet() {
-    if (state_->exporting || state_->tab > 2) return;
+    if (d->exporting || d->tab > 2) return;
     const QDateTime to = app_clock::now();
-    const QDateTime from = to.addSecs(-static_cast<qint64>(state_->days) * 24 * 3600);
-    const QString name = kExportNames[state_->tab];
+    const QDateTime from = to.addSecs(-static_cast<qint64>(d->days) * 24 * 3600);
+    const QString name = kExportNames[d->tab];
     TextFields query = ReportsService::range(from.toLocalTime().date(), to.toLocalTime().date());
     query.set(QStringLiteral("format"), QStringLiteral("xlsx"));
-    state_->exporting = true;
+    d->exporting = true;
     QPointer<MerchantReportsScreen> self(this);
     kit::SubmitWork work = [name, query]() -> QCoro::Task<> {
         const QString path = QStringLiteral("/dashboard/reports/") + name + QStringLiteral("/export");
@@ -314,42 +314,36 @@ void MerchantReportsScreen::exportSheet() {
         auto call = merchant_tools_service::exportAndShare(path, fileName, q);
         co_await std::move(call);
     };
-    QPointer<QAbstractButton> button(state_->exportButton);
+    QPointer<QAbstractButton> button(d->exportButton);
     async::spawn([](QPointer<MerchantReportsScreen> self, QPointer<QAbstractButton> button,
                     kit::SubmitWork work) -> QCoro::Task<> {
         kit::SubmitOptions options;
         options.failureText = QStringLiteral("تعذّر التصدير");
         auto sending = kit::runSubmit(button, std::move(work), options);
         (void)co_await std::move(sending);
-        if (self) self->state_->exporting = false;
+        if (self) self->d->exporting = false;
     }(self, button, std::move(work)));
 }
 
 void MerchantReportsScreen::render() {
-    QVBoxLayout* col = state_->body;
-    while (QLayoutItem* item = col->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    state_->exportButton->setVisible(state_->tab <= 2);
-    if (state_->loading) {
+    QVBoxLayout* col = d->body;
+    kit::clearLayout(col);
+    d->exportButton->setVisible(d->tab <= 2);
+    if (d->loading) {
         col->addWidget(new CardsSkeleton(true, 3));
         return;
     }
-    if (state_->error) {
+    if (d->error) {
         QPointer<MerchantReportsScreen> self(this);
-        auto* failed = new ErrorRetry(*state_->error, [self] {
+        auto* failed = new ErrorRetry(*d->error, [self] {
             if (self) self->load();
         });
         failed->setObjectName(QStringLiteral("reportError"));
         col->addWidget(failed);
         return;
     }
-    const Json data = state_->data.value_or(Json::object());
-    switch (state_->tab) {
+    const Json data = d->data.value_or(Json::object());
+    switch (d->tab) {
     case 0: {
         const Json& s = objectAt(data, "summary");
         col->addWidget(tiles({{QStringLiteral("المبيعات"), merchantReportsMoney(amount(s, "total")), QStringLiteral("المتجر + الكاشير")},
@@ -389,7 +383,7 @@ void MerchantReportsScreen::render() {
         break;
     }
     case 3: {
-        const bool brand = state_->by == QLatin1String("brand");
+        const bool brand = d->by == QLatin1String("brand");
         const QString word = brand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
         auto* switcher = new QWidget;
         auto* sw = new QHBoxLayout(switcher);
@@ -402,12 +396,12 @@ void MerchantReportsScreen::render() {
         for (const auto& [key, label] : ways) {
             auto* chip = new ChoiceChip(label, QStringLiteral("by_") + key);
             chip->setCheckable(true);
-            chip->setChecked(state_->by == key);
+            chip->setChecked(d->by == key);
             group->addButton(chip);
             const QString chosen = key;
             connect(chip, &QPushButton::clicked, this, [self, chosen] {
-                if (!self || self->state_->by == chosen) return;
-                self->state_->by = chosen;
+                if (!self || self->d->by == chosen) return;
+                self->d->by = chosen;
                 self->load();
             });
             sw->addWidget(chip);

@@ -23,10 +23,10 @@ public:
     static QString pieces(int64_t n);
 
 private:
-    struct State;
+    struct Impl;
     void load();
     void render();
     void exportSheet();
 
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Impl> d;
 };

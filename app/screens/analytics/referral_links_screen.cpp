@@ -44,7 +44,7 @@ QLineEdit* numberField(const QString& objectName, const QString& text, const QSt
 
 }  // namespace
 
-struct ReferralProgramCard::State {
+struct ReferralProgramCard::Impl {
     std::optional<ReferralProgram> program;
     std::optional<QString> loadError;
     QString valueText;
@@ -54,57 +54,51 @@ struct ReferralProgramCard::State {
     kit::BusyButton* saveButton = nullptr;
 };
 
-ReferralProgramCard::ReferralProgramCard(QWidget* parent) : QWidget(parent), state_(new State) {
+ReferralProgramCard::ReferralProgramCard(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("referralProgramCard"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new CardFrame;
     outer->addWidget(card);
-    state_->column = new QVBoxLayout(card);
-    state_->column->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
-    state_->column->setSpacing(space::md);
+    d->column = new QVBoxLayout(card);
+    d->column->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+    d->column->setSpacing(space::md);
     load();
 }
 
-ReferralProgramCard::~ReferralProgramCard() { delete state_; }
+ReferralProgramCard::~ReferralProgramCard() = default;
 
 void ReferralProgramCard::load() {
-    state_->loadError.reset();
+    d->loadError.reset();
     render();
-    const int ticket = ++state_->seq;
+    const int ticket = ++d->seq;
     QPointer<ReferralProgramCard> self(this);
     async::spawn([](QPointer<ReferralProgramCard> self, int ticket) -> QCoro::Task<> {
         auto call = TrafficService::program();
         auto loading = async::attempt(std::move(call));
         auto answer = co_await std::move(loading);
-        if (!self || ticket != self->state_->seq) co_return;
+        if (!self || ticket != self->d->seq) co_return;
         if (!answer) {
             // No default record here: saving one would overwrite the store's programme.
-            self->state_->loadError = answer.error();
+            self->d->loadError = answer.error();
             self->render();
             co_return;
         }
         const ReferralProgram& p = *answer;
-        self->state_->program = p;
-        self->state_->valueText = p.value > 0 ? num(p.value) : QStringLiteral("10");
-        self->state_->minText = p.minOrder > 0 ? num(p.minOrder) : QString();
+        self->d->program = p;
+        self->d->valueText = p.value > 0 ? num(p.value) : QStringLiteral("10");
+        self->d->minText = p.minOrder > 0 ? num(p.minOrder) : QString();
         self->render();
     }(self, ticket));
 }
 
 void ReferralProgramCard::render() {
-    QVBoxLayout* col = state_->column;
-    while (QLayoutItem* item = col->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    state_->saveButton = nullptr;
+    QVBoxLayout* col = d->column;
+    kit::clearLayout(col);
+    d->saveButton = nullptr;
     QPointer<ReferralProgramCard> self(this);
 
-    if (!state_->program && !state_->loadError) {
+    if (!d->program && !d->loadError) {
         auto* blocks = new QWidget;
         auto* b = new QVBoxLayout(blocks);
         b->setContentsMargins(0, 0, 0, 0);
@@ -118,9 +112,9 @@ void ReferralProgramCard::render() {
         return;
     }
     auto* save = new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("saveProgram"));
-    state_->saveButton = save;
-    if (!state_->program) {
-        auto* error = kit::paragraph(*state_->loadError, TextRole::Body, Tone::Danger);
+    d->saveButton = save;
+    if (!d->program) {
+        auto* error = kit::paragraph(*d->loadError, TextRole::Body, Tone::Danger);
         error->setObjectName(QStringLiteral("programError"));
         col->addWidget(error);
         auto* retry = kit::link(QStringLiteral("إعادة المحاولة"), QStringLiteral("programRetry"));
@@ -133,12 +127,12 @@ void ReferralProgramCard::render() {
         return;
     }
 
-    ReferralProgram& p = *state_->program;
+    ReferralProgram& p = *d->program;
     auto* toggle = new AppSwitchListTile(
         QStringLiteral("خصم ترحيبي (اختياري)"), p.welcomeEnabled,
         [self](bool on) {
-            if (!self || !self->state_->program) return;
-            self->state_->program->welcomeEnabled = on;
+            if (!self || !self->d->program) return;
+            self->d->program->welcomeEnabled = on;
             self->render();
         },
         QStringLiteral("الزبون الجديد الذي يدخل من رابط إحالة يحصل على خصم على أول طلب. يُحسب تلقائيًا عند الدفع، ومرة واحدة لكل زبون."));
@@ -160,8 +154,8 @@ void ReferralProgramCard::render() {
             group->addButton(chip);
             const QString chosen = key;
             connect(chip, &QPushButton::clicked, this, [self, chosen] {
-                if (!self || !self->state_->program || self->state_->program->type == chosen) return;
-                self->state_->program->type = chosen;
+                if (!self || !self->d->program || self->d->program->type == chosen) return;
+                self->d->program->type = chosen;
                 self->render();
             });
             row->addWidget(chip);
@@ -186,10 +180,10 @@ void ReferralProgramCard::render() {
             if (!hint.isEmpty()) v->addWidget(kit::label(hint, TextRole::Caption, Tone::Hint));
             f->addWidget(box, 1);
         };
-        auto* value = numberField(QStringLiteral("programValue"), state_->valueText, QString());
-        connect(value, &QLineEdit::textChanged, this, [this](const QString& t) { state_->valueText = t; });
-        auto* minOrder = numberField(QStringLiteral("programMinOrder"), state_->minText, QString());
-        connect(minOrder, &QLineEdit::textChanged, this, [this](const QString& t) { state_->minText = t; });
+        auto* value = numberField(QStringLiteral("programValue"), d->valueText, QString());
+        connect(value, &QLineEdit::textChanged, this, [this](const QString& t) { d->valueText = t; });
+        auto* minOrder = numberField(QStringLiteral("programMinOrder"), d->minText, QString());
+        connect(minOrder, &QLineEdit::textChanged, this, [this](const QString& t) { d->minText = t; });
         labelled(p.type == QLatin1String("fixed") ? QStringLiteral("القيمة (") + currency + QStringLiteral(")")
                                                   : QStringLiteral("القيمة (٪)"),
                  value, QString());
@@ -203,10 +197,10 @@ void ReferralProgramCard::render() {
 }
 
 void ReferralProgramCard::save() {
-    if (!state_->program || !state_->saveButton || state_->saveButton->isBusy()) return;
-    ReferralProgram& p = *state_->program;
-    p.value = formatters::parseTypedNumber(state_->valueText.trimmed()).value_or(0);
-    p.minOrder = formatters::parseTypedNumber(state_->minText.trimmed()).value_or(0);
+    if (!d->program || !d->saveButton || d->saveButton->isBusy()) return;
+    ReferralProgram& p = *d->program;
+    p.value = formatters::parseTypedNumber(d->valueText.trimmed()).value_or(0);
+    p.minOrder = formatters::parseTypedNumber(d->minText.trimmed()).value_or(0);
     if (p.welcomeEnabled && !(p.value > 0)) {
         common::showAppSnack(this, QStringLiteral("اكتب قيمة الخصم"), true);
         return;
@@ -217,10 +211,10 @@ void ReferralProgramCard::save() {
         auto call = TrafficService::saveProgram(sending);
         const ReferralProgram saved = co_await std::move(call);
         if (!self) co_return;
-        self->state_->program = saved;
+        self->d->program = saved;
         common::showAppSnack(self, QStringLiteral("حُفظت إعدادات الإحالة"));
     };
-    QPointer<QAbstractButton> button(state_->saveButton);
+    QPointer<QAbstractButton> button(d->saveButton);
     async::spawn([](QPointer<QAbstractButton> button, kit::SubmitWork work) -> QCoro::Task<> {
         auto sending = kit::runSubmit(button, std::move(work));
         (void)co_await std::move(sending);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/kit/page.h"
 
 // The customer referral programme: its welcome discount and the store's referral links.
@@ -20,9 +22,9 @@ public:
     void load();
 
 private:
-    struct State;
+    struct Impl;
     void render();
     void save();
 
-    State* state_;
+    std::unique_ptr<Impl> d;
 };

@@ -2,7 +2,6 @@
 #include "screens/common/utf8.h"
 #include "ui/theme.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,7 +23,9 @@
 #include "services/traffic_service.h"
 #include "screens/analytics/analytics_style.h"
 #include "ui/app_sheet.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/kit/paged_list.h"
 #include "ui/snack.h"
 #include "ui/tinted_label.h"
@@ -130,22 +131,8 @@ QToolButton* iconButton(const QString& objectName, const QString& icon, const QS
 // The date picker of the expiry: a month to pick a day from, within the allowed days.
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate first, QDate last, QDate initial) {
     if (StoreLinksList::dateScript) co_return StoreLinksList::dateScript(first, last, initial);
-    auto* dialog = new AlertDialog(u("صالح حتى"));
-    dialog->setObjectName(QStringLiteral("linkExpiryDialog"));
-    auto* calendar = new QCalendarWidget;
-    calendar->setObjectName(QStringLiteral("linkExpiryCalendar"));
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial);
-    auto picked = std::make_shared<QDate>(initial);
-    QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar,
-                     [calendar, picked] { *picked = calendar->selectedDate(); });
-    dialog->setContent(calendar);
-    dialog->addAction(u("إلغاء"), false)->setObjectName(QStringLiteral("linkExpiryCancel"));
-    dialog->addAction(u("اختيار"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("linkExpiryPick"));
-    auto asking = app_sheet::showAppDialog(context, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
-    if (!answer || !answer->toBool()) co_return std::nullopt;
-    co_return *picked;
+    auto picking = kit::pickDate(context, u("صالح حتى"), initial, first, last, QStringLiteral("linkExpiryCalendar"));
+    co_return co_await std::move(picking);
 }
 
 // The new-link sheet: closes with the created link.
@@ -216,8 +203,11 @@ public:
         col->addWidget(error_);
         create_ = new kit::BusyButton(u("أنشئ الرابط"), QStringLiteral("createLink"));
         QPointer<NewLinkSheet> self(this);
-        QObject::connect(create_, &QPushButton::clicked, this, [self] {
-            if (self && !self->busy_) async::spawn(self->save());
+        // A refusal is said under the fields, where the merchant corrects it.
+        kit::submit(create_, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto saving = self->save();
+            co_await std::move(saving);
         });
         col->addWidget(create_);
     }
@@ -246,12 +236,6 @@ private:
         showExpiry();
     }
 
-    void setBusy(bool on) {
-        busy_ = on;
-        create_->setBusy(on);
-        create_->setEnabled(!on);
-    }
-
     QCoro::Task<> save() {
         QPointer<NewLinkSheet> self(this);
         StoreLinksList::Draft draft{name_->text(), code_->text(), channel_->currentData().toString(),
@@ -263,7 +247,6 @@ private:
             kit::setError(error_, u("اكتب اسمًا للرابط"));
             co_return;
         }
-        setBusy(true);
         kit::setError(error_, std::nullopt);
         const Json sent = *body;
         auto call = TrafficService::create(sent);
@@ -272,7 +255,6 @@ private:
         if (!self) co_return;
         if (!made) {
             kit::setError(error_, made.error());
-            setBusy(false);
             co_return;
         }
         app_sheet::closeWith(this, *made);
@@ -288,7 +270,6 @@ private:
     std::optional<QDate> expiry_;
     kit::Label* error_;
     kit::BusyButton* create_;
-    bool busy_ = false;
 };
 
 }  // namespace

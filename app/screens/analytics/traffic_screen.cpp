@@ -39,17 +39,6 @@ const QStringList kDayNames = {QStringLiteral("الأحد"),    QStringLiteral("
                                QStringLiteral("الأربعاء"), QStringLiteral("الخميس"),  QStringLiteral("الجمعة"),
                                QStringLiteral("السبت")};
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) clear(l);
-        delete item;
-    }
-}
-
 QString plain(int64_t n) { return QString::number(n); }
 
 QWidget* rowOf(QWidget* start, QWidget* end, const QString& objectName = {}) {
@@ -112,7 +101,7 @@ QString conversionText(std::optional<double> c) {
 
 }  // namespace
 
-struct TrafficScreen::State {
+struct TrafficScreen::Impl {
     int days = 30;
     std::optional<TrafficReport> report;
     std::optional<LiveVisitors> live;
@@ -129,7 +118,7 @@ struct TrafficScreen::State {
 };
 
 TrafficScreen::TrafficScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("الزيارات"), Body::Scroll, parent), state_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("الزيارات"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("trafficScreen"));
     setPageKey(QStringLiteral("traffic"), Aid::Lesson);
     timer_ = new QTimer(this);
@@ -141,39 +130,39 @@ TrafficScreen::TrafficScreen(QWidget* parent)
     auto* chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(space::sm);
-    state_->periods = new QButtonGroup(this);
-    state_->periods->setExclusive(true);
+    d->periods = new QButtonGroup(this);
+    d->periods->setExclusive(true);
     const std::pair<int, QString> periods[] = {
         {7, QStringLiteral("7 أيام")}, {30, QStringLiteral("30 يومًا")}, {90, QStringLiteral("3 أشهر")}};
     for (const auto& [days, text] : periods) {
         auto* chip = new ChoiceChip(text, QStringLiteral("period%1").arg(days));
         chip->setCheckable(true);
-        chip->setChecked(days == state_->days);
-        state_->periods->addButton(chip, days);
+        chip->setChecked(days == d->days);
+        d->periods->addButton(chip, days);
         chipRow->addWidget(chip);
     }
     chipRow->addStretch(1);
-    connect(state_->periods, &QButtonGroup::idClicked, this, [this](int days) {
-        if (days == state_->days) return;
-        state_->days = days;
+    connect(d->periods, &QButtonGroup::idClicked, this, [this](int days) {
+        if (days == d->days) return;
+        d->days = days;
         loadReport();
     });
     column()->addWidget(chips);
 
     // 2. The live card.
-    state_->liveCard = new CardFrame;
-    state_->liveCard->setObjectName(QStringLiteral("liveCard"));
-    state_->liveColumn = new QVBoxLayout(state_->liveCard);
-    state_->liveColumn->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
-    state_->liveColumn->setSpacing(space::sm);
-    column()->addWidget(state_->liveCard);
+    d->liveCard = new CardFrame;
+    d->liveCard->setObjectName(QStringLiteral("liveCard"));
+    d->liveColumn = new QVBoxLayout(d->liveCard);
+    d->liveColumn->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+    d->liveColumn->setSpacing(space::sm);
+    column()->addWidget(d->liveCard);
 
     // 3. The report area.
     auto* reportArea = new QWidget;
     reportArea->setObjectName(QStringLiteral("trafficReport"));
-    state_->reportColumn = new QVBoxLayout(reportArea);
-    state_->reportColumn->setContentsMargins(0, 0, 0, 0);
-    state_->reportColumn->setSpacing(space::md);
+    d->reportColumn = new QVBoxLayout(reportArea);
+    d->reportColumn->setContentsMargins(0, 0, 0, 0);
+    d->reportColumn->setSpacing(space::md);
     column()->addWidget(reportArea);
 
     // 4. The tracked links.
@@ -196,7 +185,7 @@ TrafficScreen::TrafficScreen(QWidget* parent)
 
 TrafficScreen::~TrafficScreen() = default;
 
-int TrafficScreen::period() const { return state_->days; }
+int TrafficScreen::period() const { return d->days; }
 bool TrafficScreen::livePolling() const { return timer_->isActive(); }
 
 void TrafficScreen::refresh() {
@@ -218,43 +207,43 @@ void TrafficScreen::hideEvent(QHideEvent* event) {
 }
 
 void TrafficScreen::loadReport() {
-    state_->loading = true;
-    state_->error.reset();
+    d->loading = true;
+    d->error.reset();
     renderReport();
-    const int ticket = ++state_->reportSeq;
-    const int days = state_->days;
+    const int ticket = ++d->reportSeq;
+    const int days = d->days;
     QPointer<TrafficScreen> self(this);
     async::spawn([](QPointer<TrafficScreen> self, int ticket, int days) -> QCoro::Task<> {
         auto call = TrafficService::report(days);
         auto loading = async::attempt(std::move(call));
         auto answer = co_await std::move(loading);
         // An older period's answer never replaces a newer one.
-        if (!self || ticket != self->state_->reportSeq) co_return;
-        self->state_->loading = false;
-        if (answer) self->state_->report = std::move(*answer);
-        else self->state_->error = answer.error();
+        if (!self || ticket != self->d->reportSeq) co_return;
+        self->d->loading = false;
+        if (answer) self->d->report = std::move(*answer);
+        else self->d->error = answer.error();
         self->renderReport();
     }(self, ticket, days));
 }
 
 void TrafficScreen::pollLive() {
-    const int ticket = ++state_->liveSeq;
+    const int ticket = ++d->liveSeq;
     QPointer<TrafficScreen> self(this);
     async::spawn([](QPointer<TrafficScreen> self, int ticket) -> QCoro::Task<> {
         auto call = TrafficService::live();
         auto polling = async::attempt(std::move(call));
         auto answer = co_await std::move(polling);
         // A failed poll keeps the last snapshot; the next tick tries again.
-        if (!self || !answer || ticket < self->state_->liveSeq) co_return;
-        self->state_->live = std::move(*answer);
+        if (!self || !answer || ticket < self->d->liveSeq) co_return;
+        self->d->live = std::move(*answer);
         self->renderLive();
     }(self, ticket));
 }
 
 void TrafficScreen::renderLive() {
-    QVBoxLayout* col = state_->liveColumn;
-    clear(col);
-    const std::optional<LiveVisitors>& live = state_->live;
+    QVBoxLayout* col = d->liveColumn;
+    kit::clearLayout(col);
+    const std::optional<LiveVisitors>& live = d->live;
 
     auto* heading = new QWidget;
     auto* h = new QHBoxLayout(heading);
@@ -313,14 +302,14 @@ void TrafficScreen::renderLive() {
 }
 
 void TrafficScreen::renderReport() {
-    QVBoxLayout* col = state_->reportColumn;
-    clear(col);
-    if (!state_->report) {
-        if (state_->loading) {
+    QVBoxLayout* col = d->reportColumn;
+    kit::clearLayout(col);
+    if (!d->report) {
+        if (d->loading) {
             col->addWidget(new CardsSkeleton(true, 3, 4));
-        } else if (state_->error) {
+        } else if (d->error) {
             QPointer<TrafficScreen> self(this);
-            auto* failed = new ErrorRetry(*state_->error, [self] {
+            auto* failed = new ErrorRetry(*d->error, [self] {
                 if (self) self->loadReport();
             });
             failed->setObjectName(QStringLiteral("trafficError"));
@@ -328,7 +317,7 @@ void TrafficScreen::renderReport() {
         }
         return;
     }
-    const TrafficReport& r = *state_->report;
+    const TrafficReport& r = *d->report;
     const QString currency = ApiClient::currency;
 
     // 1. Figures.

@@ -29,12 +29,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct State;
+    struct Impl;
     void loadReport();
     void pollLive();
     void renderLive();
     void renderReport();
 
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Impl> d;
     QTimer* timer_;
 };

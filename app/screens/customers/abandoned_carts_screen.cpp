@@ -105,13 +105,7 @@ private:
     }
 
     void showReminder() {
-        while (QLayoutItem* item = reminderArea_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(reminderArea_);
         if (!reminder_ || !reminder_->can) {
             auto* note = new CardFrame;
             note->setObjectName(QStringLiteral("reminderNote"));
@@ -184,13 +178,7 @@ struct AbandonedCartsScreen::Impl {
         content->setVisible(rows.has_value());
         errorLine->setText(error);
         errorLine->setVisible(!error.isEmpty());
-        while (QLayoutItem* item = list->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(list);
         if (!rows) return;
         if (rows->empty()) {
             auto* empty = new QWidget;

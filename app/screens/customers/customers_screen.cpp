@@ -245,8 +245,12 @@ struct CustomersScreen::Impl {
         load();
     }
 
+    // Runs inside the import button's submit: the button pulses only while the file is
+    // sent, not while the sheet and the file picker ask; a failure is the kit's red snack.
     QCoro::Task<> importFile() {
         QPointer<CustomersScreen> self(q);
+        std::optional<kit::QuietBusy> asking;
+        asking.emplace();
         auto* explain = new QWidget;
         explain->setObjectName(QStringLiteral("importSheet"));
         auto* col = new QVBoxLayout(explain);
@@ -269,18 +273,13 @@ struct CustomersScreen::Impl {
         const QStringList files = co_await std::move(picking);
         if (!self || files.isEmpty() || files.first().isEmpty()) co_return;
         const QString path = files.first();
-        importButton->setBusy(true);
-        auto call = async::attempt(CustomerToolsService::importCsv(path));
-        auto reply = co_await std::move(call);
+        asking.reset();
+        auto call = CustomerToolsService::importCsv(path);
+        const Json reply = co_await std::move(call);
         if (!self) co_return;
-        importButton->setBusy(false);
-        if (!reply) {
-            common::showAppSnack(q, reply.failure().fromServer ? reply.error() : QStringLiteral("لم ينجح الاستيراد"), true);
-            co_return;
-        }
-        const int64_t created = formatters::asInt(json::field(*reply, "created"));
-        const int64_t updated = formatters::asInt(json::field(*reply, "updated"));
-        const int64_t errors = formatters::asInt(json::field(*reply, "error_count"));
+        const int64_t created = formatters::asInt(json::field(reply, "created"));
+        const int64_t updated = formatters::asInt(json::field(reply, "updated"));
+        const int64_t errors = formatters::asInt(json::field(reply, "error_count"));
         QString text = QStringLiteral("أُضيف ") + QString::number(created) + QStringLiteral(" زبونًا");
         if (updated >= 1) text += QStringLiteral(" وتحدّث ") + QString::number(updated);
         if (errors >= 1) text += QStringLiteral(" — ") + QString::number(errors) + QStringLiteral(" سطر ما انقرا");
@@ -306,10 +305,16 @@ CustomersScreen::CustomersScreen(QWidget* parent)
         addAction(subscribers);
     }
     d->importButton = new kit::BusyButton(QStringLiteral("استيراد زبائن"), QStringLiteral("importCustomers"));
-    QObject::connect(d->importButton, &QPushButton::clicked, this, [this] {
-        if (d->importButton->isBusy()) return;
-        async::spawn(d->importFile());
-    });
+    kit::SubmitOptions importOptions;
+    importOptions.failureText = QStringLiteral("لم ينجح الاستيراد");
+    kit::submit(
+        d->importButton,
+        [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto importing = self->d->importFile();
+            co_await std::move(importing);
+        },
+        importOptions);
     addAction(d->importButton);
     d->exportButton = new kit::BusyButton(QStringLiteral("تصدير Excel"), QStringLiteral("exportCustomers"));
     d->exportButton->setEnabled(false);

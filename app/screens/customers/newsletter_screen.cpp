@@ -32,13 +32,7 @@ struct NewsletterScreen::Impl {
     bool fill(const NewsletterPage& page) {
         items = page.items;
         total = page.total;
-        while (QLayoutItem* item = column->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(column);
         copyAll->setVisible(!items.empty());
 
         auto* header = card_ui::card(QStringLiteral("newsletterHeader"));

@@ -22,7 +22,9 @@
 #include "ui/app_sheet.h"
 #include "ui/danger_link.h"
 #include "ui/filter_chip.h"
+#include "ui/kit/ask.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/submit.h"
 #include "ui/kit/paged_list.h"
 #include "ui/kit/reload.h"
 #include "ui/snack.h"
@@ -115,15 +117,18 @@ struct WalletTopupsScreen::Impl {
     int pendingCount = 0;
     // Requests being approved or rejected: each stays locked until its own answer came,
     // so a top-up can never be sent for approval twice.
-    std::set<QString> busy;
 
     std::vector<FilterChip*> chips;
     kit::PagedList<WalletTopup>* list = nullptr;
-    struct Buttons {
-        QPointer<QPushButton> reject;
-        QPointer<kit::BusyButton> approve;
-    };
-    std::map<QString, Buttons> buttons;
+    // One lock per request: its two answers, one at a time; a card drawn again while its
+    // answer runs joins locked.
+    std::map<QString, kit::SubmitGroup*> groups;
+
+    kit::SubmitGroup* groupOf(const QString& id) {
+        kit::SubmitGroup*& group = groups[id];
+        if (!group) group = new kit::SubmitGroup(q);
+        return group;
+    }
 
     void syncChips() {
         for (FilterChip* c : chips) {
@@ -137,17 +142,6 @@ struct WalletTopupsScreen::Impl {
         }
     }
 
-    void syncButtons(const QString& id) {
-        auto it = buttons.find(id);
-        if (it == buttons.end()) return;
-        const bool locked = busy.count(id) > 0;
-        if (it->second.reject) it->second.reject->setEnabled(!locked);
-        if (it->second.approve) {
-            it->second.approve->setBusy(locked);
-            it->second.approve->setEnabled(!locked);
-        }
-    }
-
     void load() { list->reload(); }
     QCoro::Task<> loadAndWait() {
         auto running = list->reloaded();
@@ -158,7 +152,6 @@ struct WalletTopupsScreen::Impl {
     void landed(const WalletTopups& answer) {
         pendingCount = answer.pending;
         syncChips();
-        buttons.clear();
     }
 
     QWidget* card(const WalletTopup& t) {
@@ -205,12 +198,16 @@ struct WalletTopupsScreen::Impl {
         if (t.status == QLatin1String("pending")) {
             auto* reject = dangerLink(QStringLiteral("رفض"), QStringLiteral("rejectTopup"));
             auto* approve = new kit::BusyButton(QStringLiteral("موافقة"), QStringLiteral("approveTopup"));
-            QObject::connect(reject, &QPushButton::clicked, q, [this, topup] { async::spawn(act(topup, false)); });
-            QObject::connect(approve, &QPushButton::clicked, q, [this, topup] { async::spawn(act(topup, true)); });
+            QPointer<WalletTopupsScreen> self(q);
+            for (const bool yes : {false, true}) {
+                groupOf(t.id)->submit(yes ? static_cast<QPushButton*>(approve) : reject, [self, topup, yes]() -> QCoro::Task<> {
+                    if (!self) co_return;
+                    auto answering = self->d->act(topup, yes);
+                    co_await std::move(answering);
+                });
+            }
             bottom->addWidget(reject);
             bottom->addWidget(approve);
-            buttons[t.id] = Buttons{reject, approve};
-            syncButtons(t.id);
         } else {
             const bool approved = t.status == QLatin1String("approved");
             auto* pill = new StatusChip(approved ? QStringLiteral("مقبولة") : QStringLiteral("مرفوضة"),
@@ -222,35 +219,25 @@ struct WalletTopupsScreen::Impl {
         return c;
     }
 
+    // One answer to a request, run inside its card's lock: a refusal is asked first, a
+    // failure goes to the lock's red snack, and the list is reloaded before the card unlocks.
     QCoro::Task<> act(WalletTopup t, bool approve) {
         QPointer<WalletTopupsScreen> self(q);
         const QString id = t.id;
-        if (busy.count(id)) co_return;
         if (!approve) {
-            auto* dialog = new AlertDialog(QStringLiteral("رفض الطلب"), QStringLiteral("هل تريد رفض طلب شحن الرصيد هذا؟"));
-            dialog->setObjectName(QStringLiteral("rejectDialog"));
-            dialog->addAction(QStringLiteral("إلغاء"), false, AlertDialog::ActionKind::Text)->setObjectName(QStringLiteral("cancelReject"));
-            dialog->addAction(QStringLiteral("رفض"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("confirmReject"));
-            auto asking = app_sheet::showAppDialog(q, dialog);
-            const app_sheet::Result yes = co_await std::move(asking);
-            if (!self || !yes || !yes->toBool()) co_return;
-            if (busy.count(id)) co_return;
+            kit::ConfirmOptions names;
+            names.objectName = QStringLiteral("rejectDialog");
+            auto asking = kit::confirm(q, QStringLiteral("رفض الطلب"), QStringLiteral("هل تريد رفض طلب شحن الرصيد هذا؟"),
+                                       QStringLiteral("رفض"), true, names);
+            const bool yes = co_await std::move(asking);
+            if (!self || !yes) co_return;
         }
-        busy.insert(id);
-        syncButtons(id);
-        auto call = approve ? async::attempt(WalletMerchantService::approve(id)) : async::attempt(WalletMerchantService::reject(id));
-        auto outcome = co_await std::move(call);
+        auto call = approve ? WalletMerchantService::approve(id) : WalletMerchantService::reject(id);
+        co_await std::move(call);
         if (!self) co_return;
-        if (outcome) {
-            common::showAppSnack(q, approve ? QStringLiteral("تمت الموافقة وإضافة الرصيد") : QStringLiteral("تم رفض الطلب"));
-            auto reloading = loadAndWait();
-            co_await std::move(reloading);
-            if (!self) co_return;
-        } else {
-            common::showAppSnack(q, outcome.error(), true);
-        }
-        busy.erase(id);
-        syncButtons(id);
+        common::showAppSnack(q, approve ? QStringLiteral("تمت الموافقة وإضافة الرصيد") : QStringLiteral("تم رفض الطلب"));
+        auto reloading = loadAndWait();
+        co_await std::move(reloading);
     }
 
     QCoro::Task<> viewReceipt(WalletTopup t) {

@@ -34,7 +34,7 @@ constexpr Action kActions[] = {{"increase", "وصلتني بضاعة (+)"},
 
 }  // namespace
 
-struct AdjustStockSheet::State {
+struct AdjustStockSheet::Impl {
     StockLevel row;
     std::vector<Warehouse> warehouses;
     std::optional<QString> warehouseId;
@@ -48,46 +48,95 @@ struct AdjustStockSheet::State {
     kit::Label* preview = nullptr;
     QLineEdit* notes = nullptr;
     kit::BusyButton* save = nullptr;
-    bool saving = false;  // an adjustment or a move is under way: both buttons wait
+    kit::SubmitGroup* group = nullptr;  // the save and the move: one at a time
     bool many() const { return warehouses.size() >= 2; }
     int64_t current() const { return stock_rules::currentStock(row, many(), warehouseId); }
 };
 
+namespace {
+
+// Where a move starts: the sheet's warehouse, what it holds, and the other warehouses.
+struct TransferFrom {
+    QString source;
+    int64_t quantity = 0;
+    std::vector<Warehouse> others;
+};
+
+// A move the merchant asked for: from the sheet's warehouse, how many, to which.
+struct TransferAsk {
+    QString source;
+    int64_t count = 0;
+    QString destination;
+};
+
+// Asks where to and how many; none when dismissed or when nothing is to be moved.
+QCoro::Task<std::optional<TransferAsk>> askTransfer(QPointer<QWidget> self, TransferFrom from) {
+    auto* dialog = new AlertDialog(QStringLiteral("نقل إلى مستودع آخر"));
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    form->addWidget(kit::label(QStringLiteral("الموجود في هذا المستودع: ") + Fmt::number(from.quantity),
+                               AppTheme::TextRole::Body, AppTheme::Tone::Muted));
+    auto* to = new QComboBox;
+    to->setObjectName(QStringLiteral("transferTo"));
+    to->setToolTip(QStringLiteral("إلى"));
+    for (const Warehouse& w : from.others) to->addItem(w.name, w.id);
+    auto* qty = new QLineEdit;
+    qty->setObjectName(QStringLiteral("transferQuantity"));
+    qty->setPlaceholderText(QStringLiteral("الكمية"));
+    form->addWidget(to);
+    form->addWidget(qty);
+    dialog->setContent(content);
+    dialog->addAction(QStringLiteral("إلغاء"), false);
+    dialog->addAction(QStringLiteral("انقل"), true, AlertDialog::ActionKind::Filled);
+    qty->setFocus();
+    QPointer<QComboBox> toBox(to);
+    QPointer<QLineEdit> qtyBox(qty);
+    auto asking = app_sheet::showAppDialog(self, dialog);
+    const app_sheet::Result answer = co_await std::move(asking);
+    if (!self || !answer || !answer->toBool() || !toBox || !qtyBox) co_return std::nullopt;
+    const QString destination = toBox->currentData().toString();
+    const std::optional<int64_t> n = stock_rules::quantityOf(qtyBox->text());
+    if (destination.isEmpty() || !n || *n <= 0) co_return std::nullopt;  // nothing to move: silently
+    co_return TransferAsk{from.source, *n, destination};
+}
+
+}  // namespace
+
 AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> warehouses,
                                    std::optional<QString> warehouseId, QWidget* parent)
-    : QWidget(parent), d_(std::make_unique<State>()) {
+    : QWidget(parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("adjustStockSheet"));
-    d_->row = std::move(row);
-    d_->warehouses = std::move(warehouses);
-    d_->warehouseId = warehouseId;
+    d->row = std::move(row);
+    d->warehouses = std::move(warehouses);
+    d->warehouseId = warehouseId;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl);
     column->setSpacing(AppTheme::space::md);
-    column->addWidget(kit::label(d_->row.productName, AppTheme::TextRole::BodyStrong));
-    d_->stockLine = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-    d_->stockLine->setObjectName(QStringLiteral("stockLine"));
-    column->addWidget(d_->stockLine);
+    column->addWidget(kit::label(d->row.productName, AppTheme::TextRole::BodyStrong));
+    d->stockLine = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    d->stockLine->setObjectName(QStringLiteral("stockLine"));
+    column->addWidget(d->stockLine);
 
     QPointer<AdjustStockSheet> self(this);
-    if (d_->many()) {
+    if (d->many()) {
         auto* placeRow = new QHBoxLayout;
-        d_->place = new QComboBox;
-        d_->place->setObjectName(QStringLiteral("adjustWarehouse"));
-        d_->place->setToolTip(QStringLiteral("في أي مستودع؟"));
-        d_->place->setPlaceholderText(QStringLiteral("في أي مستودع؟"));
-        for (const Warehouse& w : d_->warehouses)
-            d_->place->addItem(w.name + QStringLiteral(" (") + Fmt::number(d_->row.quantityIn(w.id)) + QLatin1Char(')'),
+        d->place = new QComboBox;
+        d->place->setObjectName(QStringLiteral("adjustWarehouse"));
+        d->place->setToolTip(QStringLiteral("في أي مستودع؟"));
+        d->place->setPlaceholderText(QStringLiteral("في أي مستودع؟"));
+        for (const Warehouse& w : d->warehouses)
+            d->place->addItem(w.name + QStringLiteral(" (") + Fmt::number(d->row.quantityIn(w.id)) + QLatin1Char(')'),
                                w.id);
-        d_->place->setCurrentIndex(warehouseId ? d_->place->findData(*warehouseId) : -1);
-        connect(d_->place, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-            d_->warehouseId = d_->place->itemData(index).toString();
-            if (d_->action == QLatin1String("set")) d_->quantity->setText(QString::number(d_->current()));
+        d->place->setCurrentIndex(warehouseId ? d->place->findData(*warehouseId) : -1);
+        connect(d->place, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            d->warehouseId = d->place->itemData(index).toString();
+            if (d->action == QLatin1String("set")) d->quantity->setText(QString::number(d->current()));
             refresh();
         });
-        d_->move = new QPushButton(QStringLiteral("نقل"));
-        d_->move->setObjectName(QStringLiteral("transfer"));
-        placeRow->addWidget(d_->place, 1);
-        placeRow->addWidget(d_->move);
+        d->move = new QPushButton(QStringLiteral("نقل"));
+        d->move->setObjectName(QStringLiteral("transfer"));
+        placeRow->addWidget(d->place, 1);
+        placeRow->addWidget(d->move);
         column->addLayout(placeRow);
     }
 
@@ -97,13 +146,13 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
         auto* chip = new FilterChip(QString::fromUtf8(a.label), QStringLiteral("action_") + QLatin1String(a.key));
         const QString key = QString::fromLatin1(a.key);
         connect(chip, &FilterChip::clicked, this, [this, key] { choose(key); });
-        d_->chips << chip;
+        d->chips << chip;
         chips->addWidget(chip);
     }
     column->addWidget(chipBox);
 
-    d_->quantityLabel = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-    column->addWidget(d_->quantityLabel);
+    d->quantityLabel = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    column->addWidget(d->quantityLabel);
     auto* qtyRow = new QHBoxLayout;
     auto* less = new QPushButton(QStringLiteral("−"));
     less->setObjectName(QStringLiteral("less"));
@@ -111,46 +160,39 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
     auto* more = new QPushButton(QStringLiteral("+"));
     more->setObjectName(QStringLiteral("more"));
     more->setToolTip(QStringLiteral("أكتر"));
-    d_->quantity = new QLineEdit(QStringLiteral("1"));
-    d_->quantity->setObjectName(QStringLiteral("quantity"));
-    d_->quantity->setAlignment(Qt::AlignCenter);
-    d_->quantity->setFont(AppTheme::font(AppTheme::TextRole::Title));
-    d_->quantity->setMinimumHeight(AppTheme::size::fieldHeight);
+    d->quantity = new QLineEdit(QStringLiteral("1"));
+    d->quantity->setObjectName(QStringLiteral("quantity"));
+    d->quantity->setAlignment(Qt::AlignCenter);
+    d->quantity->setFont(AppTheme::font(AppTheme::TextRole::Title));
+    d->quantity->setMinimumHeight(AppTheme::size::fieldHeight);
     qtyRow->addWidget(less);
-    qtyRow->addWidget(d_->quantity, 1);
+    qtyRow->addWidget(d->quantity, 1);
     qtyRow->addWidget(more);
     column->addLayout(qtyRow);
     connect(less, &QPushButton::clicked, this, [this] { step(-1); });
     connect(more, &QPushButton::clicked, this, [this] { step(+1); });
-    connect(d_->quantity, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(d->quantity, &QLineEdit::textChanged, this, [this] { refresh(); });
 
-    d_->preview = kit::label(QString(), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Primary);
-    d_->preview->setObjectName(QStringLiteral("afterPreview"));
-    column->addWidget(d_->preview);
-    d_->notes = new QLineEdit;
-    d_->notes->setObjectName(QStringLiteral("notes"));
-    d_->notes->setPlaceholderText(QStringLiteral("ملاحظات (اختياري)"));
-    column->addWidget(d_->notes);
-    d_->save = new kit::BusyButton(QStringLiteral("حفظ التعديل"), QStringLiteral("saveAdjustment"));
-    column->addWidget(d_->save);
+    d->preview = kit::label(QString(), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Primary);
+    d->preview->setObjectName(QStringLiteral("afterPreview"));
+    column->addWidget(d->preview);
+    d->notes = new QLineEdit;
+    d->notes->setObjectName(QStringLiteral("notes"));
+    d->notes->setPlaceholderText(QStringLiteral("ملاحظات (اختياري)"));
+    column->addWidget(d->notes);
+    d->save = new kit::BusyButton(QStringLiteral("حفظ التعديل"), QStringLiteral("saveAdjustment"));
+    column->addWidget(d->save);
 
-    // One request at a time: while either runs, both buttons are disabled; after it ends,
+    // One request at a time: while either is sent both buttons are locked; after it ends,
     // each comes back as the sheet allows (the move only with stock to move).
-    auto runSaving = [](QPointer<AdjustStockSheet> self, QPointer<QAbstractButton> button,
-                        kit::SubmitWork work) -> QCoro::Task<> {
-        if (!self || self->d_->saving) co_return;
-        self->d_->saving = true;
-        self->refresh();
-        auto running = kit::runSubmit(button, std::move(work));
-        (void)co_await std::move(running);
-        if (!self) co_return;
-        self->d_->saving = false;
-        self->refresh();
-    };
+    d->group = new kit::SubmitGroup(this);
+    connect(d->group, &kit::SubmitGroup::runningChanged, this, [self](bool running) {
+        if (self && !running) self->refresh();
+    });
 
     kit::SubmitWork adjust = [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        State& d = *self->d_;
+        Impl& d = *self->d;
         const std::optional<int64_t> n = stock_rules::quantityOf(d.quantity->text());
         if (!n) {
             common::showAppSnack(self, QStringLiteral("أدخل كمية صحيحة"), true);
@@ -167,82 +209,57 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
                                           : QStringLiteral("تم التعديل"));
         app_sheet::close(self, QVariant(true));
     };
-    connect(d_->save, &QPushButton::clicked, this, [self, runSaving, adjust] {
-        if (!self) return;
-        QPointer<QAbstractButton> button(self->d_->save);
-        async::spawn(runSaving(self, button, adjust));
-    });
+    d->group->submit(d->save, std::move(adjust));
 
-    if (d_->move) {
-        // The question comes first; the button is busy only while the move is sent.
-        auto transfer = [](QPointer<AdjustStockSheet> self, auto runSaving) -> QCoro::Task<> {
-            if (!self || self->d_->saving || !self->d_->warehouseId) co_return;
-            State& d = *self->d_;
-            const QString source = *d.warehouseId;
-            auto* dialog = new AlertDialog(QStringLiteral("نقل إلى مستودع آخر"));
-            auto* content = new QWidget;
-            auto* form = new QVBoxLayout(content);
-            form->addWidget(kit::label(QStringLiteral("الموجود في هذا المستودع: ") + Fmt::number(d.row.quantityIn(source)),
-                                       AppTheme::TextRole::Body, AppTheme::Tone::Muted));
-            auto* to = new QComboBox;
-            to->setObjectName(QStringLiteral("transferTo"));
-            to->setToolTip(QStringLiteral("إلى"));
+    if (d->move) {
+        // The question comes first and holds nothing back; the lock holds both buttons only
+        // while the move is sent.
+        auto transfer = [](QPointer<AdjustStockSheet> self) -> QCoro::Task<> {
+            if (!self || self->d->group->isRunning() || !self->d->warehouseId) co_return;
+            const Impl& d = *self->d;
+            TransferFrom from{*d.warehouseId, d.row.quantityIn(*d.warehouseId), {}};
             for (const Warehouse& w : d.warehouses)
-                if (w.id != source) to->addItem(w.name, w.id);
-            auto* qty = new QLineEdit;
-            qty->setObjectName(QStringLiteral("transferQuantity"));
-            qty->setPlaceholderText(QStringLiteral("الكمية"));
-            form->addWidget(to);
-            form->addWidget(qty);
-            dialog->setContent(content);
-            dialog->addAction(QStringLiteral("إلغاء"), false);
-            dialog->addAction(QStringLiteral("انقل"), true, AlertDialog::ActionKind::Filled);
-            qty->setFocus();
-            QPointer<QComboBox> toBox(to);
-            QPointer<QLineEdit> qtyBox(qty);
-            auto asking = app_sheet::showAppDialog(self, dialog);
-            const auto answer = co_await std::move(asking);
-            if (!self || !answer || !answer->toBool() || !toBox || !qtyBox) co_return;
-            const QString destination = toBox->currentData().toString();
-            const std::optional<int64_t> n = stock_rules::quantityOf(qtyBox->text());
-            if (destination.isEmpty() || !n || *n <= 0) co_return;  // nothing to move: silently
-            const QString variant = self->d_->row.variantId;
-            const int64_t count = *n;
-            kit::SubmitWork move = [self, source, count, destination, variant]() -> QCoro::Task<> {
-                auto moving = InventoryService::transfer(source, count, destination, variant);
+                if (w.id != from.source) from.others.push_back(w);
+            auto asking = askTransfer(QPointer<QWidget>(self.data()), std::move(from));
+            const std::optional<TransferAsk> ask = co_await std::move(asking);
+            if (!self || !ask) co_return;
+            const QString variant = self->d->row.variantId;
+            const TransferAsk move = *ask;
+            kit::SubmitWork send = [self, move, variant]() -> QCoro::Task<> {
+                auto moving = InventoryService::transfer(move.source, move.count, move.destination, variant);
                 (void)co_await std::move(moving);
                 if (!self) co_return;
-                common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(count));
+                common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(move.count));
                 app_sheet::close(self, QVariant(true));
             };
-            QPointer<QAbstractButton> button(self->d_->move);
-            auto running = runSaving(self, button, std::move(move));
-            co_await std::move(running);
+            auto sending = self->d->group->run(self->d->move, std::move(send));
+            (void)co_await std::move(sending);
         };
-        connect(d_->move, &QPushButton::clicked, this, [self, runSaving, transfer] {
-            if (self) async::spawn(transfer(self, runSaving));
+        d->group->add(d->move);
+        connect(d->move, &QPushButton::clicked, this, [self, transfer] {
+            if (self) async::spawn(transfer(self));
         });
     }
 
-    choose(d_->action);
+    choose(d->action);
 }
 
 AdjustStockSheet::~AdjustStockSheet() = default;
 
 void AdjustStockSheet::choose(const QString& action) {
-    d_->action = action;
-    for (FilterChip* c : d_->chips) c->setSelected(c->objectName() == QStringLiteral("action_") + action);
-    d_->quantity->setText(action == QLatin1String("set") ? QString::number(d_->current()) : QStringLiteral("1"));
+    d->action = action;
+    for (FilterChip* c : d->chips) c->setSelected(c->objectName() == QStringLiteral("action_") + action);
+    d->quantity->setText(action == QLatin1String("set") ? QString::number(d->current()) : QStringLiteral("1"));
     refresh();
 }
 
 void AdjustStockSheet::step(int delta) {
-    const int64_t n = stock_rules::quantityOf(d_->quantity->text()).value_or(0);
-    d_->quantity->setText(QString::number(std::max<int64_t>(n + delta, 0)));
+    const int64_t n = stock_rules::quantityOf(d->quantity->text()).value_or(0);
+    d->quantity->setText(QString::number(std::max<int64_t>(n + delta, 0)));
 }
 
 void AdjustStockSheet::refresh() {
-    State& d = *d_;
+    Impl& d = *this->d;
     const int64_t current = d.current();
     if (d.many())
         d.stockLine->setText(QStringLiteral("في هذا المستودع: ") + stock_rules::pieces(current) +
@@ -260,6 +277,8 @@ void AdjustStockSheet::refresh() {
         d.preview->setTone(AppTheme::Tone::Primary);
         d.preview->setText(QStringLiteral("بتصير: ") + stock_rules::pieces(*after));
     }
-    d.save->setEnabled(!d.saving);
-    if (d.move) d.move->setEnabled(!d.saving && d.warehouseId && current >= 1);
+    // While one runs the lock holds both; it hands them back as they were and asks again.
+    if (d.group->isRunning()) return;
+    d.save->setEnabled(true);
+    if (d.move) d.move->setEnabled(d.warehouseId && current >= 1);
 }

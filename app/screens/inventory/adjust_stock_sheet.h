@@ -21,6 +21,6 @@ private:
     void refresh();
     void choose(const QString& action);
     void step(int delta);
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

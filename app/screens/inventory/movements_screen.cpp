@@ -50,30 +50,30 @@ QWidget* movementRow(const InventoryMovement& m) {
 
 }  // namespace
 
-struct MovementsScreen::State {
+struct MovementsScreen::Impl {
     kit::PagedList<InventoryMovement>* list = nullptr;
 };
 
 MovementsScreen::MovementsScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("حركات المخزون"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("حركات المخزون"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("movementsScreen"));
     setPageKey(QStringLiteral("movements"), Aid::Lesson);
     ListSkeleton::Options skeleton;
     skeleton.count = 7;
-    d_->list = new kit::PagedList<InventoryMovement>(new ListSkeleton(skeleton));
-    d_->list->scrollArea()->setObjectName(QStringLiteral("movementsScroll"));
-    d_->list->rowsLayout()->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter,
+    d->list = new kit::PagedList<InventoryMovement>(new ListSkeleton(skeleton));
+    d->list->scrollArea()->setObjectName(QStringLiteral("movementsScroll"));
+    d->list->rowsLayout()->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter,
                                                AppTheme::space::md);
-    d_->list->rowsLayout()->setSpacing(AppTheme::space::sm);
-    d_->list->setLoadMoreEdge(inventory_style::pagingMargin);
-    d_->list->setFetch([](int page) { return InventoryAdminService::movements(page); });
-    d_->list->setRow([](const InventoryMovement& m) { return movementRow(m); });
-    d_->list->setEmpty(new EmptyState(QStringLiteral("لا توجد حركات بعد")));
-    setBody(d_->list);
+    d->list->rowsLayout()->setSpacing(AppTheme::space::sm);
+    d->list->setLoadMoreEdge(inventory_style::pagingMargin);
+    d->list->setFetch([](int page) { return InventoryAdminService::movements(page); });
+    d->list->setRow([](const InventoryMovement& m) { return movementRow(m); });
+    d->list->setEmpty(new EmptyState(QStringLiteral("لا توجد حركات بعد")));
+    setBody(d->list);
     kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
-    d_->list->restart();
+    d->list->restart();
 }
 
 MovementsScreen::~MovementsScreen() = default;
 
-void MovementsScreen::reload() { d_->list->reload(); }
+void MovementsScreen::reload() { d->list->reload(); }

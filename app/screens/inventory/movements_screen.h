@@ -14,6 +14,6 @@ public:
     void reload();
 
 private:
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

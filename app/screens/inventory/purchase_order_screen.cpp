@@ -21,6 +21,7 @@
 #include "ui/danger_link.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/load_view.h"
+#include "ui/kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
@@ -38,7 +39,8 @@ QWidget* kv(const QString& label, const QString& value, const QString& objectNam
     h->setContentsMargins(0, AppTheme::space::xxs + AppTheme::space::line, 0, AppTheme::space::xxs + AppTheme::space::line);
     h->setSpacing(0);
     h->addWidget(kit::label(label + QStringLiteral(": "), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-    auto* v = kit::label(value, AppTheme::TextRole::MetaStrong);
+    // A long name (a supplier's, a warehouse's) wraps whole rather than widening the page.
+    auto* v = kit::paragraph(value, AppTheme::TextRole::MetaStrong);
     v->setObjectName(objectName + QStringLiteral("Value"));
     h->addWidget(v, 1);
     return row;
@@ -54,87 +56,83 @@ QPushButton* actionButton(const QString& text, const QString& icon, const QStrin
 
 }  // namespace
 
-struct PurchaseOrderScreen::State {
+struct PurchaseOrderScreen::Impl {
     QString id;
     std::optional<PurchaseOrder> order;
-    bool busy = false;
     bool changed = false;
     kit::LoadView* view = nullptr;
     QVBoxLayout* body = nullptr;
-    QList<QPointer<QAbstractButton>> actions;
-    QPointer<kit::BusyButton> receive;
+    // Every action of the order, one at a time: the buttons drawn again after an action join
+    // locked while it still runs.
+    kit::SubmitGroup* group = nullptr;
 };
 
 PurchaseOrderScreen::PurchaseOrderScreen(QString id, QWidget* parent)
-    : kit::Page(QStringLiteral("أمر شراء"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("أمر شراء"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("purchaseOrderScreen"));
-    d_->id = std::move(id);
+    d->id = std::move(id);
+    d->group = new kit::SubmitGroup(this);
     QPointer<PurchaseOrderScreen> self(this);
     // Back gives the list whether anything changed here.
     setOnBack([self] {
         if (!self) return;
-        if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(self->d_->changed));
+        if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(self->d->changed));
     });
 
     auto* content = new QWidget;
-    d_->body = new QVBoxLayout(content);
-    d_->body->setContentsMargins(0, 0, 0, 0);
-    d_->body->setSpacing(0);
+    d->body = new QVBoxLayout(content);
+    d->body->setContentsMargins(0, 0, 0, 0);
+    d->body->setSpacing(0);
     ListSkeleton::Options skeleton;
     skeleton.count = 5;
-    d_->view = new kit::LoadView(content, new ListSkeleton(skeleton));
+    d->view = new kit::LoadView(content, new ListSkeleton(skeleton));
     // The first load failing leaves nothing to act on: only the way back.
-    d_->view->setErrorText(QStringLiteral("تعذّر جلب الأمر"));
-    connect(d_->view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
-        if (self && s == kit::LoadView::State::Error && self->d_->view->retryButton())
-            self->d_->view->retryButton()->hide();
+    d->view->setErrorText(QStringLiteral("تعذّر جلب الأمر"));
+    connect(d->view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
+        if (self && s == kit::LoadView::State::Error && self->d->view->retryButton())
+            self->d->view->retryButton()->hide();
     });
-    column()->addWidget(d_->view, 1);
+    column()->addWidget(d->view, 1);
 
     auto fill = [self](const PurchaseOrder& po) {
         if (!self) return false;
-        self->d_->order = po;
+        self->d->order = po;
         self->setTitle(po.poNumber);
         self->rebuild();
         return true;
     };
     auto fetch = [self]() -> QCoro::Task<PurchaseOrder> {
-        const QString id = self ? self->d_->id : QString();
+        const QString id = self ? self->d->id : QString();
         auto loading = async::attempt(InventoryAdminService::purchaseOrder(id));
         auto got = co_await std::move(loading);
         // The first failure is also told in a snack: the page then says only that it failed.
-        if (!got && self && !self->d_->order) common::showAppSnack(self, got.error(), true);
+        if (!got && self && !self->d->order) common::showAppSnack(self, got.error(), true);
         if (!got) std::rethrow_exception(got.failure().error);
         co_return *got;
     };
-    d_->view->load(fetch, fill);
+    d->view->load(fetch, fill);
 }
 
 PurchaseOrderScreen::~PurchaseOrderScreen() = default;
 
-const PurchaseOrder* PurchaseOrderScreen::order() const { return d_->order ? &*d_->order : nullptr; }
-bool PurchaseOrderScreen::changed() const { return d_->changed; }
-bool PurchaseOrderScreen::busy() const { return d_->busy; }
+const PurchaseOrder* PurchaseOrderScreen::order() const { return d->order ? &*d->order : nullptr; }
+bool PurchaseOrderScreen::changed() const { return d->changed; }
+bool PurchaseOrderScreen::busy() const { return d->group->isRunning(); }
 
 void PurchaseOrderScreen::rebuild() {
-    while (QLayoutItem* item = d_->body->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();  // gone at once, deleted when the event loop comes back
-            w->deleteLater();
-        }
-        delete item;
-    }
-    d_->actions.clear();
-    if (!d_->order) return;
-    const PurchaseOrder& po = *d_->order;
+    kit::clearLayout(d->body);
+    if (!d->order) return;
+    const PurchaseOrder& po = *d->order;
     const QString cur = ApiClient::currency;
     const purchase_rules::Actions can = purchase_rules::actionsFor(po);
     QPointer<PurchaseOrderScreen> self(this);
     auto hook = [&](QAbstractButton* b, Act act) {
-        connect(b, &QAbstractButton::clicked, this, [self, act] {
-            if (self) self->start(static_cast<int>(act));
+        const int action = static_cast<int>(act);
+        d->group->submit(b, [self, action]() -> QCoro::Task<> {
+            if (!self || !self->d->order) co_return;
+            auto performing = perform(self, action);
+            co_await std::move(performing);
         });
-        d_->actions << b;
         return b;
     };
 
@@ -148,17 +146,17 @@ void PurchaseOrderScreen::rebuild() {
     auto* total = kit::label(Fmt::money(po.total, cur), AppTheme::TextRole::Heading, AppTheme::Tone::Primary);
     total->setObjectName(QStringLiteral("poTotal"));
     headRow->addWidget(total);
-    d_->body->addWidget(head);
-    d_->body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
-    if (po.supplierName) d_->body->addWidget(kv(QStringLiteral("المورد"), *po.supplierName, QStringLiteral("poSupplier")));
+    d->body->addWidget(head);
+    d->body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
+    if (po.supplierName) d->body->addWidget(kv(QStringLiteral("المورد"), *po.supplierName, QStringLiteral("poSupplier")));
     if (po.warehouseName)
-        d_->body->addWidget(kv(QStringLiteral("المستودع"), *po.warehouseName, QStringLiteral("poWarehouse")));
+        d->body->addWidget(kv(QStringLiteral("المستودع"), *po.warehouseName, QStringLiteral("poWarehouse")));
     if (po.orderDate)
-        d_->body->addWidget(kv(QStringLiteral("التاريخ"), Fmt::shortDate(*po.orderDate), QStringLiteral("poDate")));
+        d->body->addWidget(kv(QStringLiteral("التاريخ"), Fmt::shortDate(*po.orderDate), QStringLiteral("poDate")));
 
-    d_->body->addSpacing(AppTheme::space::gutter);
-    d_->body->addWidget(kit::label(QStringLiteral("الأصناف"), AppTheme::TextRole::BodyStrong));
-    d_->body->addSpacing(AppTheme::space::sm);
+    d->body->addSpacing(AppTheme::space::gutter);
+    d->body->addWidget(kit::label(QStringLiteral("الأصناف"), AppTheme::TextRole::BodyStrong));
+    d->body->addSpacing(AppTheme::space::sm);
     QList<QWidget*> lineRows;
     for (const PurchaseOrderItem& item : po.items) {
         auto* row = new QWidget;
@@ -175,12 +173,12 @@ void PurchaseOrderScreen::rebuild() {
         h->addWidget(kit::label(Fmt::money(item.total, cur), AppTheme::TextRole::MetaStrong));
         lineRows << row;
     }
-    if (!lineRows.isEmpty()) d_->body->addWidget(kit::card(lineRows));
+    if (!lineRows.isEmpty()) d->body->addWidget(kit::card(lineRows));
 
     if (can.paymentCard) {
-        d_->body->addSpacing(AppTheme::space::gutter);
-        d_->body->addWidget(kit::label(QStringLiteral("الدفع للمورد"), AppTheme::TextRole::BodyStrong));
-        d_->body->addSpacing(AppTheme::space::sm);
+        d->body->addSpacing(AppTheme::space::gutter);
+        d->body->addWidget(kit::label(QStringLiteral("الدفع للمورد"), AppTheme::TextRole::BodyStrong));
+        d->body->addSpacing(AppTheme::space::sm);
         auto* inner = new QWidget;
         auto* pay = new QVBoxLayout(inner);
         pay->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
@@ -225,18 +223,18 @@ void PurchaseOrderScreen::rebuild() {
                                              QStringLiteral("poPay"), AppTheme::primary),
                                 Act::Pay));
         }
-        d_->body->addWidget(kit::card({inner}));
+        d->body->addWidget(kit::card({inner}));
     }
 
-    d_->body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
+    d->body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
     bool first = true;
     auto gap = [&] {
-        if (!first) d_->body->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+        if (!first) d->body->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
         first = false;
     };
     if (can.send) {
         gap();
-        d_->body->addWidget(hook(actionButton(QStringLiteral("إرسال أمر الشراء"), QStringLiteral("send"),
+        d->body->addWidget(hook(actionButton(QStringLiteral("إرسال أمر الشراء"), QStringLiteral("send"),
                                               QStringLiteral("poSend"), AppTheme::primary),
                                  Act::Send));
     }
@@ -244,12 +242,11 @@ void PurchaseOrderScreen::rebuild() {
         gap();
         auto* receive = new kit::BusyButton(QStringLiteral("استلام الكل (تحديث المخزون)"), QStringLiteral("poReceive"));
         receive->setIcon(app_icon::icon(QStringLiteral("box"), AppTheme::onPrimary, AppTheme::size::iconSm));
-        d_->receive = receive;
-        d_->body->addWidget(hook(receive, Act::Receive));
+        d->body->addWidget(hook(receive, Act::Receive));
     }
     if (can.giveBack) {
         gap();
-        d_->body->addWidget(hook(actionButton(QStringLiteral("إرجاع للمورد"), QStringLiteral("arrow_left"),
+        d->body->addWidget(hook(actionButton(QStringLiteral("إرجاع للمورد"), QStringLiteral("arrow_left"),
                                               QStringLiteral("poReturn"), AppTheme::primary),
                                  Act::GiveBack));
     }
@@ -257,52 +254,36 @@ void PurchaseOrderScreen::rebuild() {
         gap();
         QPushButton* cancel = dangerLink(QStringLiteral("إلغاء الأمر"), QStringLiteral("poCancel"));
         cancel->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::danger, AppTheme::size::iconSm));
-        d_->body->addWidget(hook(cancel, Act::Cancel));
+        d->body->addWidget(hook(cancel, Act::Cancel));
     }
-    d_->body->addStretch(1);
-    setBusy(d_->busy);
-}
-
-void PurchaseOrderScreen::setBusy(bool busy) {
-    d_->busy = busy;
-    for (const QPointer<QAbstractButton>& b : d_->actions)
-        if (b) b->setEnabled(!busy);
-}
-
-void PurchaseOrderScreen::start(int action) {
-    // Busy from the first line: a second press, or another action, does nothing meanwhile.
-    if (d_->busy || !d_->order) return;
-    setBusy(true);
-    async::spawn(perform(QPointer<PurchaseOrderScreen>(this), action));
+    d->body->addStretch(1);
 }
 
 QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, int action) {
     const Act act = static_cast<Act>(action);
-    const PurchaseOrder po = *self->d_->order;
-    const QString id = self->d_->id;
-    auto finish = [self] {
-        if (!self) return;
-        if (self->d_->receive) self->d_->receive->setBusy(false);
-        self->setBusy(false);
-    };
+    const PurchaseOrder po = *self->d->order;
+    const QString id = self->d->id;
 
-    // 1. The opening step: a confirmation or a sheet; anything else ends with no change.
+    // 1. The opening step: a confirmation or a sheet; anything else ends with no change. The
+    // button pressed pulses only once its action is sent, not while it is asked about.
     std::optional<PurchasePayment> payment;
     std::optional<PurchaseReturn> giveBack;
     if (act == Act::Receive && InventoryAdminService::receiveLines(po).empty()) {
         // Everything ordered is in already: nothing is sent, and no success is claimed.
         common::showAppSnack(self, QStringLiteral("لا توجد كميات متبقية للاستلام"));
-        co_return finish();
+        co_return;
     }
+    std::optional<kit::QuietBusy> asking;
+    asking.emplace();
     if (act == Act::Receive || act == Act::Cancel) {
         const bool receiving = act == Act::Receive;
-        auto asking = common::confirmDelete(
+        auto confirming = common::confirmDelete(
             self,
             receiving ? QStringLiteral("استلام كل الكميات المتبقية؟ سيزيد المخزون تلقائياً.")
                       : QStringLiteral("إلغاء أمر الشراء؟ لن يمكن استلامه أو الدفع عليه بعد ذلك."),
             receiving ? QStringLiteral("استلام") : QStringLiteral("إلغاء الأمر"));
-        const std::optional<bool> yes = co_await std::move(asking);
-        if (!self || !yes || !*yes) co_return finish();
+        const std::optional<bool> yes = co_await std::move(confirming);
+        if (!self || !yes || !*yes) co_return;
     } else if (act == Act::Pay || act == Act::Refund) {
         const bool refund = act == Act::Refund;
         const double left = po.remainingToPay();
@@ -311,18 +292,16 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
         options.isScrollControlled = true;
         auto showing = app_sheet::showAppSheet<PurchasePayment>(self, sheet, options);
         payment = co_await std::move(showing);
-        if (!self || !payment) co_return finish();
+        if (!self || !payment) co_return;
     } else if (act == Act::GiveBack) {
         auto* sheet = new PurchaseReturnSheet(po.items);
         app_sheet::SheetOptions options;
         options.isScrollControlled = true;
         auto showing = app_sheet::showAppSheet<PurchaseReturn>(self, sheet, options);
         giveBack = co_await std::move(showing);
-        if (!self || !giveBack || giveBack->items.empty()) co_return finish();
+        if (!self || !giveBack || giveBack->items.empty()) co_return;
     }
-
-    // The receive button pulses only once the receiving is sent, not while it is asked about.
-    if (act == Act::Receive && self->d_->receive) self->d_->receive->setBusy(true);
+    asking.reset();
 
     // 2. The call; the change counts as soon as the server took it.
     auto call = [&]() -> QCoro::Task<> {
@@ -344,14 +323,11 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
             }
         }
     };
-    auto calling = async::attempt(call());
-    auto done = co_await std::move(calling);
+    // A refusal goes to the lock, which shows it and hands the buttons back.
+    auto calling = call();
+    co_await std::move(calling);
     if (!self) co_return;
-    if (!done) {
-        common::showAppSnack(self, done.error(), true);
-        co_return finish();
-    }
-    self->d_->changed = true;
+    self->d->changed = true;
     static const char* const kDone[] = {"تم إرسال أمر الشراء",  "تم استلام البضاعة وتحديث المخزون",
                                         "تم إلغاء أمر الشراء",  "تم تسجيل الدفعة",
                                         "تم تسجيل المبلغ المستردّ", "تم تسجيل المرتجع للمورد"};
@@ -361,12 +337,11 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
     auto fetch = [id] { return InventoryAdminService::purchaseOrder(id); };
     auto fill = [self](const PurchaseOrder& fresh) {
         if (!self) return false;
-        self->d_->order = fresh;
+        self->d->order = fresh;
         self->setTitle(fresh.poNumber);
         self->rebuild();
         return true;
     };
-    auto reloading = self->d_->view->run(fetch, fill);
+    auto reloading = self->d->view->run(fetch, fill);
     co_await std::move(reloading);
-    finish();
 }

@@ -23,9 +23,7 @@ public:
 
 private:
     void rebuild();
-    void setBusy(bool busy);
-    void start(int action);
     static QCoro::Task<> perform(QPointer<PurchaseOrderScreen> self, int action);
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

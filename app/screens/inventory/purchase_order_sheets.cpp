@@ -45,7 +45,7 @@ QLineEdit* noteField(const QString& objectName) {
 
 // ---------------------------------------------------------------- payment
 
-struct PurchasePaySheet::State {
+struct PurchasePaySheet::Impl {
     double limit = 0;
     bool refund = false;
     QString method = QStringLiteral("cash");
@@ -56,23 +56,23 @@ struct PurchasePaySheet::State {
 };
 
 PurchasePaySheet::PurchasePaySheet(double limit, bool refund, QWidget* parent)
-    : QWidget(parent), d_(std::make_unique<State>()) {
+    : QWidget(parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("purchasePaySheet"));
-    d_->limit = limit;
-    d_->refund = refund;
+    d->limit = limit;
+    d->refund = refund;
     auto* column = sheetColumn(this);
     column->addWidget(kit::label(refund ? QStringLiteral("استلام مبلغ من المورد") : QStringLiteral("تسجيل دفعة للمورد"),
                                  AppTheme::TextRole::Heading));
     column->addSpacing(AppTheme::space::md);
 
-    d_->amount = kit::ltrField(QStringLiteral("payAmount"), QStringLiteral("المبلغ"));
-    d_->amount->setText(purchase_rules::amountPrefill(limit));
-    d_->amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    column->addWidget(d_->amount);
-    d_->error = kit::errorLine(QStringLiteral("payAmountError"));
-    column->addWidget(d_->error);
-    connect(d_->amount, &QLineEdit::textEdited, this, [this] {
-        if (!d_->error->text().isEmpty()) kit::setError(d_->error, std::nullopt);
+    d->amount = kit::ltrField(QStringLiteral("payAmount"), QStringLiteral("المبلغ"));
+    d->amount->setText(purchase_rules::amountPrefill(limit));
+    d->amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(d->amount);
+    d->error = kit::errorLine(QStringLiteral("payAmountError"));
+    column->addWidget(d->error);
+    connect(d->amount, &QLineEdit::textEdited, this, [this] {
+        if (!d->error->text().isEmpty()) kit::setError(d->error, std::nullopt);
     });
     column->addSpacing(AppTheme::space::md);
 
@@ -82,18 +82,18 @@ PurchasePaySheet::PurchasePaySheet(double limit, bool refund, QWidget* parent)
         const QString key = QString::fromLatin1(m.key);
         auto* chip = new FilterChip(QString::fromUtf8(m.label), QStringLiteral("method_") + key);
         connect(chip, &FilterChip::clicked, this, [this, key] {
-            d_->method = key;
-            for (FilterChip* c : d_->chips) c->setSelected(c->objectName() == QStringLiteral("method_") + key);
+            d->method = key;
+            for (FilterChip* c : d->chips) c->setSelected(c->objectName() == QStringLiteral("method_") + key);
         });
-        chip->setSelected(key == d_->method);
-        d_->chips << chip;
+        chip->setSelected(key == d->method);
+        d->chips << chip;
         chips->addWidget(chip);
     }
     column->addWidget(chipBox);
     column->addSpacing(AppTheme::space::md);
 
-    d_->note = noteField(QStringLiteral("payNote"));
-    column->addWidget(d_->note);
+    d->note = noteField(QStringLiteral("payNote"));
+    column->addWidget(d->note);
     column->addSpacing(AppTheme::space::gutter);
 
     auto* save = new QPushButton(refund ? QStringLiteral("سجّل المبلغ المستلَم") : QStringLiteral("سجّل الدفعة"));
@@ -101,25 +101,25 @@ PurchasePaySheet::PurchasePaySheet(double limit, bool refund, QWidget* parent)
     save->setProperty("kind", "filled");
     save->setMinimumHeight(AppTheme::size::buttonHeight);
     connect(save, &QPushButton::clicked, this, [this] { submit(); });
-    connect(d_->amount, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(d->amount, &QLineEdit::returnPressed, this, [this] { submit(); });
     column->addWidget(save);
 }
 
 PurchasePaySheet::~PurchasePaySheet() = default;
 
 void PurchasePaySheet::submit() {
-    const purchase_rules::AmountCheck check = purchase_rules::checkAmount(d_->amount->text(), d_->limit, d_->refund);
+    const purchase_rules::AmountCheck check = purchase_rules::checkAmount(d->amount->text(), d->limit, d->refund);
     if (!check.amount) {
-        kit::setError(d_->error, check.error);
+        kit::setError(d->error, check.error);
         return;
     }
-    app_sheet::closeWith(this, PurchasePayment{*check.amount, d_->method, d_->note->text().trimmed()});
+    app_sheet::closeWith(this, PurchasePayment{*check.amount, d->method, d->note->text().trimmed()});
 }
 
 // ---------------------------------------------------------------- return
 
-struct PurchaseReturnSheet::State {
-    explicit State(const std::vector<PurchaseOrderItem>& lines) : picks(lines) {}
+struct PurchaseReturnSheet::Impl {
+    explicit Impl(const std::vector<PurchaseOrderItem>& lines) : picks(lines) {}
     purchase_rules::ReturnPicks picks;
     struct Row {
         QString id;
@@ -133,7 +133,7 @@ struct PurchaseReturnSheet::State {
 };
 
 PurchaseReturnSheet::PurchaseReturnSheet(const std::vector<PurchaseOrderItem>& lines, QWidget* parent)
-    : QWidget(parent), d_(std::make_unique<State>(lines)) {
+    : QWidget(parent), d(std::make_unique<Impl>(lines)) {
     setObjectName(QStringLiteral("purchaseReturnSheet"));
     auto* column = sheetColumn(this);
     column->addWidget(kit::label(QStringLiteral("إرجاع للمورد"), AppTheme::TextRole::Heading));
@@ -158,7 +158,7 @@ PurchaseReturnSheet::PurchaseReturnSheet(const std::vector<PurchaseOrderItem>& l
         text->addWidget(kit::label(QStringLiteral("المتاح للإرجاع: ") + Fmt::number(line.returnable()),
                                    AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
         h->addLayout(text, 1);
-        State::Row r;
+        Impl::Row r;
         r.id = line.id;
         r.less = new QPushButton(QStringLiteral("−"));
         r.less->setObjectName(QStringLiteral("returnLess"));
@@ -175,14 +175,14 @@ PurchaseReturnSheet::PurchaseReturnSheet(const std::vector<PurchaseOrderItem>& l
         h->addWidget(r.more);
         const QString id = line.id;
         connect(r.less, &QPushButton::clicked, this, [this, id] {
-            d_->picks.lower(id);
+            d->picks.lower(id);
             refresh();
         });
         connect(r.more, &QPushButton::clicked, this, [this, id] {
-            d_->picks.raise(id);
+            d->picks.raise(id);
             refresh();
         });
-        d_->rows.push_back(r);
+        d->rows.push_back(r);
         rows->addWidget(row);
     }
     rows->addStretch(1);
@@ -191,34 +191,34 @@ PurchaseReturnSheet::PurchaseReturnSheet(const std::vector<PurchaseOrderItem>& l
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setMinimumHeight(std::min<int>(static_cast<int>(d_->rows.size()), 4) * AppTheme::size::rowHeight);
+    scroll->setMinimumHeight(std::min<int>(static_cast<int>(d->rows.size()), 4) * AppTheme::size::rowHeight);
     column->addWidget(scroll, 1);
     column->addSpacing(AppTheme::space::md - AppTheme::space::xxs);
-    d_->note = noteField(QStringLiteral("returnNote"));
-    column->addWidget(d_->note);
+    d->note = noteField(QStringLiteral("returnNote"));
+    column->addWidget(d->note);
     column->addSpacing(AppTheme::space::gutter);
-    d_->save = new QPushButton;
-    d_->save->setObjectName(QStringLiteral("returnSubmit"));
-    d_->save->setProperty("kind", "filled");
-    d_->save->setMinimumHeight(AppTheme::size::buttonHeight);
-    connect(d_->save, &QPushButton::clicked, this, [this] {
-        if (d_->picks.total() <= 0) return;
-        app_sheet::closeWith(this, PurchaseReturn{d_->picks.result(), d_->note->text().trimmed()});
+    d->save = new QPushButton;
+    d->save->setObjectName(QStringLiteral("returnSubmit"));
+    d->save->setProperty("kind", "filled");
+    d->save->setMinimumHeight(AppTheme::size::buttonHeight);
+    connect(d->save, &QPushButton::clicked, this, [this] {
+        if (d->picks.total() <= 0) return;
+        app_sheet::closeWith(this, PurchaseReturn{d->picks.result(), d->note->text().trimmed()});
     });
-    column->addWidget(d_->save);
+    column->addWidget(d->save);
     refresh();
 }
 
 PurchaseReturnSheet::~PurchaseReturnSheet() = default;
 
 void PurchaseReturnSheet::refresh() {
-    for (const State::Row& r : d_->rows) {
-        r.count->setText(QString::number(d_->picks.countOf(r.id)));
-        r.less->setEnabled(d_->picks.canLower(r.id));
-        r.more->setEnabled(d_->picks.canRaise(r.id));
+    for (const Impl::Row& r : d->rows) {
+        r.count->setText(QString::number(d->picks.countOf(r.id)));
+        r.less->setEnabled(d->picks.canLower(r.id));
+        r.more->setEnabled(d->picks.canRaise(r.id));
     }
-    const int64_t sum = d_->picks.total();
-    d_->save->setEnabled(sum > 0);
-    d_->save->setText(sum > 0 ? QStringLiteral("سجّل المرتجع (") + Fmt::number(sum) + QStringLiteral(" قطعة)")
+    const int64_t sum = d->picks.total();
+    d->save->setEnabled(sum > 0);
+    d->save->setText(sum > 0 ? QStringLiteral("سجّل المرتجع (") + Fmt::number(sum) + QStringLiteral(" قطعة)")
                               : QStringLiteral("اختر القطع المرتجعة"));
 }

@@ -34,8 +34,8 @@ public:
 
 private:
     void submit();
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // How many received units of each line go back to the supplier.
@@ -47,6 +47,6 @@ public:
 
 private:
     void refresh();
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

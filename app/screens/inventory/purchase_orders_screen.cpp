@@ -40,7 +40,10 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const PurchaseOrder* o = at(index.row());
-        if (!o || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+        if (!o) return {};
+        // The card elides a long supplier name; hovering reads it whole.
+        if (role == Qt::ToolTipRole) return o->supplierName ? QVariant(*o->supplierName) : QVariant();
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         return o->poNumber + QStringLiteral(" — ") + o->statusLabel();
     }
 
@@ -125,14 +128,14 @@ public:
 
 }  // namespace
 
-struct PurchaseOrdersScreen::State {
+struct PurchaseOrdersScreen::Impl {
     kit::LoadView* view = nullptr;
     QListView* list = nullptr;
     OrdersModel* model = nullptr;
 };
 
 PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("أوامر الشراء"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("أوامر الشراء"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("purchaseOrdersScreen"));
     QPointer<PurchaseOrdersScreen> self(this);
 
@@ -153,24 +156,24 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
     setPageKey(QStringLiteral("purchase-orders"), Aid::Lesson);
     addAction(new TourHelpButton([] { page_tour::run(QStringLiteral("purchase_orders"), {}, true); }));
 
-    d_->list = new QListView;
-    d_->list->setObjectName(QStringLiteral("purchaseOrderList"));
-    d_->model = new OrdersModel(d_->list);
-    d_->list->setModel(d_->model);
-    d_->list->setItemDelegate(new OrderRowDelegate(d_->list));
-    d_->list->setUniformItemSizes(true);
-    d_->list->setFrameShape(QFrame::NoFrame);
-    d_->list->setMouseTracking(true);
-    d_->list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    d_->list->setSelectionMode(QAbstractItemView::NoSelection);
-    d_->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d_->list->viewport()->setAutoFillBackground(false);
+    d->list = new QListView;
+    d->list->setObjectName(QStringLiteral("purchaseOrderList"));
+    d->model = new OrdersModel(d->list);
+    d->list->setModel(d->model);
+    d->list->setItemDelegate(new OrderRowDelegate(d->list));
+    d->list->setUniformItemSizes(true);
+    d->list->setFrameShape(QFrame::NoFrame);
+    d->list->setMouseTracking(true);
+    d->list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    d->list->setSelectionMode(QAbstractItemView::NoSelection);
+    d->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->list->viewport()->setAutoFillBackground(false);
     auto openAt = [self](const QModelIndex& i) {
         if (!self) return;
-        if (const PurchaseOrder* o = self->d_->model->at(i.row())) self->open(o->id);
+        if (const PurchaseOrder* o = self->d->model->at(i.row())) self->open(o->id);
     };
-    connect(d_->list, &QListView::clicked, this, openAt);
-    connect(d_->list, &QListView::activated, this, openAt);
+    connect(d->list, &QListView::clicked, this, openAt);
+    connect(d->list, &QListView::activated, this, openAt);
 
     ListSkeleton::Options skeleton;
     skeleton.count = 5;
@@ -178,16 +181,16 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QWidget* parent)
     auto* margins = new QVBoxLayout(holder);
     margins->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter,
                                 AppTheme::space::lg);
-    margins->addWidget(d_->list);
-    d_->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
-    d_->view->setEmptyMessage(QStringLiteral("لا توجد أوامر شراء.\nأنشئها من لوحة الويب ثم استلمها هنا."));
-    setBody(d_->view);
+    margins->addWidget(d->list);
+    d->view = new kit::LoadView(holder, new ListSkeleton(skeleton));
+    d->view->setEmptyMessage(QStringLiteral("لا توجد أوامر شراء.\nأنشئها من لوحة الويب ثم استلمها هنا."));
+    setBody(d->view);
     reload();
 }
 
 PurchaseOrdersScreen::~PurchaseOrdersScreen() = default;
 
-QListView* PurchaseOrdersScreen::list() const { return d_->list; }
+QListView* PurchaseOrdersScreen::list() const { return d->list; }
 
 QColor PurchaseOrdersScreen::statusColor(const QString& status) {
     if (status == QLatin1String("received")) return AppTheme::success;
@@ -200,10 +203,10 @@ QColor PurchaseOrdersScreen::statusColor(const QString& status) {
 void PurchaseOrdersScreen::reload() {
     QPointer<PurchaseOrdersScreen> self(this);
     // Only the first page: the server's order, no paging.
-    d_->view->load([] { return InventoryAdminService::purchaseOrders(); },
+    d->view->load([] { return InventoryAdminService::purchaseOrders(); },
                    [self](const services::Page<PurchaseOrder>& page) {
                        if (!self) return false;
-                       self->d_->model->setRows(page.items);
+                       self->d->model->setRows(page.items);
                        return !page.items.empty();
                    });
 }

@@ -24,6 +24,6 @@ public:
 
 private:
     void open(const QString& id);
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

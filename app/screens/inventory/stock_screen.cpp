@@ -81,7 +81,7 @@ QCoro::Task<StockAnswer> stockFetchPage(QString search, QString status, std::opt
 
 }  // namespace
 
-struct InventoryScreen::State {
+struct InventoryScreen::Impl {
     QLineEdit* search = nullptr;
     QTimer* pause = nullptr;
     QWidget* figures = nullptr;
@@ -102,7 +102,7 @@ struct InventoryScreen::State {
 };
 
 InventoryScreen::InventoryScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("inventoryScreen"));
     setPageKey(QStringLiteral("stock"), Aid::Lesson);
     QPointer<InventoryScreen> self(this);
@@ -126,29 +126,29 @@ InventoryScreen::InventoryScreen(QWidget* parent)
     column->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
     column->setSpacing(AppTheme::space::sm);
 
-    d_->figures = new QWidget;
-    d_->figureRow = new QHBoxLayout(d_->figures);
-    d_->figureRow->setContentsMargins(0, 0, 0, 0);
-    d_->figures->hide();
-    column->addWidget(d_->figures);
+    d->figures = new QWidget;
+    d->figureRow = new QHBoxLayout(d->figures);
+    d->figureRow->setContentsMargins(0, 0, 0, 0);
+    d->figures->hide();
+    column->addWidget(d->figures);
 
     auto* searchRow = new QHBoxLayout;
-    d_->search = new QLineEdit;
-    d_->search->setObjectName(QStringLiteral("stockSearch"));
-    d_->search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو SKU…"));
-    d_->search->setMinimumHeight(AppTheme::size::fieldHeight);
+    d->search = new QLineEdit;
+    d->search->setObjectName(QStringLiteral("stockSearch"));
+    d->search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو SKU…"));
+    d->search->setMinimumHeight(AppTheme::size::fieldHeight);
     auto* scan = new QPushButton(QStringLiteral("مسح"));
     scan->setObjectName(QStringLiteral("scanToSearch"));
     scan->setToolTip(QStringLiteral("البحث بمسح الباركود"));
-    searchRow->addWidget(d_->search, 1);
+    searchRow->addWidget(d->search, 1);
     searchRow->addWidget(scan);
     column->addLayout(searchRow);
 
-    d_->placeFilter = new QComboBox;
-    d_->placeFilter->setObjectName(QStringLiteral("warehouseFilter"));
-    d_->placeFilter->setToolTip(QStringLiteral("المستودع"));
-    d_->placeFilter->hide();
-    column->addWidget(d_->placeFilter);
+    d->placeFilter = new QComboBox;
+    d->placeFilter->setObjectName(QStringLiteral("warehouseFilter"));
+    d->placeFilter->setToolTip(QStringLiteral("المستودع"));
+    d->placeFilter->hide();
+    column->addWidget(d->placeFilter);
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(AppTheme::space::sm);
@@ -159,24 +159,24 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         chip->setSelected(*value == '\0');
         const QString status = QString::fromLatin1(value);
         connect(chip, &FilterChip::clicked, this, [this, status] {
-            d_->status = status;
-            for (FilterChip* c : d_->chips) c->setSelected(c->objectName() == QStringLiteral("status_") + status);
+            d->status = status;
+            for (FilterChip* c : d->chips) c->setSelected(c->objectName() == QStringLiteral("status_") + status);
             reload();  // the chosen chip too: a tap reloads
         });
-        d_->chips << chip;
+        d->chips << chip;
         chips->addWidget(chip);
     }
     chips->addStretch(1);
     column->addLayout(chips);
 
-    d_->list = new StockListView;
+    d->list = new StockListView;
     ListSkeleton::Options skeleton;
     skeleton.count = 7;
-    d_->paged = new kit::PagedList<StockLevel>(new ListSkeleton(skeleton));
-    d_->paged->setPaintedView(d_->list, d_->list->stockModel());
-    d_->paged->setLoadMoreEdge(inventory_style::pagingMargin);
-    State* me = d_.get();
-    d_->paged->setFetch(
+    d->paged = new kit::PagedList<StockLevel>(new ListSkeleton(skeleton));
+    d->paged->setPaintedView(d->list, d->list->stockModel());
+    d->paged->setLoadMoreEdge(inventory_style::pagingMargin);
+    Impl* me = d.get();
+    d->paged->setFetch(
         [me](int page) {
             const QString search = me->search->text();
             return stockFetchPage(search, me->status, me->warehouseId, page);
@@ -185,7 +185,7 @@ InventoryScreen::InventoryScreen(QWidget* parent)
             if (!answer.full) return;
             // What the first page brings beside its rows: the figures and the warehouses.
             const FullLoad& all = *answer.full;
-            State& d = *d_;
+            Impl& d = *this->d;
             d.warehouses = all.warehouses;
             showFigures(all.stats);
             d.placeFilter->clear();
@@ -199,15 +199,15 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         });
     EmptyStateOptions emptyLook;
     emptyLook.icon = QStringLiteral("box");
-    d_->paged->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
-    column->addWidget(d_->paged, 1);
+    d->paged->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
+    column->addWidget(d->paged, 1);
     setBody(body);
 
-    d_->pause = new QTimer(this);
-    d_->pause->setSingleShot(true);
-    d_->pause->setInterval(timing::kStockSearchMs);
-    connect(d_->pause, &QTimer::timeout, this, &InventoryScreen::reload);
-    connect(d_->search, &QLineEdit::textEdited, d_->pause, qOverload<>(&QTimer::start));
+    d->pause = new QTimer(this);
+    d->pause->setSingleShot(true);
+    d->pause->setInterval(timing::kStockSearchMs);
+    connect(d->pause, &QTimer::timeout, this, &InventoryScreen::reload);
+    connect(d->search, &QLineEdit::textEdited, d->pause, qOverload<>(&QTimer::start));
 
     connect(scan, &QPushButton::clicked, this, [self] {
         auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
@@ -216,24 +216,24 @@ InventoryScreen::InventoryScreen(QWidget* parent)
             auto pushing = nav->push(screens::open(routes::Scanner{.title = QStringLiteral("البحث بالباركود")}));
             const auto code = co_await std::move(pushing);
             if (!self || !code || code->toString().isEmpty()) co_return;
-            self->d_->pause->stop();
-            self->d_->search->setText(code->toString());
+            self->d->pause->stop();
+            self->d->search->setText(code->toString());
             self->reload();  // at once, without the pause
         };
         async::spawn(run(self));
     });
 
-    connect(d_->placeFilter, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        const QString id = d_->placeFilter->itemData(index).toString();
-        d_->warehouseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    connect(d->placeFilter, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QString id = d->placeFilter->itemData(index).toString();
+        d->warehouseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
         reload();
     });
 
-    connect(d_->list, &StockListView::nearEnd, this, [this] { d_->paged->endIsNear(); });
+    connect(d->list, &StockListView::nearEnd, this, [this] { d->paged->endIsNear(); });
 
-    connect(d_->list, &StockListView::rowActivated, this, [self](int row) {
+    connect(d->list, &StockListView::rowActivated, this, [self](int row) {
         auto open = [](QPointer<InventoryScreen> self, StockLevel level) -> QCoro::Task<> {
-            State& d = *self->d_;
+            Impl& d = *self->d;
             std::optional<QString> initial = d.warehouseId;
             if (!initial)
                 for (const Warehouse& w : d.warehouses)
@@ -247,15 +247,15 @@ InventoryScreen::InventoryScreen(QWidget* parent)
             auto showing = app_sheet::showAppSheet(self, sheet);
             const auto changed = co_await std::move(showing);
             if (!self) co_return;
-            self->d_->sheetOpen = false;
+            self->d->sheetOpen = false;
             if (!changed || !changed->toBool()) {
                 // Nothing changed here; a change made elsewhere meanwhile still shows.
-                if (self->d_->missed) self->reload();
+                if (self->d->missed) self->reload();
                 co_return;
             }
             // 1. The changed row read again, with the figures, and updated where it stands:
             //    the list keeps its place. A row the answer no longer lists reloads the list.
-            State& now = *self->d_;
+            Impl& now = *self->d;
             const QString variant = level.variantId;
             const QString search = level.sku.isEmpty() ? level.productName : level.sku;
             auto figuresCall = InventoryService::stats();
@@ -273,20 +273,20 @@ InventoryScreen::InventoryScreen(QWidget* parent)
                 self->reload();
                 co_return;
             }
-            self->d_->stockChanges->covered();
+            self->d->stockChanges->covered();
             const StockLevel updated = *fresh;
-            self->d_->paged->update([variant](const StockLevel& r) { return r.variantId == variant; },
+            self->d->paged->update([variant](const StockLevel& r) { return r.variantId == variant; },
                                     [updated](StockLevel& r) { r = updated; });
             self->showFigures(*figures);
         };
-        const StockLevel* level = self->d_->list->stockModel()->at(row);
+        const StockLevel* level = self->d->list->stockModel()->at(row);
         if (level) async::spawn(open(self, *level));
     });
 
     // A sale, a receipt or an edit elsewhere moves the figures shown here.
-    d_->stockChanges = new services::ChangeFollower(services::changes::stock(), this, [self] {
+    d->stockChanges = new services::ChangeFollower(services::changes::stock(), this, [self] {
         if (!self) return;
-        if (self->d_->sheetOpen) self->d_->missed = true;
+        if (self->d->sheetOpen) self->d->missed = true;
         else self->reload();
     });
     reload();
@@ -299,29 +299,26 @@ void InventoryScreen::showFigures(const StockStats& stats) {
     const QString lowOutName = attention ? QStringLiteral("lowOutAttention") : QStringLiteral("lowOutClear");
     const QString money = Fmt::money(stats.stockValue, ApiClient::currency);
     const QString lowOut = Fmt::number(stats.lowStockCount) + QLatin1Char('/') + Fmt::number(stats.outOfStockCount);
-    auto* value = d_->figures->findChild<KpiCard*>(QStringLiteral("stockValue"));
-    auto* counts = d_->figures->findChild<KpiCard*>(lowOutName);
+    auto* value = d->figures->findChild<KpiCard*>(QStringLiteral("stockValue"));
+    auto* counts = d->figures->findChild<KpiCard*>(lowOutName);
     if (value && counts) {  // the same colour as before: only the figures change
         value->setValue(money);
         counts->setValue(lowOut);
         return;
     }
-    while (QLayoutItem* item = d_->figureRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(d->figureRow);
     value = new KpiCard(QStringLiteral("قيمة المخزون"), money, QStringLiteral("money"), AppTheme::primary);
     counts = new KpiCard(QStringLiteral("مخزون منخفض / نافد"), lowOut, QStringLiteral("warning"),
                          attention ? AppTheme::warning : AppTheme::success);
     value->setObjectName(QStringLiteral("stockValue"));
     counts->setObjectName(lowOutName);
-    d_->figureRow->addWidget(value);
-    d_->figureRow->addWidget(counts);
-    d_->figures->show();
+    d->figureRow->addWidget(value);
+    d->figureRow->addWidget(counts);
+    d->figures->show();
 }
 
 void InventoryScreen::reload() {
-    d_->stockChanges->covered();  // this load shows every move made so far
-    d_->pause->stop();
-    d_->paged->reload();
+    d->stockChanges->covered();  // this load shows every move made so far
+    d->pause->stop();
+    d->paged->reload();
 }

@@ -19,6 +19,6 @@ public:
 
 private:
     void showFigures(const StockStats& stats);
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

@@ -56,7 +56,7 @@ std::optional<QString> startingWarehouse(const std::vector<Warehouse>& all) {
 
 }  // namespace
 
-struct SupplierReturnScreen::State {
+struct SupplierReturnScreen::Impl {
     struct Line {
         PosProduct product;
         int64_t quantity = 1;
@@ -97,10 +97,10 @@ struct SupplierReturnScreen::State {
 };
 
 SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("مرتجع للمورد"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("مرتجع للمورد"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("supplierReturnScreen"));
     QPointer<SupplierReturnScreen> self(this);
-    State& d = *d_;
+    Impl& m = *this->d;
 
     auto* form = new QWidget;
     auto* col = new QVBoxLayout(form);
@@ -110,23 +110,23 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
                                   AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
     col->addSpacing(AppTheme::space::md);
 
-    d.supplier = new QComboBox;
-    d.supplier->setObjectName(QStringLiteral("supplierPick"));
-    d.supplier->setPlaceholderText(QStringLiteral("المورد"));
-    d.supplier->setToolTip(QStringLiteral("المورد"));
-    connect(d.supplier, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        d_->supplierId = d_->supplier->itemData(i).toString();
+    m.supplier = new QComboBox;
+    m.supplier->setObjectName(QStringLiteral("supplierPick"));
+    m.supplier->setPlaceholderText(QStringLiteral("المورد"));
+    m.supplier->setToolTip(QStringLiteral("المورد"));
+    connect(m.supplier, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        d->supplierId = d->supplier->itemData(i).toString();
     });
-    col->addWidget(d.supplier);
+    col->addWidget(m.supplier);
     col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
 
-    d.warehouse = new QComboBox;
-    d.warehouse->setObjectName(QStringLiteral("warehousePick"));
-    d.warehouse->setToolTip(QStringLiteral("تخرج من مستودع"));
-    d.warehouse->setPlaceholderText(QStringLiteral("تخرج من مستودع"));
-    d.warehouse->hide();
-    connect(d.warehouse, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseWarehouse(i); });
-    col->addWidget(d.warehouse);
+    m.warehouse = new QComboBox;
+    m.warehouse->setObjectName(QStringLiteral("warehousePick"));
+    m.warehouse->setToolTip(QStringLiteral("تخرج من مستودع"));
+    m.warehouse->setPlaceholderText(QStringLiteral("تخرج من مستودع"));
+    m.warehouse->hide();
+    connect(m.warehouse, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseWarehouse(i); });
+    col->addWidget(m.warehouse);
     col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
 
     col->addWidget(kit::label(QStringLiteral("كيف يُسوّى ثمنها؟"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
@@ -137,64 +137,64 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
         const QString key = QString::fromLatin1(s.key);
         auto* chip = new FilterChip(QString::fromUtf8(s.label), QStringLiteral("settle_") + key);
         connect(chip, &FilterChip::clicked, this, [this, key] {
-            d_->settlement = key;
+            d->settlement = key;
             refresh();
         });
-        d.chips << chip;
+        m.chips << chip;
         chips->addWidget(chip);
     }
     col->addWidget(chipBox);
     col->addSpacing(AppTheme::space::xs);
-    d.hint = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-    d.hint->setObjectName(QStringLiteral("settlementHint"));
-    col->addWidget(d.hint);
+    m.hint = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    m.hint->setObjectName(QStringLiteral("settlementHint"));
+    col->addWidget(m.hint);
     col->addSpacing(AppTheme::space::gutter);
 
     auto* searchRow = new QHBoxLayout;
-    d.search = new QLineEdit;
-    d.search->setObjectName(QStringLiteral("supplierReturnSearch"));
-    d.search->setPlaceholderText(QStringLiteral("ابحث عن صنف لإضافته"));
-    d.search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
+    m.search = new QLineEdit;
+    m.search->setObjectName(QStringLiteral("supplierReturnSearch"));
+    m.search->setPlaceholderText(QStringLiteral("ابحث عن صنف لإضافته"));
+    m.search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
                         QLineEdit::LeadingPosition);
-    searchRow->addWidget(d.search, 1);
-    d.searching = new BusyPulse;
-    d.searching->setObjectName(QStringLiteral("searchBusy"));
-    d.searching->setFixedSize(AppTheme::space::lg, AppTheme::space::lg);
-    d.searching->hide();
-    searchRow->addWidget(d.searching);
+    searchRow->addWidget(m.search, 1);
+    m.searching = new BusyPulse;
+    m.searching->setObjectName(QStringLiteral("searchBusy"));
+    m.searching->setFixedSize(AppTheme::space::lg, AppTheme::space::lg);
+    m.searching->hide();
+    searchRow->addWidget(m.searching);
     col->addLayout(searchRow);
-    d.pause = new QTimer(this);
-    d.pause->setSingleShot(true);
-    d.pause->setInterval(timing::kSupplierSearchMs);
-    connect(d.pause, &QTimer::timeout, this, [this] { runSearch(); });
-    connect(d.search, &QLineEdit::textChanged, this, [this](const QString& t) { onSearch(t); });
-    d.resultRows = new QVBoxLayout;
-    d.resultRows->setSpacing(0);
-    col->addLayout(d.resultRows);
+    m.pause = new QTimer(this);
+    m.pause->setSingleShot(true);
+    m.pause->setInterval(timing::kSupplierSearchMs);
+    connect(m.pause, &QTimer::timeout, this, [this] { runSearch(); });
+    connect(m.search, &QLineEdit::textChanged, this, [this](const QString& t) { onSearch(t); });
+    m.resultRows = new QVBoxLayout;
+    m.resultRows->setSpacing(0);
+    col->addLayout(m.resultRows);
     col->addSpacing(AppTheme::space::sm);
-    d.lineRows = new QVBoxLayout;
-    d.lineRows->setSpacing(AppTheme::space::sm);
-    col->addLayout(d.lineRows);
+    m.lineRows = new QVBoxLayout;
+    m.lineRows->setSpacing(AppTheme::space::sm);
+    col->addLayout(m.lineRows);
     col->addSpacing(AppTheme::space::sm);
 
-    d.note = new QLineEdit;
-    d.note->setObjectName(QStringLiteral("supplierReturnNote"));
-    d.note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
-    d.note->setMaxLength(300);
-    col->addWidget(d.note);
+    m.note = new QLineEdit;
+    m.note->setObjectName(QStringLiteral("supplierReturnNote"));
+    m.note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
+    m.note->setMaxLength(300);
+    col->addWidget(m.note);
     col->addSpacing(AppTheme::space::gutter);
-    d.value = kit::label(QString(), AppTheme::TextRole::Headline);
-    d.value->setObjectName(QStringLiteral("returnValue"));
-    col->addWidget(d.value);
+    m.value = kit::label(QString(), AppTheme::TextRole::Headline);
+    m.value->setObjectName(QStringLiteral("returnValue"));
+    col->addWidget(m.value);
     col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-    d.save = new kit::BusyButton(QStringLiteral("تسجيل المرتجع"), QStringLiteral("saveSupplierReturn"));
-    d.save->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::onPrimary, AppTheme::size::iconSm));
-    col->addWidget(d.save);
+    m.save = new kit::BusyButton(QStringLiteral("تسجيل المرتجع"), QStringLiteral("saveSupplierReturn"));
+    m.save->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::onPrimary, AppTheme::size::iconSm));
+    col->addWidget(m.save);
     col->addStretch(1);
 
-    kit::submit(d.save, [self]() -> QCoro::Task<> {
+    kit::submit(m.save, [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        State& d = *self->d_;
+        Impl& d = *self->d;
         if (!d.supplierId) {
             common::showAppSnack(self, QStringLiteral("اختر المورد"), true);
             co_return;
@@ -204,7 +204,7 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
             co_return;
         }
         std::vector<SupplierReturnLine> items;
-        for (const State::Line& l : d.lines) {
+        for (const Impl::Line& l : d.lines) {
             const std::optional<double> price = purchase_rules::returnPrice(l.price->text());
             if (!price) {
                 common::showAppSnack(self, QStringLiteral("اكتب سعر الإرجاع لكل صنف"), true);
@@ -222,19 +222,19 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
 
     ListSkeleton::Options skeleton;
     skeleton.count = 5;
-    d.view = new kit::LoadView(form, new ListSkeleton(skeleton));
-    column()->addWidget(d.view, 1);
+    m.view = new kit::LoadView(form, new ListSkeleton(skeleton));
+    column()->addWidget(m.view, 1);
     // A failed load leaves both lists empty: the form stays, and a submission stops at the supplier.
-    connect(d.view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
+    connect(m.view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
         if (self && s == kit::LoadView::State::Error) {
-            common::showAppSnack(self, self->d_->view->errorText(), true);
-            self->d_->view->setCurrentWidget(self->d_->view->content());
+            common::showAppSnack(self, self->d->view->errorText(), true);
+            self->d->view->setCurrentWidget(self->d->view->content());
         }
     });
-    d.view->load([] { return supplierReturnFetchBoth(); },
+    m.view->load([] { return supplierReturnFetchBoth(); },
                  [self](const Loaded& all) {
                      if (!self) return false;
-                     State& d = *self->d_;
+                     Impl& d = *self->d;
                      d.suppliers = all.suppliers;
                      d.warehouses = all.warehouses;
                      for (const Supplier& s : d.suppliers) d.supplier->addItem(s.name, s.id);
@@ -251,12 +251,12 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
 SupplierReturnScreen::~SupplierReturnScreen() = default;
 
 void SupplierReturnScreen::chooseWarehouse(int index) {
-    State& d = *d_;
+    Impl& d = *this->d;
     const QString id = d.warehouse->itemData(index).toString();
     if (d.warehouseId && *d.warehouseId == id) return;
     d.warehouseId = id;
     // A line keeps the stock limit of the warehouse it was found in: none may outlive a change.
-    for (State::Line& l : d.lines) {
+    for (Impl::Line& l : d.lines) {
         l.card->hide();
         l.card->deleteLater();
     }
@@ -269,7 +269,7 @@ void SupplierReturnScreen::chooseWarehouse(int index) {
 }
 
 void SupplierReturnScreen::onSearch(const QString& text) {
-    State& d = *d_;
+    Impl& d = *this->d;
     d.pause->stop();
     if (text.trimmed().isEmpty()) {
         d.searches.dropAll();
@@ -282,7 +282,7 @@ void SupplierReturnScreen::onSearch(const QString& text) {
 }
 
 void SupplierReturnScreen::runSearch() {
-    State& d = *d_;
+    Impl& d = *this->d;
     const int ticket = d.searches.ask();
     d.searching->show();
     auto run = [](QPointer<SupplierReturnScreen> self, int ticket, QString q,
@@ -290,23 +290,17 @@ void SupplierReturnScreen::runSearch() {
         auto searching = async::attempt(InventoryAdminService::searchInWarehouse(q, warehouseId));
         auto found = co_await std::move(searching);
         // Only the newest search may show its answer; a failure empties the results quietly.
-        if (!self || !self->d_->searches.isNewest(ticket)) co_return;
-        self->d_->searching->hide();
-        self->d_->results = found ? std::move(*found) : std::vector<PosProduct>{};
+        if (!self || !self->d->searches.isNewest(ticket)) co_return;
+        self->d->searching->hide();
+        self->d->results = found ? std::move(*found) : std::vector<PosProduct>{};
         self->showResults();
     };
     async::spawn(run(QPointer<SupplierReturnScreen>(this), ticket, d.search->text().trimmed(), d.warehouseId));
 }
 
 void SupplierReturnScreen::showResults() {
-    State& d = *d_;
-    while (QLayoutItem* item = d.resultRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();  // gone at once, deleted when the event loop comes back
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Impl& d = *this->d;
+    kit::clearLayout(d.resultRows);
     QPointer<SupplierReturnScreen> self(this);
     for (const PosProduct& p : d.results) {
         auto* row = new kit::TapCard;
@@ -324,11 +318,11 @@ void SupplierReturnScreen::showResults() {
         h->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::icon, AppTheme::primary));
         connect(row, &kit::TapCard::tapped, this, [self, p] {
             if (!self) return;
-            State& d = *self->d_;
+            Impl& d = *self->d;
             const bool known = std::any_of(d.lines.begin(), d.lines.end(),
-                                           [&](const State::Line& l) { return l.product.variantId == p.variantId; });
+                                           [&](const Impl::Line& l) { return l.product.variantId == p.variantId; });
             if (!known) {
-                State::Line line;
+                Impl::Line line;
                 line.product = p;
                 line.card = new QWidget;
                 line.card->setObjectName(QStringLiteral("returnLine"));
@@ -361,18 +355,18 @@ void SupplierReturnScreen::showResults() {
                 bottom->addWidget(line.price, 1);
                 v->addLayout(bottom);
                 const QString key = p.variantId;
-                auto lineOf = [self, key]() -> State::Line* {
+                auto lineOf = [self, key]() -> Impl::Line* {
                     if (!self) return nullptr;
-                    for (State::Line& l : self->d_->lines)
+                    for (Impl::Line& l : self->d->lines)
                         if (l.product.variantId == key) return &l;
                     return nullptr;
                 };
                 connect(line.less, &QPushButton::clicked, self, [self, lineOf] {
-                    if (State::Line* l = lineOf(); l && l->quantity >= 2) --l->quantity;
+                    if (Impl::Line* l = lineOf(); l && l->quantity >= 2) --l->quantity;
                     if (self) self->refresh();
                 });
                 connect(line.more, &QPushButton::clicked, self, [self, lineOf] {
-                    if (State::Line* l = lineOf(); l && l->quantity < l->product.stockQuantity) ++l->quantity;
+                    if (Impl::Line* l = lineOf(); l && l->quantity < l->product.stockQuantity) ++l->quantity;
                     if (self) self->refresh();
                 });
                 connect(line.price, &QLineEdit::textChanged, self, [self] {
@@ -385,7 +379,7 @@ void SupplierReturnScreen::showResults() {
                 line.card = framed;
                 connect(remove, &QPushButton::clicked, self, [self, key] {
                     if (!self) return;
-                    auto& lines = self->d_->lines;
+                    auto& lines = self->d->lines;
                     for (auto it = lines.begin(); it != lines.end(); ++it)
                         if (it->product.variantId == key) {
                             it->card->hide();
@@ -408,10 +402,10 @@ void SupplierReturnScreen::showResults() {
 }
 
 void SupplierReturnScreen::refresh() {
-    State& d = *d_;
+    Impl& d = *this->d;
     for (FilterChip* c : d.chips) c->setSelected(c->objectName() == QStringLiteral("settle_") + d.settlement);
     d.hint->setText(purchase_rules::settlementHint(d.settlement));
-    for (State::Line& l : d.lines) {
+    for (Impl::Line& l : d.lines) {
         l.count->setText(QString::number(l.quantity));
         l.less->setEnabled(l.quantity >= 2);
         l.more->setEnabled(l.quantity < l.product.stockQuantity);

@@ -19,6 +19,6 @@ private:
     void runSearch();
     void showResults();
     void refresh();
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

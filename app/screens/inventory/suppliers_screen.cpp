@@ -81,13 +81,15 @@ QCoro::Task<> runDelete(QPointer<SuppliersScreen> self, Supplier s, std::functio
 
 }  // namespace
 
-struct SuppliersScreen::State {
+struct SuppliersScreen::Impl {
     kit::PagedList<Supplier>* list = nullptr;
+    // "New" and every bin: one at a time.
+    kit::SubmitGroup* actions = nullptr;
 };
 
 namespace {
 
-QWidget* supplierRow(const Supplier& s, kit::SubmitWork onDelete) {
+QWidget* supplierRow(const Supplier& s, kit::SubmitGroup* actions, kit::SubmitWork onDelete) {
     auto* inner = new QWidget;
     auto* line = new QHBoxLayout(inner);
     line->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
@@ -121,47 +123,47 @@ QWidget* supplierRow(const Supplier& s, kit::SubmitWork onDelete) {
     row->setProperty("supplierId", s.id);
     // Through the submit helper: a second press during the undo window or the delete is
     // ignored, and a refusal is its red snack.
-    kit::submit(bin, std::move(onDelete));
+    actions->submit(bin, std::move(onDelete));
     return row;
 }
 
 }  // namespace
 
 SuppliersScreen::SuppliersScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("الموردون"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("الموردون"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("suppliersScreen"));
     setPageKey(QStringLiteral("suppliers"), Aid::Lesson);
     QPointer<SuppliersScreen> self(this);
+    d->actions = new kit::SubmitGroup(this);
     auto* create = new QPushButton(QStringLiteral("مورد جديد"));
     create->setObjectName(QStringLiteral("newSupplier"));
-    connect(create, &QPushButton::clicked, this, [self] {
-        auto run = [](QPointer<SuppliersScreen> self) -> QCoro::Task<> {
-            auto showing = app_sheet::showAppSheet(self, new SupplierForm);
-            const auto created = co_await std::move(showing);
-            if (self && created && created->toBool()) self->reload();
-        };
-        async::spawn(run(self));
+    d->actions->submit(create, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        kit::QuietBusy asking;
+        auto showing = app_sheet::showAppSheet(self, new SupplierForm);
+        const auto created = co_await std::move(showing);
+        if (self && created && created->toBool()) self->reload();
     });
     addAction(create);
 
     ListSkeleton::Options skeleton;
     skeleton.count = 5;
-    d_->list = new kit::PagedList<Supplier>(new ListSkeleton(skeleton));
-    d_->list->useOuterScroll();
-    d_->list->rowsLayout()->setSpacing(AppTheme::space::sm);
-    d_->list->loadView()->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
-    d_->list->setFetch([](int) { return InventoryAdminService::suppliers(); });
-    d_->list->setRow([self](const Supplier& s) {
-        return supplierRow(s, [self, s]() -> QCoro::Task<> {
+    d->list = new kit::PagedList<Supplier>(new ListSkeleton(skeleton));
+    d->list->useOuterScroll();
+    d->list->rowsLayout()->setSpacing(AppTheme::space::sm);
+    d->list->loadView()->setEmptyMessage(QStringLiteral("لا يوجد موردون بعد"));
+    d->list->setFetch([](int) { return InventoryAdminService::suppliers(); });
+    d->list->setRow([self](const Supplier& s) {
+        return supplierRow(s, self->d->actions, [self, s]() -> QCoro::Task<> {
             if (!self) co_return;
             std::function<void(const QString&)> removeRow = [self](const QString& id) {
-                if (self) (void)self->d_->list->remove([&id](const Supplier& x) { return x.id == id; });
+                if (self) (void)self->d->list->remove([&id](const Supplier& x) { return x.id == id; });
             };
             auto deleting = runDelete(self, s, removeRow);
             co_await std::move(deleting);
         });
     });
-    column()->addWidget(d_->list, 1);
+    column()->addWidget(d->list, 1);
     kit::setReload(
         this,
         [self] {
@@ -173,4 +175,4 @@ SuppliersScreen::SuppliersScreen(QWidget* parent)
 
 SuppliersScreen::~SuppliersScreen() = default;
 
-void SuppliersScreen::reload() { d_->list->reload(); }
+void SuppliersScreen::reload() { d->list->reload(); }

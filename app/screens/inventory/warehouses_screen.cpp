@@ -91,36 +91,38 @@ private:
 
 }  // namespace
 
-struct WarehousesScreen::State {
+struct WarehousesScreen::Impl {
     kit::PagedList<Warehouse>* list = nullptr;
+    // "New", every row's actions and every bin: one at a time.
+    kit::SubmitGroup* actions = nullptr;
 };
 
 WarehousesScreen::WarehousesScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المستودعات"), Body::Scroll, parent), d_(std::make_unique<State>()) {
+    : kit::Page(QStringLiteral("المستودعات"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("warehousesScreen"));
     setPageKey(QStringLiteral("warehouses"), Aid::Lesson);
     QPointer<WarehousesScreen> self(this);
+    d->actions = new kit::SubmitGroup(this);
     auto* create = new QPushButton(QStringLiteral("مستودع جديد"));
     create->setObjectName(QStringLiteral("newWarehouse"));
-    connect(create, &QPushButton::clicked, this, [self] {
-        auto run = [](QPointer<WarehousesScreen> self) -> QCoro::Task<> {
-            auto showing = app_sheet::showAppSheet(self, new WarehouseForm);
-            const auto created = co_await std::move(showing);
-            if (self && created && created->toBool()) self->reload();
-        };
-        async::spawn(run(self));
+    d->actions->submit(create, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        kit::QuietBusy asking;
+        auto showing = app_sheet::showAppSheet(self, new WarehouseForm);
+        const auto created = co_await std::move(showing);
+        if (self && created && created->toBool()) self->reload();
     });
     addAction(create);
 
     ListSkeleton::Options skeleton;
     skeleton.count = 4;
-    d_->list = new kit::PagedList<Warehouse>(new ListSkeleton(skeleton));
-    d_->list->useOuterScroll();
-    d_->list->rowsLayout()->setSpacing(AppTheme::space::sm);
-    d_->list->loadView()->setEmptyMessage(QStringLiteral("لا توجد مستودعات بعد"));
-    d_->list->setFetch([](int) { return InventoryAdminService::warehouses(true); });
-    d_->list->setRow([self](const Warehouse& w) { return self ? self->rowOf(w) : new QWidget; });
-    column()->addWidget(d_->list, 1);
+    d->list = new kit::PagedList<Warehouse>(new ListSkeleton(skeleton));
+    d->list->useOuterScroll();
+    d->list->rowsLayout()->setSpacing(AppTheme::space::sm);
+    d->list->loadView()->setEmptyMessage(QStringLiteral("لا توجد مستودعات بعد"));
+    d->list->setFetch([](int) { return InventoryAdminService::warehouses(true); });
+    d->list->setRow([self](const Warehouse& w) { return self ? self->rowOf(w) : new QWidget; });
+    column()->addWidget(d->list, 1);
     kit::setReload(
         this,
         [self] {
@@ -137,18 +139,26 @@ namespace {
 QCoro::Task<> runActions(QPointer<WarehousesScreen> self, Warehouse w) {
     auto* menu = new SheetMenu;
     menu->setObjectName(QStringLiteral("warehouseActions"));
-    menu->addWidget(kit::label(w.name, AppTheme::TextRole::BodyStrong));
-    menu->addWidget(kit::label(summaryParts(w), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    auto* title = kit::paragraph(w.name, AppTheme::TextRole::BodyStrong);
+    title->setObjectName(QStringLiteral("warehouseActionsTitle"));
+    menu->addText(title);
+    auto* summary = kit::paragraph(summaryParts(w), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    summary->setObjectName(QStringLiteral("warehouseActionsSummary"));
+    menu->addText(summary);
     menu->addWidget(kit::divider());
+    auto note = [menu](const QString& text, const QString& name) {
+        auto* line = kit::paragraph(text, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+        line->setObjectName(name);
+        menu->addText(line, true);
+    };
     if (!w.isDefault) {
         menu->addAction(QStringLiteral("star"), QStringLiteral("اجعله الافتراضي"), QStringLiteral("default"));
-        menu->addWidget(kit::paragraph(QStringLiteral("إليه تدخل البضاعة عندما لا تحدّد مستودعًا، ومنه تخرج الطلبات "
-                                                      "الإلكترونية أولًا"),
-                                       AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        note(QStringLiteral("إليه تدخل البضاعة عندما لا تحدّد مستودعًا، ومنه تخرج الطلبات الإلكترونية أولًا"),
+             QStringLiteral("warehouseDefaultNote"));
         if (w.isActive) {
             menu->addAction(QStringLiteral("pause"), QStringLiteral("إيقاف المستودع"), QStringLiteral("toggle"));
-            menu->addWidget(kit::paragraph(QStringLiteral("فقط إذا لم تكن فيه بضاعة — انقلها أولًا من شاشة المستودع"),
-                                           AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+            note(QStringLiteral("فقط إذا لم تكن فيه بضاعة — انقلها أولًا من شاشة المستودع"),
+                 QStringLiteral("warehouseStopNote"));
         } else {
             menu->addAction(QStringLiteral("play"), QStringLiteral("تفعيل المستودع"), QStringLiteral("toggle"));
         }
@@ -222,9 +232,9 @@ QWidget* WarehousesScreen::rowOf(const Warehouse& w) {
         bin->setCursor(Qt::PointingHandCursor);
         // Through the submit helper: a second press during the undo window or the delete is
         // ignored, and a refusal is its red snack.
-        kit::submit(bin, [self, w]() -> QCoro::Task<> {
+        d->actions->submit(bin, [self, w]() -> QCoro::Task<> {
             std::function<void(const QString&)> remove = [self](const QString& id) {
-                if (self) (void)self->d_->list->remove([&id](const Warehouse& x) { return x.id == id; });
+                if (self) (void)self->d->list->remove([&id](const Warehouse& x) { return x.id == id; });
             };
             auto deleting = warehousesRunDelete(self, w, remove);
             co_await std::move(deleting);
@@ -232,8 +242,15 @@ QWidget* WarehousesScreen::rowOf(const Warehouse& w) {
         line->addWidget(bin, 0, Qt::AlignVCenter);
     }
     row->setProperty("warehouseId", w.id);
-    connect(row, &kit::TapCard::tapped, this, [self, w] { async::spawn(runActions(self, w)); });
+    connect(row, &kit::TapCard::tapped, this, [self, w] {
+        if (!self) return;
+        kit::SubmitWork act = [self, w]() -> QCoro::Task<> {
+            auto acting = runActions(self, w);
+            co_await std::move(acting);
+        };
+        async::spawn(self->d->actions->run(nullptr, std::move(act)));
+    });
     return row;
 }
 
-void WarehousesScreen::reload() { d_->list->reload(); }
+void WarehousesScreen::reload() { d->list->reload(); }

@@ -18,6 +18,6 @@ public:
 
 private:
     QWidget* rowOf(const Warehouse& w);
-    struct State;
-    std::unique_ptr<State> d_;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
