@@ -12,7 +12,9 @@
 // Turns an awaited task into a value or a failure, so a screen writes one `if` instead of a
 // ladder of catch blocks:
 //
-//     auto answer = co_await async::attempt(OrdersService::list(page));
+//     auto call = OrdersService::list(page);
+//     auto listing = async::attempt(std::move(call));
+//     auto answer = co_await std::move(listing);
 //     if (!self) co_return;
 //     if (!answer) co_return showError(answer.error());
 //     use(*answer);

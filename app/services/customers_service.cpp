@@ -6,6 +6,7 @@
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "models/model_util.h"
+#include "services/change_notices.h"
 
 namespace {
 QString customersSeg(const QString& id) { return ApiClient::pathSegment(id); }
@@ -205,9 +206,11 @@ QCoro::Task<WalletTopups> WalletMerchantService::topups(QString status) {
 QCoro::Task<> WalletMerchantService::approve(QString id) {
     const QString path = topupPath(id) + QStringLiteral("/approve");
     (void)co_await ApiClient::post(path, Json::object());
+    services::changes::customers().bump();
 }
 
 QCoro::Task<> WalletMerchantService::reject(QString id) {
     const QString path = topupPath(id) + QStringLiteral("/reject");
     (void)co_await ApiClient::post(path, Json::object());
+    services::changes::customers().bump();
 }

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
+#include "services/change_notices.h"
 #include "services/service_common.h"
 
 namespace {
@@ -50,6 +51,7 @@ QCoro::Task<double> DebtService::pay(QString customerId, QString method, QString
     body["client_reference"] = clientReference.toStdString();
     const QString path = customerPath(customerId) + QStringLiteral("/payments");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::customers().bump();
     co_return balanceOf(answer);
 }
 
@@ -65,6 +67,7 @@ QCoro::Task<OpeningDebt> DebtService::opening(std::optional<QString> customerId,
     body["client_reference"] = clientReference.toStdString();
     const QString path = QStringLiteral("/dashboard/pos/debts/opening");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::customers().bump();
     const Json& customer = json::field(answer, "customer");
     if (!customer.is_object()) throw services::DecodeError("the answer holds no \"customer\" object");
     co_return OpeningDebt{balanceOf(answer), DebtCustomer::fromJson(customer)};
@@ -76,6 +79,7 @@ QCoro::Task<double> DebtService::forgive(QString customerId, QString note, doubl
     services::putTrimmedIfNotEmpty(body, "note", note);
     const QString path = customerPath(customerId) + QStringLiteral("/forgive");
     const Json answer = co_await ApiClient::post(path, body);
+    services::changes::customers().bump();
     co_return balanceOf(answer);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/app_sheet.h"
 #include "ui/motion.h"
 #include "ui/notifications.h"
+#include "ui/overlay_route.h"
 #include "ui/theme.h"
 
 SnackMessenger& SnackMessenger::instance() {
@@ -82,9 +83,24 @@ public:
         const int width = qMax(160, qMin(kWidth, host->width() - 32));
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : sizeHint().height();
-        setGeometry((host->width() - width) / 2, host->height() - height - kBottomGap, width,
-                    height);
+        const int left = (host->width() - width) / 2;
+        setGeometry(left, clearBottom(host, left, width) - height, width, height);
         raise();
+    }
+
+    // Where the snack's bottom may reach: above every sticky save bar shown under it, so a
+    // red "fill in the name" never hides the button that saves.
+    static int clearBottom(QWidget* host, int left, int width) {
+        int bottom = host->height() - kBottomGap;
+        for (QWidget* w : host->findChildren<QWidget*>()) {
+            const bool bar = w->property(kSnackKeepsClear).toBool() ||
+                             w->property(OverlayRoute::kFooterProperty).toBool();
+            if (!bar || !w->isVisible()) continue;
+            const QRect r(w->mapTo(host, QPoint(0, 0)), w->size());
+            if (r.right() < left || r.left() > left + width || r.top() >= host->height()) continue;
+            bottom = qMin(bottom, r.top() - AppTheme::space::md);
+        }
+        return bottom;
     }
 
 protected:

@@ -18,6 +18,10 @@ struct SnackOptions {
     int durationMs = 4000;
 };
 
+// Marks a bar that snacks never cover (a page's or a sheet's sticky save bar): a snack
+// stands above every such bar on screen.
+inline constexpr const char* kSnackKeepsClear = "snackKeepsClear";
+
 void showAppSnack(const QString& text, SnackOptions options = {});
 // The screens' form: red for a failure, ink otherwise; 4 seconds.
 void showAppSnack(QWidget* context, const QString& text, bool error = false);

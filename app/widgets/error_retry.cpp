@@ -12,6 +12,7 @@ ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QW
     : QWidget(parent) {
     setObjectName(QStringLiteral("errorRetry"));
     auto* outer = new QVBoxLayout(this);
+    outer_ = outer;
     outer->setContentsMargins(28, 28, 28, 28);
     outer->addStretch(1);
     auto* column = new QVBoxLayout;
@@ -42,6 +43,11 @@ ErrorRetry::ErrorRetry(const QString& message, std::function<void()> onRetry, QW
     column->addWidget(button_, 0, Qt::AlignHCenter);
     outer->addLayout(column);
     outer->addStretch(1);
+}
+
+void ErrorRetry::setRaised(bool raised) {
+    // The stretch above the column (the first item) gives way: the column starts at the top.
+    outer_->setStretch(0, raised ? 0 : 1);
 }
 
 void ErrorRetry::setHint(const QString& hint) {

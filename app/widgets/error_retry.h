@@ -15,9 +15,13 @@ public:
     QPushButton* retryButton() const { return button_; }
     // A second, smaller line under the message (what to do about it); none when empty.
     void setHint(const QString& hint);
+    // Raised: the message and the button stand at the top of the room rather than in its
+    // middle (a room as tall as a scrolling page's pane).
+    void setRaised(bool raised);
 
 private:
     QPushButton* button_;
     class QVBoxLayout* column_ = nullptr;
+    class QVBoxLayout* outer_ = nullptr;
     class QLabel* hint_ = nullptr;
 };

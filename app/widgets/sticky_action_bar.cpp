@@ -3,11 +3,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/snack.h"
 #include "ui/theme.h"
 
 StickyActionBar::StickyActionBar(QWidget* primary, QWidget* secondary, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("stickyActionBar"));
+    setProperty(common::kSnackKeepsClear, true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 13, 14, 12);  // 12 below the 1-pixel top border

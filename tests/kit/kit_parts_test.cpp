@@ -17,7 +17,10 @@
 #include "ui/kit/form_part.h"
 #include "ui/kit/page.h"
 #include "ui/kit/submit.h"
+#include "ui/app_sheet.h"
+#include "ui/snack.h"
 #include "widgets/help_tip.h"
+#include "widgets/sticky_action_bar.h"
 
 namespace kit_test {
 namespace {
@@ -340,6 +343,52 @@ TEST_F(KitPartsTest, AButtonThatAsksFirstShowsBusyOnlyOnceTheWorkIsConfirmed) {
         delete remove;
         waitUntil([&] { return !root_->hasOverlay(); });
     }
+}
+
+// ------------------------------------------------------------------ snacks and save bars
+
+TEST_F(KitPartsTest, ARedSnackStandsAboveThePagesAndTheSheetsSaveBar) {
+    // Snacks that stay long enough to be measured.
+    SnackMessenger::instance().setTimeScale(1.0);
+    auto visibleSnack = [this]() -> QWidget* {
+        for (QWidget* w : window_->findChildren<QWidget*>(QStringLiteral("appSnack")))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    auto shownSnack = [&]() -> QWidget* {
+        (void)waitFor([&] { return visibleSnack() != nullptr; });
+        return visibleSnack();
+    };
+    auto inWindow = [this](QWidget* w) { return QRect(w->mapTo(window_.get(), QPoint(0, 0)), w->size()); };
+
+    auto* page = show(new kit::Page(QStringLiteral("مورّد جديد")));
+    auto* bar = new StickyActionBar(new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("saveSupplier")));
+    page->setStickyBar(bar);
+    harness::drainEvents(20);
+    common::showAppSnack(page, QStringLiteral("أدخل اسم المورّد"), true);
+    QWidget* snack = shownSnack();
+    ASSERT_NE(snack, nullptr);
+    EXPECT_LT(inWindow(snack).bottom(), inWindow(bar).top());
+    common::hideCurrentSnack();
+    waitUntil([&] { return visibleSnack() == nullptr; });
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QLineEdit);
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->addWidget(new kit::BusyButton(QStringLiteral("تسجيل المصروف"), QStringLiteral("expenseSave")));
+    column->addWidget(footer);
+    app_sheet::keepInView(footer);
+    async::spawn(app_sheet::showAppSheet(page, content));
+    waitUntil([&] { return footer->isVisible(); });
+    harness::drainEvents(50);
+    common::showAppSnack(page, QStringLiteral("أدخل المبلغ"), true);
+    snack = shownSnack();
+    ASSERT_NE(snack, nullptr);
+    EXPECT_LT(inWindow(snack).bottom(), inWindow(footer).top());
+    common::hideCurrentSnack();
+    app_sheet::close(content);
 }
 
 // ------------------------------------------------------------------ Form: typed save, guard

@@ -111,6 +111,55 @@ TEST_F(KitTest, LoadViewShowsEmptyThenErrorWithARetryThatLoadsAgain) {
     EXPECT_EQ(calls, 3);
 }
 
+// A page whose form is tall (the payment methods) and whose load failed or came empty shows
+// the failure and its retry in the pane, not below the height of the hidden form.
+TEST_F(KitTest, AFailedOrEmptyLoadInAScrollingPageStandsInThePanesView) {
+    enum class Answer { Failure, Nothing, Content };
+    struct Case {
+        const char* what;
+        Answer answer;
+    };
+    const Case cases[] = {{"failure", Answer::Failure}, {"empty", Answer::Nothing}, {"content", Answer::Content}};
+    show(new kit::Page(QStringLiteral("القنوات")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* page = show(new kit::Page(QStringLiteral("طرق الدفع")));
+        page->column()->addWidget(kit::label(QStringLiteral("اختر طرق الدفع التي يقبلها متجرك")));
+        auto* form = new QWidget;
+        form->setMinimumHeight(1500);
+        auto* view = new kit::LoadView(form, new QWidget);
+        view->setEmptyMessage(QStringLiteral("لا توجد طرق دفع"));
+        page->column()->addWidget(view);
+        const Answer answer = c.answer;
+        auto fetch = [answer]() -> QCoro::Task<int> {
+            if (answer == Answer::Failure) throw ApiException(QStringLiteral("تعذّر التحميل"), 500);
+            co_return answer == Answer::Content ? 1 : 0;
+        };
+        view->load(fetch, [](int v) { return v > 0; });
+        waitUntil([&] { return view->state() != kit::LoadView::State::Loading; });
+        harness::drainEvents(50);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* p = view->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(scroll, nullptr);
+        QWidget* pane = scroll->viewport();
+        if (c.answer == Answer::Content) {
+            EXPECT_GE(view->height(), 1500) << "the content is shown whole";
+        } else {
+            EXPECT_LE(view->height(), pane->height());
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll to";
+            QWidget* told = c.answer == Answer::Failure ? static_cast<QWidget*>(view->retryButton())
+                                                        : view->findChild<QWidget*>(QStringLiteral("loadEmpty"));
+            ASSERT_NE(told, nullptr);
+            ASSERT_TRUE(told->isVisible());
+            const QRect inPane(told->mapTo(pane, QPoint(0, 0)), told->size());
+            EXPECT_TRUE(pane->rect().contains(inPane)) << inPane.y() << " in a pane of " << pane->height();
+            if (c.answer == Answer::Failure) EXPECT_LT(inPane.center().y(), pane->height() / 2) << "near the top";
+        }
+        root_->pop();
+        waitUntil([&] { return root_->depth() == 1; });
+    }
+}
+
 TEST_F(KitTest, LoadViewThatIsGoneDropsItsAnswerAndAFailedReloadKeepsTheContent) {
     auto gate = std::make_shared<Gate>();
     bool applied = false;

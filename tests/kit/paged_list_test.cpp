@@ -367,6 +367,48 @@ TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {
     ASSERT_NE(list->findChild<QWidget*>(QStringLiteral("row_40")), nullptr);
 }
 
+// A short list leaves the rest of its pane as the page shows it: no box of another colour
+// under the rows down to the window's bottom.
+TEST_F(PagedListTest, UnderShortRowsThePaneShowsThePagesOwnBackground) {
+    pager.perPage = 2;
+    pager.lastPage = 1;
+    show(new kit::Page(QStringLiteral("المخزون")));
+    for (const bool outer : {false, true}) {
+        SCOPED_TRACE(outer ? "in the page's scroll" : "in its own scroll");
+        auto* page = new kit::Page(QStringLiteral("المستودعات"), outer ? kit::Page::Body::Scroll : kit::Page::Body::Fill);
+        auto* list = new kit::PagedList<int>(new QWidget);
+        if (outer) list->useOuterScroll();
+        list->setFetch([this](int p) { return pager.fetch(p); });
+        list->setRow([](const int& n) {
+            auto* row = new QLabel(QString::number(n));
+            row->setFixedHeight(40);
+            return row;
+        });
+        if (outer) {
+            page->column()->addWidget(list, 1);
+        } else {
+            auto* body = new QWidget;
+            auto* col = new QVBoxLayout(body);
+            col->setContentsMargins(AppTheme::space::gutter, 0, AppTheme::space::gutter, 0);
+            col->addWidget(list, 1);
+            page->setBody(body);
+        }
+        show(page);
+        list->restart();
+        waitUntil([&] { return pager.answer(1); });
+        waitUntil([&] { return list->count() == 2; });
+        harness::drainEvents(50);
+        ASSERT_GT(list->height(), 300) << "the list spans the pane";
+        const QImage shot = window_->grab().toImage();
+        const QPoint below = list->mapTo(window_.get(), QPoint(list->width() / 2, list->height() - 20));
+        const QPoint beside = list->mapTo(window_.get(), QPoint(-AppTheme::space::gutter / 2, list->height() - 20));
+        EXPECT_EQ(shot.pixelColor(below).name(), shot.pixelColor(beside).name());
+        root_->pop();
+        waitUntil([&] { return root_->depth() == 1; });
+        pager.requests.clear();
+    }
+}
+
 TEST_F(PagedListTest, ARowWhoseTapRebuildsTheListLeavesNewRowsOnScreen) {
     pager.perPage = 3;
     pager.lastPage = 1;

@@ -2,6 +2,8 @@
 // refused one moves none (a list reloading after a refusal would hide that nothing changed).
 
 #include "services/change_notices.h"
+#include "services/customers_service.h"
+#include "services/debt_service.h"
 #include "services/inventory_service.h"
 #include "services/orders_service.h"
 #include "services/products_service.h"
@@ -13,12 +15,12 @@ using namespace services_test;
 namespace {
 
 struct Families {
-    bool products = false, stock = false, orders = false;
+    bool products = false, stock = false, orders = false, customers = false;
 };
 
-std::array<int, 3> values() {
+std::array<int, 4> values() {
     return {services::changes::products().value(), services::changes::stock().value(),
-            services::changes::orders().value()};
+            services::changes::orders().value(), services::changes::customers().value()};
 }
 
 // Each write as a named coroutine: GCC 12 cannot build these as lambdas inside the table.
@@ -37,6 +39,11 @@ QCoro::Task<> bulkDelete() {
 QCoro::Task<> adjustStock() { (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21")); }
 QCoro::Task<> moveStock() { (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21")); }
 QCoro::Task<> shipOrder() { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); }
+QCoro::Task<> payDebt() {
+    (void)co_await DebtService::pay(s("5"), s("cash"), QString(), std::nullopt, 20, s("ref-1"));
+}
+QCoro::Task<> forgiveDebt() { (void)co_await DebtService::forgive(s("5"), s("خصم"), 5); }
+QCoro::Task<> approveTopup() { co_await WalletMerchantService::approve(s("3")); }
 QCoro::Task<> readList() { (void)co_await ProductsService::detail(s("9")); }
 
 TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
@@ -53,6 +60,9 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         {"stock adjusted", adjustStock, {false, true, false}},
         {"stock moved between warehouses", moveStock, {false, true, false}},
         {"order status", shipOrder, {false, false, true}},
+        {"a debt paid", payDebt, {false, false, false, true}},
+        {"a debt forgiven", forgiveDebt, {false, false, false, true}},
+        {"a wallet top-up approved", approveTopup, {false, false, false, true}},
         {"a read moves nothing", readList, {}},
     };
     for (const Row& row : rows) {
@@ -74,6 +84,7 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
             EXPECT_EQ(after[0] - before[0], accepted && row.moves.products ? 1 : 0) << "products";
             EXPECT_EQ(after[1] - before[1], accepted && row.moves.stock ? 1 : 0) << "stock";
             EXPECT_EQ(after[2] - before[2], accepted && row.moves.orders ? 1 : 0) << "orders";
+            EXPECT_EQ(after[3] - before[3], accepted && row.moves.customers ? 1 : 0) << "customers";
         }
     }
 }

@@ -86,6 +86,17 @@ public:
     // Another widget shows the data (a list that swapped its scroll for a painted view).
     void setContent(QWidget* content);
 
+    // Sized by what it shows, not by the largest of its states: a failed or empty view in a
+    // scrolling page takes the pane's visible height below its top, with the message and the
+    // retry in its upper part, however tall the hidden content would be.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void stateChanged(kit::LoadView::State state);
 
@@ -95,6 +106,15 @@ private:
     void finish(bool hasContent);
     void enter(State state);
     void buildError();
+    // Takes a state that is not shown out of the stack; it stays a hidden child.
+    void keepAside(QWidget* state);
+    // The scroll that holds the view and the room its pane shows below the view's top; none
+    // and 0 outside a scroll.
+    class QScrollArea* paneScroll() const;
+    int roomInPane() const;
+    // The height of the state shown: its own, or for a failure or an empty answer the room
+    // the content would have taken in the pane.
+    int stateHeight(int natural, int width) const;
 
     QWidget* content_;
     QWidget* skeleton_;
@@ -111,6 +131,7 @@ private:
     bool shownOnce_ = false;
     int seq_ = 0;
     std::function<void()> reload_;
+    QPointer<QWidget> watchedPane_;
 };
 
 }  // namespace kit

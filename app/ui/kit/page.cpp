@@ -16,6 +16,7 @@
 #include "ui/app_icon.h"
 #include "ui/kit/controls.h"
 #include "ui/navigator.h"
+#include "ui/snack.h"
 
 namespace kit {
 
@@ -261,7 +262,9 @@ void Page::setStickyBar(QWidget* bar) {
         sticky_->deleteLater();
     }
     sticky_ = bar;
-    if (bar) outer_->addWidget(bar);
+    if (!bar) return;
+    bar->setProperty(common::kSnackKeepsClear, true);
+    outer_->addWidget(bar);
 }
 
 void Page::setOnBack(std::function<void()> onBack) {

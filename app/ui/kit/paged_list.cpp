@@ -58,6 +58,10 @@ PagedListBase::PagedListBase(QWidget* skeleton, QWidget* parent) : QWidget(paren
     rows_->addWidget(footer_);
     rows_->addStretch(1);
     scroll_->setWidget(holder_);
+    // The rows stand on the page's own background: the scroll area would paint its widget and
+    // its viewport in the window colour, a grey box down to the pane's bottom under short lists.
+    holder_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
     scroller_ = scroll_;
 
     view_ = new LoadView(scroll_, skeleton);
