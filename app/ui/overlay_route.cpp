@@ -91,8 +91,10 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
                 break;
             }
         }
-        content_->setAutoFillBackground(false);
         scroll_->setWidget(content_);
+        // After setWidget, which turns the content's own fill on: the panel draws the sheet,
+        // and a filled content would paint the window's grey over it.
+        content_->setAutoFillBackground(false);
         if (footer) {
             footer_ = footer;
             box->addWidget(footer);

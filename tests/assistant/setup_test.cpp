@@ -215,7 +215,8 @@ TEST_F(SetupMode, ALogoIsPickedAt1024WideAndAFailedUploadLeavesTheCardOffered) {
     answer("POST", "/dashboard/settings/logo", {{"data", {{"store_logo_url", "https://cdn.test/l.png"}}}});
     reply({{"reply", "تم"}});
     click(waitButton("logoUpload"));
-    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("✓ حُفظ شعار متجرك ✅")); }));
+    // One check mark: the answer carries its own, so none is put before it.
+    ASSERT_TRUE(until([&] { return texts(visible<QLabel>("setupAnswer")).contains(u("حُفظ شعار متجرك ✅")); }));
     ASSERT_TRUE(until([&] { return asks().size() == 2; }));
     EXPECT_EQ(asks().back().json()["messages"].back()["text"].get<std::string>().rfind("رفعتُ شعار كافريل وحُفظ.", 0), 0u);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -481,12 +482,15 @@ QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uin
         });
         flow->addWidget(sw);
     }
-    auto* dropper = new QPushButton;
+    // A bare tool button: a push button's padding leaves a swatch-sized square no room for its icon.
+    auto* dropper = new QToolButton;
     dropper->setObjectName(QStringLiteral("previewDropper"));
-    dropper->setProperty("kind", QStringLiteral("icon"));
+    dropper->setAutoRaise(true);
+    dropper->setCursor(Qt::PointingHandCursor);
     dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
+    dropper->setIconSize(QSize(cs::smallSwatch - xs, cs::smallSwatch - xs));
     dropper->setFixedSize(cs::smallSwatch + xs, cs::smallSwatch + xs);
-    QObject::connect(dropper, &QPushButton::clicked, s, [self, id, writeId, color] {
+    QObject::connect(dropper, &QToolButton::clicked, s, [self, id, writeId, color] {
         if (self) async::spawn(openColorPicker(self, id, writeId, color));
     });
     flow->addWidget(dropper);
@@ -583,7 +587,12 @@ QWidget* Ui::setupUi(AssistantScreen* s, Id entryId, const AssistantEntry& entry
     if (!ui.is_object()) return nullptr;
     auto& d = st(s);
     Self self(s);
-    if (entry.answer) return doneLine(QStringLiteral("✓ ") + *entry.answer, "setupAnswer");
+    if (entry.answer) {
+        // The check mark leads the line, unless the answer already carries one of its own.
+        const QString& answer = *entry.answer;
+        const bool marked = answer.contains(QStringLiteral("✅")) || answer.startsWith(QStringLiteral("✓"));
+        return doneLine(marked ? answer : QStringLiteral("✓ ") + answer, "setupAnswer");
+    }
     const QString type = fieldText(ui, "type");
     const bool saving = d.setupSaving == entryId;
     if (type == QLatin1String("plan")) {

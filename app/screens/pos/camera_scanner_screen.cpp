@@ -65,7 +65,7 @@ private:
 
 // What the owner reads under the camera message: the reader names its failure for the log
 // ("noCamera", "cameraError: …"), never for the screen.
-QString failureText(const QString& name) {
+QString cameraFailureText(const QString& name) {
     if (name == QLatin1String("noCamera")) return QStringLiteral("لا توجد كاميرا موصولة بهذا الجهاز");
     return QStringLiteral("تعذّر تشغيل الكاميرا");
 }
@@ -251,7 +251,7 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     connect(d->reader.get(), &CameraBarcodeReader::detected, this, [this](const QStringList& codes) { d->onDetect(codes); });
     connect(d->reader.get(), &CameraBarcodeReader::cameraFailed, this, [this, overlay](const QString& name) {
         DesktopLog::write(QStringLiteral("camera: ") + name);
-        d->errorName->setText(failureText(name));
+        d->errorName->setText(cameraFailureText(name));
         d->view->hide();
         overlay->hide();
         d->torch->setEnabled(false);
