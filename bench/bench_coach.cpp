@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/api_client.h"
-#include "screens/common/coach.h"
+#include "screens/guidance/coach.h"
 
 namespace {
 

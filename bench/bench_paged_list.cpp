@@ -14,7 +14,7 @@
 #include "core/completer.h"
 #include "core/swr_cache.h"
 #include "screens/products/product_list_view.h"
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 #include "ui/theme.h"
 #include "widgets/list_skeleton.h"
 

@@ -4,6 +4,7 @@
 
 #include "screens/accounting/accounting_routes.h"
 #include "screens/addons/addons_routes.h"
+#include "screens/ai_tools/ai_tools_routes.h"
 #include "screens/analytics/analytics_routes.h"
 #include "screens/assistant/assistant_routes.h"
 #include "screens/auth/auth_routes.h"
@@ -41,6 +42,6 @@ struct Join<List<As...>, List<Bs...>, Rest...> : Join<List<As..., Bs...>, Rest..
 using All = typename detail::Join<AuthRoutes, ShellRoutes, HomeRoutes, PosRoutes, ProductsRoutes, PricingRoutes,
                                   OrdersRoutes, CustomersRoutes, CouponsRoutes, AnalyticsRoutes, InventoryRoutes,
                                   AccountingRoutes, AddonsRoutes, DigitalRoutes, SettingsRoutes, DesignRoutes,
-                                  GuidanceRoutes, AssistantRoutes, ChannelsRoutes>::type;
+                                  GuidanceRoutes, AssistantRoutes, AiToolsRoutes, ChannelsRoutes>::type;
 
 }  // namespace routes

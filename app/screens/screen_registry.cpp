@@ -8,8 +8,8 @@
 #include "core/async.h"
 #include "screens/assistant/assistant_routes.h"
 #include "screens/common/account_actions.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/page.h"
+#include "kit/controls.h"
+#include "kit/page.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 

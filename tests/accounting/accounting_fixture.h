@@ -16,7 +16,7 @@
 
 #include "accounting/acc_text.h"
 #include "services/accounting_api.h"
-#include "ui/date_range_picker.h"
+#include "widgets/date_range_picker.h"
 #include "support/screen_test.h"
 #include "ui/theme.h"
 

@@ -12,7 +12,7 @@
 #include "screens/accounting/journal_entry_form_screen.h"
 #include "screens/accounting/journal_screen.h"
 #include "core/clock.h"
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 #include "widgets/app_switch.h"
 #include "widgets/status_chip.h"
 

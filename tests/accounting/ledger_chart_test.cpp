@@ -9,8 +9,8 @@
 #include "screens/accounting/account_ledger_screen.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/ledger_model.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/load_view.h"
+#include "widgets/filter_chip.h"
+#include "kit/load_view.h"
 
 namespace accounting_test {
 namespace {

@@ -13,8 +13,8 @@
 #include "screens/accounting/accounting_style.h"
 #include "support/harness.h"
 #include "ui/alert_dialog.h"
-#include "ui/date_range_picker.h"
-#include "ui/filter_chip.h"
+#include "widgets/date_range_picker.h"
+#include "widgets/filter_chip.h"
 
 namespace accounting_test {
 namespace {

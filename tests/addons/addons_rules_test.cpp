@@ -9,7 +9,7 @@
 #include "api/api_fixture.h"
 #include "models/integration_keys.h"
 #include "models/store_qr_name.h"
-#include "screens/common/store_qr.h"
+#include "screens/home/store_qr.h"
 #include "services/addons_service.h"
 #include "services/instagram_follow.h"
 #include "ui/barcode_decoder.h"

@@ -17,7 +17,7 @@
 #include "support/screen_test.h"
 #include "services/usage_events.h"
 #include "support/platform_fakes.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 #include "widgets/unsaved_guard.h"
 

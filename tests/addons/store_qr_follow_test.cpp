@@ -11,7 +11,7 @@
 #include "platform/picture_access.h"
 #include "platform/platform.h"
 #include "screens/common/follow_prompts.h"
-#include "screens/common/store_qr.h"
+#include "screens/home/store_qr.h"
 #include "support/screen_test.h"
 #include "services/instagram_follow.h"
 #include "support/platform_fakes.h"

@@ -13,7 +13,7 @@
 #include "core/clock.h"
 #include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_state.h"
-#include "screens/common/ai_tools_parts.h"
+#include "screens/ai_tools/ai_tools_parts.h"
 #include "services/ai_clock.h"
 #include "support/screen_test.h"
 

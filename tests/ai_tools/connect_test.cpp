@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "ai_tools/ai_tools_fixture.h"
-#include "screens/assistant/ai_connect_screen.h"
+#include "screens/ai_tools/ai_connect_screen.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "platform/platform.h"
-#include "screens/assistant/ai_import_review_screen.h"
-#include "screens/assistant/ai_import_screen.h"
+#include "screens/ai_tools/ai_import_review_screen.h"
+#include "screens/ai_tools/ai_import_screen.h"
 #include "services/change_notices.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
 
 namespace {
 

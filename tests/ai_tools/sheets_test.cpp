@@ -11,13 +11,13 @@
 
 #include "ai_tools/ai_tools_fixture.h"
 #include "core/async.h"
-#include "screens/common/marketing_sheet.h"
-#include "screens/common/restyle_sheet.h"
-#include "screens/common/writer_button.h"
+#include "screens/ai_tools/marketing_sheet.h"
+#include "screens/ai_tools/restyle_sheet.h"
+#include "screens/ai_tools/writer_button.h"
 #include "services/ai_import_service.h"
 #include "services/marketing_post_service.h"
 #include "services/photo_styles_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/app_sheet.h"
 #include "ui/overlay_route.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/screen_test.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "ui/theme.h"
 
 namespace analytics_test {

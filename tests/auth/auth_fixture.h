@@ -26,7 +26,7 @@
 #include "screens/screen_registry.h"
 #include "services/usage_events.h"
 #include "support/harness.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/snack.h"

@@ -5,7 +5,7 @@
 
 #include "support/screen_test.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 namespace channels_test {
 

@@ -6,8 +6,8 @@
 
 #include "customers/customers_fixture.h"
 #include "screens/customers/customers_screen.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/load_view.h"
+#include "widgets/filter_chip.h"
+#include "kit/load_view.h"
 #include "widgets/elided_label.h"
 
 namespace customers_test {

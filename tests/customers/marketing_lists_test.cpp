@@ -3,7 +3,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/customers/abandoned_carts_screen.h"
 #include "screens/customers/newsletter_screen.h"
-#include "screens/common/varnu_card.h"
+#include "screens/settings/varnu_card.h"
 #include "widgets/app_switch.h"
 
 namespace customers_test {

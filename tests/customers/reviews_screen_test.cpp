@@ -2,7 +2,7 @@
 
 #include "customers/customers_fixture.h"
 #include "screens/customers/reviews_screen.h"
-#include "ui/filter_chip.h"
+#include "widgets/filter_chip.h"
 #include "widgets/elided_label.h"
 #include "widgets/status_chip.h"
 

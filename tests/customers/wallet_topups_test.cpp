@@ -1,7 +1,7 @@
 #include "customers/customers_fixture.h"
 #include "screens/customers/wallet_topups_screen.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/controls.h"
+#include "widgets/filter_chip.h"
+#include "kit/controls.h"
 #include "widgets/fade_image.h"
 #include "widgets/status_chip.h"
 

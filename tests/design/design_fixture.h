@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/screen_test.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "widgets/capped_network_image.h"
 
 namespace design_test {

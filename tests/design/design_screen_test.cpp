@@ -14,7 +14,7 @@
 #include "screens/design/store_design_screen.h"
 #include "support/screen_test.h"
 #include "support/harness.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "ui/overlay_route.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <atomic>
 
 #include "screens/design/store_popup_screen.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "widgets/app_switch.h"
 #include "support/screen_test.h"
 #include "support/harness.h"

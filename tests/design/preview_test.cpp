@@ -6,10 +6,10 @@
 #include "core/async.h"
 #include "design_fixture.h"
 #include "models/store_design.h"
-#include "screens/common/product_preview.h"
-#include "screens/common/store_preview_screen.h"
+#include "screens/design/product_preview.h"
+#include "screens/design/store_preview_screen.h"
 #include "services/products_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 
 namespace design_test {
 namespace {

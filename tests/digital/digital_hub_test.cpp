@@ -12,7 +12,7 @@
 #include "support/platform_fakes.h"
 #include "digital/digital_fixture.h"
 #include "ui/alert_dialog.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "ui/navigator.h"
 

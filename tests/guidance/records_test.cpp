@@ -8,8 +8,8 @@
 #include "models/decode_error.h"
 #include "models/journey.h"
 #include "models/lesson.h"
-#include "screens/common/coach.h"
-#include "screens/common/page_help.h"
+#include "screens/guidance/coach.h"
+#include "screens/guidance/page_help.h"
 
 namespace {
 

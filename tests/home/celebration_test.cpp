@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "core/prefs.h"
-#include "screens/common/feedback_prompt.h"
+#include "screens/home/feedback_prompt.h"
 #include "screens/home/celebration.h"
 #include "screens/home/dashboard_screen.h"
 #include "shell/shell_fixture.h"

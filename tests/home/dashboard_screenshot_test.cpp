@@ -1,6 +1,6 @@
 // Pictures of the dashboard in both layouts, to look at (KAVREL_SCREENSHOT_DIR).
 
-#include "screens/common/feedback_prompt.h"
+#include "screens/home/feedback_prompt.h"
 #include "screens/common/setup_assistant.h"
 #include "screens/home/dashboard_screen.h"
 #include "shell/shell_fixture.h"

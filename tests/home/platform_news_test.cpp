@@ -7,7 +7,7 @@
 #include "screens/home/platform_news_screen.h"
 #include "services/platform_news.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 
 namespace shell_test {
 namespace {

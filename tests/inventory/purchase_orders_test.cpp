@@ -12,9 +12,9 @@
 #include "screens/inventory/purchase_orders_screen.h"
 #include "screens/inventory/supplier_return_screen.h"
 #include "services/inventory_service.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "widgets/filter_chip.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
 
 namespace inventory_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "screens/screen_registry.h"
 #include "services/inventory_service.h"
 #include "services/service_common.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "screens/pos/pos_routes.h"
 
 namespace inventory_test {

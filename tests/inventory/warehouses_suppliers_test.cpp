@@ -11,7 +11,7 @@
 #include "screens/inventory/warehouses_screen.h"
 #include "services/inventory_service.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "widgets/app_switch.h"
 
 namespace inventory_test {

@@ -11,8 +11,8 @@
 #include "core/api_exception.h"
 #include "core/completer.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "kit/controls.h"
+#include "kit/submit.h"
 
 namespace kit_test {
 namespace {

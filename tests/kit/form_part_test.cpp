@@ -6,8 +6,8 @@
 
 #include "core/completer.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/form_binder.h"
-#include "ui/kit/form_part.h"
+#include "kit/form_binder.h"
+#include "kit/form_part.h"
 #include "widgets/unsaved_guard.h"
 
 namespace kit_test {

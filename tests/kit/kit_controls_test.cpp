@@ -12,10 +12,10 @@
 #include <QStyleOptionButton>
 
 #include "shell/shell_fixture.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/app_icon.h"
 #include "ui/button_label.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 namespace kit_controls_test {
 namespace {

@@ -11,17 +11,17 @@
 
 #include "core/attempt.h"
 #include "core/completer.h"
-#include "screens/assistant/ai_connect_screen.h"
-#include "screens/assistant/ai_import_screen.h"
+#include "screens/ai_tools/ai_connect_screen.h"
+#include "screens/ai_tools/ai_import_screen.h"
 #include "screens/screen_registry.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/form_binder.h"
-#include "ui/kit/load_view.h"
-#include "ui/kit/page.h"
-#include "ui/kit/submit.h"
+#include "kit/controls.h"
+#include "kit/form_binder.h"
+#include "kit/load_view.h"
+#include "kit/page.h"
+#include "kit/submit.h"
 #include "widgets/unsaved_guard.h"
-#include "screens/assistant/assistant_routes.h"
+#include "screens/ai_tools/ai_tools_routes.h"
 
 namespace kit_test {
 namespace {

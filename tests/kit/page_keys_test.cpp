@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shell/shell_fixture.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 namespace kit_test {
 namespace {

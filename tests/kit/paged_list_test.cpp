@@ -12,9 +12,9 @@
 #include "core/completer.h"
 #include "core/swr_cache.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/page.h"
-#include "ui/kit/paged_list.h"
-#include "ui/kit/reload.h"
+#include "kit/page.h"
+#include "kit/paged_list.h"
+#include "kit/reload.h"
 
 namespace paged_list_test {
 

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "services/orders_service.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/paged_list.h"
-#include "ui/kit/reload.h"
+#include "kit/controls.h"
+#include "kit/paged_list.h"
+#include "kit/reload.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 

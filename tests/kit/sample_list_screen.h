@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class QLineEdit;
 struct OrderSummary;

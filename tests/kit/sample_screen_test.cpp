@@ -8,11 +8,11 @@
 #include "sample_list_screen.h"
 #include "sample_settings_screen.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/form_part.h"
+#include "kit/form_part.h"
 #include "shell/shell_fixture.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
-#include "ui/kit/paged_list.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
+#include "kit/paged_list.h"
 #include "models/order.h"
 
 namespace kit_test {

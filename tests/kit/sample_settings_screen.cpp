@@ -8,9 +8,9 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/form_binder.h"
-#include "ui/kit/form_part.h"
+#include "kit/controls.h"
+#include "kit/form_binder.h"
+#include "kit/form_part.h"
 #include "widgets/sticky_action_bar.h"
 #include "widgets/unsaved_guard.h"
 

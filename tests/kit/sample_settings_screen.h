@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 namespace kit {
 class Form;

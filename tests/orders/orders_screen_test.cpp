@@ -8,7 +8,7 @@
 #include "orders/orders_fixture.h"
 #include "screens/orders/orders_screen.h"
 #include "services/orders_service.h"
-#include "ui/filter_chip.h"
+#include "widgets/filter_chip.h"
 #include "widgets/elided_label.h"
 #include "widgets/status_chip.h"
 

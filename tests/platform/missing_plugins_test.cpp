@@ -20,10 +20,10 @@
 #include "platform/desktop_plugins.h"
 #include "platform/platform.h"
 #include "screens/analytics/analytics_charts.h"
-#include "screens/common/store_qr.h"
+#include "screens/home/store_qr.h"
 #include "support/harness.h"
 #include "ui/barcode_decoder.h"
-#include "ui/camera_frames.h"
+#include "widgets/camera_frames.h"
 
 namespace {
 

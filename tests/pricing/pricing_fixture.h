@@ -8,8 +8,8 @@
 
 #include "fakestore/seeded_pricing.h"
 #include "products/forms/product_forms_fixture.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
 
 namespace pricing_test {
 

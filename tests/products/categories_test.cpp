@@ -7,7 +7,7 @@
 #include "screens/products/categories_screen.h"
 #include "services/products_service.h"
 #include "ui/alert_dialog.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 
 namespace products_test {
 namespace {

@@ -8,8 +8,8 @@
 #include "screens/products/section_brand_sale.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "ui/choice_chip.h"
-#include "ui/kit/controls.h"
+#include "widgets/choice_chip.h"
+#include "kit/controls.h"
 
 namespace products_test {
 namespace {

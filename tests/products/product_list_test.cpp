@@ -6,10 +6,10 @@
 #include "products/products_fixture.h"
 #include "screens/products/product_list_view.h"
 #include "screens/products/products_screen.h"
-#include "ui/choice_chip.h"
+#include "widgets/choice_chip.h"
 #include "services/products_service.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_retry.h"
 

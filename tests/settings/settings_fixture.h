@@ -11,7 +11,7 @@
 #include "products/forms/product_forms_fixture.h"
 #include "screens/settings/settings_screen.h"
 #include "models/settings_form.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "ui/navigator.h"
 #include "widgets/app_switch.h"
 

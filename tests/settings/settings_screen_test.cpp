@@ -8,7 +8,7 @@
 #include "screens/settings/settings_parts.h"
 #include "core/prefs.h"
 #include "services/settings_service.h"
-#include "ui/filter_chip.h"
+#include "widgets/filter_chip.h"
 #include "ui/alert_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/fade_image.h"

@@ -13,7 +13,7 @@
 #include "screens/common/setup_guide.h"
 #include "screens/settings/store_location_screen.h"
 #include "settings/settings_fixture.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/tile_map.h"
 
 namespace settings_test {

@@ -9,7 +9,7 @@
 #include <QTextDocument>
 
 #include "core/async.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "core/prefs.h"
 #include "screens/screen_registry.h"
 #include "screens/shell/desktop_shell.h"

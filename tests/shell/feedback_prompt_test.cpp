@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "fakestore/seeded_store.h"
-#include "screens/common/feedback_prompt.h"
+#include "screens/home/feedback_prompt.h"
 #include "screens/shell/shell_screen.h"
 #include "services/auth_service.h"
 #include "shell_fixture.h"

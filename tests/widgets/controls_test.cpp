@@ -19,7 +19,7 @@
 #include "screens/products/pull_to_preview.h"
 #include "ui/app_icon.h"
 #include "ui/button_label.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/motion.h"
 #include "ui_fixture.h"
 #include "widgets/adaptive_rows.h"

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QLabel>
 
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui_fixture.h"
 
 namespace {

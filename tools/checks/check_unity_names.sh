@@ -94,7 +94,7 @@ END {
     if (count[key] > 1) {
       printf "unity: %s is file-local in more than one file: %s\n", (localNs[key] == "" ? "" : localNs[key] "::") localName[key], owners[key]
       if (key in helper)
-        printf "  a helper that two files need belongs in the kit (app/ui/kit, or app/widgets for a control): move one copy there and call it from both; a different helper that only shares the name gets a name of its own\n"
+        printf "  a helper that two files need belongs in the kit (app/kit, or app/widgets for a control): move one copy there and call it from both; a different helper that only shares the name gets a name of its own\n"
       bad = 1
     }
     # A name taken in at file scope meets file-local names and the global functions of the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer and token checks must pass on the program and fail on each planted fault: an
 # upward include (widgets -> kit, ui base -> widgets, core -> desktop platform), one area
-# including another, a plugin included from the module or including the module, a numeric
+# including another (but for its routes and exports headers), a plugin included from the module or including the module, a numeric
 # margin, a numeric spacing, a radius outside the theme and a colour literal in a screen; and
 # the unity names check on file-local names that would meet in one translation unit.
 set -uo pipefail
@@ -32,7 +32,7 @@ expect pass "the program as it is" check_layers.sh "$WORK/app"
 expect pass "the program as it is" check_tokens.sh "$WORK/app/screens"
 
 cases=(
-  "check_layers.sh|widgets/card_frame.h|#include \"ui/kit/page.h\"|a widget including the kit"
+  "check_layers.sh|widgets/card_frame.h|#include \"kit/page.h\"|a widget including the kit"
   "check_layers.sh|ui/snack.cpp|#include \"widgets/card_frame.h\"|the ui base including a widget"
   "check_layers.sh|services/pos_service.cpp|#include \"ui/theme.h\"|a service including the ui"
   "check_layers.sh|screens/orders/orders_screen.cpp|#include \"screens/products/products_style.h\"|one area including another"
@@ -56,11 +56,21 @@ for c in "${cases[@]}"; do
   unplant "$rel"
 done
 
-# An area opens the screens of another through that area's routes header, and through nothing
-# else of it (see "one area including another" above).
+# An area opens the screens of another through that area's routes header, uses what it lends
+# through its exports header, and reaches nothing else of it (see "one area including another"
+# above).
 plant screens/orders/orders_screen.cpp '#include "screens/products/products_routes.h"'
 expect pass "an area including the routes header of another" check_layers.sh "$WORK/app"
 unplant screens/orders/orders_screen.cpp
+mkdir -p "$WORK/app/screens/products" && : >"$WORK/app/screens/products/products_exports.h"
+plant screens/orders/orders_screen.cpp '#include "screens/products/products_exports.h"'
+expect pass "an area including the exports header of another" check_layers.sh "$WORK/app"
+unplant screens/orders/orders_screen.cpp
+# A door is named after its own area: another area's name on it opens nothing.
+plant screens/orders/orders_screen.cpp '#include "screens/products/pricing_exports.h"'
+expect fail "an exports header named after another area" check_layers.sh "$WORK/app"
+unplant screens/orders/orders_screen.cpp
+rm -f "$WORK/app/screens/products/products_exports.h"
 
 # Allowed forms stay allowed: zero, a halved token, a round dot.
 plant screens/orders/orders_screen.cpp 'void f(QVBoxLayout* l, CardFrame* c) { l->setContentsMargins(0, 0, 0, 0); l->setSpacing(AppTheme::space::sm / 2); c->setRound(); c->setRadius(0); }'

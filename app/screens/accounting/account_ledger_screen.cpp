@@ -16,9 +16,9 @@
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/ledger_model.h"
 #include "services/accounting_api.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/paged_list.h"
-#include "ui/kit/reload.h"
+#include "kit/controls.h"
+#include "kit/paged_list.h"
+#include "kit/reload.h"
 #include "widgets/list_skeleton.h"
 
 namespace {

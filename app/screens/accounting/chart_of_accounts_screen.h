@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct CoaAccount;
 

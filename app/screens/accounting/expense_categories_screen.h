@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The expense categories and the account each one's expenses are posted to.
 class ExpenseCategoriesScreen : public kit::Page {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/accounting.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct AccPeriod;
 struct ExpenseFields;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's fiscal years: created, closed once reviewed (for good), and deleted while open
 // and not current.

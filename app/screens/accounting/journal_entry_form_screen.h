@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Writing a manual journal entry: a description, a date and balanced lines, saved as a
 // draft or posted at once. Closes with true after a save.

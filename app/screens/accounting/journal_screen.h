@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct AccPeriod;
 

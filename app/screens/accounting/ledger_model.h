@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/accounting.h"
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 
 // A statement as one page of the movements list: the movements as its rows, the rest (the
 // balances and totals) for the summary card.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's tax rates: one default, each for sales, purchases or both.
 class TaxRatesScreen : public kit::Page {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "screens/route_list.h"
 
 // The catalogue of optional tools: suggested, on and other ones; switched on, removed,

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Outside services the store API acts on: the Meta pixel id and order notifications by
 // WhatsApp through the merchant's own messaging instance; also the Instagram tile (soon).

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Which kinds of push notification reach the merchant, as the server lists them; each switch
 // acts on the server at once. New orders always arrive.

@@ -8,7 +8,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "services/insights_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/kpi_card.h"

@@ -10,7 +10,7 @@
 #include "core/formatters.h"
 #include "screens/analytics/analytics_style.h"
 #include "services/insights_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/desktop_plugins.h"
 #include "screens/analytics/analytics_style.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 
 namespace analytics_charts {

@@ -24,7 +24,7 @@
 #include "screens/screen_registry.h"
 #include "services/dashboard_service.h"
 #include "services/pos_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"

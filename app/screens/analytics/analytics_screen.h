@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's figures at a glance and the door to the detailed reports: advice, traffic
 // and referral entries, revenue with its chart, order, customer and stock counts, the

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's detailed reports for a period: sales, orders, product visits and, with the
 // brand and supplier tool, sales by supplier or brand; the first three export to a

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The customer referral programme: its welcome discount and the store's referral links.
 class ReferralLinksScreen : public kit::Page {

@@ -20,7 +20,7 @@
 #include "services/insights_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The read-only cards of the assistant's conversation and empty state, the sheet of what
 // the assistant remembers, and the preview of a proposed design.

@@ -27,9 +27,9 @@
 #include "services/settings_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "ui/color_picker.h"
-#include "ui/kit/ask.h"
-#include "ui/kit/controls.h"
+#include "widgets/color_picker.h"
+#include "kit/ask.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class ConversationList;
 struct AssistantEntry;

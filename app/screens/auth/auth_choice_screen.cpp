@@ -7,7 +7,7 @@
 #include "screens/auth/auth_style.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "widgets/mascot.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The landing page of a signed-out device: sign in to an existing store, or create one.
 class AuthChoiceScreen : public kit::Page {

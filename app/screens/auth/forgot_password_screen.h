@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Password reset in three steps on one page: the account, the one-time code, the new
 // password. Pops with the pair (identifier, new password) as a QStringList when it succeeds.

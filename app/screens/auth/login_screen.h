@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Sign-in with an e-mail address or mobile number and a password, with a choice of store
 // when the identifier belongs to several, and an optional remembered sign-in. Going back

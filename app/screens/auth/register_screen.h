@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Creates an account and a store: first how the merchant sells, then the owner's data
 // with a verified phone number or e-mail address, then the store's data.

@@ -8,8 +8,8 @@
 
 #include "core/formatters.h"
 #include "screens/channels/channels_style.h"
-#include "ui/kit/controls.h"
-#include "ui/tinted_label.h"
+#include "kit/controls.h"
+#include "widgets/tinted_label.h"
 #include "widgets/card_frame.h"
 
 using AppTheme::TextRole;

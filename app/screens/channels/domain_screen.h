@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // "النطاق الخاص": claiming the store's own domain, the DNS records to create at the
 // provider, the check of them, the live domain, unlinking, and help from support.

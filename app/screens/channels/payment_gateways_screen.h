@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // "بوابات الدفع الإلكتروني": the online gateways the server describes, each a tile that
 // links the store's own account with that gateway's credentials, switches it on or off and

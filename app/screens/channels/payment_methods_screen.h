@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // "طرق الدفع": cash on delivery with its deposit, the mobile-money wallets and money
 // transfer, each with its account and how-to, saved as the store settings' own keys.

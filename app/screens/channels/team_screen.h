@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // "الفريق": the store's accounts, the owner's without actions; members are added with a
 // role, switched off and on for sign-in, given a new password and deleted.

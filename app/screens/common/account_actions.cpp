@@ -23,7 +23,7 @@
 #include "services/offline_store.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/snack.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 #include "ui/theme.h"
 
 class QHBoxLayout;

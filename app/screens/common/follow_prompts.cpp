@@ -16,7 +16,7 @@
 #include "services/instagram_follow.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/brand_logo.h"
 #include "widgets/card_frame.h"

@@ -12,7 +12,7 @@
 #include "models/order.h"
 #include "platform/platform.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "widgets/brand_logo.h"
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "models/category_pricing.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/help_tip.h"
 
 namespace pricing_ui {

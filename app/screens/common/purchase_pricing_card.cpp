@@ -16,7 +16,7 @@
 #include "screens/common/pricing_common.h"
 #include "screens/common/utf8.h"
 #include "services/products_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 #include "widgets/help_tip.h"

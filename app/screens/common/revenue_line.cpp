@@ -10,7 +10,7 @@
 
 #include "core/formatters.h"
 #include "core/json.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 
 namespace revenue_line {

@@ -15,10 +15,10 @@
 #include "screens/screen_registry.h"
 #include "services/onboarding_service.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
-#include "ui/tinted_link.h"
+#include "widgets/tinted_link.h"
 #include "widgets/mascot.h"
 #include "screens/assistant/assistant_routes.h"
 

@@ -10,9 +10,9 @@
 #include "ui/motion.h"
 #include "core/platform_env.h"
 #include "screens/common/setup_style.h"
-#include "ui/kit/controls.h"
-#include "ui/tinted_label.h"
-#include "ui/tinted_link.h"
+#include "kit/controls.h"
+#include "widgets/tinted_label.h"
+#include "widgets/tinted_link.h"
 #include "ui/app_icon.h"
 #include "widgets/card_frame.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class QDate;
 class QString;

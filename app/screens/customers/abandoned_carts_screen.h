@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Carts whose visitor gave a phone number and did not order, each with a WhatsApp
 // reminder that the merchant sends personally.

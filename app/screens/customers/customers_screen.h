@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's customers: search on Enter, city / repeat-buyer / sort chips, endless pages,
 // a detail sheet per customer, spreadsheet export and CSV import.

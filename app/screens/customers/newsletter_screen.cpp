@@ -10,9 +10,9 @@
 #include "platform/platform.h"
 #include "screens/common/card_ui.h"
 #include "services/customers_service.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/load_view.h"
-#include "ui/kit/reload.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
+#include "kit/reload.h"
 #include "ui/snack.h"
 #include "widgets/list_skeleton.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The newest newsletter subscribers, to copy one address or all of them.
 class NewsletterScreen : public kit::Page {

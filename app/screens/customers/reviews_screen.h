@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Moderation of the storefront's product reviews: a summary, filter chips, and per review
 // reply, hide or show, and delete.

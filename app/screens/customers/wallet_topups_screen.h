@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Customers' wallet top-up requests by status: the receipt, approve and reject.
 class WalletTopupsScreen : public kit::Page {

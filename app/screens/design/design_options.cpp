@@ -16,7 +16,7 @@
 #include "models/store_design.h"
 #include "screens/design/design_frame.h"
 #include "screens/design/design_style.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/motion.h"
 #include "ui/app_icon.h"
 #include "widgets/elided_label.h"

@@ -11,7 +11,7 @@
 #include "screens/design/design_style.h"
 #include "screens/design/section_inputs.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/card_frame.h"
 #include "widgets/sticky_action_bar.h"

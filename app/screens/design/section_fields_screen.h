@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct StoreSectionDef;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The storefront's look: theme, brand colours, header and footer with the announcement bar,
 // the home-page sections, and the product and listing pages. Everything is edited in memory

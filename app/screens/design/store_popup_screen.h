@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The pop-up the storefront shows its visitors: texts, a picture, a discount code, one button,
 // when it shows, how often and on which pages. Saved into the store settings as one record.

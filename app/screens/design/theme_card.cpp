@@ -14,7 +14,7 @@
 #include "models/store_design.h"
 #include "screens/design/design_frame.h"
 #include "screens/design/design_style.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/motion.h"
 #include "widgets/fade_image.h"
 #include "ui/tap_surface.h"

@@ -9,7 +9,7 @@
 #include "core/api_client.h"
 #include "screens/digital/hub_common.h"
 #include "screens/digital/hub_tabs.h"
-#include "ui/kit/reload.h"
+#include "kit/reload.h"
 
 using digital_hub_ui::HubTab;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The digital goods and loyalty hub: the delivery queue, payment auto-confirmation,
 // memberships, loyalty points and the store's API keys and webhooks, as tabs that are built

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // How a product reaches its buyer: a file, codes, a manual delivery or a membership, with
 // the kind's options, the product's files and samples, and its codes.

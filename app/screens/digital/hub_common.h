@@ -9,7 +9,7 @@
 
 #include "core/attempt.h"
 #include "models/customer_records.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -13,7 +13,7 @@
 #include "services/digital_hub_service.h"
 #include "screens/screen_registry.h"
 #include "services/digital_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/card_frame.h"
 #include "screens/orders/orders_routes.h"

@@ -18,7 +18,7 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 
 namespace digital_hub_ui {

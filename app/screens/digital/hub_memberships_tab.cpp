@@ -15,7 +15,7 @@
 #include "services/digital_hub_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 
 namespace digital_hub_ui {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // One scrolling page of first steps, common questions, guides, quick links and support.
 class HelpCenterScreen : public kit::Page {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct JourneyState;
 

@@ -19,11 +19,11 @@
 #include "models/lesson.h"
 #include "screens/guidance/guidance_style.h"
 #include "services/lessons_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/fade_image.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list_skeleton.h"
-#include "ui/kit/latest.h"
+#include "kit/latest.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;

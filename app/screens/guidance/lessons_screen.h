@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Every published lesson: the app's lessons grouped by category and searchable, and the
 // academy's reels. A tile marks its lesson watched and opens it in the browser.

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The home page of a signed-in store user: the day's figures, the setup card and the
 // shortest roads to the common jobs. While the setup card shows setup content the page

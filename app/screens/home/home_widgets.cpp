@@ -11,7 +11,7 @@
 
 #include "core/clock.h"
 #include "screens/home/home_style.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 
 namespace home_widgets {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The service's news for its merchants, one card per item; loading it clears the badge.
 class PlatformNewsScreen : public kit::Page {

@@ -11,7 +11,7 @@
 #include "screens/home/home_style.h"
 #include "screens/home/home_widgets.h"
 #include "screens/screen_registry.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/elided_label.h"
 #include "screens/coupons/coupons_routes.h"

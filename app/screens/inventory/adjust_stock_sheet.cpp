@@ -15,9 +15,9 @@
 #include "services/inventory_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "widgets/filter_chip.h"
+#include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/flow_layout.h"
 

@@ -10,7 +10,7 @@
 #include "screens/inventory/stock_screen.h"
 #include "screens/inventory/suppliers_screen.h"
 #include "screens/inventory/warehouses_screen.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 
 namespace {

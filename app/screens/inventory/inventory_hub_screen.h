@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The entry of the inventory section: one tile per section, each opening its screen.
 class InventoryHubScreen : public kit::Page {

@@ -7,9 +7,9 @@
 #include "core/formatters.h"
 #include "screens/inventory/inventory_style.h"
 #include "services/inventory_service.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/paged_list.h"
-#include "ui/kit/reload.h"
+#include "kit/controls.h"
+#include "kit/paged_list.h"
+#include "kit/reload.h"
 #include "widgets/empty_state.h"
 #include "widgets/list_skeleton.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The read-only log of stock movements, paged as the merchant scrolls.
 class MovementsScreen : public kit::Page {

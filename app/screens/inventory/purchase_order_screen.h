@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 struct PurchaseOrder;
 

@@ -11,8 +11,8 @@
 #include "models/purchase_rules.h"
 #include "models/purchasing.h"
 #include "ui/app_sheet.h"
-#include "ui/filter_chip.h"
-#include "ui/kit/controls.h"
+#include "widgets/filter_chip.h"
+#include "kit/controls.h"
 #include "widgets/flow_layout.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class QListView;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/stock.h"
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 
 // The loaded stock rows as one list model, whatever their number; the stock list's pager
 // fills it.

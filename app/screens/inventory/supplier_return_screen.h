@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Goods sent back to a supplier outside any purchase order: supplier, warehouse, settlement,
 // and products searched in that warehouse with a quantity and a return price each. Closes

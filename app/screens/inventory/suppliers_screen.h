@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's goods suppliers: add one, delete one after the undo window.
 class SuppliersScreen : public kit::Page {

@@ -12,7 +12,7 @@
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 
 namespace area_picker_sheet {
 

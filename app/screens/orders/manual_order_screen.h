@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // An order that reached the shop by WhatsApp or telephone, typed in so the store treats it
 // like any storefront order. Its route result is true when the merchant closes the success

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // One order in full: its header, the allowed status moves, the customer with the ways to
 // reach them, shipping, payment checks, lines and totals, notes, and the self-loading

@@ -14,7 +14,7 @@
 #include "screens/orders/orders_style.h"
 #include "services/digital_service.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 #include "widgets/section_card.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Changes an order the customer already placed: quantities, prices, lines, delivery data,
 // a discount; shows a live estimate, and after saving what changed and the money to

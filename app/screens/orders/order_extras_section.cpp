@@ -14,7 +14,7 @@
 #include "screens/orders/orders_style.h"
 #include "services/merchant_tools_service.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"

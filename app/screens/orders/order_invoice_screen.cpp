@@ -17,7 +17,7 @@
 #include "screens/orders/order_edit_style.h"
 #include "screens/orders/order_ui.h"
 #include "services/orders_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 #include "widgets/list_skeleton.h"

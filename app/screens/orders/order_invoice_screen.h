@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The invoice of an online order as the server issues it; copied as text or sent to the
 // customer through WhatsApp.

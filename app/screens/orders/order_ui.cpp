@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/tap_surface.h"
 #include "ui/theme.h"
 #include "widgets/busy_pulse.h"

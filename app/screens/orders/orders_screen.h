@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's orders, page after page, by status and search; a selection for changing the
 // status of several orders at once, and the spreadsheet export.

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/busy_pulse.h"
 
 namespace {

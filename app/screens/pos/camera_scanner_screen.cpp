@@ -25,7 +25,7 @@
 #include "screens/pos/pos_style.h"
 #include "screens/pos/terminal_style.h"
 #include "ui/app_icon.h"
-#include "ui/camera_frames.h"
+#include "widgets/camera_frames.h"
 #include "ui/navigator.h"
 #include "widgets/card_frame.h"
 

@@ -12,7 +12,7 @@
 #include "core/formatters.h"
 #include "screens/pos/terminal_style.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/empty_state.h"
 

@@ -25,7 +25,7 @@
 #include "services/service_common.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/choice_chip.h"
+#include "widgets/choice_chip.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/section_card.h"

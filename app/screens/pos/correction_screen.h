@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The correction of a completed counter invoice: lines, quantities, added products, the
 // discount, the payment and the debtor. Saving replaces the invoice on the server in the

@@ -7,7 +7,7 @@
 
 #include "core/async.h"
 #include "core/formatters.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/guidance_exports.h"
 #include "screens/pos/pos_style.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"

@@ -7,8 +7,8 @@
 
 #include "models/counter_lines.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "kit/controls.h"
+#include "kit/submit.h"
 
 class QVBoxLayout;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The customer debt book: who owes what, each debtor's statement, payments, old debts
 // from the paper book, forgiveness and a WhatsApp reminder. Online only.

@@ -22,7 +22,7 @@
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
-#include "ui/kit/latest.h"
+#include "kit/latest.h"
 
 namespace {
 int debtorPickerSearchDelayMs = timing::kDebtorSearchMs;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The counter's invoices as the store keeps them: today's or all, page by page, narrowed
 // by a search over the loaded rows; a row opens the invoice sheet.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Price-and-barcode labels for the store's variants: search, copies per variant, quick
 // selection, barcodes made for the variants that lack one, then print or share.

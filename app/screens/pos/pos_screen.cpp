@@ -43,7 +43,7 @@
 #include "services/service_common.h"
 #include "services/sync_service.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/theme.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The sales counter: the open shift, the product search and scanning, the cart and its
 // totals, checkout, and the offline road with its queue replayed in the background.

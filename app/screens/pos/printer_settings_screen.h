@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The receipt printer, paper, automatic printing, copies and footer of this computer,
 // with a test print. Every change is saved at once.

@@ -10,7 +10,7 @@
 
 #include "core/api_client.h"
 #include "core/formatters.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/guidance_exports.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "services/pos_service.h"

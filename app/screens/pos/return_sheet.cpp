@@ -15,7 +15,7 @@
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "ui/app_sheet.h"
-#include "ui/choice_chip.h"
+#include "widgets/choice_chip.h"
 
 namespace return_sheet {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class QVBoxLayout;
 

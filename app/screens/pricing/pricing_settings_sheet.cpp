@@ -14,8 +14,8 @@
 #include "screens/common/utf8.h"
 #include "services/products_service.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 
 struct PricingSettingsSheet::Impl {

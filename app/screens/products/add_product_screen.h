@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class FormSection;
 struct ProductBodyExtras;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's categories as a two-level tree: create and edit them (name, parent, picture),
 // delete them, feature up to eight on the storefront's home page, and open their products.

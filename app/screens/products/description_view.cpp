@@ -12,7 +12,7 @@
 #include "models/size_chart.h"
 #include "screens/products/products_style.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ui/theme.h"
-#include "ui/tinted_label.h"
+#include "widgets/tinted_label.h"
 
 namespace common {
 

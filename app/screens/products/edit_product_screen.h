@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/json.h"
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class FormSection;
 

@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "models/description_format.h"
 #include "services/catalog_extras_service.h"
-#include "ui/kit/form_part.h"
+#include "kit/form_part.h"
 
 class QPlainTextEdit;
 

@@ -16,7 +16,7 @@
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 #include "widgets/help_tip.h"

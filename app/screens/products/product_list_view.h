@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/product.h"
-#include "ui/kit/paged_list.h"
+#include "kit/paged_list.h"
 
 class QPainterPath;
 class QTimer;

@@ -16,7 +16,7 @@
 #include "screens/common/utf8.h"
 #include "screens/products/description_view.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/sticky_action_bar.h"
 

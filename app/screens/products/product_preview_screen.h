@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // What the add form shows in the preview: its fields as they stand, nothing uploaded.
 struct ProductPreviewData {

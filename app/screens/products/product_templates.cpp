@@ -12,7 +12,7 @@
 #include "screens/products/section_checkout_fields.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/elided_label.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // The store's catalogue: search, status and category filters, pages of twenty appended
 // while scrolling, selection for bulk actions, and the way into the product forms, the

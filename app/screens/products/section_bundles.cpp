@@ -19,7 +19,7 @@
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/app_switch.h"

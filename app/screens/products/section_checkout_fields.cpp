@@ -13,7 +13,7 @@
 #include "screens/products/form_section.h"
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"

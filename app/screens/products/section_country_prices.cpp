@@ -13,7 +13,7 @@
 #include "screens/common/utf8.h"
 #include "screens/products/form_section.h"
 #include "services/settings_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 
 namespace {

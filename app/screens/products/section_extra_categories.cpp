@@ -10,7 +10,7 @@
 #include "screens/products/product_form.h"
 #include "ui/app_icon.h"
 #include "ui/theme.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 
 namespace extra_categories {
 

@@ -15,7 +15,7 @@
 #include "screens/products/product_form.h"
 #include "services/catalog_extras_service.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 
 namespace product_tags {

@@ -10,12 +10,12 @@
 #include "core/formatters.h"
 #include "screens/common/utf8.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/guidance_exports.h"
 
 namespace {
 

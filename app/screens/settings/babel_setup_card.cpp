@@ -14,7 +14,7 @@
 #include "screens/settings/settings_style.h"
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/brand_logo.h"
 #include "widgets/busy_pulse.h"
 

@@ -14,7 +14,7 @@
 #include "models/country_table.h"
 #include "screens/common/utf8.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"

@@ -6,7 +6,7 @@
 
 #include "screens/settings/settings_style.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 

@@ -12,7 +12,7 @@
 #include "core/formatters.h"
 #include "screens/settings/settings_style.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/app_icon.h"
 #include "widgets/flow_layout.h"
 #include "widgets/help_tip.h"

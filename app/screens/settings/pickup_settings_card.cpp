@@ -9,7 +9,7 @@
 #include "core/attempt.h"
 #include "screens/settings/settings_style.h"
 #include "services/merchant_tools_service.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/section_card.h"

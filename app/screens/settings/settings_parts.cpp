@@ -11,11 +11,11 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/guidance_exports.h"
 #include "screens/screen_registry.h"
 #include "screens/settings/settings_routes.h"
 #include "screens/settings/settings_style.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/app_icon.h"
 #include "widgets/app_switch.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "models/settings_form.h"
-#include "ui/kit/form_part.h"
+#include "kit/form_part.h"
 
 class QVBoxLayout;
 class PickupSettingsCard;

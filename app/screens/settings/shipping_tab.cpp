@@ -23,7 +23,7 @@
 #include "screens/settings/settings_style.h"
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "widgets/app_switch.h"
 #include "widgets/busy_pulse.h"

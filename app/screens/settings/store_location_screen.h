@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 class TileMap;
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 

@@ -24,7 +24,7 @@
 #include "screens/screen_registry.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
 #include "ui/theme.h"

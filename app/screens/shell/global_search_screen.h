@@ -1,7 +1,7 @@
 #pragma once
 
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include <chrono>
 #include <memory>
 

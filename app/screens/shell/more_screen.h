@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 #include "screens/route_list.h"
 #include <memory>
 

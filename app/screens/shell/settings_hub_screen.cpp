@@ -8,8 +8,8 @@
 #include "screens/screen_registry.h"
 #include "screens/shell/shell_rules.h"
 #include "services/digital_hub_service.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/submit.h"
+#include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/page.h"
+#include "kit/page.h"
 
 // Every place where the merchant configures the store or the app, in titled sections.
 // Stateless: what it shows is read from the session when it is built.

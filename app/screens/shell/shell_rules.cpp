@@ -2,7 +2,7 @@
 
 #include "core/api_client.h"
 #include "screens/analytics/analytics_routes.h"
-#include "screens/assistant/assistant_routes.h"
+#include "screens/ai_tools/ai_tools_routes.h"
 #include "screens/coupons/coupons_routes.h"
 #include "screens/customers/customers_routes.h"
 #include "screens/design/design_routes.h"

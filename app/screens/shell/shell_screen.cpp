@@ -32,7 +32,7 @@
 #include "services/addons_service.h"
 #include "services/auth_service.h"
 #include "ui/back_handlers.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "ui/theme.h"
 #include "widgets/card_frame.h"
 

@@ -13,8 +13,8 @@
 #include "orders/orders_fixture.h"
 #include "screens/orders/order_edit_screen.h"
 #include "screens/orders/order_invoice_screen.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/page.h"
+#include "kit/controls.h"
+#include "kit/page.h"
 #include "widgets/status_chip.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "screens/orders/order_detail_screen.h"
 #include "screens/orders/orders_screen.h"
 #include "support/harness.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 
 namespace orders_test {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "ui/camera_frames.h"
+#include "widgets/camera_frames.h"
 
 // Camera frames drawn for tests: a barcode that zint renders, placed on a white frame,
 // optionally turned and softened the way a hand-held code looks to a camera.

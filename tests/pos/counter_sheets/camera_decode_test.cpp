@@ -6,7 +6,7 @@
 #include "models/scan_gate.h"
 #include "support/harness.h"
 #include "ui/barcode_decoder.h"
-#include "ui/camera_frames.h"
+#include "widgets/camera_frames.h"
 
 using barcode_frames::Look;
 using barcode_frames::Symbology;

@@ -3,7 +3,7 @@
 
 #include "core/async.h"
 #include "counter_fixture.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/lesson_button.h"
 #include "ui/app_sheet.h"
 #include "widgets/app_switch.h"
 #include "widgets/elided_label.h"

@@ -14,7 +14,7 @@
 #include "screens/pos/label_sheets_screen.h"
 #include "services/label_prefs.h"
 #include "support/harness.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 
 namespace {

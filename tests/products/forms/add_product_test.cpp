@@ -7,7 +7,7 @@
 #include "screens/products/product_form.h"
 #include "services/products_service.h"
 #include "services/usage_events.h"
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 
 namespace product_forms_test {

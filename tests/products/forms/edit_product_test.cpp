@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "products/forms/product_forms_fixture.h"
-#include "screens/common/lesson_button.h"
+#include "screens/guidance/lesson_button.h"
 #include "screens/products/edit_product_screen.h"
 #include "screens/products/product_form.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "widgets/app_switch.h"
 
 namespace product_forms_test {

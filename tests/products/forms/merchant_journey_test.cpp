@@ -7,7 +7,7 @@
 #include "screens/products/edit_product_screen.h"
 #include "screens/products/product_form.h"
 #include "services/products_service.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "widgets/app_switch.h"
 
 namespace product_forms_test {

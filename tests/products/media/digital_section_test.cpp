@@ -6,7 +6,7 @@
 #include "products/media/media_fixture.h"
 #include "screens/digital/digital_product_screen.h"
 #include "screens/products/section_digital.h"
-#include "ui/choice_chip.h"
+#include "widgets/choice_chip.h"
 
 #include <gtest/gtest.h>
 

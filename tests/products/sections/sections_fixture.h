@@ -11,7 +11,7 @@
 #include "screens/products/add_product_screen.h"
 #include "screens/products/edit_product_screen.h"
 #include "screens/products/section_brand_sale.h"
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "widgets/app_switch.h"
 
 namespace product_sections_test {

@@ -14,7 +14,7 @@
 #include "screens/products/product_form.h"
 #include "core/formatters.h"
 #include <QScrollBar>
-#include "ui/kit/load_view.h"
+#include "kit/load_view.h"
 #include "widgets/app_switch.h"
 
 namespace product_tables_test {

@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "ui/kit/controls.h"
+#include "kit/controls.h"
 #include "widgets/elided_label.h"
 
 namespace product_sections_test {

@@ -1,0 +1,151 @@
+#include "kit/submit.h"
+
+#include <QAbstractButton>
+
+#include "core/async.h"
+#include "core/attempt.h"
+#include "kit/controls.h"
+#include "ui/snack.h"
+
+namespace kit {
+
+namespace {
+const char* kRunning = "kitSubmitRunning";
+// What a member of a group wanted before the group locked it.
+const char* kWasEnabled = "kitGroupWasEnabled";
+
+// The buttons whose action runs, and how many questions are open over them.
+std::vector<QPointer<BusyButton>>& busyNow() {
+    static std::vector<QPointer<BusyButton>> buttons;
+    return buttons;
+}
+int quietDepth = 0;
+
+void showBusy(QAbstractButton* button, bool busy) {
+    auto* b = qobject_cast<BusyButton*>(button);
+    if (!b) return;
+    auto& now = busyNow();
+    std::erase_if(now, [b](const QPointer<BusyButton>& p) { return p.isNull() || p == b; });
+    if (busy) now.emplace_back(b);
+    b->setBusy(busy && quietDepth == 0);
+}
+
+void setRunning(QAbstractButton* button, bool running) {
+    button->setProperty(kRunning, running);
+    showBusy(button, running);
+    button->setEnabled(!running);
+}
+
+// Runs the work and shows its failure: the server's message and the program's own texts for
+// the user as they are, anything else as the screen's failure text or the general one.
+QCoro::Task<bool> attemptShowing(SubmitWork work, SubmitOptions options, QPointer<QWidget> context) {
+    auto task = work();
+    auto running = async::attempt(std::move(task));
+    auto outcome = co_await std::move(running);
+    if (outcome) co_return true;
+    const bool general = !outcome.failure().fromServer && !outcome.failure().forUser;
+    const QString text = general && !options.failureText.isEmpty() ? options.failureText : outcome.error();
+    common::showAppSnack(context.data(), text, true);
+    co_return false;
+}
+}  // namespace
+
+QuietBusy::QuietBusy() {
+    if (quietDepth++ > 0) return;
+    for (const QPointer<BusyButton>& b : busyNow())
+        if (b) b->setBusy(false);
+}
+
+QuietBusy::~QuietBusy() {
+    if (--quietDepth > 0) return;
+    for (const QPointer<BusyButton>& b : busyNow())
+        if (b) b->setBusy(true);
+}
+
+QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, SubmitOptions options) {
+    if (!button || button->property(kRunning).toBool()) co_return false;
+    setRunning(button, true);
+    QPointer<QWidget> context(button.data());
+    auto attempting = attemptShowing(std::move(work), std::move(options), context);
+    const bool ok = co_await std::move(attempting);
+    if (button) setRunning(button, false);
+    co_return ok;
+}
+
+void submit(QAbstractButton* button, SubmitWork work, SubmitOptions options) {
+    QPointer<QAbstractButton> guard(button);
+    QObject::connect(button, &QAbstractButton::clicked, button, [guard, work, options] {
+        async::spawn(runSubmit(guard, work, options));
+    });
+}
+
+SubmitGroup::SubmitGroup(QObject* parent) : QObject(parent) {}
+
+SubmitGroup::~SubmitGroup() {
+    if (running_) setRunning(false);
+}
+
+void SubmitGroup::join(QWidget* control) {
+    if (!control) return;
+    std::erase_if(members_, [](const QPointer<QWidget>& m) { return m.isNull(); });
+    for (const QPointer<QWidget>& m : members_)
+        if (m == control) return;
+    members_.emplace_back(control);
+    if (running_) lock(control);
+}
+
+void SubmitGroup::lock(QWidget* control) {
+    control->setProperty(kWasEnabled, control->isEnabled());
+    control->setEnabled(false);
+    auto* busy = qobject_cast<BusyButton*>(control);
+    // The pressed button drawn again (same name) still shows that its action runs.
+    if (busy && (busy == pressed_ || (!pressedName_.isEmpty() && busy->objectName() == pressedName_)))
+        showBusy(busy, true);
+}
+
+void SubmitGroup::setRunning(bool running) {
+    running_ = running;
+    for (const QPointer<QWidget>& m : members_) {
+        if (!m) continue;
+        if (running) {
+            lock(m);
+            continue;
+        }
+        showBusy(qobject_cast<QAbstractButton*>(m.data()), false);
+        const QVariant was = m->property(kWasEnabled);
+        m->setEnabled(!was.isValid() || was.toBool());
+        m->setProperty(kWasEnabled, QVariant());
+    }
+    if (!running) {
+        pressed_.clear();
+        pressedName_.clear();
+    }
+    Q_EMIT runningChanged(running);
+}
+
+void SubmitGroup::submit(QAbstractButton* button, SubmitWork work, SubmitOptions options) {
+    join(button);
+    QPointer<SubmitGroup> self(this);
+    QPointer<QAbstractButton> guard(button);
+    connect(button, &QAbstractButton::clicked, button, [self, guard, work, options] {
+        if (self && guard) async::spawn(self->run(guard.data(), work, options));
+    });
+}
+
+QCoro::Task<bool> SubmitGroup::run(QAbstractButton* button, SubmitWork work, SubmitOptions options) {
+    if (running_) co_return false;
+    QPointer<SubmitGroup> self(this);
+    QPointer<QAbstractButton> pressed(button);
+    join(button);
+    pressed_ = pressed;
+    pressedName_ = button ? button->objectName() : QString();
+    setRunning(true);
+    QPointer<QWidget> context(button);
+    auto attempting = attemptShowing(std::move(work), std::move(options), context);
+    const bool ok = co_await std::move(attempting);
+    // A group that went meanwhile handed its members back as it went.
+    if (self) self->setRunning(false);
+    co_return ok;
+}
+
+}  // namespace kit
