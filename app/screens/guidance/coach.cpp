@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/api_client.h"
+#include "core/attempt.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/formatters.h"
@@ -53,14 +54,18 @@ Json props(std::initializer_list<std::pair<const char*, Json>> items) {
 
 std::string s(const QString& t) { return t.toStdString(); }
 
+QCoro::Task<std::vector<std::pair<QString, QString>>> loadMap(QString key) {
+    auto& prefs = Prefs::instance();
+    co_await prefs.load();
+    co_return Coach::parseEntries(prefs.getStringList(key).value_or(QStringList()));
+}
+
+// Preferences that cannot be read hold no tips seen yet: the tips show again, nothing fails.
 QCoro::Task<std::vector<std::pair<QString, QString>>> readMap(QString key) {
-    try {
-        auto& prefs = Prefs::instance();
-        co_await prefs.load();
-        co_return Coach::parseEntries(prefs.getStringList(key).value_or(QStringList()));
-    } catch (...) {
-        co_return std::vector<std::pair<QString, QString>>{};
-    }
+    auto loading = async::attempt(loadMap(std::move(key)));
+    auto map = co_await std::move(loading);
+    if (!map) co_return std::vector<std::pair<QString, QString>>{};
+    co_return std::move(*map);
 }
 
 std::optional<QString> lookup(const std::vector<std::pair<QString, QString>>& map, const QString& key) {
@@ -69,23 +74,26 @@ std::optional<QString> lookup(const std::vector<std::pair<QString, QString>>& ma
     return std::nullopt;
 }
 
-QCoro::Task<> writeMap(QString key, QString entry, std::optional<QString> value) {
-    try {
-        auto reading = readMap(key);
-        auto map = co_await std::move(reading);
-        auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == entry; });
-        if (!value) {
-            if (it != map.end()) map.erase(it);
-        } else if (it != map.end()) {
-            it->second = *value;
-        } else {
-            map.emplace_back(entry, *value);
-        }
-        QStringList items;
-        for (const auto& [k, v] : map) items << k + QLatin1Char('|') + v;
-        (void)co_await Prefs::instance().setStringList(key, items);
-    } catch (...) {
+QCoro::Task<> storeMap(QString key, QString entry, std::optional<QString> value) {
+    auto reading = readMap(key);
+    auto map = co_await std::move(reading);
+    auto it = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == entry; });
+    if (!value) {
+        if (it != map.end()) map.erase(it);
+    } else if (it != map.end()) {
+        it->second = *value;
+    } else {
+        map.emplace_back(entry, *value);
     }
+    QStringList items;
+    for (const auto& [k, v] : map) items << k + QLatin1Char('|') + v;
+    (void)co_await Prefs::instance().setStringList(key, items);
+}
+
+// A tip's mark that cannot be stored is shown again next time: nothing the user must hear of.
+QCoro::Task<> writeMap(QString key, QString entry, std::optional<QString> value) {
+    auto storing = async::attempt(storeMap(std::move(key), std::move(entry), std::move(value)));
+    (void)co_await std::move(storing);
 }
 
 int parsedInt(const std::optional<QString>& text) {

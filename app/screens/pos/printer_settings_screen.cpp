@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/api_client.h"
+#include "core/attempt.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/formatters.h"
@@ -149,14 +150,11 @@ QCoro::Task<> PrinterSettingsScreen::State::refreshPrinters() {
     QPointer<PrinterSettingsScreen> screen = q;
     printersLoading = true;
     showPrinters();
-    std::vector<platform::PrinterInfo> found;
-    try {
-        found = co_await platform::printers().list();
-    } catch (...) {
-        found.clear();
-    }
+    // A print system that cannot be asked lists no printer; the page says so as for none.
+    auto listing = async::attempt(platform::printers().list());
+    auto found = co_await std::move(listing);
     if (!screen) co_return;
-    printers = std::move(found);
+    printers = found ? std::move(*found) : std::vector<platform::PrinterInfo>{};
     printersLoading = false;
     showPrinters();
 }
