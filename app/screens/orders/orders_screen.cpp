@@ -23,7 +23,6 @@
 #include "screens/common/timing.h"
 #include "screens/orders/orders_style.h"
 #include "screens/screen_registry.h"
-#include "services/change_notices.h"
 #include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
 #include "ui/alert_dialog.h"
@@ -493,10 +492,6 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         return true;
     });
     kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
-    // An order changed on its own page (a status, its lines) shows changed here on return.
-    new services::ChangeFollower(services::changes::orders(), this, [self] {
-        if (self) self->reload();
-    });
     d->load();
 }
 

@@ -20,7 +20,6 @@
 #include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
-#include "services/change_notices.h"
 #include "services/debt_service.h"
 #include "services/offline_store.h"
 #include "ui/app_icon.h"
@@ -564,10 +563,6 @@ DebtsScreen::DebtsScreen(QWidget* parent)
         if (self) self->d->load();
     });
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
-    // A debt paid, opened or forgiven elsewhere (the counter, a debtor's page) moves the balances.
-    new services::ChangeFollower(services::changes::customers(), this, [self] {
-        if (self) self->d->load();
-    });
     d->load();
 }
 

@@ -757,16 +757,9 @@ QCoro::Task<bool> AddProductScreen::offerPhotoStyles(QString productId) {
 
 QCoro::Task<> AddProductScreen::pickImages() {
     QPointer<AddProductScreen> self(this);
-    auto picking = photo_source::pickAndKeep();
-    auto attempting = async::attempt(std::move(picking));
-    auto kept = co_await std::move(attempting);
-    if (!self) co_return;
-    if (!kept) {
-        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
-        co_return;
-    }
-    const QStringList& copies = *kept;
-    if (copies.isEmpty()) co_return;
+    auto picking = photo_source::pickAndKeepFor(this);
+    const QStringList copies = co_await std::move(picking);
+    if (!self || copies.isEmpty()) co_return;
     const int room = std::max(0, kMaxImages - static_cast<int>(d->images.size()));
     d->images << copies.mid(0, room);
     d->strip->setFiles(d->images);

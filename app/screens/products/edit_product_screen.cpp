@@ -765,16 +765,9 @@ QCoro::Task<> EditProductScreen::sendEdits() {
 
 QCoro::Task<> EditProductScreen::pickImages() {
     QPointer<EditProductScreen> self(this);
-    auto picking = photo_source::pickAndKeep();
-    auto attempting = async::attempt(std::move(picking));
-    auto kept = co_await std::move(attempting);
-    if (!self) co_return;
-    if (!kept) {
-        common::showAppSnack(this, u("تعذّر اختيار الصور"), true);
-        co_return;
-    }
-    const QStringList& copies = *kept;
-    if (copies.isEmpty()) co_return;
+    auto picking = photo_source::pickAndKeepFor(this);
+    const QStringList copies = co_await std::move(picking);
+    if (!self || copies.isEmpty()) co_return;
     const int room = std::max(0, kMaxNewImages - static_cast<int>(d->newImages.size()));
     d->newImages << copies.mid(0, room);
     d->newStrip->setFiles(d->newImages);

@@ -5,9 +5,11 @@
 #include <QImageWriter>
 #include <QUuid>
 
+#include "core/attempt.h"
 #include "core/paths.h"
 #include "core/picked_files.h"
 #include "platform/platform.h"
+#include "ui/snack.h"
 
 namespace photo_source {
 
@@ -62,6 +64,17 @@ QCoro::Task<QStringList> pickAndKeep() {
     auto keeping = PickedFiles::keep(paths);
     const QStringList copies = co_await std::move(keeping);
     co_return copies;
+}
+
+QCoro::Task<QStringList> pickAndKeepFor(QPointer<QWidget> page) {
+    auto attempting = async::attempt(pickAndKeep());
+    auto kept = co_await std::move(attempting);
+    if (!page) co_return QStringList();
+    if (!kept) {
+        common::showAppSnack(page, QStringLiteral("تعذّر اختيار الصور"), true);
+        co_return QStringList();
+    }
+    co_return std::move(*kept);
 }
 
 }  // namespace photo_source
