@@ -316,6 +316,22 @@ void BusyButton::setBusy(bool busy) {
     placePulse();
 }
 
+void BusyButton::setKind(const QString& kind) {
+    setProperty("kind", kind);
+    const bool solid = kind == QLatin1String("filled") || kind == QLatin1String("danger") ||
+                       kind == QLatin1String("info") || kind == QLatin1String("whatsapp");
+    const bool wasVisible = pulse_->isVisible();
+    const QRect at = pulse_->geometry();
+    delete pulse_;
+    pulse_ = new BusyPulse(solid ? AppTheme::onPrimary : AppTheme::primary, std::nullopt, this);
+    pulse_->setObjectName(objectName() + QStringLiteral("Busy"));
+    pulse_->setGeometry(at);
+    pulse_->setVisible(wasVisible);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
 void BusyButton::setLabel(const QString& text) {
     label_ = text;
     QPushButton::setText(text);
@@ -507,15 +523,20 @@ QWidget* captioned(const QString& caption, QWidget* field, const QString& help) 
     return box;
 }
 
-void clearLayout(QLayout* layout) {
+void clearLayout(QLayout* layout, ClearLayoutOptions options) {
     if (!layout) return;
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    while (layout->count() > qMax(0, options.keepTrailing)) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (!item) break;
         if (QWidget* w = item->widget()) {
             w->hide();
             w->setParent(nullptr);
-            w->deleteLater();
+            if (options.deleteNow)
+                delete w;
+            else
+                w->deleteLater();
         } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
+            clearLayout(inner, {0, options.deleteNow});
         }
         // The item of a nested layout is the layout itself.
         delete item;

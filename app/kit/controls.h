@@ -97,6 +97,9 @@ public:
     bool isBusy() const { return busy_; }
     void setLabel(const QString& text);
     QString label() const { return label_; }
+    // The theme's button kind ("filled", "outlined", "text", "danger"…); the pulse takes the
+    // colour the kind draws its label in, so an outlined button's pulse is not white on white.
+    void setKind(const QString& kind);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -179,6 +182,13 @@ QWidget* captioned(const QString& caption, QWidget* field, const QString& help =
 // contents, and the widgets are deleted. The widgets leave the window at once (a search
 // finds only what is drawn next) but are deleted on the next turn of the event loop, since
 // the redraw is most often asked by a click on one of them, which is still in its handler.
-void clearLayout(QLayout* layout);
+struct ClearLayoutOptions {
+    // Items kept at the end (a stretch, or a "more" row the rows are inserted before).
+    int keepTrailing = 0;
+    // Deleted now rather than on the next turn: for a redraw no item of the layout can have
+    // asked for (a timer, a model's signal), where old and new rows must never live together.
+    bool deleteNow = false;
+};
+void clearLayout(QLayout* layout, ClearLayoutOptions options = {});
 
 }  // namespace kit

@@ -121,6 +121,42 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderW
 
 // The busy button names what it does beside its pulse: the label a screen set for the work
 // ("جارٍ الحفظ…") stays on the button, the pulse takes the icon's place, and both come back.
+// An outlined busy button draws its pulse in the colour of its label: a white pulse on its
+// white face would be a button that looks idle while it works.
+TEST_F(KitControlsTest, TheBusyPulseTakesTheColourOfTheButtonsKind) {
+    struct Case {
+        const char* kind;
+        QColor ink;
+    } cases[] = {{"outlined", AppTheme::primary}, {"filled", AppTheme::onPrimary}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* host = new QWidget(window_.get());
+        host->setGeometry(0, 0, 300, 80);
+        auto* b = new kit::BusyButton(QStringLiteral("ربط"), QStringLiteral("link"), host);
+        b->setKind(QString::fromLatin1(c.kind));
+        b->setGeometry(10, 10, 200, AppTheme::size::buttonHeight);
+        host->show();
+        b->setBusy(true);
+        harness::drainEvents(5);
+        auto* pulse = b->findChild<QWidget*>(QStringLiteral("linkBusy"));
+        ASSERT_NE(pulse, nullptr);
+        EXPECT_TRUE(pulse->isVisible());
+        EXPECT_EQ(b->property("kind").toString(), QString::fromLatin1(c.kind));
+        // The pulse's dots are the only ink of that colour inside its square.
+        const QImage shot = pulse->grab().toImage();
+        int matching = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px.alpha() > 200 && qAbs(px.red() - c.ink.red()) < 24 && qAbs(px.green() - c.ink.green()) < 24 &&
+                    qAbs(px.blue() - c.ink.blue()) < 24)
+                    ++matching;
+            }
+        EXPECT_GT(matching, 0);
+        delete host;
+    }
+}
+
 TEST_F(KitControlsTest, TheBusyButtonShowsItsLabelBesideThePulse) {
     struct Case {
         const char* name;

@@ -229,6 +229,40 @@ TEST_F(KitPartsTest, ClearLayoutEmptiesNestedLayoutsEvenFromAClickOnOneOfItsRows
     waitUntil([&] { return pressed.isNull() && inner.isNull(); });
 }
 
+// A list that keeps a trailing row (a stretch, "المزيد") redraws the rows before it only; a
+// redraw from a timer or a model deletes the old rows before the new ones are made.
+TEST_F(KitPartsTest, ClearLayoutKeepsTheTrailingItemsAskedAndCanDeleteAtOnce) {
+    struct Case {
+        const char* name;
+        kit::ClearLayoutOptions options;
+        int left;
+        bool goneAtOnce;
+    } cases[] = {{"keepMore", {1, false}, 1, false}, {"keepNoneNow", {0, true}, 0, true}, {"keepMoreNow", {1, true}, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* host = new QWidget(window_.get());
+        auto* column = new QVBoxLayout(host);
+        QPointer<QLabel> row = new QLabel(QStringLiteral("صف"));
+        auto* nested = new QHBoxLayout;
+        QPointer<QLabel> inner = new QLabel(QStringLiteral("داخلي"));
+        nested->addWidget(inner);
+        column->addWidget(row);
+        column->addLayout(nested);
+        QPointer<QPushButton> more = new QPushButton(QStringLiteral("المزيد"));
+        column->addWidget(more);
+        kit::clearLayout(column, c.options);
+        EXPECT_EQ(column->count(), c.left);
+        if (c.left) {
+            EXPECT_EQ(column->itemAt(0)->widget(), more.data());
+            EXPECT_FALSE(more.isNull());
+        }
+        EXPECT_EQ(row.isNull(), c.goneAtOnce);
+        EXPECT_EQ(inner.isNull(), c.goneAtOnce);
+        waitUntil([&] { return row.isNull() && inner.isNull(); });
+        delete host;
+    }
+}
+
 // ------------------------------------------------------------------ captioned
 
 TEST_F(KitPartsTest, ACaptionStandsOverItsFieldWithAHelpTipOnlyWhenThereIsHelp) {
