@@ -259,18 +259,9 @@ void PagedListBase::clearRows() {
     // jump to it: the rows' holder takes it instead.
     if (QWidget* focused = QApplication::focusWidget(); focused && holder_->isAncestorOf(focused)) holder_->setFocus();
     const int keep = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-    while (rowWidgets_ > 0) {
-        QLayoutItem* item = rows_->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            // Out of the window at once (a search by name finds only the new rows), deleted
-            // later: the row may be the one whose tap rebuilt the list.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-        --rowWidgets_;
-    }
+    // The rows lead the layout; what follows them (the footer's place) stays.
+    kit::clearLayout(rows_, {rows_->count() - rowWidgets_, false});
+    rowWidgets_ = 0;
     if (adaptive_) columns_ = adaptive_rows::adaptiveColumns(scroll_ ? scroll_->viewport()->width() : holder_->width());
     if (!scroll_) return;
     // Restored once the new rows are laid out.
