@@ -114,20 +114,38 @@ DateRangePicker::DateRangePicker(const date_range::Ask& ask, QWidget* parent) : 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppTheme::space::md);
+    column->addLayout(buildMonths());
 
-    auto makeMonth = [this](const QString& name) {
-        auto* month = new QCalendarWidget;
-        month->setObjectName(name);
-        month->setMinimumDate(ask_.first);
-        month->setMaximumDate(ask_.last);
-        month->setGridVisible(false);
-        // The picker's own heads name each month and move both together.
-        month->setNavigationBarVisible(false);
-        date_range::prepareCalendar(month);
-        connect(month, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
-        connect(month, &QCalendarWidget::activated, this, &DateRangePicker::choose);
-        return month;
-    };
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("rangeSummary"));
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
+    column->addWidget(summary_);
+    column->addLayout(buildActions());
+
+    start_ = ask_.initial.from;
+    end_ = ask_.initial.to;
+    // The range's first month on the first grid; near the last month allowed, the month
+    // before it, so that the last month is the second grid.
+    showMonths(monthOf(start_.isValid() ? start_ : ask_.last));
+    paintRange();
+}
+
+QCalendarWidget* DateRangePicker::makeMonth(const QString& name) {
+    auto* month = new QCalendarWidget;
+    month->setObjectName(name);
+    month->setMinimumDate(ask_.first);
+    month->setMaximumDate(ask_.last);
+    month->setGridVisible(false);
+    // The picker's own heads name each month and move both together.
+    month->setNavigationBarVisible(false);
+    date_range::prepareCalendar(month);
+    connect(month, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
+    connect(month, &QCalendarWidget::activated, this, &DateRangePicker::choose);
+    return month;
+}
+
+QLayout* DateRangePicker::buildMonths() {
     first_ = makeMonth(QStringLiteral("rangeFirstMonth"));
     second_ = makeMonth(QStringLiteral("rangeSecondMonth"));
     // The keyboard can walk a grid into another month: the other grid follows.
@@ -181,14 +199,10 @@ DateRangePicker::DateRangePicker(const date_range::Ask& ask, QWidget* parent) : 
         side->addWidget(grid);
         months->addLayout(side, 1);
     }
-    column->addLayout(months);
+    return months;
+}
 
-    summary_ = new QLabel;
-    summary_->setObjectName(QStringLiteral("rangeSummary"));
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->setFont(AppTheme::font(AppTheme::TextRole::BodyStrong));
-    column->addWidget(summary_);
-
+QLayout* DateRangePicker::buildActions() {
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
@@ -204,14 +218,7 @@ DateRangePicker::DateRangePicker(const date_range::Ask& ask, QWidget* parent) : 
     });
     actions->addWidget(cancel);
     actions->addWidget(confirm_);
-    column->addLayout(actions);
-
-    start_ = ask_.initial.from;
-    end_ = ask_.initial.to;
-    // The range's first month on the first grid; near the last month allowed, the month
-    // before it, so that the last month is the second grid.
-    showMonths(monthOf(start_.isValid() ? start_ : ask_.last));
-    paintRange();
+    return actions;
 }
 
 void DateRangePicker::step(int months) { showMonths(shown_.addMonths(months)); }

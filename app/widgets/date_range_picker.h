@@ -8,6 +8,7 @@
 
 class QCalendarWidget;
 class QLabel;
+class QLayout;
 class QPushButton;
 
 // Choosing a range of days: two months side by side, a first click starts the range and a
@@ -60,6 +61,9 @@ public:
 
 private:
     // Shows `first` (a month's first day) and the month after it, within the bounds.
+    QCalendarWidget* makeMonth(const QString& name);
+    QLayout* buildMonths();
+    QLayout* buildActions();
     void showMonths(QDate first);
     void paintRange();
 

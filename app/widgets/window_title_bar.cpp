@@ -116,38 +116,42 @@ WindowTitleBar::WindowTitleBar(QWidget* parent) : QWidget(parent) {
     connect(&ApiClient::notifier(), &ApiClientNotifier::sessionCleared, this, &WindowTitleBar::refresh,
             Qt::QueuedConnection);
 
-    if (auto wm = platform::get().windowManager) {
-        connect(wm.get(), &platform::WindowManager::maximized, this, [this] {
-            maximized_ = true;
-            applyState();
-        });
-        connect(wm.get(), &platform::WindowManager::unmaximized, this, [this] {
-            maximized_ = false;
-            applyState();
-        });
-        connect(wm.get(), &platform::WindowManager::focused, this, [this] {
-            focused_ = true;
-            applyState();
-        });
-        connect(wm.get(), &platform::WindowManager::unfocused, this, [this] {
-            focused_ = false;
-            applyState();
-        });
-        // The window may start maximised: ask once.
-        QPointer<WindowTitleBar> self(this);
-        async::run([self, wm]() -> QCoro::Task<> {
-            bool max = false;
-            try {
-                max = co_await wm->isMaximized();
-            } catch (...) {
-                max = false;
-            }
-            if (!self) co_return;
-            self->maximized_ = max;
-            self->applyState();
-        });
-    }
+    followWindowManager();
     applyState();
+}
+
+void WindowTitleBar::followWindowManager() {
+    auto wm = platform::get().windowManager;
+    if (!wm) return;
+    connect(wm.get(), &platform::WindowManager::maximized, this, [this] {
+        maximized_ = true;
+        applyState();
+    });
+    connect(wm.get(), &platform::WindowManager::unmaximized, this, [this] {
+        maximized_ = false;
+        applyState();
+    });
+    connect(wm.get(), &platform::WindowManager::focused, this, [this] {
+        focused_ = true;
+        applyState();
+    });
+    connect(wm.get(), &platform::WindowManager::unfocused, this, [this] {
+        focused_ = false;
+        applyState();
+    });
+    // The window may start maximised: ask once.
+    QPointer<WindowTitleBar> self(this);
+    async::run([self, wm]() -> QCoro::Task<> {
+        bool max = false;
+        try {
+            max = co_await wm->isMaximized();
+        } catch (...) {
+            max = false;
+        }
+        if (!self) co_return;
+        self->maximized_ = max;
+        self->applyState();
+    });
 }
 
 QColor WindowTitleBar::foreground() const { return focused_ ? AppTheme::ink : kUnfocused; }

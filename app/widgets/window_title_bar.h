@@ -27,6 +27,8 @@ protected:
 
 private:
     void toggleMaximize();
+    // The window manager's state changes, and the window's state at the start.
+    void followWindowManager();
     void applyState();
 
     bool maximized_ = false;
