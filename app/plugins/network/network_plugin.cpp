@@ -814,7 +814,10 @@ QCoro::Task<net::Exchanged> send(Request request) {
     // libcurl 7.88 may put a transfer on an HTTP/2 connection whose proxy tunnel is still being
     // set up, and fail it before a byte of it is sent ("no filter connected"); started again on
     // a connection of its own, it goes. That is no repeat: the request never left.
+    const bool forCaller = !request.caller.isNull();
     for (int start = 0;; ++start) {
+        if (forCaller && !request.caller)
+            co_return net::Exchanged{Fault::Cancelled, {}, QStringLiteral("the caller went")};
         Exchange exchange(request, start > 0);
         Exchange::Outcome out = co_await exchange.run();
         if (out.neverLeft && start == 0) continue;
