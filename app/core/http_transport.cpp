@@ -16,14 +16,31 @@ QString target(const Request& request) {
            request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
+// A read only: a write may be acted on by the store whatever the client does, and its answer
+// keeps the services' books.
+bool mayAbandon(const Request& request) { return request.method == "GET" || request.method == "HEAD"; }
+
+QPointer<QObject>& currentCaller() {
+    static QPointer<QObject> caller;
+    return caller;
+}
+
 }  // namespace
 
+CallerScope::CallerScope(QObject* caller) : outer_(currentCaller()) { currentCaller() = caller; }
+
+CallerScope::~CallerScope() { currentCaller() = outer_; }
+
+QObject* CallerScope::current() { return currentCaller().data(); }
+
 QCoro::Task<Response> exchange(Request request) {
+    if (!request.caller && mayAbandon(request)) request.caller = CallerScope::current();
     net::Facility* network = net::facility();
     if (!network) throw ApiException(ApiException::kNoConnection);
     const QString where = target(request);
     net::Exchanged out = co_await network->exchange(std::move(request));
-    if (out.fault != net::Fault::None) DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(where, out.error));
+    // An abandoned read failed nothing: its caller is gone.
+    if (out.fault != net::Fault::None && out.fault != net::Fault::Cancelled) DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(where, out.error));
     switch (out.fault) {
         case net::Fault::None:
             break;
@@ -33,8 +50,9 @@ QCoro::Task<Response> exchange(Request request) {
             throw ApiException(ApiException::kClientFailure);
         case net::Fault::Certificate:
             throw ApiException(kUnsafeConnection);
-        case net::Fault::NoConnection:
         case net::Fault::Cancelled:
+            throw Abandoned();
+        case net::Fault::NoConnection:
             throw ApiException(ApiException::kNoConnection);
     }
     co_return std::move(out.response);

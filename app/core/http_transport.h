@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "core/api_exception.h"
+#include "core/http_transport_caller.h"
 #include "platform/network.h"
 
 namespace http {
@@ -15,9 +17,16 @@ namespace http {
 // store (a network that intercepts, or a device whose date is wrong).
 inline const QString kUnsafeConnection = QStringLiteral("الاتصال غير آمن — تحقق من تاريخ الجهاز ووقته أو من الشبكة.");
 
+// A read abandoned because its caller went (CallerScope): nobody is left to tell. It reads as
+// "no connection" to code that knows no better.
+class Abandoned : public ApiException {
+public:
+    Abandoned() : ApiException(kNoConnection) {}
+};
+
 // Sends the request and reads the whole answer. Throws ApiException: kNoConnection when no
 // server answered (refused, unreachable, a proxy that failed, a connection closed before the
-// answer was whole, or the caller gone), http::kUnsafeConnection when the server's certificate was
+// answer was whole), Abandoned when the caller went first, http::kUnsafeConnection when the server's certificate was
 // refused, kTimeout when the limit ran out, kClientFailure for what cannot be sent (another
 // scheme) or read (a malformed or oversized answer). Every failure is logged with its reason,
 // never with the token or a body.
@@ -26,6 +35,8 @@ inline const QString kUnsafeConnection = QStringLiteral("الاتصال غير �
 // when such a connection ends without a byte of answer, a request that is safe to repeat (a
 // read, or one carrying its own client reference) goes once more on another connection; any
 // other fails, as a request on a new connection that ends that way: the server may have acted.
+//
+// A read without a caller of its own takes the current CallerScope's.
 QCoro::Task<Response> exchange(Request request);
 
 // Closes the idle connections (a test that changes servers, or the application's end).

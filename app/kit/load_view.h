@@ -8,6 +8,7 @@
 
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/http_transport_caller.h"
 
 class QLabel;
 class QPushButton;
@@ -59,7 +60,9 @@ public:
         const int ticket = begin();
         QPointer<LoadView> self(this);
         // Operands of co_await stay plain names: GCC may destroy temporaries there twice.
-        auto fetching = async::attempt(fetch());
+        // The reads it starts are this view's: they are abandoned when it goes.
+        auto call = http::startedBy(this, fetch);
+        auto fetching = async::attempt(std::move(call));
         auto answer = co_await std::move(fetching);
         if (!self || ticket != self->seq_) co_return;
         if (!answer) {

@@ -444,7 +444,8 @@ private:
         const int next = page() + 1;
         beginNext();
         const QString noKey;
-        auto call = fetch_(next, noKey);
+        // The reads it starts are this list's: they are abandoned when it goes.
+        auto call = http::startedBy(this, fetch_, next, noKey);
         auto fetching = async::attempt(std::move(call));
         auto answer = co_await std::move(fetching);
         if (!self || ticket != self->loadTicket()) co_return;

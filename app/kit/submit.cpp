@@ -4,7 +4,9 @@
 
 #include "core/async.h"
 #include "core/attempt.h"
+#include "core/http_transport.h"
 #include "kit/controls.h"
+#include "kit/page.h"
 #include "ui/snack.h"
 
 namespace kit {
@@ -36,13 +38,22 @@ void setRunning(QAbstractButton* button, bool running) {
     button->setEnabled(!running);
 }
 
+// The page a control stands on; none for one outside every page (a sheet over the window).
+Page* pageOf(QWidget* control) {
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (auto* page = qobject_cast<Page*>(w)) return page;
+    return nullptr;
+}
+
 // Runs the work and shows its failure: the server's message and the program's own texts for
-// the user as they are, anything else as the screen's failure text or the general one.
+// the user as they are, anything else as the screen's failure text or the general one. The
+// reads it starts are its page's: abandoned when the page goes, and then told to no one.
 QCoro::Task<bool> attemptShowing(SubmitWork work, SubmitOptions options, QPointer<QWidget> context) {
-    auto task = work();
+    auto task = http::startedBy(pageOf(context.data()), work);
     auto running = async::attempt(std::move(task));
     auto outcome = co_await std::move(running);
     if (outcome) co_return true;
+    if (outcome.failure().as<http::Abandoned>()) co_return false;
     const bool general = !outcome.failure().fromServer && !outcome.failure().forUser;
     const QString text = general && !options.failureText.isEmpty() ? options.failureText : outcome.error();
     common::showAppSnack(context.data(), text, true);

@@ -6,6 +6,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/completer.h"
+#include "core/http_transport_caller.h"
 #include "services/service_common.h"
 
 using namespace std::chrono_literals;
@@ -168,6 +169,8 @@ QCoro::Task<Json> InsightsService::tutorials() {
     if (!slot) {
         // Filled before the request finishes, so a second caller shares this one.
         slot = std::make_unique<async::Completer<Json>>();
+        // Every page that asks shares it: no one page's going abandons it.
+        const http::CallerScope shared(nullptr);
         async::spawn(loadTutorials(*slot));
     }
     const async::Completer<Json> shared = *slot;

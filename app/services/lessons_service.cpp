@@ -6,6 +6,7 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/completer.h"
+#include "core/http_transport_caller.h"
 #include "core/prefs.h"
 
 namespace {
@@ -51,6 +52,8 @@ QCoro::Task<std::vector<Lesson>> LessonsService::fetch(bool refresh) {
     if (!slot) {
         slot = std::make_shared<async::Completer<Outcome>>();
         c.pending = slot;
+        // Every page that asks shares it: no one page's going abandons it.
+        const http::CallerScope shared(nullptr);
         async::spawn(load(slot));
     }
     const async::Completer<Outcome> shared = *slot;

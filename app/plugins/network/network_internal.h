@@ -1,0 +1,163 @@
+#pragma once
+
+// The network plugin's parts, shared by its files: the multi handle's driver and the transfer
+// every request and download is (network_multi.cpp), the head of an answer, the APIs'
+// exchanges (network_exchange.cpp) and the downloads from elsewhere (network_download.cpp).
+// Nothing here leaves the plugin.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <curl/curl.h>
+
+#include "platform/network.h"
+
+namespace kavrel_net {
+
+using http::Headers;
+using http::Request;
+using http::Response;
+using net::Fault;
+using namespace std::chrono_literals;
+
+// An answer of an API larger than this is no answer of ours (the largest, a catalogue page, is
+// about a megabyte): it is refused as it arrives, after decompression, so a small compressed
+// body cannot grow into the memory of the counter.
+constexpr curl_off_t kMaxApiBody = 64LL * 1024 * 1024;
+// The same for downloads that name no cap of their own.
+constexpr curl_off_t kMaxDownload = 64LL * 1024 * 1024;
+// Redirects a download follows.
+constexpr int kMaxRedirects = 10;
+// A kept connection idle for longer is not reused: a router may have forgotten it without a
+// word, and a request on it would wait its whole limit. KAVREL_HTTP_IDLE_AGE_MS sets another.
+constexpr long kIdleAgeSeconds = 60;
+// As browsers: more requests to one origin wait for a connection.
+constexpr long kConnectionsPerOrigin = 6;
+// A connection is attempted for at most this long, inside the request's own limit.
+constexpr std::chrono::milliseconds kConnectLimit = 15s;
+
+// Seconds a kept connection may lie idle before it is not reused.
+long idleAgeSeconds();
+bool hasHeader(const Headers& headers, const char* name);
+// Certificates trusted besides the system's, added to the TLS context libcurl made.
+CURLcode addTrust(CURL*, void* context, void* pems);
+
+// A large answer is read in few large pieces, each one turn of the event loop.
+constexpr long kReadBuffer = 64 * 1024;
+
+class Transfer {
+public:
+    Transfer();
+    virtual ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURL* easy() const { return easy_; }
+    bool added = false;
+
+    // libcurl is done with it (removed from the multi handle already).
+    virtual void finished(CURLcode code) = 0;
+
+    // The failure in libcurl's words.
+    QString errorText(CURLcode code) const {
+        QString text = QString::fromUtf8(curl_easy_strerror(code));
+        if (error_[0]) text += QStringLiteral(": ") + QString::fromUtf8(error_).trimmed();
+        return text;
+    }
+
+    void trust(const QList<QByteArray>& pems) {
+        if (pems.isEmpty()) return;
+        trusted_ = pems;
+        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &addTrust);
+        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, &trusted_);
+    }
+
+    // The sockets libcurl opened and has not closed yet.
+    static std::set<curl_socket_t>& openSockets();
+
+private:
+    static curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+        const curl_socket_t s = ::socket(address->family, address->socktype, address->protocol);
+        if (s != CURL_SOCKET_BAD) openSockets().insert(s);
+        return s;
+    }
+    static int closeSocket(void*, curl_socket_t s);
+
+    CURL* easy_;
+    char error_[CURL_ERROR_SIZE];
+    QList<QByteArray> trusted_;
+};
+
+// The multi handle, on the window's thread (network_multi.cpp).
+namespace multi {
+// The transfer leaves now: on a kept connection it is written before this returns.
+void add(Transfer* t);
+// Takes the transfer out, unfinished (inside one of libcurl's callbacks, as soon as it returns).
+void remove(Transfer* t);
+// Taken out from inside a callback, and not yet gone: its callbacks stop it.
+bool abandoned(Transfer* t);
+// What answers are handed over on (the window's thread).
+QObject* context();
+// Closes the kept connections: now, when nothing runs, else when the last transfer ends.
+void closeIdle();
+// Kept connections that their servers have not closed.
+int idleCount();
+}  // namespace multi
+
+// ---- the head of an answer, as libcurl hands it over line by line
+
+struct HeadReader {
+    Response response;
+    bool whole = false;  // the final head (not an interim 1xx) has ended
+    bool malformed = false;
+    std::optional<QByteArray> length;
+
+    // False to stop the transfer.
+    bool line(const char* data, size_t size) {
+        QByteArray text(data, static_cast<qsizetype>(size));
+        while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+        if (text.startsWith("HTTP/")) {  // a new head: an interim one is forgotten
+            response = Response();
+            length.reset();
+            const qsizetype space = text.indexOf(' ');
+            response.status = space > 0 ? text.mid(space + 1, 3).toInt() : 0;
+            return true;
+        }
+        if (text.isEmpty()) {
+            if (response.status >= 200) whole = true;
+            return !malformed;
+        }
+        if ((text.at(0) == ' ' || text.at(0) == '\t') && !response.headers.empty()) {
+            response.headers.back().second += ' ' + text.trimmed();  // a folded line continues the last
+            return true;
+        }
+        const qsizetype colon = text.indexOf(':');
+        if (colon <= 0) return true;
+        const QByteArray name = text.left(colon);
+        const QByteArray value = text.mid(colon + 1).trimmed();
+        // libcurl reads "1x" as 1 and the last of two lengths; either is an answer no one
+        // can trust to end where it says.
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            bool digits = !value.isEmpty();
+            for (char c : value) digits = digits && c >= '0' && c <= '9';
+            if (!digits || (length && *length != value)) malformed = true;
+            length = value;
+        }
+        response.headers.emplace_back(name, value);
+        return !malformed;
+    }
+};
+
+// An API exchange (network_exchange.cpp).
+QCoro::Task<net::Exchanged> send(Request request);
+
+// A download with its redirects (network_download.cpp).
+std::unique_ptr<net::FetchJob> startFetch(net::Fetch fetch, QObject* context, std::function<void(net::Fetched)> done);
+
+}  // namespace kavrel_net

@@ -1,0 +1,143 @@
+// The requests a page starts are its own: closing the page takes its reads off the network and
+// tells no one, while its writes, the reads of the pages still open and the loads several
+// pages share go on to their answers.
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/api_client.h"
+#include "core/http_transport.h"
+#include "kit/controls.h"
+#include "kit/load_view.h"
+#include "kit/page.h"
+#include "kit/submit.h"
+#include "services/lessons_service.h"
+#include "shell/shell_fixture.h"
+
+namespace page_requests_test {
+namespace {
+
+using api_test::api;
+using fakestore::Request;
+using fakestore::Response;
+
+QCoro::Task<Json> lessonsAsked() {
+    auto asking = LessonsService::fetch();
+    (void)co_await std::move(asking);
+    co_return Json::object();
+}
+
+class PageRequests : public shell_test::ShellTest {
+protected:
+    // An answer the store holds back long enough for a page to be closed meanwhile.
+    void slow(const std::string& method, const std::string& path) {
+        server.on(method, api(path), [](const Request&) {
+            Response r = Response::json(Json::parse(R"({"data":{"id":1}})"));
+            r.delayMs = 900;
+            return r;
+        });
+    }
+
+    // A page whose load view loads `fetch` as soon as it is made; counts what it applies.
+    template <typename Fetch>
+    kit::Page* loadingPage(const QString& title, Fetch fetch, std::shared_ptr<int> applied) {
+        auto* page = new kit::Page(title);
+        auto* view = new kit::LoadView(new QWidget, new QWidget);
+        page->column()->addWidget(view);
+        view->load(fetch, [applied](const Json&) {
+            ++*applied;
+            return true;
+        });
+        return page;
+    }
+};
+
+TEST_F(PageRequests, ClosingAPageAbandonsItsReadsOnlyAndTellsNoOne) {
+    slow("GET", "/stay");
+    slow("GET", "/leave");
+    slow("POST", "/leave/write");
+    auto stayed = std::make_shared<int>(0);
+    kit::Page* staying = show(loadingPage(QStringLiteral("تبقى"), [] { return ApiClient::get(QStringLiteral("/stay")); }, stayed));
+
+    // What the closing page starts, and whether its answer still arrives once it is gone.
+    struct Case {
+        const char* what;
+        bool answered;
+        std::function<void(kit::Page* page, std::shared_ptr<int> answers)> start;
+    };
+    auto action = [](QString path, bool write) {
+        return [path, write](kit::Page* page, std::shared_ptr<int> answers) {
+            auto* button = new kit::BusyButton(QStringLiteral("أرسل"), QStringLiteral("send"));
+            page->column()->addWidget(button);
+            kit::submit(button, [path, write, answers]() -> QCoro::Task<> {
+                auto call = write ? ApiClient::post(path, Json::object()) : ApiClient::get(path);
+                (void)co_await std::move(call);
+                ++*answers;
+            });
+            button->click();
+        };
+    };
+    const Case cases[] = {
+        {"its load", false,
+         [](kit::Page* page, std::shared_ptr<int> answers) {
+             auto* view = new kit::LoadView(new QWidget, new QWidget);
+             page->column()->addWidget(view);
+             view->load([] { return ApiClient::get(QStringLiteral("/leave")); }, [answers](const Json&) {
+                 ++*answers;
+                 return true;
+             });
+         }},
+        {"a read of its action", false, action(QStringLiteral("/leave"), false)},
+        {"a write of its action", true, action(QStringLiteral("/leave/write"), true)},
+    };
+
+    auto* leaving = new kit::Page(QStringLiteral("تُغلق"));
+    std::vector<std::shared_ptr<int>> answers;
+    for (const Case& c : cases) {
+        answers.push_back(std::make_shared<int>(0));
+        c.start(leaving, answers.back());
+    }
+    show(leaving);
+    QPointer<kit::Page> gone(leaving);
+    // Every request has reached the store before the page closes.
+    waitUntil([&] { return server.requests().size() == 4; });
+    root_->pop();
+    waitUntil([&] { return gone.isNull(); });
+
+    waitUntil([&] { return *stayed == 1; });
+    waitUntil([&] { return *answers.back() == 1; });
+    harness::drainEvents(100);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*answers[i], cases[i].answered ? 1 : 0) << cases[i].what;
+    EXPECT_EQ(root_->currentPage(), staying);
+    EXPECT_TRUE(shownSnacks_.isEmpty()) << shownSnacks_.join(QLatin1Char('|')).toStdString();
+    // The abandoned reads' connections are closed; the answered two are kept for the next.
+    EXPECT_EQ(http::idleConnectionCount(), 2);
+}
+
+TEST_F(PageRequests, ALoadPagesShareGoesOnWhenThePageThatStartedItCloses) {
+    server.on("GET", api("/dashboard/lessons"), [](const Request&) {
+        Response r = Response::json(Json::parse(R"({"data":[]})"));
+        r.delayMs = 600;
+        return r;
+    });
+    LessonsService::resetForTest();
+    auto first = std::make_shared<int>(0);
+    auto second = std::make_shared<int>(0);
+    // The page that asks first starts the load; the other awaits the same one.
+    kit::Page* starter = loadingPage(QStringLiteral("الأولى"), lessonsAsked, first);
+    kit::Page* other = loadingPage(QStringLiteral("الثانية"), lessonsAsked, second);
+    show(other);
+    show(starter);
+    QPointer<kit::Page> gone(starter);
+    waitUntil([&] { return server.requestCount("GET", api("/dashboard/lessons")) == 1; });
+    root_->pop();
+    waitUntil([&] { return gone.isNull(); });
+    waitUntil([&] { return *second == 1; });
+    EXPECT_EQ(*first, 0);
+    EXPECT_EQ(server.requestCount("GET", api("/dashboard/lessons")), 1u);
+}
+
+}  // namespace
+}  // namespace page_requests_test
