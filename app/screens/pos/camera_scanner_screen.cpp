@@ -125,6 +125,11 @@ struct ScannerScreen::State {
         async::spawn(handle(*code));
     }
 
+    QWidget* buildBar(const QString& title);
+    QWidget* buildOverlay();
+    void buildErrorView();
+    void startReader(QWidget* overlay);
+
     QCoro::Task<> handle(QString code) {
         busy = true;
         QPointer<ScannerScreen> alive(self);
@@ -155,6 +160,29 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    col->addWidget(d->buildBar(title));
+
+    auto* stackHost = new QWidget;
+    auto* stack = new QStackedLayout(stackHost);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    QWidget* overlay = d->buildOverlay();
+    d->view = new Viewfinder;
+    d->view->setObjectName(QStringLiteral("viewfinder"));
+    d->buildErrorView();
+    stack->addWidget(overlay);
+    stack->addWidget(d->errorView);
+    stack->addWidget(d->view);
+    col->addWidget(stackHost, 1);
+    setBody(page);
+
+    d->showMessage(std::nullopt);
+    d->messageTimer.setSingleShot(true);
+    connect(&d->messageTimer, &QTimer::timeout, this, [this] { d->showMessage(std::nullopt); });
+    d->startReader(overlay);
+}
+
+// The dark bar: back, the title and the torch.
+QWidget* ScannerScreen::State::buildBar(const QString& title) {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("scannerBar"));
     bar->setFixedHeight(AppTheme::size::appBar);
@@ -166,54 +194,54 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     back->setToolTip(QStringLiteral("رجوع"));
     back->setAutoRaise(true);
     back->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-    connect(back, &QToolButton::clicked, this, [this] { goBack(); });
+    QObject::connect(back, &QToolButton::clicked, self, [this] { self->goBack(); });
     barRow->addWidget(back);
     auto* heading = kit::label(title, kit::TextRole::Title, kit::Tone::OnPrimary);
     heading->setObjectName(QStringLiteral("scannerTitle"));
     barRow->addWidget(heading, 1);
-    d->torch = new QToolButton;
-    d->torch->setObjectName(QStringLiteral("torch"));
-    d->torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, AppTheme::size::icon));
-    d->torch->setToolTip(QStringLiteral("الفلاش"));
-    d->torch->setAutoRaise(true);
-    d->torch->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-    barRow->addWidget(d->torch);
-    col->addWidget(bar);
+    torch = new QToolButton;
+    torch->setObjectName(QStringLiteral("torch"));
+    torch->setIcon(app_icon::icon(QStringLiteral("lightbulb"), pos_style::onDark, AppTheme::size::icon));
+    torch->setToolTip(QStringLiteral("الفلاش"));
+    torch->setAutoRaise(true);
+    torch->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+    barRow->addWidget(torch);
+    return bar;
+}
 
-    auto* stackHost = new QWidget;
-    auto* stack = new QStackedLayout(stackHost);
-    stack->setStackingMode(QStackedLayout::StackAll);
-
+// Over the picture: the "done" button of continuous mode and the message bubble.
+QWidget* ScannerScreen::State::buildOverlay() {
     auto* overlay = new QWidget;
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* overCol = new QVBoxLayout(overlay);
     overCol->addStretch(1);
-    if (d->continuous()) {
+    if (continuous()) {
         auto* doneButton = new QPushButton(app_icon::icon(QStringLiteral("checkmark"), AppTheme::ink, AppTheme::size::iconSm),
                                            QStringLiteral("تم — عرض السلة"));
         doneButton->setObjectName(QStringLiteral("scannerDone"));
-        connect(doneButton, &QPushButton::clicked, this, [this] { goBack(); });
+        QObject::connect(doneButton, &QPushButton::clicked, self, [this] { self->goBack(); });
         overCol->addWidget(doneButton, 0, Qt::AlignHCenter);
     }
-    d->message = kit::label({}, kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
-    d->message->setObjectName(QStringLiteral("scanMessage"));
-    d->message->setLogicalAlignment(Qt::AlignCenter);
-    d->bubble = new CardFrame;
-    d->bubble->setObjectName(QStringLiteral("scanBubble"));
-    d->bubble->setBorderless();
-    d->bubble->setRadius(AppTheme::radiusCard * 2);
-    auto* bubbleRow = new QHBoxLayout(d->bubble);
+    message = kit::label({}, kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
+    message->setObjectName(QStringLiteral("scanMessage"));
+    message->setLogicalAlignment(Qt::AlignCenter);
+    bubble = new CardFrame;
+    bubble->setObjectName(QStringLiteral("scanBubble"));
+    bubble->setBorderless();
+    bubble->setRadius(AppTheme::radiusCard * 2);
+    auto* bubbleRow = new QHBoxLayout(bubble);
     bubbleRow->setContentsMargins(pos_style::kSheetGap, pos_style::kRowGap, pos_style::kSheetGap, pos_style::kRowGap);
-    bubbleRow->addWidget(d->message);
-    overCol->addWidget(d->bubble, 0, Qt::AlignHCenter);
+    bubbleRow->addWidget(message);
+    overCol->addWidget(bubble, 0, Qt::AlignHCenter);
     overCol->addSpacing(pos_style::kSheetPadding);
+    return overlay;
+}
 
-    d->view = new Viewfinder;
-    d->view->setObjectName(QStringLiteral("viewfinder"));
-
-    d->errorView = new QWidget;
-    d->errorView->setObjectName(QStringLiteral("cameraError"));
-    auto* errCol = new QVBoxLayout(d->errorView);
+// What shows instead of the picture when the camera cannot be opened.
+void ScannerScreen::State::buildErrorView() {
+    errorView = new QWidget;
+    errorView->setObjectName(QStringLiteral("cameraError"));
+    auto* errCol = new QVBoxLayout(errorView);
     errCol->addStretch(1);
     errCol->addWidget(kit::icon(QStringLiteral("camera"), pos_style::kCameraIconPx, pos_style::onDark), 0, Qt::AlignHCenter);
     auto* errText = kit::paragraph(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
@@ -223,45 +251,39 @@ ScannerScreen::ScannerScreen(QString title, ScanAction onScan, std::optional<QSt
     errCol->addWidget(errText);
     QColor faint = pos_style::onDark;
     faint.setAlphaF(0.6);
-    d->errorName = kit::label({}, kit::TextRole::Caption);
-    d->errorName->setToneColor(faint);
-    d->errorName->setObjectName(QStringLiteral("cameraErrorName"));
-    d->errorName->setLogicalAlignment(Qt::AlignCenter);
-    errCol->addWidget(d->errorName);
-    auto* reader = kit::label(QStringLiteral("جاهز للمسح بقارئ الباركود (USB)"), kit::TextRole::Caption);
-    reader->setToneColor(faint);
-    reader->setObjectName(QStringLiteral("cameraErrorReader"));
-    reader->setLogicalAlignment(Qt::AlignCenter);
-    errCol->addWidget(reader);
+    errorName = kit::label({}, kit::TextRole::Caption);
+    errorName->setToneColor(faint);
+    errorName->setObjectName(QStringLiteral("cameraErrorName"));
+    errorName->setLogicalAlignment(Qt::AlignCenter);
+    errCol->addWidget(errorName);
+    auto* readerNote = kit::label(QStringLiteral("جاهز للمسح بقارئ الباركود (USB)"), kit::TextRole::Caption);
+    readerNote->setToneColor(faint);
+    readerNote->setObjectName(QStringLiteral("cameraErrorReader"));
+    readerNote->setLogicalAlignment(Qt::AlignCenter);
+    errCol->addWidget(readerNote);
     errCol->addStretch(1);
-    d->errorView->hide();
+    errorView->hide();
+}
 
-    stack->addWidget(overlay);
-    stack->addWidget(d->errorView);
-    stack->addWidget(d->view);
-    col->addWidget(stackHost, 1);
-    setBody(page);
-
-    d->showMessage(std::nullopt);
-    d->messageTimer.setSingleShot(true);
-    connect(&d->messageTimer, &QTimer::timeout, this, [this] { d->showMessage(std::nullopt); });
-
-    d->reader = std::make_unique<CameraBarcodeReader>(camera_frames::create());
-    connect(d->reader.get(), &CameraBarcodeReader::preview, this, [this](const QImage& f) { d->view->setFrame(f); });
-    connect(d->reader.get(), &CameraBarcodeReader::detected, this, [this](const QStringList& codes) { d->onDetect(codes); });
-    connect(d->reader.get(), &CameraBarcodeReader::cameraFailed, this, [this, overlay](const QString& name) {
+// The reader's frames go to the viewfinder and its codes to onDetect(); a camera that fails
+// gives way to the error view.
+void ScannerScreen::State::startReader(QWidget* overlay) {
+    reader = std::make_unique<CameraBarcodeReader>(camera_frames::create());
+    QObject::connect(reader.get(), &CameraBarcodeReader::preview, self, [this](const QImage& f) { view->setFrame(f); });
+    QObject::connect(reader.get(), &CameraBarcodeReader::detected, self, [this](const QStringList& codes) { onDetect(codes); });
+    QObject::connect(reader.get(), &CameraBarcodeReader::cameraFailed, self, [this, overlay](const QString& name) {
         DesktopLog::write(QStringLiteral("camera: ") + name);
-        d->errorName->setText(cameraFailureText(name));
-        d->view->hide();
+        errorName->setText(cameraFailureText(name));
+        view->hide();
         overlay->hide();
-        d->torch->setEnabled(false);
-        d->errorView->show();
+        torch->setEnabled(false);
+        errorView->show();
     });
-    connect(d->torch, &QToolButton::clicked, this, [this] {
-        FrameSource& s = d->reader->source();
+    QObject::connect(torch, &QToolButton::clicked, self, [this] {
+        FrameSource& s = reader->source();
         s.setTorch(!s.torchOn());
     });
-    d->reader->start();
+    reader->start();
 }
 
 ScannerScreen::~ScannerScreen() {

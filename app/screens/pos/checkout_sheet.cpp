@@ -13,6 +13,7 @@
 #include "core/attempt.h"
 #include "core/completer.h"
 #include "core/formatters.h"
+#include "kit/controls.h"
 #include "models/checkout_figures.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/debtor_picker.h"
@@ -180,10 +181,7 @@ private:
 
         // The rows go at once (none of them is the sender: the change chips redraw later),
         // so the summary never holds two generations of rows.
-        while (QLayoutItem* item = summaryRows_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        kit::clearLayout(summaryRows_, {.deleteNow = true});
         const QString cur = storeCurrency();
         addLine(QStringLiteral("المجموع"), Fmt::money(f.subtotal, cur));
         if (f.discount > 0) addLine(QStringLiteral("الخصم"), QStringLiteral("− ") + Fmt::money(f.discount, cur));

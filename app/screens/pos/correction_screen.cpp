@@ -15,6 +15,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "kit/controls.h"
 #include "screens/pos/correction_rules.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/debtor_picker.h"
@@ -34,18 +35,6 @@
 namespace {
 
 int searchDelayMs = 300;
-
-void correctionClearLayout(QLayout* layout) {
-    while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) correctionClearLayout(it->layout());
-        if (QWidget* w = it->widget()) {
-            // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
-}
 
 // Digits (Latin or Arabic-Indic) with one decimal point.
 void amountOnly(QLineEdit* e) {
@@ -146,7 +135,7 @@ private:
         busyMark_->setVisible(busy_);
         error_->setText(errorText_);
         error_->setVisible(!errorText_.isEmpty());
-        correctionClearLayout(results_);
+        kit::clearLayout(results_);
         const QString typed = query_->text().trimmed();
         if (results.empty()) {
             QString hint;
@@ -238,6 +227,9 @@ struct PosInvoiceEditScreen::State {
         return formatters::parseTypedNumber(formatters::asString(t).trimmed()).value_or(0);
     }
 
+    QWidget* buildItems();
+    QWidget* buildPayment(const correction::Start& start);
+
     void setQty(size_t i, int64_t wanted) {
         if (i >= lines.size()) return;
         int64_t q = std::max<int64_t>(1, wanted);
@@ -249,7 +241,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawLines() {
-        correctionClearLayout(lineRows);
+        kit::clearLayout(lineRows);
         for (size_t i = 0; i < lines.size(); ++i) {
             const PosEditLine& l = lines[i];
             if (i > 0) lineRows->addWidget(kit::divider());
@@ -305,7 +297,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawDebtor() {
-        correctionClearLayout(debtorBox);
+        kit::clearLayout(debtorBox);
         paidBox->setVisible(account());
         if (!account()) return;
         if (!invoiceDebtor || changingDebtor) {
@@ -332,7 +324,7 @@ struct PosInvoiceEditScreen::State {
     }
 
     void drawTotals() {
-        correctionClearLayout(totals);
+        kit::clearLayout(totals);
         const correction::Totals t = totalsNow();
         auto row = [this](const QString& label, const QString& value, bool bold, const QString& name) {
             auto* w = new QWidget;
@@ -497,55 +489,8 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
                        "مصحّحة في الشفت المفتوح — ويتعدّل المخزون والمبيعات والدرج معها."),
         kit::TextRole::Meta, kit::Tone::Muted));
 
-    QPointer<PosInvoiceEditScreen> self(this);
-    auto* items = new QWidget;
-    auto* itemsCol = new QVBoxLayout(items);
-    itemsCol->setContentsMargins(0, 0, 0, 0);
-    d->lineRows = new QVBoxLayout;
-    itemsCol->addLayout(d->lineRows);
-    d->addButton = new QPushButton(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm),
-                                   QStringLiteral("أضف صنفًا"));
-    d->addButton->setObjectName(QStringLiteral("editAdd"));
-    d->addButton->setProperty("kind", QStringLiteral("outlined"));
-    d->addButton->setMinimumHeight(pos_style::kButtonHeight);
-    connect(d->addButton, &QPushButton::clicked, this, [self] {
-        if (self && !self->d->saving) async::spawn(State::add(self));
-    });
-    itemsCol->addWidget(d->addButton);
-    column()->addWidget(new SectionCard(QStringLiteral("الأصناف"), items));
-
-    auto* pay = new QWidget;
-    auto* payCol = new QVBoxLayout(pay);
-    payCol->setContentsMargins(0, 0, 0, 0);
-    payCol->setSpacing(pos_style::kRowGap);
-    auto discount = counter_ui::field(QStringLiteral("editDiscount"), QStringLiteral("خصم الفاتورة"), Fmt::currencySymbol(d->currency));
-    d->discount = discount.edit;
-    amountOnly(d->discount);
-    d->discount->setText(start.discount);
-    payCol->addWidget(discount.box);
-    auto* chipRow = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
-    for (const MethodChip& m : kCorrectionMethods) {
-        auto* chip = new ChoiceChip(m.label, QStringLiteral("editMethod_") + m.key);
-        chip->setIcon(app_icon::icon(m.icon, AppTheme::primary, AppTheme::size::iconSm));
-        chip->setProperty("method", m.key);
-        chip->setMinimumHeight(pos_style::kChipHeight);
-        group->addButton(chip);
-        const QString key = m.key;
-        connect(chip, &QPushButton::clicked, this, [this, key] { d->selectMethod(key); });
-        d->chips.push_back(chip);
-        chipRow->addWidget(chip);
-    }
-    payCol->addLayout(chipRow);
-    d->debtorBox = new QVBoxLayout;
-    payCol->addLayout(d->debtorBox);
-    auto paid = counter_ui::field(QStringLiteral("editPaidNow"), QStringLiteral("مدفوع الآن"), Fmt::currencySymbol(d->currency));
-    d->paidNow = paid.edit;
-    d->paidBox = paid.box;
-    amountOnly(d->paidNow);
-    d->paidNow->setText(start.paidNow);
-    payCol->addWidget(paid.box);
-    column()->addWidget(new SectionCard(QStringLiteral("الخصم والدفع"), pay));
+    column()->addWidget(new SectionCard(QStringLiteral("الأصناف"), d->buildItems()));
+    column()->addWidget(new SectionCard(QStringLiteral("الخصم والدفع"), d->buildPayment(start)));
 
     auto* sum = new QWidget;
     d->totals = new QVBoxLayout(sum);
@@ -553,6 +498,7 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
     column()->addWidget(new SectionCard(QStringLiteral("المجموع"), sum));
     column()->addStretch(1);
 
+    QPointer<PosInvoiceEditScreen> self(this);
     d->save = counter_ui::confirmButton(QStringLiteral("احفظ التعديل"), QStringLiteral("editSave"), [self]() -> QCoro::Task<> {
         if (!self) co_return;
         auto saving = State::saveNow(self);
@@ -567,5 +513,62 @@ PosInvoiceEditScreen::PosInvoiceEditScreen(Json transaction, QWidget* parent)
 }
 
 PosInvoiceEditScreen::~PosInvoiceEditScreen() = default;
+
+// The invoice's lines over the button that adds one.
+QWidget* PosInvoiceEditScreen::State::buildItems() {
+    QPointer<PosInvoiceEditScreen> self(q);
+    auto* items = new QWidget;
+    auto* itemsCol = new QVBoxLayout(items);
+    itemsCol->setContentsMargins(0, 0, 0, 0);
+    lineRows = new QVBoxLayout;
+    itemsCol->addLayout(lineRows);
+    addButton = new QPushButton(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm),
+                                QStringLiteral("أضف صنفًا"));
+    addButton->setObjectName(QStringLiteral("editAdd"));
+    addButton->setProperty("kind", QStringLiteral("outlined"));
+    addButton->setMinimumHeight(pos_style::kButtonHeight);
+    QObject::connect(addButton, &QPushButton::clicked, q, [self] {
+        if (self && !self->d->saving) async::spawn(State::add(self));
+    });
+    itemsCol->addWidget(addButton);
+    return items;
+}
+
+// The discount, the payment method with the debtor it may need, and what is paid now.
+QWidget* PosInvoiceEditScreen::State::buildPayment(const correction::Start& start) {
+    auto* pay = new QWidget;
+    auto* payCol = new QVBoxLayout(pay);
+    payCol->setContentsMargins(0, 0, 0, 0);
+    payCol->setSpacing(pos_style::kRowGap);
+    auto discountField =
+        counter_ui::field(QStringLiteral("editDiscount"), QStringLiteral("خصم الفاتورة"), Fmt::currencySymbol(currency));
+    discount = discountField.edit;
+    amountOnly(discount);
+    discount->setText(start.discount);
+    payCol->addWidget(discountField.box);
+    auto* chipRow = new QHBoxLayout;
+    auto* group = new QButtonGroup(q);
+    for (const MethodChip& m : kCorrectionMethods) {
+        auto* chip = new ChoiceChip(m.label, QStringLiteral("editMethod_") + m.key);
+        chip->setIcon(app_icon::icon(m.icon, AppTheme::primary, AppTheme::size::iconSm));
+        chip->setProperty("method", m.key);
+        chip->setMinimumHeight(pos_style::kChipHeight);
+        group->addButton(chip);
+        const QString key = m.key;
+        QObject::connect(chip, &QPushButton::clicked, q, [this, key] { selectMethod(key); });
+        chips.push_back(chip);
+        chipRow->addWidget(chip);
+    }
+    payCol->addLayout(chipRow);
+    debtorBox = new QVBoxLayout;
+    payCol->addLayout(debtorBox);
+    auto paid = counter_ui::field(QStringLiteral("editPaidNow"), QStringLiteral("مدفوع الآن"), Fmt::currencySymbol(currency));
+    paidNow = paid.edit;
+    paidBox = paid.box;
+    amountOnly(paidNow);
+    paidNow->setText(start.paidNow);
+    payCol->addWidget(paid.box);
+    return pay;
+}
 
 void PosInvoiceEditScreen::setSearchDelayForTest(int ms) { searchDelayMs = ms; }

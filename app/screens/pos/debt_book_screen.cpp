@@ -67,14 +67,6 @@ QCoro::Task<DebtStatement> fetchStatement(QString id) {
     }
 }
 
-void debtBookClearLayout(QLayout* layout) {
-    while (QLayoutItem* it = layout->takeAt(0)) {
-        if (it->layout()) debtBookClearLayout(it->layout());
-        delete it->widget();
-        delete it;
-    }
-}
-
 // The common frame of the three forms: title, subtitle, fields and the save button.
 class DebtSheet : public QWidget {
 public:
@@ -303,7 +295,7 @@ public:
 
 private:
     void fill() {
-        debtBookClearLayout(body_);
+        kit::clearLayout(body_, {.deleteNow = true});
         const DebtStatement& st = *statement_;
         const bool owes = st.balance > 0;
         auto* head = new QWidget;
@@ -448,7 +440,7 @@ struct DebtsScreen::State {
                            ? QString()
                            : Fmt::count(answer.customers, QStringLiteral("زبون واحد"), QStringLiteral("زبونان"),
                                         QStringLiteral("زبائن"), QStringLiteral("زبونًا")));
-        debtBookClearLayout(list);
+        kit::clearLayout(list, {.deleteNow = true});
         if (answer.items.empty()) {
             EmptyState::Options options;
             options.icon = QStringLiteral("book");

@@ -15,6 +15,7 @@
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
+#include "kit/controls.h"
 #include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
@@ -61,10 +62,7 @@ struct DebtCustomerPicker::State {
     }
 
     void showSuggestions() {
-        while (QLayoutItem* item = chipRow->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
-            delete item;
-        }
+        kit::clearLayout(chipRow);
         int i = 0;
         for (const DebtCustomer& c : suggestions) {
             const bool owes = c.balance > 0;

@@ -180,7 +180,8 @@ struct BarcodeLabelsScreen::State {
     std::vector<QString> order;  // variant ids in the order first selected
     std::map<QString, Picked> selection;
     QString currency = ApiClient::currency;
-    bool busy = false;
+    // Printing and sharing: one at a time, and neither while the other runs.
+    kit::SubmitGroup* actions = nullptr;
     LabelPrefs prefs;
 
     int total() const {
@@ -232,9 +233,11 @@ struct BarcodeLabelsScreen::State {
         }
         const int t = total();
         print->setLabel(printText(t));
-        print->setBusy(busy);
-        print->setEnabled(t > 0 && !busy);
-        share->setEnabled(t > 0 && !busy);
+        // While an action runs the group holds both buttons; they follow the count again
+        // when it ends.
+        if (actions && actions->isRunning()) return;
+        print->setEnabled(t > 0);
+        share->setEnabled(t > 0);
     }
 
     QWidget* card(const LabelItem& item) {
@@ -320,9 +323,15 @@ struct BarcodeLabelsScreen::State {
         dialog->addAction(QStringLiteral("أنشئ واطبع"), true, AlertDialog::ActionKind::Filled)
             ->setObjectName(QStringLiteral("missingCreate"));
         QWidget* context = screen;
-        auto asking = app_sheet::showAppDialog(context, dialog);
-        const app_sheet::Result answer = co_await std::move(asking);
-        if (!screen || !answer || !answer->toBool()) co_return std::nullopt;
+        bool agreed = false;
+        {
+            // The question is not the work yet: the buttons stay locked but show no pulse.
+            kit::QuietBusy quiet;
+            auto asking = app_sheet::showAppDialog(context, dialog);
+            const app_sheet::Result answer = co_await std::move(asking);
+            agreed = answer && answer->toBool();
+        }
+        if (!screen || !agreed) co_return std::nullopt;
         s = screen->d.get();
         QStringList ids;
         for (const QString& id : s->order)
@@ -345,18 +354,7 @@ struct BarcodeLabelsScreen::State {
     static QCoro::Task<> run(QPointer<BarcodeLabelsScreen> screen, bool share) {
         if (!screen) co_return;
         State* s = screen->d.get();
-        if (s->total() == 0 || s->busy) co_return;
-        s->busy = true;
-        s->refreshCounts();
-        // Busy ends in every outcome, failures included, while the screen exists.
-        struct Idle {
-            QPointer<BarcodeLabelsScreen> screen;
-            ~Idle() {
-                if (!screen) return;
-                screen->d->busy = false;
-                screen->d->refreshCounts();
-            }
-        } idle{screen};
+        if (s->total() == 0) co_return;
         auto prepare = readyJobs(screen);
         auto preparing = async::attempt(std::move(prepare));
         const auto prepared = co_await std::move(preparing);
@@ -401,6 +399,10 @@ struct BarcodeLabelsScreen::State {
         screen->d->refreshSettingsLine();
     }
 
+    void buildBarActions();
+    QWidget* buildList();
+    QWidget* buildPrintBar();
+
     static QCoro::Task<> readPrefs(QPointer<BarcodeLabelsScreen> screen) {
         auto reading = LabelPrefs::load();
         const LabelPrefs prefs = co_await std::move(reading);
@@ -417,28 +419,7 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     setPageKey(QStringLiteral("barcode-labels"), Aid::Lesson);
     d->q = this;
     QPointer<BarcodeLabelsScreen> self(this);
-
-    auto* quick = toolButton(QStringLiteral("labelQuickSelect"), QStringLiteral("list"),
-                             QStringLiteral("تحديد سريع"));
-    quick->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(quick);
-    const std::pair<const char*, QString> entries[] = {
-        {"one", QStringLiteral("ملصق لكل صنف في القائمة")},
-        {"stock", QStringLiteral("كل صنف بعدد قطعه في المخزون")},
-        {"clear", QStringLiteral("امسح التحديد")},
-    };
-    for (const auto& [value, text] : entries) {
-        QAction* action = menu->addAction(text);
-        const QString key = QString::fromLatin1(value);
-        action->setObjectName(QStringLiteral("quick_") + key);
-        connect(action, &QAction::triggered, this, [this, key] { d->quick(key); });
-    }
-    quick->setMenu(menu);
-    addAction(quick);
-    auto* settingsButton = toolButton(QStringLiteral("labelSettings"), QStringLiteral("settings"),
-                                      QStringLiteral("المقاس والطابعة"));
-    connect(settingsButton, &QToolButton::clicked, this, [self] { async::spawn(State::settings(self)); });
-    addAction(settingsButton);
+    d->buildBarActions();
 
     d->search = new QLineEdit;
     d->search->setObjectName(QStringLiteral("labelSearch"));
@@ -458,30 +439,8 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     column()->addLayout(line);
     d->refreshSettingsLine();
 
-    d->list = new kit::PagedList<LabelItem>(new ListSkeleton);
-    d->list->useOuterScroll();
-    d->list->setRowsInCard(true);
-    d->list->loadView()->setObjectName(QStringLiteral("labelList"));
-    d->list->loadView()->setEmptyMessage(QStringLiteral("لا توجد أصناف بهذا الاسم."));
-    State* me = d.get();
-    d->list->setFetch(
-        [me](int page) {
-            const QString text = me->search->text();
-            return BarcodeLabelsService::list(page, text);
-        },
-        [me](const LabelPage& answer, int) { me->currency = answer.currency; });
-    d->list->setRow([me](const LabelItem& item) { return me->card(item); });
-    connect(d->list, &kit::PagedListBase::rowsChanged, this, [me] { me->refreshCounts(); });
-    column()->addWidget(d->list, 1);
-
-    d->print = new kit::BusyButton(printText(0), QStringLiteral("labelPrint"));
-    d->print->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, AppTheme::size::iconSm));
-    d->share = new QPushButton(QStringLiteral("شارك PDF"));
-    d->share->setObjectName(QStringLiteral("labelShare"));
-    d->share->setIcon(app_icon::icon(QStringLiteral("share"), AppTheme::primary, AppTheme::size::iconSm));
-    connect(d->print, &QPushButton::clicked, this, [self] { async::spawn(State::run(self, false)); });
-    connect(d->share, &QPushButton::clicked, this, [self] { async::spawn(State::run(self, true)); });
-    setStickyBar(new StickyActionBar(d->print, d->share));
+    column()->addWidget(d->buildList(), 1);
+    setStickyBar(d->buildPrintBar());
     d->refreshCounts();
 
     d->debounce.setSingleShot(true);
@@ -492,6 +451,69 @@ BarcodeLabelsScreen::BarcodeLabelsScreen(QWidget* parent)
     async::spawn(State::readPrefs(self));
     kit::setReload(this, [this] { d->load(); }, kit::RefreshAction::None);
     d->load();
+}
+
+// The app bar's quick selection menu and the settings button.
+void BarcodeLabelsScreen::State::buildBarActions() {
+    QPointer<BarcodeLabelsScreen> self(q);
+    auto* quickButton = toolButton(QStringLiteral("labelQuickSelect"), QStringLiteral("list"), QStringLiteral("تحديد سريع"));
+    quickButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(quickButton);
+    const std::pair<const char*, QString> entries[] = {
+        {"one", QStringLiteral("ملصق لكل صنف في القائمة")},
+        {"stock", QStringLiteral("كل صنف بعدد قطعه في المخزون")},
+        {"clear", QStringLiteral("امسح التحديد")},
+    };
+    for (const auto& [value, text] : entries) {
+        QAction* action = menu->addAction(text);
+        const QString key = QString::fromLatin1(value);
+        action->setObjectName(QStringLiteral("quick_") + key);
+        QObject::connect(action, &QAction::triggered, q, [this, key] { quick(key); });
+    }
+    quickButton->setMenu(menu);
+    q->addAction(quickButton);
+    auto* settingsButton =
+        toolButton(QStringLiteral("labelSettings"), QStringLiteral("settings"), QStringLiteral("المقاس والطابعة"));
+    QObject::connect(settingsButton, &QToolButton::clicked, q, [self] { async::spawn(State::settings(self)); });
+    q->addAction(settingsButton);
+}
+
+// The items of the store, a page at a time, each with its copies.
+QWidget* BarcodeLabelsScreen::State::buildList() {
+    list = new kit::PagedList<LabelItem>(new ListSkeleton);
+    list->useOuterScroll();
+    list->setRowsInCard(true);
+    list->loadView()->setObjectName(QStringLiteral("labelList"));
+    list->loadView()->setEmptyMessage(QStringLiteral("لا توجد أصناف بهذا الاسم."));
+    State* me = this;
+    list->setFetch(
+        [me](int page) {
+            const QString text = me->search->text();
+            return BarcodeLabelsService::list(page, text);
+        },
+        [me](const LabelPage& answer, int) { me->currency = answer.currency; });
+    list->setRow([me](const LabelItem& item) { return me->card(item); });
+    QObject::connect(list, &kit::PagedListBase::rowsChanged, q, [me] { me->refreshCounts(); });
+    return list;
+}
+
+// Print and share, under one lock: a second press, or the other button, waits for nothing
+// and does nothing while one runs.
+QWidget* BarcodeLabelsScreen::State::buildPrintBar() {
+    QPointer<BarcodeLabelsScreen> self(q);
+    print = new kit::BusyButton(printText(0), QStringLiteral("labelPrint"));
+    print->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::surface, AppTheme::size::iconSm));
+    share = new QPushButton(QStringLiteral("شارك PDF"));
+    share->setObjectName(QStringLiteral("labelShare"));
+    share->setIcon(app_icon::icon(QStringLiteral("share"), AppTheme::primary, AppTheme::size::iconSm));
+    actions = new kit::SubmitGroup(q);
+    actions->submit(print, [self] { return State::run(self, false); });
+    actions->submit(share, [self] { return State::run(self, true); });
+    State* me = this;
+    QObject::connect(actions, &kit::SubmitGroup::runningChanged, q, [me](bool running) {
+        if (!running) me->refreshCounts();
+    });
+    return new StickyActionBar(print, share);
 }
 
 BarcodeLabelsScreen::~BarcodeLabelsScreen() = default;

@@ -12,6 +12,7 @@
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
+#include "kit/controls.h"
 #include "models/counter_lines.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
@@ -52,14 +53,7 @@ public:
 
 private:
     void clearContent() {
-        while (QLayoutItem* item = content_->takeAt(0)) {
-            // Hidden at once: until it is deleted it would still paint where it stood.
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        kit::clearLayout(content_);
     }
 
     QWidget* card(const PendingOp& op, int index) {

@@ -110,6 +110,12 @@ struct PrinterSettingsScreen::State {
     QCoro::Task<> runTest();
 
     QWidget* buildForm();
+    void buildPrinterChoice(QVBoxLayout* col);
+    void buildPaper(QVBoxLayout* col, QWidget* owner);
+    void buildAutoPrint(QVBoxLayout* col);
+    void buildCopies(QVBoxLayout* col);
+    void buildFooter(QVBoxLayout* col);
+    void buildTestAndNotes(QVBoxLayout* col);
     void showPrinters();
     void sync();
 };
@@ -205,10 +211,21 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->setContentsMargins(pad, pad, pad, pad);
     col->setSpacing(receipt_tokens::gap);
     scroll->setWidget(inner);
-    QPointer<PrinterSettingsScreen> screen = q;
 
     col->addWidget(hintBox(QStringLiteral("printerHint"), printer_settings::driverHint(QSysInfo::productType())));
+    buildPrinterChoice(col);
+    buildPaper(col, inner);
+    buildAutoPrint(col);
+    buildCopies(col);
+    buildFooter(col);
+    buildTestAndNotes(col);
+    col->addStretch();
+    return scroll;
+}
 
+// The printers' heading with its refresh, over the list that showPrinters() fills.
+void PrinterSettingsScreen::State::buildPrinterChoice(QVBoxLayout* col) {
+    QPointer<PrinterSettingsScreen> screen = q;
     auto* heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("الطابعة"), kit::TextRole::BodyStrong, kit::Tone::Ink, false), 1);
     refresh = new QToolButton;
@@ -227,10 +244,14 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     printersColumn = new QVBoxLayout(printersArea);
     printersColumn->setContentsMargins(0, 0, 0, 0);
     col->addWidget(printersArea);
+}
 
+// The paper widths, one chosen; `owner` keeps their group.
+void PrinterSettingsScreen::State::buildPaper(QVBoxLayout* col, QWidget* owner) {
+    QPointer<PrinterSettingsScreen> screen = q;
     col->addWidget(label(QStringLiteral("عرض الورق"), kit::TextRole::BodyStrong, kit::Tone::Ink, false));
     auto* paperRow = new QHBoxLayout;
-    paperGroup = new QButtonGroup(inner);
+    paperGroup = new QButtonGroup(owner);
     paperGroup->setExclusive(true);
     const std::pair<QString, QString> papers[] = {{QStringLiteral("58"), QStringLiteral("58 مم")},
                                                   {QStringLiteral("80"), QStringLiteral("80 مم")},
@@ -253,7 +274,9 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     col->addWidget(label(QStringLiteral("الطابعات الحرارية الصغيرة 58 أو 80 مم (مكتوب على الطابعة أو على اللفّة). A4 "
                                         "للطابعات العادية."),
                          kit::TextRole::Caption, kit::Tone::Muted));
+}
 
+void PrinterSettingsScreen::State::buildAutoPrint(QVBoxLayout* col) {
     auto* autoRow = new QHBoxLayout;
     auto* autoText = new QVBoxLayout;
     autoText->addWidget(label(QStringLiteral("اطبع الفاتورة تلقائيًا بعد كل بيعة"), kit::TextRole::LabelStrong, kit::Tone::Ink));
@@ -265,7 +288,11 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     autoSwitch->setObjectName(QStringLiteral("autoPrintSwitch"));
     autoRow->addWidget(autoSwitch);
     col->addLayout(autoRow);
+}
 
+// One to three copies of every receipt.
+void PrinterSettingsScreen::State::buildCopies(QVBoxLayout* col) {
+    QPointer<PrinterSettingsScreen> screen = q;
     auto* copiesRow = new QHBoxLayout;
     copiesRow->addWidget(label(QStringLiteral("عدد النسخ"), kit::TextRole::LabelStrong, kit::Tone::Ink, false), 1);
     minus = new QPushButton(QStringLiteral("−"));
@@ -290,7 +317,11 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
         save();
     });
     col->addLayout(copiesRow);
+}
 
+// The footer line is the form's one bound part; every change is saved at once.
+void PrinterSettingsScreen::State::buildFooter(QVBoxLayout* col) {
+    QPointer<PrinterSettingsScreen> screen = q;
     col->addWidget(label(QStringLiteral("سطر آخر الفاتورة"), kit::TextRole::LabelStrong, kit::Tone::Ink, false));
     footer = new QLineEdit(prefs->footer);
     footer->setObjectName(QStringLiteral("footerField"));
@@ -307,7 +338,9 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
         if (screen) save();
     });
     col->addWidget(footerPart);
+}
 
+void PrinterSettingsScreen::State::buildTestAndNotes(QVBoxLayout* col) {
     auto* testRow = new QHBoxLayout;
     test = new kit::BusyButton(QStringLiteral("اطبع ورقة تجربة"), QStringLiteral("testPrint"));
     test->setIcon(app_icon::icon(QStringLiteral("print"), AppTheme::onPrimary, AppTheme::size::iconSm));
@@ -326,16 +359,11 @@ QWidget* PrinterSettingsScreen::State::buildForm() {
     labels->setObjectName(QStringLiteral("labelPrinterNote"));
     labels->setAlignment(Qt::AlignCenter);
     col->addWidget(labels);
-    col->addStretch();
-    return scroll;
 }
 
 void PrinterSettingsScreen::State::showPrinters() {
     if (!printersColumn) return;
-    while (QLayoutItem* item = printersColumn->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    kit::clearLayout(printersColumn);
     delete printerGroup;
     printerGroup = nullptr;
     if (refresh) refresh->setEnabled(!printersLoading);

@@ -202,6 +202,128 @@ QPixmap kept(QPainter* p, const QString& key, QSize size, Draw draw) {
     return pixmap;
 }
 
+// Where the parts of one tile stand, in the tile's own coordinates.
+struct TileParts {
+    QRect tile;
+    QRectF card;
+    QRect pic;
+    QRect mark;
+    QRect price;
+};
+
+TileParts tileParts(QSize size, bool rtl) {
+    using namespace terminal_style;
+    TileParts at;
+    at.tile = QRect(QPoint(0, 0), size);
+    const int half = kTileGap / 2;
+    at.card = QRectF(at.tile.adjusted(half, half, -half, -half)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const int pad = kTilePadding;
+    at.pic = QRect(static_cast<int>(at.card.left()) + pad, static_cast<int>(at.card.top()) + pad,
+                   static_cast<int>(at.card.width()) - 2 * pad, kPictureHeight);
+    const int rowH = kAddMark;
+    const QRect bottom(at.pic.left(), static_cast<int>(at.card.bottom()) - pad - rowH, at.pic.width(), rowH);
+    at.mark = rtl ? QRect(bottom.left(), bottom.top(), rowH, rowH) : QRect(bottom.right() - rowH + 1, bottom.top(), rowH, rowH);
+    at.price = rtl ? bottom.adjusted(rowH + kTilePadding, 0, 0, 0) : bottom.adjusted(0, 0, -rowH - kTilePadding, 0);
+    return at;
+}
+
+// The loaded picture of `url` cropped to fill `size`, scaled once for that size; none while
+// it is not loaded.
+QPixmap tilePicture(const QString& url, QSize size) {
+    QPixmap picture;
+    const QString cacheKey = QStringLiteral("pos-tile|%1|%2x%3").arg(url).arg(size.width()).arg(size.height());
+    if (QPixmapCache::find(cacheKey, &picture)) return picture;
+    const auto image = image_cache::lookup(pictureKey(url));
+    if (!image) return picture;
+    const QImage scaled = image->scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(), size.height());
+    picture = QPixmap::fromImage(scaled.copy(crop));
+    QPixmapCache::insert(cacheKey, picture);
+    return picture;
+}
+
+struct TileState {
+    bool rtl = false;
+    bool hover = false;
+    bool focused = false;
+    bool out = false;
+    bool drewPicture = false;
+};
+
+// The card, the picture's ground and the add mark: the same for every tile of a size and state.
+QPixmap tileChrome(QPainter* p, const TileParts& at, const TileState& st) {
+    using namespace terminal_style;
+    const QString chromeKey = QStringLiteral("pos-tile-chrome|%1%2%3%4%5")
+                                  .arg(int(st.rtl)).arg(int(st.hover)).arg(int(st.focused)).arg(int(st.out)).arg(int(st.drewPicture));
+    return kept(p, chromeKey, at.tile.size(), [&](QPainter& c) {
+        QPainterPath cardPath;
+        cardPath.addRoundedRect(at.card, AppTheme::radiusCard, AppTheme::radiusCard);
+        c.fillPath(cardPath, AppTheme::surface);
+        if (st.hover) c.fillPath(cardPath, AppTheme::hoverOverlay);
+        c.setPen(QPen(st.hover || st.focused ? AppTheme::primary : AppTheme::lightDivider, 1));
+        c.drawPath(cardPath);
+        if (st.out) c.setOpacity(kOutOfStockOpacity);
+        if (!st.drewPicture) {
+            QPainterPath picPath;
+            picPath.addRoundedRect(QRectF(at.pic), AppTheme::radiusMd, AppTheme::radiusMd);
+            c.fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
+        }
+        const QColor markTone = st.out ? AppTheme::hint : AppTheme::primary;
+        QPainterPath markPath;
+        markPath.addEllipse(QRectF(at.mark));
+        c.fillPath(markPath, st.hover ? markTone : AppTheme::tileBg(markTone));
+        const int iconPx = AppTheme::size::iconXs;
+        const QPixmap icon = app_icon::pixmap(st.out ? QStringLiteral("dismiss") : QStringLiteral("add"), iconPx,
+                                              st.hover ? AppTheme::onPrimary : markTone, c.device()->devicePixelRatioF());
+        const QPoint centre = at.mark.center();
+        c.drawPixmap(QRect(centre.x() - iconPx / 2 + 1, centre.y() - iconPx / 2 + 1, iconPx, iconPx), icon);
+    });
+}
+
+// The stock chip in the picture's top end corner; none for a product sold without stock.
+void drawStockChip(QPainter* p, const PosProduct& product, const QRect& pic, bool rtl, bool out) {
+    using namespace terminal_style;
+    if (product.allowBackorder && product.stockQuantity <= 0) return;
+    const QString chip = out ? QStringLiteral("نافد") : QStringLiteral("متوفر ") + Fmt::number(product.stockQuantity);
+    const QColor tone = out ? AppTheme::danger : AppTheme::success;
+    const QFont chipFont = AppTheme::font(AppTheme::TextRole::CaptionStrong);
+    const QFontMetrics fm(chipFont);
+    const int w = fm.horizontalAdvance(chip) + 2 * kChipPadding;
+    const int h = fm.height() + kChipPadding / 2;
+    const int x = rtl ? pic.left() + kChipInset : pic.right() - kChipInset - w;
+    const QPixmap pill = kept(p, QStringLiteral("pos-chip|%1|%2").arg(tone.name(QColor::HexArgb), chip), QSize(w, h),
+                              [&](QPainter& c) {
+                                  const QRectF box(0, 0, w, h);
+                                  QPainterPath chipPath;
+                                  chipPath.addRoundedRect(box, h / 2.0, h / 2.0);
+                                  c.fillPath(chipPath, AppTheme::surface);
+                                  c.fillPath(chipPath, AppTheme::tileBg(tone));
+                                  c.setPen(tone);
+                                  c.setFont(chipFont);
+                                  c.drawText(box, Qt::AlignCenter, chip);
+                              });
+    p->drawPixmap(x, pic.top() + kChipInset, pill);
+}
+
+// The picture, or the name's first letter on the light indigo ground.
+void drawTilePicture(QPainter* p, const PosProduct& product, const QRect& pic, const QPixmap& picture,
+                     Qt::LayoutDirection dir) {
+    if (!picture.isNull()) {
+        QPainterPath picPath;
+        picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setClipPath(picPath);
+        p->drawPixmap(pic.topLeft(), picture);
+        p->restore();
+        return;
+    }
+    const QString name = product.displayName().trimmed();
+    p->setPen(AppTheme::primary);
+    p->setFont(AppTheme::font(AppTheme::TextRole::Display));
+    drawLine(p, QRectF(pic), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("?") : name.left(1), dir);
+}
+
 }  // namespace
 
 QStringList tileNameLines(const QString& text, const QFont& font, Qt::LayoutDirection dir, int width, int lines) {
@@ -239,129 +361,42 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const PosProduct* product = model->at(index.row());
     if (!product) return;
     using namespace terminal_style;
-    const bool rtl = option.direction == Qt::RightToLeft;
-    const bool out = counter_rules::outOfStock(*product);
-    const bool hover = !out && (option.state & QStyle::State_MouseOver);
-    const bool focused = option.state & QStyle::State_HasFocus;
+    TileState st;
+    st.rtl = option.direction == Qt::RightToLeft;
+    st.out = counter_rules::outOfStock(*product);
+    st.hover = !st.out && (option.state & QStyle::State_MouseOver);
+    st.focused = option.state & QStyle::State_HasFocus;
+    const TileParts at = tileParts(option.rect.size(), st.rtl);
 
-    // Laid out in the tile's own coordinates.
-    const QRect tile(QPoint(0, 0), option.rect.size());
-    const int half = kTileGap / 2;
-    const QRectF card = QRectF(tile.adjusted(half, half, -half, -half)).adjusted(0.5, 0.5, -0.5, -0.5);
-    const int pad = kTilePadding;
-    const QRect pic(static_cast<int>(card.left()) + pad, static_cast<int>(card.top()) + pad,
-                    static_cast<int>(card.width()) - 2 * pad, kPictureHeight);
-    const int rowH = kAddMark;
-    const QRect bottom(pic.left(), static_cast<int>(card.bottom()) - pad - rowH, pic.width(), rowH);
-    const QRect mark = rtl ? QRect(bottom.left(), bottom.top(), rowH, rowH)
-                           : QRect(bottom.right() - rowH + 1, bottom.top(), rowH, rowH);
-    const QRect price = rtl ? bottom.adjusted(rowH + kTilePadding, 0, 0, 0) : bottom.adjusted(0, 0, -rowH - kTilePadding, 0);
-
-    // The picture, once loaded, cropped to fill and scaled once for this tile size.
     QPixmap picture;
     if (product->imageUrl && !product->imageUrl->isEmpty() && !failedPictures().contains(*product->imageUrl)) {
-        const QString url = *product->imageUrl;
-        const QString cacheKey = QStringLiteral("pos-tile|%1|%2x%3").arg(url).arg(pic.width()).arg(pic.height());
-        if (!QPixmapCache::find(cacheKey, &picture)) {
-            if (const auto image = image_cache::lookup(pictureKey(url))) {
-                const QImage scaled = image->scaled(pic.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-                const QRect crop((scaled.width() - pic.width()) / 2, (scaled.height() - pic.height()) / 2, pic.width(),
-                                 pic.height());
-                picture = QPixmap::fromImage(scaled.copy(crop));
-                QPixmapCache::insert(cacheKey, picture);
-            } else {
-                requestPicture(url);
-            }
-        }
+        picture = tilePicture(*product->imageUrl, at.pic.size());
+        if (picture.isNull()) requestPicture(*product->imageUrl);
     }
-    const bool drewPicture = !picture.isNull();
-
-    // The card, the picture's ground and the add mark: the same for every tile of a size and state.
-    const QString chromeKey = QStringLiteral("pos-tile-chrome|%1%2%3%4%5")
-                                  .arg(int(rtl)).arg(int(hover)).arg(int(focused)).arg(int(out)).arg(int(drewPicture));
-    const QPixmap chrome = kept(p, chromeKey, tile.size(), [&](QPainter& c) {
-        QPainterPath cardPath;
-        cardPath.addRoundedRect(card, AppTheme::radiusCard, AppTheme::radiusCard);
-        c.fillPath(cardPath, AppTheme::surface);
-        if (hover) c.fillPath(cardPath, AppTheme::hoverOverlay);
-        c.setPen(QPen(hover || focused ? AppTheme::primary : AppTheme::lightDivider, 1));
-        c.drawPath(cardPath);
-        if (out) c.setOpacity(kOutOfStockOpacity);
-        if (!drewPicture) {
-            QPainterPath picPath;
-            picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
-            c.fillPath(picPath, AppTheme::tileBg(AppTheme::primary));
-        }
-        const QColor markTone = out ? AppTheme::hint : AppTheme::primary;
-        QPainterPath markPath;
-        markPath.addEllipse(QRectF(mark));
-        c.fillPath(markPath, hover ? markTone : AppTheme::tileBg(markTone));
-        const int iconPx = AppTheme::size::iconXs;
-        const QPixmap icon = app_icon::pixmap(out ? QStringLiteral("dismiss") : QStringLiteral("add"), iconPx,
-                                              hover ? AppTheme::onPrimary : markTone, c.device()->devicePixelRatioF());
-        c.drawPixmap(QRect(mark.center().x() - iconPx / 2 + 1, mark.center().y() - iconPx / 2 + 1, iconPx, iconPx), icon);
-    });
+    st.drewPicture = !picture.isNull();
+    const QPixmap chrome = tileChrome(p, at, st);
 
     p->save();
     p->translate(option.rect.topLeft());
     p->drawPixmap(0, 0, chrome);
-    if (out) p->setOpacity(kOutOfStockOpacity);
-
-    // Picture, or the first letter on the light indigo ground.
-    if (drewPicture) {
-        QPainterPath picPath;
-        picPath.addRoundedRect(QRectF(pic), AppTheme::radiusMd, AppTheme::radiusMd);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setClipPath(picPath);
-        p->drawPixmap(pic.topLeft(), picture);
-        p->restore();
-    } else {
-        const QString name = product->displayName().trimmed();
-        p->setPen(AppTheme::primary);
-        p->setFont(AppTheme::font(AppTheme::TextRole::Display));
-        drawLine(p, QRectF(pic), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("?") : name.left(1), option.direction);
-    }
-
-    // Stock chip in the picture's top end corner.
-    const bool noChip = product->allowBackorder && product->stockQuantity <= 0;
-    if (!noChip) {
-        const QString chip = out ? QStringLiteral("نافد") : QStringLiteral("متوفر ") + Fmt::number(product->stockQuantity);
-        const QColor tone = out ? AppTheme::danger : AppTheme::success;
-        const QFont chipFont = AppTheme::font(AppTheme::TextRole::CaptionStrong);
-        const QFontMetrics fm(chipFont);
-        const int w = fm.horizontalAdvance(chip) + 2 * kChipPadding;
-        const int h = fm.height() + kChipPadding / 2;
-        const int x = rtl ? pic.left() + kChipInset : pic.right() - kChipInset - w;
-        const QPixmap pill = kept(p, QStringLiteral("pos-chip|%1|%2").arg(tone.name(QColor::HexArgb), chip), QSize(w, h),
-                                  [&](QPainter& c) {
-                                      const QRectF box(0, 0, w, h);
-                                      QPainterPath chipPath;
-                                      chipPath.addRoundedRect(box, h / 2.0, h / 2.0);
-                                      c.fillPath(chipPath, AppTheme::surface);
-                                      c.fillPath(chipPath, AppTheme::tileBg(tone));
-                                      c.setPen(tone);
-                                      c.setFont(chipFont);
-                                      c.drawText(box, Qt::AlignCenter, chip);
-                                  });
-        p->drawPixmap(x, pic.top() + kChipInset, pill);
-    }
+    if (st.out) p->setOpacity(kOutOfStockOpacity);
+    drawTilePicture(p, *product, at.pic, picture, option.direction);
+    drawStockChip(p, *product, at.pic, st.rtl, st.out);
 
     // Name on at most two lines.
     const QFont nameFont = AppTheme::font(AppTheme::TextRole::BodyStrong);
-    const int nameTop = pic.bottom() + kTilePadding;
-    const QRect nameBox(pic.left(), nameTop, pic.width(), 2 * QFontMetrics(nameFont).height());
+    const QRect nameBox(at.pic.left(), at.pic.bottom() + kTilePadding, at.pic.width(), 2 * QFontMetrics(nameFont).height());
     p->setPen(AppTheme::ink);
     drawWrapped(p, nameBox, product->displayName(), nameFont, option.direction, 2);
 
     // Price at the start.
-    p->setPen(out ? AppTheme::muted : AppTheme::primary);
+    p->setPen(st.out ? AppTheme::muted : AppTheme::primary);
     const QFont priceFont = AppTheme::font(AppTheme::TextRole::Figure);
     p->setFont(priceFont);
     QString money = display_.money(product->price);
-    if (laidOut(money, priceFont, option.direction).size().width() > price.width())
-        money = QFontMetrics(priceFont).elidedText(money, Qt::ElideRight, price.width());
-    drawLine(p, QRectF(price), (rtl ? Qt::AlignRight : Qt::AlignLeft), money, option.direction);
+    if (laidOut(money, priceFont, option.direction).size().width() > at.price.width())
+        money = QFontMetrics(priceFont).elidedText(money, Qt::ElideRight, at.price.width());
+    drawLine(p, QRectF(at.price), (st.rtl ? Qt::AlignRight : Qt::AlignLeft), money, option.direction);
     p->restore();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/formatters.h"
+#include "kit/controls.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
 #include "ui/app_sheet.h"
@@ -96,14 +97,7 @@ private:
     }
 
     void redraw() {
-        while (QLayoutItem* it = rows_->takeAt(0)) {
-            if (QWidget* w = it->widget()) {
-            // Hidden at once: a rebuilt view never shows its old rows beside the new ones.
-            w->hide();
-            w->deleteLater();
-        }
-            delete it;
-        }
+        kit::clearLayout(rows_);
         int64_t sum = 0;
         for (const Json& item : args_.items) {
             const int64_t left = leftOf(item);

@@ -1,7 +1,9 @@
+#include <atomic>
 #include <QScrollBar>
 #include <gmock/gmock.h>
 
 #include "core/async.h"
+#include "kit/controls.h"
 #include "counter_screen_fixture.h"
 #include "services/auth_service.h"
 #include "services/change_notices.h"
@@ -506,6 +508,63 @@ TEST_F(CounterScreenTest, ScreenshotOfABusyCounter) {
     EXPECT_TRUE(visible("totalTax"));
     const QString path = harness::saveScreenshot(window.get(), QStringLiteral("counter_busy"));
     EXPECT_FALSE(path.isEmpty());
+}
+
+// The two ways of opening a shift share one lock: while "ابدأ البيع" waits for the store, a
+// second press and the opening-cash link do nothing, and both come back whatever the store
+// answered.
+TEST_F(CounterScreenTest, OpeningAShiftRunsOnceAndItsButtonsComeBackInEveryOutcome) {
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {{"opened", false}, {"refused", true}};
+    std::atomic<int> opens{0};
+    std::atomic<bool> refuse{false};
+    server.on("POST", pos_test::api("/dashboard/pos/sessions"), [&](const fakestore::Request&) {
+        ++opens;
+        fakestore::Response r =
+            refuse ? fakestore::Response::json({{"message", "الشفت مفتوح على جهاز آخر"}}, 422)
+                   : fakestore::Response::json({{"data", {{"id", "s-lock"}, {"session_number", "S-1"}, {"status", "open"},
+                                                          {"opening_balance", 0}}}},
+                                               201);
+        r.delayMs = 200;
+        return r;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuse = c.refused;
+        opens = 0;
+        openCounter();
+        ASSERT_TRUE(visible("noShiftView"));
+        auto* start = part<kit::BusyButton>("quickStart");
+        auto* withCash = part<QPushButton>("openShiftWithCash");
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(withCash, nullptr);
+
+        click(start);
+        EXPECT_TRUE(start->isBusy());
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_FALSE(withCash->isEnabled());
+        // Presses that reach the buttons while they are locked (a key, a stale click).
+        Q_EMIT start->clicked();
+        Q_EMIT withCash->clicked();
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible("terminal") || start->isEnabled(); }, 5000));
+        harness::drainEvents(20);
+        EXPECT_EQ(opens, 1);
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("openShiftSheet")), nullptr);
+        EXPECT_EQ(visible("terminal"), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(sawSnack(QStringLiteral("الشفت مفتوح على جهاز آخر")));
+            EXPECT_TRUE(visible("noShiftView"));
+            EXPECT_TRUE(start->isEnabled());
+            EXPECT_FALSE(start->isBusy());
+            EXPECT_TRUE(withCash->isEnabled());
+        }
+        root->pop();
+        harness::drainEvents(20);
+    }
 }
 
 // ------------------------------------------------------------------ two currencies

@@ -177,6 +177,33 @@ TEST_F(LabelScreenTest, MissingBarcodesAreMadeOnlyAfterTheMerchantAgrees) {
     EXPECT_EQ(barcodeRequests().size(), 1u);
 }
 
+// Print and share hold one lock: while the question about missing barcodes is open, both
+// buttons are locked (without the pulse: the question is not the work yet), presses that
+// reach them do nothing, and both come back once the labels went out.
+TEST_F(LabelScreenTest, PrintAndShareRunOneAtATimeAndComeBack) {
+    open();
+    press("labelPlus_lv2");  // no barcode yet: the print asks first
+    auto* share = window->findChild<QPushButton*>("labelShare");
+    press("labelPrint");
+    QWidget* dialog = top("missingBarcodesDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(printButton()->isEnabled());
+    EXPECT_FALSE(share->isEnabled());
+    EXPECT_FALSE(printButton()->isBusy());
+    Q_EMIT printButton()->clicked();
+    Q_EMIT share->clicked();
+
+    click(in(dialog, "missingCreate"));
+    ASSERT_TRUE(sawSnack(t("أُرسل ملصق واحد إلى الطابعة ✓")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printButton()->isEnabled() && share->isEnabled(); }, 3000));
+    harness::drainEvents(50);
+    EXPECT_EQ(barcodeRequests().size(), 1u);
+    EXPECT_EQ(printers->sent.size(), 1);
+    EXPECT_TRUE(fakes().share->files.isEmpty());
+    EXPECT_FALSE(printButton()->isBusy());
+    EXPECT_EQ(printButton()->label(), t("اطبع ملصقًا واحدًا"));
+}
+
 TEST_F(LabelScreenTest, SettingsChooseSizeStoreLineAndPrinterThenShare) {
     printers->listed = {{"ipp://shop/labels", t("طابعة الملصقات"), false, true}};
     open();
