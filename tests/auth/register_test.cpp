@@ -47,6 +47,34 @@ protected:
         const auto r = requestsTo("/auth/register");
         return r.empty() ? Json() : r.back().json();
     }
+    // Holds the next request to `path` and refuses it once let go; presses `button` a second
+    // time while it is held (also past its disabled state, as a press that slipped through a
+    // redraw would). One request goes; the button is busy with `busyText` and `locked` wait
+    // meanwhile; after the refusal every control is back.
+    void pressTwiceWhileHeld(const std::string& path, const QString& button, const QString& busyText,
+                             const QStringList& locked) {
+        harness::Gate gate;
+        server.on("POST", api(path), [gate](const Request&) {
+            gate.wait();
+            return Response::json({{"message", "رفض الخادم"}}, 422);
+        });
+        click(button);
+        waitUntil([&] { return requestsTo(path).size() == 1; });
+        auto* pressed = find<kit::BusyButton>(button);
+        ASSERT_NE(pressed, nullptr);
+        EXPECT_TRUE(pressed->isBusy());
+        EXPECT_FALSE(pressed->isEnabled());
+        EXPECT_EQ(pressed->text(), busyText);
+        for (const QString& name : locked) EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name.toStdString();
+        Q_EMIT pressed->clicked();
+        harness::drainEvents(20);
+        gate.open();
+        waitUntil([&] { return snacks.contains(QStringLiteral("رفض الخادم")); });
+        EXPECT_EQ(requestsTo(path).size(), 1u);
+        EXPECT_FALSE(pressed->isBusy());
+        EXPECT_TRUE(pressed->isEnabled());
+        for (const QString& name : locked) EXPECT_TRUE(find<QWidget>(name)->isEnabled()) << name.toStdString();
+    }
 };
 
 TEST_F(RegisterTest, TheChooserComesFirstAndTheKindSetsTheWording) {
@@ -267,6 +295,29 @@ TEST_F(RegisterTest, AnEmailTokenIsDroppedWhenTheAddressChangesButNotWhenThePhon
     waitUntil([&] { return !requestsTo("/auth/register").empty(); });
     EXPECT_EQ(registration()["email_verification_token"], "ev-2");
     EXPECT_EQ(registration()["owner_email"], "other@example.test");
+}
+
+TEST_F(RegisterTest, ACodeCheckRunsOncePerPressAndGivesTheCodeBoxBack) {
+    open();
+    fillOwner(QStringLiteral("0944111999"));
+    click(QStringLiteral("nextButton"));
+    waitUntil([&] { return find<QWidget>(QStringLiteral("otpBox"))->isVisible(); });
+    type(QStringLiteral("otpCode"), QStringLiteral("123456"));
+    pressTwiceWhileHeld("/auth/otp/verify", QStringLiteral("otpVerify"), QStringLiteral("لحظة…"),
+                        {QStringLiteral("otpEdit")});
+    EXPECT_EQ(textOf(QStringLiteral("otpVerify")), QStringLiteral("تأكيد"));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("otpBox"))->isVisible());
+}
+
+TEST_F(RegisterTest, ACreationRunsOncePerPressAndLocksTheStoreStepWhileItRuns) {
+    open();
+    verifyByWhatsapp(QStringLiteral("0944111444"), QStringLiteral("+963944111444"));
+    fillStore();
+    pressTwiceWhileHeld("/auth/register", QStringLiteral("submitButton"), QStringLiteral("إنشاء المتجر"),
+                        {QStringLiteral("backToOwner"), QStringLiteral("changeKind"), QStringLiteral("heard_google"),
+                         QStringLiteral("termsBox"), QStringLiteral("formLoginLink")});
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("storeStep"))->isVisible());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("storeNameField"))->text(), QStringLiteral("متجر سارة"));
 }
 
 TEST_F(RegisterTest, ACountryChangeAloneClearsAPhoneVerification) {

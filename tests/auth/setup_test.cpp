@@ -356,6 +356,66 @@ TEST_F(SetupCardTest, AQuickAnswerTappedTwiceSendsOneRequest) {
     EXPECT_EQ(posts, 1u);
 }
 
+TEST_F(SetupCardTest, PublishingAsksOncePublishesOncePerPressAndEveryButtonComesBack) {
+    signInAs(fakestore::SeededStore::kOwnerEmail);
+    answerSetup(draft(5, 7, true));
+    // The first publishing is held, then refused; the second is accepted.
+    harness::Gate gate;
+    auto publishes = std::make_shared<std::atomic<int>>(0);
+    server.on("POST", api("/dashboard/setup"), [gate, publishes](const Request&) {
+        if (++*publishes == 1) {
+            gate.wait();
+            return Response::json({{"message", "تعذّر النشر الآن"}}, 422);
+        }
+        Json state = draft(7, 7, true);
+        state["published"] = true;
+        return Response::json(state);
+    });
+    SetupProgressCard* card = place();
+    waitUntil([&] { return card->findChild<QPushButton*>(QStringLiteral("quick_shipping")) != nullptr; });
+    auto publishButton = [&] { return card->findChild<kit::BusyButton*>(QStringLiteral("publishButton")); };
+    auto dialogs = [&] { return window->findChildren<QWidget*>(QStringLiteral("publishDialog")).size(); };
+    auto publishNow = [&]() -> QPushButton* {
+        for (QPushButton* b : window->findChildren<QPushButton*>(QStringLiteral("publishNow")))
+            if (b->isVisible()) return b;
+        return nullptr;
+    };
+    auto posts = [&] {
+        size_t n = 0;
+        for (const Request& r : requestsTo("/dashboard/setup")) n += r.method == "POST" ? 1 : 0;
+        return n;
+    };
+
+    publishButton()->click();
+    waitUntil([&] { return publishNow() != nullptr; });
+    // The question is not the work yet: locked, no pulse; a second press asks nothing more.
+    EXPECT_FALSE(publishButton()->isEnabled());
+    EXPECT_FALSE(publishButton()->isBusy());
+    Q_EMIT publishButton()->clicked();
+    harness::drainEvents(20);
+    EXPECT_EQ(dialogs(), 1);
+    publishNow()->click();
+    waitUntil([&] { return posts() == 1; });
+    EXPECT_TRUE(publishButton()->isBusy());
+    EXPECT_FALSE(card->findChild<QPushButton*>(QStringLiteral("quick_shipping"))->isEnabled());
+    Q_EMIT publishButton()->clicked();
+    harness::drainEvents(20);
+    gate.open();
+    waitUntil([&] { return snacks.contains(QStringLiteral("تعذّر النشر الآن")); });
+    waitUntil([&] { return publishButton() && publishButton()->isEnabled(); });
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_FALSE(publishButton()->isBusy());
+    EXPECT_TRUE(card->findChild<QPushButton*>(QStringLiteral("quick_shipping"))->isEnabled());
+
+    // Accepted: the card turns to the launch and the share plan is offered.
+    publishButton()->click();
+    waitUntil([&] { return publishNow() != nullptr; });
+    publishNow()->click();
+    waitUntil([&] { return find<QWidget>(QStringLiteral("sharePlanSheet")) != nullptr; });
+    EXPECT_EQ(posts(), 2u);
+    waitUntil([&] { return !published.empty() && published.back(); });
+}
+
 }  // namespace
 
 namespace {

@@ -304,6 +304,34 @@ TEST_F(DigitalHubTest, ListedMembershipsWithoutPlansSayNothingOfNone) {
     EXPECT_EQ(shown<kit::Segmented>("membershipFilter")->current(), QStringLiteral("all"));
 }
 
+TEST_F(DigitalHubTest, ANewLinkIsMadeOncePerPressAndARefusalGivesBothButtonsBack) {
+    harness::Gate gate;
+    server.on("POST", api("/dashboard/payments/auto-confirm/rotate"), [gate](const Request&) {
+        gate.wait();
+        return Response::json({{"message", "تعذّر إنشاء الرابط الآن"}}, 422);
+    });
+    openHub("retail");
+    tab("تأكيد الدفع");
+    ASSERT_TRUE(until([&] { return shown("rotateHook") != nullptr; }));
+    auto* rotate = shown<kit::BusyButton>("rotateHook");
+    ASSERT_NE(rotate, nullptr);
+    click(rotate);  // no link yet: no question
+    ASSERT_TRUE(until([&] { return count("POST", "/auto-confirm/rotate") == 1u; }));
+    EXPECT_TRUE(rotate->isBusy());
+    EXPECT_FALSE(shown("saveAutoConfirm")->isEnabled());
+    Q_EMIT rotate->clicked();
+    Q_EMIT shown<QPushButton>("saveAutoConfirm")->clicked();
+    harness::drainEvents(20);
+    gate.open();
+    ASSERT_TRUE(sawSnack(u("تعذّر إنشاء الرابط الآن")));
+    EXPECT_EQ(count("POST", "/auto-confirm/rotate"), 1u);
+    EXPECT_TRUE(requests("PUT", "/dashboard/payments/auto-confirm").empty());
+    EXPECT_FALSE(rotate->isBusy());
+    EXPECT_TRUE(rotate->isEnabled());
+    EXPECT_TRUE(shown("saveAutoConfirm")->isEnabled());
+    EXPECT_NE(shown<QLabel>("hookState"), nullptr);  // still no link
+}
+
 TEST_F(DigitalHubTest, LoyaltyRulesSaveAndAPointAdjustmentRunsOncePerPress) {
     openHub("retail");
     ASSERT_TRUE(until([&] { return shown<QLineEdit>("rule_max_redeem_percent") != nullptr; }));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "guidance/guidance_fixture.h"
+#include "kit/controls.h"
 #include "screens/addons/addons_screen.h"
 #include "screens/guidance/help_center_screen.h"
 #include "screens/guidance/journey_screen.h"
@@ -147,6 +148,37 @@ TEST_F(JourneyTest, ConfirmingTwiceQuicklySendsOneRequestAndTakesTheReply) {
     EXPECT_EQ(requests("POST", "/dashboard/journey/acknowledge")[0].json(), Json({{"task", "share_link"}}));
     // The reply had no store link: the one shown stays.
     EXPECT_EQ(screen->state()->storeUrl, QString::fromStdString(server.origin()) + QStringLiteral("/storefront/demo"));
+}
+
+TEST_F(JourneyTest, AnAcknowledgementStaysLockedAcrossARedrawAndARefusalGivesEveryButtonBack) {
+    answer("GET", "/dashboard/journey", withTask({{"key", "k"}, {"check", "ack"}, {"action", "coupons"}}));
+    harness::Gate gate;
+    server.on("POST", api("/dashboard/journey/acknowledge"), [gate](const fakestore::Request&) {
+        gate.wait();
+        return fakestore::Response::json({{"message", "لم نتحقق من المهمة بعد"}}, 422);
+    });
+    auto* screen = open<JourneyScreen>();
+    ASSERT_TRUE(until([&] { return shown("journeyConfirm") != nullptr; }));
+    QWidget* pressed = shown("journeyConfirm");
+    click(pressed);
+    ASSERT_TRUE(until([&] { return count("POST", "/dashboard/journey/acknowledge") == 1u; }));
+    // A reload draws the task again while the acknowledgement runs: the new buttons join the
+    // lock, the new "done" still busy, and a press on it sends nothing.
+    screen->reload();
+    ASSERT_TRUE(until([&] { return shown("journeyConfirm") && shown("journeyConfirm") != pressed; }));
+    auto* again = shown<kit::BusyButton>("journeyConfirm");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isEnabled());
+    EXPECT_TRUE(again->isBusy());
+    EXPECT_FALSE(shown("journeyGo")->isEnabled());
+    Q_EMIT again->clicked();
+    harness::drainEvents(20);
+    gate.open();
+    ASSERT_TRUE(until([&] { return std::count(snacks.begin(), snacks.end(), QStringLiteral("لم نتحقق من المهمة بعد")) == 1; }));
+    EXPECT_EQ(count("POST", "/dashboard/journey/acknowledge"), 1u);
+    EXPECT_TRUE(shown("journeyConfirm")->isEnabled());
+    EXPECT_FALSE(shown<kit::BusyButton>("journeyConfirm")->isBusy());
+    EXPECT_TRUE(shown("journeyGo")->isEnabled());
 }
 
 TEST_F(JourneyTest, FailedLoadOffersRetryAndKeepsNoCards) {

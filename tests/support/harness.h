@@ -6,12 +6,14 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "support/platform_fakes.h"
 
@@ -70,6 +72,22 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono:
 }
 
 void runTask(QCoro::Task<> task, std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+// Holds the fake store's answers (its handlers run on the server's threads) until the test
+// opens it: what a screen shows and refuses while its request is in flight. Copies share one
+// state, so a handler captures it by value. Bounded: a test that fails before opening it
+// still ends.
+class Gate {
+public:
+    // In the handler: waits until the test opens the gate (at most ten seconds).
+    void wait() const {
+        for (int i = 0; i < 2000 && !*open_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void open() { *open_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 // Lets queued events run for a moment (timers of zero, deferred deletes).
 void drainEvents(int ms = 0);

@@ -96,7 +96,8 @@ struct ForgotPasswordScreen::Impl {
     QString identifier;
     QString channel = QStringLiteral("whatsapp");
     QString resetToken;
-    bool busy = false;
+    // Sending, checking and saving: one at a time, and the step's links wait meanwhile.
+    kit::SubmitGroup* actions = nullptr;
 
     QLabel* icon = nullptr;
     QLabel* title = nullptr;
@@ -119,10 +120,16 @@ struct ForgotPasswordScreen::Impl {
     ResendCountdown* cooldown = nullptr;
 
     void build(const QString& initial);
+    void addHeading(QVBoxLayout* col);
+    QWidget* buildIdentifyStep(const QString& initial);
+    QWidget* buildCodeStep();
+    QWidget* buildPasswordStep();
+    void wire();
+    bool busy() const { return actions->isRunning(); }
     void refresh();
     void goTo(Step s);
 
-    // Runs one step's sending through its button; the step's links rest meanwhile.
+    // Runs one step's sending through its button in the screen's lock.
     static QCoro::Task<> running(QPointer<ForgotPasswordScreen> self, kit::BusyButton* button,
                                  std::function<QCoro::Task<>()> work);
     static QCoro::Task<> send(QPointer<ForgotPasswordScreen> self);
@@ -145,10 +152,22 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     q->setPageWidth(auth_style::formPageWidth);
     q->setCentredVertically(true);
     cooldown = new ResendCountdown(q);
+    actions = new kit::SubmitGroup(q);
 
     QVBoxLayout* col = q->column();
     col->setSpacing(space::sm + space::xxs);
+    addHeading(col);
+    identifyStep = buildIdentifyStep(initial);
+    col->addWidget(identifyStep);
+    codeStep = buildCodeStep();
+    col->addWidget(codeStep);
+    passwordStep = buildPasswordStep();
+    col->addWidget(passwordStep);
+    wire();
+}
 
+// The step's icon, title and explanation, and the bar of the three steps.
+void ForgotPasswordScreen::Impl::addHeading(QVBoxLayout* col) {
     QWidget* iconBox = kit::iconBox(QStringLiteral("lock_closed"), auth_style::stepIcon, AppTheme::primary,
                                     AppTheme::tileBg(AppTheme::primary), auth_style::stepIconBox, space::lg);
     iconBox->setObjectName(QStringLiteral("stepIcon"));
@@ -164,43 +183,46 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     bar = new StepBar;
     col->addWidget(bar);
     col->addSpacing(space::xs + space::xxs);
+}
 
-    // Identify.
-    identifyStep = new QWidget;
-    auto* idCol = new QVBoxLayout(identifyStep);
+QWidget* ForgotPasswordScreen::Impl::buildIdentifyStep(const QString& initial) {
+    auto* step = new QWidget;
+    auto* idCol = new QVBoxLayout(step);
     idCol->setContentsMargins(0, 0, 0, 0);
     idField = kit::ltrField(QStringLiteral("resetIdentifier"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
                             QStringLiteral("mail"));
     idField->setText(initial);
-    sendButton = new kit::BusyButton(QStringLiteral("أرسل لي الرمز"), QStringLiteral("sendCodeButton"));
+    sendButton = actions->add(new kit::BusyButton(QStringLiteral("أرسل لي الرمز"), QStringLiteral("sendCodeButton")));
     idCol->addWidget(idField);
     idCol->addWidget(sendButton);
-    col->addWidget(identifyStep);
     if (initial.isEmpty()) QTimer::singleShot(0, idField, [f = idField] { f->setFocus(); });
+    return step;
+}
 
-    // Code.
-    codeStep = new QWidget;
-    auto* codeCol = new QVBoxLayout(codeStep);
+QWidget* ForgotPasswordScreen::Impl::buildCodeStep() {
+    auto* step = new QWidget;
+    auto* codeCol = new QVBoxLayout(step);
     codeCol->setContentsMargins(0, 0, 0, 0);
     codeField = kit::ltrField(QStringLiteral("resetCode"), QStringLiteral("••••••"));
     codeField->setAlignment(Qt::AlignCenter);
     codeField->setFont(auth_style::codeFont());
     codeField->setMinimumHeight(auth_style::codeFieldHeight);
-    verifyButton = new kit::BusyButton(QStringLiteral("تأكيد الرمز"), QStringLiteral("verifyCodeButton"));
+    verifyButton = actions->add(new kit::BusyButton(QStringLiteral("تأكيد الرمز"), QStringLiteral("verifyCodeButton")));
     auto* links = new QHBoxLayout;
-    changeLink = kit::link(QStringLiteral("غيّر البريد/الرقم"), QStringLiteral("changeIdentifierLink"));
-    resendLink = kit::link(QString(), QStringLiteral("resendLink"));
+    changeLink = actions->add(kit::link(QStringLiteral("غيّر البريد/الرقم"), QStringLiteral("changeIdentifierLink")));
+    resendLink = actions->add(kit::link(QString(), QStringLiteral("resendLink")));
     links->addWidget(changeLink);
     links->addStretch();
     links->addWidget(resendLink);
     codeCol->addWidget(codeField);
     codeCol->addWidget(verifyButton);
     codeCol->addLayout(links);
-    col->addWidget(codeStep);
+    return step;
+}
 
-    // New password.
-    passwordStep = new QWidget;
-    auto* pwCol = new QVBoxLayout(passwordStep);
+QWidget* ForgotPasswordScreen::Impl::buildPasswordStep() {
+    auto* step = new QWidget;
+    auto* pwCol = new QVBoxLayout(step);
     pwCol->setContentsMargins(0, 0, 0, 0);
     kit::Label* proven = kit::label(QStringLiteral("✓ تأكّدنا أنك صاحب الحساب"), TextRole::LabelStrong);
     proven->setToneColor(AppTheme::journeyGreen);
@@ -216,10 +238,12 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     pwCol->addWidget(repeat);
     repeatError = kit::errorLine(QStringLiteral("repeatError"));
     pwCol->addWidget(repeatError);
-    saveButton = new kit::BusyButton(QStringLiteral("احفظ وادخل"), QStringLiteral("savePasswordButton"));
+    saveButton = actions->add(new kit::BusyButton(QStringLiteral("احفظ وادخل"), QStringLiteral("savePasswordButton")));
     pwCol->addWidget(saveButton);
-    col->addWidget(passwordStep);
+    return step;
+}
 
+void ForgotPasswordScreen::Impl::wire() {
     QPointer<ForgotPasswordScreen> self(q);
     auto sendNow = [self] { async::spawn(send(self)); };
     QObject::connect(sendButton, &QPushButton::clicked, q, sendNow);
@@ -242,6 +266,8 @@ void ForgotPasswordScreen::Impl::build(const QString& initial) {
     QObject::connect(saveButton, &QPushButton::clicked, q, [self] { async::spawn(save(self)); });
     QObject::connect(repeat, &QLineEdit::returnPressed, q, [self] { async::spawn(save(self)); });
     QObject::connect(cooldown, &ResendCountdown::changed, q, [this] { refresh(); });
+    // The resend link comes back to what the countdown allows once an action ends.
+    QObject::connect(actions, &kit::SubmitGroup::runningChanged, q, [this] { refresh(); });
 }
 
 void ForgotPasswordScreen::Impl::goTo(Step s) {
@@ -283,28 +309,22 @@ void ForgotPasswordScreen::Impl::refresh() {
     identifyStep->setVisible(step == Step::Identify);
     codeStep->setVisible(step == Step::Code);
     passwordStep->setVisible(pw);
-    changeLink->setEnabled(!busy);
     const int left = cooldown->secondsLeft();
     resendLink->setText(left < 1 ? QStringLiteral("لم يصلني — أعد الإرسال")
                                  : QStringLiteral("أعد الإرسال بعد ") + QString::number(left) + QStringLiteral(" ث"));
-    resendLink->setEnabled(!busy && left <= 0);
+    // The countdown ticks while an action runs: the lock is not undone.
+    if (!busy()) resendLink->setEnabled(left <= 0);
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::running(QPointer<ForgotPasswordScreen> self, kit::BusyButton* button,
                                                   std::function<QCoro::Task<>()> work) {
-    if (!self || self->d->busy) co_return;
-    self->d->busy = true;
-    self->d->refresh();
-    QPointer<QAbstractButton> target(button);
-    auto submitting = kit::runSubmit(target, std::move(work));
+    if (!self || self->d->busy()) co_return;
+    auto submitting = self->d->actions->run(button, std::move(work));
     (void)co_await std::move(submitting);
-    if (!self) co_return;
-    self->d->busy = false;
-    self->d->refresh();
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> self) {
-    if (!self || self->d->busy) co_return;
+    if (!self || self->d->busy()) co_return;
     const QString id = self->d->idField->text().trimmed();
     if (id.isEmpty()) {
         common::showAppSnack(self, QStringLiteral("اكتب بريدك الإلكتروني أو رقم جوالك"), true);
@@ -345,7 +365,7 @@ QCoro::Task<> ForgotPasswordScreen::Impl::send(QPointer<ForgotPasswordScreen> se
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> self) {
-    if (!self || self->d->busy) co_return;
+    if (!self || self->d->busy()) co_return;
     const QString code = self->d->codeField->text().trimmed();
     if (code.size() != 6) {
         common::showAppSnack(self, QStringLiteral("الرمز 6 أرقام"), true);
@@ -363,7 +383,7 @@ QCoro::Task<> ForgotPasswordScreen::Impl::verify(QPointer<ForgotPasswordScreen> 
 }
 
 QCoro::Task<> ForgotPasswordScreen::Impl::save(QPointer<ForgotPasswordScreen> self) {
-    if (!self || self->d->busy) co_return;
+    if (!self || self->d->busy()) co_return;
     Impl* d = self->d.get();
     std::optional<QString> shortError, repeatMismatch;
     if (d->newPassword->text().trimmed().size() < 8) shortError = QStringLiteral("يجب أن تكون كلمة السر 8 أحرف على الأقل");

@@ -29,6 +29,83 @@ double part(double t, QEasingCurve::Type curve, double start, double end) {
     return QEasingCurve(curve).valueForProgress((t - start) / (end - start));
 }
 
+// Where the splash's pieces stand on a page of `width` × `height`: the logo's box, centred with
+// the name, the tagline and the dots under it.
+struct SplashLayout {
+    double width = 0;
+    double side = 0;  // the logo at its full size
+    double nameH = 0, tagH = 0, boxH = 0, top = 0;
+    QPointF centre;
+};
+
+SplashLayout splashLayout(double width, double height) {
+    SplashLayout l;
+    l.width = width;
+    l.side = 0.56 * std::min(width, height);
+    l.nameH = QFontMetricsF(auth_style::splashName()).height() * 1.1;
+    l.tagH = QFontMetricsF(auth_style::splashTagline()).height();
+    l.boxH = 1.05 * l.side;
+    const double total = l.boxH + l.nameH + 6 + l.tagH + 28 + 7;
+    l.top = (height - total) / 2.0;
+    l.centre = QPointF(width / 2.0, l.top + l.boxH / 2.0);
+    return l;
+}
+
+// The ring behind the logo, widening and fading by `r`.
+void paintRing(QPainter& p, const SplashLayout& l, double r) {
+    p.save();
+    QColor ring = AppTheme::primary;
+    ring.setAlphaF(0.35);
+    p.setOpacity(std::clamp(0.55 * (1.0 - r), 0.0, 1.0));
+    p.setPen(QPen(ring, 3));
+    p.setBrush(Qt::NoBrush);
+    const double d = l.side * (0.6 + 0.5 * r);
+    p.drawEllipse(l.centre, d / 2.0, d / 2.0);
+    p.restore();
+}
+
+// The logo, sliding in from the left with a slight overshoot (`slide`) as it fades in (`fade`).
+void paintLogo(QPainter& p, const SplashLayout& l, const QImage& logo, double slide, double fade) {
+    if (logo.isNull()) return;
+    p.save();
+    p.setOpacity(fade);
+    const double scale = 0.72 + 0.28 * slide;
+    const double side = l.side * scale;
+    const QPointF c(l.centre.x() - 0.55 * l.side * (1.0 - slide), l.centre.y());
+    p.drawImage(QRectF(c.x() - side / 2.0, c.y() - side / 2.0, side, side), logo);
+    p.restore();
+}
+
+// The name and the tagline, rising into place by `rise`.
+void paintTexts(QPainter& p, const SplashLayout& l, double rise) {
+    double y = l.top + l.boxH + 14.0 * (1.0 - rise);
+    p.save();
+    p.setOpacity(std::clamp(rise, 0.0, 1.0));
+    p.setFont(auth_style::splashName());
+    p.setPen(AppTheme::primary);
+    p.drawText(QRectF(0, y, l.width, l.nameH), Qt::AlignCenter, QStringLiteral("كافريل"));
+    y += l.nameH + 6;
+    p.setFont(auth_style::splashTagline());
+    QColor grey = AppTheme::muted;
+    grey.setAlphaF(0.9);
+    p.setPen(grey);
+    p.drawText(QRectF(0, y, l.width, l.tagH), Qt::AlignCenter, QStringLiteral("متجرك على الإنترنت في دقائق"));
+    p.restore();
+}
+
+// Three dots lighting up one after another by `d`.
+void paintDots(QPainter& p, const SplashLayout& l, double d) {
+    const double y = l.top + l.boxH + l.nameH + 6 + l.tagH + 28;
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppTheme::primary);
+    const double rowW = 3 * 7 + 6 * 4;
+    for (int i = 0; i < 3; ++i) {
+        const double x = l.width / 2.0 - rowW / 2.0 + 4 + i * 15;
+        p.setOpacity(std::clamp(d, 0.0, 1.0) * (0.25 + 0.75 * std::clamp(3 * d - i, 0.0, 1.0)));
+        p.drawEllipse(QRectF(x, y, 7, 7));
+    }
+}
+
 }  // namespace
 
 IntroScreen::IntroScreen(QWidget* parent) : QWidget(parent) {
@@ -121,67 +198,10 @@ void IntroScreen::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), AppTheme::surface);
 
     const double t = t_;
-    const double L = part(t, QEasingCurve::OutBack, 0.0, 0.42);
-    const double F = std::clamp(part(t, QEasingCurve::OutQuad, 0.0, 0.22), 0.0, 1.0);
-    const double T = part(t, QEasingCurve::OutCubic, 0.34, 0.70);
-    const double R = part(t, QEasingCurve::OutQuad, 0.40, 1.00);
-    const double D = part(t, QEasingCurve::InOutQuad, 0.62, 0.95);
-
-    const double S = 0.56 * std::min(width(), height());
-    const QFont nameFont = auth_style::splashName();
-    const QFont tagFont = auth_style::splashTagline();
-    const double nameH = QFontMetricsF(nameFont).height() * 1.1;
-    const double tagH = QFontMetricsF(tagFont).height();
-    const double boxH = 1.05 * S;
-    const double total = boxH + nameH + 6 + tagH + 28 + 7;
-    const double top = (height() - total) / 2.0;
-    const QPointF centre(width() / 2.0, top + boxH / 2.0);
-
-    // The ring, behind.
-    {
-        p.save();
-        QColor ring = AppTheme::primary;
-        ring.setAlphaF(0.35);
-        p.setOpacity(std::clamp(0.55 * (1.0 - R), 0.0, 1.0));
-        p.setPen(QPen(ring, 3));
-        p.setBrush(Qt::NoBrush);
-        const double d = S * (0.6 + 0.5 * R);
-        p.drawEllipse(centre, d / 2.0, d / 2.0);
-        p.restore();
-    }
-    // The logo, sliding in from the left with a slight overshoot.
-    if (!logo_.isNull()) {
-        p.save();
-        p.setOpacity(F);
-        const double scale = 0.72 + 0.28 * L;
-        const double side = S * scale;
-        const QPointF c(centre.x() - 0.55 * S * (1.0 - L), centre.y());
-        p.drawImage(QRectF(c.x() - side / 2.0, c.y() - side / 2.0, side, side), logo_);
-        p.restore();
-    }
-    // The name and tagline, rising into place.
-    double y = top + boxH + 14.0 * (1.0 - T);
-    p.save();
-    p.setOpacity(std::clamp(T, 0.0, 1.0));
-    p.setFont(nameFont);
-    p.setPen(AppTheme::primary);
-    p.drawText(QRectF(0, y, width(), nameH), Qt::AlignCenter, QStringLiteral("كافريل"));
-    y += nameH + 6;
-    p.setFont(tagFont);
-    QColor grey = AppTheme::muted;
-    grey.setAlphaF(0.9);
-    p.setPen(grey);
-    p.drawText(QRectF(0, y, width(), tagH), Qt::AlignCenter, QStringLiteral("متجرك على الإنترنت في دقائق"));
-    p.restore();
-    y = top + boxH + nameH + 6 + tagH + 28;
-
-    // Three dots lighting up one after another.
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppTheme::primary);
-    const double rowW = 3 * 7 + 6 * 4;
-    for (int i = 0; i < 3; ++i) {
-        const double x = width() / 2.0 - rowW / 2.0 + 4 + i * 15;
-        p.setOpacity(std::clamp(D, 0.0, 1.0) * (0.25 + 0.75 * std::clamp(3 * D - i, 0.0, 1.0)));
-        p.drawEllipse(QRectF(x, y, 7, 7));
-    }
+    const SplashLayout l = splashLayout(width(), height());
+    paintRing(p, l, part(t, QEasingCurve::OutQuad, 0.40, 1.00));
+    paintLogo(p, l, logo_, part(t, QEasingCurve::OutBack, 0.0, 0.42),
+              std::clamp(part(t, QEasingCurve::OutQuad, 0.0, 0.22), 0.0, 1.0));
+    paintTexts(p, l, part(t, QEasingCurve::OutCubic, 0.34, 0.70));
+    paintDots(p, l, part(t, QEasingCurve::InOutQuad, 0.62, 0.95));
 }

@@ -80,10 +80,16 @@ struct LoginScreen::Impl {
     QPushButton* forgetSaved = nullptr;
 
     std::optional<SavedLogin> saved;
+    // The sign-in holds every control of the form, the store choice included.
+    kit::SubmitGroup* actions = nullptr;
 
     void build();
-    bool busy() const { return !signIn->isEnabled(); }
-    void setOthersEnabled(bool on);
+    void addHeading(QVBoxLayout* col);
+    kit::TapCard* buildSavedCard();
+    void addFields(QVBoxLayout* col);
+    void addButtons(QVBoxLayout* col);
+    void wire();
+    bool busy() const { return actions->isRunning(); }
     void showSaved();
     bool validate();
     void startSubmit();
@@ -121,6 +127,7 @@ void LoginScreen::Impl::build() {
         if (nav->canPop()) async::spawn(nav->maybePop());
         else async::spawn(nav->replace(new AuthChoiceScreen));
     });
+    actions = new kit::SubmitGroup(q);
 
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("loginCard"));
@@ -130,7 +137,16 @@ void LoginScreen::Impl::build() {
     col->setContentsMargins(auth_style::formCardPadding, auth_style::formCardPadding, auth_style::formCardPadding,
                             space::xl);
     col->setSpacing(space::sm);
+    addHeading(col);
+    savedCard = actions->add(buildSavedCard());
+    col->addWidget(savedCard);
+    addFields(col);
+    addButtons(col);
+    q->column()->addWidget(card);
+    wire();
+}
 
+void LoginScreen::Impl::addHeading(QVBoxLayout* col) {
     auto* logoRow = new QHBoxLayout;
     logoRow->addStretch();
     logoRow->addWidget(kit::appLogo(auth_style::signInLogo));
@@ -140,14 +156,16 @@ void LoginScreen::Impl::build() {
     col->addWidget(kit::label(QStringLiteral("نقطة البيع — تسجيل الدخول"), TextRole::Label, Tone::Muted), 0,
                    Qt::AlignHCenter);
     col->addSpacing(space::sm + space::xxs);
+}
 
-    // The remembered sign-in.
-    savedCard = new kit::TapCard;
-    savedCard->setObjectName(QStringLiteral("savedLoginCard"));
-    savedCard->setFill(AppTheme::indigoTint);
-    savedCard->setBorderless();
-    savedCard->setRadius(auth_style::tintedCardRadius);
-    auto* savedRow = new QHBoxLayout(savedCard);
+// The remembered sign-in: used with a tap, or forgotten.
+kit::TapCard* LoginScreen::Impl::buildSavedCard() {
+    auto* card = new kit::TapCard;
+    card->setObjectName(QStringLiteral("savedLoginCard"));
+    card->setFill(AppTheme::indigoTint);
+    card->setBorderless();
+    card->setRadius(auth_style::tintedCardRadius);
+    auto* savedRow = new QHBoxLayout(card);
     savedRow->setContentsMargins(space::md, space::sm, space::sm, space::sm);
     auto* savedTexts = new QVBoxLayout;
     savedTexts->setSpacing(0);
@@ -157,8 +175,8 @@ void LoginScreen::Impl::build() {
     savedIdentifier->setMinimumWidth(40);
     savedIdentifier->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     savedTexts->addWidget(savedIdentifier);
-    useSaved = kit::link(QStringLiteral("استخدمها"), QStringLiteral("useSavedLogin"));
-    forgetSaved = new QPushButton;
+    useSaved = actions->add(kit::link(QStringLiteral("استخدمها"), QStringLiteral("useSavedLogin")));
+    forgetSaved = actions->add(new QPushButton);
     forgetSaved->setObjectName(QStringLiteral("forgetSavedLogin"));
     forgetSaved->setProperty("kind", "text");
     forgetSaved->setToolTip(QStringLiteral("انسَها"));
@@ -168,9 +186,12 @@ void LoginScreen::Impl::build() {
     savedRow->addLayout(savedTexts, 1);
     savedRow->addWidget(useSaved);
     savedRow->addWidget(forgetSaved);
-    savedCard->hide();
-    col->addWidget(savedCard);
+    card->hide();
+    return card;
+}
 
+// The identifier and the password with their error lines, then "remember" and "forgot".
+void LoginScreen::Impl::addFields(QVBoxLayout* col) {
     col->addWidget(kit::label(QStringLiteral("البريد الإلكتروني أو رقم الجوال"), auth_style::fieldLabel));
     identifier = kit::ltrField(QStringLiteral("identifierField"), QStringLiteral("name@example.com  ·  09XXXXXXXX"),
                                QStringLiteral("mail"));
@@ -187,30 +208,32 @@ void LoginScreen::Impl::build() {
     col->addWidget(passwordError);
 
     auto* optionsRow = new QHBoxLayout;
-    rememberBox = new QCheckBox(QStringLiteral("احفظ بيانات الدخول على هذا الجهاز"));
+    rememberBox = actions->add(new QCheckBox(QStringLiteral("احفظ بيانات الدخول على هذا الجهاز")));
     rememberBox->setObjectName(QStringLiteral("rememberBox"));
-    forgotLink = kit::link(QStringLiteral("نسيت كلمة السر؟"), QStringLiteral("forgotLink"));
+    forgotLink = actions->add(kit::link(QStringLiteral("نسيت كلمة السر؟"), QStringLiteral("forgotLink")));
     optionsRow->addWidget(rememberBox);
     optionsRow->addStretch();
     optionsRow->addWidget(forgotLink);
     col->addLayout(optionsRow);
+}
 
-    signIn = new kit::BusyButton(QStringLiteral("تسجيل الدخول"), QStringLiteral("signInButton"));
+// Sign-in, Google, and the way to a new store.
+void LoginScreen::Impl::addButtons(QVBoxLayout* col) {
+    signIn = actions->add(new kit::BusyButton(QStringLiteral("تسجيل الدخول"), QStringLiteral("signInButton")));
     col->addWidget(signIn);
     col->addWidget(new GoogleSignInButton);
     col->addWidget(kit::label(QStringLiteral("استخدم نفس حساب لوحة التحكم"), TextRole::Caption, Tone::Muted), 0,
                    Qt::AlignHCenter);
-
     auto* registerRow = new QHBoxLayout;
     registerRow->addStretch();
     registerRow->addWidget(kit::label(QStringLiteral("ليس لديك متجر؟"), TextRole::Label, Tone::Muted));
-    registerLink = kit::link(QStringLiteral("أنشئ متجراً مجاناً"), QStringLiteral("registerLink"));
+    registerLink = actions->add(kit::link(QStringLiteral("أنشئ متجراً مجاناً"), QStringLiteral("registerLink")));
     registerRow->addWidget(registerLink);
     registerRow->addStretch();
     col->addLayout(registerRow);
+}
 
-    q->column()->addWidget(card);
-
+void LoginScreen::Impl::wire() {
     QPointer<LoginScreen> self(q);
     QObject::connect(signIn, &QPushButton::clicked, q, [this] { startSubmit(); });
     QObject::connect(password, &QLineEdit::returnPressed, q, [this] { startSubmit(); });
@@ -228,13 +251,6 @@ void LoginScreen::Impl::build() {
         if (!self) return;
         if (Navigator* nav = Navigator::of(self)) async::spawn(nav->push(new RegisterScreen));
     });
-}
-
-void LoginScreen::Impl::setOthersEnabled(bool on) {
-    for (QWidget* w : {static_cast<QWidget*>(rememberBox), static_cast<QWidget*>(forgotLink),
-                       static_cast<QWidget*>(registerLink), static_cast<QWidget*>(savedCard),
-                       static_cast<QWidget*>(useSaved), static_cast<QWidget*>(forgetSaved)})
-        w->setEnabled(on);
 }
 
 void LoginScreen::Impl::showSaved() {
@@ -295,12 +311,9 @@ QCoro::Task<> LoginScreen::Impl::submit(QPointer<LoginScreen> self) {
     if (!self || self->d->busy() || !self->d->validate()) co_return;
     // The sign-in button is busy for the whole sign-in, the store choice included; the
     // other controls of the form rest with it.
-    self->d->setOthersEnabled(false);
     kit::SubmitWork work = [self]() { return signInNow(self); };
-    QPointer<QAbstractButton> button(self->d->signIn);
-    auto signing = kit::runSubmit(button, std::move(work));
+    auto signing = self->d->actions->run(self->d->signIn, std::move(work));
     (void)co_await std::move(signing);
-    if (self) self->d->setOthersEnabled(true);
 }
 
 // Signs in; a failure is thrown for the submit helper to show.

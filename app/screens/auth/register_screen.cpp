@@ -16,18 +16,12 @@
 #include <optional>
 
 #include "core/api_client.h"
-#include "core/api_exception.h"
 #include "core/async.h"
-#include "core/attempt.h"
-#include "core/phone_length.h"
-#include "core/platform_env.h"
 #include "screens/auth/auth_style.h"
 #include "screens/auth/google_sign_in_button.h"
+#include "screens/auth/register_screen_impl.h"
 #include "screens/auth/resend_countdown.h"
-#include "screens/common/setup_assistant.h"
 #include "screens/common/utf8.h"
-#include "screens/screen_registry.h"
-#include "services/auth_service.h"
 #include "ui/app_icon.h"
 #include "widgets/app_logo.h"
 #include "widgets/choice_chip.h"
@@ -42,15 +36,12 @@
 #include "widgets/card_frame.h"
 #include "widgets/country_phone_field.h"
 #include "widgets/help_tip.h"
-#include "screens/shell/shell_routes.h"
 
 using AppTheme::TextRole;
 using AppTheme::Tone;
 namespace space = AppTheme::space;
 
 namespace {
-
-const QColor& kIndigoTint = AppTheme::indigoTint;
 
 struct HeardSource {
     const char* key;
@@ -87,6 +78,11 @@ const Choice kStoreTypes[] = {
     {"digital", "cloud_sync", "منتجات رقمية", "ملفات وأكواد يحمّلها الزبون بعد الشراء"},
     {"game_topup", "apps", "خدمات وشحن ألعاب", "شحن ألعاب وتطبيقات بحقول مخصّصة لكل خدمة"},
 };
+
+
+}  // namespace
+
+namespace register_parts {
 
 // Latin digits of a typed number (Arabic-Indic and Persian digits count too).
 QString digitsOf(const QString& text) {
@@ -132,7 +128,7 @@ public:
     }
     void setSelected(bool on) {
         selected_ = on;
-        setFill(on ? kIndigoTint : AppTheme::surface);
+        setFill(on ? AppTheme::indigoTint : AppTheme::surface);
         setBorder(on ? AppTheme::primary : AppTheme::lightDivider);
         check_->setVisible(on);
         icon_->setPixmap(app_icon::pixmap(iconName_, auth_style::rowIcon, on ? AppTheme::primary : AppTheme::muted, 2.0));
@@ -193,6 +189,15 @@ private:
     int step_ = 0;
 };
 
+}  // namespace register_parts
+
+namespace {
+
+using register_parts::StepIndicator;
+using register_parts::TypeCard;
+const QColor& kIndigoTint = AppTheme::indigoTint;
+
+
 QWidget* fieldLabel(const QString& text, const QString& help = {}) {
     return new TipLabel(text, help, AppTheme::font(TextRole::MetaHeavy));
 }
@@ -212,111 +217,6 @@ QWidget* wrapPress(QWidget* card) { return new PressScale(card); }
 
 }  // namespace
 
-struct RegisterScreen::Impl {
-    RegisterScreen* q;
-
-    // State.
-    QString chosenKind;
-    bool kindChosen = false;
-    QString accountKind = QStringLiteral("store");
-    int step = 0;
-    QString storeType = QStringLiteral("retail");
-    QString phoneNational;
-    QString phoneDial = QStringLiteral("+963");
-    bool addressEditor = false;
-    QString heardFrom;
-    bool terms = false;
-    bool submitting = false;
-    QString channel = QStringLiteral("whatsapp");
-    bool codeSent = false;
-    bool sending = false;
-    bool waFailed = false;
-    QString phoneToken;
-    QString emailToken;
-    QString emailTokenFor;  // the trimmed address the e-mail token was earned for
-    ResendCountdown* countdown = nullptr;
-    bool legalLinkHit = false;
-
-    // Widgets.
-    QWidget* chooser = nullptr;
-    QWidget* form = nullptr;
-    std::vector<TypeCard*> kindCards;
-    StepIndicator* indicator = nullptr;
-    QWidget* ownerStep = nullptr;
-    QWidget* storeStep = nullptr;
-    QLineEdit* ownerName = nullptr;
-    QLabel* ownerNameError = nullptr;
-    QLineEdit* email = nullptr;
-    QLabel* emailError = nullptr;
-    CountryPhoneField* phone = nullptr;
-    QLineEdit* password = nullptr;
-    QLabel* passwordError = nullptr;
-    QPushButton* nextButton = nullptr;
-    QLabel* waHint = nullptr;
-    QWidget* otpBox = nullptr;
-    kit::Label* otpMessage = nullptr;
-    QLineEdit* code = nullptr;
-    QPushButton* verifyButton = nullptr;
-    QPushButton* resendButton = nullptr;
-    QPushButton* editButton = nullptr;
-    QPushButton* byEmailButton = nullptr;
-    QLabel* kindIcon = nullptr;
-    kit::Label* kindLine = nullptr;
-    QPushButton* changeKind = nullptr;
-    TipLabel* storeNameLabel = nullptr;
-    QWidget* storeNameLabelHolder = nullptr;
-    QLineEdit* storeName = nullptr;
-    QLabel* storeNameError = nullptr;
-    QWidget* linkSummary = nullptr;
-    kit::Label* linkSummaryText = nullptr;
-    QPushButton* chooseAddress = nullptr;
-    QWidget* addressBox = nullptr;
-    QWidget* addressLabelHolder = nullptr;
-    QLineEdit* address = nullptr;
-    QLabel* addressError = nullptr;
-    QLabel* addressPreview = nullptr;
-    QWidget* storeTypeBox = nullptr;
-    std::vector<TypeCard*> typeCards;
-    std::vector<ChoiceChip*> chips;
-    QLineEdit* heardNote = nullptr;
-    QCheckBox* termsBox = nullptr;
-    QLabel* termsText = nullptr;
-    QPushButton* backButton = nullptr;
-    kit::BusyButton* submitButton = nullptr;
-    std::vector<QPushButton*> loginLinks;
-
-    bool isPos() const { return accountKind == QStringLiteral("pos"); }
-    bool verified() const { return !phoneToken.isEmpty() || !emailToken.isEmpty(); }
-    std::optional<QString> heardNoteHint() const {
-        for (const HeardSource& s : kHeardSources)
-            if (heardFrom == u(s.key) && s.noteHint) return u(s.noteHint);
-        return std::nullopt;
-    }
-    QString fullPhone() const {
-        QString digits = digitsOf(phoneNational);
-        if (digits.isEmpty()) return {};
-        if (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-        return phoneDial + digits;
-    }
-
-    void build();
-    QWidget* buildChooser();
-    QWidget* buildOwnerStep();
-    QWidget* buildStoreStep();
-    void refresh();
-    void pickKind(const QString& kind);
-    void onPhoneReported();
-    void onEmailEdited();
-    bool validateOwner();
-    bool validateStore();
-    void closeScreen();
-
-    static QCoro::Task<> goNext(QPointer<RegisterScreen> self);
-    static QCoro::Task<> sendCode(QPointer<RegisterScreen> self, QString channel, QPointer<QAbstractButton> button);
-    static QCoro::Task<> checkCode(QPointer<RegisterScreen> self);
-    static QCoro::Task<> submit(QPointer<RegisterScreen> self);
-    static QCoro::Task<> openLegal(QPointer<RegisterScreen> self, QString path);
-};
 
 RegisterScreen::RegisterScreen(QWidget* parent) : kit::Page(QString(), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     d->q = this;
@@ -335,6 +235,9 @@ void RegisterScreen::Impl::build() {
     q->setCentredVertically(true);
     countdown = new ResendCountdown(q);
     QObject::connect(countdown, &ResendCountdown::changed, q, [this] { refresh(); });
+    actions = new kit::SubmitGroup(q);
+    // The busy texts, and the controls a run locked coming back to what the state allows.
+    QObject::connect(actions, &kit::SubmitGroup::runningChanged, q, [this] { refresh(); });
 
     QVBoxLayout* col = q->column();
     chooser = buildChooser();
@@ -360,7 +263,10 @@ void RegisterScreen::Impl::build() {
     formCol->addWidget(login);
     col->addWidget(form);
 
-    for (QPushButton* l : loginLinks) QObject::connect(l, &QPushButton::clicked, q, [this] { closeScreen(); });
+    for (QPushButton* l : loginLinks) {
+        actions->add(l);
+        QObject::connect(l, &QPushButton::clicked, q, [this] { closeScreen(); });
+    }
 }
 
 void RegisterScreen::Impl::closeScreen() {
@@ -396,6 +302,9 @@ QWidget* RegisterScreen::Impl::buildChooser() {
     return w;
 }
 
+
+// ------------------------------------------------------------------ the owner step
+
 QWidget* RegisterScreen::Impl::buildOwnerStep() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("ownerStep"));
@@ -403,7 +312,20 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(space::xs + space::xxs);
     col->addWidget(new GoogleSignInButton);
+    addOwnerFields(col);
+    nextButton = actions->add(new kit::BusyButton(QStringLiteral("التالي"), QStringLiteral("nextButton")));
+    col->addWidget(nextButton);
+    waHint = fieldHint(QStringLiteral("تأكّد أن الرقم هو رقم واتساب الخاص بك، أو اكتب بريدك أعلاه ونرسل لك الرمز عليه."));
+    waHint->setObjectName(QStringLiteral("whatsappFailedHint"));
+    col->addWidget(waHint);
+    otpBox = buildCodeBox();
+    col->addWidget(otpBox);
+    wireOwnerStep();
+    return w;
+}
 
+// The name, e-mail, phone and password, each under its label with its error line.
+void RegisterScreen::Impl::addOwnerFields(QVBoxLayout* col) {
     col->addWidget(fieldLabel(QStringLiteral("اسمك"), QStringLiteral("اسمك كصاحب المتجر — للتواصل معك، ولا يظهر لزبائنك.")));
     ownerName = plainField(QStringLiteral("ownerNameField"), QStringLiteral("مثال: سامر الحلبي"), QStringLiteral("person"));
     col->addWidget(ownerName);
@@ -433,23 +355,15 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     col->addWidget(password);
     passwordError = kit::errorLine(QStringLiteral("ownerPasswordError"));
     col->addWidget(passwordError);
+}
 
-    nextButton = new QPushButton(QStringLiteral("التالي"));
-    nextButton->setObjectName(QStringLiteral("nextButton"));
-    nextButton->setProperty("kind", "filled");
-    nextButton->setMinimumHeight(AppTheme::size::buttonHeight);
-    col->addWidget(nextButton);
-    waHint = fieldHint(QStringLiteral("تأكّد أن الرقم هو رقم واتساب الخاص بك، أو اكتب بريدك أعلاه ونرسل لك الرمز عليه."));
-    waHint->setObjectName(QStringLiteral("whatsappFailedHint"));
-    col->addWidget(waHint);
-
-    // The code box.
+// The box the code is typed in, with its check, resend, edit and by-e-mail controls.
+QWidget* RegisterScreen::Impl::buildCodeBox() {
     auto* box = new CardFrame;
     box->setObjectName(QStringLiteral("otpBox"));
     box->setFill(kIndigoTint);
     box->setBorderless();
     box->setRadius(auth_style::typeCardRadius);
-    otpBox = box;
     auto* boxCol = new QVBoxLayout(box);
     boxCol->setContentsMargins(space::gutter, space::md, space::gutter, space::md);
     boxCol->setSpacing(space::sm);
@@ -463,24 +377,24 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
     code->setFont(auth_style::otpFont());
     code->setMinimumHeight(auth_style::codeFieldHeight - 4);
     boxCol->addWidget(code);
-    auto* actions = new QHBoxLayout;
-    verifyButton = new QPushButton(QStringLiteral("تأكيد"));
-    verifyButton->setObjectName(QStringLiteral("otpVerify"));
-    verifyButton->setProperty("kind", "filled");
-    resendButton = new QPushButton;
+    auto* buttons = new QHBoxLayout;
+    verifyButton = actions->add(new kit::BusyButton(QStringLiteral("تأكيد"), QStringLiteral("otpVerify")));
+    resendButton = actions->add(new QPushButton);
     resendButton->setObjectName(QStringLiteral("otpResend"));
-    actions->addWidget(verifyButton, 1);
-    actions->addWidget(resendButton);
-    boxCol->addLayout(actions);
+    buttons->addWidget(verifyButton, 1);
+    buttons->addWidget(resendButton);
+    boxCol->addLayout(buttons);
     auto* lower = new QHBoxLayout;
-    editButton = kit::link(QString(), QStringLiteral("otpEdit"));
-    byEmailButton = kit::link(QStringLiteral("لم يصلني — أرسله على البريد"), QStringLiteral("otpByEmail"));
+    editButton = actions->add(kit::link(QString(), QStringLiteral("otpEdit")));
+    byEmailButton = actions->add(kit::link(QStringLiteral("لم يصلني — أرسله على البريد"), QStringLiteral("otpByEmail")));
     lower->addWidget(editButton);
     lower->addStretch();
     lower->addWidget(byEmailButton);
     boxCol->addLayout(lower);
-    col->addWidget(box);
+    return box;
+}
 
+void RegisterScreen::Impl::wireOwnerStep() {
     QPointer<RegisterScreen> self(q);
     QObject::connect(nextButton, &QPushButton::clicked, q, [self] { async::spawn(goNext(self)); });
     QObject::connect(verifyButton, &QPushButton::clicked, q, [self] { async::spawn(checkCode(self)); });
@@ -499,8 +413,9 @@ QWidget* RegisterScreen::Impl::buildOwnerStep() {
         refresh();
     });
     QObject::connect(email, &QLineEdit::textChanged, q, [this] { onEmailEdited(); });
-    return w;
 }
+
+// ------------------------------------------------------------------ the store step
 
 QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* w = new QWidget;
@@ -508,7 +423,18 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(space::xs + space::xxs);
+    col->addWidget(buildKindSummary());
+    addStoreNameAndAddress(col);
+    storeTypeBox = buildStoreTypes();
+    col->addWidget(storeTypeBox);
+    addHeardFrom(col);
+    addTermsAndButtons(col);
+    wireStoreStep();
+    return w;
+}
 
+// How the merchant sells, with the way back to the chooser.
+QWidget* RegisterScreen::Impl::buildKindSummary() {
     auto* summary = new CardFrame;
     summary->setObjectName(QStringLiteral("kindSummary"));
     summary->setFill(kIndigoTint);
@@ -519,12 +445,15 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     kindIcon = new QLabel;
     kindLine = kit::paragraph(QString(), auth_style::fieldLabel);
     kindLine->setObjectName(QStringLiteral("kindSummaryLine"));
-    changeKind = kit::link(QStringLiteral("غيّر"), QStringLiteral("changeKind"));
+    changeKind = actions->add(kit::link(QStringLiteral("غيّر"), QStringLiteral("changeKind")));
     sumRow->addWidget(kindIcon);
     sumRow->addWidget(kindLine, 1);
     sumRow->addWidget(changeKind);
-    col->addWidget(summary);
+    return summary;
+}
 
+// The store's name, then its address: said to be made from the name, or typed.
+void RegisterScreen::Impl::addStoreNameAndAddress(QVBoxLayout* col) {
     storeNameLabelHolder = new QWidget;
     auto* holderCol = new QVBoxLayout(storeNameLabelHolder);
     holderCol->setContentsMargins(0, 0, 0, 0);
@@ -541,14 +470,18 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     linkSummaryText = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
     kit::TintedLinkOptions underlined;
     underlined.underline = true;
-    chooseAddress = kit::tintedLink(QStringLiteral("أختاره بنفسي"), QStringLiteral("chooseAddress"), underlined);
+    chooseAddress = actions->add(kit::tintedLink(QStringLiteral("أختاره بنفسي"), QStringLiteral("chooseAddress"), underlined));
     linkRow->addWidget(linkSummaryText, 1);
     linkRow->addWidget(chooseAddress);
     col->addWidget(linkSummary);
+    addressBox = buildAddressEditor();
+    col->addWidget(addressBox);
+}
 
-    addressBox = new QWidget;
-    addressBox->setObjectName(QStringLiteral("addressEditor"));
-    auto* addrCol = new QVBoxLayout(addressBox);
+QWidget* RegisterScreen::Impl::buildAddressEditor() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("addressEditor"));
+    auto* addrCol = new QVBoxLayout(box);
     addrCol->setContentsMargins(0, 0, 0, 0);
     addressLabelHolder = new QWidget;
     auto* alCol = new QVBoxLayout(addressLabelHolder);
@@ -577,10 +510,12 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     addressPreview->setLayoutDirection(Qt::LeftToRight);
     addressPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addrCol->addWidget(addressPreview);
-    col->addWidget(addressBox);
+    return box;
+}
 
-    storeTypeBox = new QWidget;
-    auto* typeCol = new QVBoxLayout(storeTypeBox);
+QWidget* RegisterScreen::Impl::buildStoreTypes() {
+    auto* box = new QWidget;
+    auto* typeCol = new QVBoxLayout(box);
     typeCol->setContentsMargins(0, 0, 0, 0);
     typeCol->addWidget(fieldLabel(QStringLiteral("نوع المتجر"),
                                   QStringLiteral("اختر ما يناسب نشاطك — يحدّد كيف يشتري زبائنك (يمكن تغييره لاحقاً بمساعدتنا).")));
@@ -594,8 +529,11 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
         });
         typeCol->addWidget(wrapPress(card));
     }
-    col->addWidget(storeTypeBox);
+    return box;
+}
 
+// The sources as chips in rows of three, and the note some of them ask for.
+void RegisterScreen::Impl::addHeardFrom(QVBoxLayout* col) {
     col->addWidget(fieldLabel(QStringLiteral("من أين سمعت عنّا؟")));
     auto* chipBox = new QWidget;
     auto* grid = new QGridLayout(chipBox);
@@ -609,7 +547,7 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
             heardFrom = key;  // a choice can be replaced, not cleared
             refresh();
         });
-        chips.push_back(chip);
+        chips.push_back(actions->add(chip));
         grid->addWidget(chip, i / 3, i % 3);
         ++i;
     }
@@ -617,9 +555,11 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     heardNote = plainField(QStringLiteral("heardNoteField"), QString(), QString());
     heardNote->setMaxLength(120);
     col->addWidget(heardNote);
+}
 
+void RegisterScreen::Impl::addTermsAndButtons(QVBoxLayout* col) {
     auto* termsRow = new QHBoxLayout;
-    termsBox = new QCheckBox;
+    termsBox = actions->add(new QCheckBox);
     termsBox->setObjectName(QStringLiteral("termsBox"));
     termsText = kit::paragraph(QString(), TextRole::Caption, Tone::Muted);
     termsText->setObjectName(QStringLiteral("termsText"));
@@ -635,14 +575,16 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
     col->addLayout(termsRow);
 
     auto* buttons = new QHBoxLayout;
-    backButton = new QPushButton(QStringLiteral("رجوع"));
+    backButton = actions->add(new QPushButton(QStringLiteral("رجوع")));
     backButton->setObjectName(QStringLiteral("backToOwner"));
     backButton->setMinimumHeight(AppTheme::size::buttonHeight);
-    submitButton = new kit::BusyButton(QString(), QStringLiteral("submitButton"));
+    submitButton = actions->add(new kit::BusyButton(QString(), QStringLiteral("submitButton")));
     buttons->addWidget(backButton);
     buttons->addWidget(submitButton, 1);
     col->addLayout(buttons);
+}
 
+void RegisterScreen::Impl::wireStoreStep() {
     QPointer<RegisterScreen> self(q);
     QObject::connect(changeKind, &QPushButton::clicked, q, [this] {
         kindChosen = false;
@@ -665,8 +607,9 @@ QWidget* RegisterScreen::Impl::buildStoreStep() {
         refresh();
     });
     QObject::connect(submitButton, &QPushButton::clicked, q, [self] { async::spawn(submit(self)); });
-    return w;
 }
+
+// ------------------------------------------------------------------ the state the steps read
 
 void RegisterScreen::Impl::pickKind(const QString& kind) {
     chosenKind = kind;
@@ -725,6 +668,15 @@ bool RegisterScreen::Impl::validateStore() {
     return !nameErr && !addrErr;
 }
 
+
+// ------------------------------------------------------------------ drawing the state
+
+std::optional<QString> RegisterScreen::Impl::heardNoteHint() const {
+    for (const HeardSource& s : kHeardSources)
+        if (heardFrom == u(s.key) && s.noteHint) return u(s.noteHint);
+    return std::nullopt;
+}
+
 void RegisterScreen::Impl::refresh() {
     q->setTitle(!kindChosen ? QStringLiteral("حساب جديد")
                    : isPos()   ? QStringLiteral("حساب نقطة بيع جديد")
@@ -735,16 +687,19 @@ void RegisterScreen::Impl::refresh() {
     indicator->setStep(step);
     ownerStep->setVisible(step == 0);
     storeStep->setVisible(step == 1);
-    for (QPushButton* l : loginLinks) l->setEnabled(!submitting);
+    // Which action runs shows on its button; the lock itself is the group's.
+    refreshOwnerStep(actions->isRunning());
+    refreshStoreStep();
+}
 
-    // Owner step: the verification area.
+// The verification area: "next", or the code box once a code went out.
+void RegisterScreen::Impl::refreshOwnerStep(bool busy) {
     const bool showNext = !codeSent || verified();
     const QString mail = email->text().trimmed();
     nextButton->setVisible(showNext);
-    nextButton->setText(sending ? QStringLiteral("نرسل الرمز…")
-                        : (waFailed && !verified() && !mail.isEmpty()) ? QStringLiteral("أرسل لي الرمز على البريد")
-                                                                       : QStringLiteral("التالي"));
-    nextButton->setEnabled(!submitting && !sending);
+    nextButton->setLabel(busy ? QStringLiteral("نرسل الرمز…")
+                         : (waFailed && !verified() && !mail.isEmpty()) ? QStringLiteral("أرسل لي الرمز على البريد")
+                                                                        : QStringLiteral("التالي"));
     waHint->setVisible(showNext && waFailed && !verified() && mail.isEmpty());
     otpBox->setVisible(!showNext);
     const bool byWhatsapp = channel == QStringLiteral("whatsapp");
@@ -756,15 +711,16 @@ void RegisterScreen::Impl::refresh() {
                                              QStringLiteral("\u202C — افتح بريدك واكتبه هنا. (تحقّق من مجلّد الرسائل غير المرغوبة إذا لم يصل.)"));
     }
     const int left = countdown->secondsLeft();
-    verifyButton->setText(sending ? QStringLiteral("لحظة…") : QStringLiteral("تأكيد"));
-    verifyButton->setEnabled(!sending);
+    verifyButton->setLabel(busy ? QStringLiteral("لحظة…") : QStringLiteral("تأكيد"));
     resendButton->setText(left < 1 ? QStringLiteral("إعادة الإرسال") : QStringLiteral("إعادة (") + QString::number(left) + QStringLiteral(")"));
-    resendButton->setEnabled(!sending && left <= 0);
+    // The countdown ticks while an action runs: the lock is not undone; the group's end
+    // calls this again with the count as it is then.
+    if (!busy) resendButton->setEnabled(left <= 0);
     editButton->setText(byWhatsapp ? QStringLiteral("تعديل الرقم") : QStringLiteral("تعديل البريد الإلكتروني"));
     byEmailButton->setVisible(byWhatsapp && !mail.isEmpty());
-    byEmailButton->setEnabled(!sending);
+}
 
-    // Store step.
+void RegisterScreen::Impl::refreshStoreStep() {
     const bool pos = isPos();
     const QString kind = chosenKind.isEmpty() ? QStringLiteral("store") : chosenKind;
     kindIcon->setPixmap(app_icon::pixmap(kind == QStringLiteral("pos")    ? QStringLiteral("barcode_scanner")
@@ -774,9 +730,30 @@ void RegisterScreen::Impl::refresh() {
     kindLine->setText(kind == QStringLiteral("pos")    ? QStringLiteral("تبيع في محلّك — حساب نقطة بيع")
                       : kind == QStringLiteral("both") ? QStringLiteral("تبيع عبر الإنترنت وفي المحل")
                                                        : QStringLiteral("تبيع عبر الإنترنت — متجر إلكتروني"));
-    changeKind->setEnabled(!submitting);
+    refreshStoreLabels(pos);
+    storeName->setPlaceholderText(pos ? QStringLiteral("محل الأناقة") : QStringLiteral("متجر الأناقة"));
+    linkSummary->setVisible(!addressEditor);
+    linkSummaryText->setText(pos ? QStringLiteral("نجهّز معرّف حسابك تلقائيًا من اسم المحل.")
+                                 : QStringLiteral("نجهّز رابط متجرك تلقائيًا من اسمه."));
+    addressBox->setVisible(addressEditor);
+    const QString word = address->text().trimmed().toLower();
+    addressPreview->setVisible(!pos && !word.isEmpty());
+    addressPreview->setText(QStringLiteral("\u202A") + word + QStringLiteral(".") + ApiClient::serviceDomain() + QStringLiteral("\u202C"));
+    storeTypeBox->setVisible(!pos);
+    for (size_t i = 0; i < typeCards.size(); ++i) typeCards[i]->setSelected(storeType == u(kStoreTypes[i].key));
+    for (size_t i = 0; i < chips.size(); ++i) chips[i]->setChecked(heardFrom == u(kHeardSources[i].key));
+    const auto hint = heardNoteHint();
+    heardNote->setVisible(hint.has_value());
+    heardNote->setPlaceholderText(hint.value_or(QString()));
+    {
+        const QSignalBlocker block(termsBox);
+        termsBox->setChecked(terms);
+    }
+    submitButton->setLabel(pos ? QStringLiteral("إنشاء الحساب") : QStringLiteral("إنشاء المتجر"));
+}
 
-    // Labels follow the account kind; they are rebuilt when it changes.
+// The labels follow the account kind; they are rebuilt when it changes.
+void RegisterScreen::Impl::refreshStoreLabels(bool pos) {
     const QString nameLabel = pos ? QStringLiteral("اسم المحل") : QStringLiteral("اسم المتجر");
     if (storeNameLabelHolder->property("label").toString() != nameLabel) {
         storeNameLabelHolder->setProperty("label", nameLabel);
@@ -791,37 +768,11 @@ void RegisterScreen::Impl::refresh() {
             pos ? QStringLiteral("كلمة قصيرة بالإنجليزية بلا مسافات تميّز حسابك. ليست لها صفحة على الإنترنت — حساب نقطة البيع ليس فيه متجر إلكتروني حتى تفتح واحدًا.")
                 : QStringLiteral("هذا عنوان متجرك على الإنترنت — الرابط الذي ترسله لزبائنك وتضعه في البايو، ويُفتح من أي هاتف دون تطبيق. اكتب كلمة قصيرة بالإنجليزية (اسم محلّك مثلاً) بلا مسافات. يمكن تغييره لاحقًا من الإعدادات، لكن الرابط القديم يتوقف عن العمل — فالأفضل أن تثبّته من البداية.")));
     }
-    storeName->setPlaceholderText(pos ? QStringLiteral("محل الأناقة") : QStringLiteral("متجر الأناقة"));
-    linkSummary->setVisible(!addressEditor);
-    linkSummaryText->setText(pos ? QStringLiteral("نجهّز معرّف حسابك تلقائيًا من اسم المحل.")
-                                 : QStringLiteral("نجهّز رابط متجرك تلقائيًا من اسمه."));
-    chooseAddress->setEnabled(!submitting);
-    addressBox->setVisible(addressEditor);
-    const QString word = address->text().trimmed().toLower();
-    addressPreview->setVisible(!pos && !word.isEmpty());
-    addressPreview->setText(QStringLiteral("\u202A") + word + QStringLiteral(".") + ApiClient::serviceDomain() + QStringLiteral("\u202C"));
-    storeTypeBox->setVisible(!pos);
-    for (size_t i = 0; i < typeCards.size(); ++i) typeCards[i]->setSelected(storeType == u(kStoreTypes[i].key));
-    for (size_t i = 0; i < chips.size(); ++i) {
-        chips[i]->setChecked(heardFrom == u(kHeardSources[i].key));
-        chips[i]->setEnabled(!submitting);
-    }
-    const auto hint = heardNoteHint();
-    heardNote->setVisible(hint.has_value());
-    heardNote->setPlaceholderText(hint.value_or(QString()));
-    {
-        const QSignalBlocker block(termsBox);
-        termsBox->setChecked(terms);
-    }
-    termsBox->setEnabled(!submitting);
-    backButton->setEnabled(!submitting);
-    submitButton->setLabel(pos ? QStringLiteral("إنشاء الحساب") : QStringLiteral("إنشاء المتجر"));
-    submitButton->setBusy(submitting);
-    submitButton->setEnabled(!submitting);
 }
 
 bool RegisterScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == d->termsText && event->type() == QEvent::MouseButtonRelease && !d->submitting) {
+    if (watched == d->termsText && event->type() == QEvent::MouseButtonRelease &&
+        !d->actions->isRunning()) {
         d->legalLinkHit = false;
         QPointer<RegisterScreen> self(this);
         // The label reports a link during its own handling of this release; only a tap
@@ -835,196 +786,3 @@ bool RegisterScreen::eventFilter(QObject* watched, QEvent* event) {
     return kit::Page::eventFilter(watched, event);
 }
 
-// ------------------------------------------------------------------ actions
-
-QCoro::Task<> RegisterScreen::Impl::goNext(QPointer<RegisterScreen> self) {
-    if (!self) co_return;
-    Impl& d = *self->d;
-    if (d.submitting || d.sending) co_return;
-    if (!d.validateOwner()) co_return;
-    const QString digits = digitsOf(d.phoneNational);
-    if (digits.isEmpty()) {
-        common::showAppSnack(self, QStringLiteral("رقم الجوال مطلوب — نتواصل معك عليه."), true);
-        co_return;
-    }
-    if (const auto error = phone_length::phoneLengthError(d.phoneDial, digits)) {
-        common::showAppSnack(self, *error, true);
-        co_return;
-    }
-    if (QWidget* focused = self->focusWidget()) focused->clearFocus();
-    if (d.verified()) {
-        d.step = 1;
-        d.refresh();
-        co_return;
-    }
-    const bool viaEmail = d.waFailed && !d.email->text().trimmed().isEmpty();
-    const QString channel = viaEmail ? QStringLiteral("email") : QStringLiteral("whatsapp");
-    QPointer<QAbstractButton> button(d.nextButton);
-    auto sending = sendCode(self, channel, button);
-    co_await std::move(sending);
-}
-
-QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QString channel,
-                                             QPointer<QAbstractButton> button) {
-    if (!self) co_return;
-    Impl* d = self->d.get();
-    if (d->sending) co_return;
-    const QString used = channel.isEmpty() ? d->channel : channel;
-    d->sending = true;
-    d->refresh();
-    const bool whatsapp = used == QStringLiteral("whatsapp");
-    const QString destination = whatsapp ? d->fullPhone() : d->email->text();
-    // A cooldown is no failure to show as one: a code received earlier can still be typed.
-    auto wait = std::make_shared<std::optional<OtpCooldownException>>();
-    auto refusedByServer = std::make_shared<bool>(false);
-    kit::SubmitWork work = [whatsapp, destination, wait, refusedByServer]() -> QCoro::Task<> {
-        auto call = whatsapp ? AuthService::sendWhatsappCode(destination) : AuthService::sendEmailCode(destination);
-        auto sending = async::attempt(std::move(call));
-        const auto sent = co_await std::move(sending);
-        if (sent) co_return;
-        *wait = sent.failure().as<OtpCooldownException>();
-        if (*wait) co_return;
-        *refusedByServer = sent.failure().fromServer;
-        std::rethrow_exception(sent.failure().error);
-    };
-    auto submitting = kit::runSubmit(button, std::move(work));
-    const bool sent = co_await std::move(submitting);
-    if (!self) co_return;
-    d = self->d.get();
-    d->sending = false;
-    if (*wait) {
-        d->channel = used;
-        d->codeSent = true;
-        d->countdown->start((*wait)->retryAfter);
-        d->refresh();
-        common::showAppSnack(self, (*wait)->message, true);
-    } else if (sent) {
-        d->channel = used;
-        d->code->clear();
-        d->codeSent = true;
-        d->countdown->start(60);
-        d->refresh();
-        QTimer::singleShot(0, d->code, [c = d->code] { c->setFocus(); });
-        common::showAppSnack(self, whatsapp ? QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")
-                                            : QStringLiteral("أرسلنا لك رمز التحقق على بريدك."));
-    } else {
-        // WhatsApp refused the number: the e-mail becomes the way to get a code.
-        if (*refusedByServer && whatsapp) {
-            d->waFailed = true;
-            d->codeSent = false;
-        }
-        d->refresh();
-    }
-}
-
-QCoro::Task<> RegisterScreen::Impl::checkCode(QPointer<RegisterScreen> self) {
-    if (!self) co_return;
-    Impl* d = self->d.get();
-    if (d->sending) co_return;
-    d->sending = true;
-    d->refresh();
-    const bool whatsapp = d->channel == QStringLiteral("whatsapp");
-    const QString destination = whatsapp ? d->fullPhone() : d->email->text();
-    const QString typed = d->code->text();
-    auto token = std::make_shared<QString>();
-    kit::SubmitWork work = [whatsapp, destination, typed, token]() -> QCoro::Task<> {
-        auto call = whatsapp ? AuthService::verifyWhatsappCode(destination, typed)
-                             : AuthService::verifyEmailCode(destination, typed);
-        *token = co_await std::move(call);
-    };
-    QPointer<QAbstractButton> button(d->verifyButton);
-    auto checking = kit::runSubmit(button, std::move(work));
-    const bool verified = co_await std::move(checking);
-    if (!self) co_return;
-    d = self->d.get();
-    d->sending = false;
-    if (verified) {
-        if (whatsapp) {
-            d->phoneToken = *token;
-        } else {
-            d->emailToken = *token;
-            d->emailTokenFor = destination.trimmed();
-        }
-        d->codeSent = false;
-        d->step = 1;
-        if (QWidget* focused = self->focusWidget()) focused->clearFocus();
-    }
-    d->refresh();
-}
-
-QCoro::Task<> RegisterScreen::Impl::submit(QPointer<RegisterScreen> self) {
-    if (!self) co_return;
-    Impl* d = self->d.get();
-    if (d->submitting) co_return;
-    if (!d->validateStore()) co_return;
-    const QString digits = digitsOf(d->phoneNational);
-    const QString full = d->fullPhone();
-    auto refuse = [&](const QString& message) { common::showAppSnack(self, message, true); };
-    if (digits.isEmpty()) {
-        refuse(QStringLiteral("رقم الجوال مطلوب — نتواصل معك عليه."));
-        co_return;
-    }
-    if (const auto error = phone_length::phoneLengthError(d->phoneDial, digits)) {
-        refuse(*error);
-        co_return;
-    }
-    if (d->heardFrom.isEmpty()) {
-        refuse(QStringLiteral("أخبرنا من أين سمعت عنّا — ضغطة واحدة تفيدنا كثيرًا."));
-        co_return;
-    }
-    if (!d->terms) {
-        refuse(QStringLiteral("يجب أن توافق على شروط الاستخدام وسياسة الخصوصية لإنشاء المتجر."));
-        co_return;
-    }
-
-    RegistrationFields f;
-    f.acceptTerms = true;
-    f.accountKind = d->accountKind;
-    f.emailVerificationToken = d->emailToken;
-    f.phoneVerificationToken = d->phoneToken;
-    f.heardFrom = d->heardFrom;
-    f.heardFromNote = d->heardNoteHint() ? d->heardNote->text() : QString();
-    f.email = d->email->text().trimmed();
-    f.ownerName = d->ownerName->text();
-    f.password = d->password->text();
-    f.storeName = d->storeName->text();
-    f.phone = full;
-    f.storeType = d->isPos() ? QStringLiteral("retail") : d->storeType;
-    f.subdomain = d->address->text();
-    const bool pos = d->isPos();
-
-    d->submitting = true;
-    d->refresh();
-    kit::SubmitWork work = [f]() -> QCoro::Task<> {
-        auto call = AuthService::registerStore(f);
-        co_await std::move(call);
-    };
-    QPointer<QAbstractButton> button(d->submitButton);
-    auto creating = kit::runSubmit(button, std::move(work));
-    const bool created = co_await std::move(creating);
-    if (!self) co_return;  // the session is stored; the screen that asked is gone
-    if (!created) {
-        self->d->submitting = false;
-        self->d->refresh();
-        co_return;
-    }
-
-    // Signed up: the shell alone on the stack, and for online stores the assistant over it.
-    Navigator* nav = Navigator::of(self);
-    if (!nav) co_return;
-    QPointer<QWidget> shell(screens::open(routes::Shell{}));
-    async::spawn(nav->pushAndRemoveAll(shell));
-    if (self) {
-        self->d->submitting = false;
-        self->d->refresh();
-    }
-    if (!pos && shell) co_await setup_assistant::openSetupAssistant(shell);
-}
-
-QCoro::Task<> RegisterScreen::Impl::openLegal(QPointer<RegisterScreen> self, QString path) {
-    const QString url = QStringLiteral("https://") + ApiClient::serviceDomain() + path;
-    auto launch = platform_env::launchExternalSafe(url);
-    auto launching = async::attempt(std::move(launch));
-    const auto opened = co_await std::move(launching);
-    if (!(opened && *opened) && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح الرابط."), true);
-}

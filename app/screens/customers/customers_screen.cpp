@@ -117,6 +117,11 @@ struct CustomersScreen::Impl {
         matchLine->setVisible(filters.active() && !loading);
     }
 
+    void addAppBarActions();
+    QWidget* buildSearchField();
+    QWidget* buildChips();
+    QWidget* buildList();
+
     void syncExport() {
         if (!exportButton->isBusy()) exportButton->setEnabled(list->count() > 0);
     }
@@ -293,35 +298,58 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     setObjectName(QStringLiteral("customersScreen"));
     setPageKey(QStringLiteral("customers"), Aid::Help);
     d->q = this;
-    QPointer<CustomersScreen> self(this);
+    d->addAppBarActions();
 
-    // App bar.
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
+    col->setSpacing(AppTheme::space::sm);
+    col->addWidget(d->buildSearchField());
+    col->addWidget(d->buildChips());
+    d->matchLine = kit::label(QString(), TextRole::Caption, Tone::Muted);
+    d->matchLine->setObjectName(QStringLiteral("matchCount"));
+    d->matchLine->hide();
+    col->addWidget(d->matchLine);
+    col->addWidget(d->buildList(), 1);
+    setBody(body);
+
+    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
+    d->load();
+}
+
+// ------------------------------------------------------------------ the page's parts
+
+// The newsletter's subscribers (when that add-on is on), the import and the export.
+void CustomersScreen::Impl::addAppBarActions() {
+    QPointer<CustomersScreen> self(q);
     if (ApiClient::accountKind != QLatin1String("pos") && ApiClient::addonOn(QStringLiteral("newsletter"))) {
         auto* subscribers = card_ui::iconButton(QStringLiteral("openNewsletter"), QStringLiteral("mail"),
                                                      QStringLiteral("مشتركو النشرة"), AppTheme::ink);
-        QObject::connect(subscribers, &QToolButton::clicked, this, [this] {
-            if (Navigator* nav = Navigator::of(this)) (void)nav->push(new NewsletterScreen);
+        QObject::connect(subscribers, &QToolButton::clicked, q, [self] {
+            if (!self) return;
+            if (Navigator* nav = Navigator::of(self)) (void)nav->push(new NewsletterScreen);
         });
-        addAction(subscribers);
+        q->addAction(subscribers);
     }
-    d->importButton = new kit::BusyButton(QStringLiteral("استيراد زبائن"), QStringLiteral("importCustomers"));
+    importButton = new kit::BusyButton(QStringLiteral("استيراد زبائن"), QStringLiteral("importCustomers"));
     kit::SubmitOptions importOptions;
     importOptions.failureText = QStringLiteral("لم ينجح الاستيراد");
     kit::submit(
-        d->importButton,
+        importButton,
         [self]() -> QCoro::Task<> {
             if (!self) co_return;
             auto importing = self->d->importFile();
             co_await std::move(importing);
         },
         importOptions);
-    addAction(d->importButton);
-    d->exportButton = new kit::BusyButton(QStringLiteral("تصدير Excel"), QStringLiteral("exportCustomers"));
-    d->exportButton->setEnabled(false);
+    q->addAction(importButton);
+    // Nothing to export until the first rows landed.
+    exportButton = new kit::BusyButton(QStringLiteral("تصدير Excel"), QStringLiteral("exportCustomers"));
+    exportButton->setEnabled(false);
     kit::SubmitOptions exportOptions;
     exportOptions.failureText = QStringLiteral("تعذّر التصدير");
     kit::submit(
-        d->exportButton,
+        exportButton,
         [self]() -> QCoro::Task<> {
             if (!self) co_return;
             const CustomerFilters f = self->d->request();
@@ -329,78 +357,75 @@ CustomersScreen::CustomersScreen(QWidget* parent)
             co_await std::move(call);
         },
         exportOptions);
-    addAction(d->exportButton);
+    q->addAction(exportButton);
+}
 
-    // Body.
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(AppTheme::space::lg, AppTheme::space::md, AppTheme::space::lg, 0);
-    col->setSpacing(AppTheme::space::sm);
-
-    d->searchField = new QLineEdit;
-    d->searchField->setObjectName(QStringLiteral("customerSearch"));
-    d->searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الهاتف أو البريد"));
-    d->searchField->setClearButtonEnabled(true);
-    d->searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
-                              QLineEdit::LeadingPosition);
-    d->searchField->setMinimumHeight(AppTheme::size::fieldHeight);
-    QObject::connect(d->searchField, &QLineEdit::returnPressed, this, [this] {
-        d->search = d->searchField->text().trimmed();
-        d->load();
+QWidget* CustomersScreen::Impl::buildSearchField() {
+    searchField = new QLineEdit;
+    searchField->setObjectName(QStringLiteral("customerSearch"));
+    searchField->setPlaceholderText(QStringLiteral("ابحث بالاسم أو الهاتف أو البريد"));
+    searchField->setClearButtonEnabled(true);
+    searchField->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
+                           QLineEdit::LeadingPosition);
+    searchField->setMinimumHeight(AppTheme::size::fieldHeight);
+    QObject::connect(searchField, &QLineEdit::returnPressed, q, [this] {
+        search = searchField->text().trimmed();
+        load();
     });
-    col->addWidget(d->searchField);
+    return searchField;
+}
 
+// The city, "bought twice or more" and the sort orders.
+QWidget* CustomersScreen::Impl::buildChips() {
     QHBoxLayout* chips = nullptr;
-    col->addWidget(card_ui::chipRow(&chips));
-    d->cityChip = new FilterChip(QStringLiteral("كل المدن"), QStringLiteral("cityChip"));
-    QObject::connect(d->cityChip, &FilterChip::clicked, this, [this] { async::spawn(d->pickCity()); });
-    chips->addWidget(d->cityChip);
-    d->repeatChip = new FilterChip(QStringLiteral("اشتروا مرتين أو أكثر"), QStringLiteral("repeatChip"));
-    QObject::connect(d->repeatChip, &FilterChip::clicked, this, [this] {
+    QWidget* row = card_ui::chipRow(&chips);
+    cityChip = new FilterChip(QStringLiteral("كل المدن"), QStringLiteral("cityChip"));
+    QObject::connect(cityChip, &FilterChip::clicked, q, [this] { async::spawn(pickCity()); });
+    chips->addWidget(cityChip);
+    repeatChip = new FilterChip(QStringLiteral("اشتروا مرتين أو أكثر"), QStringLiteral("repeatChip"));
+    QObject::connect(repeatChip, &FilterChip::clicked, q, [this] {
         CustomerFilters::Change c;
-        if (d->filters.ordersMin == 2) c.clearOrdersMin = true;
+        if (filters.ordersMin == 2) c.clearOrdersMin = true;
         else c.ordersMin = 2;
-        d->filters = d->filters.copyWith(c);
-        d->load();
+        filters = filters.copyWith(c);
+        load();
     });
-    chips->addWidget(d->repeatChip);
+    chips->addWidget(repeatChip);
     for (const SortChip& s : kSorts) {
         auto* chip = new FilterChip(QString::fromUtf8(s.label), QStringLiteral("sort_") + QLatin1String(s.key));
         chip->setProperty("sort", QString::fromLatin1(s.key));
         const QString key = QString::fromLatin1(s.key);
-        QObject::connect(chip, &FilterChip::clicked, this, [this, key] {
+        QObject::connect(chip, &FilterChip::clicked, q, [this, key] {
             CustomerFilters::Change c;
             c.sort = key;
-            d->filters = d->filters.copyWith(c);
-            d->load();
+            filters = filters.copyWith(c);
+            load();
         });
         chips->addWidget(chip);
-        d->sortChips.push_back(chip);
+        sortChips.push_back(chip);
     }
     chips->addStretch(1);
+    return row;
+}
 
-    d->matchLine = kit::label(QString(), TextRole::Caption, Tone::Muted);
-    d->matchLine->setObjectName(QStringLiteral("matchCount"));
-    d->matchLine->hide();
-    col->addWidget(d->matchLine);
-
+// The customers, page by page, with an empty state of their own for a filter.
+QWidget* CustomersScreen::Impl::buildList() {
     ListSkeleton::Options sk;
     sk.count = 7;
-    d->list = new kit::PagedList<Customer>(new ListSkeleton(sk));
-    d->list->setLoadMoreEdge(timing::kLoadMoreEdge);
-    d->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d->list->rowsLayout()->setSpacing(customers_style::rowGap);
-    d->list->footerPulse()->setObjectName(QStringLiteral("loadingMore"));
-    d->list->scrollArea()->setObjectName(QStringLiteral("customerList"));
-    d->list->scrollArea()->setAlignment(Qt::AlignTop);
-    Impl* me = d.get();
-    d->list->setFetch(
-        [me](int page) {
-            const CustomerFilters f = me->request();
+    list = new kit::PagedList<Customer>(new ListSkeleton(sk));
+    list->setLoadMoreEdge(timing::kLoadMoreEdge);
+    list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    list->rowsLayout()->setSpacing(customers_style::rowGap);
+    list->footerPulse()->setObjectName(QStringLiteral("loadingMore"));
+    list->scrollArea()->setObjectName(QStringLiteral("customerList"));
+    list->scrollArea()->setAlignment(Qt::AlignTop);
+    list->setFetch(
+        [this](int page) {
+            const CustomerFilters f = request();
             return CustomerToolsService::listForScreen(f, page);
         },
-        [me](const CustomerScreenPage& answer, int page) { me->landed(answer, page); });
-    d->list->setRow([me](const Customer& c) { return me->tile(c); });
+        [this](const CustomerScreenPage& answer, int page) { landed(answer, page); });
+    list->setRow([this](const Customer& c) { return tile(c); });
     EmptyState::Options filtered;
     filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
     auto* emptyFiltered = new EmptyState(QStringLiteral("لا يوجد زبائن بهذا الفلتر"), filtered);
@@ -410,25 +435,21 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     none.hint = QStringLiteral("كل زبون بيطلب من متجرك بينحفظ هون مع طلباته ورقمه.");
     auto* emptyNone = new EmptyState(QStringLiteral("زبائنك رح يبيّنوا هون"), none);
     emptyNone->setObjectName(QStringLiteral("emptyNone"));
-    d->list->setEmpty(emptyNone);
-    d->list->setFilteredEmpty(emptyFiltered);
-    d->list->setFilteredWhen([me] { return me->filters.active(); });
-    QObject::connect(d->list, &kit::PagedListBase::rowsChanged, this, [me] {
-        me->loading = false;
-        me->syncMatchLine();
-        me->syncExport();
+    list->setEmpty(emptyNone);
+    list->setFilteredEmpty(emptyFiltered);
+    list->setFilteredWhen([this] { return filters.active(); });
+    QObject::connect(list, &kit::PagedListBase::rowsChanged, q, [this] {
+        loading = false;
+        syncMatchLine();
+        syncExport();
     });
-    QObject::connect(d->list->loadView(), &kit::LoadView::stateChanged, this, [me](kit::LoadView::State state) {
+    QObject::connect(list->loadView(), &kit::LoadView::stateChanged, q, [this](kit::LoadView::State state) {
         if (state == kit::LoadView::State::Error) {
-            me->loading = false;
-            me->syncMatchLine();
+            loading = false;
+            syncMatchLine();
         }
     });
-    col->addWidget(d->list, 1);
-    setBody(body);
-
-    kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
-    d->load();
+    return list;
 }
 
 CustomersScreen::~CustomersScreen() = default;

@@ -151,14 +151,8 @@ struct ReviewsScreen::Impl {
     }
 
     void fillCards() {
-        while (cards->count() > 1) {
-            QLayoutItem* item = cards->takeAt(0);
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        // The list's closing stretch stays.
+        kit::clearLayout(cards, {.keepTrailing = 1, .deleteNow = false});
         int at = 0;
         for (const ProductReview& r : reviews) cards->insertWidget(at++, card(r));
     }

@@ -101,11 +101,8 @@ private:
     }
 
     void show(const std::vector<Customer>& customers) {
-        while (rows_->count() > 1) {
-            QLayoutItem* item = rows_->takeAt(0);
-            if (item->widget()) item->widget()->deleteLater();
-            delete item;
-        }
+        // The closing stretch stays.
+        kit::clearLayout(rows_, {.keepTrailing = 1, .deleteNow = false});
         if (customers.empty()) {
             auto* none = kit::label(QStringLiteral("لم نعثر على زبون."), AppTheme::TextRole::Body, AppTheme::Tone::Muted);
             none->setObjectName(QStringLiteral("customerPickerNone"));

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/api_client.h"
 #include "core/async.h"
@@ -182,6 +183,124 @@ void openStore(QWidget* from) {
     async::spawn(openOrSay(page, url, failure));
 }
 
+QWidget* welcomeCard() {
+    auto* welcome = new GradientCard;
+    welcome->setObjectName(QStringLiteral("helpWelcome"));
+    auto* wcol = new QVBoxLayout(welcome);
+    wcol->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+    auto* whead = new QHBoxLayout;
+    whead->addWidget(kit::icon(QStringLiteral("book"), AppTheme::size::icon, AppTheme::onPrimary));
+    whead->addWidget(kit::label(QStringLiteral("مرحباً بك في منصة كافريل"), TextRole::Headline, Tone::OnPrimary), 1);
+    wcol->addLayout(whead);
+    wcol->addWidget(kit::paragraph(QStringLiteral("منصة متكاملة: متجر إلكتروني، نقطة بيع، مخزون، ومحاسبة — كلها مترابطة تلقائياً. "
+                                                  "هنا تجد خطوات البدء وكل الأدلة في مكان واحد."),
+                                   TextRole::Meta, Tone::OnPrimary));
+    return welcome;
+}
+
+// The six numbered steps under their title; a tap on one is `open(its index)`.
+void addStartSteps(QVBoxLayout* col, const std::function<void(int)>& open) {
+    QWidget* stepsTitle = sectionTitle(QStringLiteral("helpStepsTitle"), QStringLiteral("arrow_trending"),
+                                       QStringLiteral("كيف تبدأ — ٦ خطوات"));
+    // A title written with its Arabic-Indic six, not a figure the locale formats.
+    for (QLabel* l : stepsTitle->findChildren<QLabel*>()) l->setProperty("literalDigits", true);
+    col->addWidget(stepsTitle);
+    const auto steps = startSteps();
+    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
+        const StartStep& st = steps[static_cast<size_t>(i)];
+        auto* tile = kit::navTile(QStringLiteral("helpStep%1").arg(i + 1), QString::fromLatin1(st.icon),
+                                  QString::number(i + 1) + QStringLiteral(". ") + st.title,
+                                  HelpCenterScreen::prepaidText(st.text), [open, i] { open(i); });
+        col->addWidget(kit::card({tile}));
+    }
+}
+
+QWidget* questionCard(int number, const QString& question, const QString& text) {
+    auto* body = new QWidget;
+    auto* bcol = new QVBoxLayout(body);
+    bcol->setContentsMargins(space::gutter, 0, space::gutter, space::md);
+    auto* answer = kit::paragraph(HelpCenterScreen::prepaidText(text), TextRole::Label, Tone::Muted);
+    answer->setObjectName(QStringLiteral("helpFaqAnswer"));
+    bcol->addWidget(answer);
+    return expandable(QStringLiteral("helpFaq%1").arg(number), kit::paragraph(question, TextRole::BodyStrong), body);
+}
+
+QWidget* guideCard(int number, const Guide& g) {
+    auto* head = new QWidget;
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(space::md);
+    h->addWidget(kit::iconBox(QString::fromLatin1(g.icon), AppTheme::size::iconSm, AppTheme::onPrimary, g.colour,
+                              AppTheme::size::tileBox, AppTheme::radiusCard));
+    h->addWidget(kit::label(g.title, TextRole::BodyStrong), 1);
+    auto* body = new QWidget;
+    auto* bcol = new QVBoxLayout(body);
+    bcol->setContentsMargins(space::gutter, 0, space::gutter, space::md);
+    for (const QString& point : g.points) {
+        auto* prow = new QHBoxLayout;
+        prow->addWidget(kit::icon(QStringLiteral("checkmark"), AppTheme::size::iconXs, guidance_style::green), 0, Qt::AlignTop);
+        prow->addWidget(kit::paragraph(point, TextRole::Label), 1);
+        bcol->addLayout(prow);
+    }
+    return expandable(QStringLiteral("helpGuide%1").arg(number), head, body);
+}
+
+QWidget* quickLinkTile(const QString& name, const QString& icon, const QString& label, std::function<void()> action) {
+    auto* tile = new kit::TapCard;
+    tile->setObjectName(name);
+    auto* col = new QVBoxLayout(tile);
+    col->setContentsMargins(space::md, space::lg, space::md, space::lg);
+    col->addWidget(kit::icon(icon, AppTheme::size::icon, guidance_style::indigo), 0, Qt::AlignHCenter);
+    auto* l = kit::label(label, TextRole::BodyStrong);
+    l->setAlignment(Qt::AlignCenter);
+    col->addWidget(l);
+    QObject::connect(tile, &kit::TapCard::tapped, tile, std::move(action));
+    return tile;
+}
+
+// Adding a product and seeing the store, side by side.
+QWidget* quickLinks(const QPointer<QWidget>& page) {
+    auto* quick = new QWidget;
+    auto* qrow = new QHBoxLayout(quick);
+    qrow->setContentsMargins(0, 0, 0, 0);
+    qrow->setSpacing(space::md);
+    qrow->addWidget(quickLinkTile(QStringLiteral("helpQuickAdd"), QStringLiteral("add"), QStringLiteral("إضافة منتج"), [page] {
+                        if (page) pushOn(page, routes::AddProduct{});
+                    }),
+                    1);
+    qrow->addWidget(quickLinkTile(QStringLiteral("helpQuickStore"), QStringLiteral("building_shop"), QStringLiteral("معاينة المتجر"),
+                              [page] { openStore(page); }),
+                    1);
+    return quick;
+}
+
+// The question, the WhatsApp button with a message that names the store, and its note.
+void addSupport(QVBoxLayout* col, const QPointer<QWidget>& page) {
+    auto* more = kit::label(QStringLiteral("تحتاج مساعدة إضافية؟"), TextRole::BodyStrong);
+    more->setAlignment(Qt::AlignCenter);
+    col->addWidget(more);
+    auto* wa = new QPushButton(QStringLiteral("تواصل مع الدعم عبر واتساب"));
+    wa->setObjectName(QStringLiteral("helpSupport"));
+    wa->setMinimumHeight(AppTheme::size::buttonHeight);
+    wa->setProperty("kind", "whatsapp");
+    auto* waRow = new QHBoxLayout(wa);
+    waRow->setContentsMargins(space::lg, 0, space::lg, 0);
+    auto* logo = new BrandLogo(Brand::whatsapp, AppTheme::size::iconSm + 2, true, AppTheme::onPrimary);
+    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    waRow->addWidget(logo);
+    waRow->addStretch(1);
+    QObject::connect(wa, &QPushButton::clicked, wa, [page] {
+        const QString link = QStringLiteral("https://wa.me/") + common::kSupportWhatsApp + QStringLiteral("?text=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(HelpCenterScreen::supportMessage()));
+        const QString failure = QStringLiteral("تعذّر فتح واتساب.");
+        async::spawn(openOrSay(page, link, failure));
+    });
+    col->addWidget(wa);
+    auto* note = kit::paragraph(QStringLiteral("يفتح واتساب برسالة جاهزة تحمل اسم متجرك ورابطه."), TextRole::Caption, Tone::Muted);
+    note->setAlignment(Qt::AlignCenter);
+    col->addWidget(note);
+}
+
 }  // namespace
 
 QString HelpCenterScreen::prepaidText(const QString& text) {
@@ -206,136 +325,33 @@ HelpCenterScreen::HelpCenterScreen(QWidget* parent) : kit::Page(QStringLiteral("
     addAction(new LessonButton(QStringLiteral("help")));
     addAction(new TourHelpButton([] { page_tour::run(QStringLiteral("help_center"), {}, true); }));
     QPointer<HelpCenterScreen> self(this);
-    column()->setSpacing(space::md);
+    QVBoxLayout* col = column();
+    col->setSpacing(space::md);
 
-    // 1. Welcome.
-    auto* welcome = new GradientCard;
-    welcome->setObjectName(QStringLiteral("helpWelcome"));
-    auto* wcol = new QVBoxLayout(welcome);
-    wcol->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
-    auto* whead = new QHBoxLayout;
-    whead->addWidget(kit::icon(QStringLiteral("book"), AppTheme::size::icon, AppTheme::onPrimary));
-    whead->addWidget(kit::label(QStringLiteral("مرحباً بك في منصة كافريل"), TextRole::Headline, Tone::OnPrimary), 1);
-    wcol->addLayout(whead);
-    wcol->addWidget(kit::paragraph(QStringLiteral("منصة متكاملة: متجر إلكتروني، نقطة بيع، مخزون، ومحاسبة — كلها مترابطة تلقائياً. "
-                                                  "هنا تجد خطوات البدء وكل الأدلة في مكان واحد."),
-                                   TextRole::Meta, Tone::OnPrimary));
-    column()->addWidget(welcome);
-
-    // 2. Lessons.
-    column()->addWidget(kit::card({kit::navTile(QStringLiteral("helpLessons"), QStringLiteral("play"), QStringLiteral("دروس الفيديو"),
-                                                QStringLiteral("شروحات قصيرة لكل مهمة في التطبيق"),
-                                                [self] {
-                                                    if (self) pushOn(self, routes::Lessons{.tab = 0});
-                                                })}));
-
+    // 1. Welcome; 2. lessons.
+    col->addWidget(welcomeCard());
+    col->addWidget(kit::card({kit::navTile(QStringLiteral("helpLessons"), QStringLiteral("play"), QStringLiteral("دروس الفيديو"),
+                                           QStringLiteral("شروحات قصيرة لكل مهمة في التطبيق"),
+                                           [self] {
+                                               if (self) pushOn(self, routes::Lessons{.tab = 0});
+                                           })}));
     // 3. Start steps.
-    QWidget* stepsTitle = sectionTitle(QStringLiteral("helpStepsTitle"), QStringLiteral("arrow_trending"),
-                                       QStringLiteral("كيف تبدأ — ٦ خطوات"));
-    // A title written with its Arabic-Indic six, not a figure the locale formats.
-    for (QLabel* l : stepsTitle->findChildren<QLabel*>()) l->setProperty("literalDigits", true);
-    column()->addWidget(stepsTitle);
-    const auto steps = startSteps();
-    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-        const StartStep& st = steps[static_cast<size_t>(i)];
-        auto* tile = kit::navTile(QStringLiteral("helpStep%1").arg(i + 1), QString::fromLatin1(st.icon),
-                                  QString::number(i + 1) + QStringLiteral(". ") + st.title, prepaidText(st.text), [self, i] {
-                                      if (self) self->openStep(i);
-                                  });
-        column()->addWidget(kit::card({tile}));
-    }
-
-    // 4. Questions.
-    column()->addWidget(sectionTitle(QStringLiteral("helpFaqTitle"), QStringLiteral("question_circle"), QStringLiteral("أسئلة شائعة")));
-    int qn = 0;
-    for (const auto& [q, a] : questions()) {
-        ++qn;
-        auto* body = new QWidget;
-        auto* bcol = new QVBoxLayout(body);
-        bcol->setContentsMargins(space::gutter, 0, space::gutter, space::md);
-        auto* answer = kit::paragraph(prepaidText(a), TextRole::Label, Tone::Muted);
-        answer->setObjectName(QStringLiteral("helpFaqAnswer"));
-        bcol->addWidget(answer);
-        column()->addWidget(expandable(QStringLiteral("helpFaq%1").arg(qn), kit::paragraph(q, TextRole::BodyStrong), body));
-    }
-
-    // 5. Guides.
-    column()->addWidget(sectionTitle(QStringLiteral("helpGuidesTitle"), QStringLiteral("book"), QStringLiteral("الأدلة التفصيلية")));
-    int gn = 0;
-    for (const Guide& g : guides()) {
-        ++gn;
-        auto* head = new QWidget;
-        auto* h = new QHBoxLayout(head);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(space::md);
-        h->addWidget(kit::iconBox(QString::fromLatin1(g.icon), AppTheme::size::iconSm, AppTheme::onPrimary, g.colour,
-                                  AppTheme::size::tileBox, AppTheme::radiusCard));
-        h->addWidget(kit::label(g.title, TextRole::BodyStrong), 1);
-        auto* body = new QWidget;
-        auto* bcol = new QVBoxLayout(body);
-        bcol->setContentsMargins(space::gutter, 0, space::gutter, space::md);
-        for (const QString& point : g.points) {
-            auto* prow = new QHBoxLayout;
-            prow->addWidget(kit::icon(QStringLiteral("checkmark"), AppTheme::size::iconXs, guidance_style::green), 0, Qt::AlignTop);
-            prow->addWidget(kit::paragraph(point, TextRole::Label), 1);
-            bcol->addLayout(prow);
-        }
-        column()->addWidget(expandable(QStringLiteral("helpGuide%1").arg(gn), head, body));
-    }
-
-    // 6. Quick links.
-    column()->addWidget(sectionTitle(QStringLiteral("helpQuickTitle"), QStringLiteral("sparkle"), QStringLiteral("روابط سريعة")));
-    auto* quick = new QWidget;
-    auto* qrow = new QHBoxLayout(quick);
-    qrow->setContentsMargins(0, 0, 0, 0);
-    qrow->setSpacing(space::md);
-    auto quickTile = [](const QString& name, const QString& icon, const QString& label, std::function<void()> action) {
-        auto* tile = new kit::TapCard;
-        tile->setObjectName(name);
-        auto* col = new QVBoxLayout(tile);
-        col->setContentsMargins(space::md, space::lg, space::md, space::lg);
-        col->addWidget(kit::icon(icon, AppTheme::size::icon, guidance_style::indigo), 0, Qt::AlignHCenter);
-        auto* l = kit::label(label, TextRole::BodyStrong);
-        l->setAlignment(Qt::AlignCenter);
-        col->addWidget(l);
-        QObject::connect(tile, &kit::TapCard::tapped, tile, std::move(action));
-        return tile;
-    };
-    qrow->addWidget(quickTile(QStringLiteral("helpQuickAdd"), QStringLiteral("add"), QStringLiteral("إضافة منتج"), [self] {
-                        if (self) pushOn(self, routes::AddProduct{});
-                    }),
-                    1);
-    qrow->addWidget(quickTile(QStringLiteral("helpQuickStore"), QStringLiteral("building_shop"), QStringLiteral("معاينة المتجر"),
-                              [self] { openStore(self); }),
-                    1);
-    column()->addWidget(quick);
-
-    // 7. Support.
-    auto* more = kit::label(QStringLiteral("تحتاج مساعدة إضافية؟"), TextRole::BodyStrong);
-    more->setAlignment(Qt::AlignCenter);
-    column()->addWidget(more);
-    auto* wa = new QPushButton(QStringLiteral("تواصل مع الدعم عبر واتساب"));
-    wa->setObjectName(QStringLiteral("helpSupport"));
-    wa->setMinimumHeight(AppTheme::size::buttonHeight);
-    wa->setProperty("kind", "whatsapp");
-    auto* waRow = new QHBoxLayout(wa);
-    waRow->setContentsMargins(space::lg, 0, space::lg, 0);
-    auto* logo = new BrandLogo(Brand::whatsapp, AppTheme::size::iconSm + 2, true, AppTheme::onPrimary);
-    logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    waRow->addWidget(logo);
-    waRow->addStretch(1);
-    connect(wa, &QPushButton::clicked, this, [self] {
-        const QString link = QStringLiteral("https://wa.me/") + common::kSupportWhatsApp + QStringLiteral("?text=") +
-                             QString::fromLatin1(QUrl::toPercentEncoding(supportMessage()));
-        const QPointer<QWidget> page(self.data());
-        const QString failure = QStringLiteral("تعذّر فتح واتساب.");
-        async::spawn(openOrSay(page, link, failure));
+    addStartSteps(col, [self](int i) {
+        if (self) self->openStep(i);
     });
-    column()->addWidget(wa);
-    auto* note = kit::paragraph(QStringLiteral("يفتح واتساب برسالة جاهزة تحمل اسم متجرك ورابطه."), TextRole::Caption, Tone::Muted);
-    note->setAlignment(Qt::AlignCenter);
-    column()->addWidget(note);
-    column()->addStretch(1);
+    // 4. Questions; 5. guides.
+    col->addWidget(sectionTitle(QStringLiteral("helpFaqTitle"), QStringLiteral("question_circle"), QStringLiteral("أسئلة شائعة")));
+    int qn = 0;
+    for (const auto& [q, a] : questions()) col->addWidget(questionCard(++qn, q, a));
+    col->addWidget(sectionTitle(QStringLiteral("helpGuidesTitle"), QStringLiteral("book"), QStringLiteral("الأدلة التفصيلية")));
+    int gn = 0;
+    for (const Guide& g : guides()) col->addWidget(guideCard(++gn, g));
+    // 6. Quick links.
+    col->addWidget(sectionTitle(QStringLiteral("helpQuickTitle"), QStringLiteral("sparkle"), QStringLiteral("روابط سريعة")));
+    col->addWidget(quickLinks(QPointer<QWidget>(this)));
+    // 7. Support.
+    addSupport(col, QPointer<QWidget>(this));
+    col->addStretch(1);
 
     // The page's own tour is asked for after its first frame; this platform shows none.
     QTimer::singleShot(0, this, [] { page_tour::run(QStringLiteral("help_center"), {}, false); });

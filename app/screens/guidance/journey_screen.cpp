@@ -24,6 +24,7 @@
 #include "screens/screen_registry.h"
 #include "services/journey_service.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
@@ -130,7 +131,8 @@ struct JourneyScreen::Impl {
     JourneyScreen* q = nullptr;
     std::optional<JourneyState> state;
     QString error;
-    std::optional<QString> busyKey;
+    // "Done" sends one acknowledgement at a time; while it runs the task's other buttons wait.
+    kit::SubmitGroup* actions = nullptr;
     QStringList fresh;
     qint64 freshUntil = 0;
     std::set<QString> announced;
@@ -207,21 +209,19 @@ struct JourneyScreen::Impl {
         }
         return destination(task.action.value_or(task.key), task.target);
     }
-    void acknowledge(const QString& key) {
-        if (!state || busyKey) return;
-        busyKey = key;
-        render();
+    // The acknowledgement of the task `key`; a refusal is the group's red snack and the task
+    // stays as it was.
+    kit::SubmitWork acknowledge(const QString& key) {
         QPointer<JourneyScreen> self(q);
-        const JourneyState current = *state;
-        async::run([self, key, current]() -> QCoro::Task<> {
-            auto sending = async::attempt(JourneyService::acknowledge(key, current));
-            auto answer = co_await std::move(sending);
+        return [self, key]() -> QCoro::Task<> {
+            if (!self || !self->d->state) co_return;
+            const JourneyState current = *self->d->state;
+            auto sending = JourneyService::acknowledge(key, current);
+            JourneyState answer = co_await std::move(sending);
             if (!self) co_return;
-            if (answer) self->d->state = *answer;
-            else common::showAppSnack(self, answer.error(), true);
-            self->d->busyKey.reset();
+            self->d->state = std::move(answer);
             self->d->render();
-        });
+        };
     }
 
     QWidget* todayCard(const JourneyTask& task) {
@@ -230,16 +230,7 @@ struct JourneyScreen::Impl {
         auto* c = new QVBoxLayout(card);
         c->setContentsMargins(0, 0, 0, space::gutter);
         c->setSpacing(space::sm);
-        auto* strip = new CardFrame;
-        strip->setFill(AppTheme::tileBg(gs::indigo));
-        strip->setBorderless();
-        auto* sr = new QHBoxLayout(strip);
-        sr->setContentsMargins(space::gutter, space::sm, space::gutter, space::sm);
-        auto* head = kit::label(QStringLiteral("مهمّة اليوم · يوم %1 من %2").arg(task.day).arg(state->daysTotal), TextRole::CaptionStrong);
-        head->setObjectName(QStringLiteral("journeyTodayHead"));
-        head->setToneColor(gs::indigo);
-        sr->addWidget(head);
-        c->addWidget(strip);
+        c->addWidget(todayStrip(task));
         auto* inner = new QVBoxLayout;
         inner->setContentsMargins(space::gutter, 0, space::gutter, 0);
         inner->setSpacing(space::sm);
@@ -247,27 +238,8 @@ struct JourneyScreen::Impl {
         title->setObjectName(QStringLiteral("journeyTodayTitle"));
         inner->addWidget(title);
         if (!task.instruction.isEmpty()) inner->addWidget(kit::paragraph(task.instruction, TextRole::Label, Tone::Muted));
-        const bool busy = busyKey && *busyKey == task.key;
         if (!task.steps.empty()) {
-            for (const JourneyStep& step : task.steps) {
-                auto* row = new kit::TapCard;
-                row->setObjectName(QStringLiteral("journeyStep"));
-                row->setProperty("done", step.done);
-                if (step.done) row->setFill(gs::paleGreen);
-                auto* h = new QHBoxLayout(row);
-                h->setContentsMargins(space::md, space::sm, space::md, space::sm);
-                h->addWidget(kit::icon(step.done ? QStringLiteral("checkmark_circle:filled") : QStringLiteral("checkmark_circle"),
-                                       AppTheme::size::iconSm, step.done ? gs::green : gs::lockGrey));
-                h->addWidget(kit::label(step.label, TextRole::Body), 1);
-                if (!step.done) {
-                    h->addWidget(kit::icon(QStringLiteral("chevron_left"), AppTheme::size::iconXs, AppTheme::muted));
-                    auto act = destination(step.action.value_or(QString()), std::nullopt);
-                    if (act) QObject::connect(row, &kit::TapCard::tapped, row, *act);
-                } else {
-                    row->setEnabled(false);
-                }
-                inner->addWidget(row);
-            }
+            for (const JourneyStep& step : task.steps) inner->addWidget(stepRow(step));
         } else if (task.progress) {
             const JourneyProgress& p = *task.progress;
             auto* count = kit::label(QStringLiteral("%1 من %2 %3").arg(p.current).arg(p.goal).arg(p.unit).trimmed(), TextRole::MetaStrong);
@@ -283,9 +255,54 @@ struct JourneyScreen::Impl {
         if (task.tip)
             inner->addWidget(callout(QStringLiteral("journeyTip"), QStringLiteral("sparkle"), gs::violet, AppTheme::tileBg(gs::violet),
                                      *task.tip, AppTheme::ink));
+        addTaskButtons(inner, task);
+        if (task.stake)
+            inner->addWidget(callout(QStringLiteral("journeyStake"), QStringLiteral("hourglass"), gs::amberInk, AppTheme::tileBg(gs::amber),
+                                     *task.stake, AppTheme::ink));
+        if (task.lesson) addWhy(inner, *task.lesson);
+        c->addLayout(inner);
+        return card;
+    }
+
+    QWidget* todayStrip(const JourneyTask& task) {
+        auto* strip = new CardFrame;
+        strip->setFill(AppTheme::tileBg(gs::indigo));
+        strip->setBorderless();
+        auto* sr = new QHBoxLayout(strip);
+        sr->setContentsMargins(space::gutter, space::sm, space::gutter, space::sm);
+        auto* head = kit::label(QStringLiteral("مهمّة اليوم · يوم %1 من %2").arg(task.day).arg(state->daysTotal), TextRole::CaptionStrong);
+        head->setObjectName(QStringLiteral("journeyTodayHead"));
+        head->setToneColor(gs::indigo);
+        sr->addWidget(head);
+        return strip;
+    }
+
+    // One step of the task: done (green, inert) or a tap to where it is done.
+    QWidget* stepRow(const JourneyStep& step) {
+        auto* row = new kit::TapCard;
+        row->setObjectName(QStringLiteral("journeyStep"));
+        row->setProperty("done", step.done);
+        if (step.done) row->setFill(gs::paleGreen);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(space::md, space::sm, space::md, space::sm);
+        h->addWidget(kit::icon(step.done ? QStringLiteral("checkmark_circle:filled") : QStringLiteral("checkmark_circle"),
+                               AppTheme::size::iconSm, step.done ? gs::green : gs::lockGrey));
+        h->addWidget(kit::label(step.label, TextRole::Body), 1);
+        if (!step.done) {
+            h->addWidget(kit::icon(QStringLiteral("chevron_left"), AppTheme::size::iconXs, AppTheme::muted));
+            auto act = destination(step.action.value_or(QString()), std::nullopt);
+            if (act) QObject::connect(row, &kit::TapCard::tapped, row, *act);
+        } else {
+            row->setEnabled(false);
+        }
+        return row;
+    }
+
+    // The share buttons, else "go to the task"; "done" when the task is acknowledged by hand.
+    // All of them wait while an acknowledgement runs.
+    void addTaskButtons(QVBoxLayout* inner, const JourneyTask& task) {
         for (const JourneyShare& s : task.share) {
-            auto* b = filled(s.label, QStringLiteral("journeyShare"));
-            b->setEnabled(!busy);
+            auto* b = actions->add(filled(s.label, QStringLiteral("journeyShare")));
             const QString message = s.message;
             QObject::connect(b, &QPushButton::clicked, b, [this, message] { share(message); });
             inner->addWidget(b);
@@ -293,52 +310,43 @@ struct JourneyScreen::Impl {
         const std::optional<Action> taskAction = actionFor(task);
         const bool confirm = task.check == QStringLiteral("ack");
         const bool showTask = taskAction && task.share.empty();
-        if (showTask || confirm) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(space::sm);
-            if (showTask) {
-                auto* b = filled(task.cta.value_or(QStringLiteral("اذهب إلى المهمّة")), QStringLiteral("journeyGo"));
-                b->setEnabled(!busy);
-                QObject::connect(b, &QPushButton::clicked, b, *taskAction);
-                row->addWidget(b, 1);
-            }
-            if (confirm) {
-                auto* b = new kit::BusyButton(QStringLiteral("أنجزتها ✋"), QStringLiteral("journeyConfirm"));
-                b->setProperty("kind", "outlined");
-                b->setMinimumHeight(AppTheme::size::buttonHeight);
-                b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 2 * space::xl);
-                b->setBusy(busy);
-                b->setEnabled(!busy);
-                const QString key = task.key;
-                QObject::connect(b, &QPushButton::clicked, b, [this, key] { acknowledge(key); });
-                row->addWidget(b, 1);
-            }
-            inner->addLayout(row);
+        if (!showTask && !confirm) return;
+        auto* row = new QHBoxLayout;
+        row->setSpacing(space::sm);
+        if (showTask) {
+            auto* b = actions->add(filled(task.cta.value_or(QStringLiteral("اذهب إلى المهمّة")), QStringLiteral("journeyGo")));
+            QObject::connect(b, &QPushButton::clicked, b, *taskAction);
+            row->addWidget(b, 1);
         }
-        if (task.stake)
-            inner->addWidget(callout(QStringLiteral("journeyStake"), QStringLiteral("hourglass"), gs::amberInk, AppTheme::tileBg(gs::amber),
-                                     *task.stake, AppTheme::ink));
-        if (task.lesson) {
-            auto* why = kit::link(QStringLiteral("لماذا؟"), QStringLiteral("journeyWhy"));
-            why->setIcon(QIcon());
-            auto* text = kit::paragraph(*task.lesson, TextRole::Label);
-            auto* box = new CardFrame;
-            box->setObjectName(QStringLiteral("journeyWhyText"));
-            box->setFill(gs::lightGrey);
-            box->setBorderless();
-            auto* bl = new QVBoxLayout(box);
-            bl->setContentsMargins(space::md, space::sm, space::md, space::sm);
-            bl->addWidget(text);
-            box->hide();
-            QObject::connect(why, &QPushButton::clicked, why, [why, box] {
-                box->setVisible(!box->isVisible());
-                why->setText(box->isVisible() ? QStringLiteral("إغلاق") : QStringLiteral("لماذا؟"));
-            });
-            inner->addWidget(why, 0, Qt::AlignLeading);
-            inner->addWidget(box);
+        if (confirm) {
+            auto* b = new kit::BusyButton(QStringLiteral("أنجزتها ✋"), QStringLiteral("journeyConfirm"));
+            b->setKind(QStringLiteral("outlined"));
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->label()) + 2 * space::xl);
+            actions->submit(b, acknowledge(task.key));
+            row->addWidget(b, 1);
         }
-        c->addLayout(inner);
-        return card;
+        inner->addLayout(row);
+    }
+
+    // "Why?" opens the lesson behind the task under it.
+    void addWhy(QVBoxLayout* inner, const QString& lesson) {
+        auto* why = kit::link(QStringLiteral("لماذا؟"), QStringLiteral("journeyWhy"));
+        why->setIcon(QIcon());
+        auto* text = kit::paragraph(lesson, TextRole::Label);
+        auto* box = new CardFrame;
+        box->setObjectName(QStringLiteral("journeyWhyText"));
+        box->setFill(gs::lightGrey);
+        box->setBorderless();
+        auto* bl = new QVBoxLayout(box);
+        bl->setContentsMargins(space::md, space::sm, space::md, space::sm);
+        bl->addWidget(text);
+        box->hide();
+        QObject::connect(why, &QPushButton::clicked, why, [why, box] {
+            box->setVisible(!box->isVisible());
+            why->setText(box->isVisible() ? QStringLiteral("إغلاق") : QStringLiteral("لماذا؟"));
+        });
+        inner->addWidget(why, 0, Qt::AlignLeading);
+        inner->addWidget(box);
     }
 
     QWidget* endCard() {
@@ -507,6 +515,7 @@ JourneyScreen::JourneyScreen(QWidget* parent)
     : kit::Page(QStringLiteral("رحلة أول زبون"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("journeyScreen"));
     d->q = this;
+    d->actions = new kit::SubmitGroup(this);
     addAction(new LessonButton(QStringLiteral("journey")));
     d->col = column();
     d->col->setSpacing(space::md);

@@ -28,6 +28,7 @@
 #include "ui/app_sheet.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/progress_line.h"
 #include "ui/snack.h"
@@ -142,7 +143,10 @@ struct SetupProgressCard::Impl {
     std::function<void(bool)> onActive;
     std::function<void(bool)> onPublished;
     std::optional<SetupState> state;
-    std::optional<QString> running;
+    // The quick answers and publishing: one request at a time, every button back after it.
+    kit::SubmitGroup* actions = nullptr;
+    // The quick answer whose request runs, drawn as a pulse in place of its link.
+    std::optional<QString> runningKey;
     std::optional<bool> lastActive;
     std::optional<bool> lastPublished;
     QVBoxLayout* column = nullptr;
@@ -162,9 +166,10 @@ struct SetupProgressCard::Impl {
     static QCoro::Task<> push(QPointer<SetupProgressCard> self, routes::Route route, QString key);
     static void open(QPointer<SetupProgressCard> self, const QString& key);
     static QCoro::Task<> share(QPointer<SetupProgressCard> self, QString text);
-    static QCoro::Task<> run(QPointer<SetupProgressCard> self, QString key, std::function<QCoro::Task<SetupState>()> action);
+    static QCoro::Task<> run(QPointer<SetupProgressCard> self, QPointer<QAbstractButton> button, QString key,
+                             std::function<QCoro::Task<SetupState>()> action);
     static QCoro::Task<> preview(QPointer<SetupProgressCard> self);
-    static QCoro::Task<> confirmPublish(QPointer<SetupProgressCard> self);
+    static QCoro::Task<> confirmPublish(QPointer<SetupProgressCard> self, QPointer<QAbstractButton> button);
     static QCoro::Task<> sharePlanSheet(QPointer<SetupProgressCard> self);
     static QCoro::Task<> dismissLaunch(QPointer<SetupProgressCard> self);
 };
@@ -175,6 +180,7 @@ SetupProgressCard::SetupProgressCard(std::function<void(bool)> onActive, std::fu
     d->q = this;
     d->onActive = std::move(onActive);
     d->onPublished = std::move(onPublished);
+    d->actions = new kit::SubmitGroup(this);
     setObjectName(QStringLiteral("setupProgressCard"));
     d->column = new QVBoxLayout(this);
     d->column->setContentsMargins(0, 0, 0, 0);
@@ -332,21 +338,21 @@ QWidget* SetupProgressCard::Impl::stepRow(const SetupStep& step) {
             if (step.key == QStringLiteral("payments") && !state->ships()) continue;
             const QString key = step.key, value = u(quick.value);
             QWidget* action = nullptr;
-            if (running == key) {
+            if (runningKey == key) {
                 action = new BusyPulse(AppTheme::primary);
                 action->setFixedSize(24, 24);
             } else {
                 kit::TintedLinkOptions look;
                 look.fill = AppTheme::tileBg(AppTheme::primary);
-                QPushButton* b = kit::tintedLink(u(quick.label), QStringLiteral("quick_") + key, look);
-                b->setEnabled(!running.has_value());
+                QPushButton* b = actions->add(kit::tintedLink(u(quick.label), QStringLiteral("quick_") + key, look));
                 QPointer<SetupProgressCard> self(q);
-                QObject::connect(b, &QPushButton::clicked, q, [self, key, value] {
-                    if (!self || self->d->running) return;
+                QPointer<QAbstractButton> button(b);
+                QObject::connect(b, &QPushButton::clicked, q, [self, button, key, value] {
+                    if (!self || self->d->actions->isRunning()) return;
                     Json p = Json::object();
                     p["step"] = key.toStdString();
                     VozurozOrozuv::track(QStringLiteral("setup_quick"), p);
-                    async::spawn(run(self, key, [value] { return SetupService::confirm(value); }));
+                    async::spawn(run(self, button, key, [value] { return SetupService::confirm(value); }));
                 });
                 action = b;
             }
@@ -428,9 +434,11 @@ QWidget* SetupProgressCard::Impl::draftCard() {
                                                       SetupProgressCard::stepsLeft(state->total - state->completed),
                                    QStringLiteral("publishButton"));
     publish->setIcon(app_icon::icon(QStringLiteral("send"), AppTheme::onPrimary, AppTheme::size::iconSm));
-    publish->setBusy(running == QStringLiteral("publish"));
-    publish->setEnabled(state->ready && !running);
-    QObject::connect(publish, &QPushButton::clicked, q, [self] { async::spawn(confirmPublish(self)); });
+    publish->setEnabled(state->ready);
+    // Drawn again while publishing runs, it joins locked and busy.
+    actions->add(publish);
+    QPointer<QAbstractButton> publishing(publish);
+    QObject::connect(publish, &QPushButton::clicked, q, [self, publishing] { async::spawn(confirmPublish(self, publishing)); });
     col->addWidget(publish);
     auto* previewButton = new QPushButton(QStringLiteral("عايِن متجرك"));
     previewButton->setObjectName(QStringLiteral("previewButton"));
@@ -512,21 +520,27 @@ QCoro::Task<> SetupProgressCard::Impl::share(QPointer<SetupProgressCard> self, Q
     co_await load(self, false);
 }
 
-QCoro::Task<> SetupProgressCard::Impl::run(QPointer<SetupProgressCard> self, QString key,
-                                           std::function<QCoro::Task<SetupState>()> action) {
-    if (!self || self->d->running) co_return;
-    self->d->running = key;
-    self->d->redraw();
-    auto result = co_await async::attempt(action());
+QCoro::Task<> SetupProgressCard::Impl::run(QPointer<SetupProgressCard> self, QPointer<QAbstractButton> button,
+                                           QString key, std::function<QCoro::Task<SetupState>()> action) {
     if (!self) co_return;
-    if (result) {
-        self->d->state = *result;
-    } else {
-        common::showAppSnack(self, result.error(), true);
-        co_await load(self, false);
+    kit::SubmitWork work = [self, key, action]() -> QCoro::Task<> {
+        if (!self) co_return;
+        self->d->runningKey = key;
+        self->d->redraw();
+        auto call = action();
+        SetupState answer = co_await std::move(call);
+        if (self) self->d->state = std::move(answer);
+    };
+    auto running = self->d->actions->run(button.data(), std::move(work));
+    const bool done = co_await std::move(running);
+    if (!self) co_return;
+    self->d->runningKey.reset();
+    // A refusal was shown; the card reads what the server holds now.
+    if (!done) {
+        auto loading = load(self, false);
+        co_await std::move(loading);
         if (!self) co_return;
     }
-    self->d->running.reset();
     self->d->redraw();
 }
 
@@ -545,33 +559,57 @@ QCoro::Task<> SetupProgressCard::Impl::preview(QPointer<SetupProgressCard> self)
     if (failed && self) common::showAppSnack(self, QStringLiteral("تعذّر فتح المعاينة، حاول مرة أخرى."), true);
 }
 
-QCoro::Task<> SetupProgressCard::Impl::confirmPublish(QPointer<SetupProgressCard> self) {
-    if (!self || !self->d->state || self->d->running) co_return;
+QCoro::Task<> SetupProgressCard::Impl::confirmPublish(QPointer<SetupProgressCard> self, QPointer<QAbstractButton> button) {
+    if (!self || !self->d->state || self->d->actions->isRunning()) co_return;
     Json p = Json::object();
     p["ready"] = self->d->state->ready;
     VozurozOrozuv::track(QStringLiteral("publish_tap"), p);
-    auto* dialog = new AlertDialog(QStringLiteral("هل أنت جاهز للنشر؟"),
-                                   QStringLiteral("بعد النشر يستطيع أي شخص لديه رابطك أن يتصفّح ويطلب:\n") +
-                                       withoutScheme(self->d->state->storeUrl));
-    dialog->setObjectName(QStringLiteral("publishDialog"));
-    dialog->addAction(QStringLiteral("أريد أن أراه أولًا"), QStringLiteral("preview"), AlertDialog::ActionKind::Text);
-    dialog->addAction(QStringLiteral("انشر الآن"), QStringLiteral("publish"), AlertDialog::ActionKind::Filled);
-    const app_sheet::Result answer = co_await app_sheet::showAppDialog(self, dialog);
-    if (!self || !answer) co_return;
-    const QString choice = answer->toString();
-    if (choice == QStringLiteral("preview")) {
-        co_await preview(self);
-    } else if (choice == QStringLiteral("publish")) {
-        const QString key = QStringLiteral("publish");
-        std::function<QCoro::Task<SetupState>()> publish = [] { return SetupService::publish(); };
-        auto publishing = run(self, key, std::move(publish));
-        co_await std::move(publishing);
-        if (!self || !self->d->state || !self->d->state->published) co_return;
-        Json from = Json::object();
-        from["from"] = "app";
-        VozurozOrozuv::track(QStringLiteral("published"), from);
-        co_await sharePlanSheet(self);
+    // The question and the publishing hold the card's lock: a second press asks nothing and
+    // publishes nothing twice.
+    auto choice = std::make_shared<QString>();
+    kit::SubmitWork work = [self, choice]() -> QCoro::Task<> {
+        if (!self || !self->d->state) co_return;
+        {
+            kit::QuietBusy asking;
+            auto* dialog = new AlertDialog(QStringLiteral("هل أنت جاهز للنشر؟"),
+                                           QStringLiteral("بعد النشر يستطيع أي شخص لديه رابطك أن يتصفّح ويطلب:\n") +
+                                               withoutScheme(self->d->state->storeUrl));
+            dialog->setObjectName(QStringLiteral("publishDialog"));
+            dialog->addAction(QStringLiteral("أريد أن أراه أولًا"), QStringLiteral("preview"), AlertDialog::ActionKind::Text)
+                ->setObjectName(QStringLiteral("publishPreview"));
+            dialog->addAction(QStringLiteral("انشر الآن"), QStringLiteral("publish"), AlertDialog::ActionKind::Filled)
+                ->setObjectName(QStringLiteral("publishNow"));
+            auto showing = app_sheet::showAppDialog(self, dialog);
+            const app_sheet::Result answer = co_await std::move(showing);
+            if (!self || !answer) co_return;
+            *choice = answer->toString();
+        }
+        if (*choice != QStringLiteral("publish")) co_return;
+        auto call = SetupService::publish();
+        SetupState published = co_await std::move(call);
+        if (self) self->d->state = std::move(published);
+    };
+    auto running = self->d->actions->run(button.data(), std::move(work));
+    const bool done = co_await std::move(running);
+    if (!self) co_return;
+    if (!done) {
+        auto loading = load(self, false);
+        co_await std::move(loading);
+        co_return;
     }
+    if (*choice == QStringLiteral("preview")) {
+        auto previewing = preview(self);
+        co_await std::move(previewing);
+        co_return;
+    }
+    if (*choice != QStringLiteral("publish")) co_return;
+    self->d->redraw();
+    if (!self->d->state || !self->d->state->published) co_return;
+    Json from = Json::object();
+    from["from"] = "app";
+    VozurozOrozuv::track(QStringLiteral("published"), from);
+    auto planning = sharePlanSheet(self);
+    co_await std::move(planning);
 }
 
 QCoro::Task<> SetupProgressCard::Impl::sharePlanSheet(QPointer<SetupProgressCard> self) {

@@ -91,32 +91,29 @@ public:
         row->setSpacing(space::sm);
         download_ = new kit::BusyButton(QStringLiteral("تحميل الصورة"), QStringLiteral("storeQrDownload"));
         download_->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::onPrimary, AppTheme::size::iconSm));
-        download_->setProperty("kind", QStringLiteral("filled"));
-        share_ = new QPushButton(app_icon::icon(QStringLiteral("share"), AppTheme::primary, AppTheme::size::iconSm),
-                                 QStringLiteral("مشاركة"));
-        share_->setObjectName(QStringLiteral("storeQrShare"));
-        share_->setProperty("kind", QStringLiteral("outlined"));
-        for (QPushButton* b : {static_cast<QPushButton*>(download_), share_}) {
-            b->setMinimumHeight(AppTheme::size::buttonHeight);
-            row->addWidget(b, 1);
-        }
+        share_ = new kit::BusyButton(QStringLiteral("مشاركة"), QStringLiteral("storeQrShare"));
+        share_->setIcon(app_icon::icon(QStringLiteral("share"), AppTheme::primary, AppTheme::size::iconSm));
+        share_->setKind(QStringLiteral("outlined"));
+        row->addWidget(download_, 1);
+        row->addWidget(share_, 1);
         col->addLayout(row);
 
+        // Saving and sharing both write the picture first: one at a time, and the download
+        // button says that the picture is being made whichever of the two was pressed.
+        actions_ = new kit::SubmitGroup(this);
+        connect(actions_, &kit::SubmitGroup::runningChanged, this, [this](bool running) {
+            download_->setLabel(running ? QStringLiteral("لحظة…") : QStringLiteral("تحميل الصورة"));
+        });
         QPointer<StoreQrSheet> self(this);
-        kit::submit(download_, [self]() -> QCoro::Task<> {
+        actions_->submit(download_, [self]() -> QCoro::Task<> {
             if (self) co_await self->download();
         });
-        kit::submit(share_, [self]() -> QCoro::Task<> {
+        actions_->submit(share_, [self]() -> QCoro::Task<> {
             if (self) co_await self->share();
         });
     }
 
 private:
-    void setBusy(bool busy) {
-        download_->setLabel(busy ? QStringLiteral("لحظة…") : QStringLiteral("تحميل الصورة"));
-        download_->setEnabled(!busy);
-        share_->setEnabled(!busy);
-    }
     void say(const QString& message, bool error = false) { common::showAppSnack(this, message, error); }
 
     // The work runs to its end when the sheet closes meanwhile; only its messages and the
@@ -124,7 +121,6 @@ private:
     QCoro::Task<> download() {
         QPointer<StoreQrSheet> self(this);
         const QString address = address_;
-        setBusy(true);
         enum class Outcome { Saved, NoData, Denied, Failed } outcome = Outcome::Failed;
         try {
             const std::optional<QByteArray> bytes = png(address);
@@ -154,13 +150,11 @@ private:
             break;
         case Outcome::Failed: self->say(QStringLiteral("تعذّر حفظ الصورة. جرّب «مشاركة»."), true); break;
         }
-        self->setBusy(false);
     }
 
     QCoro::Task<> share() {
         QPointer<StoreQrSheet> self(this);
         const QString address = address_;
-        setBusy(true);
         bool failed = false;
         try {
             const std::optional<QByteArray> bytes = png(address);
@@ -175,12 +169,12 @@ private:
         }
         if (!self) co_return;
         if (failed) self->say(QStringLiteral("تعذّر تجهيز الصورة. حاول مرة أخرى."), true);
-        self->setBusy(false);
     }
 
     QString address_;
     kit::BusyButton* download_;
-    QPushButton* share_;
+    kit::BusyButton* share_;
+    kit::SubmitGroup* actions_;
 };
 
 }  // namespace

@@ -279,10 +279,7 @@ private:
         matches_ = DesktopShell::paletteMatches(items_, query_->text());
         const int count = static_cast<int>(matches_.size());
         if (highlight_ > count - 1) highlight_ = qMax(0, count - 1);
-        while (QLayoutItem* it = listColumn_->takeAt(0)) {
-            if (it->widget()) it->widget()->deleteLater();
-            delete it;
-        }
+        kit::clearLayout(listColumn_);
         if (matches_.empty()) {
             QLabel* none = kit::label(QStringLiteral("ما في شاشة بهالاسم"), kit::TextRole::Body, kit::Tone::Muted);
             none->setObjectName(QStringLiteral("paletteNoMatch"));
@@ -365,10 +362,7 @@ public:
 
     void rebuild(const std::vector<shell::NavItem>& items, int current, bool compact, std::function<void(int)> tap) {
         setFixedWidth(compact ? 56 : 240);
-        while (QLayoutItem* it = column_->takeAt(0)) {
-            if (it->widget()) it->widget()->deleteLater();
-            delete it;
-        }
+        kit::clearLayout(column_);
         tiles_.clear();
         const QString name = ApiClient::storeName.value_or(QString()).trimmed();
         if (compact) {
@@ -484,10 +478,7 @@ void DesktopShell::setState(std::vector<shell::NavItem> items, int currentIndex,
     current_ = currentIndex;
     visited_ = std::move(visited);
 
-    while (QLayoutItem* it = bannerColumn_->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
-        delete it;
-    }
+    kit::clearLayout(bannerColumn_);
     for (QWidget* b : banners) bannerColumn_->addWidget(b);
     bannerBox_->setVisible(!banners.empty());
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <vector>
 
 #include "core/api_client.h"
@@ -100,6 +101,85 @@ std::vector<T> firstOf(std::vector<T> items) {
     if (items.size() > static_cast<size_t>(GlobalSearchScreen::kHitsPerGroup))
         items.resize(static_cast<size_t>(GlobalSearchScreen::kHitsPerGroup));
     return items;
+}
+
+
+using Push = std::function<void(QWidget*)>;
+
+QWidget* searchHint() {
+    kit::Label* hint = kit::paragraph(QStringLiteral("اكتب حرفين أو أكتر — منبحث بالطلبات والمنتجات والزبائن سوا."),
+                                      kit::TextRole::Label, kit::Tone::Muted);
+    hint->setObjectName(QStringLiteral("searchHint"));
+    hint->setLogicalAlignment(Qt::AlignCenter);
+    hint->setContentsMargins(AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs);
+    auto* holder = new QWidget;
+    auto* col = new QVBoxLayout(holder);
+    col->addWidget(hint);
+    col->addStretch();
+    return holder;
+}
+
+void addOrderHits(QVBoxLayout* col, const std::vector<OrderSummary>& orders, const Push& push) {
+    if (orders.empty()) return;
+    col->addWidget(head(QStringLiteral("الطلبات")));
+    for (const OrderSummary& o : orders) {
+        const QString title = o.number + QStringLiteral(" · ") + (o.customer.isEmpty() ? QStringLiteral("—") : o.customer);
+        col->addWidget(hitTile(QStringLiteral("hit_order"), QStringLiteral("document_text"), common::orderStatusColor(o.status),
+                               title, Fmt::money(o.total, ApiClient::currency),
+                               [push, id = o.id] { push(screens::open(routes::OrderDetail{id})); }));
+    }
+}
+
+void addProductHits(QVBoxLayout* col, const std::vector<Product>& products, const Push& push) {
+    if (products.empty()) return;
+    col->addWidget(head(QStringLiteral("المنتجات")));
+    for (const Product& p : products) {
+        const bool active = p.status == QStringLiteral("active");
+        QStringList parts{Fmt::money(p.effectivePrice, ApiClient::currency)};
+        if (p.trackInventory) parts << QStringLiteral("المخزون ") + Fmt::number(p.totalStock);
+        if (!active) parts << QStringLiteral("مخفي");
+        col->addWidget(hitTile(QStringLiteral("hit_product"), QStringLiteral("box"), active ? AppTheme::primary : AppTheme::muted,
+                               p.name, parts.join(QStringLiteral(" · ")),
+                               [push, id = p.id] { push(screens::open(routes::EditProduct{id, false})); }));
+    }
+}
+
+// A customer with a number offers to call or write; one without is only shown.
+void addCustomerHits(QVBoxLayout* col, const std::vector<Customer>& customers,
+                     const std::function<void(const QString&)>& callPhone) {
+    if (customers.empty()) return;
+    col->addWidget(head(QStringLiteral("الزبائن")));
+    for (const Customer& c : customers) {
+        const QString phone = c.phone.value_or(QString());
+        const QString title = !c.name.isEmpty() ? c.name : (!phone.isEmpty() ? phone_text::shown(phone) : QStringLiteral("—"));
+        QStringList parts;
+        if (!phone.isEmpty()) parts << phone_text::shown(phone);
+        parts << Fmt::number(c.ordersCount) + QStringLiteral(" طلب");
+        std::function<void()> action;
+        if (!phone.isEmpty()) action = [callPhone, phone] { callPhone(phone); };
+        col->addWidget(hitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), AppTheme::orderBlue, title,
+                               parts.join(QStringLiteral(" · ")), action));
+    }
+}
+
+// The hits in their three groups, in one scroll.
+QWidget* searchResults(const std::vector<OrderSummary>& orders, const std::vector<Product>& products,
+                       const std::vector<Customer>& customers, const Push& push,
+                       const std::function<void(const QString&)>& callPhone) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("searchResults"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::gutter, AppTheme::space::xl);
+    col->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
+    addOrderHits(col, orders, push);
+    addProductHits(col, products, push);
+    addCustomerHits(col, customers, callPhone);
+    col->addStretch();
+    scroll->setWidget(inner);
+    return scroll;
 }
 
 }  // namespace
@@ -196,82 +276,22 @@ void GlobalSearchScreen::rebuildBody() {
         body = new ListSkeleton(options);
         body->setObjectName(QStringLiteral("searchSkeleton"));
     } else if (q.size() < 2) {
-        kit::Label* hint = kit::paragraph(QStringLiteral("اكتب حرفين أو أكتر — منبحث بالطلبات والمنتجات والزبائن سوا."),
-                                          kit::TextRole::Label, kit::Tone::Muted);
-        hint->setObjectName(QStringLiteral("searchHint"));
-        hint->setLogicalAlignment(Qt::AlignCenter);
-        hint->setContentsMargins(AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs, AppTheme::space::xl + AppTheme::space::xs);
-        auto* holder = new QWidget;
-        auto* col = new QVBoxLayout(holder);
-        col->addWidget(hint);
-        col->addStretch();
-        body = holder;
+        body = searchHint();
     } else if (noHits) {
         EmptyState::Options options;
         options.icon = QStringLiteral("search");
         body = new EmptyState(QStringLiteral("ما لقينا شي لـ«") + q + QStringLiteral("»"), options);
         body->setObjectName(QStringLiteral("searchEmpty"));
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("searchResults"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* inner = new QWidget;
-        auto* col = new QVBoxLayout(inner);
-        col->setContentsMargins(AppTheme::space::gutter, AppTheme::space::xs + AppTheme::space::xxs, AppTheme::space::gutter, AppTheme::space::xl);
-        col->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
         QPointer<GlobalSearchScreen> self(this);
-        auto push = [self](QWidget* page) {
+        const Push push = [self](QWidget* page) {
             if (!self) return;
             if (Navigator* nav = Navigator::of(self)) async::spawn(nav->push(page));
         };
-        if (!d->orders.empty()) {
-            col->addWidget(head(QStringLiteral("الطلبات")));
-            for (const OrderSummary& o : d->orders) {
-                const QString title =
-                    o.number + QStringLiteral(" · ") + (o.customer.isEmpty() ? QStringLiteral("—") : o.customer);
-                col->addWidget(hitTile(QStringLiteral("hit_order"), QStringLiteral("document_text"),
-                                           common::orderStatusColor(o.status), title,
-                                           Fmt::money(o.total, ApiClient::currency), [push, id = o.id] {
-                                               push(screens::open(routes::OrderDetail{id}));
-                                           }));
-            }
-        }
-        if (!d->products.empty()) {
-            col->addWidget(head(QStringLiteral("المنتجات")));
-            for (const Product& p : d->products) {
-                const bool active = p.status == QStringLiteral("active");
-                QStringList parts{Fmt::money(p.effectivePrice, ApiClient::currency)};
-                if (p.trackInventory) parts << QStringLiteral("المخزون ") + Fmt::number(p.totalStock);
-                if (!active) parts << QStringLiteral("مخفي");
-                col->addWidget(hitTile(QStringLiteral("hit_product"), QStringLiteral("box"),
-                                           active ? AppTheme::primary : AppTheme::muted, p.name,
-                                           parts.join(QStringLiteral(" · ")), [push, id = p.id] {
-                                               push(screens::open(routes::EditProduct{id, false}));
-                                           }));
-            }
-        }
-        if (!d->customers.empty()) {
-            col->addWidget(head(QStringLiteral("الزبائن")));
-            for (const Customer& c : d->customers) {
-                const QString phone = c.phone.value_or(QString());
-                const QString title = !c.name.isEmpty() ? c.name : (!phone.isEmpty() ? phone_text::shown(phone) : QStringLiteral("—"));
-                QStringList parts;
-                if (!phone.isEmpty()) parts << phone_text::shown(phone);
-                parts << Fmt::number(c.ordersCount) + QStringLiteral(" طلب");
-                std::function<void()> action;
-                if (!phone.isEmpty()) {
-                    action = [self, phone] {
-                        if (self) async::spawn(order_contact::showPhoneActions(self, phone));
-                    };
-                }
-                col->addWidget(hitTile(QStringLiteral("hit_customer"), QStringLiteral("person"), AppTheme::orderBlue,
-                                           title, parts.join(QStringLiteral(" · ")), action));
-            }
-        }
-        col->addStretch();
-        scroll->setWidget(inner);
-        body = scroll;
+        const auto callPhone = [self](const QString& phone) {
+            if (self) async::spawn(order_contact::showPhoneActions(self, phone));
+        };
+        body = searchResults(d->orders, d->products, d->customers, push, callPhone);
     }
     d->body = body;
     d->bodyColumn->addWidget(body, 1);

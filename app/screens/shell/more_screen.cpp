@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "core/api_client.h"
@@ -43,6 +44,11 @@
 #include "screens/pos/pos_routes.h"
 #include "screens/shell/shell_routes.h"
 
+namespace {
+// Makes the tap of a row that opens `route`.
+using Opener = std::function<std::function<void()>(routes::Route)>;
+}  // namespace
+
 struct MoreScreen::State {
     std::optional<PosToday> today;
     bool posShown = false;
@@ -52,6 +58,9 @@ struct MoreScreen::State {
     // The counter figures keep their load view across rebuilds of the page.
     QPointer<kit::LoadView> posView;
     QList<QLabel*> posValues;
+
+    // Today's counter figures in their card, and the counter's rows under it.
+    QWidget* counterCards(const Opener& opener);
 };
 
 namespace {
@@ -69,7 +78,157 @@ QWidget* posCell(const QString& title, QLabel** valueOut) {
     return w;
 }
 
+QWidget* accountCard() {
+    auto* frame = new CardFrame;
+    frame->setObjectName(QStringLiteral("accountCard"));
+    auto* h = new QHBoxLayout(frame);
+    const int g = AppTheme::space::gutter;
+    h->setContentsMargins(g, g, g, g);
+    h->setSpacing(AppTheme::space::md);
+    h->addWidget(new StoreAvatar(50));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppTheme::space::xxs);
+    QLabel* store = kit::label(ApiClient::storeName.value_or(QStringLiteral("كافريل")), kit::TextRole::Headline);
+    store->setObjectName(QStringLiteral("accountStoreName"));
+    texts->addWidget(store);
+    texts->addWidget(kit::label(ApiClient::userName.value_or(QString()), kit::TextRole::Caption, kit::Tone::Muted));
+    h->addLayout(texts, 1);
+    return frame;
+}
+
+QWidget* manageCard(const shell::MoreHubPlan& plan, const Opener& opener) {
+    QList<QWidget*> rows;
+    for (const shell::HubRow& r : plan.manage)
+        rows << kit::navTile(QStringLiteral("more_") + r.id, r.icon, r.title, r.subtitle, opener(*r.route));
+    QWidget* c = kit::card(rows);
+    c->setObjectName(QStringLiteral("manageCard"));
+    return c;
+}
+
+// The add-ons, the settings, the warehouse and the accounting, each a card of its own.
+QList<QWidget*> featureCards(const shell::MoreHubPlan& plan, const Opener& opener) {
+    QList<QWidget*> cards;
+    if (plan.addons) {
+        QWidget* trailing = nullptr;
+        if (ApiClient::addonsSuggested > 0) {
+            auto* chip = new StatusChip(QString::number(ApiClient::addonsSuggested) + QStringLiteral(" مقترحة"),
+                                        AppTheme::primary);
+            chip->setObjectName(QStringLiteral("addonsSuggestedChip"));
+            trailing = chip;
+        }
+        cards << kit::card({kit::navTile(
+            QStringLiteral("more_addons"), QStringLiteral("apps"), QStringLiteral("الإضافات"),
+            QStringLiteral("نقطة البيع، والمخزون، والمحاسبة، والنقاط… أضِفها حين تحتاجها"),
+            opener(routes::Addons{QStringLiteral("merchant")}), trailing, true)});
+    }
+    if (plan.settings) {
+        cards << kit::card({kit::navTile(QStringLiteral("more_settings"), QStringLiteral("options"),
+                                         QStringLiteral("الإعدادات"), plan.settingsSubtitle,
+                                         opener(routes::SettingsHub{}))});
+    }
+    if (plan.warehouse) {
+        cards << kit::card({kit::navTile(
+            QStringLiteral("more_warehouse"), QStringLiteral("box"), QStringLiteral("المستودع"),
+            QStringLiteral("المخزون، الموردون، المستودعات، أوامر الشراء، والحركات"),
+            opener(routes::InventoryHub{}), nullptr, true)});
+    }
+    if (plan.accounting) {
+        cards << kit::card({kit::navTile(
+            QStringLiteral("more_accounting"), QStringLiteral("money"), QStringLiteral("المحاسبة"),
+            QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), opener(routes::Accounting{}),
+            nullptr, true)});
+    }
+    return cards;
+}
+
+struct WebLinks {
+    std::function<void()> dashboard;
+    std::function<void()> storePreview;  // none: the store has no storefront to show
+};
+
+QWidget* webCard(const WebLinks& web) {
+    QList<QWidget*> rows;
+    rows << kit::linkRow(QStringLiteral("more_web_dashboard"), QStringLiteral("grid"),
+                         QStringLiteral("لوحة تحكم الويب"), QStringLiteral("افتح لوحة متجرك الكاملة في المتصفح"),
+                         web.dashboard, {.external = true});
+    if (web.storePreview) {
+        rows << kit::linkRow(QStringLiteral("more_store_preview"), QStringLiteral("building_shop"),
+                             QStringLiteral("معاينة المتجر"),
+                             AuthServiceInfo::subdomainOf() + QStringLiteral(".") + ApiClient::serviceDomain(),
+                             web.storePreview, {.external = true, .subtitleLtr = true});
+    }
+    return kit::card(rows);
+}
+
+// The lessons, the help centre and the tour.
+QList<QWidget*> helpCards(const Opener& opener) {
+    return {kit::card({kit::linkRow(QStringLiteral("more_lessons"), QStringLiteral("play"), QStringLiteral("دروس الفيديو"),
+                                    QStringLiteral("شروحات قصيرة بالفيديو لكل مهمة في التطبيق"),
+                                    opener(routes::Lessons{0}))}),
+            kit::card({kit::linkRow(QStringLiteral("more_help"), QStringLiteral("question_circle"),
+                                    QStringLiteral("مركز المساعدة"), QStringLiteral("أدلة الاستخدام وأسئلة شائعة وخطوات البدء"),
+                                    opener(routes::HelpCenter{}))}),
+            // The tour's own texts send the user here to see it again.
+            kit::card({kit::linkRow(QStringLiteral("more_tour"), QStringLiteral("play"), QStringLiteral("جولة تفاعلية"),
+                                    QStringLiteral("تعرّف على أقسام التطبيق واحداً واحداً"),
+                                    [] { services::startTutorialTick().bump(); })})};
+}
+
+QWidget* factsCard(const QString& versionLabel) {
+    return kit::card({kit::factRow(QStringLiteral("more_currency"), QStringLiteral("money"), QStringLiteral("عملة المتجر"),
+                                   Fmt::currencySymbol(ApiClient::currency)),
+                      kit::factRow(QStringLiteral("more_version"), QStringLiteral("info"), QStringLiteral("إصدار التطبيق"),
+                                   versionLabel.isEmpty() ? QStringLiteral("…") : versionLabel)});
+}
+
+// Sign-out and deletion, in red.
+QList<QWidget*> leavingCards(const QPointer<MoreScreen>& self) {
+    return {kit::card({kit::linkRow(QStringLiteral("more_logout"), QStringLiteral("sign_out"),
+                                    QStringLiteral("تسجيل الخروج"), QString(),
+                                    [self] {
+                                        if (self) async::spawn(account_actions::confirmLogout(self));
+                                    },
+                                    {.tone = kit::Tone::Danger})}),
+            kit::card({kit::linkRow(QStringLiteral("more_delete_account"), QStringLiteral("delete"),
+                                    QStringLiteral("حذف الحساب نهائياً"), QStringLiteral("حذف نهائي لا يمكن التراجع عنه"),
+                                    [self] {
+                                        if (self) async::spawn(account_actions::confirmDeleteAccount(self));
+                                    },
+                                    {.tone = kit::Tone::Danger})})};
+}
+
 }  // namespace
+
+QWidget* MoreScreen::State::counterCards(const Opener& opener) {
+    QWidget* chip = nullptr;
+    if (today) {
+        chip = today->hasOpenSession ? new StatusChip(QStringLiteral("شفت مفتوح"), AppTheme::success)
+                                     : new StatusChip(QStringLiteral("لا يوجد شفت"), AppTheme::muted);
+        chip->setObjectName(QStringLiteral("posShiftChip"));
+        posValues[0]->setText(Fmt::money(today->todaySales, ApiClient::currency));
+        posValues[1]->setText(Fmt::number(today->todayTxCount));
+        posValues[2]->setText(Fmt::number(today->todayItems));
+    }
+    QWidget* body = posView;
+    body->show();
+    auto* section = new SectionCard(QStringLiteral("نقطة البيع — اليوم"), body, chip);
+    section->setObjectName(QStringLiteral("posTodayCard"));
+    auto* pair = new QWidget;
+    auto* pcol = new QVBoxLayout(pair);
+    pcol->setContentsMargins(0, 0, 0, 0);
+    pcol->setSpacing(AppTheme::space::sm);
+    pcol->addWidget(section);
+    pcol->addWidget(kit::card(
+        {kit::linkRow(QStringLiteral("more_pos_invoices"), QStringLiteral("document_text"),
+                      QStringLiteral("فواتير نقطة البيع"), QStringLiteral("كل بيعة تمّت في المحل — ومنها تطبعها من جديد"),
+                      opener(routes::PosInvoices{})),
+         kit::linkRow(QStringLiteral("more_debts"), QStringLiteral("book"), QStringLiteral("دفتر الدين"),
+                      QStringLiteral("مَن عليه، وكم، واستلام دفعة وتذكير على واتساب"), opener(routes::Debts{})),
+         kit::linkRow(QStringLiteral("more_printer"), QStringLiteral("print"), QStringLiteral("الطابعة"),
+                      QStringLiteral("اختر الطابعة وعرض الورق، والطباعة التلقائية بعد كل بيعة"),
+                      opener(routes::PrinterSettings{}))}));
+    return pair;
+}
 
 MoreScreen::MoreScreen(QWidget* parent)
     : kit::Page(QStringLiteral("المزيد"), Body::Scroll, parent), d(std::make_unique<State>()) {
@@ -132,168 +291,38 @@ void MoreScreen::rebuild() {
         d->posView->hide();
         d->posView->setParent(this);
     }
-    while (QLayoutItem* it = d->column->takeAt(0)) {
-        if (it->widget()) it->widget()->deleteLater();
-        delete it;
-    }
+    kit::clearLayout(d->column);
     const shell::MoreHubPlan plan = shell::moreHubPlan(d->journeyActive);
     QPointer<MoreScreen> self(this);
-    auto opener = [self](routes::Route route) {
+    const Opener opener = [self](routes::Route route) -> std::function<void()> {
         return [self, route] {
             if (self) self->open(route);
         };
     };
-
-    // 1. Account.
-    {
-        auto* frame = new CardFrame;
-        frame->setObjectName(QStringLiteral("accountCard"));
-        auto* h = new QHBoxLayout(frame);
-        const int g = AppTheme::space::gutter;
-        h->setContentsMargins(g, g, g, g);
-        h->setSpacing(AppTheme::space::md);
-        h->addWidget(new StoreAvatar(50));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(AppTheme::space::xxs);
-        QLabel* store = kit::label(ApiClient::storeName.value_or(QStringLiteral("كافريل")), kit::TextRole::Headline);
-        store->setObjectName(QStringLiteral("accountStoreName"));
-        texts->addWidget(store);
-        texts->addWidget(kit::label(ApiClient::userName.value_or(QString()), kit::TextRole::Caption, kit::Tone::Muted));
-        h->addLayout(texts, 1);
-        d->column->addWidget(frame);
-    }
-    // 2. Management rows.
-    if (!plan.manage.empty()) {
-        QList<QWidget*> rows;
-        for (const shell::HubRow& r : plan.manage)
-            rows << kit::navTile(QStringLiteral("more_") + r.id, r.icon, r.title, r.subtitle,
-                                      opener(*r.route));
-        QWidget* c = kit::card(rows);
-        c->setObjectName(QStringLiteral("manageCard"));
-        d->column->addWidget(c);
-    }
-    // 3. Add-ons.
-    if (plan.addons) {
-        QWidget* trailing = nullptr;
-        if (ApiClient::addonsSuggested > 0) {
-            auto* chip = new StatusChip(QString::number(ApiClient::addonsSuggested) + QStringLiteral(" مقترحة"),
-                                        AppTheme::primary);
-            chip->setObjectName(QStringLiteral("addonsSuggestedChip"));
-            trailing = chip;
-        }
-        d->column->addWidget(kit::card({kit::navTile(
-            QStringLiteral("more_addons"), QStringLiteral("apps"), QStringLiteral("الإضافات"),
-            QStringLiteral("نقطة البيع، والمخزون، والمحاسبة، والنقاط… أضِفها حين تحتاجها"),
-            opener(routes::Addons{QStringLiteral("merchant")}), trailing, true)}));
-    }
-    // 4. Settings.
-    if (plan.settings) {
-        d->column->addWidget(kit::card({kit::navTile(QStringLiteral("more_settings"), QStringLiteral("options"),
-                                                               QStringLiteral("الإعدادات"), plan.settingsSubtitle,
-                                                               opener(routes::SettingsHub{}))}));
-    }
-    // 5. Warehouse.
-    if (plan.warehouse) {
-        d->column->addWidget(kit::card({kit::navTile(
-            QStringLiteral("more_warehouse"), QStringLiteral("box"), QStringLiteral("المستودع"),
-            QStringLiteral("المخزون، الموردون، المستودعات، أوامر الشراء، والحركات"),
-            opener(routes::InventoryHub{}), nullptr, true)}));
-    }
-    // 6. Accounting.
-    if (plan.accounting) {
-        d->column->addWidget(kit::card({kit::navTile(
-            QStringLiteral("more_accounting"), QStringLiteral("money"), QStringLiteral("المحاسبة"),
-            QStringLiteral("الأرباح والخسائر، الضرائب، المصاريف"), opener(routes::Accounting{}),
-            nullptr, true)}));
-    }
+    QVBoxLayout* col = d->column;
+    // 1. Account; 2. management rows; 3-6. add-ons, settings, warehouse, accounting.
+    col->addWidget(accountCard());
+    if (!plan.manage.empty()) col->addWidget(manageCard(plan, opener));
+    for (QWidget* card : featureCards(plan, opener)) col->addWidget(card);
     // 7. The counter today, then its rows.
-    if (plan.counter) {
-        QWidget* chip = nullptr;
-        if (d->today) {
-            chip = d->today->hasOpenSession ? new StatusChip(QStringLiteral("شفت مفتوح"), AppTheme::success)
-                                            : new StatusChip(QStringLiteral("لا يوجد شفت"), AppTheme::muted);
-            chip->setObjectName(QStringLiteral("posShiftChip"));
-        }
-        if (d->today) {
-            d->posValues[0]->setText(Fmt::money(d->today->todaySales, ApiClient::currency));
-            d->posValues[1]->setText(Fmt::number(d->today->todayTxCount));
-            d->posValues[2]->setText(Fmt::number(d->today->todayItems));
-        }
-        QWidget* body = d->posView;
-        body->show();
-        auto* section = new SectionCard(QStringLiteral("نقطة البيع — اليوم"), body, chip);
-        section->setObjectName(QStringLiteral("posTodayCard"));
-        auto* pair = new QWidget;
-        auto* pcol = new QVBoxLayout(pair);
-        pcol->setContentsMargins(0, 0, 0, 0);
-        pcol->setSpacing(AppTheme::space::sm);
-        pcol->addWidget(section);
-        pcol->addWidget(kit::card(
-            {kit::linkRow(QStringLiteral("more_pos_invoices"), QStringLiteral("document_text"),
-                               QStringLiteral("فواتير نقطة البيع"),
-                               QStringLiteral("كل بيعة تمّت في المحل — ومنها تطبعها من جديد"),
-                               opener(routes::PosInvoices{})),
-             kit::linkRow(QStringLiteral("more_debts"), QStringLiteral("book"), QStringLiteral("دفتر الدين"),
-                               QStringLiteral("مَن عليه، وكم، واستلام دفعة وتذكير على واتساب"),
-                               opener(routes::Debts{})),
-             kit::linkRow(QStringLiteral("more_printer"), QStringLiteral("print"), QStringLiteral("الطابعة"),
-                               QStringLiteral("اختر الطابعة وعرض الورق، والطباعة التلقائية بعد كل بيعة"),
-                               opener(routes::PrinterSettings{}))}));
-        d->column->addWidget(pair);
-    }
+    if (plan.counter) col->addWidget(d->counterCards(opener));
     // 8. Web.
-    {
-        QList<QWidget*> rows;
-        rows << kit::linkRow(QStringLiteral("more_web_dashboard"), QStringLiteral("grid"),
-                                  QStringLiteral("لوحة تحكم الويب"), QStringLiteral("افتح لوحة متجرك الكاملة في المتصفح"),
-                                  [self] {
-                                      if (self) async::spawn(self->openWebDashboard());
-                                  },
-                                  {.external = true});
-        if (plan.storePreview) {
-            rows << kit::linkRow(QStringLiteral("more_store_preview"), QStringLiteral("building_shop"),
-                                      QStringLiteral("معاينة المتجر"),
-                                      AuthServiceInfo::subdomainOf() + QStringLiteral(".") + ApiClient::serviceDomain(),
-                                      [self] {
-                                          if (self) async::spawn(self->openUrl(ApiClient::storefrontUrl));
-                                      },
-                                      {.external = true, .subtitleLtr = true});
-        }
-        d->column->addWidget(kit::card(rows));
+    WebLinks web;
+    web.dashboard = [self] {
+        if (self) async::spawn(self->openWebDashboard());
+    };
+    if (plan.storePreview) {
+        web.storePreview = [self] {
+            if (self) async::spawn(self->openUrl(ApiClient::storefrontUrl));
+        };
     }
-    // 9-10. Lessons and help.
-    d->column->addWidget(kit::card({kit::linkRow(
-        QStringLiteral("more_lessons"), QStringLiteral("play"), QStringLiteral("دروس الفيديو"),
-        QStringLiteral("شروحات قصيرة بالفيديو لكل مهمة في التطبيق"), opener(routes::Lessons{0}))}));
-    d->column->addWidget(kit::card({kit::linkRow(
-        QStringLiteral("more_help"), QStringLiteral("question_circle"), QStringLiteral("مركز المساعدة"),
-        QStringLiteral("أدلة الاستخدام وأسئلة شائعة وخطوات البدء"), opener(routes::HelpCenter{}))}));
-    // The tour's own texts send the user here to see it again.
-    d->column->addWidget(kit::card({kit::linkRow(QStringLiteral("more_tour"), QStringLiteral("play"),
-                                                 QStringLiteral("جولة تفاعلية"),
-                                                 QStringLiteral("تعرّف على أقسام التطبيق واحداً واحداً"),
-                                                 [] { services::startTutorialTick().bump(); })}));
-    // 11. Facts.
-    d->column->addWidget(kit::card(
-        {kit::factRow(QStringLiteral("more_currency"), QStringLiteral("money"), QStringLiteral("عملة المتجر"),
-                  Fmt::currencySymbol(ApiClient::currency)),
-         kit::factRow(QStringLiteral("more_version"), QStringLiteral("info"), QStringLiteral("إصدار التطبيق"),
-                  d->versionLabel.isEmpty() ? QStringLiteral("…") : d->versionLabel)}));
+    col->addWidget(webCard(web));
+    // 9-11. Lessons, help and the tour; the facts.
+    for (QWidget* card : helpCards(opener)) col->addWidget(card);
+    col->addWidget(factsCard(d->versionLabel));
     // 12-13. Sign-out and deletion.
-    d->column->addWidget(kit::card({kit::linkRow(QStringLiteral("more_logout"), QStringLiteral("sign_out"),
-                                                 QStringLiteral("تسجيل الخروج"), QString(),
-                                                 [self] {
-                                                     if (self) async::spawn(account_actions::confirmLogout(self));
-                                                 },
-                                                 {.tone = kit::Tone::Danger})}));
-    d->column->addWidget(kit::card({kit::linkRow(
-        QStringLiteral("more_delete_account"), QStringLiteral("delete"), QStringLiteral("حذف الحساب نهائياً"),
-        QStringLiteral("حذف نهائي لا يمكن التراجع عنه"),
-        [self] {
-            if (self) async::spawn(account_actions::confirmDeleteAccount(self));
-        },
-        {.tone = kit::Tone::Danger})}));
-    d->column->addStretch();
+    for (QWidget* card : leavingCards(self)) col->addWidget(card);
+    col->addStretch();
 }
 
 QCoro::Task<> MoreScreen::loadPos() {
