@@ -12,6 +12,7 @@
 #include "channels/channels_fixture.h"
 #include "screens/channels/domain_screen.h"
 #include "screens/channels/team_screen.h"
+#include "kit/controls.h"
 #include "ui/alert_dialog.h"
 #include "widgets/app_switch.h"
 #include "widgets/status_chip.h"
@@ -228,6 +229,43 @@ TEST_F(DomainTest, ChecksThatStillWaitAndFailures) {
     click(shown("domainVerify"));
     ASSERT_TRUE(sawSnack(u("تعذّر التحقق: انتهت المهلة")));
     EXPECT_EQ(text("domainStatus"), u("بانتظار سجلّات النطاق"));
+}
+
+// Saving, checking and unlinking share one lock: while the check runs, no other action of
+// the page starts, and every button comes back when the page is drawn again.
+TEST_F(DomainTest, OneDomainActionAtATime) {
+    open<DomainScreen>();
+    ASSERT_TRUE(until([&] { return shown<QLineEdit>("domainClaim") != nullptr; }));
+    shown<QLineEdit>("domainClaim")->setText(QStringLiteral("wait.shop.test"));
+    click(shown("domainSave"));
+    ASSERT_TRUE(until([&] { return shown("domainVerify") != nullptr; }));
+    server.on("POST", api("/dashboard/settings/domain/verify"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"message", u("انتهت المهلة").toStdString()}}, 504);
+        r.delayMs = 300;
+        return r;
+    });
+    auto* verify = shown<kit::BusyButton>("domainVerify");
+    ASSERT_NE(verify, nullptr);
+    click(verify);
+    ASSERT_TRUE(until([&] { return requests("POST", "/dashboard/settings/domain/verify").size() == 1; }));
+    EXPECT_TRUE(verify->isBusy());
+    EXPECT_EQ(verify->label(), u("جارٍ التحقق…"));
+    for (const char* other : {"domainSave", "domainRemove"}) {
+        SCOPED_TRACE(other);
+        auto* b = shown<QPushButton>(other);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isEnabled());
+        Q_EMIT b->clicked();
+    }
+    Q_EMIT verify->clicked();
+    ASSERT_TRUE(sawSnack(u("تعذّر التحقق: انتهت المهلة")));
+    ASSERT_TRUE(until([&] { return shown("domainVerify") && shown("domainVerify")->isEnabled(); }));
+    EXPECT_EQ(shown<kit::BusyButton>("domainVerify")->label(), u("تحقّق الآن"));
+    EXPECT_TRUE(shown("domainSave")->isEnabled());
+    EXPECT_TRUE(shown("domainRemove")->isEnabled());
+    EXPECT_EQ(requests("POST", "/dashboard/settings/domain/verify").size(), 1u);
+    EXPECT_EQ(requests("POST", "/dashboard/settings/domain").size(), 1u);
+    EXPECT_EQ(shown("domainRemoveDialog"), nullptr);
 }
 
 TEST_F(DomainTest, SupportOpensWhatsAppWithTheDomainsState) {

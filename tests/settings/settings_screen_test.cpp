@@ -13,6 +13,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/fade_image.h"
 #include "widgets/form_group.h"
+#include "kit/controls.h"
 
 namespace settings_test {
 namespace {
@@ -330,7 +331,9 @@ TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     EXPECT_FALSE(shown("removeFavicon"));
     EXPECT_FALSE(screen->isDirty());  // neither image is part of the save
 
-    // A picked file that is no picture: said, nothing sent, the button back.
+    // A picked file that is no picture: said, nothing sent, the button back. (The removal
+    // holds the row until the session has forgotten the logo too.)
+    ASSERT_TRUE(until([&] { return find<QPushButton>("uploadLogo")->isEnabled(); }));
     fakes().filePicker->imageError = "not an image";
     click(find("uploadLogo"));
     ASSERT_TRUE(sawSnack(u("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.")));
@@ -347,6 +350,57 @@ TEST_F(SettingsTest, LogoAndFaviconAreUploadedAndRemovedAtOnce) {
     ASSERT_TRUE(sawSnack(u("الصورة أكبر من المسموح")));
     EXPECT_TRUE(until([&] { return find<QPushButton>("uploadLogo")->isEnabled(); }));
     EXPECT_FALSE(screen->values().logoUrl.has_value());
+}
+
+// The logo's upload and removal share one lock: while one runs, neither button takes a
+// press, the pressed one pulses, and both come back when it ends, whatever the answer.
+TEST_F(SettingsTest, TheLogoButtonsRunOneActionAtATime) {
+    answerRecord(fxRecord({{"store_logo_url", "/storage/logo-old.png"}}));
+    openSettings();
+    const QStringList pictures = makePictures(1);
+    struct Case {
+        const char* name;
+        const char* press;
+        const char* method;
+        int status;
+    };
+    const Case cases[] = {
+        {"an upload that succeeds", "uploadLogo", "POST", 200},
+        {"an upload that is refused", "uploadLogo", "POST", 422},
+        {"a removal that is refused", "removeLogo", "DELETE", 422},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        snacks.clear();
+        const int status = c.status;
+        server.on(c.method, api("/dashboard/settings/logo"), [status](const fakestore::Request&) {
+            fakestore::Response r =
+                status == 200 ? fakestore::Response::json({{"data", {{"store_logo_url", "/storage/logo-new.png"}}}})
+                              : fakestore::Response::json({{"message", "رفض المتجر"}}, status);
+            r.delayMs = 300;
+            return r;
+        });
+        fakes().filePicker->nextImage = pictures[0];
+        auto* pressed = find<QPushButton>(c.press);
+        auto* upload = find<kit::BusyButton>("uploadLogo");
+        auto* remove = find<QPushButton>("removeLogo");
+        ASSERT_TRUE(pressed->isEnabled() && remove->isVisibleTo(window.get()));
+        click(pressed);
+        ASSERT_TRUE(until([&] { return requests(c.method, "/dashboard/settings/logo").size() == 1; }));
+        EXPECT_FALSE(upload->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_EQ(upload->isBusy(), pressed == upload);
+        // A press that reaches the button anyway (a signal, a shortcut) starts nothing.
+        Q_EMIT pressed->clicked();
+        Q_EMIT (pressed == upload ? static_cast<QPushButton*>(remove) : upload)->clicked();
+        ASSERT_TRUE(until([&] { return upload->isEnabled() && remove->isEnabled(); }));
+        EXPECT_FALSE(upload->isBusy());
+        EXPECT_EQ(requests(c.method, "/dashboard/settings/logo").size(), 1u);
+        EXPECT_EQ(requests(std::string(c.method) == "POST" ? "DELETE" : "POST", "/dashboard/settings/logo").size(), 0u);
+        if (status != 200) EXPECT_TRUE(sawSnack(u("رفض المتجر")));
+    }
+    EXPECT_EQ(screen->values().logoUrl, std::optional<QString>(QStringLiteral("/storage/logo-new.png")));
 }
 
 // ---------------------------------------------------------------- switches

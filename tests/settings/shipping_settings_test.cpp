@@ -205,6 +205,39 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     EXPECT_TRUE(find("mirsalCheckBannerText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
 }
 
+// The courier block is drawn again while the account check runs (its last answer goes): the
+// button drawn then is the one that shows the check running, and it comes back afterwards.
+TEST_F(ShippingSettingsTest, TheMirsalCheckKeepsItsButtonBusyAcrossTheRedraw) {
+    openCarrier({{"mirsal_enabled", true}});
+    ASSERT_TRUE(until([&] { return shown("mirsalBlock"); }));
+    click(find("mirsalVerify"));  // no name yet: an answer to clear on the next check
+    ASSERT_TRUE(until([&] { return shown("mirsalCheckBannerText"); }));
+    server.on("POST", api("/dashboard/shipping/mirsal/account"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"status", "invalid"}, {"message", "بيانات حساب مرسال غير صحيحة."}}, 422);
+        r.delayMs = 300;
+        return r;
+    });
+    type(find<QLineEdit>("mirsalEmail"), QStringLiteral("courier@demo.test"));
+    type(find<QLineEdit>("mirsalPassword"), QStringLiteral("nope"));
+    click(find("mirsalVerify"));
+    ASSERT_TRUE(until([&] { return requests("POST", "/dashboard/shipping/mirsal/account").size() == 1; }));
+    auto current = [&] {
+        for (auto* b : screen->findChildren<kit::BusyButton*>(QStringLiteral("mirsalVerify")))
+            if (b->isVisibleTo(window.get())) return b;
+        return static_cast<kit::BusyButton*>(nullptr);
+    };
+    ASSERT_TRUE(until([&] { return current() && !shown("mirsalCheckBanner"); }));
+    EXPECT_TRUE(current()->isBusy());
+    EXPECT_FALSE(current()->isEnabled());
+    EXPECT_EQ(current()->label(), u("نتحقّق من مرسال…"));
+    Q_EMIT current()->clicked();
+    ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u("بيانات حساب مرسال غير صحيحة."); }));
+    ASSERT_TRUE(until([&] { return current() && current()->isEnabled(); }));
+    EXPECT_FALSE(current()->isBusy());
+    EXPECT_EQ(current()->label(), u("تحقّق من الحساب"));
+    EXPECT_EQ(requests("POST", "/dashboard/shipping/mirsal/account").size(), 1u);
+}
+
 // The how-to's first step links the courier's site only when the installation names it.
 TEST_F(ShippingSettingsTest, TheMirsalGuideLinksOnlyASiteThatIsSet) {
     struct Case {

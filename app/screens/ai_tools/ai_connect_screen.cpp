@@ -64,12 +64,13 @@ struct AiConnectScreen::Impl {
     QString url;
     std::vector<Json> keys;
     bool loading = true;
-    QString action;
     // The key just created: in this page's memory only, never stored or logged.
     QString shownKey;
     std::vector<Json> pending;
     QString client = QString::fromLatin1(ai_connect_rules::kDesktop);
 
+    // Creating, revoking and deciding never overlap.
+    kit::SubmitGroup* actions = nullptr;
     QWidget* skeleton = nullptr;
     QWidget* content = nullptr;
     ai_tools::MessageBox* message = nullptr;
@@ -90,13 +91,175 @@ struct AiConnectScreen::Impl {
     QWidget* steps = nullptr;
     QLabel* config = nullptr;
     QLabel* note = nullptr;
+
+    QWidget* pendingSection(QPointer<AiConnectScreen> self);
+    QWidget* keySection(QPointer<AiConnectScreen> self);
+    QWidget* linkSection(QPointer<AiConnectScreen> self);
+    QWidget* stepsSection(QPointer<AiConnectScreen> self);
+    static void safetySections(QVBoxLayout* col);
 };
+
+// Suggestions that wait for the merchant, with "confirm all" and "ignore all".
+QWidget* AiConnectScreen::Impl::pendingSection(QPointer<AiConnectScreen> self) {
+    auto* pending = new QWidget;
+    QVBoxLayout* pc = columnOf(pending);
+    pendingBody = new QWidget;
+    columnOf(pendingBody);
+    pc->addWidget(pendingBody);
+    auto* decide = new QHBoxLayout;
+    confirmAll = new kit::BusyButton(u("أكّد الكل"), QStringLiteral("confirmAllPending"));
+    confirmAll->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary));
+    rejectAll = new kit::BusyButton(u("تجاهل الكل"), QStringLiteral("rejectAllPending"));
+    rejectAll->setKind(QStringLiteral("outlined"));
+    rejectAll->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::primary));
+    actions->submit(confirmAll, [self]() -> QCoro::Task<> { return self ? self->decideAll(true) : nothing(); });
+    actions->submit(rejectAll, [self]() -> QCoro::Task<> { return self ? self->decideAll(false) : nothing(); });
+    decide->addWidget(confirmAll, 1);
+    decide->addWidget(rejectAll, 1);
+    pc->addLayout(decide);
+    pc->addWidget(kit::paragraph(u("تُطبَّق بالترتيب الذي اقترحها به الذكاء الاصطناعي. ينتهي الاقتراح بعد يومين إذا لم تؤكّده."),
+                                 kit::TextRole::Caption, kit::Tone::Muted));
+    pendingCard = new SectionCard(QString(), pending);
+    pendingCard->setObjectName(QStringLiteral("pendingCard"));
+    return pendingCard;
+}
+
+// The key just created, shown this once.
+QWidget* AiConnectScreen::Impl::keySection(QPointer<AiConnectScreen> self) {
+    auto* keyInner = new QWidget;
+    QVBoxLayout* kc = columnOf(keyInner);
+    auto* keyHead = new QHBoxLayout;
+    keyHead->addWidget(kit::icon(QStringLiteral("warning"), AppTheme::size::iconSm, AppTheme::warning));
+    keyHead->addWidget(kit::label(u("انسخ المفتاح الآن — لن يظهر لك مرة أخرى"), kit::TextRole::BodyStrong, kit::Tone::Warning), 1);
+    kc->addLayout(keyHead);
+    keyText = ai_tools::monoText(QString(), QStringLiteral("shownKey"));
+    kc->addWidget(keyText);
+    auto* copyKey = new QPushButton(u("انسخ المفتاح"));
+    copyKey->setObjectName(QStringLiteral("copyKey"));
+    copyKey->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
+    QObject::connect(copyKey, &QPushButton::clicked, copyKey, [self] {
+        if (self) self->copy(self->d->shownKey, u("المفتاح"));
+    });
+    kc->addWidget(copyKey);
+    kc->addWidget(kit::paragraph(u("إذا أضعته، أنشئ مفتاحًا جديدًا — يتوقف القديم تلقائيًا."), kit::TextRole::Caption,
+                                 kit::Tone::Muted));
+    keyBox = ai_tools::warningBox(keyInner, QStringLiteral("keyBox"));
+    return keyBox;
+}
+
+// The endpoint and the state of the connection, with its key actions.
+QWidget* AiConnectScreen::Impl::linkSection(QPointer<AiConnectScreen> self) {
+    auto* link = new QWidget;
+    QVBoxLayout* lc = columnOf(link);
+    lc->addWidget(kit::paragraph(u("الصق هذا الرابط في إعدادات MCP بتطبيق الذكاء الاصطناعي، ومعه المفتاح — الخطوات لكل تطبيق "
+                                   "أدناه."),
+                                 kit::TextRole::Label));
+    urlText = ai_tools::monoText(QString(), QStringLiteral("endpointUrl"));
+    lc->addWidget(urlText);
+    auto* copyUrl = new QPushButton(u("انسخ الرابط"));
+    copyUrl->setObjectName(QStringLiteral("copyUrl"));
+    copyUrl->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
+    QObject::connect(copyUrl, &QPushButton::clicked, copyUrl, [self] {
+        if (self) self->copy(self->d->url, u("الرابط"));
+    });
+    lc->addWidget(copyUrl);
+    lc->addWidget(kit::divider());
+    activeBox = new QWidget;
+    QVBoxLayout* ac = columnOf(activeBox);
+    auto* active = kit::label(u("الربط مفعّل"), kit::TextRole::BodyStrong, kit::Tone::Success);
+    active->setObjectName(QStringLiteral("connectionActive"));
+    ac->addWidget(active);
+    keyLines = new QWidget;
+    columnOf(keyLines);
+    ac->addWidget(keyLines);
+    newKey = new kit::BusyButton(u("مفتاح جديد (يوقف القديم)"), QStringLiteral("replaceKey"));
+    newKey->setIcon(app_icon::icon(QStringLiteral("key"), AppTheme::onPrimary));
+    ac->addWidget(newKey);
+    revokeKey = new kit::BusyButton(u("فصل الربط"), QStringLiteral("revokeKey"));
+    revokeKey->setKind(QStringLiteral("danger"));
+    ac->addWidget(revokeKey);
+    lc->addWidget(activeBox);
+    inactiveBox = new QWidget;
+    QVBoxLayout* ic = columnOf(inactiveBox);
+    auto* inactive = kit::label(u("لا يوجد ربط مفعّل حاليًا."), kit::TextRole::Body, kit::Tone::Muted);
+    inactive->setObjectName(QStringLiteral("connectionInactive"));
+    ic->addWidget(inactive);
+    createKey = new kit::BusyButton(u("أنشئ مفتاح الربط"), QStringLiteral("createKey"));
+    createKey->setIcon(app_icon::icon(QStringLiteral("key"), AppTheme::onPrimary));
+    ic->addWidget(createKey);
+    lc->addWidget(inactiveBox);
+    for (kit::BusyButton* b : {newKey, createKey})
+        actions->submit(b, [self]() -> QCoro::Task<> { return self ? self->create() : nothing(); });
+    actions->submit(revokeKey, [self]() -> QCoro::Task<> { return self ? self->revoke() : nothing(); });
+    return new SectionCard(u("رابط الربط"), link);
+}
+
+// Step by step, for the client chosen.
+QWidget* AiConnectScreen::Impl::stepsSection(QPointer<AiConnectScreen> self) {
+    auto* how = new QWidget;
+    QVBoxLayout* hc = columnOf(how);
+    auto* row = new QHBoxLayout;
+    for (const Client& c : kClients) {
+        const QString key = QString::fromLatin1(c.key);
+        auto* chip = new ChoiceChip(QString::fromLatin1(c.label), QStringLiteral("client_") + key);
+        QObject::connect(chip, &QPushButton::clicked, chip, [self, key] {
+            if (!self) return;
+            self->d->client = key;
+            self->refresh();
+        });
+        chips.push_back(chip);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    hc->addLayout(row);
+    steps = new QWidget;
+    steps->setObjectName(QStringLiteral("clientSteps"));
+    columnOf(steps);
+    hc->addWidget(steps);
+    auto* code = new CardFrame;
+    code->setFill(ai_tools_palette::codeFill);
+    code->setBorderless();
+    auto* cc = new QVBoxLayout(code);
+    cc->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    config = ai_tools::monoText(QString(), QStringLiteral("clientConfig"));
+    static_cast<kit::Label*>(config)->setToneColor(ai_tools_palette::codeInk);
+    cc->addWidget(config);
+    hc->addWidget(code);
+    auto* copyConfig = new QPushButton(u("انسخ النص"));
+    copyConfig->setObjectName(QStringLiteral("copyConfig"));
+    copyConfig->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
+    QObject::connect(copyConfig, &QPushButton::clicked, copyConfig, [self] {
+        if (self) self->copy(self->d->config->text(), u("النص"));
+    });
+    hc->addWidget(copyConfig);
+    note = kit::paragraph(QString(), kit::TextRole::Caption, kit::Tone::Muted);
+    note->setObjectName(QStringLiteral("configNote"));
+    hc->addWidget(note);
+    return new SectionCard(u("كيف أربطه؟ خطوة بخطوة"), how);
+}
+
+// What the connection can read, what it only proposes, and how to keep the key safe.
+void AiConnectScreen::Impl::safetySections(QVBoxLayout* col) {
+    col->addWidget(new SectionCard(u("يستطيع القراءة"), bullets({u("منتجاتك وأسعارها ومخزونها"), u("طلباتك وحالاتها وأصنافها"),
+                                                                 u("زبائنك وسجلّ شرائهم"), u("تقارير مبيعاتك ومؤشرات متجرك")})));
+    auto* proposes = new QWidget;
+    QVBoxLayout* prc = columnOf(proposes);
+    prc->addWidget(kit::label(u("يقترح — ولا ينفّذ إلا بموافقتك"), kit::TextRole::BodyStrong));
+    prc->addWidget(bullets({u("تعديل سعر منتج"), u("تعديل كمية مخزون"), u("تغيير حالة طلب"), u("إنشاء كود خصم")}));
+    prc->addWidget(kit::paragraph(u("أي تعديل يصلك كاقتراح، وتؤكّده من «مساعد كافريل»."), kit::TextRole::Label));
+    col->addWidget(ai_tools::warningBox(proposes));
+    col->addWidget(new SectionCard(
+        u("نصائح أمان"), bullets({u("المفتاح مثل كلمة السر — لا تشاركه مع أحد ولا تنشره في صورة."),
+                                  u("إذا شعرت أنه وصل إلى شخص آخر، أنشئ مفتاحًا جديدًا فورًا."),
+                                  u("المفتاح لا يفتح لوحة التحكم ولا يغيّر إعداداتك.")})));
+}
 
 AiConnectScreen::AiConnectScreen(QWidget* parent)
     : kit::Page(u("ربط الذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("aiConnectScreen"));
     setPageKey(QStringLiteral("ai-connect"), Aid::Help);
     QPointer<AiConnectScreen> self(this);
+    d->actions = new kit::SubmitGroup(this);
     d->skeleton = new CardsSkeleton(true);
     column()->addWidget(d->skeleton);
     d->content = new QWidget;
@@ -113,163 +276,11 @@ AiConnectScreen::AiConnectScreen(QWidget* parent)
     col->addWidget(new SectionCard(u("اسأل عن متجرك من Claude أو Cursor"), about));
     d->message = new ai_tools::MessageBox(QStringLiteral("connectMessage"));
     col->addWidget(d->message);
-
-    // Pending suggestions.
-    auto* pending = new QWidget;
-    QVBoxLayout* pc = columnOf(pending);
-    d->pendingBody = new QWidget;
-    columnOf(d->pendingBody);
-    pc->addWidget(d->pendingBody);
-    auto* decide = new QHBoxLayout;
-    d->confirmAll = new kit::BusyButton(u("أكّد الكل"), QStringLiteral("confirmAllPending"));
-    d->confirmAll->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary));
-    d->rejectAll = new kit::BusyButton(u("تجاهل الكل"), QStringLiteral("rejectAllPending"));
-    d->rejectAll->setProperty("kind", QStringLiteral("outlined"));
-    d->rejectAll->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::primary));
-    connect(d->confirmAll, &QPushButton::clicked, this, [self] {
-        if (self && self->d->action.isEmpty()) async::spawn(self->decideAll(true));
-    });
-    connect(d->rejectAll, &QPushButton::clicked, this, [self] {
-        if (self && self->d->action.isEmpty()) async::spawn(self->decideAll(false));
-    });
-    decide->addWidget(d->confirmAll, 1);
-    decide->addWidget(d->rejectAll, 1);
-    pc->addLayout(decide);
-    pc->addWidget(kit::paragraph(u("تُطبَّق بالترتيب الذي اقترحها به الذكاء الاصطناعي. ينتهي الاقتراح بعد يومين إذا لم تؤكّده."),
-                                 kit::TextRole::Caption, kit::Tone::Muted));
-    d->pendingCard = new SectionCard(QString(), pending);
-    d->pendingCard->setObjectName(QStringLiteral("pendingCard"));
-    col->addWidget(d->pendingCard);
-
-    // The key, once.
-    auto* keyInner = new QWidget;
-    QVBoxLayout* kc = columnOf(keyInner);
-    auto* keyHead = new QHBoxLayout;
-    keyHead->addWidget(kit::icon(QStringLiteral("warning"), AppTheme::size::iconSm, AppTheme::warning));
-    keyHead->addWidget(kit::label(u("انسخ المفتاح الآن — لن يظهر لك مرة أخرى"), kit::TextRole::BodyStrong, kit::Tone::Warning), 1);
-    kc->addLayout(keyHead);
-    d->keyText = ai_tools::monoText(QString(), QStringLiteral("shownKey"));
-    kc->addWidget(d->keyText);
-    auto* copyKey = new QPushButton(u("انسخ المفتاح"));
-    copyKey->setObjectName(QStringLiteral("copyKey"));
-    copyKey->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
-    connect(copyKey, &QPushButton::clicked, this, [self] {
-        if (self) self->copy(self->d->shownKey, u("المفتاح"));
-    });
-    kc->addWidget(copyKey);
-    kc->addWidget(kit::paragraph(u("إذا أضعته، أنشئ مفتاحًا جديدًا — يتوقف القديم تلقائيًا."), kit::TextRole::Caption,
-                                 kit::Tone::Muted));
-    d->keyBox = ai_tools::warningBox(keyInner, QStringLiteral("keyBox"));
-    col->addWidget(d->keyBox);
-
-    // The endpoint and the state of the connection.
-    auto* link = new QWidget;
-    QVBoxLayout* lc = columnOf(link);
-    lc->addWidget(kit::paragraph(u("الصق هذا الرابط في إعدادات MCP بتطبيق الذكاء الاصطناعي، ومعه المفتاح — الخطوات لكل تطبيق "
-                                   "أدناه."),
-                                 kit::TextRole::Label));
-    d->urlText = ai_tools::monoText(QString(), QStringLiteral("endpointUrl"));
-    lc->addWidget(d->urlText);
-    auto* copyUrl = new QPushButton(u("انسخ الرابط"));
-    copyUrl->setObjectName(QStringLiteral("copyUrl"));
-    copyUrl->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
-    connect(copyUrl, &QPushButton::clicked, this, [self] {
-        if (self) self->copy(self->d->url, u("الرابط"));
-    });
-    lc->addWidget(copyUrl);
-    lc->addWidget(kit::divider());
-    d->activeBox = new QWidget;
-    QVBoxLayout* ac = columnOf(d->activeBox);
-    auto* active = kit::label(u("الربط مفعّل"), kit::TextRole::BodyStrong, kit::Tone::Success);
-    active->setObjectName(QStringLiteral("connectionActive"));
-    ac->addWidget(active);
-    d->keyLines = new QWidget;
-    columnOf(d->keyLines);
-    ac->addWidget(d->keyLines);
-    d->newKey = new kit::BusyButton(u("مفتاح جديد (يوقف القديم)"), QStringLiteral("replaceKey"));
-    d->newKey->setIcon(app_icon::icon(QStringLiteral("key"), AppTheme::onPrimary));
-    ac->addWidget(d->newKey);
-    d->revokeKey = new kit::BusyButton(u("فصل الربط"), QStringLiteral("revokeKey"));
-    d->revokeKey->setProperty("kind", QStringLiteral("danger"));
-    ac->addWidget(d->revokeKey);
-    lc->addWidget(d->activeBox);
-    d->inactiveBox = new QWidget;
-    QVBoxLayout* ic = columnOf(d->inactiveBox);
-    auto* inactive = kit::label(u("لا يوجد ربط مفعّل حاليًا."), kit::TextRole::Body, kit::Tone::Muted);
-    inactive->setObjectName(QStringLiteral("connectionInactive"));
-    ic->addWidget(inactive);
-    d->createKey = new kit::BusyButton(u("أنشئ مفتاح الربط"), QStringLiteral("createKey"));
-    d->createKey->setIcon(app_icon::icon(QStringLiteral("key"), AppTheme::onPrimary));
-    ic->addWidget(d->createKey);
-    lc->addWidget(d->inactiveBox);
-    col->addWidget(new SectionCard(u("رابط الربط"), link));
-    for (kit::BusyButton* b : {d->newKey, d->createKey})
-        connect(b, &QPushButton::clicked, this, [self, b] {
-            if (!self || !self->d->action.isEmpty()) return;
-            ai_tools::press(
-                b, [self]() -> QCoro::Task<> { return self ? self->create() : nothing(); },
-                [self] {
-                    if (self) self->refresh();
-                });
-        });
-    connect(d->revokeKey, &QPushButton::clicked, this, [self] {
-        if (self && self->d->action.isEmpty()) async::spawn(self->revoke());
-    });
-
-    // Step by step.
-    auto* how = new QWidget;
-    QVBoxLayout* hc = columnOf(how);
-    auto* chips = new QHBoxLayout;
-    for (const Client& c : kClients) {
-        const QString key = QString::fromLatin1(c.key);
-        auto* chip = new ChoiceChip(QString::fromLatin1(c.label), QStringLiteral("client_") + key);
-        connect(chip, &QPushButton::clicked, this, [self, key] {
-            if (!self) return;
-            self->d->client = key;
-            self->refresh();
-        });
-        d->chips.push_back(chip);
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    hc->addLayout(chips);
-    d->steps = new QWidget;
-    d->steps->setObjectName(QStringLiteral("clientSteps"));
-    columnOf(d->steps);
-    hc->addWidget(d->steps);
-    auto* code = new CardFrame;
-    code->setFill(ai_tools_palette::codeFill);
-    code->setBorderless();
-    auto* cc = new QVBoxLayout(code);
-    cc->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-    d->config = ai_tools::monoText(QString(), QStringLiteral("clientConfig"));
-    static_cast<kit::Label*>(d->config)->setToneColor(ai_tools_palette::codeInk);
-    cc->addWidget(d->config);
-    hc->addWidget(code);
-    auto* copyConfig = new QPushButton(u("انسخ النص"));
-    copyConfig->setObjectName(QStringLiteral("copyConfig"));
-    copyConfig->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary));
-    connect(copyConfig, &QPushButton::clicked, this, [self] {
-        if (self) self->copy(self->d->config->text(), u("النص"));
-    });
-    hc->addWidget(copyConfig);
-    d->note = kit::paragraph(QString(), kit::TextRole::Caption, kit::Tone::Muted);
-    d->note->setObjectName(QStringLiteral("configNote"));
-    hc->addWidget(d->note);
-    col->addWidget(new SectionCard(u("كيف أربطه؟ خطوة بخطوة"), how));
-
-    col->addWidget(new SectionCard(u("يستطيع القراءة"), bullets({u("منتجاتك وأسعارها ومخزونها"), u("طلباتك وحالاتها وأصنافها"),
-                                                                 u("زبائنك وسجلّ شرائهم"), u("تقارير مبيعاتك ومؤشرات متجرك")})));
-    auto* proposes = new QWidget;
-    QVBoxLayout* prc = columnOf(proposes);
-    prc->addWidget(kit::label(u("يقترح — ولا ينفّذ إلا بموافقتك"), kit::TextRole::BodyStrong));
-    prc->addWidget(bullets({u("تعديل سعر منتج"), u("تعديل كمية مخزون"), u("تغيير حالة طلب"), u("إنشاء كود خصم")}));
-    prc->addWidget(kit::paragraph(u("أي تعديل يصلك كاقتراح، وتؤكّده من «مساعد كافريل»."), kit::TextRole::Label));
-    col->addWidget(ai_tools::warningBox(proposes));
-    col->addWidget(new SectionCard(
-        u("نصائح أمان"), bullets({u("المفتاح مثل كلمة السر — لا تشاركه مع أحد ولا تنشره في صورة."),
-                                  u("إذا شعرت أنه وصل إلى شخص آخر، أنشئ مفتاحًا جديدًا فورًا."),
-                                  u("المفتاح لا يفتح لوحة التحكم ولا يغيّر إعداداتك.")})));
+    col->addWidget(d->pendingSection(self));
+    col->addWidget(d->keySection(self));
+    col->addWidget(d->linkSection(self));
+    col->addWidget(d->stepsSection(self));
+    Impl::safetySections(col);
 
     d->content->hide();
     refresh();
@@ -281,7 +292,6 @@ AiConnectScreen::~AiConnectScreen() = default;
 void AiConnectScreen::refresh() {
     d->skeleton->setVisible(d->loading);
     d->content->setVisible(!d->loading);
-    const bool idle = d->action.isEmpty();
     d->keyBox->setVisible(!d->shownKey.isEmpty());
     d->keyText->setText(d->shownKey);
     d->urlText->setText(d->url);
@@ -295,12 +305,6 @@ void AiConnectScreen::refresh() {
         line->setObjectName(QStringLiteral("keyLine"));
         lines->addWidget(line);
     }
-    for (kit::BusyButton* b : {d->newKey, d->revokeKey, d->createKey, d->confirmAll, d->rejectAll}) b->setEnabled(idle);
-    d->createKey->setBusy(d->action == QLatin1String("create") && !active);
-    d->newKey->setBusy(d->action == QLatin1String("create") && active);
-    d->revokeKey->setBusy(d->action == QLatin1String("delete"));
-    d->confirmAll->setBusy(d->action == QLatin1String("confirm"));
-    d->rejectAll->setBusy(d->action == QLatin1String("reject"));
     for (size_t i = 0; i < d->chips.size(); ++i) d->chips[i]->setChecked(d->client == QLatin1String(kClients[i].key));
     QLayout* steps = d->steps->layout();
     kit::clearLayout(steps);
@@ -361,9 +365,7 @@ QCoro::Task<> AiConnectScreen::load() {
 
 QCoro::Task<> AiConnectScreen::create() {
     QPointer<AiConnectScreen> self(this);
-    d->action = QStringLiteral("create");
     d->message->clearMessage();
-    refresh();
     auto creating = async::attempt(McpService::createToken());
     auto created = co_await std::move(creating);
     if (!self) co_return;
@@ -375,68 +377,54 @@ QCoro::Task<> AiConnectScreen::create() {
     } else {
         d->message->showMessage(created.error(), true);
     }
-    d->action.clear();
     refresh();
 }
 
 QCoro::Task<> AiConnectScreen::revoke() {
     QPointer<AiConnectScreen> self(this);
-    auto asking = kit::confirm(this, u("فصل الربط"), u("سيتوقف المفتاح الحالي عن العمل. هل تتابع؟"), u("افصل"),
-                               true, {.objectName = QStringLiteral("revokeDialog")});
-    const bool yes = co_await std::move(asking);
-    if (!self || !yes || !d->action.isEmpty()) co_return;
-    QPointer<QAbstractButton> button(d->revokeKey);
-    kit::SubmitWork work = [self]() -> QCoro::Task<> {
-        if (!self) co_return;
-        self->d->action = QStringLiteral("delete");
-        self->refresh();
-        auto revoking = async::attempt(McpService::revoke());
-        auto revoked = co_await std::move(revoking);
-        if (!self) co_return;
-        if (revoked) {
-            self->d->shownKey.clear();
-            self->d->keys.clear();
-            self->d->message->showMessage(formatters::asString(json::field(*revoked, "message")), false);
-        } else {
-            self->d->message->showMessage(revoked.error(), true);
-        }
-        self->d->action.clear();
-    };
-    auto running = kit::runSubmit(button, std::move(work));
-    (void)co_await std::move(running);
-    if (self) refresh();
+    bool yes = false;
+    {
+        kit::QuietBusy asking;
+        auto confirming = kit::confirm(this, u("فصل الربط"), u("سيتوقف المفتاح الحالي عن العمل. هل تتابع؟"), u("افصل"),
+                                       true, {.objectName = QStringLiteral("revokeDialog")});
+        yes = co_await std::move(confirming);
+    }
+    if (!self || !yes) co_return;
+    auto revoking = async::attempt(McpService::revoke());
+    auto revoked = co_await std::move(revoking);
+    if (!self) co_return;
+    if (revoked) {
+        d->shownKey.clear();
+        d->keys.clear();
+        d->message->showMessage(formatters::asString(json::field(*revoked, "message")), false);
+    } else {
+        d->message->showMessage(revoked.error(), true);
+    }
+    refresh();
 }
 
 QCoro::Task<> AiConnectScreen::decideAll(bool approve) {
     QPointer<AiConnectScreen> self(this);
     if (!approve) {
         const QString text = u("سنتجاهل ") + QString::number(d->pending.size()) + u(" اقتراح. هل تتابع؟");
-        auto asking =
+        kit::QuietBusy asking;
+        auto confirming =
             kit::confirm(this, u("تجاهل الاقتراحات"), text, u("تجاهل"), true, {.objectName = QStringLiteral("ignoreDialog")});
-        const bool yes = co_await std::move(asking);
-        if (!self || !yes || !d->action.isEmpty()) co_return;
+        const bool yes = co_await std::move(confirming);
+        if (!self || !yes) co_return;
     }
-    QPointer<QAbstractButton> button(approve ? d->confirmAll : d->rejectAll);
-    kit::SubmitWork work = [self, approve]() -> QCoro::Task<> {
-        if (!self) co_return;
-        self->d->action = approve ? QStringLiteral("confirm") : QStringLiteral("reject");
-        self->d->message->clearMessage();
-        self->refresh();
-        auto deciding = async::attempt(McpService::decideAll(approve));
-        auto decided = co_await std::move(deciding);
-        if (!self) co_return;
-        if (decided) {
-            self->d->pending = objectsOf(json::field(*decided, "data"));
-            self->d->message->showMessage(formatters::asString(json::field(*decided, "message")), false);
-            self->rebuildPending();
-        } else {
-            self->d->message->showMessage(decided.error(), true);
-        }
-        self->d->action.clear();
-    };
-    auto running = kit::runSubmit(button, std::move(work));
-    (void)co_await std::move(running);
-    if (self) refresh();
+    d->message->clearMessage();
+    auto deciding = async::attempt(McpService::decideAll(approve));
+    auto decided = co_await std::move(deciding);
+    if (!self) co_return;
+    if (decided) {
+        d->pending = objectsOf(json::field(*decided, "data"));
+        d->message->showMessage(formatters::asString(json::field(*decided, "message")), false);
+        rebuildPending();
+    } else {
+        d->message->showMessage(decided.error(), true);
+    }
+    refresh();
 }
 
 void AiConnectScreen::copy(const QString& text, const QString& what) {

@@ -17,6 +17,7 @@
 #include "services/ai_import_service.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "kit/paged_list.h"
 #include "kit/reload.h"
 #include "widgets/list_skeleton.h"
@@ -51,7 +52,8 @@ bool madeDraft(const Json& item) { return !json::field(item, "product_id").is_nu
 
 struct AiImportReviewScreen::Impl {
     QString jobId;
-    QString action;
+    // Approving everything and creating the drafts never overlap.
+    kit::SubmitGroup* actions = nullptr;
     std::optional<std::vector<Json>> fetched;
     QWidget* summary = nullptr;
     QLabel* counts = nullptr;
@@ -78,27 +80,19 @@ AiImportReviewScreen::AiImportReviewScreen(QString jobId, QWidget* parent)
     d->counts = kit::paragraph(QString(), kit::TextRole::BodyStrong);
     d->counts->setObjectName(QStringLiteral("reviewCounts"));
     sc->addWidget(d->counts);
+    d->actions = new kit::SubmitGroup(this);
+    // The lock hands the buttons back as they were; what they allow now is asked again.
+    connect(d->actions, &kit::SubmitGroup::runningChanged, this, [self](bool running) {
+        if (self && !running) self->refresh();
+    });
     d->approveAll = new QPushButton(u("موافقة على الكل"));
     d->approveAll->setObjectName(QStringLiteral("approveAll"));
-    connect(d->approveAll, &QPushButton::clicked, this, [self] {
-        if (!self) return;
-        ai_tools::press(
-            self->d->approveAll, [self]() -> QCoro::Task<> { return self ? self->approveAll() : aiImportReviewNothing(); },
-            [self] {
-                if (self) self->refresh();
-            });
-    });
+    d->actions->submit(d->approveAll,
+                       [self]() -> QCoro::Task<> { return self ? self->approveAll() : aiImportReviewNothing(); });
     sc->addWidget(d->approveAll);
     d->run = new kit::BusyButton(QString(), QStringLiteral("runImport"));
     d->run->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary));
-    connect(d->run, &QPushButton::clicked, this, [self] {
-        if (!self || !self->d->action.isEmpty()) return;
-        ai_tools::press(
-            self->d->run, [self]() -> QCoro::Task<> { return self ? self->run() : aiImportReviewNothing(); },
-            [self] {
-                if (self) self->refresh();
-            });
-    });
+    d->actions->submit(d->run, [self]() -> QCoro::Task<> { return self ? self->run() : aiImportReviewNothing(); });
     sc->addWidget(d->run);
     d->summary = summary;
     // No counts before the suggestions came: a failed first read shows its error alone.
@@ -155,12 +149,11 @@ void AiImportReviewScreen::refresh() {
     }
     d->counts->setText(u("المقترحات: ") + QString::number(total) + u(" · وافقت على: ") + QString::number(approved) +
                        u(" · بانتظارك: ") + QString::number(waiting));
-    const bool idle = d->action.isEmpty();
-    d->approveAll->setEnabled(idle);
     // Only what is approved and not yet a draft can be created.
     d->run->setLabel(ai_import_rules::runLabel(toCreate));
-    d->run->setBusy(d->action == QLatin1String("run"));
-    if (!d->run->isBusy()) d->run->setEnabled(idle && toCreate > 0);
+    if (d->actions->isRunning()) return;
+    d->approveAll->setEnabled(true);
+    d->run->setEnabled(toCreate > 0);
 }
 
 QWidget* AiImportReviewScreen::card(const Json& item) {
@@ -302,9 +295,7 @@ QCoro::Task<> AiImportReviewScreen::approveAll() {
 
 QCoro::Task<> AiImportReviewScreen::run() {
     QPointer<AiImportReviewScreen> self(this);
-    d->action = QStringLiteral("run");
     d->message->clearMessage();
-    refresh();
     const QString id = d->jobId;
     auto running = async::attempt(AiImportService::run(id));
     auto answer = co_await std::move(running);
@@ -319,6 +310,4 @@ QCoro::Task<> AiImportReviewScreen::run() {
         failure = answer.error();
     }
     if (failure) d->message->showMessage(*failure, true);
-    d->action.clear();
-    refresh();
 }

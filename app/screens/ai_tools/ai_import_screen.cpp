@@ -98,18 +98,17 @@ struct AiImportScreen::Impl {
     QLabel* limitWarning = nullptr;
     kit::BusyButton* start = nullptr;
     kit::PagedList<Json>* jobs = nullptr;
+
+    QWidget* introCard();
+    QWidget* inputCard(AiImportScreen* q);
+    QLayout* modeChips(AiImportScreen* q);
+    QWidget* imagesPart(AiImportScreen* q);
+    QWidget* textPart(AiImportScreen* q);
+    void buildJobs(AiImportScreen* q);
 };
 
-AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
-    : kit::Page(u("استيراد بالذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
-    setObjectName(QStringLiteral("aiImportScreen"));
-    setPageKey(QStringLiteral("ai-import"), Aid::Help);
-    d->openCamera = openCamera;
-    QPointer<AiImportScreen> self(this);
-    QVBoxLayout* col = column();
-    col->setSpacing(ai_tools_style::cardGap);
-
-    // What the import does, and today's allowance.
+// What the import does, and today's allowance.
+QWidget* AiImportScreen::Impl::introCard() {
     auto* intro = new QWidget;
     auto* introCol = new QVBoxLayout(intro);
     introCol->setContentsMargins(0, 0, 0, 0);
@@ -117,90 +116,103 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
         u("ارفع صور منتجاتك أو الصق منشوراتك، ونحن نقرأ الاسم والسعر والوصف ونجهّز لك المنتجات. لا يُنشر شيء تلقائيًا — "
           "ستراجع كل منتج وتوافق عليه، ثم يُضاف كمسودّة تستطيع إكمالها ونشرها."),
         kit::TextRole::Label));
-    auto* limitLine = kit::paragraph(QString(), kit::TextRole::Caption, kit::Tone::Muted);
+    limitLine = kit::paragraph(QString(), kit::TextRole::Caption, kit::Tone::Muted);
     limitLine->setObjectName(QStringLiteral("importLimits"));
     limitLine->hide();
-    d->limitLine = limitLine;
     introCol->addWidget(limitLine);
-    col->addWidget(new SectionCard(u("حوّل صور منشوراتك إلى منتجات جاهزة"), intro));
-    col->addWidget(ai_tools::instagramEntryTile(u("اسحب منتجاتك مباشرة من منشورات حسابك.")));
+    return new SectionCard(u("حوّل صور منشوراتك إلى منتجات جاهزة"), intro);
+}
 
-    // The new job.
-    auto* input = new QWidget;
-    auto* in = new QVBoxLayout(input);
-    in->setContentsMargins(0, 0, 0, 0);
-    in->setSpacing(AppTheme::space::sm);
+// Products from pictures or from pasted posts.
+QLayout* AiImportScreen::Impl::modeChips(AiImportScreen* q) {
+    QPointer<AiImportScreen> self(q);
     auto* modes = new QHBoxLayout;
-    d->imagesChip = new ChoiceChip(u("صور منتجات"), QStringLiteral("modeImages"));
-    d->textChip = new ChoiceChip(u("نص منشورات"), QStringLiteral("modeText"));
-    modes->addWidget(d->imagesChip);
-    modes->addWidget(d->textChip);
+    imagesChip = new ChoiceChip(u("صور منتجات"), QStringLiteral("modeImages"));
+    textChip = new ChoiceChip(u("نص منشورات"), QStringLiteral("modeText"));
+    modes->addWidget(imagesChip);
+    modes->addWidget(textChip);
     modes->addStretch(1);
-    in->addLayout(modes);
-    connect(d->imagesChip, &QPushButton::clicked, this, [self] {
+    QObject::connect(imagesChip, &QPushButton::clicked, q, [self] {
         if (!self) return;
         self->d->mode = QStringLiteral("images");
         self->refresh();
     });
-    connect(d->textChip, &QPushButton::clicked, this, [self] {
+    QObject::connect(textChip, &QPushButton::clicked, q, [self] {
         if (!self) return;
         self->d->mode = QStringLiteral("text");
         self->refresh();
     });
+    return modes;
+}
 
-    d->imagesBox = new QWidget;
-    auto* ib = new QVBoxLayout(d->imagesBox);
+QWidget* AiImportScreen::Impl::imagesPart(AiImportScreen* q) {
+    QPointer<AiImportScreen> self(q);
+    imagesBox = new QWidget;
+    auto* ib = new QVBoxLayout(imagesBox);
     ib->setContentsMargins(0, 0, 0, 0);
     ib->setSpacing(AppTheme::space::sm);
-    d->pick = new QPushButton;
-    d->pick->setObjectName(QStringLiteral("pickImages"));
-    d->pick->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::primary));
-    connect(d->pick, &QPushButton::clicked, this, [self] {
+    pick = new QPushButton;
+    pick->setObjectName(QStringLiteral("pickImages"));
+    pick->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::primary));
+    QObject::connect(pick, &QPushButton::clicked, q, [self] {
         if (self) async::spawn(self->pickImages());
     });
-    ib->addWidget(d->pick);
-    d->shoot = new QPushButton;
-    d->shoot->setObjectName(QStringLiteral("shootPhoto"));
-    d->shoot->setIcon(app_icon::icon(QStringLiteral("camera"), AppTheme::primary));
-    connect(d->shoot, &QPushButton::clicked, this, [self] {
+    ib->addWidget(pick);
+    shoot = new QPushButton;
+    shoot->setObjectName(QStringLiteral("shootPhoto"));
+    shoot->setIcon(app_icon::icon(QStringLiteral("camera"), AppTheme::primary));
+    QObject::connect(shoot, &QPushButton::clicked, q, [self] {
         if (self) async::spawn(self->shoot());
     });
-    ib->addWidget(d->shoot);
-    d->photosHint = kit::paragraph(u("كل صورة يُقرأ منها الاسم والسعر إذا كانا مكتوبين عليها."), kit::TextRole::Caption,
-                                   kit::Tone::Muted);
-    ib->addWidget(d->photosHint);
-    in->addWidget(d->imagesBox);
+    ib->addWidget(shoot);
+    photosHint = kit::paragraph(u("كل صورة يُقرأ منها الاسم والسعر إذا كانا مكتوبين عليها."), kit::TextRole::Caption,
+                                kit::Tone::Muted);
+    ib->addWidget(photosHint);
+    return imagesBox;
+}
 
-    d->textBox = new QWidget;
-    auto* tb = new QVBoxLayout(d->textBox);
+QWidget* AiImportScreen::Impl::textPart(AiImportScreen* q) {
+    QPointer<AiImportScreen> self(q);
+    textBox = new QWidget;
+    auto* tb = new QVBoxLayout(textBox);
     tb->setContentsMargins(0, 0, 0, 0);
-    d->posts = new QPlainTextEdit;
-    d->posts->setObjectName(QStringLiteral("importPosts"));
-    d->posts->setPlaceholderText(u("الصق منشوراتك هنا…\nمثال: بلوزة قطن — ٤٥ ألفًا — متوفرة بمقاس M و L"));
-    d->posts->setProperty("literalDigits", true);  // the hint quotes a post as merchants write them
-    const int line = d->posts->fontMetrics().lineSpacing();
-    d->posts->setMinimumHeight(line * ai_tools_style::postsMinLines + AppTheme::space::lg);
-    d->posts->setMaximumHeight(line * ai_tools_style::postsMaxLines + AppTheme::space::lg);
-    connect(d->posts, &QPlainTextEdit::textChanged, this, [self] {
+    posts = new QPlainTextEdit;
+    posts->setObjectName(QStringLiteral("importPosts"));
+    posts->setPlaceholderText(u("الصق منشوراتك هنا…\nمثال: بلوزة قطن — ٤٥ ألفًا — متوفرة بمقاس M و L"));
+    posts->setProperty("literalDigits", true);  // the hint quotes a post as merchants write them
+    const int line = posts->fontMetrics().lineSpacing();
+    posts->setMinimumHeight(line * ai_tools_style::postsMinLines + AppTheme::space::lg);
+    posts->setMaximumHeight(line * ai_tools_style::postsMaxLines + AppTheme::space::lg);
+    QObject::connect(posts, &QPlainTextEdit::textChanged, q, [self] {
         if (self) self->refresh();
     });
-    tb->addWidget(d->posts);
-    in->addWidget(d->textBox);
+    tb->addWidget(posts);
+    return textBox;
+}
 
-    in->addWidget(kit::label(u("ملاحظة للمساعد (اختياري)"), kit::TextRole::LabelStrong));
-    d->note = new QLineEdit;
-    d->note->setObjectName(QStringLiteral("importNote"));
-    d->note->setPlaceholderText(u("مثال: الأسعار بالليرة، وتجاهل منشورات التوصيل"));
-    in->addWidget(d->note);
-    d->message = new ai_tools::MessageBox(QStringLiteral("importMessage"));
-    in->addWidget(d->message);
-    d->limitWarning = kit::paragraph(u("وصلت إلى حدّ عمليات الاستيراد لليوم. حاول غدًا."), kit::TextRole::LabelStrong,
-                                     kit::Tone::Warning);
-    d->limitWarning->setObjectName(QStringLiteral("importLimitWarning"));
-    in->addWidget(d->limitWarning);
-    d->start = new kit::BusyButton(u("ابدأ القراءة"), QStringLiteral("startImport"));
-    d->start->setIcon(app_icon::icon(QStringLiteral("sparkle"), AppTheme::onPrimary));
-    connect(d->start, &QPushButton::clicked, this, [self] {
+// The new job: what to read, a note for the assistant, and the start.
+QWidget* AiImportScreen::Impl::inputCard(AiImportScreen* q) {
+    QPointer<AiImportScreen> self(q);
+    auto* input = new QWidget;
+    auto* in = new QVBoxLayout(input);
+    in->setContentsMargins(0, 0, 0, 0);
+    in->setSpacing(AppTheme::space::sm);
+    in->addLayout(modeChips(q));
+    in->addWidget(imagesPart(q));
+    in->addWidget(textPart(q));
+    note = new QLineEdit;
+    note->setObjectName(QStringLiteral("importNote"));
+    note->setPlaceholderText(u("مثال: الأسعار بالليرة، وتجاهل منشورات التوصيل"));
+    in->addWidget(kit::captioned(u("ملاحظة للمساعد (اختياري)"), note));
+    message = new ai_tools::MessageBox(QStringLiteral("importMessage"));
+    in->addWidget(message);
+    limitWarning = kit::paragraph(u("وصلت إلى حدّ عمليات الاستيراد لليوم. حاول غدًا."), kit::TextRole::LabelStrong,
+                                  kit::Tone::Warning);
+    limitWarning->setObjectName(QStringLiteral("importLimitWarning"));
+    in->addWidget(limitWarning);
+    start = new kit::BusyButton(u("ابدأ القراءة"), QStringLiteral("startImport"));
+    start->setIcon(app_icon::icon(QStringLiteral("sparkle"), AppTheme::onPrimary));
+    QObject::connect(start, &QPushButton::clicked, q, [self] {
         if (!self) return;
         ai_tools::press(
             self->d->start, [self]() -> QCoro::Task<> { return self ? self->startJob() : aiImportNothing(); },
@@ -208,18 +220,21 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
                 if (self) self->refresh();
             });
     });
-    in->addWidget(d->start);
-    col->addWidget(new SectionCard(u("ماذا تريد أن تستورد؟"), input));
+    in->addWidget(start);
+    return new SectionCard(u("ماذا تريد أن تستورد؟"), input);
+}
 
-    col->addWidget(kit::sectionTitle(QStringLiteral("importJobsTitle"), u("عمليات الاستيراد")));
+// The jobs so far, newest first.
+void AiImportScreen::Impl::buildJobs(AiImportScreen* q) {
+    QPointer<AiImportScreen> self(q);
     ListSkeletonOptions skeleton;
     skeleton.count = ai_tools_style::pollSkeletonRows;
     skeleton.fixed = true;
-    d->jobs = new kit::PagedList<Json>(new ListSkeleton(skeleton));
-    d->jobs->setObjectName(QStringLiteral("importJobs"));
-    d->jobs->useOuterScroll();
-    d->jobs->setEmpty(new EmptyState(u("لم تبدأ أي عملية استيراد بعد.")));
-    d->jobs->setFetch(
+    jobs = new kit::PagedList<Json>(new ListSkeleton(skeleton));
+    jobs->setObjectName(QStringLiteral("importJobs"));
+    jobs->useOuterScroll();
+    jobs->setEmpty(new EmptyState(u("لم تبدأ أي عملية استيراد بعد.")));
+    jobs->setFetch(
         [self](int) -> QCoro::Task<JobsPage> {
             if (self && self->d->fetched) {
                 JobsPage page = std::move(*self->d->fetched);
@@ -231,7 +246,22 @@ AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
         [self](const JobsPage& page, int) {
             if (self) self->landed(page.items, page.limits);
         });
-    d->jobs->setRow([self](const Json& job) { return self ? self->jobCard(job) : new QWidget; });
+    jobs->setRow([self](const Json& job) { return self ? self->jobCard(job) : new QWidget; });
+}
+
+AiImportScreen::AiImportScreen(bool openCamera, QWidget* parent)
+    : kit::Page(u("استيراد بالذكاء الاصطناعي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("aiImportScreen"));
+    setPageKey(QStringLiteral("ai-import"), Aid::Help);
+    d->openCamera = openCamera;
+    QPointer<AiImportScreen> self(this);
+    QVBoxLayout* col = column();
+    col->setSpacing(ai_tools_style::cardGap);
+    col->addWidget(d->introCard());
+    col->addWidget(ai_tools::instagramEntryTile(u("اسحب منتجاتك مباشرة من منشورات حسابك.")));
+    col->addWidget(d->inputCard(this));
+    col->addWidget(kit::sectionTitle(QStringLiteral("importJobsTitle"), u("عمليات الاستيراد")));
+    d->buildJobs(this);
     col->addWidget(d->jobs);
     col->addStretch(1);
 

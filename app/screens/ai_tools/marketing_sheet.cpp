@@ -17,6 +17,7 @@
 #include "ui/app_sheet.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "widgets/brand_logo.h"
 #include "widgets/fade_image.h"
 
@@ -77,14 +78,12 @@ public:
         make_ = new kit::BusyButton(u("أنشئ منشورًا"), QStringLiteral("makePost"));
         make_->setIcon(app_icon::icon(QStringLiteral("sparkle"), AppTheme::onPrimary));
         QPointer<MarketingPostSheet> self(this);
-        connect(make_, &QPushButton::clicked, this, [self] {
-            if (!self || self->busy_ || !self->hasImage_) return;
-            ai_tools::press(
-                self->make_, [self]() -> QCoro::Task<> { return self ? self->make() : nothing(); },
-                [self] {
-                    if (self) self->refresh();
-                });
+        // One post at a time; the busy text and the note follow the lock.
+        making_ = new kit::SubmitGroup(this);
+        connect(making_, &kit::SubmitGroup::runningChanged, this, [self] {
+            if (self) self->refresh();
         });
+        making_->submit(make_, [self]() -> QCoro::Task<> { return self ? self->make() : nothing(); });
         col->addWidget(make_);
         busyNote_ = kit::paragraph(u("نرسم المشهد حول منتجك — يستغرق نصف دقيقة تقريبًا. لا تغلق الصفحة."),
                                    kit::TextRole::Caption, kit::Tone::Muted);
@@ -141,9 +140,8 @@ public:
     }
 
     QCoro::Task<> make() {
-        if (busy_ || !hasImage_) co_return;  // one post at a time, and only on a photo
+        if (!hasImage_) co_return;  // only on a photo
         QPointer<MarketingPostSheet> self(this);
-        busy_ = true;
         error_->clear();
         errorText_.reset();
         refresh();
@@ -156,7 +154,6 @@ public:
         auto attempting = async::attempt(std::move(creating));
         auto made = co_await std::move(attempting);
         if (!self) co_return;
-        busy_ = false;
         if (made) {
             imageUrl_ = made->url;
             showImage();
@@ -189,10 +186,10 @@ private:
 
     void refresh() {
         for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(format_ == QLatin1String(kFormats[i].key));
-        make_->setBusy(busy_);
-        make_->setLabel(busy_ ? u("نصمّم…") : u("أنشئ منشورًا"));
-        make_->setEnabled(!busy_ && hasImage_);
-        busyNote_->setVisible(busy_);
+        const bool busy = making_->isRunning();
+        make_->setLabel(busy ? u("نصمّم…") : u("أنشئ منشورًا"));
+        if (!busy) make_->setEnabled(hasImage_);
+        busyNote_->setVisible(busy);
         error_->setText(errorText_.value_or(QString()));
         error_->setVisible(errorText_.has_value());
         imageBox_->setFixedHeight(previewHeight());
@@ -204,7 +201,7 @@ private:
     double price_;
     std::optional<double> compareAt_;
     QString format_ = QStringLiteral("square");
-    bool busy_ = false;
+    kit::SubmitGroup* making_ = nullptr;
     std::optional<QString> imageUrl_;
     std::optional<QString> errorText_;
     QScrollArea* scroll_;

@@ -24,6 +24,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/overlay_route.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
@@ -93,6 +94,7 @@ public:
           mainIndex_(mainIndex), alive_(std::make_shared<bool>(true)) {
         setObjectName(QStringLiteral("photoStylesSheet"));
         setLayoutDirection(Qt::RightToLeft);
+        actions_ = new kit::SubmitGroup(this);
         QVBoxLayout* col = ai_tools::sheetFrame(
             this, QStringLiteral("paint_brush"), u("حسّن الصورة"), QStringLiteral("products.photo"),
             u("نعيد تصوير منتجك بمشهد وإضاءة يناسبان متجرك — تبقى الصورة الأصلية محفوظة."), AppTheme::space::md, &scroll_);
@@ -125,7 +127,7 @@ public:
     }
 
     QCoro::Task<> apply(PhotoStyle style) {
-        if (running_ || ids_.isEmpty()) co_return;
+        if (ids_.isEmpty()) co_return;
         QPointer<PhotoStylesSheet> self(this);
         running_ = style;
         note_.clear();
@@ -168,11 +170,10 @@ public:
         reveal(finished ? resultBox_ : noteBox_);
     }
 
+    // A failure that is not the service's answer goes through the lock, which shows it.
     QCoro::Task<> undo() {
         if (!finished_) co_return;
         QPointer<PhotoStylesSheet> self(this);
-        undoing_ = true;
-        rebuild();
         const QString id = finished_->id;
         try {
             auto undoing = PhotoStylesService::undo(id);
@@ -182,15 +183,7 @@ public:
         } catch (const ApiException& e) {
             if (!self) co_return;
             note_ = e.message;
-        } catch (...) {
-            // Anything else is not the service's answer: the submit helper shows it.
-            if (self) {
-                undoing_ = false;
-                rebuild();
-            }
-            throw;
         }
-        undoing_ = false;
         rebuild();
     }
 
@@ -277,7 +270,7 @@ private:
             auto* close = new QPushButton(u("إغلاق"));
             close->setObjectName(QStringLiteral("stylesClose"));
             close->setProperty("kind", QStringLiteral("text"));
-            close->setEnabled(!running_);
+            actions_->add(close);
             connect(close, &QPushButton::clicked, this, [self] {
                 if (self) app_sheet::close(self, QVariant(self->changed_));
             });
@@ -324,14 +317,14 @@ private:
         if (several && !selected) fade(tile, ai_tools_style::dimmedThumbOpacity, ai_tools_style::boxRadius);
         QPointer<PhotoStylesSheet> self(this);
         tile->setOnTap([self, i] {
-            if (!self || self->running_ || self->urls_.size() < 2 || self->index_ == i) return;
+            if (!self || self->urls_.size() < 2 || self->index_ == i) return;
             self->index_ = i;
             QTimer::singleShot(0, self, [self] {
                 if (self) self->rebuild();
             });
         });
-        tile->setEnabled(several && !running_);
-        return tile;
+        tile->setEnabled(several);
+        return actions_->add(tile);
     }
 
     QGridLayout* grid(const std::vector<PhotoStyle>& styles, int columns, int side) {
@@ -374,13 +367,19 @@ private:
                                     kit::Tone::Muted);
         hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2);
         col->addWidget(hint);
-        tile->setEnabled(enabled && !isRunning);
+        tile->setEnabled(style.available);
         if (!enabled) fade(tile, ai_tools_style::disabledTileOpacity, AppTheme::radiusCard);
         QPointer<PhotoStylesSheet> self(this);
+        // The tiles are no buttons: they lock with the rest and the progress row says the work.
         tile->setOnTap([self, style] {
-            if (self) async::spawn(self->apply(style));
+            if (!self) return;
+            async::spawn(self->actions_->run(nullptr, [self, style]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto applying = self->apply(style);
+                co_await std::move(applying);
+            }));
         });
-        return tile;
+        return actions_->add(tile);
     }
 
     CardFrame* resultBox() {
@@ -415,12 +414,10 @@ private:
         });
         auto* undo = new kit::BusyButton(u("تراجع"), QStringLiteral("styleUndo"));
         undo->setIcon(app_icon::icon(QStringLiteral("arrow_undo"), AppTheme::onPrimary));
-        undo->setBusy(undoing_);
-        undo->setEnabled(!undoing_);
-        connect(undo, &QPushButton::clicked, this, [self, undo] {
-            if (!self || self->undoing_) return;
-            ai_tools::press(
-                undo, [self]() -> QCoro::Task<> { return self->undo(); }, [] {});
+        actions_->submit(undo, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto undoing = self->undo();
+            co_await std::move(undoing);
         });
         buttons->addWidget(ok, 1);
         buttons->addWidget(undo, 1);
@@ -441,7 +438,8 @@ private:
     std::optional<QString> before_;
     QString note_;
     bool changed_ = false;
-    bool undoing_ = false;
+    // Applying a style, undoing it, choosing the picture and closing never overlap.
+    kit::SubmitGroup* actions_ = nullptr;
     QScrollArea* scroll_;
     QVBoxLayout* dynamic_;
     QPointer<QWidget> resultBox_;

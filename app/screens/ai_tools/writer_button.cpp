@@ -42,7 +42,41 @@ struct AiWriteButton::State {
     kit::Label* errorLine = nullptr;
 
     bool hasPhoto() const { return imagePath.has_value() || productId.has_value(); }
+
+    // Asks for the description in the tone chosen; the answer goes to the form, a failure
+    // under the button.
+    static QCoro::Task<> write(QPointer<AiWriteButton> self);
 };
+
+QCoro::Task<> AiWriteButton::State::write(QPointer<AiWriteButton> self) {
+    if (!self) co_return;
+    State& s = *self->d;
+    s.error.clear();
+    s.done = false;
+    self->refresh();
+    const std::optional<QString> image = s.imagePath;
+    const QString name = s.name.trimmed();
+    const std::optional<double> price = s.price;
+    const std::optional<QString> productId = s.productId;
+    const QString tone = s.tone;
+    auto call = AiWriterService::productContent(image, name, price, productId, tone);
+    auto calling = async::attempt(std::move(call));
+    auto answer = co_await std::move(calling);
+    if (!self) co_return;
+    State& after = *self->d;
+    if (!answer) {
+        after.error = answer.error();
+        self->refresh();
+        co_return;
+    }
+    const Json data = json::field(*answer, "data");
+    const Json result = data.is_object() ? data : Json::object();
+    if (after.onResult) after.onResult(result);
+    if (!self) co_return;
+    self->d->done = true;
+    self->d->usedImage = json::field(*answer, "used_image") == Json(true);
+    self->refresh();
+}
 
 AiWriteButton::AiWriteButton(QString name, std::optional<double> price, std::optional<QString> imagePath,
                              std::optional<QString> productId, OnResult onResult, QWidget* parent)
@@ -91,35 +125,7 @@ AiWriteButton::AiWriteButton(QString name, std::optional<double> price, std::opt
     d->errorLine->setObjectName(QStringLiteral("aiWriteError"));
     col->addWidget(d->errorLine);
 
-    kit::SubmitWork work = [self]() -> QCoro::Task<> {
-        if (!self) co_return;
-        State& s = *self->d;
-        s.error.clear();
-        s.done = false;
-        self->refresh();
-        const std::optional<QString> image = s.imagePath;
-        const QString name = s.name.trimmed();
-        const std::optional<double> price = s.price;
-        const std::optional<QString> productId = s.productId;
-        const QString tone = s.tone;
-        auto call = AiWriterService::productContent(image, name, price, productId, tone);
-        auto calling = async::attempt(std::move(call));
-        auto answer = co_await std::move(calling);
-        if (!self) co_return;
-        State& after = *self->d;
-        if (!answer) {
-            after.error = answer.error();
-            self->refresh();
-            co_return;
-        }
-        const Json data = json::field(*answer, "data");
-        const Json result = data.is_object() ? data : Json::object();
-        if (after.onResult) after.onResult(result);
-        if (!self) co_return;
-        self->d->done = true;
-        self->d->usedImage = json::field(*answer, "used_image") == Json(true);
-        self->refresh();
-    };
+    kit::SubmitWork work = [self] { return State::write(self); };
     connect(d->button, &QPushButton::clicked, this, [self, work] {
         if (!self) return;
         async::spawn([](QPointer<AiWriteButton> self, kit::SubmitWork work) -> QCoro::Task<> {

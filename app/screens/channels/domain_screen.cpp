@@ -25,10 +25,10 @@
 #include "kit/controls.h"
 #include "kit/load_view.h"
 #include "kit/reload.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/flow_layout.h"
 #include "widgets/list_skeleton.h"
@@ -119,18 +119,12 @@ QWidget* warn(const QString& text) {
     return box;
 }
 
-// A busy button's face: the white pulse and the running text, or the icon and the label.
-void face(QPushButton* b, bool busy, const QString& icon, const QColor& iconColor, const QString& label,
-          const QString& busyLabel) {
-    b->setText(busy ? busyLabel : label);
-    b->setIcon(busy ? QIcon() : app_icon::icon(icon, iconColor, AppTheme::size::iconSm));
-    if (auto* pulse = b->findChild<BusyPulse*>()) pulse->setVisible(busy);
-    else if (busy) {
-        auto* p = new BusyPulse(AppTheme::onPrimary, std::nullopt, b);
-        p->setFixedSize(channels_style::busyBox, channels_style::busyBox);
-        p->move(space::md, (b->sizeHint().height() - channels_style::busyBox) / 2);
-        p->show();
-    }
+// A filled action button with its icon; its pulse shows while its action runs.
+kit::BusyButton* domainAction(const QString& label, const QString& objectName, const QString& icon) {
+    auto* b = new kit::BusyButton(label, objectName);
+    b->setMinimumHeight(channels_style::actionHeight);
+    b->setIcon(app_icon::icon(icon, AppTheme::onPrimary, AppTheme::size::iconSm));
+    return b;
 }
 
 }  // namespace
@@ -139,7 +133,8 @@ struct DomainScreen::Impl {
     DomainScreen* q;
     std::optional<DomainState> state;
     QLineEdit* claim = nullptr;
-    QString busy;  // "", "save", "verify" or "remove"
+    // Saving, checking and unlinking never overlap; the page is drawn again after each.
+    kit::SubmitGroup* actions = nullptr;
     QString provider = QStringLiteral("hostinger");
     kit::LoadView* view = nullptr;
     QWidget* content = nullptr;
@@ -149,6 +144,10 @@ struct DomainScreen::Impl {
     explicit Impl(DomainScreen* screen) : q(screen) {}
 
     void build() {
+        actions = new kit::SubmitGroup(q);
+        QObject::connect(actions, &kit::SubmitGroup::runningChanged, q, [this](bool running) {
+            if (!running) syncSave();
+        });
         content = new QWidget;
         cards = new QVBoxLayout(content);
         cards->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +182,8 @@ struct DomainScreen::Impl {
     }
 
     void syncSave() {
-        if (saveButton) saveButton->setEnabled(busy.isEmpty() && !claim->text().trimmed().isEmpty());
+        // While an action runs the lock holds the button; it asks again when it ends.
+        if (saveButton && !actions->isRunning()) saveButton->setEnabled(!claim->text().trimmed().isEmpty());
     }
 
     void render() {
@@ -252,16 +252,15 @@ struct DomainScreen::Impl {
                                     TextRole::Meta, Tone::Muted));
         claim->show();
         v->addWidget(claim);
-        auto* save = new QPushButton;
-        save->setObjectName(QStringLiteral("domainSave"));
-        save->setProperty("kind", QStringLiteral("filled"));
-        save->setMinimumHeight(channels_style::actionHeight);
+        auto* save = domainAction(u("حفظ النطاق"), QStringLiteral("domainSave"), QStringLiteral("globe"));
         saveButton = save;
-        face(save, busy == QLatin1String("save"), QStringLiteral("globe"), AppTheme::onPrimary, u("حفظ النطاق"),
-             u("جارٍ الحفظ…"));
         QPointer<DomainScreen> self(q);
-        QObject::connect(save, &QPushButton::clicked, q, [self] {
-            if (self && self->d->busy.isEmpty()) async::spawn(self->d->save());
+        QPointer<kit::BusyButton> pressed(save);
+        actions->submit(save, [self, pressed]() -> QCoro::Task<> {
+            if (!self) co_return;
+            if (pressed) pressed->setLabel(u("جارٍ الحفظ…"));
+            auto running = self->d->save();
+            co_await std::move(running);
         });
         v->addWidget(save);
         v->addWidget(kit::paragraph(u("النطاق ملكك ومسؤوليتك: تسجيله وتجديده. نحن نوفّر الربط وشهادة الأمان مجاناً."),
@@ -423,15 +422,13 @@ struct DomainScreen::Impl {
         row->setSpacing(space::sm);
         QPointer<DomainScreen> self(q);
         if (!liveOnly) {
-            auto* verify = new QPushButton;
-            verify->setObjectName(QStringLiteral("domainVerify"));
-            verify->setProperty("kind", QStringLiteral("filled"));
-            verify->setMinimumHeight(channels_style::actionHeight);
-            verify->setEnabled(busy.isEmpty());
-            face(verify, busy == QLatin1String("verify"), QStringLiteral("arrow_clockwise"), AppTheme::onPrimary,
-                 u("تحقّق الآن"), u("جارٍ التحقق…"));
-            QObject::connect(verify, &QPushButton::clicked, q, [self] {
-                if (self && self->d->busy.isEmpty()) async::spawn(self->d->verify());
+            auto* verify = domainAction(u("تحقّق الآن"), QStringLiteral("domainVerify"), QStringLiteral("arrow_clockwise"));
+            QPointer<kit::BusyButton> pressed(verify);
+            actions->submit(verify, [self, pressed]() -> QCoro::Task<> {
+                if (!self) co_return;
+                if (pressed) pressed->setLabel(u("جارٍ التحقق…"));
+                auto running = self->d->verify();
+                co_await std::move(running);
             });
             row->addWidget(verify, 1);
         }
@@ -440,22 +437,17 @@ struct DomainScreen::Impl {
         remove->setProperty("kind", QStringLiteral("dangerOutline"));
         remove->setMinimumHeight(channels_style::actionHeight);
         remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), pal::red, AppTheme::size::iconSm));
-        remove->setEnabled(busy.isEmpty());
-        QObject::connect(remove, &QPushButton::clicked, q, [self] {
-            if (self && self->d->busy.isEmpty()) async::spawn(self->d->remove());
+        actions->submit(remove, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto running = self->d->remove();
+            co_await std::move(running);
         });
         row->addWidget(remove, 1);
         return w;
     }
 
-    void setBusy(const QString& action) {
-        busy = action;
-        render();
-    }
-
     QCoro::Task<> save() {
         QPointer<DomainScreen> self(q);
-        setBusy(QStringLiteral("save"));
         const QString domain = claim->text().trimmed();
         auto call = DomainService::save(domain);
         auto saving = async::attempt(std::move(call));
@@ -468,12 +460,11 @@ struct DomainScreen::Impl {
             common::showAppSnack(q, answer.failure().fromServer ? answer.error() : u("تعذّر حفظ النطاق: ") + answer.error(),
                                  true);
         }
-        setBusy(QString());
+        render();
     }
 
     QCoro::Task<> verify() {
         QPointer<DomainScreen> self(q);
-        setBusy(QStringLiteral("verify"));
         auto call = DomainService::verify();
         auto checking = async::attempt(std::move(call));
         auto answer = co_await std::move(checking);
@@ -487,19 +478,23 @@ struct DomainScreen::Impl {
         } else {
             common::showAppSnack(q, u("تعذّر التحقق: ") + answer.error(), true);
         }
-        setBusy(QString());
+        render();
     }
 
     QCoro::Task<> remove() {
         QPointer<DomainScreen> self(q);
-        auto* dialog = new AlertDialog(u("إلغاء ربط النطاق؟"), u("متجرك يرجع لرابطه الأصلي فوراً."));
-        dialog->setObjectName(QStringLiteral("domainRemoveDialog"));
-        dialog->addAction(u("تراجع"), false)->setObjectName(QStringLiteral("domainRemoveNo"));
-        dialog->addAction(u("إلغاء الربط"), true, AlertDialog::ActionKind::Danger)->setObjectName(QStringLiteral("domainRemoveYes"));
-        auto asking = app_sheet::showAppDialog(q, dialog);
-        const app_sheet::Result sure = co_await std::move(asking);
+        app_sheet::Result sure;
+        {
+            kit::QuietBusy asking;
+            auto* dialog = new AlertDialog(u("إلغاء ربط النطاق؟"), u("متجرك يرجع لرابطه الأصلي فوراً."));
+            dialog->setObjectName(QStringLiteral("domainRemoveDialog"));
+            dialog->addAction(u("تراجع"), false)->setObjectName(QStringLiteral("domainRemoveNo"));
+            dialog->addAction(u("إلغاء الربط"), true, AlertDialog::ActionKind::Danger)
+                ->setObjectName(QStringLiteral("domainRemoveYes"));
+            auto showing = app_sheet::showAppDialog(q, dialog);
+            sure = co_await std::move(showing);
+        }
         if (!self || !sure || !sure->toBool()) co_return;
-        setBusy(QStringLiteral("remove"));
         auto call = DomainService::remove();
         auto removing = async::attempt(std::move(call));
         auto answer = co_await std::move(removing);
@@ -511,7 +506,7 @@ struct DomainScreen::Impl {
         } else {
             common::showAppSnack(q, u("تعذّر الإلغاء: ") + answer.error(), true);
         }
-        setBusy(QString());
+        render();
     }
 
     QCoro::Task<> openLive(QString domain) {

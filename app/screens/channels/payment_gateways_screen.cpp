@@ -195,7 +195,24 @@ private:
             for (const Json& c : cs) currencies << formatters::asString(c);
         kit::Label* cur = kit::paragraph(u("العملات: ") + currencies.join(QStringLiteral(" · ")), TextRole::Caption, Tone::Muted);
         bodyCol_->addWidget(cur);
+        bodyCol_->addWidget(howToCard(name));
+        addFields();
 
+        // Held here: the account is a copy, and a reference into it must outlive this line.
+        const Json acct = account();
+        const Json& lastError = json::field(acct, "last_error");
+        if (message_ || !lastError.is_null()) {
+            const bool good = success_ && message_;
+            bodyCol_->addWidget(channels_ui::tintedBox(QStringLiteral("gatewayMessage"),
+                                                       message_ ? *message_ : formatters::asString(lastError),
+                                                       good ? pal::greenFill : pal::redFill,
+                                                       good ? pal::greenInk : pal::redInk));
+        }
+        bodyCol_->addWidget(actionButtons(lastError.is_null()));
+    }
+
+    // How to link an account, with the gateway's sign-up page.
+    QWidget* howToCard(const QString& name) {
         auto* howTo = new CardFrame;
         howTo->setObjectName(QStringLiteral("gatewayHowTo"));
         howTo->setFill(AppTheme::backdrop);
@@ -219,8 +236,11 @@ private:
         QObject::connect(signup, &QPushButton::clicked, this,
                          [signupUrl] { async::spawn(platform_env::launchExternalSafe(signupUrl)); });
         hv->addWidget(signup, 0, Qt::AlignLeading);
-        bodyCol_->addWidget(howTo);
+        return howTo;
+    }
 
+    // The account's fields as the gateway describes them: choices, texts and secrets.
+    void addFields() {
         for (const Json& f : gateway_rules::fields(descriptor_)) {
             const QString key = textIn(f, "key");
             const QString label = textIn(f, "label");
@@ -253,18 +273,10 @@ private:
             e->show();
             bodyCol_->addWidget(channels_ui::labelled(label, e));
         }
+    }
 
-        // Held here: the account is a copy, and a reference into it must outlive this line.
-        const Json acct = account();
-        const Json& lastError = json::field(acct, "last_error");
-        if (message_ || !lastError.is_null()) {
-            const bool good = success_ && message_;
-            bodyCol_->addWidget(channels_ui::tintedBox(QStringLiteral("gatewayMessage"),
-                                                       message_ ? *message_ : formatters::asString(lastError),
-                                                       good ? pal::greenFill : pal::redFill,
-                                                       good ? pal::greenInk : pal::redInk));
-        }
-
+    // Save and test; pause or resume and unlink once there is an account.
+    QWidget* actionButtons(bool noError) {
         auto* buttons = new QWidget;
         auto* flow = new FlowLayout(space::sm, buttons);
         auto* save = new kit::BusyButton(u("احفظ واختبر"), QStringLiteral("gatewaySave"));
@@ -276,7 +288,7 @@ private:
             co_await std::move(saving);
         });
         flow->addWidget(save);
-        if (hasAccount() && lastError.is_null()) {
+        if (hasAccount() && noError) {
             const bool enabled = json::field(account(), "enabled").is_boolean() && json::field(account(), "enabled").get<bool>();
             auto* toggle = new QPushButton(enabled ? u("أوقفها") : u("فعّلها"));
             toggle->setObjectName(QStringLiteral("gatewayToggle"));
@@ -300,7 +312,7 @@ private:
             });
             flow->addWidget(remove);
         }
-        bodyCol_->addWidget(buttons);
+        return buttons;
     }
 
     // The pressed button is locked (disabled) for its action; first its keyboard focus goes to

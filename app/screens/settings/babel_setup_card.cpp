@@ -15,6 +15,7 @@
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "widgets/brand_logo.h"
 #include "widgets/busy_pulse.h"
 
@@ -27,7 +28,8 @@ struct BabelSetupCard::Impl {
     std::optional<QString> loadError;
     QLineEdit* username = nullptr;
     QLineEdit* password = nullptr;
-    QString busy;  // "verify", "webhook", "enable", "pickup"; empty when idle
+    // One action at a time: checking, switching, choosing the hand-over, the webhook's retry.
+    kit::SubmitGroup* actions = nullptr;
     struct Message {
         QString kind, text;
     };
@@ -36,6 +38,8 @@ struct BabelSetupCard::Impl {
     QVBoxLayout* outer = nullptr;
 
     void say(const QString& kind, const QString& text) { message = Message{kind, text}; }
+    // An action starts: the last message goes, the pressed button names the work.
+    void starting(QPointer<kit::BusyButton> pressed, const QString& busyText);
     void redraw();
     QWidget* loaded();
     QWidget* accountStep();
@@ -44,8 +48,8 @@ struct BabelSetupCard::Impl {
     QWidget* switchStep();
 
     static QCoro::Task<> load(QPointer<BabelSetupCard> self);
-    static QCoro::Task<> verify(QPointer<BabelSetupCard> self);
-    static QCoro::Task<> toggle(QPointer<BabelSetupCard> self, bool enabled);
+    static QCoro::Task<> verify(QPointer<BabelSetupCard> self, QPointer<kit::BusyButton> pressed);
+    static QCoro::Task<> toggle(QPointer<BabelSetupCard> self, bool enabled, QPointer<kit::BusyButton> pressed);
     static QCoro::Task<> setPickup(QPointer<BabelSetupCard> self, QString type);
     static QCoro::Task<> rewire(QPointer<BabelSetupCard> self);
 };
@@ -57,6 +61,7 @@ BabelSetupCard::BabelSetupCard(std::function<void(bool)> onChanged, QWidget* par
     d->onChanged = std::move(onChanged);
     d->outer = new QVBoxLayout(this);
     d->outer->setContentsMargins(0, 0, 0, 0);
+    d->actions = new kit::SubmitGroup(this);
     d->username = kit::ltrField(QStringLiteral("babelUsername"), QString());
     d->username->setParent(this);
     d->username->hide();
@@ -69,6 +74,12 @@ BabelSetupCard::BabelSetupCard(std::function<void(bool)> onChanged, QWidget* par
 }
 
 BabelSetupCard::~BabelSetupCard() = default;
+
+void BabelSetupCard::Impl::starting(QPointer<kit::BusyButton> pressed, const QString& busyText) {
+    if (pressed && !busyText.isEmpty()) pressed->setLabel(busyText);
+    message.reset();
+    if (QWidget* shown = content ? content->findChild<QWidget*>(QStringLiteral("babelMessage")) : nullptr) shown->hide();
+}
 
 void BabelSetupCard::Impl::redraw() {
     // The two fields outlive a redraw with what was typed in them.
@@ -165,7 +176,6 @@ QWidget* BabelSetupCard::Impl::linkStep() {
     using namespace settings_style;
     const BabelState& s = *state;
     const bool verified = s.setup.verified();
-    const bool idle = busy.isEmpty();
     QPointer<BabelSetupCard> self(q);
     QList<QWidget*> linkParts;
     linkParts << kit::label(QStringLiteral("اسم المستخدم لدى بابل"), AppTheme::TextRole::Label) << username;
@@ -178,18 +188,18 @@ QWidget* BabelSetupCard::Impl::linkStep() {
         stored->setObjectName(QStringLiteral("babelPasswordStored"));
         linkParts << stored;
     }
-    auto* check = new kit::BusyButton(busy == QLatin1String("verify") ? QStringLiteral("نتحقّق من بابل…")
-                                                                      : QStringLiteral("تحقّق واحفظ"),
-                                      QStringLiteral("babelVerify"));
+    auto* check = new kit::BusyButton(QStringLiteral("تحقّق واحفظ"), QStringLiteral("babelVerify"));
     check->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary, stepIcon));
-    check->setBusy(busy == QLatin1String("verify"));
-    check->setEnabled(idle);
-    QObject::connect(check, &QPushButton::clicked, check, [self] { async::spawn(verify(self)); });
+    QPointer<kit::BusyButton> checking(check);
+    actions->submit(check, [self, checking] { return verify(self, checking); });
     linkParts << check;
     if (verified) {
-        std::function<void()> retry;
-        if (idle) retry = [self] { async::spawn(rewire(self)); };
-        linkParts << cp::webhookBanner(s.setup.webhook, s.setup.webhookError, busy == QLatin1String("webhook"), retry);
+        kit::BusyButton* retry = nullptr;
+        if (!s.setup.webhook) {
+            retry = cp::rewireButton();
+            actions->submit(retry, [self] { return rewire(self); });
+        }
+        linkParts << cp::webhookBanner(s.setup.webhook, s.setup.webhookError, retry);
     }
     std::optional<QString> badge;
     if (verified) badge = QStringLiteral("متحقَّق");
@@ -201,22 +211,22 @@ QWidget* BabelSetupCard::Impl::linkStep() {
 QWidget* BabelSetupCard::Impl::handOverStep() {
     const BabelState& s = *state;
     const bool verified = s.setup.verified();
-    const bool idle = busy.isEmpty();
     QPointer<BabelSetupCard> self(q);
-    auto pick = [self, idle](const QString& type) -> std::function<void()> {
-        if (!idle) return {};
-        return [self, type] { async::spawn(setPickup(self, type)); };
+    // The cards are no buttons: they lock with the others and show no pulse.
+    auto pick = [self](const QString& type) -> std::function<void()> {
+        return [self, type] {
+            if (self) async::spawn(self->d->actions->run(nullptr, [self, type] { return setPickup(self, type); }));
+        };
     };
-    return cp::step(
-        3, QStringLiteral("كيف تسلّم الطرود؟"), verified, std::nullopt,
-        {cp::choice(s.pickupType == QLatin1String("address"), QStringLiteral("vehicle_truck"),
-                    QStringLiteral("يأتي المندوب إليّ"),
-                    QStringLiteral("على العنوان المسجّل في حسابك لدى بابل. أجرة الاستلام عليك حتى تصل إلى ١٠٠ شحنة في الشهر — ولا تُحسب على الزبون."),
-                    pick(QStringLiteral("address")), QStringLiteral("babelPickupAddress")),
-         cp::choice(s.pickupType == QLatin1String("hub"), QStringLiteral("building_shop"),
-                    QStringLiteral("أوصلها إلى مركز بابل"), QStringLiteral("تسلّم الطرد إلى أقرب مركز لهم، دون أجرة استلام."),
-                    pick(QStringLiteral("hub")), QStringLiteral("babelPickupHub"))},
-        QStringLiteral("babelStep3"));
+    auto* address = cp::choice(s.pickupType == QLatin1String("address"), QStringLiteral("vehicle_truck"),
+                               QStringLiteral("يأتي المندوب إليّ"),
+                               QStringLiteral("على العنوان المسجّل في حسابك لدى بابل. أجرة الاستلام عليك حتى تصل إلى ١٠٠ شحنة في الشهر — ولا تُحسب على الزبون."),
+                               pick(QStringLiteral("address")), QStringLiteral("babelPickupAddress"));
+    auto* hub = cp::choice(s.pickupType == QLatin1String("hub"), QStringLiteral("building_shop"),
+                           QStringLiteral("أوصلها إلى مركز بابل"), QStringLiteral("تسلّم الطرد إلى أقرب مركز لهم، دون أجرة استلام."),
+                           pick(QStringLiteral("hub")), QStringLiteral("babelPickupHub"));
+    return cp::step(3, QStringLiteral("كيف تسلّم الطرود؟"), verified, std::nullopt,
+                    {actions->add(address), actions->add(hub)}, QStringLiteral("babelStep3"));
 }
 
 // 4. Switching the courier on.
@@ -224,29 +234,25 @@ QWidget* BabelSetupCard::Impl::switchStep() {
     const BabelState& s = *state;
     const bool verified = s.setup.verified();
     const bool running = s.setup.active && s.setup.carrierMode;
-    const bool idle = busy.isEmpty();
     QPointer<BabelSetupCard> self(q);
     QList<QWidget*> onParts;
     onParts << kit::paragraph(QStringLiteral("يختار الزبون حيّه من قائمة بابل في صفحة الدفع، ونحسب أجرة التوصيل من بابل نفسها حسب حيّه "
                                              "ووزن طلبه، محوّلة إلى عملة متجرك. «أرسل للشحن» يسجّل الطرد لديهم ويُصدر لك البوليصة."),
                               AppTheme::TextRole::Label);
-    const bool waiting = busy == QLatin1String("enable");
-    QPushButton* sw = nullptr;
-    if (!s.setup.active) {
-        auto* on = new kit::BusyButton(waiting ? QStringLiteral("لحظة…") : QStringLiteral("فعّل الشحن مع بابل إكسبرس"),
-                                       QStringLiteral("babelEnable"));
-        on->setEnabled(idle && verified);
-        QObject::connect(on, &QPushButton::clicked, on, [self] { async::spawn(toggle(self, true)); });
-        auto* logo = new BrandLogo(Brand::babel, 18, false, std::nullopt, on);
+    const bool turnOn = !s.setup.active;
+    auto* sw = new kit::BusyButton(turnOn ? QStringLiteral("فعّل الشحن مع بابل إكسبرس") : QStringLiteral("أوقف الشحن مع بابل"),
+                                   turnOn ? QStringLiteral("babelEnable") : QStringLiteral("babelDisable"));
+    if (turnOn) {
+        // Switching on waits for a checked account.
+        sw->setEnabled(verified);
+        auto* logo = new BrandLogo(Brand::babel, 18, false, std::nullopt, sw);
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);
         logo->move(AppTheme::space::md, (AppTheme::size::buttonHeight - 18) / 2);
-        sw = on;
     } else {
-        sw = new QPushButton(waiting ? QStringLiteral("لحظة…") : QStringLiteral("أوقف الشحن مع بابل"));
-        sw->setObjectName(QStringLiteral("babelDisable"));
-        sw->setEnabled(idle);
-        QObject::connect(sw, &QPushButton::clicked, sw, [self] { async::spawn(toggle(self, false)); });
+        sw->setKind(QStringLiteral("outlined"));
     }
+    QPointer<kit::BusyButton> pressed(sw);
+    actions->submit(sw, [self, turnOn, pressed] { return toggle(self, turnOn, pressed); });
     onParts << sw;
     if (!verified)
         onParts << kit::label(QStringLiteral("يُفعَّل الزر بعد التحقّق من الحساب."), AppTheme::TextRole::Caption,
@@ -272,8 +278,8 @@ QCoro::Task<> BabelSetupCard::Impl::load(QPointer<BabelSetupCard> self) {
     d->redraw();
 }
 
-QCoro::Task<> BabelSetupCard::Impl::verify(QPointer<BabelSetupCard> self) {
-    if (!self || !self->d->busy.isEmpty() || !self->d->state) co_return;
+QCoro::Task<> BabelSetupCard::Impl::verify(QPointer<BabelSetupCard> self, QPointer<kit::BusyButton> pressed) {
+    if (!self || !self->d->state) co_return;
     Impl* d = self->d.get();
     const QString user = d->username->text().trimmed();
     if (user.isEmpty()) {
@@ -287,14 +293,11 @@ QCoro::Task<> BabelSetupCard::Impl::verify(QPointer<BabelSetupCard> self) {
         d->redraw();
         co_return;
     }
-    d->busy = QStringLiteral("verify");
-    d->message.reset();
-    d->redraw();
+    d->starting(pressed, QStringLiteral("نتحقّق من بابل…"));
     auto checking = BabelService::verifyAccount(pass, user);
     const BabelResult r = co_await std::move(checking);
     if (!self) co_return;
     d = self->d.get();
-    d->busy.clear();
     if (!r.babel) {
         auto reloading = load(self);
         co_await std::move(reloading);
@@ -312,17 +315,14 @@ QCoro::Task<> BabelSetupCard::Impl::verify(QPointer<BabelSetupCard> self) {
     d->redraw();
 }
 
-QCoro::Task<> BabelSetupCard::Impl::toggle(QPointer<BabelSetupCard> self, bool enabled) {
-    if (!self || !self->d->busy.isEmpty()) co_return;
+QCoro::Task<> BabelSetupCard::Impl::toggle(QPointer<BabelSetupCard> self, bool enabled, QPointer<kit::BusyButton> pressed) {
+    if (!self) co_return;
     Impl* d = self->d.get();
-    d->busy = QStringLiteral("enable");
-    d->message.reset();
-    d->redraw();
+    d->starting(pressed, QStringLiteral("لحظة…"));
     auto switching = BabelService::update(enabled);
     const BabelResult r = co_await std::move(switching);
     if (!self) co_return;
     d = self->d.get();
-    d->busy.clear();
     if (r.babel) d->state = *r.babel;
     const bool active = d->state && r.babel ? d->state->setup.active : false;
     if (!r.babel || active != enabled)
@@ -335,31 +335,24 @@ QCoro::Task<> BabelSetupCard::Impl::toggle(QPointer<BabelSetupCard> self, bool e
 }
 
 QCoro::Task<> BabelSetupCard::Impl::setPickup(QPointer<BabelSetupCard> self, QString type) {
-    if (!self || !self->d->busy.isEmpty() || !self->d->state) co_return;
+    if (!self || !self->d->state) co_return;
     Impl* d = self->d.get();
     if (d->state->pickupType == type) co_return;
-    d->busy = QStringLiteral("pickup");
-    d->redraw();
     auto choosing = BabelService::update(std::nullopt, type);
     const BabelResult r = co_await std::move(choosing);
     if (!self) co_return;
     d = self->d.get();
-    d->busy.clear();
     if (r.babel) d->state = *r.babel;
     else d->say(QStringLiteral("error"), r.message);
     d->redraw();
 }
 
 QCoro::Task<> BabelSetupCard::Impl::rewire(QPointer<BabelSetupCard> self) {
-    if (!self || !self->d->busy.isEmpty()) co_return;
-    Impl* d = self->d.get();
-    d->busy = QStringLiteral("webhook");
-    d->redraw();
+    if (!self) co_return;
     auto rewiring = BabelService::rewireWebhook();
     const BabelResult r = co_await std::move(rewiring);
     if (!self) co_return;
-    d = self->d.get();
-    d->busy.clear();
+    Impl* d = self->d.get();
     if (r.babel) d->state = *r.babel;
     d->say(r.state, r.message);
     d->redraw();

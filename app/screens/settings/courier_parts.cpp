@@ -7,7 +7,6 @@
 #include "screens/settings/settings_style.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 
 namespace courier_parts {
@@ -177,26 +176,18 @@ QString webhookText(bool connected, const QString& error) {
     return t + QStringLiteral(". الشحن يعمل والحالات تتحدّث كل ساعة.");
 }
 
-QWidget* webhookBanner(bool connected, const QString& error, bool busy, std::function<void()> onRetry) {
-    QWidget* retry = nullptr;
-    if (!connected) {
-        if (busy) {
-            retry = new BusyPulse(waiting);
-            retry->setObjectName(QStringLiteral("babelRewireBusy"));
-            retry->setFixedSize(stepIcon, stepIcon);
-        } else {
-            auto* b = kit::link(QStringLiteral("أعد المحاولة"), QStringLiteral("babelRewire"));
-            b->setIcon(app_icon::icon(QStringLiteral("arrow_clockwise"), waiting, stepIcon));
-            b->setEnabled(static_cast<bool>(onRetry));
-            QObject::connect(b, &QPushButton::clicked, b, [onRetry] {
-                if (onRetry) onRetry();
-            });
-            retry = b;
-        }
-    }
+QWidget* webhookBanner(bool connected, const QString& error, QWidget* retry) {
     const QColor c = connected ? done : waiting;
     return toneBox(c, connected ? QStringLiteral("checkmark_circle:filled") : QStringLiteral("warning:filled"),
                    webhookText(connected, error), QStringLiteral("babelWebhook"), retry);
+}
+
+kit::BusyButton* rewireButton() {
+    auto* b = new kit::BusyButton(QStringLiteral("أعد المحاولة"), QStringLiteral("babelRewire"));
+    b->setKind(QStringLiteral("text"));
+    b->setFlat(true);
+    b->setIcon(app_icon::icon(QStringLiteral("arrow_clockwise"), waiting, stepIcon));
+    return b;
 }
 
 }  // namespace courier_parts

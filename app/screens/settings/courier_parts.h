@@ -12,6 +12,9 @@
 #include <optional>
 
 class QVBoxLayout;
+namespace kit {
+class BusyButton;
+}
 
 namespace courier_parts {
 
@@ -39,8 +42,11 @@ QWidget* toneBox(const QColor& color, const QString& icon, const QString& text, 
 QColor kindColor(const QString& kind);
 QString kindIcon(const QString& kind);
 
-// The courier's instant status link: green when connected, else amber with the retry.
-QWidget* webhookBanner(bool connected, const QString& error, bool busy, std::function<void()> onRetry);
+// The courier's instant status link: green when connected, else amber with `retry` (made by
+// rewireButton(), none when connected; the caller sends its presses) at the end of the line.
+QWidget* webhookBanner(bool connected, const QString& error, QWidget* retry);
+// The banner's retry, a text button whose pulse shows while the new link is asked for.
+kit::BusyButton* rewireButton();
 QString webhookText(bool connected, const QString& error);
 
 // A small pill (the "active" mark of a courier tab, a step's badge).

@@ -21,24 +21,20 @@ class QPlainTextEdit;
 
 namespace settings_ui {
 
-// What the screen knows while its form is shown: the values and the flags of actions that run
-// at once (the store link, the two images).
+// What the screen knows while its form is shown: the values, and the courier account check's
+// answer.
 class SettingsState : public QObject {
     Q_OBJECT
 public:
     settings_form::Values v;
     bool posOnly = false;
-    bool changingSubdomain = false;
-    bool logoBusy = false;
-    bool faviconBusy = false;
     QPointer<QWidget> screen;  // where snacks, dialogs and pages open
     std::map<QString, QString> featuredNames;  // product id -> name, for the featured chips
     // The cards that keep settings of their own; the save asks them first (each exists once
     // its tab was shown).
     QPointer<PickupSettingsCard> pickupCard;
     QPointer<PurchasePricingCard> pricingCard;
-    // The courier account check: running, and its last answer (until the next check or load).
-    bool mirsalChecking = false;
+    // The courier account check's last answer (until the next check or load).
     std::optional<MirsalAccountCheck> mirsalCheck;
 
     // A value changed: every built part shows it, and the form checks for unsaved edits.

@@ -24,9 +24,9 @@
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/app_switch.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 #include "widgets/help_tip.h"
 
@@ -120,6 +120,12 @@ protected:
         col->addWidget(ownDelivery());
         col->addWidget(couriers());
         makeMirsalFields();
+        // The account check's button is drawn again with the courier block, also while the
+        // check runs; the lock and the busy text follow whichever is drawn.
+        checks_ = new kit::SubmitGroup(this);
+        connect(checks_, &kit::SubmitGroup::runningChanged, this, [this] {
+            if (verify_) verify_->setLabel(verifyLabel());
+        });
 
         auto* pickup = new PickupSettingsCard;
         s_->pickupCard = pickup;
@@ -327,7 +333,6 @@ private:
                            QString::number(v.mirsalSetup.pickup),
                            QString::number(v.mirsalSetup.carrierMode),
                            QString::number(v.mirsalSetup.ready),
-                           QString::number(s_->mirsalChecking),
                            c ? c->state + c->message : QStringLiteral("-"),
                            v.mirsalAreaLabel,
                            QString::number(v.mirsalVillageId.value_or(-1))}
@@ -446,14 +451,12 @@ private:
             stored->setObjectName(QStringLiteral("mirsalPasswordStored"));
             account << stored;
         }
-        auto* check = new kit::BusyButton(s_->mirsalChecking ? QStringLiteral("نتحقّق من مرسال…") : QStringLiteral("تحقّق من الحساب"),
-                                          QStringLiteral("mirsalVerify"));
+        auto* check = new kit::BusyButton(verifyLabel(), QStringLiteral("mirsalVerify"));
         check->setIcon(app_icon::icon(QStringLiteral("lock_closed"), AppTheme::onPrimary, settings_style::stepIcon));
         check->setMinimumHeight(settings_style::checkButtonHeight);
-        check->setBusy(s_->mirsalChecking);
-        check->setEnabled(!s_->mirsalChecking);
+        verify_ = check;
         QPointer<DeliveryPart> self(this);
-        connect(check, &QPushButton::clicked, this, [self] { async::spawn(verifyMirsal(self)); });
+        checks_->submit(check, [self] { return verifyMirsal(self); });
         account << check;
         if (const auto& r = s_->mirsalCheck)
             account << cp::toneBox(cp::kindColor(r->state), cp::kindIcon(r->state), r->message,
@@ -547,8 +550,12 @@ private:
 
     // The account check: the name and password are sent only to be checked here; they reach
     // the settings with the form's save.
+    QString verifyLabel() const {
+        return checks_ && checks_->isRunning() ? QStringLiteral("نتحقّق من مرسال…") : QStringLiteral("تحقّق من الحساب");
+    }
+
     static QCoro::Task<> verifyMirsal(QPointer<DeliveryPart> self) {
-        if (!self || self->s_->mirsalChecking) co_return;
+        if (!self) co_return;
         SettingsState* s = self->s_;
         const QString email = s->v.mirsalEmail.trimmed();
         if (email.isEmpty()) {
@@ -564,7 +571,6 @@ private:
             revealCheckLater(self);
             co_return;
         }
-        s->mirsalChecking = true;
         s->mirsalCheck.reset();
         s->touch();
         auto checking = ShippingService::verifyAccount(email, password);
@@ -573,7 +579,6 @@ private:
         const MirsalAccountCheck r = co_await std::move(checking);
         if (!self) co_return;
         s = self->s_;
-        s->mirsalChecking = false;
         s->mirsalCheck = r;
         if (r.state == QLatin1String("valid")) {
             s->v.mirsalPassword.clear();
@@ -620,6 +625,8 @@ private:
     QVBoxLayout* courierLayout_ = nullptr;
     QString shownCourier_;
     QPointer<BabelSetupCard> babel_;
+    kit::SubmitGroup* checks_ = nullptr;
+    QPointer<kit::BusyButton> verify_;
     QLineEdit* mEmail_ = nullptr;
     QLineEdit* mPassword_ = nullptr;
     QLineEdit* mBusiness_ = nullptr;

@@ -27,9 +27,9 @@
 #include "widgets/danger_link.h"
 #include "kit/ask.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "ui/app_icon.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/elided_label.h"
 #include "widgets/fade_image.h"
 #include "widgets/form_group.h"
@@ -41,29 +41,13 @@ using settings_form::Values;
 
 namespace {
 
-// An outlined button whose icon gives way to a small pulse while its action runs.
-class ActionButton : public QPushButton {
-public:
-    ActionButton(const QString& text, const QString& icon, const QString& name, int busyPx)
-        : QPushButton(text), icon_(icon) {
-        setObjectName(name);
-        setIcon(app_icon::icon(icon_, AppTheme::primary));
-        pulse_ = new BusyPulse(AppTheme::primary, std::nullopt, this);
-        pulse_->setFixedSize(busyPx, busyPx);
-        pulse_->hide();
-    }
-    void setBusy(bool busy) {
-        setEnabled(!busy);
-        setIcon(busy ? QIcon() : app_icon::icon(icon_, AppTheme::primary));
-        pulse_->setVisible(busy);
-        pulse_->move(isRightToLeft() ? width() - pulse_->width() - AppTheme::space::md : AppTheme::space::md,
-                     (height() - pulse_->height()) / 2);
-    }
-
-private:
-    QString icon_;
-    BusyPulse* pulse_;
-};
+// An outlined button whose icon gives way to the busy pulse while its action runs.
+kit::BusyButton* outlinedAction(const QString& text, const QString& icon, const QString& name) {
+    auto* button = new kit::BusyButton(text, name);
+    button->setKind(QStringLiteral("outlined"));
+    button->setIcon(app_icon::icon(icon, AppTheme::primary));
+    return button;
+}
 
 // A grey icon on a light tile, in place of a picture.
 QWidget* iconTile(const QString& icon, int box, double radius, int iconPx) {
@@ -76,23 +60,24 @@ enum class Image { Logo, Favicon };
 
 const QString kNotAPicture = QStringLiteral("تعذّرت قراءة الملف كصورة — اختر صورة PNG أو JPG.");
 
-bool& busyFlag(SettingsState& s, Image which) { return which == Image::Logo ? s.logoBusy : s.faviconBusy; }
-
 // Picks a picture, keeps a private copy of it (the picked file may go; `kept` names it until
 // it is released) and uploads it: the logo scaled and re-encoded by the picker, the favicon
 // as it is. Nothing happens when nothing was picked.
 QCoro::Task<> uploadPicked(QPointer<SettingsState> s, Image which, std::shared_ptr<QStringList> kept) {
     const int width = which == Image::Logo ? 1024 : 0;
     const int quality = which == Image::Logo ? 80 : 0;
-    auto picking = platform::filePicker().pickImage(width, quality);
-    const std::optional<QString> picked = co_await std::move(picking);
+    std::optional<QString> picked;
+    {
+        // The file dialog is a question, not the upload yet: the button stays locked, unpulsed.
+        kit::QuietBusy choosing;
+        auto picking = platform::filePicker().pickImage(width, quality);
+        picked = co_await std::move(picking);
+    }
     if (!picked || !s) co_return;
     const QStringList one{*picked};
     auto keeping = PickedFiles::keep(one);
     *kept = co_await std::move(keeping);
     if (!s) co_return;
-    busyFlag(*s, which) = true;
-    s->touch();
     const QString path = kept->value(0, *picked);
     std::optional<QString> url;
     if (which == Image::Logo) {
@@ -107,7 +92,6 @@ QCoro::Task<> uploadPicked(QPointer<SettingsState> s, Image which, std::shared_p
     kept->clear();
     if (!s) co_return;
     (which == Image::Logo ? s->v.logoUrl : s->v.faviconUrl) = url;
-    busyFlag(*s, which) = false;
     s->touch();
     if (which == Image::Logo) {
         auto storing = ApiClient::setStoreLogo(url);
@@ -116,56 +100,40 @@ QCoro::Task<> uploadPicked(QPointer<SettingsState> s, Image which, std::shared_p
     if (s) common::showAppSnack(s->screen, which == Image::Logo ? QStringLiteral("تم رفع الشعار") : QStringLiteral("تم حفظ الأيقونة"));
 }
 
+// The upload button's work; its row's lock shows a failure. The private copy goes in every
+// outcome.
 QCoro::Task<> pickImage(QPointer<SettingsState> s, Image which) {
-    if (!s || busyFlag(*s, which)) co_return;
+    if (!s) co_return;
     auto kept = std::make_shared<QStringList>();
     auto uploading = uploadPicked(s, which, kept);
     auto trying = async::attempt(std::move(uploading));
     const async::Attempt<void> done = co_await std::move(trying);
-    if (!done && s) {
-        busyFlag(*s, which) = false;
-        s->touch();
-        // A picked file that is not a picture the program can read is said in its own words.
-        const bool notAPicture = done.failure().as<platform::Unavailable>().has_value();
-        common::showAppSnack(s->screen, notAPicture ? kNotAPicture : done.error(), true);
-    }
     if (!kept->isEmpty()) {
         auto releasing = PickedFiles::release(*kept);
         co_await std::move(releasing);
     }
+    if (done) co_return;
+    // A picked file that is not a picture the program can read is said in its own words.
+    if (done.failure().as<platform::Unavailable>()) throw UserFacingError(kNotAPicture);
+    std::rethrow_exception(done.failure().error);
 }
 
 QCoro::Task<> removeImage(QPointer<SettingsState> s, Image which) {
     if (!s) co_return;
-    (which == Image::Logo ? s->logoBusy : s->faviconBusy) = true;
+    if (which == Image::Logo) {
+        auto removing = SettingsService::removeLogo();
+        co_await std::move(removing);
+    } else {
+        auto removing = SettingsService::removeFavicon();
+        co_await std::move(removing);
+    }
+    if (!s) co_return;
+    (which == Image::Logo ? s->v.logoUrl : s->v.faviconUrl).reset();
     s->touch();
-    try {
-        if (which == Image::Logo) {
-            auto removing = SettingsService::removeLogo();
-            co_await std::move(removing);
-        } else {
-            auto removing = SettingsService::removeFavicon();
-            co_await std::move(removing);
-        }
-        if (!s) co_return;
-        if (which == Image::Logo) {
-            s->v.logoUrl.reset();
-            s->logoBusy = false;
-        } else {
-            s->v.faviconUrl.reset();
-            s->faviconBusy = false;
-        }
-        s->touch();
-        if (which == Image::Logo) {
-            const std::optional<QString> none;
-            auto storing = ApiClient::setStoreLogo(none);
-            co_await std::move(storing);
-        }
-    } catch (const ApiException& e) {
-        if (!s) co_return;
-        (which == Image::Logo ? s->logoBusy : s->faviconBusy) = false;
-        s->touch();
-        common::showAppSnack(s->screen, e.message, true);
+    if (which == Image::Logo) {
+        const std::optional<QString> none;
+        auto storing = ApiClient::setStoreLogo(none);
+        co_await std::move(storing);
     }
 }
 
@@ -228,12 +196,13 @@ public:
         auto* col = new QVBoxLayout;
         col->addWidget(kit::label(QStringLiteral("شعار المتجر"), AppTheme::TextRole::BodyStrong));
         auto* buttons = new QHBoxLayout;
-        upload_ = new ActionButton(QString(), QStringLiteral("image"), QStringLiteral("uploadLogo"),
-                                   settings_style::imageBusy);
-        QPointer<SettingsState> state(s);
-        connect(upload_, &QPushButton::clicked, this, [state] { async::spawn(pickImage(state, Image::Logo)); });
+        upload_ = outlinedAction(QString(), QStringLiteral("image"), QStringLiteral("uploadLogo"));
         remove_ = dangerLink(QStringLiteral("حذف"), QStringLiteral("removeLogo"));
-        connect(remove_, &QPushButton::clicked, this, [state] { async::spawn(removeImage(state, Image::Logo)); });
+        // Upload and removal never overlap.
+        auto* actions = new kit::SubmitGroup(this);
+        QPointer<SettingsState> state(s);
+        actions->submit(upload_, [state] { return pickImage(state, Image::Logo); });
+        actions->submit(remove_, [state] { return removeImage(state, Image::Logo); });
         buttons->addWidget(upload_);
         buttons->addWidget(remove_);
         buttons->addStretch(1);
@@ -243,16 +212,14 @@ public:
     }
     void refresh() {
         preview_->showUrl(s_->v.logoUrl);
-        upload_->setText(s_->v.logoUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع شعار"));
-        upload_->setBusy(s_->logoBusy);
+        upload_->setLabel(s_->v.logoUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع شعار"));
         remove_->setVisible(s_->v.logoUrl.has_value());
-        remove_->setEnabled(!s_->logoBusy);
     }
 
 private:
     SettingsState* s_;
     PictureSlot* preview_;
-    ActionButton* upload_;
+    kit::BusyButton* upload_;
     QPushButton* remove_;
 };
 
@@ -301,12 +268,12 @@ public:
         col->addWidget(frame);
 
         auto* buttons = new QHBoxLayout;
-        upload_ = new ActionButton(QString(), QStringLiteral("image"), QStringLiteral("uploadFavicon"),
-                                   settings_style::imageBusy);
-        QPointer<SettingsState> state(s);
-        connect(upload_, &QPushButton::clicked, this, [state] { async::spawn(pickImage(state, Image::Favicon)); });
+        upload_ = outlinedAction(QString(), QStringLiteral("image"), QStringLiteral("uploadFavicon"));
         remove_ = dangerLink(QStringLiteral("حذف"), QStringLiteral("removeFavicon"));
-        connect(remove_, &QPushButton::clicked, this, [state] { async::spawn(removeImage(state, Image::Favicon)); });
+        auto* actions = new kit::SubmitGroup(this);
+        QPointer<SettingsState> state(s);
+        actions->submit(upload_, [state] { return pickImage(state, Image::Favicon); });
+        actions->submit(remove_, [state] { return removeImage(state, Image::Favicon); });
         buttons->addWidget(upload_);
         buttons->addWidget(remove_);
         buttons->addStretch(1);
@@ -320,17 +287,15 @@ public:
         icon_->showUrl(s_->v.faviconUrl ? s_->v.faviconUrl : s_->v.logoUrl);
         const QString name = s_->v.storeName.trimmed();
         title_->setText(name.isEmpty() ? QStringLiteral("كافريل") : name);
-        upload_->setText(s_->v.faviconUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع أيقونة"));
-        upload_->setBusy(s_->faviconBusy);
+        upload_->setLabel(s_->v.faviconUrl ? QStringLiteral("تغيير") : QStringLiteral("رفع أيقونة"));
         remove_->setVisible(s_->v.faviconUrl.has_value());
-        remove_->setEnabled(!s_->faviconBusy);
     }
 
 private:
     SettingsState* s_;
     PictureSlot* icon_;
     ElidedLabel* title_;
-    ActionButton* upload_;
+    kit::BusyButton* upload_;
     QPushButton* remove_;
 };
 
@@ -383,31 +348,30 @@ QCoro::Task<> applySubdomain(QString wanted) {
     co_await std::move(updating);
 }
 
+// The change button's work: asked first, then sent; its lock shows a failure in the server's
+// words or the general ones (the preferences store refusing to write, say).
 QCoro::Task<> changeSubdomain(QPointer<SettingsState> s) {
-    if (!s || s->changingSubdomain) co_return;
+    if (!s) co_return;
     const QString wanted = s->v.subdomain.trimmed().toLower();
     if (wanted.isEmpty() || wanted == ApiClient::subdomain.value_or(QString())) co_return;
     QWidget* context = s->screen;
     if (!context) co_return;
-    kit::ConfirmOptions named;
-    named.objectName = QStringLiteral("changeSubdomainDialog");
-    auto asking = kit::confirm(context, QStringLiteral("تغيير رابط المتجر"),
-                               QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') + ApiClient::serviceDomain() +
-                                   QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"),
-                               QStringLiteral("تأكيد"), false, named);
-    const bool confirmed = co_await std::move(asking);
+    bool confirmed = false;
+    {
+        kit::QuietBusy asking;
+        kit::ConfirmOptions named;
+        named.objectName = QStringLiteral("changeSubdomainDialog");
+        auto confirming =
+            kit::confirm(context, QStringLiteral("تغيير رابط المتجر"),
+                         QStringLiteral("سيصبح رابط متجرك: ") + wanted + QLatin1Char('.') + ApiClient::serviceDomain() +
+                             QStringLiteral(" — انتبه: ستتوقف كل الروابط القديمة التي شاركتها عن العمل. هل أنت متأكد؟"),
+                         QStringLiteral("تأكيد"), false, named);
+        confirmed = co_await std::move(confirming);
+    }
     if (!s || !confirmed) co_return;
-    s->changingSubdomain = true;
-    s->touch();
-    // Any failure ends the change, said in the server's words or the general ones (the
-    // preferences store refusing to write, say): the button never stays busy.
     auto changing = applySubdomain(wanted);
-    auto trying = async::attempt(std::move(changing));
-    const async::Attempt<void> changed = co_await std::move(trying);
-    if (!s) co_return;
-    common::showAppSnack(s->screen, changed ? QStringLiteral("تم تغيير رابط متجرك ✅") : changed.error(), !changed);
-    s->changingSubdomain = false;
-    s->touch();
+    co_await std::move(changing);
+    if (s) common::showAppSnack(s->screen, QStringLiteral("تم تغيير رابط متجرك ✅"));
 }
 
 class LinkPart : public SettingsPart {
@@ -435,19 +399,14 @@ protected:
         col->addWidget(kit::captioned(QStringLiteral("الرابط"), row));
         col->addWidget(kit::label(QStringLiteral("حروف إنجليزية صغيرة وأرقام وشرطات فقط."), AppTheme::TextRole::Caption,
                                   AppTheme::Tone::Muted));
-        button_ = new ActionButton(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"),
-                                   settings_style::linkBusy);
+        auto* button = outlinedAction(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"));
         QPointer<SettingsState> state(s_);
-        connect(button_, &QPushButton::clicked, this, [state] { async::spawn(changeSubdomain(state)); });
+        kit::submit(button, [state] { return changeSubdomain(state); });
         auto* line = new QHBoxLayout;
-        line->addWidget(button_);
+        line->addWidget(button);
         line->addStretch(1);
         col->addLayout(line);
     }
-    void refresh() override { button_->setBusy(s_->changingSubdomain); }
-
-private:
-    ActionButton* button_ = nullptr;
 };
 
 // ---------------------------------------------------------------- search engines
