@@ -1,6 +1,7 @@
 #include "kit/submit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include "core/async.h"
 #include "core/attempt.h"
@@ -15,6 +16,28 @@ namespace {
 const char* kRunning = "kitSubmitRunning";
 // What a member of a group wanted before the group locked it.
 const char* kWasEnabled = "kitGroupWasEnabled";
+// A locked control that held the keyboard focus when it was locked.
+const char* kHeldFocus = "kitHeldFocus";
+
+// A control about to be locked while it holds the keyboard focus hands it to its parent:
+// disabled, it would pass the focus on to the next control, and a scroll area around them
+// would scroll to that one, so the page would jump away from the button just pressed.
+void parkFocusOnParent(QWidget* control) {
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* holder = control->parentWidget();
+    if (!focused || !holder || (focused != control && !control->isAncestorOf(focused))) return;
+    control->setProperty(kHeldFocus, true);
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+// Unlocked, the control takes the focus back if it still rests where it was parked.
+void returnParkedFocus(QWidget* control) {
+    if (!control->property(kHeldFocus).toBool()) return;
+    control->setProperty(kHeldFocus, QVariant());
+    if (QApplication::focusWidget() != control->parentWidget()) return;  // the user moved on
+    if (control->isEnabled() && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
+}
 
 // The buttons whose action runs, and how many questions are open over them.
 std::vector<QPointer<BusyButton>>& busyNow() {
@@ -35,7 +58,9 @@ void showBusy(QAbstractButton* button, bool busy) {
 void setRunning(QAbstractButton* button, bool running) {
     button->setProperty(kRunning, running);
     showBusy(button, running);
+    if (running) parkFocusOnParent(button);
     button->setEnabled(!running);
+    if (!running) returnParkedFocus(button);
 }
 
 // The page a control stands on; none for one outside every page (a sheet over the window).
@@ -93,6 +118,9 @@ void submit(QAbstractButton* button, SubmitWork work, SubmitOptions options) {
 SubmitGroup::SubmitGroup(QObject* parent) : QObject(parent) {}
 
 SubmitGroup::~SubmitGroup() {
+    // The members come back, but nothing is told: those listening are most often the page
+    // that is going with the group, its own state already freed.
+    const QSignalBlocker quiet(this);
     if (running_) setRunning(false);
 }
 
@@ -107,6 +135,7 @@ void SubmitGroup::join(QWidget* control) {
 
 void SubmitGroup::lock(QWidget* control) {
     control->setProperty(kWasEnabled, control->isEnabled());
+    parkFocusOnParent(control);
     control->setEnabled(false);
     auto* busy = qobject_cast<BusyButton*>(control);
     // The pressed button drawn again (same name) still shows that its action runs.
@@ -126,6 +155,7 @@ void SubmitGroup::setRunning(bool running) {
         const QVariant was = m->property(kWasEnabled);
         m->setEnabled(!was.isValid() || was.toBool());
         m->setProperty(kWasEnabled, QVariant());
+        returnParkedFocus(m);
     }
     if (!running) {
         pressed_.clear();

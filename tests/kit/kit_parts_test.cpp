@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/attempt.h"
@@ -120,6 +122,59 @@ TEST_F(KitPartsTest, AGroupRunsOneActionAtATimeAndHandsEveryMemberBack) {
     }
 }
 
+TEST_F(KitPartsTest, AButtonPressedBelowTheFoldKeepsThePageStillAndTakesTheFocusBack) {
+    struct Case {
+        const char* what;
+        std::function<void(kit::BusyButton*, Held&)> wire;
+    };
+    kit::SubmitGroup group;
+    const Case cases[] = {
+        {"a group's member", [&group](kit::BusyButton* b, Held& h) { group.submit(b, h.work()); }},
+        {"a button of its own", [](kit::BusyButton* b, Held& h) { kit::submit(b, h.work()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A window of its own: the button half-way down a long page and a field far below it
+        // are its only controls, so a focus passed on from the button lands on the field, out
+        // of sight.
+        auto top = std::make_unique<QWidget>();
+        top->resize(320, 200);
+        auto* outer = new QVBoxLayout(top.get());
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto* inner = new QWidget;
+        auto* col = new QVBoxLayout(inner);
+        col->addSpacing(900);
+        auto* save = new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("save"));
+        col->addWidget(save);
+        col->addSpacing(900);
+        auto* field = new QLineEdit;
+        col->addWidget(field);
+        scroll->setWidget(inner);
+        outer->addWidget(scroll);
+        top->show();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top.get()));
+        Held held;
+        c.wire(save, held);
+        scroll->ensureWidgetVisible(save);
+        save->setFocus();
+        ASSERT_TRUE(save->hasFocus());
+        const int at = scroll->verticalScrollBar()->value();
+        ASSERT_GT(at, 0);
+
+        save->click();
+        ASSERT_EQ(held.runs, 1);
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+        held.answer->complete(true);
+        waitUntil([&] { return save->isEnabled(); });
+        EXPECT_TRUE(save->hasFocus());
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+    }
+}
+
 TEST_F(KitPartsTest, AGroupThrowingWorkShowsTheGeneralFailureAndRestores) {
     auto* button = new kit::BusyButton(QStringLiteral("إرسال"), QStringLiteral("send"), window_.get());
     auto* other = new QPushButton(window_.get());
@@ -191,7 +246,12 @@ TEST_F(KitPartsTest, AGroupWhoseOwnerGoesMidRunEndsQuietlyAndFreesWhatOutlivesIt
     async::spawn(running(group, onPage, held.work(), &finished));
     ASSERT_EQ(held.runs, 1);
     EXPECT_FALSE(outside->isEnabled());
+    // The page's listeners go with it (its own state freed before its children): the group
+    // going tells them nothing.
+    int ended = 0;
+    QObject::connect(group, &kit::SubmitGroup::runningChanged, outside, [&ended](bool on) { ended += on ? 0 : 1; });
     delete page;
+    EXPECT_EQ(ended, 0);
     EXPECT_TRUE(outside->isEnabled());
     held.answer->complete(false);
     waitUntil([&] { return finished; });

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "fakestore/seeded_store.h"
+#include "kit/controls.h"
 #include "screens/home/feedback_prompt.h"
 #include "screens/shell/shell_screen.h"
 #include "services/auth_service.h"
@@ -90,6 +91,40 @@ TEST_F(FeedbackPromptTest, RejectedSendKeepsTheSheetWithTheMessage) {
     run.wait();
     waitForSnack(QStringLiteral("شكراً لك!"));
     EXPECT_EQ(server.requestCount("POST", api("/dashboard/feedback/testimonial/later")), 0u);
+}
+
+TEST_F(FeedbackPromptTest, ATestimonialGoesOncePerPressAndTypingWhileItGoesKeepsTheLock) {
+    due(true);
+    harness::Gate gate;
+    server.on("POST", api("/dashboard/feedback/testimonial"), [gate](const Request&) {
+        gate.wait();
+        return Response::json({{"message", "شكراً لك!"}});
+    });
+    Pending<bool> run([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await FeedbackPrompt::maybeShow(ctx);
+        co_return true;
+    }(page_));
+    OverlayRoute* sheet = topOverlay(root_);
+    ASSERT_NE(sheet, nullptr);
+    findIn<QToolButton>(sheet, QStringLiteral("star_4"))->click();
+    auto* body = findIn<QPlainTextEdit>(sheet, QStringLiteral("testimonialBody"));
+    body->setPlainText(QStringLiteral("متجر رائع فعلاً"));
+    auto* send = findIn<kit::BusyButton>(sheet, QStringLiteral("testimonialSend"));
+    ASSERT_NE(send, nullptr);
+    send->click();
+    waitUntil([&] { return server.requestCount("POST", api("/dashboard/feedback/testimonial")) == 1u; });
+    EXPECT_TRUE(send->isBusy());
+    EXPECT_EQ(send->text(), QStringLiteral("عم نبعت…"));
+    EXPECT_FALSE(findIn<QPushButton>(sheet, QStringLiteral("testimonialLater"))->isEnabled());
+    // A valid text typed meanwhile would enable the button by the form's own rule.
+    body->setPlainText(QStringLiteral("متجر رائع فعلاً وسريع"));
+    EXPECT_FALSE(send->isEnabled());
+    Q_EMIT send->clicked();
+    harness::drainEvents(20);
+    gate.open();
+    run.wait();
+    waitForSnack(QStringLiteral("شكراً لك!"));
+    EXPECT_EQ(server.requestCount("POST", api("/dashboard/feedback/testimonial")), 1u);
 }
 
 }  // namespace

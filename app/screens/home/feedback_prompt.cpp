@@ -19,6 +19,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/mascot.h"
@@ -101,12 +102,13 @@ public:
         error_->setRole(kit::TextRole::Body);
         col->addWidget(error_);
 
-        send_ = new QPushButton(QStringLiteral("ابعت رأيي"));
-        send_->setObjectName(QStringLiteral("testimonialSend"));
-        send_->setProperty("kind", "filled");
+        // Sending holds both buttons; the fields stay open.
+        actions_ = new kit::SubmitGroup(this);
+        connect(actions_, &kit::SubmitGroup::runningChanged, this, [this] { refresh(); });
+        send_ = new kit::BusyButton(QStringLiteral("ابعت رأيي"), QStringLiteral("testimonialSend"));
         send_->setMinimumHeight(44);
         connect(send_, &QPushButton::clicked, this, [this] { startSend(); });
-        later_ = new QPushButton(QStringLiteral("مو هلّق"));
+        later_ = actions_->add(new QPushButton(QStringLiteral("مو هلّق")));
         later_->setObjectName(QStringLiteral("testimonialLater"));
         later_->setFlat(true);
         connect(later_, &QPushButton::clicked, this, [this] { app_sheet::close(this, QStringLiteral("later")); });
@@ -123,22 +125,23 @@ private:
                 app_icon::icon(on ? QStringLiteral("star:filled") : QStringLiteral("star"), on ? kStarOn : kStarOff, 30));
             stars_[static_cast<size_t>(i)]->setIconSize(on ? QSize(32, 32) : QSize(30, 30));
         }
-        send_->setText(sending_ ? QStringLiteral("عم نبعت…") : QStringLiteral("ابعت رأيي"));
-        send_->setEnabled(rating_ > 0 && body_->toPlainText().trimmed().size() >= 8 && !sending_);
-        later_->setEnabled(!sending_);
+        const bool sending = actions_->isRunning();
+        send_->setLabel(sending ? QStringLiteral("عم نبعت…") : QStringLiteral("ابعت رأيي"));
+        // Typing while it sends does not undo the lock; its end calls this again.
+        if (!sending) send_->setEnabled(rating_ > 0 && body_->toPlainText().trimmed().size() >= 8);
     }
 
     void startSend() {
+        if (actions_->isRunning()) return;
         QPointer<TestimonialSheet> self(this);
-        sending_ = true;
         error_->hide();
-        refresh();
         const QString name = name_->text();
         const QString body = body_->toPlainText().trimmed();
         const int rating = rating_;
-        async::run([self, name, body, rating]() -> QCoro::Task<> {
+        kit::SubmitWork work = [self, name, body, rating]() -> QCoro::Task<> {
             // The form says what went wrong under its fields, where the user is looking.
-            auto sending = async::attempt(FeedbackService::submit(name, body, rating));
+            auto call = FeedbackService::submit(name, body, rating);
+            auto sending = async::attempt(std::move(call));
             auto message = co_await std::move(sending);
             if (!self) co_return;
             if (message) {
@@ -148,20 +151,17 @@ private:
             } else {
                 kit::setError(self->error_, message.error());
             }
-            if (self) {
-                self->sending_ = false;
-                self->refresh();
-            }
-        });
+        };
+        async::spawn(actions_->run(send_, std::move(work)));
     }
 
     int rating_ = 0;
-    bool sending_ = false;
+    kit::SubmitGroup* actions_ = nullptr;
     std::vector<QToolButton*> stars_;
     QPlainTextEdit* body_;
     QLineEdit* name_;
     kit::Label* error_;
-    QPushButton* send_;
+    kit::BusyButton* send_;
     QPushButton* later_;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/app_icon.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
@@ -31,6 +32,9 @@ struct ZovedezCard::Impl {
     QVBoxLayout* column = nullptr;
     QWidget* body = nullptr;
     std::optional<ZovedezState> state;
+    // One answer at a time: while one is sent every chip waits.
+    kit::SubmitGroup* actions = nullptr;
+    // The answer being sent, drawn as a pulse in its chip.
     std::optional<QString> answering;
     bool hidden = false;
 
@@ -47,6 +51,7 @@ ZovedezCard::ZovedezCard(QWidget* parent) : QWidget(parent), d(std::make_unique<
     d->q = this;
     d->column = new QVBoxLayout(this);
     d->column->setContentsMargins(0, 0, 0, 0);
+    d->actions = new kit::SubmitGroup(this);
     // The owner's own guidance: staff with a rights list and cashiers never ask for it.
     if (ApiClient::isCashier() || ApiClient::permissions.has_value()) {
         hide();
@@ -78,16 +83,22 @@ QCoro::Task<> ZovedezCard::Impl::load(QPointer<ZovedezCard> self) {
 }
 
 QCoro::Task<> ZovedezCard::Impl::answer(QPointer<ZovedezCard> self, QString answerKey) {
-    if (!self || !self->d->state || !self->d->state->question || self->d->answering) co_return;
+    if (!self || !self->d->state || !self->d->state->question || self->d->actions->isRunning()) co_return;
     const QString questionKey = self->d->state->question->key;
-    self->d->answering = answerKey;
-    self->d->redraw();
-    auto call = ZovedezService::answer(questionKey, answerKey);
-    auto sending = async::attempt(std::move(call));
-    auto next = co_await std::move(sending);
+    kit::SubmitWork work = [self, questionKey, answerKey]() -> QCoro::Task<> {
+        if (!self) co_return;
+        self->d->answering = answerKey;
+        self->d->redraw();
+        auto call = ZovedezService::answer(questionKey, answerKey);
+        auto sending = async::attempt(std::move(call));
+        auto next = co_await std::move(sending);
+        if (!self) co_return;
+        if (next) self->d->state = *next;
+        else self->d->hidden = true;  // a failed answer hides the card without a message
+    };
+    auto running = self->d->actions->run(nullptr, std::move(work));
+    (void)co_await std::move(running);
     if (!self) co_return;
-    if (next) self->d->state = *next;
-    else self->d->hidden = true;  // a failed answer hides the card without a message
     self->d->answering.reset();
     self->d->redraw();
 }
@@ -153,8 +164,7 @@ QWidget* ZovedezCard::Impl::questionCard(const ZovedezQuestion& question) {
     chips->setSpacing(space::sm);
     for (const auto& [key, label] : question.answers) {
         const bool sending = answering && *answering == key;
-        auto* chip = new ChoiceChip(sending ? QString() : label, QStringLiteral("zovedezAnswer_") + key);
-        chip->setEnabled(!answering);
+        auto* chip = actions->add(new ChoiceChip(sending ? QString() : label, QStringLiteral("zovedezAnswer_") + key));
         if (sending) {
             auto* pulse = new BusyPulse(AppTheme::primary);
             auto* inside = new QHBoxLayout(chip);
