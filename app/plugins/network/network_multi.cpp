@@ -289,15 +289,17 @@ private:
         timer_.start(static_cast<int>(ms));
     }
 
+    // The timer runs for libcurl's time-out, for waiters to resume, or early: libcurl is called
+    // only when one of its time-outs has come.
     void onTimeout() {
-        act(CURL_SOCKET_TIMEOUT, 0);
+        long next = -1;
+        if (multi_ && curl_multi_timeout(multi_, &next) == CURLM_OK && next == 0) act(CURL_SOCKET_TIMEOUT, 0);
         if (!later_.empty()) {
             std::vector<std::coroutine_handle<>> waiters;
             waiters.swap(later_);
             for (std::coroutine_handle<> waiter : waiters) waiter.resume();
         }
         if (!multi_ || timer_.isActive()) return;
-        long next = -1;
         if (curl_multi_timeout(multi_, &next) == CURLM_OK && next >= 0) arm(next);
     }
 
