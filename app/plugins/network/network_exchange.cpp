@@ -213,7 +213,8 @@ public:
         bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
     };
 
-    Exchange(const Request& request, bool ownConnection) : request_(request) {
+    Exchange(const Request& request, bool ownConnection)
+        : mayRepeat_(mayRepeat(request)), limitUntilHead_(request.limitUntilHead), stallLimit_(request.stallLimit) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -323,9 +324,9 @@ private:
             const qint64 announced = x->head_.length->toLongLong();
             if (announced > 0 && announced <= kMaxApiBody) x->body_in_.reserve(static_cast<qsizetype>(announced));
         }
-        if (x->head_.whole && x->request_.limitUntilHead && !x->stalling_) {
+        if (x->head_.whole && x->limitUntilHead_ && !x->stalling_) {
             x->stalling_ = true;
-            multi::setDeadline(x, x->request_.stallLimit);
+            multi::setDeadline(x, x->stallLimit_);
         }
         return size;
     }
@@ -333,7 +334,7 @@ private:
     static size_t onBody(char* data, size_t, size_t size, void* self) {
         auto* x = static_cast<Exchange*>(self);
         if (multi::abandoned(x)) return 0;
-        if (x->stalling_) multi::setDeadline(x, x->request_.stallLimit);
+        if (x->stalling_) multi::setDeadline(x, x->stallLimit_);
         if (!x->codingKnown_) {
             x->codingKnown_ = true;
             const QByteArray coding = x->head_.response.header("content-encoding").trimmed().toLower();
@@ -365,12 +366,15 @@ private:
     static int onSend(void* self, char*, char*, int, int) {
         auto* x = static_cast<Exchange*>(self);
         ++x->sends_;
-        if (x->sends_ == 1 || (x->sends_ == 2 && mayRepeat(x->request_))) return CURL_PREREQFUNC_OK;
+        if (x->sends_ == 1 || (x->sends_ == 2 && x->mayRepeat_)) return CURL_PREREQFUNC_OK;
         x->repeat_ = true;
         return CURL_PREREQFUNC_ABORT;
     }
 
-    Request request_;
+    // What it keeps of its request (the request itself is its caller's).
+    const bool mayRepeat_;
+    const bool limitUntilHead_;
+    const std::chrono::milliseconds stallLimit_;
     QByteArray body_;
     std::shared_ptr<curl_slist> headers_;
     HeadReader head_;
