@@ -11,9 +11,9 @@ namespace http {
 namespace {
 
 // Where the request went, without its query: the log keeps no search term, token or body.
-QString target(const Request& request) {
-    return QString::fromLatin1(request.method) + QLatin1Char(' ') +
-           request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+QString target(const QByteArray& method, const QUrl& url) {
+    return QString::fromLatin1(method) + QLatin1Char(' ') +
+           url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
 // A read only: a write may be acted on by the store whatever the client does, and its answer
@@ -37,10 +37,13 @@ QCoro::Task<Response> exchange(Request request) {
     if (!request.caller && mayAbandon(request)) request.caller = CallerScope::current();
     net::Facility* network = net::facility();
     if (!network) throw ApiException(ApiException::kNoConnection);
-    const QString where = target(request);
+    // Kept to name a failure in the log (both are shared, not copied).
+    const QByteArray method = request.method;
+    const QUrl url = request.url;
     net::Exchanged out = co_await network->exchange(std::move(request));
     // An abandoned read failed nothing: its caller is gone.
-    if (out.fault != net::Fault::None && out.fault != net::Fault::Cancelled) DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(where, out.error));
+    if (out.fault != net::Fault::None && out.fault != net::Fault::Cancelled)
+        DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(target(method, url), out.error));
     switch (out.fault) {
         case net::Fault::None:
             break;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <coroutine>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <zlib.h>
 
 #include "plugins/network/network_internal.h"
@@ -15,14 +17,21 @@ namespace kavrel_net {
 namespace {
 
 // A coroutine waits on it until it is set; it resumes on the event loop, never inside set()
-// and never at once: an exchange that fails as it starts (a refused connection) still ends
+// (nor inside libcurl) and never at once: an exchange that fails as it starts (a refused connection) still ends
 // on a later turn, as every answer does, so no caller sees its request end before it returns.
 class Latch {
 public:
     void set() {
         if (set_) return;
         set_ = true;
-        if (waiter_) resumeLater(std::exchange(waiter_, {}));
+        if (!waiter_) return;
+        // Set as libcurl's ended transfers are handed over on a turn of the event loop, the
+        // waiter runs as soon as that hand-over ends: an event of its own cost a wake-up and a
+        // turn of the loop a request.
+        if (multi::delivering())
+            multi::resumeAfterTurn(std::exchange(waiter_, {}));
+        else
+            resumeLater(std::exchange(waiter_, {}));
     }
     bool isSet() const { return set_; }
 
@@ -41,9 +50,7 @@ public:
     [[nodiscard]] Awaiter wait() { return Awaiter{this}; }
 
 private:
-    static void resumeLater(std::coroutine_handle<> waiter) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-    }
+    static void resumeLater(std::coroutine_handle<> waiter) { multi::resumeLater(waiter); }
 
     bool set_ = false;
     std::coroutine_handle<> waiter_;
@@ -156,6 +163,38 @@ private:
     State state_ = State::Going;
 };
 
+// The header lines of a request as libcurl sends them: the request's own, and none of
+// libcurl's that the request did not ask for. The lists of the last few header sets are kept:
+// an API's requests carry the same few headers, and a list built anew cost a dozen
+// allocations a request. A list stays while a transfer that uses it runs.
+std::shared_ptr<curl_slist> headerLines(const Headers& headers, bool withBody) {
+    struct Kept {
+        Headers headers;
+        bool withBody;
+        std::shared_ptr<curl_slist> lines;
+    };
+    static std::vector<Kept> kept;  // the most recent first
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->withBody != withBody || it->headers != headers) continue;
+        std::rotate(kept.begin(), it, it + 1);
+        return kept.front().lines;
+    }
+    curl_slist* list = nullptr;
+    const auto append = [&list](const QByteArray& line) { list = curl_slist_append(list, line.constData()); };
+    for (const auto& [name, value] : headers) append(name + ": " + value);
+    if (!hasHeader(headers, "Accept")) append("Accept:");
+    if (withBody && !hasHeader(headers, "Content-Type")) append("Content-Type:");
+    append("Expect:");
+    if (!hasHeader(headers, "Accept-Language")) append("Accept-Language: " + acceptLanguage());
+    if (!hasHeader(headers, "User-Agent")) append("User-Agent: Mozilla/5.0");
+    if (!hasHeader(headers, "Accept-Encoding")) append("Accept-Encoding: gzip, deflate");
+    std::shared_ptr<curl_slist> lines(list, &curl_slist_free_all);
+    constexpr size_t kKeep = 4;
+    if (kept.size() == kKeep) kept.pop_back();
+    kept.insert(kept.begin(), Kept{headers, withBody, lines});
+    return lines;
+}
+
 // The one retry rule: libcurl finds out that a kept connection was closed by its server only by
 // using it, and then wants to send the request again. That happens once, on another connection
 // (a new one unless another kept one is at hand), and only for a request that is safe to repeat: a read, or a request carrying its own client
@@ -174,7 +213,8 @@ public:
         bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
     };
 
-    Exchange(const Request& request, bool ownConnection) : request_(request) {
+    Exchange(const Request& request, bool ownConnection)
+        : mayRepeat_(mayRepeat(request)), limitUntilHead_(request.limitUntilHead), stallLimit_(request.stallLimit) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -189,15 +229,8 @@ public:
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.constData());
         }
-        for (const auto& [name, value] : request.headers) append(name + ": " + value);
-        // Nothing of libcurl's own that the request did not ask for.
-        if (!hasHeader(request.headers, "Accept")) append("Accept:");
-        if (request.body && !hasHeader(request.headers, "Content-Type")) append("Content-Type:");
-        append("Expect:");
-        if (!hasHeader(request.headers, "Accept-Language")) append("Accept-Language: " + acceptLanguage());
-        if (!hasHeader(request.headers, "User-Agent")) append("User-Agent: Mozilla/5.0");
-        if (!hasHeader(request.headers, "Accept-Encoding")) append("Accept-Encoding: gzip, deflate");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+        headers_ = headerLines(request.headers, request.body.has_value());
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
         // Inflated here as it arrives (Inflater); the cap counts the inflated bytes too.
         curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, kMaxApiBody);
@@ -215,15 +248,15 @@ public:
 
         // The request's limit, also while it waits for a connection (libcurl does not count
         // that wait); for an upload, until the head, and then the stall limit.
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this] { end(Fault::Timeout, QStringLiteral("no answer within the limit")); });
-        guard_.start(request.limit);
+        multi::setDeadline(this, request.limit);
         if (request.caller) {
-            QObject::connect(request.caller.data(), &QObject::destroyed, &guard_,
-                             [this] { end(Fault::Cancelled, QStringLiteral("the caller went")); });
+            callerGone_ = QObject::connect(request.caller.data(), &QObject::destroyed,
+                                           [this] { end(Fault::Cancelled, QStringLiteral("the caller went")); });
         }
     }
-    ~Exchange() override { curl_slist_free_all(headers_); }
+    ~Exchange() override { QObject::disconnect(callerGone_); }
+
+    void expired() override { end(Fault::Timeout, QStringLiteral("no answer within the limit")); }
 
     QCoro::Task<Outcome> run() {
         multi::add(this);
@@ -233,7 +266,7 @@ public:
 
     void finished(CURLcode code) override {
         if (done_.isSet()) return;
-        guard_.stop();
+        multi::clearDeadline(this);
         if (code == CURLE_OK && !head_.whole) {
             out_.fault = Fault::NoConnection;
             out_.error = QStringLiteral("the connection closed inside the answer's head");
@@ -271,12 +304,11 @@ public:
     }
 
 private:
-    void append(const QByteArray& line) { headers_ = curl_slist_append(headers_, line.constData()); }
 
     // Ends the exchange before libcurl does.
     void end(Fault fault, const QString& why) {
         if (done_.isSet()) return;
-        guard_.stop();
+        multi::clearDeadline(this);
         multi::remove(this);
         out_.fault = fault;
         out_.error = why;
@@ -292,9 +324,9 @@ private:
             const qint64 announced = x->head_.length->toLongLong();
             if (announced > 0 && announced <= kMaxApiBody) x->body_in_.reserve(static_cast<qsizetype>(announced));
         }
-        if (x->head_.whole && x->request_.limitUntilHead && !x->stalling_) {
+        if (x->head_.whole && x->limitUntilHead_ && !x->stalling_) {
             x->stalling_ = true;
-            x->guard_.start(x->request_.stallLimit);
+            multi::setDeadline(x, x->stallLimit_);
         }
         return size;
     }
@@ -302,7 +334,7 @@ private:
     static size_t onBody(char* data, size_t, size_t size, void* self) {
         auto* x = static_cast<Exchange*>(self);
         if (multi::abandoned(x)) return 0;
-        if (x->stalling_) x->guard_.start(x->request_.stallLimit);
+        if (x->stalling_) multi::setDeadline(x, x->stallLimit_);
         if (!x->codingKnown_) {
             x->codingKnown_ = true;
             const QByteArray coding = x->head_.response.header("content-encoding").trimmed().toLower();
@@ -334,17 +366,20 @@ private:
     static int onSend(void* self, char*, char*, int, int) {
         auto* x = static_cast<Exchange*>(self);
         ++x->sends_;
-        if (x->sends_ == 1 || (x->sends_ == 2 && mayRepeat(x->request_))) return CURL_PREREQFUNC_OK;
+        if (x->sends_ == 1 || (x->sends_ == 2 && x->mayRepeat_)) return CURL_PREREQFUNC_OK;
         x->repeat_ = true;
         return CURL_PREREQFUNC_ABORT;
     }
 
-    Request request_;
+    // What it keeps of its request (the request itself is its caller's).
+    const bool mayRepeat_;
+    const bool limitUntilHead_;
+    const std::chrono::milliseconds stallLimit_;
     QByteArray body_;
-    curl_slist* headers_ = nullptr;
+    std::shared_ptr<curl_slist> headers_;
     HeadReader head_;
     QByteArray body_in_;
-    QTimer guard_;
+    QMetaObject::Connection callerGone_;
     Latch done_;
     Outcome out_;
     int sends_ = 0;

@@ -6,11 +6,15 @@
 // Nothing here leaves the plugin.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -63,6 +67,12 @@ public:
 
     // libcurl is done with it (removed from the multi handle already).
     virtual void finished(CURLcode code) = 0;
+    // Its deadline (multi::setDeadline) has come.
+    virtual void expired() {}
+
+    // Where its deadline is kept, while it has one.
+    std::multimap<std::chrono::steady_clock::time_point, Transfer*>::iterator deadline;
+    bool hasDeadline = false;
 
     // The failure in libcurl's words.
     QString errorText(CURLcode code) const {
@@ -108,6 +118,17 @@ QObject* context();
 void closeIdle();
 // Kept connections that their servers have not closed.
 int idleCount();
+// Calls t->expired() after `in`, unless set again or cleared first. One timer serves every
+// transfer's deadline: a timer of each transfer's own cost a registration, a connection and an
+// object a request.
+void setDeadline(Transfer* t, std::chrono::milliseconds in);
+void clearDeadline(Transfer* t);
+// While libcurl's ended transfers are handed over on a turn of the event loop: a waiter given to
+// resumeAfterTurn() is resumed as soon as that hand-over ends, with no event of its own.
+bool delivering();
+void resumeAfterTurn(std::coroutine_handle<> waiter);
+// Resumes the waiter on a later turn of the event loop.
+void resumeLater(std::coroutine_handle<> waiter);
 }  // namespace multi
 
 // ---- the head of an answer, as libcurl hands it over line by line
@@ -118,38 +139,40 @@ struct HeadReader {
     bool malformed = false;
     std::optional<QByteArray> length;
 
-    // False to stop the transfer.
+    // False to stop the transfer. Only a header's name and value are copied out of the line.
     bool line(const char* data, size_t size) {
-        QByteArray text(data, static_cast<qsizetype>(size));
-        while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+        QByteArrayView text(data, static_cast<qsizetype>(size));
+        while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r')) text.chop(1);
         if (text.startsWith("HTTP/")) {  // a new head: an interim one is forgotten
             response = Response();
+            response.headers.reserve(16);
             length.reset();
             const qsizetype space = text.indexOf(' ');
-            response.status = space > 0 ? text.mid(space + 1, 3).toInt() : 0;
+            response.status = space > 0 ? text.sliced(space + 1).first(std::min<qsizetype>(3, text.size() - space - 1)).toInt() : 0;
             return true;
         }
         if (text.isEmpty()) {
             if (response.status >= 200) whole = true;
             return !malformed;
         }
-        if ((text.at(0) == ' ' || text.at(0) == '\t') && !response.headers.empty()) {
-            response.headers.back().second += ' ' + text.trimmed();  // a folded line continues the last
+        if ((text.front() == ' ' || text.front() == '\t') && !response.headers.empty()) {
+            QByteArray& last = response.headers.back().second;  // a folded line continues the last
+            last += ' ';
+            last += text.trimmed();
             return true;
         }
         const qsizetype colon = text.indexOf(':');
         if (colon <= 0) return true;
-        const QByteArray name = text.left(colon);
-        const QByteArray value = text.mid(colon + 1).trimmed();
+        const QByteArrayView value = text.sliced(colon + 1).trimmed();
         // libcurl reads "1x" as 1 and the last of two lengths; either is an answer no one
         // can trust to end where it says.
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+        if (text.first(colon).compare("content-length", Qt::CaseInsensitive) == 0) {
             bool digits = !value.isEmpty();
             for (char c : value) digits = digits && c >= '0' && c <= '9';
             if (!digits || (length && *length != value)) malformed = true;
-            length = value;
+            length = value.toByteArray();
         }
-        response.headers.emplace_back(name, value);
+        response.headers.emplace_back(text.first(colon).toByteArray(), value.toByteArray());
         return !malformed;
     }
 };

@@ -6,6 +6,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <coroutine>
+#include <vector>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -20,12 +23,23 @@
 
 namespace kavrel_net {
 
+namespace {
+// Read once while the multi handle lives (a test sets another between its handles), not with
+// every transfer: the environment is searched line by line.
+long& keptIdleAge() {
+    static long seconds = 0;
+    return seconds;
+}
+}  // namespace
+
 long idleAgeSeconds() {
+    long& kept = keptIdleAge();
+    if (kept > 0) return kept;
+    kept = kIdleAgeSeconds;
     const char* set = std::getenv("KAVREL_HTTP_IDLE_AGE_MS");
-    if (!set || !*set) return kIdleAgeSeconds;
-    const long ms = std::strtol(set, nullptr, 10);
-    if (ms <= 0) return kIdleAgeSeconds;
-    return std::max(1L, (ms + 999) / 1000);  // libcurl counts whole seconds
+    const long ms = set && *set ? std::strtol(set, nullptr, 10) : 0;
+    if (ms > 0) kept = std::max(1L, (ms + 999) / 1000);  // libcurl counts whole seconds
+    return kept;
 }
 
 bool hasHeader(const Headers& headers, const char* name) {
@@ -103,7 +117,7 @@ public:
         ++inCurl_;
         curl_multi_add_handle(multi_, t->easy());
         --inCurl_;
-        act(CURL_SOCKET_TIMEOUT, 0);
+        act(CURL_SOCKET_TIMEOUT, 0, false);
     }
 
     // Takes the transfer out, unfinished. Inside one of libcurl's callbacks that is not
@@ -132,6 +146,7 @@ public:
     }
     // A transfer destroyed while libcurl may still call it back.
     void forget(Transfer* t) {
+        clearDeadline(t);
         abandoned_.erase(t);
         if (!transfers_.count(t)) return;
         t->added = false;
@@ -173,7 +188,9 @@ private:
     Multi() {
         instance() = this;
         timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        connect(&timer_, &QTimer::timeout, this, [this] { onTimeout(); });
+        limits_.setSingleShot(true);
+        connect(&limits_, &QTimer::timeout, this, [this] { onLimits(); });
     }
     ~Multi() override {
         for (Transfer* t : std::set<Transfer*>(transfers_)) forget(t);
@@ -198,6 +215,7 @@ private:
         if (!multi_) return;
         CURLM* multi = std::exchange(multi_, nullptr);
         curl_multi_cleanup(multi);  // closes the cached connections
+        keptIdleAge() = 0;
         timer_.stop();
         for (auto& [s, watch] : watches_) unwatch(watch);
         watches_.clear();
@@ -248,17 +266,41 @@ private:
     }
 
     // "As soon as possible" is as soon as libcurl returns, not a turn of the event loop later.
+    // libcurl moves its next time-out with nearly every step of every transfer, and setting the
+    // timer each time cost a timer's registration or two a request: the timer only ever moves
+    // to an earlier time. Running early (or for a time-out libcurl has dropped), it calls libcurl,
+    // which finds nothing due, and is then set to libcurl's next time-out (onTimeout).
     static int onTimer(CURLM*, long ms, void* self) {
         auto* m = static_cast<Multi*>(self);
-        if (ms < 0) {
-            m->timer_.stop();
-        } else if (ms == 0 && m->inCurl_ > 0) {
-            m->timer_.stop();
+        if (ms < 0) return 0;
+        if (ms == 0 && m->inCurl_ > 0) {
             m->now_ = true;
-        } else {
-            m->timer_.start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
+            return 0;
         }
+        m->arm(ms);
         return 0;
+    }
+
+    void arm(long ms) {
+        ms = std::min<long>(ms, 24L * 3600 * 1000);
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        if (timer_.isActive() && dueAt_ <= due) return;
+        dueAt_ = due;
+        timer_.start(static_cast<int>(ms));
+    }
+
+    // The timer runs for libcurl's time-out, for waiters to resume, or early: libcurl is called
+    // only when one of its time-outs has come.
+    void onTimeout() {
+        long next = -1;
+        if (multi_ && curl_multi_timeout(multi_, &next) == CURLM_OK && next == 0) act(CURL_SOCKET_TIMEOUT, 0);
+        if (!later_.empty()) {
+            std::vector<std::coroutine_handle<>> waiters;
+            waiters.swap(later_);
+            for (std::coroutine_handle<> waiter : waiters) waiter.resume();
+        }
+        if (!multi_ || timer_.isActive()) return;
+        if (curl_multi_timeout(multi_, &next) == CURLM_OK && next >= 0) arm(next);
     }
 
     // Calls libcurl again while it asked for it at once (a few times at most, then by the timer).
@@ -272,11 +314,13 @@ private:
         }
         if (now_) {
             now_ = false;
-            timer_.start(0);
+            arm(0);
         }
     }
 
-    void act(curl_socket_t s, int flags) {
+    // `fromLoop`: called on a turn of the event loop (a socket or the timer), where the ended
+    // transfers' waiters may run at once; else (a transfer being added) they run on a later turn.
+    void act(curl_socket_t s, int flags, bool fromLoop = true) {
         if (!multi_) return;
         int running = 0;
         ++inCurl_;
@@ -284,6 +328,7 @@ private:
         --inCurl_;
         runDue();
         int left = 0;
+        delivering_ = fromLoop;
         while (CURLMsg* msg = multi_ ? curl_multi_info_read(multi_, &left) : nullptr) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
@@ -296,11 +341,68 @@ private:
             curl_multi_remove_handle(multi_, t->easy());
             t->finished(code);
         }
+        delivering_ = false;
         closeIfAsked();
+        if (ready_.empty()) return;
+        std::vector<std::coroutine_handle<>> ready;
+        ready.swap(ready_);
+        for (std::coroutine_handle<> waiter : ready) waiter.resume();
+        ready.clear();
+        if (ready_.empty()) ready_.swap(ready);  // its room kept for the next turn
+    }
+
+public:
+    bool delivering() const { return delivering_; }
+    void resumeAfterTurn(std::coroutine_handle<> waiter) { ready_.push_back(waiter); }
+    // On the next turn, by the timer at once: a posted event cost a wake-up of the loop (a
+    // write and a read) where a due timer costs nothing more than the turn.
+    void resumeLater(std::coroutine_handle<> waiter) {
+        later_.push_back(waiter);
+        arm(0);
+    }
+
+    void setDeadline(Transfer* t, std::chrono::milliseconds in) {
+        clearDeadline(t);
+        const Clock::time_point at = Clock::now() + in;
+        t->deadline = deadlines_.emplace(at, t);
+        t->hasDeadline = true;
+        if (!limits_.isActive() || at < limitsAt_) armLimits(at);
+    }
+    // The timer stays: running for nothing, it finds nothing due.
+    void clearDeadline(Transfer* t) {
+        if (!t->hasDeadline) return;
+        deadlines_.erase(t->deadline);
+        t->hasDeadline = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void armLimits(Clock::time_point at) {
+        limitsAt_ = at;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now()).count();
+        limits_.start(static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000)));
+    }
+
+    void onLimits() {
+        // A transfer ended by its limit may set or clear others' (its caller starting another).
+        while (!deadlines_.empty() && deadlines_.begin()->first <= Clock::now()) {
+            Transfer* t = deadlines_.begin()->second;
+            clearDeadline(t);
+            t->expired();
+        }
+        if (!deadlines_.empty() && !limits_.isActive()) armLimits(deadlines_.begin()->first);
     }
 
     CURLM* multi_ = nullptr;
     QTimer timer_;
+    QTimer limits_;  // the transfers' deadlines
+    Clock::time_point limitsAt_;  // when it runs, while it is active
+    std::multimap<Clock::time_point, Transfer*> deadlines_;
+    std::vector<std::coroutine_handle<>> ready_;  // waiters resumed at the end of this turn
+    std::vector<std::coroutine_handle<>> later_;  // waiters resumed on the next turn
+    bool delivering_ = false;
+    std::chrono::steady_clock::time_point dueAt_;  // when the timer runs, while it is active
     std::map<curl_socket_t, Watch> watches_;
     std::set<Transfer*> transfers_;
     std::set<Transfer*> abandoned_;
@@ -352,6 +454,22 @@ bool abandoned(Transfer* t) { return Multi::get().abandoned(t); }
 QObject* context() { return &Multi::get(); }
 void closeIdle() { Multi::get().closeIdle(); }
 int idleCount() { return Multi::get().idleCount(); }
+void setDeadline(Transfer* t, std::chrono::milliseconds in) { Multi::get().setDeadline(t, in); }
+void clearDeadline(Transfer* t) {
+    if (Multi* m = Multi::current()) m->clearDeadline(t);
+}
+bool delivering() {
+    Multi* m = Multi::current();
+    return m && m->delivering();
+}
+void resumeAfterTurn(std::coroutine_handle<> waiter) { Multi::get().resumeAfterTurn(waiter); }
+void resumeLater(std::coroutine_handle<> waiter) {
+    if (Multi* m = Multi::current()) {
+        m->resumeLater(waiter);
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
 }  // namespace multi
 
 }  // namespace kavrel_net
