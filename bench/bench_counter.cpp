@@ -13,7 +13,15 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <QAbstractListModel>
+#include <QListView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/api_client.h"
@@ -27,6 +35,7 @@
 #include "screens/pos/pos_screen.h"
 #include "screens/pos/product_grid.h"
 #include "services/offline_store.h"
+#include "services/change_notices.h"
 #include "services/pos_service.h"
 #include "ui/navigator.h"
 #include "ui/notifications.h"
@@ -94,7 +103,9 @@ struct Counter {
     std::unique_ptr<QWidget> window;
     Navigator* root = nullptr;
     bool online = false;
-    int gridResets = 0;  // how many times the grid was handed a whole catalogue
+    // How many times the grid was handed a whole catalogue: a new list, or a newer copy of
+    // the one shown, which the grid repaints in place.
+    int gridLoads = 0;
 
     explicit Counter(bool online_) : online(online_) {
         paths::setAppSupportDir(dir.path());
@@ -146,8 +157,13 @@ struct Counter {
             if (!grid) {
                 grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
                 if (!grid) return false;
-                gridResets = grid->productModel()->count() == kRows ? 1 : 0;
-                QObject::connect(grid->productModel(), &QAbstractItemModel::modelReset, screen, [this] { ++gridResets; });
+                ProductGridModel* model = grid->productModel();
+                gridLoads = model->count() == kRows ? 1 : 0;
+                QObject::connect(model, &QAbstractItemModel::modelReset, screen, [this] { ++gridLoads; });
+                QObject::connect(model, &QAbstractItemModel::dataChanged, screen,
+                                 [this, model](const QModelIndex& from, const QModelIndex& to) {
+                                     if (from.row() == 0 && to.row() == model->count() - 1) ++gridLoads;
+                                 });
             }
             return grid->isVisible() && grid->productModel()->count() == kRows;
         });
@@ -160,7 +176,7 @@ struct Counter {
     // copy; the scans measured are the ones a cashier makes after that.
     bool settle() {
         if (!online) return true;
-        return waitFor([&] { return gridResets >= 2; }, 60000);
+        return waitFor([&] { return gridLoads >= 2; }, 180000);
     }
 };
 
@@ -213,7 +229,7 @@ void BM_OnlineRefresh(benchmark::State& state) {
             const auto now = std::chrono::steady_clock::now();
             longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
-            return counter.gridResets >= 2;
+            return counter.gridLoads >= 2;
         }, 60000);
         if (!fresh) {
             state.SkipWithError("the catalogue was not refreshed");
@@ -344,9 +360,12 @@ public:
         last_ = std::chrono::steady_clock::now();
         timer_.start();
     }
+    // The stretch since the last tick counts too: work that ends without a turn of the
+    // event loop held the window all along.
     double stop() {
         timer_.stop();
-        return longest_;
+        const auto now = std::chrono::steady_clock::now();
+        return std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
     }
 
 private:
@@ -454,6 +473,194 @@ void BM_StallRefresh(benchmark::State& state) {
     if (scan) state.counters["scan_to_cart_ms"] = scanMs;
 }
 BENCHMARK(BM_StallRefresh)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- the same stalls on a loaded machine, each beside its floor. With range 8, eight
+// threads spin beside the window's thread for the whole run (as seven other programs
+// building at once would load it); the floor is a bare list of as many rows in the same
+// window, opened and refreshed in the same run, under the same load, interleaved with the
+// counter. Each figure is the longest gap over the iterations; the ratio is the one to read.
+
+class BusyThreads {
+public:
+    explicit BusyThreads(int count) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                uint64_t x = 1;
+                while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005ULL + 1;
+                sink_.fetch_add(x, std::memory_order_relaxed);
+            });
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+// The floor's rows: short texts, one list model, replaced whole as the counter's catalogue is.
+class BareRows : public QAbstractListModel {
+public:
+    using Rows = std::shared_ptr<const std::vector<QString>>;
+    static Rows make(int count, int generation) {
+        auto rows = std::make_shared<std::vector<QString>>();
+        rows->reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) rows->push_back(QStringLiteral("منتج تجريبي رقم %1 · %2").arg(i + 1).arg(generation));
+        return rows;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !rows_ || index.row() >= rowCount()) return {};
+        return rows_->at(static_cast<size_t>(index.row()));
+    }
+    void set(Rows rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    // A newer copy of as many rows: repainted where they stand.
+    void update(Rows rows) {
+        rows_ = std::move(rows);
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    }
+
+private:
+    Rows rows_;
+};
+
+// A page holding a bare wrapping list of tiles the counter's size.
+QListView* bareListPage(Navigator* root, BareRows* model) {
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    auto* view = new QListView;
+    view->setViewMode(QListView::ListMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(true);
+    view->setResizeMode(QListView::Adjust);
+    view->setUniformItemSizes(true);
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(240);
+    view->setGridSize(QSize(224, 210));
+    view->setModel(model);
+    col->addWidget(view);
+    (void)root->push(page);
+    return view;
+}
+
+void popPage(Navigator* root) {
+    root->pop();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void reportGaps(benchmark::State& state, double gap, double floor) {
+    state.counters["longest_gap_ms"] = gap;
+    state.counters["floor_gap_ms"] = floor;
+    state.counters["ratio"] = floor > 0 ? gap / floor : 0;
+    state.counters["load1"] = loadAverage();
+}
+
+// The opening on 50,000 cached rows (offline, so that the store's answers do not vary),
+// until the grid shows them all; the floor opens a bare list of 50,000 rows.
+void BM_LoadedOpenGap(benchmark::State& state) {
+    const int busy = static_cast<int>(state.range(0));
+    Counter counter(false);
+    BareRows bare;
+    const BareRows::Rows bareRows = BareRows::make(kRows, 0);
+    BusyThreads load(busy);
+    StallProbe probe;
+    double worst = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        probe.start();
+        bare.set(bareRows);
+        QListView* view = bareListPage(counter.root, &bare);
+        const bool bareShown = waitFor([&] { return view->isVisible(); });
+        counter.window->repaint();
+        floor = std::max(floor, probe.stop());
+        state.PauseTiming();
+        popPage(counter.root);
+        bare.set(nullptr);
+        state.ResumeTiming();
+
+        probe.start();
+        PosScreen* screen = counter.open();
+        worst = std::max(worst, probe.stop());
+        if (!screen || !bareShown) {
+            state.SkipWithError("the counter did not show the catalogue");
+            break;
+        }
+        state.PauseTiming();
+        popPage(counter.root);
+        state.ResumeTiming();
+    }
+    reportGaps(state, worst, floor);
+}
+BENCHMARK(BM_LoadedOpenGap)->Arg(0)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A download and replace of the 50,000-row catalogue from the seeded store with the counter
+// open, until the grid shows the new copy; the floor replaces a bare list's 50,000 rows with
+// a copy made on a worker, as the counter's copy is read there.
+void BM_LoadedRefreshGap(benchmark::State& state) {
+    const int busy = static_cast<int>(state.range(0));
+    Counter counter(true);
+    PosScreen* screen = counter.open();
+    if (!screen || !counter.settle()) {
+        state.SkipWithError("the counter did not open");
+        return;
+    }
+    BareRows bare;
+    bare.set(BareRows::make(kRows, 0));
+    BusyThreads load(busy);
+    StallProbe probe;
+    double worst = 0;
+    double floor = 0;
+    int generation = 0;
+    for (auto _ : state) {
+        // The floor: a page over the counter, refreshed, then gone.
+        state.PauseTiming();
+        QListView* view = bareListPage(counter.root, &bare);
+        waitFor([&] { return view->isVisible(); });
+        counter.window->repaint();
+        state.ResumeTiming();
+        probe.start();
+        auto making = QtConcurrent::run([g = ++generation] { return BareRows::make(kRows, g); });
+        waitFor([&] { return making.isFinished(); });
+        bare.update(making.result());
+        view->viewport()->repaint();
+        floor = std::max(floor, probe.stop());
+        state.PauseTiming();
+        popPage(counter.root);
+        state.ResumeTiming();
+
+        // The counter: the refresh it makes itself when stock moved elsewhere (download,
+        // store, read back), until the grid holds the new copy and is painted.
+        auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
+        const int loads = counter.gridLoads;
+        probe.start();
+        services::changes::stock().bump();
+        const bool refreshed = waitFor([&] { return counter.gridLoads > loads; }, 180000);
+        grid->viewport()->repaint();
+        worst = std::max(worst, probe.stop());
+        if (!refreshed) {
+            state.SkipWithError("the catalogue was not refreshed");
+            break;
+        }
+    }
+    reportGaps(state, worst, floor);
+}
+BENCHMARK(BM_LoadedRefreshGap)->Arg(0)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -127,6 +127,14 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     empty_ = new EmptyState(QStringLiteral("أضف منتجات من القائمة"), EmptyStateOptions{.icon = QStringLiteral("cart")});
     empty_->setObjectName(QStringLiteral("cartEmpty"));
     col->addWidget(empty_, 1);
+    showCart(CounterCart{}, counter_rules::Display{});
+}
+
+// The lines and the footer are made for the first product: an empty cart shows only its
+// header and hint, and the counter opens with fewer widgets.
+void CartPanel::buildLines() {
+    if (scroll_) return;
+    auto* column = static_cast<QVBoxLayout*>(layout());
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("cartLines"));
     scroll_->setWidgetResizable(true);
@@ -141,7 +149,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     scroll_->setWidget(holder);
     holder->setAutoFillBackground(false);  // setWidget turned it on: the panel's white shows through
     scroll_->viewport()->setAutoFillBackground(false);
-    col->addWidget(scroll_, 1);
+    column->addWidget(scroll_, 1);
 
     // Footer: the totals and the pay button.
     footer_ = new QWidget;
@@ -170,9 +178,8 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     pay_->setIcon(app_icon::icon(QStringLiteral("payment"), AppTheme::onPrimary, AppTheme::size::iconSm));
     connect(pay_, &QPushButton::clicked, this, &CartPanel::pay);
     f->addWidget(pay_);
-    col->addWidget(footer_);
+    column->addWidget(footer_);
 
-    showCart(CounterCart{}, counter_rules::Display{});
 }
 
 CartPanel::LineView* CartPanel::makeLine(const CartLine& line) {
@@ -238,6 +245,7 @@ void CartPanel::fillLine(LineView* v, const CartLine& line, const counter_rules:
 
 void CartPanel::showCart(const CounterCart& cart, const counter_rules::Display& display) {
     const auto& lines = cart.lines();
+    if (!lines.empty()) buildLines();
     // Lines that went away.
     for (auto it = views_.begin(); it != views_.end();) {
         const bool kept = std::any_of(lines.begin(), lines.end(),
@@ -278,6 +286,7 @@ void CartPanel::showCart(const CounterCart& cart, const counter_rules::Display& 
     badge_->setVisible(any);
     clear_->setVisible(any);
     empty_->setVisible(!any);
+    if (!scroll_) return;
     scroll_->setVisible(any);
     footer_->setVisible(any);
     if (!any) return;

@@ -34,21 +34,22 @@ Q_SIGNALS:
 
 private:
     struct LineView;
+    void buildLines();
     LineView* makeLine(const CartLine& line);
     void fillLine(LineView* view, const CartLine& line, const counter_rules::Display& display);
 
     kit::Label* badge_;
     QToolButton* clear_;
     QWidget* empty_;
-    QScrollArea* scroll_;
-    QVBoxLayout* lines_;
-    QWidget* footer_;
-    kit::Label* subtotalValue_;
-    QWidget* taxRow_;
-    kit::Label* taxValue_;
-    QWidget* altRow_;
-    kit::Label* altLabel_;
-    kit::Label* altValue_;
-    QPushButton* pay_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* lines_ = nullptr;
+    QWidget* footer_ = nullptr;
+    kit::Label* subtotalValue_ = nullptr;
+    QWidget* taxRow_ = nullptr;
+    kit::Label* taxValue_ = nullptr;
+    QWidget* altRow_ = nullptr;
+    kit::Label* altLabel_ = nullptr;
+    kit::Label* altValue_ = nullptr;
+    QPushButton* pay_ = nullptr;
     std::vector<std::pair<QString, LineView*>> views_;
 };

@@ -108,7 +108,11 @@ public:
     void renderProducts();
     void renderCart();
     void buildMain();
-    void buildBands(QVBoxLayout* mv);
+    QWidget* offlineBannerView();
+    QWidget* pendingBarView();
+    QWidget* catalogNoteView();
+    // The bands as the state says, made the first time one shows.
+    void showBands();
     QHBoxLayout* buildSearchRow();
     void wireTerminal();
     QWidget* noShiftView();
@@ -151,6 +155,9 @@ public:
     bool refreshingCatalog_ = false;
     bool catalogKept_ = false;  // the last refresh failed and the stored rows are shown
     bool catalogAgain_ = false;
+    // The stored catalogue has been read once (or could not be): until then the grid stands
+    // empty rather than the "search or scan" hint.
+    bool catalogRead_ = false;
     // Stock moved by the store (a void, a return, an adjustment): one refresh for a burst.
     QTimer stockMoved_;
 
@@ -169,6 +176,7 @@ public:
     QWidget* errorView_ = nullptr;
     QWidget* main_ = nullptr;
     QWidget* stripHolder_ = nullptr;
+    QVBoxLayout* bands_ = nullptr;
     QWidget* offlineBanner_ = nullptr;
     QWidget* pendingBar_ = nullptr;
     kit::Label* pendingText_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/async.h"
+#include "core/formatters.h"
 #include "kit/controls.h"
 #include "screens/pos/cart_panel.h"
 #include "screens/pos/product_grid.h"
@@ -87,7 +88,10 @@ void PosScreen::Terminal::buildMain() {
     sh->setContentsMargins(0, 0, 0, 0);
     stripHolder_->hide();
     mv->addWidget(stripHolder_);
-    buildBands(mv);
+    bands_ = new QVBoxLayout;
+    bands_->setContentsMargins(0, 0, 0, 0);
+    bands_->setSpacing(0);
+    mv->addLayout(bands_);
 
     content_ = new QStackedWidget;
     mv->addWidget(content_, 1);
@@ -117,15 +121,15 @@ void PosScreen::Terminal::buildMain() {
     tl->addWidget(cart_view_);
     wireTerminal();
 
-    catalogNote_->setVisible(catalogKept_);
     grid_->setDisplay(display());
     // The currency switch is placed again, now that the strip under the bar exists.
     toggleFor_.reset();
 }
 
-// The bands across the top: offline, pending operations, and the kept catalogue's note.
-void PosScreen::Terminal::buildBands(QVBoxLayout* mv) {
-    // Offline banner.
+// The bands across the top (offline, pending operations, the kept catalogue's note) are made
+// the first time they show: most openings show none of them.
+QWidget* PosScreen::Terminal::offlineBannerView() {
+    if (offlineBanner_) return offlineBanner_;
     offlineBanner_ = new PosBand(AppTheme::warning);
     offlineBanner_->setObjectName(QStringLiteral("offlineBanner"));
     auto* ob = new QHBoxLayout(offlineBanner_);
@@ -135,9 +139,13 @@ void PosScreen::Terminal::buildBands(QVBoxLayout* mv) {
     auto* obText = kit::label(kOfflineText, AppTheme::TextRole::LabelStrong, AppTheme::Tone::Warning);
     obText->setObjectName(QStringLiteral("offlineText"));
     ob->addWidget(obText, 1);
-    mv->addWidget(offlineBanner_);
+    bands_->insertWidget(0, offlineBanner_);
+    return offlineBanner_;
+}
 
-    // Pending bar: the bar opens the pending sheet, its button syncs.
+// The bar opens the pending sheet (through the event filter), its button syncs.
+QWidget* PosScreen::Terminal::pendingBarView() {
+    if (pendingBar_) return pendingBar_;
     pendingBar_ = new PosBand(AppTheme::primary);
     pendingBar_->setObjectName(QStringLiteral("pendingBar"));
     pendingBar_->setCursor(Qt::PointingHandCursor);
@@ -154,14 +162,29 @@ void PosScreen::Terminal::buildBands(QVBoxLayout* mv) {
     syncNow->setCursor(Qt::PointingHandCursor);
     connect(syncNow, &QPushButton::clicked, this, [this] { async::spawn(autoSync(true)); });
     pb->addWidget(syncNow);
-    mv->addWidget(pendingBar_);
+    bands_->insertWidget(offlineBanner_ ? 1 : 0, pendingBar_);
+    return pendingBar_;
+}
 
-    // A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
+// A catalogue refresh that failed keeps the stored rows; the line says so without a snack.
+QWidget* PosScreen::Terminal::catalogNoteView() {
+    if (catalogNote_) return catalogNote_;
     catalogNote_ = kit::label(kCatalogKept, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     catalogNote_->setObjectName(QStringLiteral("catalogKept"));
     catalogNote_->setContentsMargins(AppTheme::space::lg, AppTheme::space::xs, AppTheme::space::lg, AppTheme::space::xs);
-    catalogNote_->hide();
-    mv->addWidget(catalogNote_);
+    bands_->addWidget(catalogNote_);
+    return catalogNote_;
+}
+
+void PosScreen::Terminal::showBands() {
+    if (!main_) return;
+    if (offline_ || offlineBanner_) offlineBannerView()->setVisible(offline_);
+    if (pending_ > 0 || pendingBar_) {
+        pendingBarView()->setVisible(pending_ > 0);
+        pendingText_->setText(Fmt::number(pending_) + QStringLiteral(" ") + pos_terminal::operations(pending_) +
+                              QStringLiteral(" بانتظار المزامنة"));
+    }
+    if (catalogKept_ || catalogNote_) catalogNoteView()->setVisible(catalogKept_);
 }
 
 // The search field with its busy pulse, and the scan button.

@@ -35,10 +35,7 @@ void PosScreen::Terminal::render() {
         stack_->setCurrentWidget(main_);
     }
     if (main_) {
-        offlineBanner_->setVisible(offline_);
-        pendingBar_->setVisible(pending_ > 0);
-        pendingText_->setText(Fmt::number(pending_) + QStringLiteral(" ") + pos_terminal::operations(pending_) +
-                              QStringLiteral(" بانتظار المزامنة"));
+        showBands();
         if (!loading_ && !error_) content_->setCurrentWidget(session_ ? terminal_ : noShiftView());
     }
     renderHeader();
@@ -122,6 +119,15 @@ void PosScreen::Terminal::renderProducts() {
             gridShowsCatalog_ = source == catalog_;
             if (sameList) grid_->updateProducts(source);
             else grid_->setProducts(source);
+        }
+        products_->setCurrentWidget(grid_);
+        return;
+    }
+    if (!noMatch_ && !catalogRead_) {
+        if (gridShows_) {
+            gridShows_ = nullptr;
+            gridShowsCatalog_ = false;
+            grid_->setProducts(catalog_);
         }
         products_->setCurrentWidget(grid_);
         return;

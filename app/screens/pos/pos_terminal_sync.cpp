@@ -112,7 +112,12 @@ QCoro::Task<> PosScreen::Terminal::loadCatalog() {
     auto task = OfflineStore::catalog();
     auto call = async::attempt(std::move(task));
     auto rows = co_await std::move(call);
-    if (!self || !rows || seq != catalogSeq_) co_return;
+    if (!self || seq != catalogSeq_) co_return;
+    catalogRead_ = true;
+    if (!rows) {
+        renderProducts();
+        co_return;
+    }
     Products old = std::exchange(catalog_, std::make_shared<const std::vector<PosProduct>>(std::move(*rows)));
     renderProducts();
     releaseProducts(std::move(old));
@@ -148,7 +153,7 @@ QCoro::Task<> PosScreen::Terminal::refreshCatalogSilent() {
         // A download that could not be stored on the device is said; a network failure is not.
         if (!refreshed && refreshed.failure().as<LocalDataError>()) common::showErrorSnack(refreshed.error());
         catalogKept_ = !refreshed;
-        if (catalogNote_) catalogNote_->setVisible(catalogKept_);
+        showBands();
     } while (catalogAgain_);
     refreshingCatalog_ = false;
     auto reload = loadCatalog();
