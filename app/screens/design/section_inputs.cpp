@@ -733,41 +733,44 @@ private:
         limitText_->setVisible(!room);
         kit::clearLayout(results_);
         if (!room) return;
-        for (const section_rules::PickedRow& r : results_data_) {
-            auto* card = new kit::TapCard;
-            card->setObjectName(QStringLiteral("pickedResult"));
-            card->setBorderless();
-            auto* h = new QHBoxLayout(card);
-            h->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
-            h->setSpacing(space::sm);
-            h->addWidget(thumb(r.url));
-            auto* lines = new QVBoxLayout;
-            lines->setSpacing(0);
-            lines->addWidget(kit::label(r.name, TextRole::Body));
-            if (!r.sku.isEmpty()) {
-                auto* sku = kit::label(r.sku, TextRole::Caption, Tone::Muted);
-                sku->setLayoutDirection(Qt::LeftToRight);
-                lines->addWidget(sku);
-            }
-            h->addLayout(lines, 1);
-            h->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary));
-            const bool picked = ids_.contains(r.id);
-            card->setEnabled(!picked);
-            if (!picked) {
-                const section_rules::PickedRow row = r;
-                QObject::connect(card, &kit::TapCard::tapped, this, [this, row] {
-                    known_[row.id] = row;
-                    QSignalBlocker quiet(search_);
-                    search_->clear();
-                    ++seq_;
-                    results_data_.clear();
-                    QStringList next = ids_;
-                    next.append(row.id);
-                    set(next);
-                });
-            }
-            results_->addWidget(card);
+        for (const section_rules::PickedRow& r : results_data_) results_->addWidget(resultCard(r));
+    }
+
+    // A search result: tapped, it joins the picked ones (once).
+    QWidget* resultCard(const section_rules::PickedRow& r) {
+        auto* card = new kit::TapCard;
+        card->setObjectName(QStringLiteral("pickedResult"));
+        card->setBorderless();
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
+        h->setSpacing(space::sm);
+        h->addWidget(thumb(r.url));
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(0);
+        lines->addWidget(kit::label(r.name, TextRole::Body));
+        if (!r.sku.isEmpty()) {
+            auto* sku = kit::label(r.sku, TextRole::Caption, Tone::Muted);
+            sku->setLayoutDirection(Qt::LeftToRight);
+            lines->addWidget(sku);
         }
+        h->addLayout(lines, 1);
+        h->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary));
+        const bool picked = ids_.contains(r.id);
+        card->setEnabled(!picked);
+        if (!picked) {
+            const section_rules::PickedRow row = r;
+            QObject::connect(card, &kit::TapCard::tapped, this, [this, row] {
+                known_[row.id] = row;
+                QSignalBlocker quiet(search_);
+                search_->clear();
+                ++seq_;
+                results_data_.clear();
+                QStringList next = ids_;
+                next.append(row.id);
+                set(next);
+            });
+        }
+        return card;
     }
     void set(const QStringList& ids) {
         ids_ = ids;

@@ -24,7 +24,6 @@
 #include "kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/fade_image.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
@@ -52,7 +51,6 @@ constexpr Frequency kFrequencies[] = {{"once", "مرة واحدة"}, {"daily", "
 struct StorePopupScreen::Impl {
     StorePopupScreen* q;
     PopupForm form;
-    bool uploading = false;
     kit::Latest pictureUpload;  // dropped when the picture is removed: a late upload never lands
 
     kit::LoadView* view = nullptr;
@@ -65,8 +63,7 @@ struct StorePopupScreen::Impl {
     QHBoxLayout* pictureRow = nullptr;
     QWidget* picture = nullptr;
     QToolButton* removePicture = nullptr;
-    QPushButton* pickPicture = nullptr;
-    BusyPulse* pickBusy = nullptr;
+    kit::BusyButton* pickPicture = nullptr;
     kit::Segmented* frequency = nullptr;
     QToolButton* minus = nullptr;
     QToolButton* plus = nullptr;
@@ -88,6 +85,71 @@ struct StorePopupScreen::Impl {
         col->addWidget(edit);
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { readTexts(); });
         return edit;
+    }
+
+    // The picture: remove it, or pick one (its upload pulses beside the button).
+    QWidget* pictureControls() {
+        auto* pic = new QWidget;
+        pictureRow = new QHBoxLayout(pic);
+        pictureRow->setContentsMargins(0, space::xs, 0, space::xs);
+        pictureRow->setSpacing(space::sm);
+        removePicture = new QToolButton;
+        removePicture->setObjectName(QStringLiteral("popupImageRemove"));
+        removePicture->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+        removePicture->setToolTip(u("أزل الصورة"));
+        removePicture->setAutoRaise(true);
+        QObject::connect(removePicture, &QToolButton::clicked, removePicture, [this] {
+            pictureUpload.dropAll();
+            form.imageUrl.clear();
+            refresh();
+        });
+        // The picture may be removed while one uploads: the late upload then never lands.
+        pickPicture = new kit::BusyButton(QString(), QStringLiteral("popupImagePick"));
+        pickPicture->setKind(QStringLiteral("outlined"));
+        pickPicture->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::primary));
+        pictureRow->addWidget(removePicture);
+        pictureRow->addWidget(pickPicture);
+        pictureRow->addStretch(1);
+        QPointer<StorePopupScreen> self(q);
+        kit::submit(pickPicture, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto picking = self->d->pickImage();
+            co_await std::move(picking);
+        });
+        return pic;
+    }
+
+    // After how many seconds: minus, the figure, plus.
+    QLayout* delayControls() {
+        auto* delayRow = new QHBoxLayout;
+        delayRow->setSpacing(space::sm);
+        delayRow->addWidget(kit::label(u("بعد كم ثانية؟"), TextRole::BodyStrong), 1);
+        minus = new QToolButton;
+        minus->setObjectName(QStringLiteral("popupDelayMinus"));
+        minus->setText(QStringLiteral("−"));
+        minus->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+        delay = kit::label(QString(), TextRole::Figure);
+        delay->setObjectName(QStringLiteral("popupDelay"));
+        delay->setFont(design_style::delayFigure());
+        delay->setAlignment(Qt::AlignCenter);
+        delay->setMinimumWidth(AppTheme::size::iconButton);
+        plus = new QToolButton;
+        plus->setObjectName(QStringLiteral("popupDelayPlus"));
+        plus->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::ink, AppTheme::size::iconSm));
+        plus->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
+        // Minus then plus, read in the page's direction.
+        delayRow->addWidget(minus);
+        delayRow->addWidget(delay);
+        delayRow->addWidget(plus);
+        QObject::connect(minus, &QToolButton::clicked, minus, [this] {
+            --form.delaySeconds;
+            refresh();
+        });
+        QObject::connect(plus, &QToolButton::clicked, plus, [this] {
+            ++form.delaySeconds;
+            refresh();
+        });
+        return delayRow;
     }
 
     QWidget* build() {
@@ -124,35 +186,7 @@ struct StorePopupScreen::Impl {
         buttonText = line(col, u("نصّ الزرّ"), u("تسوّق الآن"), kButtonTextMax, false, QStringLiteral("popupButtonText"));
         buttonLink = line(col, u("رابط الزرّ"), QStringLiteral("/products"), kLinkMax, true, QStringLiteral("popupButtonLink"));
 
-        auto* pic = new QWidget;
-        pictureRow = new QHBoxLayout(pic);
-        pictureRow->setContentsMargins(0, space::xs, 0, space::xs);
-        pictureRow->setSpacing(space::sm);
-        removePicture = new QToolButton;
-        removePicture->setObjectName(QStringLiteral("popupImageRemove"));
-        removePicture->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-        removePicture->setToolTip(u("أزل الصورة"));
-        removePicture->setAutoRaise(true);
-        QObject::connect(removePicture, &QToolButton::clicked, removePicture, [this] {
-            pictureUpload.dropAll();
-            form.imageUrl.clear();
-            refresh();
-        });
-        pickPicture = new QPushButton;
-        pickPicture->setObjectName(QStringLiteral("popupImagePick"));
-        pickPicture->setProperty("outlined", true);
-        pickPicture->setMinimumHeight(AppTheme::size::buttonHeight);
-        pickBusy = new BusyPulse;
-        pickBusy->hide();
-        pictureRow->addWidget(removePicture);
-        pictureRow->addWidget(pickPicture);
-        pictureRow->addWidget(pickBusy);
-        pictureRow->addStretch(1);
-        QPointer<StorePopupScreen> self(q);
-        QObject::connect(pickPicture, &QPushButton::clicked, pickPicture, [self] {
-            if (self) async::spawn(self->d->pickImage());
-        });
-        col->addWidget(pic);
+        col->addWidget(pictureControls());
 
         col->addWidget(kit::label(u("كم مرة تظهر؟"), TextRole::BodyStrong));
         frequency = new kit::Segmented(QStringLiteral("popupFrequency"));
@@ -163,35 +197,7 @@ struct StorePopupScreen::Impl {
         });
         col->addWidget(frequency);
 
-        auto* delayRow = new QHBoxLayout;
-        delayRow->setSpacing(space::sm);
-        delayRow->addWidget(kit::label(u("بعد كم ثانية؟"), TextRole::BodyStrong), 1);
-        minus = new QToolButton;
-        minus->setObjectName(QStringLiteral("popupDelayMinus"));
-        minus->setText(QStringLiteral("−"));
-        minus->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-        delay = kit::label(QString(), TextRole::Figure);
-        delay->setObjectName(QStringLiteral("popupDelay"));
-        delay->setFont(design_style::delayFigure());
-        delay->setAlignment(Qt::AlignCenter);
-        delay->setMinimumWidth(AppTheme::size::iconButton);
-        plus = new QToolButton;
-        plus->setObjectName(QStringLiteral("popupDelayPlus"));
-        plus->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::ink, AppTheme::size::iconSm));
-        plus->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-        // Minus then plus, read in the page's direction.
-        delayRow->addWidget(minus);
-        delayRow->addWidget(delay);
-        delayRow->addWidget(plus);
-        QObject::connect(minus, &QToolButton::clicked, minus, [this] {
-            --form.delaySeconds;
-            refresh();
-        });
-        QObject::connect(plus, &QToolButton::clicked, plus, [this] {
-            ++form.delaySeconds;
-            refresh();
-        });
-        col->addLayout(delayRow);
+        col->addLayout(delayControls());
 
         col->addWidget(kit::label(u("أين؟"), TextRole::BodyStrong));
         pages = new QComboBox;
@@ -255,10 +261,7 @@ struct StorePopupScreen::Impl {
             picture = img;
         }
         removePicture->setVisible(hasPicture);
-        pickPicture->setText(hasPicture ? u("غيّر الصورة") : u("صورة (اختياري)"));
-        pickPicture->setIcon(uploading ? QIcon() : app_icon::icon(QStringLiteral("image"), AppTheme::primary));
-        pickPicture->setEnabled(!uploading);
-        pickBusy->setVisible(uploading);
+        pickPicture->setLabel(hasPicture ? u("غيّر الصورة") : u("صورة (اختياري)"));
         frequency->setCurrent(form.frequency);
         delay->setText(QString::number(form.delaySeconds));
         minus->setEnabled(form.delaySeconds > PopupForm::kMinDelay);
@@ -296,12 +299,14 @@ struct StorePopupScreen::Impl {
 
     QCoro::Task<> pickImage() {
         QPointer<StorePopupScreen> self(q);
-        if (uploading) co_return;
-        auto picking = platform::filePicker().pickImage(1400, 75);
-        const std::optional<QString> picked = co_await std::move(picking);
+        std::optional<QString> picked;
+        {
+            // The file dialog is a question: the button is held, without its pulse yet.
+            kit::QuietBusy choosing;
+            auto picking = platform::filePicker().pickImage(1400, 75);
+            picked = co_await std::move(picking);
+        }
         if (!self || !picked) co_return;
-        self->d->uploading = true;
-        self->d->refresh();
         const int ticket = self->d->pictureUpload.ask();
         const QStringList one{*picked};
         auto keeping = PickedFiles::keep(one);
@@ -312,7 +317,6 @@ struct StorePopupScreen::Impl {
         auto releasing = PickedFiles::release(kept);
         co_await std::move(releasing);
         if (!self) co_return;
-        self->d->uploading = false;
         if (!result) {
             common::showAppSnack(self, u("تعذّر رفع الصورة: ") + result.error(), true);
         } else if (result->isEmpty()) {
