@@ -76,13 +76,12 @@ struct StorePopupScreen::Impl {
     explicit Impl(StorePopupScreen* s) : q(s) {}
 
     QLineEdit* line(QVBoxLayout* col, const QString& label, const QString& hint, int max, bool ltr, const QString& name) {
-        col->addWidget(kit::label(label, TextRole::LabelStrong));
         auto* edit = ltr ? kit::ltrField(name, hint) : new QLineEdit;
         edit->setObjectName(name);
         if (!ltr) edit->setPlaceholderText(hint);
         edit->setMaxLength(max);
         edit->setMinimumHeight(AppTheme::size::fieldHeight);
-        col->addWidget(edit);
+        col->addWidget(kit::captioned(label, edit));
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { readTexts(); });
         return edit;
     }
@@ -168,11 +167,10 @@ struct StorePopupScreen::Impl {
         col->addWidget(enabled);
         title = line(col, u("العنوان"), u("خصم ١٠٪ على أوّل طلب"), kTitleMax, false, QStringLiteral("popupTitle"));
         title->setProperty("literalDigits", true);  // the hint is an example the merchant would write
-        col->addWidget(kit::label(u("سطران يشرحان العرض (اختياري)"), TextRole::LabelStrong));
         body = new QPlainTextEdit;
         body->setObjectName(QStringLiteral("popupBody"));
         body->setMaximumHeight(body->fontMetrics().lineSpacing() * 3 + space::lg);
-        col->addWidget(body);
+        col->addWidget(kit::captioned(u("سطران يشرحان العرض (اختياري)"), body));
         QObject::connect(body, &QPlainTextEdit::textChanged, body, [this] {
             if (body->toPlainText().size() > kBodyMax) {
                 QSignalBlocker quiet(body);
