@@ -152,8 +152,10 @@ TEST_F(DomainTest, ClaimVerifyCopyAndUnlink) {
     open<DomainScreen>();
     ASSERT_TRUE(until([&] { return shown("domainBuyCard") != nullptr; }));
     EXPECT_EQ(text("domainName"), u("لا يوجد نطاق مربوط"));
-    EXPECT_EQ(text("domainSubdomain"),
-              u("متجرك يعمل الآن على ") + QString::fromStdString(server.origin().substr(7)) + u("/storefront/demo"));
+    // The address is one left-to-right island in the Arabic line, its path after its host.
+    const QString address = QString::fromStdString(server.origin().substr(7)) + u("/storefront/demo");
+    EXPECT_EQ(bidi_text::plain(text("domainSubdomain")), u("متجرك يعمل الآن على ") + address);
+    EXPECT_TRUE(text("domainSubdomain").endsWith(bidi_text::ltr(address)));
     EXPECT_EQ(text("domainClaimTitle"), u("اربط نطاقك"));
     EXPECT_EQ(shown("domainStepsCard"), nullptr);
     EXPECT_EQ(shown("domainVerify"), nullptr);

@@ -2,6 +2,7 @@
 // the unsaved-changes guard, the currency handlers, the images and the store link.
 
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "settings/settings_fixture.h"
@@ -401,6 +402,23 @@ TEST_F(SettingsTest, TheLogoButtonsRunOneActionAtATime) {
         if (status != 200) EXPECT_TRUE(sawSnack(u("رفض المتجر")));
     }
     EXPECT_EQ(screen->values().logoUrl, std::optional<QString>(QStringLiteral("/storage/logo-new.png")));
+}
+
+// The upload button is disabled while its picture uploads; the keyboard must not fall to the
+// store's name meanwhile (selected whole, the next key typed would replace it), and comes
+// back to the button.
+TEST_F(SettingsTest, AnUploadLeavesTheKeyboardWithItsButton) {
+    answerRecord(fxRecord({}));
+    openSettings();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
+    fakes().filePicker->nextImage = makePictures(1)[0];
+    auto* name = find<QLineEdit>("storeName");
+    QTest::mouseClick(find<QPushButton>("uploadLogo"), Qt::LeftButton);
+    ASSERT_TRUE(sawSnack(u("تم رفع الشعار")));
+    ASSERT_TRUE(until([&] { return QApplication::focusWidget() == find<QPushButton>("uploadLogo"); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_FALSE(name->hasSelectedText());
 }
 
 // ---------------------------------------------------------------- switches

@@ -72,11 +72,9 @@ QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCatego
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppTheme::space::sm);
-    column->addWidget(kit::label(QStringLiteral("اسم الفئة"), AppTheme::TextRole::Label));
     auto* name = new QLineEdit(category ? category->name : QString());
     name->setObjectName(QStringLiteral("categoryName"));
-    column->addWidget(name);
-    column->addWidget(kit::label(QStringLiteral("يُقيَّد على حساب"), AppTheme::TextRole::Label));
+    column->addWidget(kit::captioned(QStringLiteral("اسم الفئة"), name));
     auto* account = new QComboBox;
     account->setObjectName(QStringLiteral("categoryAccount"));
     account->addItem(QStringLiteral("مصاريف عامة (الافتراضي)"), QString());
@@ -91,7 +89,7 @@ QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCatego
         const QString id = account->itemData(index).toString();
         *chosen = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     });
-    column->addWidget(account);
+    column->addWidget(kit::captioned(QStringLiteral("يُقيَّد على حساب"), account));
     dialog->setContent(form);
     dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("categoryCancel"));
     dialog->addAction(QStringLiteral("حفظ"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("categorySave"));

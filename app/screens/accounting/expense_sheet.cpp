@@ -96,36 +96,31 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(AppTheme::space::sm);
-        column->addWidget(kit::label(QStringLiteral("الوصف *"), AppTheme::TextRole::Label));
         description_ = field(QStringLiteral("expenseDescription"), draft_.description,
                              QStringLiteral("مثلًا: إيجار، كهرباء، أجور شحن"));
-        column->addWidget(description_);
+        column->addWidget(kit::captioned(QStringLiteral("الوصف *"), description_));
 
         auto* amounts = new QHBoxLayout;
         amounts->setSpacing(AppTheme::space::md);
-        auto* amountColumn = new QVBoxLayout;
-        amountColumn->addWidget(kit::label(QStringLiteral("المبلغ *"), AppTheme::TextRole::Label));
-        auto* amountRow = new QHBoxLayout;
+        // The amount with the store's currency after it.
+        auto* amountRow = new QWidget;
+        auto* amountLine = new QHBoxLayout(amountRow);
+        amountLine->setContentsMargins(0, 0, 0, 0);
         amount_ = field(QStringLiteral("expenseAmount"), draft_.amountText, QString());
         amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        amountRow->addWidget(amount_, 1);
+        amountLine->addWidget(amount_, 1);
         auto* symbol = kit::label(Fmt::currencySymbol(ApiClient::currency), AppTheme::TextRole::Label, AppTheme::Tone::Muted);
         symbol->setObjectName(QStringLiteral("expenseCurrency"));
-        amountRow->addWidget(symbol);
-        amountColumn->addLayout(amountRow);
-        amounts->addLayout(amountColumn, 3);
-        auto* taxColumn = new QVBoxLayout;
-        taxColumn->addWidget(kit::label(QStringLiteral("ضريبة (اختياري)"), AppTheme::TextRole::Label));
+        amountLine->addWidget(symbol);
+        amounts->addWidget(kit::captioned(QStringLiteral("المبلغ *"), amountRow), 3);
         tax_ = field(QStringLiteral("expenseTax"), draft_.taxText, QString());
         tax_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        taxColumn->addWidget(tax_);
-        amounts->addLayout(taxColumn, 2);
+        amounts->addWidget(kit::captioned(QStringLiteral("ضريبة (اختياري)"), tax_), 2);
         column->addLayout(amounts);
 
-        column->addWidget(kit::label(QStringLiteral("الفئة (اختياري)"), AppTheme::TextRole::Label));
         category_ = new QComboBox;
         category_->setObjectName(QStringLiteral("expenseCategory"));
-        column->addWidget(category_);
+        column->addWidget(kit::captioned(QStringLiteral("الفئة (اختياري)"), category_));
         // Only a choice of the user changes the category: an edited expense whose category
         // is not listed keeps it.
         connect(category_, &QComboBox::activated, this, [this](int index) {
@@ -135,6 +130,26 @@ public:
         });
         setCategories({});
 
+        addPayment(column);
+
+        reference_ = field(QStringLiteral("expenseReference"), draft_.reference, QString());
+        column->addWidget(kit::captioned(QStringLiteral("رقم فاتورة / مرجع (اختياري)"), reference_));
+
+        date_ = new QPushButton;
+        date_->setObjectName(QStringLiteral("expenseDate"));
+        date_->setProperty("kind", QStringLiteral("outlined"));
+        date_->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary));
+        column->addWidget(date_, 0, Qt::AlignLeading);
+        QPointer<ExpensePart> self(this);
+        connect(date_, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(self->pickDate());
+        });
+        showMethod();
+        showDate();
+    }
+
+    // How it was paid, what that means, and whether the counter's drawer paid it.
+    void addPayment(QVBoxLayout* column) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(accounting_style::chipGap);
         for (const auto& [key, label] : methods()) {
@@ -158,22 +173,6 @@ public:
                                         QStringLiteral("يُخصم من المتوقَّع عند إغلاق الشفت"));
         drawer_->setObjectName(QStringLiteral("expenseFromDrawer"));
         column->addWidget(drawer_);
-
-        column->addWidget(kit::label(QStringLiteral("رقم فاتورة / مرجع (اختياري)"), AppTheme::TextRole::Label));
-        reference_ = field(QStringLiteral("expenseReference"), draft_.reference, QString());
-        column->addWidget(reference_);
-
-        date_ = new QPushButton;
-        date_->setObjectName(QStringLiteral("expenseDate"));
-        date_->setProperty("kind", QStringLiteral("outlined"));
-        date_->setIcon(app_icon::icon(QStringLiteral("calendar"), AppTheme::primary));
-        column->addWidget(date_, 0, Qt::AlignLeading);
-        QPointer<ExpensePart> self(this);
-        connect(date_, &QPushButton::clicked, this, [self] {
-            if (self) async::spawn(self->pickDate());
-        });
-        showMethod();
-        showDate();
     }
 
     void setCategories(const std::vector<ExpenseCategoryRow>& categories) {

@@ -38,6 +38,11 @@ struct ExpensesScreen::Impl {
     QWidget* summary = nullptr;
     QVBoxLayout* summaryHolder = nullptr;
     kit::PagedList<ExpenseRow>* list = nullptr;
+
+    void barActions(ExpensesScreen* q);
+    QWidget* categoryFilter(ExpensesScreen* q);
+    void buildList(QPointer<ExpensesScreen> self);
+    static QWidget* expenseRow(QPointer<ExpensesScreen> self, const ExpenseRow& e);
 };
 
 namespace {
@@ -63,26 +68,25 @@ QCoro::Task<Paged<ExpenseRow>> fetchPage(QPointer<ExpensesScreen> self, ExpenseQ
 
 }  // namespace
 
-ExpensesScreen::ExpensesScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المصاريف"), Body::Fill, parent), d(std::make_unique<Impl>()) {
-    setObjectName(QStringLiteral("expensesScreen"));
-    QPointer<ExpensesScreen> self(this);
 
+// "New expense" and the categories' page, in the bar.
+void ExpensesScreen::Impl::barActions(ExpensesScreen* q) {
+    QPointer<ExpensesScreen> self(q);
     auto* add = new kit::BusyButton(QStringLiteral("مصروف جديد"), QStringLiteral("newExpense"));
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
     acc_widgets::fitText(add);
-    connect(add, &QPushButton::clicked, this, [self] {
+    QObject::connect(add, &QPushButton::clicked, q, [self] {
         if (self) async::spawn(openSheet(self, std::nullopt, self->d->categories));
     });
-    addAction(new DesktopCommand(add));
-    setPageKey(QStringLiteral("accounting"), Aid::Lesson);
+    q->addAction(new DesktopCommand(add));
+    q->setPageKey(QStringLiteral("accounting"), Aid::Lesson);
     auto* manage = new QPushButton;
     manage->setObjectName(QStringLiteral("expenseCategories"));
     manage->setProperty("kind", QStringLiteral("icon"));
     manage->setIcon(app_icon::icon(QStringLiteral("grid"), AppTheme::ink, AppTheme::size::icon));
     manage->setToolTip(QStringLiteral("فئات المصاريف"));
     manage->setAccessibleName(manage->toolTip());
-    connect(manage, &QPushButton::clicked, this, [self] {
+    QObject::connect(manage, &QPushButton::clicked, q, [self] {
         if (!self) return;
         auto run = [](QPointer<ExpensesScreen> self) -> QCoro::Task<> {
             Navigator* nav = Navigator::of(self);
@@ -94,50 +98,40 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
         };
         async::spawn(run(self));
     });
-    addAction(manage);
+    q->addAction(manage);
+}
 
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
-    layout->setSpacing(AppTheme::space::sm);
-    d->bar = new PeriodBar(d->period, [self](AccPeriod p) {
-        if (self) self->setPeriod(p);
-    });
-    layout->addWidget(d->bar);
-
-    d->categoryRow = new QWidget;
-    auto* categoryLine = new QHBoxLayout(d->categoryRow);
+// The category filter, shown once there are categories.
+QWidget* ExpensesScreen::Impl::categoryFilter(ExpensesScreen* q) {
+    QPointer<ExpensesScreen> self(q);
+    categoryRow = new QWidget;
+    auto* categoryLine = new QHBoxLayout(categoryRow);
     categoryLine->setContentsMargins(0, 0, 0, 0);
     categoryLine->addWidget(kit::label(QStringLiteral("الفئة"), AppTheme::TextRole::Label, AppTheme::Tone::Muted));
-    d->category = new QComboBox;
-    d->category->setObjectName(QStringLiteral("expenseCategoryFilter"));
-    d->category->setMinimumWidth(220);
-    categoryLine->addWidget(d->category);
+    category = new QComboBox;
+    category->setObjectName(QStringLiteral("expenseCategoryFilter"));
+    category->setMinimumWidth(220);
+    categoryLine->addWidget(category);
     categoryLine->addStretch(1);
-    connect(d->category, &QComboBox::activated, this, [self](int index) {
+    QObject::connect(category, &QComboBox::activated, q, [self](int index) {
         if (!self) return;
         const QString id = self->d->category->itemData(index).toString();
         self->setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
-    d->categoryRow->setVisible(false);
-    layout->addWidget(d->categoryRow);
+    categoryRow->setVisible(false);
+    return categoryRow;
+}
 
-    auto* summaryBody = new QWidget;
-    d->summaryHolder = new QVBoxLayout(summaryBody);
-    d->summaryHolder->setContentsMargins(0, 0, 0, 0);
-    d->summary = new AccCard(QString(), summaryBody, nullptr, accounting_style::cardInset);
-    d->summary->setObjectName(QStringLiteral("expensesSummary"));
-    d->summary->setVisible(false);
-    layout->addWidget(d->summary);
-
+// The paged rows of the period and the category chosen.
+void ExpensesScreen::Impl::buildList(QPointer<ExpensesScreen> self) {
     ListSkeleton::Options skeleton;
     skeleton.count = 6;
-    d->list = new kit::PagedList<ExpenseRow>(new ListSkeleton(skeleton));
-    d->list->scrollArea()->setObjectName(QStringLiteral("expensesScroll"));
-    d->list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    d->list->setRowsInCard(true);
-    d->list->setLoadMoreEdge(accounting_style::pagingMargin);
-    d->list->setFetch([self](int page) {
+    list = new kit::PagedList<ExpenseRow>(new ListSkeleton(skeleton));
+    list->scrollArea()->setObjectName(QStringLiteral("expensesScroll"));
+    list->rowsLayout()->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    list->setRowsInCard(true);
+    list->setLoadMoreEdge(accounting_style::pagingMargin);
+    list->setFetch([self](int page) {
         ExpenseQuery q;
         q.page = page;
         if (self) {
@@ -147,55 +141,86 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
         }
         return fetchPage(self, q);
     });
-    d->list->setRow([self](const ExpenseRow& e) -> QWidget* {
-        auto* row = new kit::TapCard;
-        row->setObjectName(QStringLiteral("expenseRow"));
-        row->setBorderless();
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto* title = kit::label(e.description, AppTheme::TextRole::BodyStrong);
-        title->setObjectName(QStringLiteral("expenseRowTitle"));
-        title->setMinimumWidth(0);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->addWidget(title);
-        QStringList parts;
-        if (e.expenseDate) parts << bidi_text::ltr(Fmt::ymd(*e.expenseDate));
-        if (e.categoryName && !e.categoryName->isEmpty()) parts << *e.categoryName;
-        parts << expenses_screen::methodLabel(e.paymentMethod);
-        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
-        sub->setObjectName(QStringLiteral("expenseRowMeta"));
-        text->addWidget(sub);
-        line->addLayout(text, 1);
-        auto* amount = kit::label(acc_widgets::money(e.totalAmount), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Danger);
-        amount->setObjectName(QStringLiteral("expenseRowAmount"));
-        line->addWidget(amount);
-        auto* remove = new QPushButton;
-        remove->setObjectName(QStringLiteral("expenseDelete"));
-        remove->setProperty("kind", QStringLiteral("icon"));
-        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-        remove->setToolTip(QStringLiteral("حذف"));
-        remove->setAccessibleName(remove->toolTip());
-        line->addWidget(remove);
-        const ExpenseRow expense = e;
-        kit::submit(remove, [self, expense]() -> QCoro::Task<> {
-            if (!self) co_return;
-            auto asking = common::undoWindow(self, QStringLiteral("عم ينحذف «") + expense.description + QStringLiteral("»…"));
-            const bool goAhead = co_await std::move(asking);
-            if (!goAhead || !self) co_return;
-            const QString id = expense.id;
-            (void)co_await AccountingApi::deleteExpense(id);
-            if (!self) co_return;
-            common::showAppSnack(self, QStringLiteral("حُذف المصروف"));
-            self->reload();
-        });
-        QObject::connect(row, &kit::TapCard::tapped, row, [self, expense] {
-            if (self) async::spawn(openSheet(self, expense, self->d->categories));
-        });
-        return row;
+    list->setRow([self](const ExpenseRow& e) { return expenseRow(self, e); });
+    list->setEmpty(new AccEmpty(QStringLiteral("لا توجد مصاريف في هذه الفترة"), QStringLiteral("document_text")));
+}
+
+// One expense: what, when, how paid and how much; a tap edits it, the bin deletes it after
+// the undo window.
+QWidget* ExpensesScreen::Impl::expenseRow(QPointer<ExpensesScreen> self, const ExpenseRow& e) {
+    auto* row = new kit::TapCard;
+    row->setObjectName(QStringLiteral("expenseRow"));
+    row->setBorderless();
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::sm, AppTheme::space::sm);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    auto* title = kit::label(e.description, AppTheme::TextRole::BodyStrong);
+    title->setObjectName(QStringLiteral("expenseRowTitle"));
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->addWidget(title);
+    QStringList parts;
+    if (e.expenseDate) parts << bidi_text::ltr(Fmt::ymd(*e.expenseDate));
+    if (e.categoryName && !e.categoryName->isEmpty()) parts << *e.categoryName;
+    parts << expenses_screen::methodLabel(e.paymentMethod);
+    auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+    sub->setObjectName(QStringLiteral("expenseRowMeta"));
+    text->addWidget(sub);
+    line->addLayout(text, 1);
+    auto* amount = kit::label(acc_widgets::money(e.totalAmount), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Danger);
+    amount->setObjectName(QStringLiteral("expenseRowAmount"));
+    line->addWidget(amount);
+    auto* remove = new QPushButton;
+    remove->setObjectName(QStringLiteral("expenseDelete"));
+    remove->setProperty("kind", QStringLiteral("icon"));
+    remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+    remove->setToolTip(QStringLiteral("حذف"));
+    remove->setAccessibleName(remove->toolTip());
+    line->addWidget(remove);
+    const ExpenseRow expense = e;
+    kit::submit(remove, [self, expense]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto asking = common::undoWindow(self, QStringLiteral("عم ينحذف «") + expense.description + QStringLiteral("»…"));
+        const bool goAhead = co_await std::move(asking);
+        if (!goAhead || !self) co_return;
+        const QString id = expense.id;
+        (void)co_await AccountingApi::deleteExpense(id);
+        if (!self) co_return;
+        common::showAppSnack(self, QStringLiteral("حُذف المصروف"));
+        self->reload();
     });
-    d->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد مصاريف في هذه الفترة"), QStringLiteral("document_text")));
+    QObject::connect(row, &kit::TapCard::tapped, row, [self, expense] {
+        if (self) async::spawn(openSheet(self, expense, self->d->categories));
+    });
+    return row;
+}
+
+ExpensesScreen::ExpensesScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المصاريف"), Body::Fill, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("expensesScreen"));
+    QPointer<ExpensesScreen> self(this);
+    d->barActions(this);
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
+    layout->setSpacing(AppTheme::space::sm);
+    d->bar = new PeriodBar(d->period, [self](AccPeriod p) {
+        if (self) self->setPeriod(p);
+    });
+    layout->addWidget(d->bar);
+    layout->addWidget(d->categoryFilter(this));
+
+    auto* summaryBody = new QWidget;
+    d->summaryHolder = new QVBoxLayout(summaryBody);
+    d->summaryHolder->setContentsMargins(0, 0, 0, 0);
+    d->summary = new AccCard(QString(), summaryBody, nullptr, accounting_style::cardInset);
+    d->summary->setObjectName(QStringLiteral("expensesSummary"));
+    d->summary->setVisible(false);
+    layout->addWidget(d->summary);
+
+    d->buildList(self);
     layout->addWidget(d->list, 1);
     connect(d->list, &kit::PagedListBase::rowsChanged, this, [self] {
         if (self) self->showSummary();

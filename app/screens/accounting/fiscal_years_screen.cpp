@@ -70,10 +70,9 @@ QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppTheme::space::sm);
-    column->addWidget(kit::label(QStringLiteral("الاسم"), AppTheme::TextRole::Label));
     auto* name = new QLineEdit(QString::number(today.year()));
     name->setObjectName(QStringLiteral("fiscalYearName"));
-    column->addWidget(name);
+    column->addWidget(kit::captioned(QStringLiteral("الاسم"), name));
     auto* range = new QPushButton(bidi_text::ltr(Fmt::ymd(midnight(year->range.from))) + QStringLiteral(" ← ") + bidi_text::ltr(Fmt::ymd(midnight(year->range.to))));
     range->setObjectName(QStringLiteral("fiscalYearRange"));
     range->setProperty("kind", QStringLiteral("outlined"));

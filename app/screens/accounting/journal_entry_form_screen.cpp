@@ -38,11 +38,10 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(AppTheme::space::sm);
-        column->addWidget(kit::label(QStringLiteral("الوصف *"), AppTheme::TextRole::Label));
         description_ = new QLineEdit;
         description_->setObjectName(QStringLiteral("entryDescriptionField"));
         description_->setPlaceholderText(QStringLiteral("مثلًا: دفعة لمورّد القماش"));
-        column->addWidget(description_);
+        column->addWidget(kit::captioned(QStringLiteral("الوصف *"), description_));
         date_ = new QPushButton;
         date_->setObjectName(QStringLiteral("entryDateButton"));
         date_->setProperty("kind", QStringLiteral("outlined"));
@@ -286,6 +285,8 @@ struct JournalEntryFormScreen::Impl {
     // again unchanged it is only posted; after an edit it is replaced by the form as shown.
     QString createdId;
     QString createdBody;
+
+    static QCoro::Task<> saveEntry(QPointer<JournalEntryFormScreen> self);
 };
 
 namespace {
@@ -298,6 +299,62 @@ struct KeptDraft {
 };
 
 }  // namespace
+
+namespace {
+
+// Records the form as shown: a failed post never leaves a second entry behind, and a kept
+// draft that no longer matches the form is replaced.
+QCoro::Task<> sendEntry(std::shared_ptr<KeptDraft> kept, bool postNow, QDateTime day, QString description,
+                        std::vector<JournalLineInput> lines) {
+    const QString body = QString::fromStdString(AccountingApi::journalBody(day, description, lines).dump());
+    if (!kept->id.isEmpty() && kept->body != body) {
+        const QString stale = kept->id;
+        auto deleteCall = AccountingApi::deleteJournal(stale);
+        auto deleting = async::attempt(std::move(deleteCall));
+        auto deleted = co_await std::move(deleting);
+        // Already gone (deleted from the journal meanwhile) is as good as deleted.
+        if (!deleted && !(deleted.failure().fromServer && deleted.failure().status == 404))
+            std::rethrow_exception(deleted.failure().error);
+        kept->id.clear();
+        kept->body.clear();
+    }
+    if (kept->id.isEmpty()) {
+        auto creating = AccountingApi::createJournal(day, description, lines);
+        kept->id = co_await std::move(creating);
+        kept->body = body;
+    }
+    if (postNow) {
+        const QString id = kept->id;
+        auto posting = AccountingApi::postJournal(id);
+        (void)co_await std::move(posting);
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> JournalEntryFormScreen::Impl::saveEntry(QPointer<JournalEntryFormScreen> self) {
+    Impl* d = self->d.get();
+    const bool postNow = d->postNow;
+    // What is kept in the form's state must outlive the page: a saved entry is kept
+    // even when the page goes while the post runs.
+    auto kept = std::make_shared<KeptDraft>(KeptDraft{d->createdId, d->createdBody});
+    const QDateTime day = QDateTime(d->head->day(), QTime(0, 0));
+    const QString description = d->head->description();
+    const std::vector<JournalLineInput> lines = d->lines->inputs();
+    kit::Form::Send send = [kept, postNow, day, description, lines](Json) {
+        return sendEntry(kept, postNow, day, description, lines);
+    };
+    auto saving = d->form->save(d->save, std::move(send));
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    self->d->createdId = kept->id;
+    self->d->createdBody = kept->body;
+    if (!saved) co_return;
+    self->d->createdId.clear();
+    self->d->createdBody.clear();
+    common::showAppSnack(self, postNow ? QStringLiteral("قُيّد ورُحّل") : QStringLiteral("حُفظ كمسودّة"));
+    if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
+}
 
 JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
     : kit::Page(QStringLiteral("قيد يدوي"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
@@ -332,54 +389,7 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
     column()->addStretch(1);
 
     connect(d->save, &QPushButton::clicked, this, [self] {
-        if (!self) return;
-        auto run = [](QPointer<JournalEntryFormScreen> self) -> QCoro::Task<> {
-            Impl* d = self->d.get();
-            const bool postNow = d->postNow;
-            // What is kept in the form's state must outlive the page: a saved entry is kept
-            // even when the page goes while the post runs.
-            auto kept = std::make_shared<KeptDraft>(KeptDraft{d->createdId, d->createdBody});
-            const QDateTime day = QDateTime(d->head->day(), QTime(0, 0));
-            const QString description = d->head->description();
-            const std::vector<JournalLineInput> lines = d->lines->inputs();
-            kit::Form::Send send = [kept, postNow, day, description, lines](Json) -> QCoro::Task<> {
-                // A failed post never leaves a second entry behind, and what is recorded is
-                // the form as shown: a kept draft that no longer matches it is replaced.
-                const QString body = QString::fromStdString(AccountingApi::journalBody(day, description, lines).dump());
-                if (!kept->id.isEmpty() && kept->body != body) {
-                    const QString stale = kept->id;
-                    auto deleteCall = AccountingApi::deleteJournal(stale);
-                    auto deleting = async::attempt(std::move(deleteCall));
-                    auto deleted = co_await std::move(deleting);
-                    // Already gone (deleted from the journal meanwhile) is as good as deleted.
-                    if (!deleted && !(deleted.failure().fromServer && deleted.failure().status == 404))
-                        std::rethrow_exception(deleted.failure().error);
-                    kept->id.clear();
-                    kept->body.clear();
-                }
-                if (kept->id.isEmpty()) {
-                    auto creating = AccountingApi::createJournal(day, description, lines);
-                    kept->id = co_await std::move(creating);
-                    kept->body = body;
-                }
-                if (postNow) {
-                    const QString id = kept->id;
-                    auto posting = AccountingApi::postJournal(id);
-                    (void)co_await std::move(posting);
-                }
-            };
-            auto saving = d->form->save(d->save, std::move(send));
-            const bool saved = co_await std::move(saving);
-            if (!self) co_return;
-            self->d->createdId = kept->id;
-            self->d->createdBody = kept->body;
-            if (!saved) co_return;
-            self->d->createdId.clear();
-            self->d->createdBody.clear();
-            common::showAppSnack(self, postNow ? QStringLiteral("قُيّد ورُحّل") : QStringLiteral("حُفظ كمسودّة"));
-            if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
-        };
-        async::spawn(run(self));
+        if (self) async::spawn(Impl::saveEntry(self));
     });
 
     // Leaving after a create whose post failed: the entry stays, as a draft.

@@ -282,15 +282,14 @@ struct JournalScreen::Impl {
     services::ChangeFollower* books = nullptr;
 };
 
-JournalScreen::JournalScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("القيود اليومية"), Body::Fill, parent), d(std::make_unique<Impl>()) {
-    setObjectName(QStringLiteral("journalScreen"));
-    QPointer<JournalScreen> self(this);
+namespace {
 
+// "Manual entry" in the bar; a saved entry reloads the list.
+QPushButton* newEntryButton(QPointer<JournalScreen> self) {
     auto* add = new kit::BusyButton(QStringLiteral("قيد يدوي"), QStringLiteral("newJournalEntry"));
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
     acc_widgets::fitText(add);
-    connect(add, &QPushButton::clicked, this, [self] {
+    QObject::connect(add, &QPushButton::clicked, add, [self] {
         if (!self) return;
         auto run = [](QPointer<JournalScreen> self) -> QCoro::Task<> {
             Navigator* nav = Navigator::of(self);
@@ -301,6 +300,57 @@ JournalScreen::JournalScreen(QWidget* parent)
         };
         async::spawn(run(self));
     });
+    return add;
+}
+
+// One entry: what, its number, date and origin, its total and state; a tap opens it.
+QWidget* journalRow(QPointer<JournalScreen> self, const JournalEntryRow& e) {
+    auto* row = new kit::TapCard;
+    row->setObjectName(QStringLiteral("journalRow"));
+    row->setBorderless();
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(0);
+    auto* title = kit::label(e.description, AppTheme::TextRole::LabelStrong);
+    title->setObjectName(QStringLiteral("journalRowTitle"));
+    if (e.status == QLatin1String("voided")) struck(title);
+    text->addWidget(title);
+    QStringList parts{bidi_text::ltr(e.entryNumber)};
+    if (e.entryDate) parts << bidi_text::ltr(Fmt::ymd(*e.entryDate));
+    parts << origin(e);
+    auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
+    sub->setObjectName(QStringLiteral("journalRowMeta"));
+    text->addWidget(sub);
+    line->addLayout(text, 1);
+    auto* end = new QVBoxLayout;
+    end->setSpacing(AppTheme::space::xxs);
+    auto* total = kit::label(acc_widgets::money(e.totalDebit), AppTheme::TextRole::MetaHeavy);
+    total->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    end->addWidget(total);
+    end->addWidget(statusPill(e.status), 0, Qt::AlignTrailing);
+    line->addLayout(end);
+    const QString id = e.id;
+    QObject::connect(row, &kit::TapCard::tapped, row, [self, id] {
+        if (!self) return;
+        auto open = [](QPointer<JournalScreen> self, QString id) -> QCoro::Task<> {
+            auto showing = journal_screen::showJournalEntrySheet(self, id);
+            const std::optional<bool> changed = co_await std::move(showing);
+            if (self && changed && *changed) self->reload();
+        };
+        async::spawn(open(self, id));
+    });
+    return row;
+}
+
+}  // namespace
+
+JournalScreen::JournalScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("القيود اليومية"), Body::Fill, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("journalScreen"));
+    QPointer<JournalScreen> self(this);
+
+    auto* add = newEntryButton(self);
     addAction(new DesktopCommand(add));
     setPageKey(QStringLiteral("accounting.journal"), Aid::Lesson);
 
@@ -343,44 +393,7 @@ JournalScreen::JournalScreen(QWidget* parent)
         }
         return AccountingApi::journal(q);
     });
-    d->list->setRow([self](const JournalEntryRow& e) -> QWidget* {
-        auto* row = new kit::TapCard;
-        row->setObjectName(QStringLiteral("journalRow"));
-        row->setBorderless();
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-        auto* text = new QVBoxLayout;
-        text->setSpacing(0);
-        auto* title = kit::label(e.description, AppTheme::TextRole::LabelStrong);
-        title->setObjectName(QStringLiteral("journalRowTitle"));
-        if (e.status == QLatin1String("voided")) struck(title);
-        text->addWidget(title);
-        QStringList parts{bidi_text::ltr(e.entryNumber)};
-        if (e.entryDate) parts << bidi_text::ltr(Fmt::ymd(*e.entryDate));
-        parts << origin(e);
-        auto* sub = kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::Meta, AppTheme::Tone::Muted);
-        sub->setObjectName(QStringLiteral("journalRowMeta"));
-        text->addWidget(sub);
-        line->addLayout(text, 1);
-        auto* end = new QVBoxLayout;
-        end->setSpacing(AppTheme::space::xxs);
-        auto* total = kit::label(acc_widgets::money(e.totalDebit), AppTheme::TextRole::MetaHeavy);
-        total->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        end->addWidget(total);
-        end->addWidget(statusPill(e.status), 0, Qt::AlignTrailing);
-        line->addLayout(end);
-        const QString id = e.id;
-        QObject::connect(row, &kit::TapCard::tapped, row, [self, id] {
-            if (!self) return;
-            auto open = [](QPointer<JournalScreen> self, QString id) -> QCoro::Task<> {
-                auto showing = journal_screen::showJournalEntrySheet(self, id);
-                const std::optional<bool> changed = co_await std::move(showing);
-                if (self && changed && *changed) self->reload();
-            };
-            async::spawn(open(self, id));
-        });
-        return row;
-    });
+    d->list->setRow([self](const JournalEntryRow& e) { return journalRow(self, e); });
     d->list->setEmpty(new AccEmpty(QStringLiteral("لا توجد قيود في هذه الفترة"), QStringLiteral("book")));
     layout->addWidget(d->list, 1);
     setBody(new AccBody(column, accounting_style::bodyWidth));

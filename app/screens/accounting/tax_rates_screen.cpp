@@ -54,20 +54,19 @@ QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppTheme::space::sm);
-    column->addWidget(kit::label(QStringLiteral("الاسم"), AppTheme::TextRole::Label));
     auto* name = new QLineEdit(rate ? rate->name : QString());
     name->setObjectName(QStringLiteral("taxRateName"));
     name->setPlaceholderText(QStringLiteral("ضريبة المبيعات"));
-    column->addWidget(name);
-    column->addWidget(kit::label(QStringLiteral("النسبة %"), AppTheme::TextRole::Label));
-    auto* percentRow = new QHBoxLayout;
+    column->addWidget(kit::captioned(QStringLiteral("الاسم"), name));
+    auto* percentRow = new QWidget;
+    auto* percentLine = new QHBoxLayout(percentRow);
+    percentLine->setContentsMargins(0, 0, 0, 0);
     auto* percent = new QLineEdit(rate ? Fmt::trimNum(rate->rate) : QString());
     percent->setObjectName(QStringLiteral("taxRatePercent"));
     percent->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    percentRow->addWidget(percent, 1);
-    percentRow->addWidget(kit::label(QStringLiteral("%"), AppTheme::TextRole::Body, AppTheme::Tone::Muted));
-    column->addLayout(percentRow);
-    column->addWidget(kit::label(QStringLiteral("على"), AppTheme::TextRole::Label));
+    percentLine->addWidget(percent, 1);
+    percentLine->addWidget(kit::label(QStringLiteral("%"), AppTheme::TextRole::Body, AppTheme::Tone::Muted));
+    column->addWidget(kit::captioned(QStringLiteral("النسبة %"), percentRow));
     auto* applies = new QComboBox;
     applies->setObjectName(QStringLiteral("taxRateApplies"));
     for (const char* key : {"sales", "purchases", "both"}) {
@@ -76,7 +75,7 @@ QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow
     }
     const int at = applies->findData(rate ? rate->appliesTo : QStringLiteral("sales"));
     applies->setCurrentIndex(at < 0 ? 2 : at);
-    column->addWidget(applies);
+    column->addWidget(kit::captioned(QStringLiteral("على"), applies));
     auto isDefault = std::make_shared<bool>(rate ? rate->isDefault : firstRate);
     auto* tile = new AppSwitchListTile(QStringLiteral("الافتراضية"), *isDefault, {},
                                        QStringLiteral("تنطبق على كل منتج ليست له نسبة خاصة"));

@@ -255,16 +255,8 @@ struct AddonsScreen::Impl {
         list->addStretch(1);
     }
 
-    QWidget* card(const Addon& a, bool highlight, bool canDismiss) {
-        const bool busy = busyKey && *busyKey == a.key;
-        auto* frame = new CardFrame;
-        frame->setObjectName(QStringLiteral("addon_") + a.key);
-        frame->setBorder(highlight ? addons_style::highlightBorder : addons_style::plainBorder);
-        frame->setRadius(AppTheme::radiusCard);
-        auto* col = new QVBoxLayout(frame);
-        col->setContentsMargins(space::gutter, space::gutter, space::gutter, space::md);
-        col->setSpacing(space::sm);
-
+    // The add-on's icon, name and what it does.
+    static QLayout* cardHead(const Addon& a) {
         auto* head = new QHBoxLayout;
         head->setSpacing(space::md);
         const QColor tint = a.enabled ? addons_style::on : addons_style::off;
@@ -276,8 +268,11 @@ struct AddonsScreen::Impl {
         texts->addWidget(kit::label(a.title, TextRole::BodyStrong));
         texts->addWidget(kit::paragraph(a.blurb, TextRole::Meta, Tone::Muted));
         head->addLayout(texts, 1);
-        col->addLayout(head);
+        return head;
+    }
 
+    // Why it is suggested, and what it brings.
+    static void addReasons(QVBoxLayout* col, const Addon& a) {
         if (a.suggestion && !a.enabled) {
             auto* why = new CardFrame;
             why->setObjectName(QStringLiteral("addonWhy_") + a.key);
@@ -298,12 +293,11 @@ struct AddonsScreen::Impl {
             row->addWidget(kit::paragraph(point, TextRole::Meta), 1);
             col->addLayout(row);
         }
-        if (a.enabled && justAdded && *justAdded == a.key) {
-            auto* added = kit::label(u("✓ أُضيفت، وتجدها الآن في التطبيق."), TextRole::MetaStrong, Tone::Success);
-            added->setObjectName(QStringLiteral("addonAdded_") + a.key);
-            col->addWidget(added);
-        }
+    }
 
+    // Switch on (or open and remove), its video, and "not now" for a suggestion.
+    QLayout* cardButtons(const Addon& a, bool canDismiss, QWidget* frame) {
+        const bool busy = busyKey && *busyKey == a.key;
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(space::sm);
         QPointer<AddonsScreen> self(q);
@@ -351,7 +345,25 @@ struct AddonsScreen::Impl {
             buttons->addWidget(later);
         }
         buttons->addStretch(1);
-        col->addLayout(buttons);
+        return buttons;
+    }
+
+    QWidget* card(const Addon& a, bool highlight, bool canDismiss) {
+        auto* frame = new CardFrame;
+        frame->setObjectName(QStringLiteral("addon_") + a.key);
+        frame->setBorder(highlight ? addons_style::highlightBorder : addons_style::plainBorder);
+        frame->setRadius(AppTheme::radiusCard);
+        auto* col = new QVBoxLayout(frame);
+        col->setContentsMargins(space::gutter, space::gutter, space::gutter, space::md);
+        col->setSpacing(space::sm);
+        col->addLayout(cardHead(a));
+        addReasons(col, a);
+        if (a.enabled && justAdded && *justAdded == a.key) {
+            auto* added = kit::label(u("✓ أُضيفت، وتجدها الآن في التطبيق."), TextRole::MetaStrong, Tone::Success);
+            added->setObjectName(QStringLiteral("addonAdded_") + a.key);
+            col->addWidget(added);
+        }
+        col->addLayout(cardButtons(a, canDismiss, frame));
         return frame;
     }
 

@@ -57,16 +57,6 @@ CardFrame* integrationCard(const QString& name, const QString& icon, const QColo
     return card;
 }
 
-QWidget* labelled(const QString& caption, QWidget* input) {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(space::xs);
-    v->addWidget(kit::label(caption, TextRole::Label));
-    v->addWidget(input);
-    return box;
-}
-
 // The whole form: one part, since its four keys are one save body.
 class IntegrationsPart : public kit::FormPart {
 public:
@@ -88,7 +78,7 @@ public:
             u("يسجّل البيكسل كل زيارة لصفحات متجرك (PageView)، فتستطيع إنشاء جمهور ممن زاروك وإعادة استهدافهم بإعلاناتك.")};
         col->addWidget(integrationCard(QStringLiteral("pixelCard"), QStringLiteral("data_bar_vertical"), addons_style::pixel,
                                        u("Meta Pixel (فيسبوك)"), u("لتتبّع زوّار متجرك وقياس فعالية الإعلانات."),
-                                       {labelled(u("معرّف البكسل"), pixel_),
+                                       {kit::captioned(u("معرّف البكسل"), pixel_),
                                         new SetupGuide(std::move(pixelGuide), u("كيف أحصل على الـ Pixel ID؟"))}));
 
         notify_ = new AppSwitchListTile(u("تفعيل إشعارات واتساب"), false);
@@ -110,7 +100,7 @@ public:
         auto* tb = new QVBoxLayout(tokenBox);
         tb->setContentsMargins(0, 0, 0, 0);
         tb->setSpacing(space::xs);
-        tb->addWidget(labelled(u("API Token"), token_));
+        tb->addWidget(kit::captioned(u("API Token"), token_));
         tb->addWidget(tokenNote_);
         Guide whatsappGuide{
             {{u("افتح UltraMsg وسجّل حسابًا ببريدك."), std::nullopt, QStringLiteral("https://ultramsg.com")},
@@ -124,7 +114,7 @@ public:
             u("استقبل إشعار كل طلب جديد على واتساب."),
             {notify_,
              kit::paragraph(u("الإشعارات بتوصل على رقم واتساب اللي بالإعدادات ← التواصل."), TextRole::Caption, Tone::Muted),
-             labelled(u("Instance ID"), instance_), tokenBox,
+             kit::captioned(u("Instance ID"), instance_), tokenBox,
              new SetupGuide(std::move(whatsappGuide), u("كيف أحصل على الـ Instance ID والـ Token؟"))}));
         col->addStretch(1);
         for (QLineEdit* f : {pixel_, instance_, token_})

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -11,6 +10,7 @@
 #include "screens/common/utf8.h"
 #include "services/notification_prefs_service.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "kit/load_view.h"
 #include "kit/reload.h"
 #include "ui/snack.h"
@@ -40,8 +40,16 @@ struct NotificationPrefsScreen::Impl {
     QWidget* content = nullptr;
     QVBoxLayout* col = nullptr;
     NotificationPrefs prefs;
-    QSet<QString> saving;
     std::map<QString, AppSwitchListTile*> tiles;
+    // One lock per category: its switch waits while its change is on its way, also when the
+    // page was drawn again meanwhile.
+    std::map<QString, kit::SubmitGroup*> locks;
+
+    kit::SubmitGroup* lockOf(const QString& key) {
+        kit::SubmitGroup*& lock = locks[key];
+        if (!lock) lock = new kit::SubmitGroup(q);
+        return lock;
+    }
 
     void build() {
         content = new QWidget;
@@ -108,7 +116,7 @@ struct NotificationPrefsScreen::Impl {
             tile->setOnChanged([self, key](bool on) {
                 if (self) async::spawn(self->d->set(key, on));
             });
-            tiles[key] = tile;
+            tiles[key] = lockOf(key)->add(tile);
             cv->addWidget(tile);
         }
         col->addWidget(card);
@@ -120,13 +128,11 @@ struct NotificationPrefsScreen::Impl {
         refreshSwitches();
     }
 
-    // Each switch shows its category's value; one whose change is on its way waits.
+    // Each switch shows its category's value.
     void refreshSwitches() {
         for (const NotificationCategory& c : prefs.categories) {
             const auto it = tiles.find(c.key);
-            if (it == tiles.end()) continue;
-            it->second->setValue(c.enabled);
-            it->second->setEnabled(!saving.contains(c.key));
+            if (it != tiles.end()) it->second->setValue(c.enabled);
         }
     }
 
@@ -138,22 +144,23 @@ struct NotificationPrefsScreen::Impl {
 
     // Shown at once, sent, and put back with the server's message when it is refused.
     QCoro::Task<> set(QString key, bool enabled) {
-        QPointer<NotificationPrefsScreen> self(q);
+        kit::SubmitGroup* lock = lockOf(key);
         NotificationCategory* c = find(key);
-        if (!c || saving.contains(key)) co_return;
+        if (!c || lock->isRunning()) co_return;
         c->enabled = enabled;
-        saving.insert(key);
         refreshSwitches();
-        auto call = NotificationPrefsService::set(key, enabled);
-        auto sending = async::attempt(std::move(call));
-        auto result = co_await std::move(sending);
-        if (!self) co_return;
-        if (!result) {
-            if (NotificationCategory* back = find(key)) back->enabled = !enabled;
-            common::showAppSnack(q, result.error(), true);
-        }
-        saving.remove(key);
-        refreshSwitches();
+        QPointer<NotificationPrefsScreen> self(q);
+        kit::SubmitWork work = [self, key, enabled]() -> QCoro::Task<> {
+            auto call = NotificationPrefsService::set(key, enabled);
+            auto sending = async::attempt(std::move(call));
+            auto result = co_await std::move(sending);
+            if (!self || result) co_return;
+            if (NotificationCategory* back = self->d->find(key)) back->enabled = !enabled;
+            self->d->refreshSwitches();
+            std::rethrow_exception(result.failure().error);
+        };
+        auto running = lock->run(nullptr, std::move(work));
+        (void)co_await std::move(running);
     }
 };
 

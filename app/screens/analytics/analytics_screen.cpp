@@ -218,6 +218,126 @@ void AnalyticsScreen::refresh() {
     }(self, ticket));
 }
 
+namespace {
+
+// 2. The traffic and referral pages.
+QWidget* entriesRow(QPointer<AnalyticsScreen> self) {
+    auto* entries = new QWidget;
+    entries->setObjectName(QStringLiteral("analyticsEntries"));
+    auto* er = new QHBoxLayout(entries);
+    er->setContentsMargins(0, 0, 0, 0);
+    er->setSpacing(analytics_style::gridGap);
+    er->addWidget(entryTile(QStringLiteral("trafficEntry"), QStringLiteral("live"), QStringLiteral("الزيارات ومصادرها"),
+                            [self] {
+                                if (self) pushPage(self, new TrafficScreen);
+                            }),
+                  1);
+    if (ApiClient::addonOn(QStringLiteral("referrals")))
+        er->addWidget(entryTile(QStringLiteral("referralEntry"), QStringLiteral("link"), QStringLiteral("روابط الإحالة"),
+                                [self] {
+                                    if (self) pushPage(self, new ReferralLinksScreen);
+                                }),
+                      1);
+    return entries;
+}
+
+// 3. Revenue of the day, the week and the month.
+QWidget* revenueGrid(const DashboardStats& s, const QString& currency) {
+    auto* revenue = new QWidget;
+    auto* rg = new QGridLayout(revenue);
+    rg->setContentsMargins(0, 0, 0, 0);
+    rg->setSpacing(analytics_style::gridGap);
+    rg->addWidget(statCard(QStringLiteral("statToday"), QStringLiteral("اليوم"), Fmt::money(s.revenueToday, currency),
+                           QStringLiteral("money"), AppTheme::success),
+                  0, 0);
+    rg->addWidget(statCard(QStringLiteral("statWeek"), QStringLiteral("هذا الأسبوع"), Fmt::money(s.revenueWeek, currency),
+                           QStringLiteral("calendar"), AppTheme::orderBlue),
+                  0, 1);
+    rg->addWidget(statCard(QStringLiteral("statMonth"), QStringLiteral("إيرادات هذا الشهر"),
+                           Fmt::money(s.revenueMonth, currency), QStringLiteral("data_bar_vertical"), AppTheme::primary,
+                           true),
+                  1, 0, 1, 2);
+    return revenue;
+}
+
+// 4. The last seven days, drawn.
+QWidget* weekChart(const std::vector<ChartPoint>& points, const QString& currency) {
+    if (points.empty()) {
+        auto* none = new EmptyState(QStringLiteral("لا توجد بيانات للرسم"));
+        none->setObjectName(QStringLiteral("chartEmpty"));
+        return none;
+    }
+    auto* box = new CardFrame;
+    box->setObjectName(QStringLiteral("revenueChartBox"));
+    box->setBorder(AppTheme::lightDivider);
+    auto* b = new QVBoxLayout(box);
+    b->setContentsMargins(space::md, space::md, space::md, space::md);
+    b->addWidget(new RevenueLineChart(points, currency, 130));
+    return box;
+}
+
+// 5. Orders and customers.
+QWidget* ordersGrid(const DashboardStats& s) {
+    auto* orders = new QWidget;
+    auto* og = new QGridLayout(orders);
+    og->setContentsMargins(0, 0, 0, 0);
+    og->setSpacing(analytics_style::gridGap);
+    og->addWidget(statCard(QStringLiteral("statOrdersToday"), QStringLiteral("طلبات اليوم"), Fmt::number(s.ordersToday),
+                           QStringLiteral("shopping_bag"), AppTheme::primary),
+                  0, 0);
+    og->addWidget(statCard(QStringLiteral("statPending"), QStringLiteral("قيد الانتظار"), Fmt::number(s.ordersPending),
+                           QStringLiteral("hourglass"), AppTheme::warning),
+                  0, 1);
+    og->addWidget(statCard(QStringLiteral("statOrdersMonth"), QStringLiteral("طلبات الشهر"), Fmt::number(s.ordersMonth),
+                           QStringLiteral("receipt"), AppTheme::orderBlue),
+                  0, 2);
+    og->addWidget(statCard(QStringLiteral("statCustomers"), QStringLiteral("إجمالي العملاء"),
+                           Fmt::number(s.totalCustomers), QStringLiteral("people"), AppTheme::success),
+                  0, 3);
+    return orders;
+}
+
+// 6. Products and stock: three compact cards in a grid of six, so half the width.
+QWidget* stockGrid(const DashboardStats& s) {
+    auto* stock = new QWidget;
+    auto* sg = new QGridLayout(stock);
+    sg->setContentsMargins(0, 0, 0, 0);
+    sg->setSpacing(analytics_style::gridGap);
+    sg->addWidget(statCard(QStringLiteral("statProducts"), QStringLiteral("منتجات"), Fmt::number(s.totalProducts),
+                           QStringLiteral("box"), AppTheme::primary, false, true),
+                  0, 0);
+    sg->addWidget(statCard(QStringLiteral("statLowStock"), QStringLiteral("مخزون منخفض"), Fmt::number(s.lowStock),
+                           QStringLiteral("warning"), AppTheme::warning, false, true),
+                  0, 1);
+    sg->addWidget(statCard(QStringLiteral("statOutOfStock"), QStringLiteral("نفد"), Fmt::number(s.outOfStock),
+                           QStringLiteral("dismiss"), AppTheme::danger, false, true),
+                  0, 2);
+    for (int c = 0; c < 6; ++c) sg->setColumnStretch(c, 1);
+    return stock;
+}
+
+// 7. The counter's best sellers, ranked.
+QWidget* topProductsBox(const std::vector<TopProduct>& products, const QString& currency) {
+    auto* box = new CardFrame;
+    box->setObjectName(QStringLiteral("topProducts"));
+    box->setBorder(AppTheme::lightDivider);
+    auto* b = new QVBoxLayout(box);
+    b->setContentsMargins(0, space::xs, 0, space::xs);
+    b->setSpacing(0);
+    int rank = 0;
+    for (const TopProduct& p : products) {
+        if (rank > 0) {
+            auto* line = kit::divider();
+            line->setObjectName(QStringLiteral("topDivider"));
+            b->addWidget(line);
+        }
+        b->addWidget(topProductRow(++rank, p, currency));
+    }
+    return box;
+}
+
+}  // namespace
+
 void AnalyticsScreen::render() {
     QVBoxLayout* col = d->body;
     kit::clearLayout(col);
@@ -239,117 +359,18 @@ void AnalyticsScreen::render() {
 
     // 1. Advice, placed anew so that it asks again after each refresh.
     col->addWidget(new AdviceCard);
-
-    // 2. Entries.
-    auto* entries = new QWidget;
-    entries->setObjectName(QStringLiteral("analyticsEntries"));
-    auto* er = new QHBoxLayout(entries);
-    er->setContentsMargins(0, 0, 0, 0);
-    er->setSpacing(analytics_style::gridGap);
-    er->addWidget(entryTile(QStringLiteral("trafficEntry"), QStringLiteral("live"), QStringLiteral("الزيارات ومصادرها"),
-                            [self] {
-                                if (self) pushPage(self, new TrafficScreen);
-                            }),
-                  1);
-    if (ApiClient::addonOn(QStringLiteral("referrals")))
-        er->addWidget(entryTile(QStringLiteral("referralEntry"), QStringLiteral("link"), QStringLiteral("روابط الإحالة"),
-                                [self] {
-                                    if (self) pushPage(self, new ReferralLinksScreen);
-                                }),
-                      1);
-    col->addWidget(entries);
-
-    // 3. Revenue.
+    col->addWidget(entriesRow(self));
     col->addWidget(heading(QStringLiteral("الإيرادات")));
-    auto* revenue = new QWidget;
-    auto* rg = new QGridLayout(revenue);
-    rg->setContentsMargins(0, 0, 0, 0);
-    rg->setSpacing(analytics_style::gridGap);
-    rg->addWidget(statCard(QStringLiteral("statToday"), QStringLiteral("اليوم"), Fmt::money(s.revenueToday, currency),
-                           QStringLiteral("money"), AppTheme::success),
-                  0, 0);
-    rg->addWidget(statCard(QStringLiteral("statWeek"), QStringLiteral("هذا الأسبوع"), Fmt::money(s.revenueWeek, currency),
-                           QStringLiteral("calendar"), AppTheme::orderBlue),
-                  0, 1);
-    rg->addWidget(statCard(QStringLiteral("statMonth"), QStringLiteral("إيرادات هذا الشهر"),
-                           Fmt::money(s.revenueMonth, currency), QStringLiteral("data_bar_vertical"), AppTheme::primary,
-                           true),
-                  1, 0, 1, 2);
-    col->addWidget(revenue);
-
-    // 4. The last seven days.
+    col->addWidget(revenueGrid(s, currency));
     col->addWidget(heading(QStringLiteral("إيرادات آخر 7 أيام")));
-    if (d->data->chartPoints.empty()) {
-        auto* none = new EmptyState(QStringLiteral("لا توجد بيانات للرسم"));
-        none->setObjectName(QStringLiteral("chartEmpty"));
-        col->addWidget(none);
-    } else {
-        auto* box = new CardFrame;
-        box->setObjectName(QStringLiteral("revenueChartBox"));
-        box->setBorder(AppTheme::lightDivider);
-        auto* b = new QVBoxLayout(box);
-        b->setContentsMargins(space::md, space::md, space::md, space::md);
-        b->addWidget(new RevenueLineChart(d->data->chartPoints, currency, 130));
-        col->addWidget(box);
-    }
-
-    // 5. Orders and customers.
+    col->addWidget(weekChart(d->data->chartPoints, currency));
     col->addWidget(heading(QStringLiteral("الطلبات والعملاء")));
-    auto* orders = new QWidget;
-    auto* og = new QGridLayout(orders);
-    og->setContentsMargins(0, 0, 0, 0);
-    og->setSpacing(analytics_style::gridGap);
-    og->addWidget(statCard(QStringLiteral("statOrdersToday"), QStringLiteral("طلبات اليوم"), Fmt::number(s.ordersToday),
-                           QStringLiteral("shopping_bag"), AppTheme::primary),
-                  0, 0);
-    og->addWidget(statCard(QStringLiteral("statPending"), QStringLiteral("قيد الانتظار"), Fmt::number(s.ordersPending),
-                           QStringLiteral("hourglass"), AppTheme::warning),
-                  0, 1);
-    og->addWidget(statCard(QStringLiteral("statOrdersMonth"), QStringLiteral("طلبات الشهر"), Fmt::number(s.ordersMonth),
-                           QStringLiteral("receipt"), AppTheme::orderBlue),
-                  0, 2);
-    og->addWidget(statCard(QStringLiteral("statCustomers"), QStringLiteral("إجمالي العملاء"),
-                           Fmt::number(s.totalCustomers), QStringLiteral("people"), AppTheme::success),
-                  0, 3);
-    col->addWidget(orders);
-
-    // 6. Products and stock: three compact cards in a grid of six, so half the width.
+    col->addWidget(ordersGrid(s));
     col->addWidget(heading(QStringLiteral("المنتجات والمخزون")));
-    auto* stock = new QWidget;
-    auto* sg = new QGridLayout(stock);
-    sg->setContentsMargins(0, 0, 0, 0);
-    sg->setSpacing(analytics_style::gridGap);
-    sg->addWidget(statCard(QStringLiteral("statProducts"), QStringLiteral("منتجات"), Fmt::number(s.totalProducts),
-                           QStringLiteral("box"), AppTheme::primary, false, true),
-                  0, 0);
-    sg->addWidget(statCard(QStringLiteral("statLowStock"), QStringLiteral("مخزون منخفض"), Fmt::number(s.lowStock),
-                           QStringLiteral("warning"), AppTheme::warning, false, true),
-                  0, 1);
-    sg->addWidget(statCard(QStringLiteral("statOutOfStock"), QStringLiteral("نفد"), Fmt::number(s.outOfStock),
-                           QStringLiteral("dismiss"), AppTheme::danger, false, true),
-                  0, 2);
-    for (int c = 0; c < 6; ++c) sg->setColumnStretch(c, 1);
-    col->addWidget(stock);
-
-    // 7. The counter's best sellers.
+    col->addWidget(stockGrid(s));
     if (d->report && !d->report->topProducts.empty()) {
         col->addWidget(heading(QStringLiteral("أفضل المنتجات مبيعاً (30 يوماً)")));
-        auto* box = new CardFrame;
-        box->setObjectName(QStringLiteral("topProducts"));
-        box->setBorder(AppTheme::lightDivider);
-        auto* b = new QVBoxLayout(box);
-        b->setContentsMargins(0, space::xs, 0, space::xs);
-        b->setSpacing(0);
-        int rank = 0;
-        for (const TopProduct& p : d->report->topProducts) {
-            if (rank > 0) {
-                auto* line = kit::divider();
-                line->setObjectName(QStringLiteral("topDivider"));
-                b->addWidget(line);
-            }
-            b->addWidget(topProductRow(++rank, p, currency));
-        }
-        col->addWidget(box);
+        col->addWidget(topProductsBox(d->report->topProducts, currency));
     }
 
     // 8. Financial reports.

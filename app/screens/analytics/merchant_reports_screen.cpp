@@ -325,6 +325,126 @@ void MerchantReportsScreen::exportSheet() {
     }(self, button, std::move(work)));
 }
 
+namespace {
+
+// Sales: the figures, the days and the best sellers.
+void salesTab(QVBoxLayout* col, const Json& data) {
+    const Json& s = objectAt(data, "summary");
+    col->addWidget(tiles({{QStringLiteral("المبيعات"), merchantReportsMoney(amount(s, "total")), QStringLiteral("المتجر + الكاشير")},
+                          {QStringLiteral("طلبات المتجر"), Fmt::number(whole(s, "orders")), merchantReportsMoney(amount(s, "orders_total"))},
+                          {QStringLiteral("بيعات الكاشير"), Fmt::number(whole(s, "pos_count")), merchantReportsMoney(amount(s, "pos_total"))},
+                          {QStringLiteral("القطع المباعة"), Fmt::number(whole(s, "items")), QString()}}));
+    col->addWidget(barsCard(QStringLiteral("المبيعات حسب اليوم"), data, "total"));
+    QList<QWidget*> rows;
+    for (const Json* p : objectsAt(data, "top_products"))
+        rows << listRow(text(*p, "name"), MerchantReportsScreen::pieces(whole(*p, "quantity")), merchantReportsMoney(amount(*p, "revenue")));
+    col->addWidget(listCard(QStringLiteral("الأكثر مبيعًا"), rows, QStringLiteral("لا توجد مبيعات في هذه الفترة."),
+                            QStringLiteral("topProductsCard")));
+}
+
+// Orders: the figures, the days, and the breakdowns.
+void ordersTab(QVBoxLayout* col, const Json& data) {
+    int64_t delivered = 0, cancelled = 0, open = 0;
+    for (const Json* day : objectsAt(data, "daily")) {
+        delivered += whole(*day, "delivered");
+        cancelled += whole(*day, "cancelled");
+        open += whole(*day, "open");
+    }
+    col->addWidget(tiles({{QStringLiteral("كل الطلبات"), Fmt::number(whole(data, "total")), QString()},
+                          {QStringLiteral("سُلّمت"), Fmt::number(delivered), QString()},
+                          {QStringLiteral("أُلغيت"), Fmt::number(cancelled), QString()},
+                          {QStringLiteral("ما زالت مفتوحة"), Fmt::number(open), QString()}}));
+    col->addWidget(barsCard(QStringLiteral("الطلبات حسب اليوم"), data, "orders"));
+    const std::pair<const char*, QString> breakdowns[] = {{"by_status", QStringLiteral("حسب الحالة")},
+                                                          {"by_payment", QStringLiteral("حسب طريقة الدفع")},
+                                                          {"by_fulfillment", QStringLiteral("توصيل أو استلام")},
+                                                          {"by_source", QStringLiteral("من أين جاء الطلب")}};
+    for (const auto& [key, title] : breakdowns) {
+        QList<QWidget*> rows;
+        for (const Json* item : objectsAt(data, key))
+            rows << listRow(text(*item, "label"), QString(), Fmt::number(whole(*item, "count")));
+        col->addWidget(listCard(title, rows, QString(), QStringLiteral("breakdown_") + QLatin1String(key)));
+    }
+}
+
+// By supplier or by brand: a press on the other grouping asks for it.
+QWidget* groupingSwitch(const QString& by, const std::function<void(const QString&)>& choose) {
+    auto* switcher = new QWidget;
+    auto* sw = new QHBoxLayout(switcher);
+    sw->setContentsMargins(0, 0, 0, 0);
+    sw->addStretch(1);
+    auto* group = new QButtonGroup(switcher);
+    const std::pair<QString, QString> ways[] = {{QStringLiteral("supplier"), QStringLiteral("حسب المورد")},
+                                                {QStringLiteral("brand"), QStringLiteral("حسب الماركة")}};
+    for (const auto& [key, label] : ways) {
+        auto* chip = new ChoiceChip(label, QStringLiteral("by_") + key);
+        chip->setCheckable(true);
+        chip->setChecked(by == key);
+        group->addButton(chip);
+        const QString chosen = key;
+        QObject::connect(chip, &QPushButton::clicked, chip, [by, chosen, choose] {
+            if (by != chosen) choose(chosen);
+        });
+        sw->addWidget(chip);
+    }
+    sw->addStretch(1);
+    return switcher;
+}
+
+void bySourceTab(QVBoxLayout* col, const Json& data, const QString& by,
+                 const std::function<void(const QString&)>& choose) {
+    const bool brand = by == QLatin1String("brand");
+    const QString word = brand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
+    col->addWidget(groupingSwitch(by, choose));
+    const std::vector<const Json*> rows = objectsAt(data, "rows");
+    const Json* firstNamed = nullptr;
+    for (const Json* r : rows)
+        if (!text(*r, "name").isEmpty()) {
+            firstNamed = r;
+            break;
+        }
+    if (firstNamed)
+        col->addWidget(tiles({{QStringLiteral("الأفضل مبيعًا"), text(*firstNamed, "name"), merchantReportsMoney(amount(*firstNamed, "revenue"))},
+                              {QStringLiteral("كل المبيعات"), merchantReportsMoney(amount(data, "total")), QString()}}));
+    QList<QWidget*> list;
+    if (!firstNamed) {
+        auto* hint = kit::paragraph(QStringLiteral("ما في مبيعات لمنتجات إلها ") + word + QStringLiteral(" بهالفترة. اكتب ") +
+                                        word + QStringLiteral(" بفورم المنتج (تعديل المنتج ← التصنيف والوسوم) وبيبلّش يبيّن هون."),
+                                    TextRole::Meta, Tone::Muted);
+        hint->setObjectName(QStringLiteral("bySourceHint"));
+        list << hint;
+    }
+    for (const Json* r : rows) {
+        const QString name = text(*r, "name");
+        list << listRow(name.isEmpty() ? QStringLiteral("بلا ") + word : name,
+                        MerchantReportsScreen::pieces(whole(*r, "quantity")) + QStringLiteral(" · ") + products(whole(*r, "products")) +
+                            QStringLiteral(" · ") + formatters::asString(json::field(*r, "share")) + QStringLiteral("٪"),
+                        merchantReportsMoney(amount(*r, "revenue")), Tone::Ink, name.isEmpty());
+    }
+    col->addWidget(listCard(brand ? QStringLiteral("المبيعات حسب الماركة") : QStringLiteral("المبيعات حسب المورد"), list,
+                            QString(), QStringLiteral("bySourceCard")));
+}
+
+// Product views against orders.
+void viewsTab(QVBoxLayout* col, const Json& data) {
+    const Json& s = objectAt(data, "summary");
+    col->addWidget(tiles({{QStringLiteral("زيارات المنتجات"), Fmt::number(whole(s, "views")), QString()},
+                          {QStringLiteral("الطلبات عليها"), Fmt::number(whole(s, "orders")), QString()},
+                          {QStringLiteral("نسبة التحويل"), percent(json::field(s, "conversion")), QStringLiteral("طلبات ÷ زيارات")},
+                          {QStringLiteral("زيرت ولم تُطلب"), Fmt::number(whole(s, "viewed_not_ordered")), QStringLiteral("اعمل عليها")}}));
+    QList<QWidget*> rows;
+    for (const Json* p : objectsAt(data, "products")) {
+        const int64_t v = whole(*p, "views");
+        const int64_t o = whole(*p, "orders");
+        rows << listRow(text(*p, "name"), visits(v) + QStringLiteral(" · ") + ordersCount(o),
+                        percent(json::field(*p, "conversion")), v >= 1 && o == 0 ? Tone::Warning : Tone::Ink);
+    }
+    col->addWidget(listCard(QStringLiteral("كل منتج: زيارات مقابل طلبات"), rows,
+                            QStringLiteral("لا توجد زيارات في هذه الفترة."), QStringLiteral("productViewsCard")));
+}
+
+}  // namespace
+
 void MerchantReportsScreen::render() {
     QVBoxLayout* col = d->body;
     kit::clearLayout(col);
@@ -333,8 +453,8 @@ void MerchantReportsScreen::render() {
         col->addWidget(new CardsSkeleton(true, 3));
         return;
     }
+    QPointer<MerchantReportsScreen> self(this);
     if (d->error) {
-        QPointer<MerchantReportsScreen> self(this);
         auto* failed = new ErrorRetry(*d->error, [self] {
             if (self) self->load();
         });
@@ -344,115 +464,15 @@ void MerchantReportsScreen::render() {
     }
     const Json data = d->data.value_or(Json::object());
     switch (d->tab) {
-    case 0: {
-        const Json& s = objectAt(data, "summary");
-        col->addWidget(tiles({{QStringLiteral("المبيعات"), merchantReportsMoney(amount(s, "total")), QStringLiteral("المتجر + الكاشير")},
-                              {QStringLiteral("طلبات المتجر"), Fmt::number(whole(s, "orders")), merchantReportsMoney(amount(s, "orders_total"))},
-                              {QStringLiteral("بيعات الكاشير"), Fmt::number(whole(s, "pos_count")), merchantReportsMoney(amount(s, "pos_total"))},
-                              {QStringLiteral("القطع المباعة"), Fmt::number(whole(s, "items")), QString()}}));
-        col->addWidget(barsCard(QStringLiteral("المبيعات حسب اليوم"), data, "total"));
-        QList<QWidget*> rows;
-        for (const Json* p : objectsAt(data, "top_products"))
-            rows << listRow(text(*p, "name"), pieces(whole(*p, "quantity")), merchantReportsMoney(amount(*p, "revenue")));
-        col->addWidget(listCard(QStringLiteral("الأكثر مبيعًا"), rows, QStringLiteral("لا توجد مبيعات في هذه الفترة."),
-                                QStringLiteral("topProductsCard")));
+    case 0: salesTab(col, data); break;
+    case 1: ordersTab(col, data); break;
+    case 3:
+        bySourceTab(col, data, d->by, [self](const QString& chosen) {
+            if (!self) return;
+            self->d->by = chosen;
+            self->load();
+        });
         break;
-    }
-    case 1: {
-        int64_t delivered = 0, cancelled = 0, open = 0;
-        for (const Json* d : objectsAt(data, "daily")) {
-            delivered += whole(*d, "delivered");
-            cancelled += whole(*d, "cancelled");
-            open += whole(*d, "open");
-        }
-        col->addWidget(tiles({{QStringLiteral("كل الطلبات"), Fmt::number(whole(data, "total")), QString()},
-                              {QStringLiteral("سُلّمت"), Fmt::number(delivered), QString()},
-                              {QStringLiteral("أُلغيت"), Fmt::number(cancelled), QString()},
-                              {QStringLiteral("ما زالت مفتوحة"), Fmt::number(open), QString()}}));
-        col->addWidget(barsCard(QStringLiteral("الطلبات حسب اليوم"), data, "orders"));
-        const std::pair<const char*, QString> breakdowns[] = {{"by_status", QStringLiteral("حسب الحالة")},
-                                                              {"by_payment", QStringLiteral("حسب طريقة الدفع")},
-                                                              {"by_fulfillment", QStringLiteral("توصيل أو استلام")},
-                                                              {"by_source", QStringLiteral("من أين جاء الطلب")}};
-        for (const auto& [key, title] : breakdowns) {
-            QList<QWidget*> rows;
-            for (const Json* item : objectsAt(data, key))
-                rows << listRow(text(*item, "label"), QString(), Fmt::number(whole(*item, "count")));
-            col->addWidget(listCard(title, rows, QString(), QStringLiteral("breakdown_") + QLatin1String(key)));
-        }
-        break;
-    }
-    case 3: {
-        const bool brand = d->by == QLatin1String("brand");
-        const QString word = brand ? QStringLiteral("الماركة") : QStringLiteral("المورد");
-        auto* switcher = new QWidget;
-        auto* sw = new QHBoxLayout(switcher);
-        sw->setContentsMargins(0, 0, 0, 0);
-        sw->addStretch(1);
-        auto* group = new QButtonGroup(switcher);
-        const std::pair<QString, QString> ways[] = {{QStringLiteral("supplier"), QStringLiteral("حسب المورد")},
-                                                    {QStringLiteral("brand"), QStringLiteral("حسب الماركة")}};
-        QPointer<MerchantReportsScreen> self(this);
-        for (const auto& [key, label] : ways) {
-            auto* chip = new ChoiceChip(label, QStringLiteral("by_") + key);
-            chip->setCheckable(true);
-            chip->setChecked(d->by == key);
-            group->addButton(chip);
-            const QString chosen = key;
-            connect(chip, &QPushButton::clicked, this, [self, chosen] {
-                if (!self || self->d->by == chosen) return;
-                self->d->by = chosen;
-                self->load();
-            });
-            sw->addWidget(chip);
-        }
-        sw->addStretch(1);
-        col->addWidget(switcher);
-        const std::vector<const Json*> rows = objectsAt(data, "rows");
-        const Json* firstNamed = nullptr;
-        for (const Json* r : rows)
-            if (!text(*r, "name").isEmpty()) {
-                firstNamed = r;
-                break;
-            }
-        if (firstNamed)
-            col->addWidget(tiles({{QStringLiteral("الأفضل مبيعًا"), text(*firstNamed, "name"), merchantReportsMoney(amount(*firstNamed, "revenue"))},
-                                  {QStringLiteral("كل المبيعات"), merchantReportsMoney(amount(data, "total")), QString()}}));
-        QList<QWidget*> list;
-        if (!firstNamed) {
-            auto* hint = kit::paragraph(QStringLiteral("ما في مبيعات لمنتجات إلها ") + word + QStringLiteral(" بهالفترة. اكتب ") +
-                                            word + QStringLiteral(" بفورم المنتج (تعديل المنتج ← التصنيف والوسوم) وبيبلّش يبيّن هون."),
-                                        TextRole::Meta, Tone::Muted);
-            hint->setObjectName(QStringLiteral("bySourceHint"));
-            list << hint;
-        }
-        for (const Json* r : rows) {
-            const QString name = text(*r, "name");
-            list << listRow(name.isEmpty() ? QStringLiteral("بلا ") + word : name,
-                            pieces(whole(*r, "quantity")) + QStringLiteral(" · ") + products(whole(*r, "products")) +
-                                QStringLiteral(" · ") + formatters::asString(json::field(*r, "share")) + QStringLiteral("٪"),
-                            merchantReportsMoney(amount(*r, "revenue")), Tone::Ink, name.isEmpty());
-        }
-        col->addWidget(listCard(brand ? QStringLiteral("المبيعات حسب الماركة") : QStringLiteral("المبيعات حسب المورد"), list,
-                                QString(), QStringLiteral("bySourceCard")));
-        break;
-    }
-    default: {
-        const Json& s = objectAt(data, "summary");
-        col->addWidget(tiles({{QStringLiteral("زيارات المنتجات"), Fmt::number(whole(s, "views")), QString()},
-                              {QStringLiteral("الطلبات عليها"), Fmt::number(whole(s, "orders")), QString()},
-                              {QStringLiteral("نسبة التحويل"), percent(json::field(s, "conversion")), QStringLiteral("طلبات ÷ زيارات")},
-                              {QStringLiteral("زيرت ولم تُطلب"), Fmt::number(whole(s, "viewed_not_ordered")), QStringLiteral("اعمل عليها")}}));
-        QList<QWidget*> rows;
-        for (const Json* p : objectsAt(data, "products")) {
-            const int64_t v = whole(*p, "views");
-            const int64_t o = whole(*p, "orders");
-            rows << listRow(text(*p, "name"), visits(v) + QStringLiteral(" · ") + ordersCount(o),
-                            percent(json::field(*p, "conversion")), v >= 1 && o == 0 ? Tone::Warning : Tone::Ink);
-        }
-        col->addWidget(listCard(QStringLiteral("كل منتج: زيارات مقابل طلبات"), rows,
-                                QStringLiteral("لا توجد زيارات في هذه الفترة."), QStringLiteral("productViewsCard")));
-        break;
-    }
+    default: viewsTab(col, data); break;
     }
 }

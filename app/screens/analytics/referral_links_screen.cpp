@@ -52,6 +52,9 @@ struct ReferralProgramCard::Impl {
     int seq = 0;
     QVBoxLayout* column = nullptr;
     kit::BusyButton* saveButton = nullptr;
+
+    QWidget* typeChips(ReferralProgramCard* q);
+    QWidget* amountFields(ReferralProgramCard* q);
 };
 
 ReferralProgramCard::ReferralProgramCard(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
@@ -92,6 +95,85 @@ void ReferralProgramCard::load() {
     }(self, ticket));
 }
 
+namespace {
+
+// The card's shape while the programme loads.
+QWidget* programSkeleton() {
+    auto* blocks = new QWidget;
+    auto* b = new QVBoxLayout(blocks);
+    b->setContentsMargins(0, 0, 0, 0);
+    b->setSpacing(space::sm);
+    b->addWidget(new SkeletonBox(48));
+    b->addWidget(new SkeletonBox(42));
+    b->addWidget(new SkeletonBox(46));
+    auto* pulse = new Shimmer(blocks);
+    pulse->setObjectName(QStringLiteral("programSkeleton"));
+    return pulse;
+}
+
+// A field under its caption (named after the field, + "Label"), with a hint below.
+QWidget* programField(const QString& caption, QLineEdit* field, const QString& hint) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(space::xs);
+    QWidget* captioned = kit::captioned(caption, field);
+    if (auto* name = captioned->findChild<QLabel*>()) name->setObjectName(field->objectName() + QStringLiteral("Label"));
+    v->addWidget(captioned);
+    if (!hint.isEmpty()) v->addWidget(kit::label(hint, TextRole::Caption, Tone::Hint));
+    return box;
+}
+
+}  // namespace
+
+// A percentage or a fixed amount.
+QWidget* ReferralProgramCard::Impl::typeChips(ReferralProgramCard* q) {
+    QPointer<ReferralProgramCard> self(q);
+    auto* types = new QWidget;
+    auto* row = new QHBoxLayout(types);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(space::sm);
+    auto* group = new QButtonGroup(types);
+    const std::pair<QString, QString> choices[] = {{QStringLiteral("percent"), QStringLiteral("نسبة ٪")},
+                                                   {QStringLiteral("fixed"), QStringLiteral("مبلغ ثابت")}};
+    for (const auto& [key, text] : choices) {
+        auto* chip = new ChoiceChip(text, QStringLiteral("type_") + key);
+        chip->setCheckable(true);
+        chip->setChecked(program->type == key);
+        group->addButton(chip);
+        const QString chosen = key;
+        QObject::connect(chip, &QPushButton::clicked, q, [self, chosen] {
+            if (!self || !self->d->program || self->d->program->type == chosen) return;
+            self->d->program->type = chosen;
+            self->render();
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    return types;
+}
+
+// The discount's value and the smallest order it applies to.
+QWidget* ReferralProgramCard::Impl::amountFields(ReferralProgramCard* q) {
+    const QString currency = ApiClient::currency;
+    auto* fields = new QWidget;
+    auto* f = new QHBoxLayout(fields);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->setSpacing(space::md);
+    auto* value = numberField(QStringLiteral("programValue"), valueText, QString());
+    QObject::connect(value, &QLineEdit::textChanged, q, [this](const QString& t) { valueText = t; });
+    auto* minOrder = numberField(QStringLiteral("programMinOrder"), minText, QString());
+    QObject::connect(minOrder, &QLineEdit::textChanged, q, [this](const QString& t) { minText = t; });
+    f->addWidget(programField(program->type == QLatin1String("fixed") ? QStringLiteral("القيمة (") + currency + QStringLiteral(")")
+                                                                      : QStringLiteral("القيمة (٪)"),
+                              value, QString()),
+                 1);
+    f->addWidget(programField(QStringLiteral("أقل طلب (") + currency + QStringLiteral(")"), minOrder,
+                              QStringLiteral("فارغ = بلا حدّ")),
+                 1);
+    return fields;
+}
+
 void ReferralProgramCard::render() {
     QVBoxLayout* col = d->column;
     kit::clearLayout(col);
@@ -99,16 +181,7 @@ void ReferralProgramCard::render() {
     QPointer<ReferralProgramCard> self(this);
 
     if (!d->program && !d->loadError) {
-        auto* blocks = new QWidget;
-        auto* b = new QVBoxLayout(blocks);
-        b->setContentsMargins(0, 0, 0, 0);
-        b->setSpacing(space::sm);
-        b->addWidget(new SkeletonBox(48));
-        b->addWidget(new SkeletonBox(42));
-        b->addWidget(new SkeletonBox(46));
-        auto* pulse = new Shimmer(blocks);
-        pulse->setObjectName(QStringLiteral("programSkeleton"));
-        col->addWidget(pulse);
+        col->addWidget(programSkeleton());
         return;
     }
     auto* save = new kit::BusyButton(QStringLiteral("حفظ"), QStringLiteral("saveProgram"));
@@ -122,6 +195,7 @@ void ReferralProgramCard::render() {
             if (self) self->load();
         });
         col->addWidget(retry, 0, Qt::AlignLeading);
+        // No programme read: nothing may be saved over the store's own.
         save->setEnabled(false);
         col->addWidget(save);
         return;
@@ -138,57 +212,9 @@ void ReferralProgramCard::render() {
         QStringLiteral("الزبون الجديد الذي يدخل من رابط إحالة يحصل على خصم على أول طلب. يُحسب تلقائيًا عند الدفع، ومرة واحدة لكل زبون."));
     toggle->setObjectName(QStringLiteral("welcomeSwitch"));
     col->addWidget(toggle);
-
     if (p.welcomeEnabled) {
-        auto* types = new QWidget;
-        auto* row = new QHBoxLayout(types);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(space::sm);
-        auto* group = new QButtonGroup(types);
-        const std::pair<QString, QString> choices[] = {{QStringLiteral("percent"), QStringLiteral("نسبة ٪")},
-                                                       {QStringLiteral("fixed"), QStringLiteral("مبلغ ثابت")}};
-        for (const auto& [key, text] : choices) {
-            auto* chip = new ChoiceChip(text, QStringLiteral("type_") + key);
-            chip->setCheckable(true);
-            chip->setChecked(p.type == key);
-            group->addButton(chip);
-            const QString chosen = key;
-            connect(chip, &QPushButton::clicked, this, [self, chosen] {
-                if (!self || !self->d->program || self->d->program->type == chosen) return;
-                self->d->program->type = chosen;
-                self->render();
-            });
-            row->addWidget(chip);
-        }
-        row->addStretch(1);
-        col->addWidget(types);
-
-        const QString currency = ApiClient::currency;
-        auto* fields = new QWidget;
-        auto* f = new QHBoxLayout(fields);
-        f->setContentsMargins(0, 0, 0, 0);
-        f->setSpacing(space::md);
-        const auto labelled = [&](const QString& label, QLineEdit* field, const QString& hint) {
-            auto* box = new QWidget;
-            auto* v = new QVBoxLayout(box);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(space::xs);
-            auto* name = kit::label(label, TextRole::Label, Tone::Muted);
-            name->setObjectName(field->objectName() + QStringLiteral("Label"));
-            v->addWidget(name);
-            v->addWidget(field);
-            if (!hint.isEmpty()) v->addWidget(kit::label(hint, TextRole::Caption, Tone::Hint));
-            f->addWidget(box, 1);
-        };
-        auto* value = numberField(QStringLiteral("programValue"), d->valueText, QString());
-        connect(value, &QLineEdit::textChanged, this, [this](const QString& t) { d->valueText = t; });
-        auto* minOrder = numberField(QStringLiteral("programMinOrder"), d->minText, QString());
-        connect(minOrder, &QLineEdit::textChanged, this, [this](const QString& t) { d->minText = t; });
-        labelled(p.type == QLatin1String("fixed") ? QStringLiteral("القيمة (") + currency + QStringLiteral(")")
-                                                  : QStringLiteral("القيمة (٪)"),
-                 value, QString());
-        labelled(QStringLiteral("أقل طلب (") + currency + QStringLiteral(")"), minOrder, QStringLiteral("فارغ = بلا حدّ"));
-        col->addWidget(fields);
+        col->addWidget(d->typeChips(this));
+        col->addWidget(d->amountFields(this));
     }
     connect(save, &QPushButton::clicked, this, [self] {
         if (self) self->save();

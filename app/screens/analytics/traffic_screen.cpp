@@ -301,26 +301,10 @@ void TrafficScreen::renderLive() {
     col->addWidget(chips);
 }
 
-void TrafficScreen::renderReport() {
-    QVBoxLayout* col = d->reportColumn;
-    kit::clearLayout(col);
-    if (!d->report) {
-        if (d->loading) {
-            col->addWidget(new CardsSkeleton(true, 3, 4));
-        } else if (d->error) {
-            QPointer<TrafficScreen> self(this);
-            auto* failed = new ErrorRetry(*d->error, [self] {
-                if (self) self->loadReport();
-            });
-            failed->setObjectName(QStringLiteral("trafficError"));
-            col->addWidget(failed);
-        }
-        return;
-    }
-    const TrafficReport& r = *d->report;
-    const QString currency = ApiClient::currency;
+namespace {
 
-    // 1. Figures.
+// 1. The four figures of the period, two by two.
+QWidget* figuresGrid(const TrafficReport& r, const QString& currency) {
     auto* figures = new QWidget;
     auto* grid = new QGridLayout(figures);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -341,173 +325,204 @@ void TrafficScreen::renderReport() {
         std::nullopt, QStringLiteral("kpiRevenue"));
     kpi(3, QStringLiteral("نسبة التحويل"), conversionText(r.conversion()), QStringLiteral("arrow_trending"),
         analytics_palette::amber, QStringLiteral("من الزيارة للطلب"), QStringLiteral("kpiConversion"));
-    col->addWidget(figures);
+    return figures;
+}
 
-    // 2. Sources.
-    {
-        QVBoxLayout* s = nullptr;
-        QWidget* body = sectionBody(&s);
-        const std::vector<TrafficSource> sources = r.sources();
-        if (sources.empty()) {
-            auto* empty = kit::paragraph(QStringLiteral("لا توجد زيارات في هذه الفترة بعد. شارك رابط متجرك وعُد لاحقًا."),
-                                         TextRole::Meta, Tone::Muted);
-            empty->setObjectName(QStringLiteral("sourcesEmpty"));
-            s->addWidget(empty);
-        }
-        int64_t top = 1;
-        for (const TrafficSource& src : sources) top = std::max(top, src.visits);
-        for (const TrafficSource& src : sources) {
-            auto* name = kit::label(traffic_labels::label(src.source), TextRole::BodyStrong);
-            name->setObjectName(QStringLiteral("sourceName"));
-            auto* figures = kit::label(
-                Fmt::count(src.visits, QStringLiteral("زيارة واحدة"), QStringLiteral("زيارتان"), QStringLiteral("زيارات"),
-                           QStringLiteral("زيارة")) +
-                    QStringLiteral(" · ") +
-                    Fmt::count(src.orders, QStringLiteral("طلب واحد"), QStringLiteral("طلبان"), QStringLiteral("طلبات"),
-                               QStringLiteral("طلبًا")) +
-                    QStringLiteral(" · ") + Fmt::money(src.revenue, currency),
-                TextRole::Meta, Tone::Muted);
-            figures->setObjectName(QStringLiteral("sourceFigures"));
-            s->addWidget(rowOf(name, figures, QStringLiteral("sourceRow")));
-            auto* bar = new TrafficShareBar(static_cast<double>(src.visits) / static_cast<double>(top),
-                                     analytics_palette::sourceColor(src.source));
-            bar->setProperty("color", analytics_palette::sourceColor(src.source));
-            s->addWidget(bar);
-        }
-        auto* card = new SectionCard(QStringLiteral("مصادر الزوار"), body);
-        card->setObjectName(QStringLiteral("sourcesCard"));
-        col->addWidget(card);
-    }
-
-    // 3. The road to an order.
-    {
-        QVBoxLayout* s = nullptr;
-        QWidget* body = sectionBody(&s);
-        s->addWidget(kit::paragraph(QStringLiteral("أين يتوقف الزبائن؟ أكبر هبوط بين خطوتين هو أول ما يحتاج إلى تحسين."),
-                                    TextRole::Meta, Tone::Muted));
-        const Json funnel = r.funnel();
-        struct Step {
-            const char* key;
-            QString label;
-            QString icon;
-        };
-        const Step steps[] = {{"visits", QStringLiteral("زاروا المتجر"), QStringLiteral("people")},
-                              {"viewed", QStringLiteral("شاهدوا منتجًا"), QStringLiteral("eye")},
-                              {"cart", QStringLiteral("أضافوا إلى السلّة"), QStringLiteral("cart")},
-                              {"checkout", QStringLiteral("فتحوا الدفع"), QStringLiteral("payment")},
-                              {"ordered", QStringLiteral("طلبوا"), QStringLiteral("shopping_bag")}};
-        int64_t previous = 0;
-        for (int i = 0; i < 5; ++i) {
-            const int64_t n = formatters::asInt(json::field(funnel, steps[i].key));
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("funnelRow"));
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, space::xxs, 0, space::xxs);
-            h->setSpacing(space::sm);
-            h->addWidget(kit::icon(steps[i].icon, AppTheme::size::iconSm, AppTheme::primary));
-            h->addWidget(kit::label(steps[i].label, TextRole::Body), 1);
-            auto* count = kit::label(plain(n), TextRole::BodyStrong);
-            count->setObjectName(QStringLiteral("funnelCount"));
-            h->addWidget(count);
-            auto* share = kit::label(QString(), TextRole::MetaStrong);
-            share->setObjectName(QStringLiteral("funnelShare"));
-            share->setFixedWidth(analytics_style::funnelSlot);
-            share->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-            if (i > 0 && previous != 0) {
-                const double pct = static_cast<double>(n) * 100.0 / static_cast<double>(previous);
-                share->setText(QString::number(std::llround(pct)) + QStringLiteral("%"));
-                share->setTone(pct >= 30 ? Tone::Success : Tone::Warning);
-            }
-            h->addWidget(share);
-            s->addWidget(row);
-            previous = n;
-        }
-        auto* card = new SectionCard(QStringLiteral("مسار الزبون"), body);
-        card->setObjectName(QStringLiteral("funnelCard"));
-        col->addWidget(card);
-    }
-
-    // 4. Searches that found nothing.
-    {
-        QVBoxLayout* s = nullptr;
-        QWidget* body = sectionBody(&s);
-        s->addWidget(kit::paragraph(QStringLiteral("زبائن بحثوا عنها في متجرك ولم يجدوها — فرصة لتضيفها أو تغيّر اسم منتج."),
-                                    TextRole::Meta, Tone::Muted));
-        const std::vector<SearchTerm> terms = r.terms();
-        for (const SearchTerm& t : terms) {
-            auto* term = kit::label(QStringLiteral("«") + t.term + QStringLiteral("»"), TextRole::BodyStrong);
-            term->setObjectName(QStringLiteral("missingTerm"));
-            auto* times = kit::label(Fmt::count(t.n, QStringLiteral("مرّة واحدة"), QStringLiteral("مرّتان"),
-                                                QStringLiteral("مرّات"), QStringLiteral("مرّة")),
+// 2. Where the visitors came from, each source with its share of the busiest.
+QWidget* sourcesCard(const TrafficReport& r, const QString& currency) {
+    QVBoxLayout* s = nullptr;
+    QWidget* body = sectionBody(&s);
+    const std::vector<TrafficSource> sources = r.sources();
+    if (sources.empty()) {
+        auto* empty = kit::paragraph(QStringLiteral("لا توجد زيارات في هذه الفترة بعد. شارك رابط متجرك وعُد لاحقًا."),
                                      TextRole::Meta, Tone::Muted);
-            s->addWidget(rowOf(term, times, QStringLiteral("missingRow")));
-        }
-        if (terms.empty()) {
-            auto* none = kit::label(r.searchTotal() < 1 ? QStringLiteral("لم يبحث أحد في متجرك في هذه الفترة.")
-                                                        : QStringLiteral("كل ما بحثوا عنه وجدوه 👌"),
-                                    TextRole::Meta, Tone::Muted);
-            none->setObjectName(QStringLiteral("missingNone"));
-            s->addWidget(none);
-        }
-        col->addWidget(new SectionCard(QStringLiteral("فرص مبيعات 💡"), body));
+        empty->setObjectName(QStringLiteral("sourcesEmpty"));
+        s->addWidget(empty);
     }
-
-    // 5. Peak times.
-    {
-        QVBoxLayout* s = nullptr;
-        QWidget* body = sectionBody(&s);
-        const std::optional<int> hour = r.busiestHour();
-        const std::optional<int> day = r.busiestDay();
-        QString sentence = QStringLiteral("يُظهر متى تكون هناك زيارات.");
-        if (hour) {
-            sentence = QStringLiteral("أكثر وقت للزيارات: الساعة ") + QString::number(*hour);
-            // A day index outside the week is left out rather than guessed.
-            if (day && *day >= 0 && *day < 7) sentence += QStringLiteral(" — وأكثر يوم: ") + kDayNames[*day];
-            sentence += QStringLiteral(". انشر قبله بقليل.");
-        }
-        auto* peak = kit::paragraph(sentence, TextRole::Meta, Tone::Muted);
-        peak->setObjectName(QStringLiteral("peakSentence"));
-        s->addWidget(peak);
-        s->addWidget(analytics_charts::hourChart(r.hours(), hour));
-
-        auto* strip = new QWidget;
-        strip->setObjectName(QStringLiteral("weekdayStrip"));
-        auto* cells = new QHBoxLayout(strip);
-        cells->setContentsMargins(0, space::sm, 0, 0);
-        cells->setSpacing(space::xs);
-        const std::vector<int64_t> weekdays = r.weekdays();
-        int64_t top = 1;
-        for (int64_t v : weekdays) top = std::max(top, v);
-        // Seven cells whatever the server sent: a missing day counts as none.
-        for (int i = 0; i < 7; ++i) {
-            const int64_t v = i < static_cast<int>(weekdays.size()) ? weekdays[i] : 0;
-            auto* cell = new QWidget;
-            auto* c = new QVBoxLayout(cell);
-            c->setContentsMargins(0, 0, 0, 0);
-            c->setSpacing(space::xxs);
-            auto* block = new CardFrame;
-            block->setObjectName(QStringLiteral("weekdayCell"));
-            QColor fill = AppTheme::primary;
-            const double opacity = analytics_style::weekdayFloor +
-                                   analytics_style::weekdaySpan * static_cast<double>(v) / static_cast<double>(top);
-            fill.setAlphaF(static_cast<float>(opacity));
-            block->setFill(fill);
-            block->setBorderless();
-            block->setRadius(AppTheme::radiusSm + 2);
-            block->setFixedHeight(analytics_style::weekdayCell);
-            block->setProperty("opacity", opacity);
-            c->addWidget(block);
-            QString name = kDayNames[i];
-            name.replace(name.indexOf(QStringLiteral("ال")), 2, QString());
-            auto* dayName = kit::label(name, TextRole::Caption, Tone::Muted);
-            dayName->setAlignment(Qt::AlignCenter);
-            dayName->setObjectName(QStringLiteral("weekdayName"));
-            c->addWidget(dayName);
-            cells->addWidget(cell, 1);
-        }
-        s->addWidget(strip);
-        auto* card = new SectionCard(QStringLiteral("أوقات الذروة"), body);
-        card->setObjectName(QStringLiteral("peakCard"));
-        col->addWidget(card);
+    int64_t top = 1;
+    for (const TrafficSource& src : sources) top = std::max(top, src.visits);
+    for (const TrafficSource& src : sources) {
+        auto* name = kit::label(traffic_labels::label(src.source), TextRole::BodyStrong);
+        name->setObjectName(QStringLiteral("sourceName"));
+        auto* figures = kit::label(
+            Fmt::count(src.visits, QStringLiteral("زيارة واحدة"), QStringLiteral("زيارتان"), QStringLiteral("زيارات"),
+                       QStringLiteral("زيارة")) +
+                QStringLiteral(" · ") +
+                Fmt::count(src.orders, QStringLiteral("طلب واحد"), QStringLiteral("طلبان"), QStringLiteral("طلبات"),
+                           QStringLiteral("طلبًا")) +
+                QStringLiteral(" · ") + Fmt::money(src.revenue, currency),
+            TextRole::Meta, Tone::Muted);
+        figures->setObjectName(QStringLiteral("sourceFigures"));
+        s->addWidget(rowOf(name, figures, QStringLiteral("sourceRow")));
+        auto* bar = new TrafficShareBar(static_cast<double>(src.visits) / static_cast<double>(top),
+                                 analytics_palette::sourceColor(src.source));
+        bar->setProperty("color", analytics_palette::sourceColor(src.source));
+        s->addWidget(bar);
     }
+    auto* card = new SectionCard(QStringLiteral("مصادر الزوار"), body);
+    card->setObjectName(QStringLiteral("sourcesCard"));
+    return card;
+}
+
+// 3. The road to an order, each step with its share of the one before.
+QWidget* funnelCard(const TrafficReport& r) {
+    QVBoxLayout* s = nullptr;
+    QWidget* body = sectionBody(&s);
+    s->addWidget(kit::paragraph(QStringLiteral("أين يتوقف الزبائن؟ أكبر هبوط بين خطوتين هو أول ما يحتاج إلى تحسين."),
+                                TextRole::Meta, Tone::Muted));
+    const Json funnel = r.funnel();
+    struct Step {
+        const char* key;
+        QString label;
+        QString icon;
+    };
+    const Step steps[] = {{"visits", QStringLiteral("زاروا المتجر"), QStringLiteral("people")},
+                          {"viewed", QStringLiteral("شاهدوا منتجًا"), QStringLiteral("eye")},
+                          {"cart", QStringLiteral("أضافوا إلى السلّة"), QStringLiteral("cart")},
+                          {"checkout", QStringLiteral("فتحوا الدفع"), QStringLiteral("payment")},
+                          {"ordered", QStringLiteral("طلبوا"), QStringLiteral("shopping_bag")}};
+    int64_t previous = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int64_t n = formatters::asInt(json::field(funnel, steps[i].key));
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("funnelRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, space::xxs, 0, space::xxs);
+        h->setSpacing(space::sm);
+        h->addWidget(kit::icon(steps[i].icon, AppTheme::size::iconSm, AppTheme::primary));
+        h->addWidget(kit::label(steps[i].label, TextRole::Body), 1);
+        auto* count = kit::label(plain(n), TextRole::BodyStrong);
+        count->setObjectName(QStringLiteral("funnelCount"));
+        h->addWidget(count);
+        auto* share = kit::label(QString(), TextRole::MetaStrong);
+        share->setObjectName(QStringLiteral("funnelShare"));
+        share->setFixedWidth(analytics_style::funnelSlot);
+        share->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        if (i > 0 && previous != 0) {
+            const double pct = static_cast<double>(n) * 100.0 / static_cast<double>(previous);
+            share->setText(QString::number(std::llround(pct)) + QStringLiteral("%"));
+            share->setTone(pct >= 30 ? Tone::Success : Tone::Warning);
+        }
+        h->addWidget(share);
+        s->addWidget(row);
+        previous = n;
+    }
+    auto* card = new SectionCard(QStringLiteral("مسار الزبون"), body);
+    card->setObjectName(QStringLiteral("funnelCard"));
+    return card;
+}
+
+// 4. Searches that found nothing.
+QWidget* missingSearchesCard(const TrafficReport& r) {
+    QVBoxLayout* s = nullptr;
+    QWidget* body = sectionBody(&s);
+    s->addWidget(kit::paragraph(QStringLiteral("زبائن بحثوا عنها في متجرك ولم يجدوها — فرصة لتضيفها أو تغيّر اسم منتج."),
+                                TextRole::Meta, Tone::Muted));
+    const std::vector<SearchTerm> terms = r.terms();
+    for (const SearchTerm& t : terms) {
+        auto* term = kit::label(QStringLiteral("«") + t.term + QStringLiteral("»"), TextRole::BodyStrong);
+        term->setObjectName(QStringLiteral("missingTerm"));
+        auto* times = kit::label(Fmt::count(t.n, QStringLiteral("مرّة واحدة"), QStringLiteral("مرّتان"),
+                                            QStringLiteral("مرّات"), QStringLiteral("مرّة")),
+                                 TextRole::Meta, Tone::Muted);
+        s->addWidget(rowOf(term, times, QStringLiteral("missingRow")));
+    }
+    if (terms.empty()) {
+        auto* none = kit::label(r.searchTotal() < 1 ? QStringLiteral("لم يبحث أحد في متجرك في هذه الفترة.")
+                                                    : QStringLiteral("كل ما بحثوا عنه وجدوه 👌"),
+                                TextRole::Meta, Tone::Muted);
+        none->setObjectName(QStringLiteral("missingNone"));
+        s->addWidget(none);
+    }
+    return new SectionCard(QStringLiteral("فرص مبيعات 💡"), body);
+}
+
+// Seven cells, Sunday first, each as deep as its day's share of the busiest.
+QWidget* weekdayStrip(const std::vector<int64_t>& weekdays) {
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("weekdayStrip"));
+    auto* cells = new QHBoxLayout(strip);
+    cells->setContentsMargins(0, space::sm, 0, 0);
+    cells->setSpacing(space::xs);
+    int64_t top = 1;
+    for (int64_t v : weekdays) top = std::max(top, v);
+    // Seven cells whatever the server sent: a missing day counts as none.
+    for (int i = 0; i < 7; ++i) {
+        const int64_t v = i < static_cast<int>(weekdays.size()) ? weekdays[i] : 0;
+        auto* cell = new QWidget;
+        auto* c = new QVBoxLayout(cell);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(space::xxs);
+        auto* block = new CardFrame;
+        block->setObjectName(QStringLiteral("weekdayCell"));
+        QColor fill = AppTheme::primary;
+        const double opacity = analytics_style::weekdayFloor +
+                               analytics_style::weekdaySpan * static_cast<double>(v) / static_cast<double>(top);
+        fill.setAlphaF(static_cast<float>(opacity));
+        block->setFill(fill);
+        block->setBorderless();
+        block->setRadius(AppTheme::radiusSm + 2);
+        block->setFixedHeight(analytics_style::weekdayCell);
+        block->setProperty("opacity", opacity);
+        c->addWidget(block);
+        QString name = kDayNames[i];
+        name.replace(name.indexOf(QStringLiteral("ال")), 2, QString());
+        auto* dayName = kit::label(name, TextRole::Caption, Tone::Muted);
+        dayName->setAlignment(Qt::AlignCenter);
+        dayName->setObjectName(QStringLiteral("weekdayName"));
+        c->addWidget(dayName);
+        cells->addWidget(cell, 1);
+    }
+    return strip;
+}
+
+// 5. Peak times: the sentence, the hours and the days.
+QWidget* peakCard(const TrafficReport& r) {
+    QVBoxLayout* s = nullptr;
+    QWidget* body = sectionBody(&s);
+    const std::optional<int> hour = r.busiestHour();
+    const std::optional<int> day = r.busiestDay();
+    QString sentence = QStringLiteral("يُظهر متى تكون هناك زيارات.");
+    if (hour) {
+        sentence = QStringLiteral("أكثر وقت للزيارات: الساعة ") + QString::number(*hour);
+        // A day index outside the week is left out rather than guessed.
+        if (day && *day >= 0 && *day < 7) sentence += QStringLiteral(" — وأكثر يوم: ") + kDayNames[*day];
+        sentence += QStringLiteral(". انشر قبله بقليل.");
+    }
+    auto* peak = kit::paragraph(sentence, TextRole::Meta, Tone::Muted);
+    peak->setObjectName(QStringLiteral("peakSentence"));
+    s->addWidget(peak);
+    s->addWidget(analytics_charts::hourChart(r.hours(), hour));
+
+    s->addWidget(weekdayStrip(r.weekdays()));
+    auto* card = new SectionCard(QStringLiteral("أوقات الذروة"), body);
+    card->setObjectName(QStringLiteral("peakCard"));
+    return card;
+}
+
+}  // namespace
+
+void TrafficScreen::renderReport() {
+    QVBoxLayout* col = d->reportColumn;
+    kit::clearLayout(col);
+    if (!d->report) {
+        if (d->loading) {
+            col->addWidget(new CardsSkeleton(true, 3, 4));
+        } else if (d->error) {
+            QPointer<TrafficScreen> self(this);
+            auto* failed = new ErrorRetry(*d->error, [self] {
+                if (self) self->loadReport();
+            });
+            failed->setObjectName(QStringLiteral("trafficError"));
+            col->addWidget(failed);
+        }
+        return;
+    }
+    const TrafficReport& r = *d->report;
+    const QString currency = ApiClient::currency;
+    col->addWidget(figuresGrid(r, currency));
+    col->addWidget(sourcesCard(r, currency));
+    col->addWidget(funnelCard(r));
+    col->addWidget(missingSearchesCard(r));
+    col->addWidget(peakCard(r));
 }

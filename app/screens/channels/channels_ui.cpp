@@ -55,16 +55,6 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, FieldRul
     return f;
 }
 
-QWidget* labelled(const QString& caption, QWidget* input) {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(space::xs);
-    v->addWidget(kit::label(caption, TextRole::Meta, Tone::Muted));
-    v->addWidget(input);
-    return box;
-}
-
 QWidget* tintedBox(const QString& objectName, const QString& text, const QColor& fill, const QColor& ink, bool bold) {
     auto* box = new CardFrame;
     box->setObjectName(objectName);

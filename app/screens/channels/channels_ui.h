@@ -18,8 +18,6 @@ struct FieldRules {
 };
 // An outlined field whose typed and pasted text keeps only what the rules allow.
 QLineEdit* field(const QString& objectName, const QString& placeholder, FieldRules rules = {});
-// A caption above an input.
-QWidget* labelled(const QString& caption, QWidget* input);
 // A full-width box tinted `fill` holding wrapped text in `ink`.
 QWidget* tintedBox(const QString& objectName, const QString& text, const QColor& fill, const QColor& ink,
                    bool bold = false);

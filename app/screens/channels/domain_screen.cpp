@@ -230,8 +230,10 @@ struct DomainScreen::Impl {
             label->setToneColor(st.color);
             col->addWidget(label);
         } else if (!state->subdomainUrl.isEmpty()) {
-            kit::Label* sub = kit::paragraph(u("متجرك يعمل الآن على ") + domain_rules::pretty(state->subdomainUrl),
-                                             TextRole::Label, Tone::Muted);
+            // The address reads left to right inside the Arabic line ("127.0.0.1:8797/storefront/demo").
+            kit::Label* sub = kit::paragraph(
+                u("متجرك يعمل الآن على ") + bidi_text::ltr(domain_rules::pretty(state->subdomainUrl)), TextRole::Label,
+                Tone::Muted);
             sub->setObjectName(QStringLiteral("domainSubdomain"));
             col->addWidget(sub);
         }

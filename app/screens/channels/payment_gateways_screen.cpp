@@ -259,7 +259,7 @@ private:
                 QObject::connect(box, &QComboBox::activated, this, [self, box, key](int) {
                     if (self) self->chosen_[key] = box->currentData().toString();
                 });
-                bodyCol_->addWidget(channels_ui::labelled(label, box));
+                bodyCol_->addWidget(kit::captioned(label, box));
                 continue;
             }
             QLineEdit* e = ctrl(f);
@@ -271,7 +271,7 @@ private:
                 e->setPlaceholderText(textIn(f, "placeholder"));
             }
             e->show();
-            bodyCol_->addWidget(channels_ui::labelled(label, e));
+            bodyCol_->addWidget(kit::captioned(label, e));
         }
     }
 

@@ -116,7 +116,7 @@ public:
         vb->addWidget(value_);
         auto* row = new QHBoxLayout;
         row->setSpacing(space::sm);
-        row->addWidget(channels_ui::labelled(u("نوع العربون"), type_), 1);
+        row->addWidget(kit::captioned(u("نوع العربون"), type_), 1);
         row->addWidget(valueBox, 1);
         depositBox_ = new QWidget;
         auto* db = new QVBoxLayout(depositBox_);
@@ -234,7 +234,7 @@ public:
         field_ = channels_ui::field(name + QStringLiteral("Field"), QString(), rules);
         trackEdits(field_);
         auto* card = new SectionCard(title,
-                                     paymentMethodsColumn({tile_, channels_ui::labelled(fieldText, field_),
+                                     paymentMethodsColumn({tile_, kit::captioned(fieldText, field_),
                                              new SetupGuide(std::move(guide), guideTitle)}),
                                      new BrandLogo(brand, channels_style::brandLogo));
         card->setObjectName(name + QStringLiteral("Card"));
@@ -291,9 +291,9 @@ public:
                     std::nullopt};
         auto* card = new SectionCard(
             u("الحوالات المالية"),
-            paymentMethodsColumn({tile_, channels_ui::labelled(u("الاسم الثلاثي للمستلم"), name_),
-                    channels_ui::labelled(u("رقم هاتف المستلم"), phone_),
-                    channels_ui::labelled(u("شركات الحوالات (افصل بفاصلة)"), companies_),
+            paymentMethodsColumn({tile_, kit::captioned(u("الاسم الثلاثي للمستلم"), name_),
+                    kit::captioned(u("رقم هاتف المستلم"), phone_),
+                    kit::captioned(u("شركات الحوالات (افصل بفاصلة)"), companies_),
                     new SetupGuide(std::move(guide), u("كيف تعمل؟"))}));
         card->setObjectName(QStringLiteral("transferCard"));
         auto* v = new QVBoxLayout(this);

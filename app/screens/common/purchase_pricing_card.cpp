@@ -85,6 +85,35 @@ struct PurchasePricingCard::Impl {
         poundsSwitch->setValue(sellInPounds);
         refresh();
     }
+
+    // 3. Buying in dollars and selling in pounds, for dollar stores.
+    QWidget* currencySection() {
+        currencyPart = new QWidget;
+        auto* cv = new QVBoxLayout(currencyPart);
+        cv->setContentsMargins(0, 0, 0, 0);
+        cv->setSpacing(AppTheme::space::sm);
+        cv->addWidget(kit::divider());
+        poundsSwitch = new AppSwitch(false, [this](bool on) {
+            sellInPounds = on;
+            poundsSwitch->setValue(on);
+            refresh();
+        });
+        poundsSwitch->setObjectName(QStringLiteral("sellInPoundsSwitch"));
+        cv->addWidget(switchRow(u("بشتري بالدولار وببيع بالليرة"),
+                                u("الشراء والمخزون والمحاسبة بيضلّوا بالدولار. ملصقات الباركود والمتجر والكاشير بالليرة، "
+                                  "محسوبة من سعر الصرف."),
+                                poundsSwitch));
+        rateBody = new QWidget;
+        auto* rv = new QVBoxLayout(rateBody);
+        rv->setContentsMargins(0, 0, 0, 0);
+        rv->setSpacing(AppTheme::space::xs);
+        rate = pricing_ui::numberField(QStringLiteral("saleRate"), QStringLiteral("140"));
+        rv->addWidget(kit::captioned(u("سعر الدولار بالليرة"), rate));
+        rv->addWidget(kit::paragraph(u("غيّر السعر هون وكل الأسعار بتتحدّث بنفس نسبة الربح، بلا تعديل منتج منتج."),
+                                     AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
+        cv->addWidget(rateBody);
+        return currencyPart;
+    }
 };
 
 PurchasePricingCard::PurchasePricingCard(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
@@ -120,10 +149,10 @@ PurchasePricingCard::PurchasePricingCard(QWidget* parent) : QWidget(parent), d(s
     row->setSpacing(AppTheme::space::md);
     p->markup = pricing_ui::numberField(QStringLiteral("cardMarkup"), QStringLiteral("25"));
     p->roundingList = pricing_ui::roundingList(QStringLiteral("cardRounding"), {});
-    row->addWidget(pricing_ui::captioned(u("نسبة الربح %"), p->markup,
+    row->addWidget(kit::captioned(u("نسبة الربح %"), p->markup,
                                          u("ربحك على سعر الشراء، مثلاً 25 = شراء 100 → بيع 125.")),
                    1);
-    row->addWidget(pricing_ui::captioned(u("التقريب"), p->roundingList,
+    row->addWidget(kit::captioned(u("التقريب"), p->roundingList,
                                          u("بيقرّب سعر البيع لأقرب رقم حلو، مثلاً لأقرب 500.")),
                    1);
     mv->addLayout(row);
@@ -137,32 +166,7 @@ PurchasePricingCard::PurchasePricingCard(QWidget* parent) : QWidget(parent), d(s
         p->refresh();
     });
 
-    // 3. Buying in dollars and selling in pounds, for dollar stores.
-    p->currencyPart = new QWidget;
-    auto* cv = new QVBoxLayout(p->currencyPart);
-    cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(AppTheme::space::sm);
-    cv->addWidget(kit::divider());
-    p->poundsSwitch = new AppSwitch(false, [p](bool on) {
-        p->sellInPounds = on;
-        p->poundsSwitch->setValue(on);
-        p->refresh();
-    });
-    p->poundsSwitch->setObjectName(QStringLiteral("sellInPoundsSwitch"));
-    cv->addWidget(switchRow(u("بشتري بالدولار وببيع بالليرة"),
-                            u("الشراء والمخزون والمحاسبة بيضلّوا بالدولار. ملصقات الباركود والمتجر والكاشير بالليرة، "
-                              "محسوبة من سعر الصرف."),
-                            p->poundsSwitch));
-    p->rateBody = new QWidget;
-    auto* rv = new QVBoxLayout(p->rateBody);
-    rv->setContentsMargins(0, 0, 0, 0);
-    rv->setSpacing(AppTheme::space::xs);
-    p->rate = pricing_ui::numberField(QStringLiteral("saleRate"), QStringLiteral("140"));
-    rv->addWidget(pricing_ui::captioned(u("سعر الدولار بالليرة"), p->rate));
-    rv->addWidget(kit::paragraph(u("غيّر السعر هون وكل الأسعار بتتحدّث بنفس نسبة الربح، بلا تعديل منتج منتج."),
-                                 AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-    cv->addWidget(p->rateBody);
-    v->addWidget(p->currencyPart);
+    v->addWidget(p->currencySection());
 
     // Nothing shows while loading or after a failed load.
     setVisible(false);
@@ -248,13 +252,11 @@ PurchasePriceField::PurchasePriceField(QLineEdit* cost, QLineEdit* salePrice, st
         hasMarkup ? u("كم كلّفك المنتج. منعبّي سعر البيع لحاله (سعر الشراء + ربح ") + Fmt::trimNum(*settings_->markup) +
                         u("٪)، وبتقدر تعدّله بعدها بدون ما يتغيّر سعر الشراء. ما بيبيّن للزبون.")
                   : u("حدّد نسبة ربح المتجر من الإعدادات ← «التسعير من سعر الشراء» ليتعبّى سعر البيع لحاله.");
-    auto* caption = new TipLabel(u("سعر الشراء (") + currencySymbol + u(")"), help,
-                                 AppTheme::font(AppTheme::TextRole::MetaStrong), AppTheme::ink);
-    caption->setObjectName(QStringLiteral("purchasePriceCaption"));
-    v->addWidget(caption);
     input_ = pricing_ui::numberField(QStringLiteral("purchasePrice"), QStringLiteral("0"));
     if (cost_) input_->setText(cost_->text());
-    v->addWidget(input_);
+    QWidget* captioned = kit::captioned(u("سعر الشراء (") + currencySymbol + u(")"), input_, help);
+    if (auto* caption = captioned->findChild<TipLabel*>()) caption->setObjectName(QStringLiteral("purchasePriceCaption"));
+    v->addWidget(captioned);
     error_ = kit::errorLine(QStringLiteral("purchasePriceError"));
     v->addWidget(error_);
 

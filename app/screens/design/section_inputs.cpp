@@ -31,6 +31,7 @@
 #include "widgets/color_picker.h"
 #include "core/formatters.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "kit/latest.h"
 #include "widgets/reorder_list.h"
 #include "ui/snack.h"
@@ -401,6 +402,13 @@ public:
         body_ = new QVBoxLayout;
         body_->setContentsMargins(0, 0, 0, 0);
         col->addLayout(body_);
+        // The pick (or change) button is drawn again when the picture changes, also while an
+        // upload runs; the lock holds whichever is drawn, and the field is drawn afresh when
+        // the upload ends.
+        actions_ = new kit::SubmitGroup(this);
+        QObject::connect(actions_, &kit::SubmitGroup::runningChanged, this, [this](bool running) {
+            if (!running) render();
+        });
         render();
     }
 
@@ -438,8 +446,6 @@ private:
             row->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
             row->setSpacing(space::xs + space::xxs);
             auto* change = miniButton(QStringLiteral("edit"), u("تغيير"), false, QStringLiteral("imageChange"));
-            change->setEnabled(!uploading_);
-            if (uploading_) change->setIcon(QIcon());
             auto* remove = miniButton(QStringLiteral("delete"), QString(), true, QStringLiteral("imageRemove"));
             row->addWidget(change);
             row->addWidget(remove);
@@ -447,14 +453,13 @@ private:
             // The buttons stand at the picture's top-left corner whatever the page's direction.
             buttons->setLayoutDirection(Qt::LeftToRight);
             stack->addWidget(buttons, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-            QObject::connect(change, &QPushButton::clicked, this, [this] { async::spawn(pick()); });
+            actions_->submit(change, [this] { return pick(); });
             QObject::connect(remove, &QPushButton::clicked, this, [this] { removePicture(); });
             current_ = holder;
         } else {
-            auto* pick = outlined(QStringLiteral("image"), uploading_ ? u("جارٍ رفع الصورة…") : u("اختر صورة من الجهاز"),
-                                  pickButtonHeight, QStringLiteral("imagePick"));
-            pick->setEnabled(!uploading_);
-            QObject::connect(pick, &QPushButton::clicked, this, [this] { async::spawn(this->pick()); });
+            auto* pick = outlined(QStringLiteral("image"), u("اختر صورة من الجهاز"), pickButtonHeight,
+                                  QStringLiteral("imagePick"));
+            actions_->submit(pick, [this] { return this->pick(); });
             current_ = pick;
         }
         body_->addWidget(current_);
@@ -466,14 +471,20 @@ private:
         onChanged_(Json(""));
         render();
     }
+    // The button pressed says that the picture uploads (once one was chosen).
+    void showUploading() {
+        auto* button = qobject_cast<QPushButton*>(current_.data());
+        if (!button) button = current_ ? current_->findChild<QPushButton*>(QStringLiteral("imageChange")) : nullptr;
+        if (!button) return;
+        if (button->objectName() == QLatin1String("imagePick")) button->setText(u("جارٍ رفع الصورة…"));
+        else button->setIcon(QIcon());
+    }
     QCoro::Task<> pick() {
-        if (uploading_) co_return;
         QPointer<ImageInput> self(this);
         auto picking = platform::filePicker().pickImage(2000, 88);
         const std::optional<QString> picked = co_await std::move(picking);
         if (!self || !picked) co_return;
-        self->uploading_ = true;
-        self->render();
+        self->showUploading();
         const int ticket = self->upload_.ask();
         const QStringList one{*picked};
         auto keeping = PickedFiles::keep(one);
@@ -485,20 +496,18 @@ private:
         auto releasing = PickedFiles::release(kept);
         co_await std::move(releasing);
         if (!self) co_return;
-        self->uploading_ = false;
         if (!result) {
             common::showAppSnack(self, u("تعذّر رفع الصورة: ") + result.error(), true);
         } else if (*result && !(*result)->isEmpty() && self->upload_.isNewest(ticket)) {
             self->url_ = **result;
             self->onChanged_(Json(self->url_.toStdString()));
         }
-        self->render();
     }
     QString url_;
     OnValue onChanged_;
     QVBoxLayout* body_;
     QPointer<QWidget> current_;
-    bool uploading_ = false;
+    kit::SubmitGroup* actions_ = nullptr;
     kit::Latest upload_;
 };
 
@@ -733,41 +742,44 @@ private:
         limitText_->setVisible(!room);
         kit::clearLayout(results_);
         if (!room) return;
-        for (const section_rules::PickedRow& r : results_data_) {
-            auto* card = new kit::TapCard;
-            card->setObjectName(QStringLiteral("pickedResult"));
-            card->setBorderless();
-            auto* h = new QHBoxLayout(card);
-            h->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
-            h->setSpacing(space::sm);
-            h->addWidget(thumb(r.url));
-            auto* lines = new QVBoxLayout;
-            lines->setSpacing(0);
-            lines->addWidget(kit::label(r.name, TextRole::Body));
-            if (!r.sku.isEmpty()) {
-                auto* sku = kit::label(r.sku, TextRole::Caption, Tone::Muted);
-                sku->setLayoutDirection(Qt::LeftToRight);
-                lines->addWidget(sku);
-            }
-            h->addLayout(lines, 1);
-            h->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary));
-            const bool picked = ids_.contains(r.id);
-            card->setEnabled(!picked);
-            if (!picked) {
-                const section_rules::PickedRow row = r;
-                QObject::connect(card, &kit::TapCard::tapped, this, [this, row] {
-                    known_[row.id] = row;
-                    QSignalBlocker quiet(search_);
-                    search_->clear();
-                    ++seq_;
-                    results_data_.clear();
-                    QStringList next = ids_;
-                    next.append(row.id);
-                    set(next);
-                });
-            }
-            results_->addWidget(card);
+        for (const section_rules::PickedRow& r : results_data_) results_->addWidget(resultCard(r));
+    }
+
+    // A search result: tapped, it joins the picked ones (once).
+    QWidget* resultCard(const section_rules::PickedRow& r) {
+        auto* card = new kit::TapCard;
+        card->setObjectName(QStringLiteral("pickedResult"));
+        card->setBorderless();
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
+        h->setSpacing(space::sm);
+        h->addWidget(thumb(r.url));
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(0);
+        lines->addWidget(kit::label(r.name, TextRole::Body));
+        if (!r.sku.isEmpty()) {
+            auto* sku = kit::label(r.sku, TextRole::Caption, Tone::Muted);
+            sku->setLayoutDirection(Qt::LeftToRight);
+            lines->addWidget(sku);
         }
+        h->addLayout(lines, 1);
+        h->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::primary));
+        const bool picked = ids_.contains(r.id);
+        card->setEnabled(!picked);
+        if (!picked) {
+            const section_rules::PickedRow row = r;
+            QObject::connect(card, &kit::TapCard::tapped, this, [this, row] {
+                known_[row.id] = row;
+                QSignalBlocker quiet(search_);
+                search_->clear();
+                ++seq_;
+                results_data_.clear();
+                QStringList next = ids_;
+                next.append(row.id);
+                set(next);
+            });
+        }
+        return card;
     }
     void set(const QStringList& ids) {
         ids_ = ids;

@@ -24,7 +24,6 @@
 #include "kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/app_switch.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/fade_image.h"
 #include "widgets/list_skeleton.h"
 #include "widgets/sticky_action_bar.h"
@@ -52,7 +51,6 @@ constexpr Frequency kFrequencies[] = {{"once", "مرة واحدة"}, {"daily", "
 struct StorePopupScreen::Impl {
     StorePopupScreen* q;
     PopupForm form;
-    bool uploading = false;
     kit::Latest pictureUpload;  // dropped when the picture is removed: a late upload never lands
 
     kit::LoadView* view = nullptr;
@@ -65,8 +63,7 @@ struct StorePopupScreen::Impl {
     QHBoxLayout* pictureRow = nullptr;
     QWidget* picture = nullptr;
     QToolButton* removePicture = nullptr;
-    QPushButton* pickPicture = nullptr;
-    BusyPulse* pickBusy = nullptr;
+    kit::BusyButton* pickPicture = nullptr;
     kit::Segmented* frequency = nullptr;
     QToolButton* minus = nullptr;
     QToolButton* plus = nullptr;
@@ -79,51 +76,18 @@ struct StorePopupScreen::Impl {
     explicit Impl(StorePopupScreen* s) : q(s) {}
 
     QLineEdit* line(QVBoxLayout* col, const QString& label, const QString& hint, int max, bool ltr, const QString& name) {
-        col->addWidget(kit::label(label, TextRole::LabelStrong));
         auto* edit = ltr ? kit::ltrField(name, hint) : new QLineEdit;
         edit->setObjectName(name);
         if (!ltr) edit->setPlaceholderText(hint);
         edit->setMaxLength(max);
         edit->setMinimumHeight(AppTheme::size::fieldHeight);
-        col->addWidget(edit);
+        col->addWidget(kit::captioned(label, edit));
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { readTexts(); });
         return edit;
     }
 
-    QWidget* build() {
-        auto* content = new QWidget;
-        auto* col = new QVBoxLayout(content);
-        col->setContentsMargins(0, 0, 0, space::lg);
-        col->setSpacing(space::sm);
-        enabled = new AppSwitchListTile(u("مفعّلة"), false, {},
-                                        u("تظهر للزائر بعد بضع ثوانٍ: عرض، أو كود خصم، أو خبر. اجعلها قصيرة وبعرض واحد."));
-        enabled->setObjectName(QStringLiteral("popupEnabled"));
-        enabled->setOnChanged([this](bool v) {
-            form.enabled = v;
-            enabled->setValue(v);
-            refresh();
-        });
-        col->addWidget(enabled);
-        title = line(col, u("العنوان"), u("خصم ١٠٪ على أوّل طلب"), kTitleMax, false, QStringLiteral("popupTitle"));
-        title->setProperty("literalDigits", true);  // the hint is an example the merchant would write
-        col->addWidget(kit::label(u("سطران يشرحان العرض (اختياري)"), TextRole::LabelStrong));
-        body = new QPlainTextEdit;
-        body->setObjectName(QStringLiteral("popupBody"));
-        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 3 + space::lg);
-        col->addWidget(body);
-        QObject::connect(body, &QPlainTextEdit::textChanged, body, [this] {
-            if (body->toPlainText().size() > kBodyMax) {
-                QSignalBlocker quiet(body);
-                body->setPlainText(body->toPlainText().left(kBodyMax));
-                body->moveCursor(QTextCursor::End);
-            }
-            readTexts();
-        });
-        coupon = line(col, u("كود خصم (اختياري)"), QStringLiteral("WELCOME10"), kCouponMax, true, QStringLiteral("popupCoupon"));
-        coupon->setInputMethodHints(Qt::ImhPreferUppercase);
-        buttonText = line(col, u("نصّ الزرّ"), u("تسوّق الآن"), kButtonTextMax, false, QStringLiteral("popupButtonText"));
-        buttonLink = line(col, u("رابط الزرّ"), QStringLiteral("/products"), kLinkMax, true, QStringLiteral("popupButtonLink"));
-
+    // The picture: remove it, or pick one (its upload pulses beside the button).
+    QWidget* pictureControls() {
         auto* pic = new QWidget;
         pictureRow = new QHBoxLayout(pic);
         pictureRow->setContentsMargins(0, space::xs, 0, space::xs);
@@ -138,31 +102,24 @@ struct StorePopupScreen::Impl {
             form.imageUrl.clear();
             refresh();
         });
-        pickPicture = new QPushButton;
-        pickPicture->setObjectName(QStringLiteral("popupImagePick"));
-        pickPicture->setProperty("outlined", true);
-        pickPicture->setMinimumHeight(AppTheme::size::buttonHeight);
-        pickBusy = new BusyPulse;
-        pickBusy->hide();
+        // The picture may be removed while one uploads: the late upload then never lands.
+        pickPicture = new kit::BusyButton(QString(), QStringLiteral("popupImagePick"));
+        pickPicture->setKind(QStringLiteral("outlined"));
+        pickPicture->setIcon(app_icon::icon(QStringLiteral("image"), AppTheme::primary));
         pictureRow->addWidget(removePicture);
         pictureRow->addWidget(pickPicture);
-        pictureRow->addWidget(pickBusy);
         pictureRow->addStretch(1);
         QPointer<StorePopupScreen> self(q);
-        QObject::connect(pickPicture, &QPushButton::clicked, pickPicture, [self] {
-            if (self) async::spawn(self->d->pickImage());
+        kit::submit(pickPicture, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto picking = self->d->pickImage();
+            co_await std::move(picking);
         });
-        col->addWidget(pic);
+        return pic;
+    }
 
-        col->addWidget(kit::label(u("كم مرة تظهر؟"), TextRole::BodyStrong));
-        frequency = new kit::Segmented(QStringLiteral("popupFrequency"));
-        for (const Frequency& f : kFrequencies) frequency->add(QString::fromLatin1(f.key), u(f.label));
-        QObject::connect(frequency, &kit::Segmented::chosen, frequency, [this](const QString& key) {
-            form.frequency = key;
-            refresh();
-        });
-        col->addWidget(frequency);
-
+    // After how many seconds: minus, the figure, plus.
+    QLayout* delayControls() {
         auto* delayRow = new QHBoxLayout;
         delayRow->setSpacing(space::sm);
         delayRow->addWidget(kit::label(u("بعد كم ثانية؟"), TextRole::BodyStrong), 1);
@@ -191,7 +148,54 @@ struct StorePopupScreen::Impl {
             ++form.delaySeconds;
             refresh();
         });
-        col->addLayout(delayRow);
+        return delayRow;
+    }
+
+    QWidget* build() {
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->setContentsMargins(0, 0, 0, space::lg);
+        col->setSpacing(space::sm);
+        enabled = new AppSwitchListTile(u("مفعّلة"), false, {},
+                                        u("تظهر للزائر بعد بضع ثوانٍ: عرض، أو كود خصم، أو خبر. اجعلها قصيرة وبعرض واحد."));
+        enabled->setObjectName(QStringLiteral("popupEnabled"));
+        enabled->setOnChanged([this](bool v) {
+            form.enabled = v;
+            enabled->setValue(v);
+            refresh();
+        });
+        col->addWidget(enabled);
+        title = line(col, u("العنوان"), u("خصم ١٠٪ على أوّل طلب"), kTitleMax, false, QStringLiteral("popupTitle"));
+        title->setProperty("literalDigits", true);  // the hint is an example the merchant would write
+        body = new QPlainTextEdit;
+        body->setObjectName(QStringLiteral("popupBody"));
+        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 3 + space::lg);
+        col->addWidget(kit::captioned(u("سطران يشرحان العرض (اختياري)"), body));
+        QObject::connect(body, &QPlainTextEdit::textChanged, body, [this] {
+            if (body->toPlainText().size() > kBodyMax) {
+                QSignalBlocker quiet(body);
+                body->setPlainText(body->toPlainText().left(kBodyMax));
+                body->moveCursor(QTextCursor::End);
+            }
+            readTexts();
+        });
+        coupon = line(col, u("كود خصم (اختياري)"), QStringLiteral("WELCOME10"), kCouponMax, true, QStringLiteral("popupCoupon"));
+        coupon->setInputMethodHints(Qt::ImhPreferUppercase);
+        buttonText = line(col, u("نصّ الزرّ"), u("تسوّق الآن"), kButtonTextMax, false, QStringLiteral("popupButtonText"));
+        buttonLink = line(col, u("رابط الزرّ"), QStringLiteral("/products"), kLinkMax, true, QStringLiteral("popupButtonLink"));
+
+        col->addWidget(pictureControls());
+
+        col->addWidget(kit::label(u("كم مرة تظهر؟"), TextRole::BodyStrong));
+        frequency = new kit::Segmented(QStringLiteral("popupFrequency"));
+        for (const Frequency& f : kFrequencies) frequency->add(QString::fromLatin1(f.key), u(f.label));
+        QObject::connect(frequency, &kit::Segmented::chosen, frequency, [this](const QString& key) {
+            form.frequency = key;
+            refresh();
+        });
+        col->addWidget(frequency);
+
+        col->addLayout(delayControls());
 
         col->addWidget(kit::label(u("أين؟"), TextRole::BodyStrong));
         pages = new QComboBox;
@@ -255,10 +259,7 @@ struct StorePopupScreen::Impl {
             picture = img;
         }
         removePicture->setVisible(hasPicture);
-        pickPicture->setText(hasPicture ? u("غيّر الصورة") : u("صورة (اختياري)"));
-        pickPicture->setIcon(uploading ? QIcon() : app_icon::icon(QStringLiteral("image"), AppTheme::primary));
-        pickPicture->setEnabled(!uploading);
-        pickBusy->setVisible(uploading);
+        pickPicture->setLabel(hasPicture ? u("غيّر الصورة") : u("صورة (اختياري)"));
         frequency->setCurrent(form.frequency);
         delay->setText(QString::number(form.delaySeconds));
         minus->setEnabled(form.delaySeconds > PopupForm::kMinDelay);
@@ -296,12 +297,14 @@ struct StorePopupScreen::Impl {
 
     QCoro::Task<> pickImage() {
         QPointer<StorePopupScreen> self(q);
-        if (uploading) co_return;
-        auto picking = platform::filePicker().pickImage(1400, 75);
-        const std::optional<QString> picked = co_await std::move(picking);
+        std::optional<QString> picked;
+        {
+            // The file dialog is a question: the button is held, without its pulse yet.
+            kit::QuietBusy choosing;
+            auto picking = platform::filePicker().pickImage(1400, 75);
+            picked = co_await std::move(picking);
+        }
         if (!self || !picked) co_return;
-        self->d->uploading = true;
-        self->d->refresh();
         const int ticket = self->d->pictureUpload.ask();
         const QStringList one{*picked};
         auto keeping = PickedFiles::keep(one);
@@ -312,7 +315,6 @@ struct StorePopupScreen::Impl {
         auto releasing = PickedFiles::release(kept);
         co_await std::move(releasing);
         if (!self) co_return;
-        self->d->uploading = false;
         if (!result) {
             common::showAppSnack(self, u("تعذّر رفع الصورة: ") + result.error(), true);
         } else if (result->isEmpty()) {

@@ -51,6 +51,15 @@ struct AdjustStockSheet::Impl {
     kit::SubmitGroup* group = nullptr;  // the save and the move: one at a time
     bool many() const { return warehouses.size() >= 2; }
     int64_t current() const { return stock_rules::currentStock(row, many(), warehouseId); }
+
+    // The warehouse the change is for, and the move to another; with two or more only.
+    QLayout* placeRow(AdjustStockSheet* q);
+    // Received, sold, counted, damaged.
+    QWidget* actionChips(AdjustStockSheet* q);
+    // How many, with a step down and up.
+    QLayout* quantityRow(AdjustStockSheet* q);
+    static QCoro::Task<> adjust(QPointer<AdjustStockSheet> self);
+    static QCoro::Task<> transfer(QPointer<AdjustStockSheet> self);
 };
 
 namespace {
@@ -102,6 +111,106 @@ QCoro::Task<std::optional<TransferAsk>> askTransfer(QPointer<QWidget> self, Tran
 
 }  // namespace
 
+QLayout* AdjustStockSheet::Impl::placeRow(AdjustStockSheet* q) {
+    auto* line = new QHBoxLayout;
+    place = new QComboBox;
+    place->setObjectName(QStringLiteral("adjustWarehouse"));
+    place->setToolTip(QStringLiteral("في أي مستودع؟"));
+    place->setPlaceholderText(QStringLiteral("في أي مستودع؟"));
+    for (const Warehouse& w : warehouses)
+        place->addItem(w.name + QStringLiteral(" (") + Fmt::number(row.quantityIn(w.id)) + QLatin1Char(')'), w.id);
+    place->setCurrentIndex(warehouseId ? place->findData(*warehouseId) : -1);
+    QObject::connect(place, qOverload<int>(&QComboBox::activated), q, [this, q](int index) {
+        warehouseId = place->itemData(index).toString();
+        if (action == QLatin1String("set")) quantity->setText(QString::number(current()));
+        q->refresh();
+    });
+    move = new QPushButton(QStringLiteral("نقل"));
+    move->setObjectName(QStringLiteral("transfer"));
+    line->addWidget(place, 1);
+    line->addWidget(move);
+    return line;
+}
+
+QWidget* AdjustStockSheet::Impl::actionChips(AdjustStockSheet* q) {
+    auto* chipBox = new QWidget;
+    auto* flow = new FlowLayout(AppTheme::space::sm, chipBox);
+    for (const Action& a : kActions) {
+        auto* chip = new FilterChip(QString::fromUtf8(a.label), QStringLiteral("action_") + QLatin1String(a.key));
+        const QString key = QString::fromLatin1(a.key);
+        QObject::connect(chip, &FilterChip::clicked, q, [q, key] { q->choose(key); });
+        chips << chip;
+        flow->addWidget(chip);
+    }
+    return chipBox;
+}
+
+QLayout* AdjustStockSheet::Impl::quantityRow(AdjustStockSheet* q) {
+    auto* qtyRow = new QHBoxLayout;
+    auto* less = new QPushButton(QStringLiteral("−"));
+    less->setObjectName(QStringLiteral("less"));
+    less->setToolTip(QStringLiteral("أقل"));
+    auto* more = new QPushButton(QStringLiteral("+"));
+    more->setObjectName(QStringLiteral("more"));
+    more->setToolTip(QStringLiteral("أكتر"));
+    quantity = new QLineEdit(QStringLiteral("1"));
+    quantity->setObjectName(QStringLiteral("quantity"));
+    quantity->setAlignment(Qt::AlignCenter);
+    quantity->setFont(AppTheme::font(AppTheme::TextRole::Title));
+    quantity->setMinimumHeight(AppTheme::size::fieldHeight);
+    qtyRow->addWidget(less);
+    qtyRow->addWidget(quantity, 1);
+    qtyRow->addWidget(more);
+    QObject::connect(less, &QPushButton::clicked, q, [q] { q->step(-1); });
+    QObject::connect(more, &QPushButton::clicked, q, [q] { q->step(+1); });
+    QObject::connect(quantity, &QLineEdit::textChanged, q, [q] { q->refresh(); });
+    return qtyRow;
+}
+
+QCoro::Task<> AdjustStockSheet::Impl::adjust(QPointer<AdjustStockSheet> self) {
+    if (!self) co_return;
+    Impl& d = *self->d;
+    const std::optional<int64_t> n = stock_rules::quantityOf(d.quantity->text());
+    if (!n) {
+        common::showAppSnack(self, QStringLiteral("أدخل كمية صحيحة"), true);
+        co_return;
+    }
+    auto adjusting = InventoryService::adjust(d.action, d.notes->text().trimmed(), *n, d.row.variantId,
+                                              stock_rules::adjustWarehouse(d.many(), d.warehouseId));
+    auto tried = async::attempt(std::move(adjusting));
+    auto stock = co_await std::move(tried);
+    if (!self) co_return;
+    if (!stock) std::rethrow_exception(stock.failure().error);
+    // Without a figure in the answer, say only that it was done.
+    common::showAppSnack(self, *stock ? QStringLiteral("تم التعديل — المخزون الحالي: ") + Fmt::number(**stock)
+                                      : QStringLiteral("تم التعديل"));
+    app_sheet::close(self, QVariant(true));
+}
+
+// The question comes first and holds nothing back; the lock holds both buttons only while
+// the move is sent.
+QCoro::Task<> AdjustStockSheet::Impl::transfer(QPointer<AdjustStockSheet> self) {
+    if (!self || self->d->group->isRunning() || !self->d->warehouseId) co_return;
+    const Impl& d = *self->d;
+    TransferFrom from{*d.warehouseId, d.row.quantityIn(*d.warehouseId), {}};
+    for (const Warehouse& w : d.warehouses)
+        if (w.id != from.source) from.others.push_back(w);
+    auto asking = askTransfer(QPointer<QWidget>(self.data()), std::move(from));
+    const std::optional<TransferAsk> ask = co_await std::move(asking);
+    if (!self || !ask) co_return;
+    const QString variant = self->d->row.variantId;
+    const TransferAsk asked = *ask;
+    kit::SubmitWork send = [self, asked, variant]() -> QCoro::Task<> {
+        auto moving = InventoryService::transfer(asked.source, asked.count, asked.destination, variant);
+        (void)co_await std::move(moving);
+        if (!self) co_return;
+        common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(asked.count));
+        app_sheet::close(self, QVariant(true));
+    };
+    auto sending = self->d->group->run(self->d->move, std::move(send));
+    (void)co_await std::move(sending);
+}
+
 AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> warehouses,
                                    std::optional<QString> warehouseId, QWidget* parent)
     : QWidget(parent), d(std::make_unique<Impl>()) {
@@ -116,62 +225,11 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
     d->stockLine = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     d->stockLine->setObjectName(QStringLiteral("stockLine"));
     column->addWidget(d->stockLine);
-
-    QPointer<AdjustStockSheet> self(this);
-    if (d->many()) {
-        auto* placeRow = new QHBoxLayout;
-        d->place = new QComboBox;
-        d->place->setObjectName(QStringLiteral("adjustWarehouse"));
-        d->place->setToolTip(QStringLiteral("في أي مستودع؟"));
-        d->place->setPlaceholderText(QStringLiteral("في أي مستودع؟"));
-        for (const Warehouse& w : d->warehouses)
-            d->place->addItem(w.name + QStringLiteral(" (") + Fmt::number(d->row.quantityIn(w.id)) + QLatin1Char(')'),
-                               w.id);
-        d->place->setCurrentIndex(warehouseId ? d->place->findData(*warehouseId) : -1);
-        connect(d->place, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-            d->warehouseId = d->place->itemData(index).toString();
-            if (d->action == QLatin1String("set")) d->quantity->setText(QString::number(d->current()));
-            refresh();
-        });
-        d->move = new QPushButton(QStringLiteral("نقل"));
-        d->move->setObjectName(QStringLiteral("transfer"));
-        placeRow->addWidget(d->place, 1);
-        placeRow->addWidget(d->move);
-        column->addLayout(placeRow);
-    }
-
-    auto* chipBox = new QWidget;
-    auto* chips = new FlowLayout(AppTheme::space::sm, chipBox);
-    for (const Action& a : kActions) {
-        auto* chip = new FilterChip(QString::fromUtf8(a.label), QStringLiteral("action_") + QLatin1String(a.key));
-        const QString key = QString::fromLatin1(a.key);
-        connect(chip, &FilterChip::clicked, this, [this, key] { choose(key); });
-        d->chips << chip;
-        chips->addWidget(chip);
-    }
-    column->addWidget(chipBox);
-
+    if (d->many()) column->addLayout(d->placeRow(this));
+    column->addWidget(d->actionChips(this));
     d->quantityLabel = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     column->addWidget(d->quantityLabel);
-    auto* qtyRow = new QHBoxLayout;
-    auto* less = new QPushButton(QStringLiteral("−"));
-    less->setObjectName(QStringLiteral("less"));
-    less->setToolTip(QStringLiteral("أقل"));
-    auto* more = new QPushButton(QStringLiteral("+"));
-    more->setObjectName(QStringLiteral("more"));
-    more->setToolTip(QStringLiteral("أكتر"));
-    d->quantity = new QLineEdit(QStringLiteral("1"));
-    d->quantity->setObjectName(QStringLiteral("quantity"));
-    d->quantity->setAlignment(Qt::AlignCenter);
-    d->quantity->setFont(AppTheme::font(AppTheme::TextRole::Title));
-    d->quantity->setMinimumHeight(AppTheme::size::fieldHeight);
-    qtyRow->addWidget(less);
-    qtyRow->addWidget(d->quantity, 1);
-    qtyRow->addWidget(more);
-    column->addLayout(qtyRow);
-    connect(less, &QPushButton::clicked, this, [this] { step(-1); });
-    connect(more, &QPushButton::clicked, this, [this] { step(+1); });
-    connect(d->quantity, &QLineEdit::textChanged, this, [this] { refresh(); });
+    column->addLayout(d->quantityRow(this));
 
     d->preview = kit::label(QString(), AppTheme::TextRole::BodyStrong, AppTheme::Tone::Primary);
     d->preview->setObjectName(QStringLiteral("afterPreview"));
@@ -185,62 +243,18 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
 
     // One request at a time: while either is sent both buttons are locked; after it ends,
     // each comes back as the sheet allows (the move only with stock to move).
+    QPointer<AdjustStockSheet> self(this);
     d->group = new kit::SubmitGroup(this);
     connect(d->group, &kit::SubmitGroup::runningChanged, this, [self](bool running) {
         if (self && !running) self->refresh();
     });
-
-    kit::SubmitWork adjust = [self]() -> QCoro::Task<> {
-        if (!self) co_return;
-        Impl& d = *self->d;
-        const std::optional<int64_t> n = stock_rules::quantityOf(d.quantity->text());
-        if (!n) {
-            common::showAppSnack(self, QStringLiteral("أدخل كمية صحيحة"), true);
-            co_return;
-        }
-        auto adjusting = InventoryService::adjust(d.action, d.notes->text().trimmed(), *n, d.row.variantId,
-                                                  stock_rules::adjustWarehouse(d.many(), d.warehouseId));
-        auto tried = async::attempt(std::move(adjusting));
-        auto stock = co_await std::move(tried);
-        if (!self) co_return;
-        if (!stock) std::rethrow_exception(stock.failure().error);
-        // Without a figure in the answer, say only that it was done.
-        common::showAppSnack(self, *stock ? QStringLiteral("تم التعديل — المخزون الحالي: ") + Fmt::number(**stock)
-                                          : QStringLiteral("تم التعديل"));
-        app_sheet::close(self, QVariant(true));
-    };
-    d->group->submit(d->save, std::move(adjust));
-
+    d->group->submit(d->save, [self] { return Impl::adjust(self); });
     if (d->move) {
-        // The question comes first and holds nothing back; the lock holds both buttons only
-        // while the move is sent.
-        auto transfer = [](QPointer<AdjustStockSheet> self) -> QCoro::Task<> {
-            if (!self || self->d->group->isRunning() || !self->d->warehouseId) co_return;
-            const Impl& d = *self->d;
-            TransferFrom from{*d.warehouseId, d.row.quantityIn(*d.warehouseId), {}};
-            for (const Warehouse& w : d.warehouses)
-                if (w.id != from.source) from.others.push_back(w);
-            auto asking = askTransfer(QPointer<QWidget>(self.data()), std::move(from));
-            const std::optional<TransferAsk> ask = co_await std::move(asking);
-            if (!self || !ask) co_return;
-            const QString variant = self->d->row.variantId;
-            const TransferAsk move = *ask;
-            kit::SubmitWork send = [self, move, variant]() -> QCoro::Task<> {
-                auto moving = InventoryService::transfer(move.source, move.count, move.destination, variant);
-                (void)co_await std::move(moving);
-                if (!self) co_return;
-                common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(move.count));
-                app_sheet::close(self, QVariant(true));
-            };
-            auto sending = self->d->group->run(self->d->move, std::move(send));
-            (void)co_await std::move(sending);
-        };
         d->group->add(d->move);
-        connect(d->move, &QPushButton::clicked, this, [self, transfer] {
-            if (self) async::spawn(transfer(self));
+        connect(d->move, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(Impl::transfer(self));
         });
     }
-
     choose(d->action);
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "core/api_client.h"
@@ -119,23 +120,13 @@ const PurchaseOrder* PurchaseOrderScreen::order() const { return d->order ? &*d-
 bool PurchaseOrderScreen::changed() const { return d->changed; }
 bool PurchaseOrderScreen::busy() const { return d->group->isRunning(); }
 
-void PurchaseOrderScreen::rebuild() {
-    kit::clearLayout(d->body);
-    if (!d->order) return;
-    const PurchaseOrder& po = *d->order;
-    const QString cur = ApiClient::currency;
-    const purchase_rules::Actions can = purchase_rules::actionsFor(po);
-    QPointer<PurchaseOrderScreen> self(this);
-    auto hook = [&](QAbstractButton* b, Act act) {
-        const int action = static_cast<int>(act);
-        d->group->submit(b, [self, action]() -> QCoro::Task<> {
-            if (!self || !self->d->order) co_return;
-            auto performing = perform(self, action);
-            co_await std::move(performing);
-        });
-        return b;
-    };
+namespace {
 
+// Presses an action button of the order: it joins the order's lock with its action.
+using Hook = std::function<QAbstractButton*(QAbstractButton*, Act)>;
+
+// The status, the total, and who, where and when.
+void addHead(QVBoxLayout* body, const PurchaseOrder& po, const QString& cur) {
     auto* head = new QWidget;
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
@@ -146,17 +137,20 @@ void PurchaseOrderScreen::rebuild() {
     auto* total = kit::label(Fmt::money(po.total, cur), AppTheme::TextRole::Heading, AppTheme::Tone::Primary);
     total->setObjectName(QStringLiteral("poTotal"));
     headRow->addWidget(total);
-    d->body->addWidget(head);
-    d->body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
-    if (po.supplierName) d->body->addWidget(kv(QStringLiteral("المورد"), *po.supplierName, QStringLiteral("poSupplier")));
+    body->addWidget(head);
+    body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
+    if (po.supplierName) body->addWidget(kv(QStringLiteral("المورد"), *po.supplierName, QStringLiteral("poSupplier")));
     if (po.warehouseName)
-        d->body->addWidget(kv(QStringLiteral("المستودع"), *po.warehouseName, QStringLiteral("poWarehouse")));
+        body->addWidget(kv(QStringLiteral("المستودع"), *po.warehouseName, QStringLiteral("poWarehouse")));
     if (po.orderDate)
-        d->body->addWidget(kv(QStringLiteral("التاريخ"), Fmt::shortDate(*po.orderDate), QStringLiteral("poDate")));
+        body->addWidget(kv(QStringLiteral("التاريخ"), Fmt::shortDate(*po.orderDate), QStringLiteral("poDate")));
+}
 
-    d->body->addSpacing(AppTheme::space::gutter);
-    d->body->addWidget(kit::label(QStringLiteral("الأصناف"), AppTheme::TextRole::BodyStrong));
-    d->body->addSpacing(AppTheme::space::sm);
+// The lines ordered, each with how much of it came in.
+void addLines(QVBoxLayout* body, const PurchaseOrder& po, const QString& cur) {
+    body->addSpacing(AppTheme::space::gutter);
+    body->addWidget(kit::label(QStringLiteral("الأصناف"), AppTheme::TextRole::BodyStrong));
+    body->addSpacing(AppTheme::space::sm);
     QList<QWidget*> lineRows;
     for (const PurchaseOrderItem& item : po.items) {
         auto* row = new QWidget;
@@ -173,89 +167,143 @@ void PurchaseOrderScreen::rebuild() {
         h->addWidget(kit::label(Fmt::money(item.total, cur), AppTheme::TextRole::MetaStrong));
         lineRows << row;
     }
-    if (!lineRows.isEmpty()) d->body->addWidget(kit::card(lineRows));
+    if (!lineRows.isEmpty()) body->addWidget(kit::card(lineRows));
+}
 
-    if (can.paymentCard) {
-        d->body->addSpacing(AppTheme::space::gutter);
-        d->body->addWidget(kit::label(QStringLiteral("الدفع للمورد"), AppTheme::TextRole::BodyStrong));
-        d->body->addSpacing(AppTheme::space::sm);
-        auto* inner = new QWidget;
-        auto* pay = new QVBoxLayout(inner);
-        pay->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-        pay->setSpacing(0);
-        pay->addWidget(kv(QStringLiteral("المدفوع"),
-                          Fmt::money(po.paidAmount, cur) + QStringLiteral(" من ") + Fmt::money(po.total, cur),
-                          QStringLiteral("poPaid")));
-        if (po.returnedAmount > 0)
-            pay->addWidget(kv(QStringLiteral("مرتجع للمورد"), Fmt::money(po.returnedAmount, cur),
-                              QStringLiteral("poReturned")));
-        const purchase_rules::Standing standing = purchase_rules::standingOf(po);
-        pay->addWidget(kv(standing.label, Fmt::money(standing.amount, cur), QStringLiteral("poStanding")));
-        for (const PurchaseOrderPayment& p : po.payments) {
-            pay->addSpacing(AppTheme::space::xs);
-            pay->addWidget(kit::divider());
-            pay->addSpacing(AppTheme::space::xs);
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("poPayment"));
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            auto* text = new QVBoxLayout;
-            QStringList parts{purchase_rules::methodLabel(p.method)};
-            if (p.paidAt) parts << Fmt::shortDate(*p.paidAt);
-            if (p.amount < 0) parts << QStringLiteral("مبلغ مستردّ من المورد");
-            text->addWidget(kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::MetaStrong));
-            if (p.note) text->addWidget(kit::label(*p.note, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-            h->addLayout(text, 1);
-            auto* amount = kit::label(Fmt::money(p.amount, cur), AppTheme::TextRole::MetaStrong);
-            amount->setObjectName(QStringLiteral("poPaymentAmount"));
-            h->addWidget(amount);
-            pay->addWidget(row);
-        }
-        if (can.refund) {
-            pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-            pay->addWidget(hook(actionButton(QStringLiteral("استلام مبلغ من المورد"), QStringLiteral("money"),
-                                             QStringLiteral("poRefund"), AppTheme::primary),
-                                Act::Refund));
-        }
-        if (can.pay) {
-            pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-            pay->addWidget(hook(actionButton(QStringLiteral("تسجيل دفعة"), QStringLiteral("money"),
-                                             QStringLiteral("poPay"), AppTheme::primary),
-                                Act::Pay));
-        }
-        d->body->addWidget(kit::card({inner}));
+// One payment to the supplier (or refund from it).
+QWidget* paymentRow(const PurchaseOrderPayment& p, const QString& cur) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("poPayment"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QVBoxLayout;
+    QStringList parts{purchase_rules::methodLabel(p.method)};
+    if (p.paidAt) parts << Fmt::shortDate(*p.paidAt);
+    if (p.amount < 0) parts << QStringLiteral("مبلغ مستردّ من المورد");
+    text->addWidget(kit::label(parts.join(QStringLiteral(" · ")), AppTheme::TextRole::MetaStrong));
+    if (p.note) text->addWidget(kit::label(*p.note, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    h->addLayout(text, 1);
+    auto* amount = kit::label(Fmt::money(p.amount, cur), AppTheme::TextRole::MetaStrong);
+    amount->setObjectName(QStringLiteral("poPaymentAmount"));
+    h->addWidget(amount);
+    return row;
+}
+
+// What was paid and what stands, the payments, and paying or taking money back.
+void addPayments(QVBoxLayout* body, const PurchaseOrder& po, const QString& cur, const purchase_rules::Actions& can,
+                 const Hook& hook) {
+    body->addSpacing(AppTheme::space::gutter);
+    body->addWidget(kit::label(QStringLiteral("الدفع للمورد"), AppTheme::TextRole::BodyStrong));
+    body->addSpacing(AppTheme::space::sm);
+    auto* inner = new QWidget;
+    auto* pay = new QVBoxLayout(inner);
+    pay->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    pay->setSpacing(0);
+    pay->addWidget(kv(QStringLiteral("المدفوع"),
+                      Fmt::money(po.paidAmount, cur) + QStringLiteral(" من ") + Fmt::money(po.total, cur),
+                      QStringLiteral("poPaid")));
+    if (po.returnedAmount > 0)
+        pay->addWidget(kv(QStringLiteral("مرتجع للمورد"), Fmt::money(po.returnedAmount, cur), QStringLiteral("poReturned")));
+    const purchase_rules::Standing standing = purchase_rules::standingOf(po);
+    pay->addWidget(kv(standing.label, Fmt::money(standing.amount, cur), QStringLiteral("poStanding")));
+    for (const PurchaseOrderPayment& p : po.payments) {
+        pay->addSpacing(AppTheme::space::xs);
+        pay->addWidget(kit::divider());
+        pay->addSpacing(AppTheme::space::xs);
+        pay->addWidget(paymentRow(p, cur));
     }
+    if (can.refund) {
+        pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+        pay->addWidget(hook(actionButton(QStringLiteral("استلام مبلغ من المورد"), QStringLiteral("money"),
+                                         QStringLiteral("poRefund"), AppTheme::primary),
+                            Act::Refund));
+    }
+    if (can.pay) {
+        pay->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+        pay->addWidget(hook(actionButton(QStringLiteral("تسجيل دفعة"), QStringLiteral("money"), QStringLiteral("poPay"),
+                                         AppTheme::primary),
+                            Act::Pay));
+    }
+    body->addWidget(kit::card({inner}));
+}
 
-    d->body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
+// Send, receive, give back, cancel: the ones the order's state allows.
+void addOrderActions(QVBoxLayout* body, const purchase_rules::Actions& can, const Hook& hook) {
+    body->addSpacing(AppTheme::space::lg + AppTheme::space::xs);
     bool first = true;
     auto gap = [&] {
-        if (!first) d->body->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+        if (!first) body->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
         first = false;
     };
     if (can.send) {
         gap();
-        d->body->addWidget(hook(actionButton(QStringLiteral("إرسال أمر الشراء"), QStringLiteral("send"),
-                                              QStringLiteral("poSend"), AppTheme::primary),
-                                 Act::Send));
+        body->addWidget(hook(actionButton(QStringLiteral("إرسال أمر الشراء"), QStringLiteral("send"),
+                                          QStringLiteral("poSend"), AppTheme::primary),
+                             Act::Send));
     }
     if (can.receive) {
         gap();
         auto* receive = new kit::BusyButton(QStringLiteral("استلام الكل (تحديث المخزون)"), QStringLiteral("poReceive"));
         receive->setIcon(app_icon::icon(QStringLiteral("box"), AppTheme::onPrimary, AppTheme::size::iconSm));
-        d->body->addWidget(hook(receive, Act::Receive));
+        body->addWidget(hook(receive, Act::Receive));
     }
     if (can.giveBack) {
         gap();
-        d->body->addWidget(hook(actionButton(QStringLiteral("إرجاع للمورد"), QStringLiteral("arrow_left"),
-                                              QStringLiteral("poReturn"), AppTheme::primary),
-                                 Act::GiveBack));
+        body->addWidget(hook(actionButton(QStringLiteral("إرجاع للمورد"), QStringLiteral("arrow_left"),
+                                          QStringLiteral("poReturn"), AppTheme::primary),
+                             Act::GiveBack));
     }
     if (can.cancel) {
         gap();
         QPushButton* cancel = dangerLink(QStringLiteral("إلغاء الأمر"), QStringLiteral("poCancel"));
         cancel->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::danger, AppTheme::size::iconSm));
-        d->body->addWidget(hook(cancel, Act::Cancel));
+        body->addWidget(hook(cancel, Act::Cancel));
     }
+}
+
+// The call an action makes, with what its sheet gathered.
+QCoro::Task<> sendAct(Act act, QString id, PurchaseOrder po, std::optional<PurchasePayment> payment,
+                      std::optional<PurchaseReturn> giveBack) {
+    switch (act) {
+        case Act::Send: co_await InventoryAdminService::sendPO(id); break;
+        case Act::Receive: co_await InventoryAdminService::receiveAll(po); break;
+        case Act::Cancel: co_await InventoryAdminService::cancelPO(id); break;
+        case Act::Pay: co_await InventoryAdminService::payPO(id, payment->method, payment->note, payment->amount); break;
+        case Act::Refund:
+            co_await InventoryAdminService::refundPO(id, payment->method, payment->note, payment->amount);
+            break;
+        case Act::GiveBack: {
+            std::vector<PurchaseReturnLine> lines;
+            for (const auto& [lineId, n] : giveBack->items) lines.push_back({lineId, n});
+            co_await InventoryAdminService::returnPO(id, lines, giveBack->note);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void PurchaseOrderScreen::rebuild() {
+    kit::clearLayout(d->body);
+    if (!d->order) return;
+    const PurchaseOrder& po = *d->order;
+    const QString cur = ApiClient::currency;
+    const purchase_rules::Actions can = purchase_rules::actionsFor(po);
+    QPointer<PurchaseOrderScreen> self(this);
+    kit::SubmitGroup* group = d->group;
+    const Hook hook = [self, group](QAbstractButton* b, Act act) {
+        const int action = static_cast<int>(act);
+        group->submit(b, [self, action]() -> QCoro::Task<> {
+            if (!self || !self->d->order) co_return;
+            auto performing = perform(self, action);
+            co_await std::move(performing);
+        });
+        return b;
+    };
+    addHead(d->body, po, cur);
+    addLines(d->body, po, cur);
+    if (can.paymentCard) addPayments(d->body, po, cur, can, hook);
+    addOrderActions(d->body, can, hook);
     d->body->addStretch(1);
 }
 
@@ -303,28 +351,9 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
     }
     asking.reset();
 
-    // 2. The call; the change counts as soon as the server took it.
-    auto call = [&]() -> QCoro::Task<> {
-        switch (act) {
-            case Act::Send: co_await InventoryAdminService::sendPO(id); break;
-            case Act::Receive: co_await InventoryAdminService::receiveAll(po); break;
-            case Act::Cancel: co_await InventoryAdminService::cancelPO(id); break;
-            case Act::Pay:
-                co_await InventoryAdminService::payPO(id, payment->method, payment->note, payment->amount);
-                break;
-            case Act::Refund:
-                co_await InventoryAdminService::refundPO(id, payment->method, payment->note, payment->amount);
-                break;
-            case Act::GiveBack: {
-                std::vector<PurchaseReturnLine> lines;
-                for (const auto& [lineId, n] : giveBack->items) lines.push_back({lineId, n});
-                co_await InventoryAdminService::returnPO(id, lines, giveBack->note);
-                break;
-            }
-        }
-    };
-    // A refusal goes to the lock, which shows it and hands the buttons back.
-    auto calling = call();
+    // 2. The call; the change counts as soon as the server took it. A refusal goes to the
+    // lock, which shows it and hands the buttons back.
+    auto calling = sendAct(act, id, po, payment, giveBack);
     co_await std::move(calling);
     if (!self) co_return;
     self->d->changed = true;

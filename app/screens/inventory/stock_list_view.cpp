@@ -56,6 +56,27 @@ QSize StockRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
                                      inventory_style::rowGap};
 }
 
+namespace {
+
+// The status pill at the end of the figures, `top` down the row.
+void paintStatusChip(QPainter* p, const QString& status, const QRect& figures, int top, bool rtl) {
+    const QString chip = StockRowDelegate::statusLabel(status);
+    const QColor chipColor = StockRowDelegate::statusColor(status);
+    QFont chipFont = AppTheme::font(AppTheme::TextRole::Caption);
+    chipFont.setBold(true);
+    const int chipW = QFontMetrics(chipFont).horizontalAdvance(chip) + AppTheme::space::md * 2;
+    const int chipH = QFontMetrics(chipFont).height() + AppTheme::space::xxs * 2;
+    const QRectF chipRect(rtl ? figures.left() : figures.right() - chipW, top, chipW, chipH);
+    QPainterPath pill;
+    pill.addRoundedRect(chipRect, chipH / 2.0, chipH / 2.0);
+    p->fillPath(pill, AppTheme::tileBg(chipColor));
+    p->setFont(chipFont);
+    p->setPen(chipColor);
+    p->drawText(chipRect, Qt::AlignCenter, chip);
+}
+
+}  // namespace
+
 void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const StockListModel*>(index.model());
     const StockLevel* row = model ? model->at(index.row()) : nullptr;
@@ -122,20 +143,7 @@ void StockRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setFont(nameFont);
     p->setPen(AppTheme::ink);
     p->drawText(QRect(figures.left(), inner.top() + AppTheme::space::xs, figures.width(), lineH), trail, quantity);
-    const QString chip = statusLabel(row->status);
-    const QColor chipColor = statusColor(row->status);
-    QFont chipFont = AppTheme::font(AppTheme::TextRole::Caption);
-    chipFont.setBold(true);
-    const int chipW = QFontMetrics(chipFont).horizontalAdvance(chip) + AppTheme::space::md * 2;
-    const int chipH = QFontMetrics(chipFont).height() + AppTheme::space::xxs * 2;
-    const int chipY = inner.top() + AppTheme::space::xs + lineH + AppTheme::space::xs;
-    const QRectF chipRect(rtl ? figures.left() : figures.right() - chipW, chipY, chipW, chipH);
-    QPainterPath pill;
-    pill.addRoundedRect(chipRect, chipH / 2.0, chipH / 2.0);
-    p->fillPath(pill, AppTheme::tileBg(chipColor));
-    p->setFont(chipFont);
-    p->setPen(chipColor);
-    p->drawText(chipRect, Qt::AlignCenter, chip);
+    paintStatusChip(p, row->status, figures, inner.top() + AppTheme::space::xs + lineH + AppTheme::space::xs, rtl);
     // One pencil for every row: drawn once, painted per visible row.
     static const QPixmap pen = app_icon::pixmap(QStringLiteral("edit"), pencil, AppTheme::muted, p->device()->devicePixelRatioF());
     const QRect penRect(rtl ? end.left() : end.right() - pencil, inner.center().y() - pencil / 2, pencil, pencil);

@@ -99,17 +99,21 @@ struct InventoryScreen::Impl {
     bool sheetOpen = false;
     bool missed = false;  // a change notice came while the sheet was open
     bool many() const { return warehouses.size() >= 2; }
+
+    QPushButton* addProductButton(QPointer<InventoryScreen> self);
+    QLayout* searchRow(QPointer<InventoryScreen> self);
+    QLayout* statusChips(InventoryScreen* q);
+    void buildList(InventoryScreen* q);
+    // What the first page brings beside its rows: the figures and the warehouses.
+    void showFull(InventoryScreen* q, const FullLoad& all);
+    static QCoro::Task<> openRow(QPointer<InventoryScreen> self, StockLevel level);
 };
 
-InventoryScreen::InventoryScreen(QWidget* parent)
-    : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d(std::make_unique<Impl>()) {
-    setObjectName(QStringLiteral("inventoryScreen"));
-    setPageKey(QStringLiteral("stock"), Aid::Lesson);
-    QPointer<InventoryScreen> self(this);
-
+// "Add product" in the bar; a product added reloads the list.
+QPushButton* InventoryScreen::Impl::addProductButton(QPointer<InventoryScreen> self) {
     auto* add = new QPushButton(QStringLiteral("إضافة منتج"));
     add->setObjectName(QStringLiteral("addProduct"));
-    connect(add, &QPushButton::clicked, this, [self] {
+    QObject::connect(add, &QPushButton::clicked, add, [self] {
         auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
             Navigator* nav = Navigator::of(self);
             if (!nav) co_return;
@@ -119,97 +123,27 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         };
         async::spawn(run(self));
     });
-    addAction(add);
+    return add;
+}
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
-    column->setSpacing(AppTheme::space::sm);
-
-    d->figures = new QWidget;
-    d->figureRow = new QHBoxLayout(d->figures);
-    d->figureRow->setContentsMargins(0, 0, 0, 0);
-    d->figures->hide();
-    column->addWidget(d->figures);
-
-    auto* searchRow = new QHBoxLayout;
-    d->search = new QLineEdit;
-    d->search->setObjectName(QStringLiteral("stockSearch"));
-    d->search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو SKU…"));
-    d->search->setMinimumHeight(AppTheme::size::fieldHeight);
+// The search field and the scan that fills it; a typed search waits for a pause.
+QLayout* InventoryScreen::Impl::searchRow(QPointer<InventoryScreen> self) {
+    auto* row = new QHBoxLayout;
+    search = new QLineEdit;
+    search->setObjectName(QStringLiteral("stockSearch"));
+    search->setPlaceholderText(QStringLiteral("ابحث بالاسم أو SKU…"));
+    search->setMinimumHeight(AppTheme::size::fieldHeight);
     auto* scan = new QPushButton(QStringLiteral("مسح"));
     scan->setObjectName(QStringLiteral("scanToSearch"));
     scan->setToolTip(QStringLiteral("البحث بمسح الباركود"));
-    searchRow->addWidget(d->search, 1);
-    searchRow->addWidget(scan);
-    column->addLayout(searchRow);
-
-    d->placeFilter = new QComboBox;
-    d->placeFilter->setObjectName(QStringLiteral("warehouseFilter"));
-    d->placeFilter->setToolTip(QStringLiteral("المستودع"));
-    d->placeFilter->hide();
-    column->addWidget(d->placeFilter);
-
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(AppTheme::space::sm);
-    const std::pair<const char*, const char*> kChips[] = {
-        {"الكل", ""}, {"منخفض", "low"}, {"نافد", "out"}, {"متوفر", "in"}};
-    for (const auto& [label, value] : kChips) {
-        auto* chip = new FilterChip(QString::fromUtf8(label), QStringLiteral("status_") + QString::fromLatin1(value));
-        chip->setSelected(*value == '\0');
-        const QString status = QString::fromLatin1(value);
-        connect(chip, &FilterChip::clicked, this, [this, status] {
-            d->status = status;
-            for (FilterChip* c : d->chips) c->setSelected(c->objectName() == QStringLiteral("status_") + status);
-            reload();  // the chosen chip too: a tap reloads
-        });
-        d->chips << chip;
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    column->addLayout(chips);
-
-    d->list = new StockListView;
-    ListSkeleton::Options skeleton;
-    skeleton.count = 7;
-    d->paged = new kit::PagedList<StockLevel>(new ListSkeleton(skeleton));
-    d->paged->setPaintedView(d->list, d->list->stockModel());
-    d->paged->setLoadMoreEdge(inventory_style::pagingMargin);
-    Impl* me = d.get();
-    d->paged->setFetch(
-        [me](int page) {
-            const QString search = me->search->text();
-            return stockFetchPage(search, me->status, me->warehouseId, page);
-        },
-        [this](const StockAnswer& answer, int) {
-            if (!answer.full) return;
-            // What the first page brings beside its rows: the figures and the warehouses.
-            const FullLoad& all = *answer.full;
-            Impl& d = *this->d;
-            d.warehouses = all.warehouses;
-            showFigures(all.stats);
-            d.placeFilter->clear();
-            d.placeFilter->addItem(QStringLiteral("كل المستودعات"), QString());
-            for (const Warehouse& w : d.warehouses)
-                d.placeFilter->addItem(w.name + QStringLiteral(" · ") + stock_rules::pieces(w.units), w.id);
-            const int chosen = d.warehouseId ? d.placeFilter->findData(*d.warehouseId) : 0;
-            d.placeFilter->setCurrentIndex(std::max(chosen, 0));
-            d.placeFilter->setVisible(d.many());
-            d.list->stockModel()->setMany(d.many());
-        });
-    EmptyStateOptions emptyLook;
-    emptyLook.icon = QStringLiteral("box");
-    d->paged->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
-    column->addWidget(d->paged, 1);
-    setBody(body);
-
-    d->pause = new QTimer(this);
-    d->pause->setSingleShot(true);
-    d->pause->setInterval(timing::kStockSearchMs);
-    connect(d->pause, &QTimer::timeout, this, &InventoryScreen::reload);
-    connect(d->search, &QLineEdit::textEdited, d->pause, qOverload<>(&QTimer::start));
-
-    connect(scan, &QPushButton::clicked, this, [self] {
+    row->addWidget(search, 1);
+    row->addWidget(scan);
+    pause = new QTimer(self.data());
+    pause->setSingleShot(true);
+    pause->setInterval(timing::kStockSearchMs);
+    QObject::connect(pause, &QTimer::timeout, self.data(), &InventoryScreen::reload);
+    QObject::connect(search, &QLineEdit::textEdited, pause, qOverload<>(&QTimer::start));
+    QObject::connect(scan, &QPushButton::clicked, scan, [self] {
         auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
             Navigator* nav = Navigator::of(self);
             if (!nav) co_return;
@@ -222,66 +156,153 @@ InventoryScreen::InventoryScreen(QWidget* parent)
         };
         async::spawn(run(self));
     });
+    return row;
+}
 
+// All, low, out, in stock: a tap reloads, the chosen chip too.
+QLayout* InventoryScreen::Impl::statusChips(InventoryScreen* q) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(AppTheme::space::sm);
+    const std::pair<const char*, const char*> kChips[] = {
+        {"الكل", ""}, {"منخفض", "low"}, {"نافد", "out"}, {"متوفر", "in"}};
+    for (const auto& [label, value] : kChips) {
+        auto* chip = new FilterChip(QString::fromUtf8(label), QStringLiteral("status_") + QString::fromLatin1(value));
+        chip->setSelected(*value == '\0');
+        const QString chosen = QString::fromLatin1(value);
+        QObject::connect(chip, &FilterChip::clicked, q, [this, q, chosen] {
+            status = chosen;
+            for (FilterChip* c : chips) c->setSelected(c->objectName() == QStringLiteral("status_") + chosen);
+            q->reload();
+        });
+        chips << chip;
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+void InventoryScreen::Impl::showFull(InventoryScreen* q, const FullLoad& all) {
+    warehouses = all.warehouses;
+    q->showFigures(all.stats);
+    placeFilter->clear();
+    placeFilter->addItem(QStringLiteral("كل المستودعات"), QString());
+    for (const Warehouse& w : warehouses)
+        placeFilter->addItem(w.name + QStringLiteral(" · ") + stock_rules::pieces(w.units), w.id);
+    const int chosen = warehouseId ? placeFilter->findData(*warehouseId) : 0;
+    placeFilter->setCurrentIndex(std::max(chosen, 0));
+    placeFilter->setVisible(many());
+    list->stockModel()->setMany(many());
+}
+
+// The painted list of levels, paged; a row opens the change sheet.
+void InventoryScreen::Impl::buildList(InventoryScreen* q) {
+    list = new StockListView;
+    ListSkeleton::Options skeleton;
+    skeleton.count = 7;
+    paged = new kit::PagedList<StockLevel>(new ListSkeleton(skeleton));
+    paged->setPaintedView(list, list->stockModel());
+    paged->setLoadMoreEdge(inventory_style::pagingMargin);
+    paged->setFetch(
+        [this](int page) {
+            const QString typed = search->text();
+            return stockFetchPage(typed, status, warehouseId, page);
+        },
+        [this, q](const StockAnswer& answer, int) {
+            if (answer.full) showFull(q, *answer.full);
+        });
+    EmptyStateOptions emptyLook;
+    emptyLook.icon = QStringLiteral("box");
+    paged->setEmpty(new EmptyState(QStringLiteral("لا توجد أصناف مطابقة"), emptyLook));
+    QObject::connect(list, &StockListView::nearEnd, q, [this] { paged->endIsNear(); });
+    QPointer<InventoryScreen> self(q);
+    QObject::connect(list, &StockListView::rowActivated, q, [self](int row) {
+        const StockLevel* level = self->d->list->stockModel()->at(row);
+        if (level) async::spawn(openRow(self, *level));
+    });
+}
+
+QCoro::Task<> InventoryScreen::Impl::openRow(QPointer<InventoryScreen> self, StockLevel level) {
+    Impl& d = *self->d;
+    std::optional<QString> initial = d.warehouseId;
+    if (!initial)
+        for (const Warehouse& w : d.warehouses)
+            if (w.isDefault) {
+                initial = w.id;
+                break;
+            }
+    auto* sheet = new AdjustStockSheet(level, d.warehouses, initial);
+    d.sheetOpen = true;
+    d.missed = false;
+    auto showing = app_sheet::showAppSheet(self, sheet);
+    const auto changed = co_await std::move(showing);
+    if (!self) co_return;
+    self->d->sheetOpen = false;
+    if (!changed || !changed->toBool()) {
+        // Nothing changed here; a change made elsewhere meanwhile still shows.
+        if (self->d->missed) self->reload();
+        co_return;
+    }
+    // 1. The changed row read again, with the figures, and updated where it stands:
+    //    the list keeps its place. A row the answer no longer lists reloads the list.
+    Impl& now = *self->d;
+    const QString variant = level.variantId;
+    const QString search = level.sku.isEmpty() ? level.productName : level.sku;
+    auto figuresCall = InventoryService::stats();
+    auto rowCall = InventoryService::levels(search, now.status, now.warehouseId, 1);
+    auto figuresTried = async::attempt(std::move(figuresCall));
+    auto rowTried = async::attempt(std::move(rowCall));
+    auto figures = co_await std::move(figuresTried);
+    auto rows = co_await std::move(rowTried);
+    if (!self) co_return;
+    const StockLevel* fresh = nullptr;
+    if (rows)
+        for (const StockLevel& r : rows->items)
+            if (r.variantId == variant) fresh = &r;
+    if (!fresh || !figures) {
+        self->reload();
+        co_return;
+    }
+    self->d->stockChanges->covered();
+    const StockLevel updated = *fresh;
+    self->d->paged->update([variant](const StockLevel& r) { return r.variantId == variant; },
+                            [updated](StockLevel& r) { r = updated; });
+    self->showFigures(*figures);
+}
+
+InventoryScreen::InventoryScreen(QWidget* parent)
+    : kit::Page(QStringLiteral("المستودع"), Body::Fill, parent), d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("inventoryScreen"));
+    setPageKey(QStringLiteral("stock"), Aid::Lesson);
+    QPointer<InventoryScreen> self(this);
+    addAction(d->addProductButton(self));
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(AppTheme::space::gutter, AppTheme::space::md, AppTheme::space::gutter, 0);
+    column->setSpacing(AppTheme::space::sm);
+
+    d->figures = new QWidget;
+    d->figureRow = new QHBoxLayout(d->figures);
+    d->figureRow->setContentsMargins(0, 0, 0, 0);
+    d->figures->hide();
+    column->addWidget(d->figures);
+    column->addLayout(d->searchRow(self));
+
+    d->placeFilter = new QComboBox;
+    d->placeFilter->setObjectName(QStringLiteral("warehouseFilter"));
+    d->placeFilter->setToolTip(QStringLiteral("المستودع"));
+    d->placeFilter->hide();
     connect(d->placeFilter, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         const QString id = d->placeFilter->itemData(index).toString();
         d->warehouseId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
         reload();
     });
+    column->addWidget(d->placeFilter);
+    column->addLayout(d->statusChips(this));
 
-    connect(d->list, &StockListView::nearEnd, this, [this] { d->paged->endIsNear(); });
-
-    connect(d->list, &StockListView::rowActivated, this, [self](int row) {
-        auto open = [](QPointer<InventoryScreen> self, StockLevel level) -> QCoro::Task<> {
-            Impl& d = *self->d;
-            std::optional<QString> initial = d.warehouseId;
-            if (!initial)
-                for (const Warehouse& w : d.warehouses)
-                    if (w.isDefault) {
-                        initial = w.id;
-                        break;
-                    }
-            auto* sheet = new AdjustStockSheet(level, d.warehouses, initial);
-            d.sheetOpen = true;
-            d.missed = false;
-            auto showing = app_sheet::showAppSheet(self, sheet);
-            const auto changed = co_await std::move(showing);
-            if (!self) co_return;
-            self->d->sheetOpen = false;
-            if (!changed || !changed->toBool()) {
-                // Nothing changed here; a change made elsewhere meanwhile still shows.
-                if (self->d->missed) self->reload();
-                co_return;
-            }
-            // 1. The changed row read again, with the figures, and updated where it stands:
-            //    the list keeps its place. A row the answer no longer lists reloads the list.
-            Impl& now = *self->d;
-            const QString variant = level.variantId;
-            const QString search = level.sku.isEmpty() ? level.productName : level.sku;
-            auto figuresCall = InventoryService::stats();
-            auto rowCall = InventoryService::levels(search, now.status, now.warehouseId, 1);
-            auto figuresTried = async::attempt(std::move(figuresCall));
-            auto rowTried = async::attempt(std::move(rowCall));
-            auto figures = co_await std::move(figuresTried);
-            auto rows = co_await std::move(rowTried);
-            if (!self) co_return;
-            const StockLevel* fresh = nullptr;
-            if (rows)
-                for (const StockLevel& r : rows->items)
-                    if (r.variantId == variant) fresh = &r;
-            if (!fresh || !figures) {
-                self->reload();
-                co_return;
-            }
-            self->d->stockChanges->covered();
-            const StockLevel updated = *fresh;
-            self->d->paged->update([variant](const StockLevel& r) { return r.variantId == variant; },
-                                    [updated](StockLevel& r) { r = updated; });
-            self->showFigures(*figures);
-        };
-        const StockLevel* level = self->d->list->stockModel()->at(row);
-        if (level) async::spawn(open(self, *level));
-    });
+    d->buildList(this);
+    column->addWidget(d->paged, 1);
+    setBody(body);
 
     // A sale, a receipt or an edit elsewhere moves the figures shown here.
     d->stockChanges = new services::ChangeFollower(services::changes::stock(), this, [self] {

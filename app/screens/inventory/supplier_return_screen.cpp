@@ -94,13 +94,167 @@ struct SupplierReturnScreen::Impl {
         for (const Line& l : lines) sum += static_cast<double>(l.quantity) * purchase_rules::parseAmount(l.price->text()).value_or(0);
         return sum;
     }
+
+    // The supplier, the warehouse the goods leave and how their price is settled.
+    void buildPickers(SupplierReturnScreen* q, QVBoxLayout* col);
+    // The search that adds goods, its results and the lines added.
+    void buildSearch(SupplierReturnScreen* q, QVBoxLayout* col);
+    // The note, the value and the save.
+    void buildFooter(QVBoxLayout* col);
+    // Suppliers and warehouses, read together; a failure keeps the form.
+    void load(QPointer<SupplierReturnScreen> self, QWidget* form);
+    static QCoro::Task<> send(QPointer<SupplierReturnScreen> self);
+    // An added good's card: its name and removal, its count and its return price.
+    static Line lineFor(QPointer<SupplierReturnScreen> self, const PosProduct& p);
 };
+
+void SupplierReturnScreen::Impl::buildPickers(SupplierReturnScreen* q, QVBoxLayout* col) {
+    supplier = new QComboBox;
+    supplier->setObjectName(QStringLiteral("supplierPick"));
+    supplier->setPlaceholderText(QStringLiteral("المورد"));
+    supplier->setToolTip(QStringLiteral("المورد"));
+    QObject::connect(supplier, qOverload<int>(&QComboBox::activated), q, [this](int i) {
+        supplierId = supplier->itemData(i).toString();
+    });
+    col->addWidget(supplier);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+
+    warehouse = new QComboBox;
+    warehouse->setObjectName(QStringLiteral("warehousePick"));
+    warehouse->setToolTip(QStringLiteral("تخرج من مستودع"));
+    warehouse->setPlaceholderText(QStringLiteral("تخرج من مستودع"));
+    warehouse->hide();
+    QObject::connect(warehouse, qOverload<int>(&QComboBox::activated), q, [q](int i) { q->chooseWarehouse(i); });
+    col->addWidget(warehouse);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+
+    auto* chipBox = new QWidget;
+    auto* flow = new FlowLayout(AppTheme::space::sm, chipBox);
+    for (const purchase_rules::Settlement& s : purchase_rules::settlements()) {
+        const QString key = QString::fromLatin1(s.key);
+        auto* chip = new FilterChip(QString::fromUtf8(s.label), QStringLiteral("settle_") + key);
+        QObject::connect(chip, &FilterChip::clicked, q, [this, q, key] {
+            settlement = key;
+            q->refresh();
+        });
+        chips << chip;
+        flow->addWidget(chip);
+    }
+    col->addWidget(kit::captioned(QStringLiteral("كيف يُسوّى ثمنها؟"), chipBox));
+    col->addSpacing(AppTheme::space::xs);
+    hint = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
+    hint->setObjectName(QStringLiteral("settlementHint"));
+    col->addWidget(hint);
+    col->addSpacing(AppTheme::space::gutter);
+}
+
+void SupplierReturnScreen::Impl::buildSearch(SupplierReturnScreen* q, QVBoxLayout* col) {
+    auto* searchRow = new QHBoxLayout;
+    search = new QLineEdit;
+    search->setObjectName(QStringLiteral("supplierReturnSearch"));
+    search->setPlaceholderText(QStringLiteral("ابحث عن صنف لإضافته"));
+    search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
+                        QLineEdit::LeadingPosition);
+    searchRow->addWidget(search, 1);
+    searching = new BusyPulse;
+    searching->setObjectName(QStringLiteral("searchBusy"));
+    searching->setFixedSize(AppTheme::space::lg, AppTheme::space::lg);
+    searching->hide();
+    searchRow->addWidget(searching);
+    col->addLayout(searchRow);
+    pause = new QTimer(q);
+    pause->setSingleShot(true);
+    pause->setInterval(timing::kSupplierSearchMs);
+    QObject::connect(pause, &QTimer::timeout, q, [q] { q->runSearch(); });
+    QObject::connect(search, &QLineEdit::textChanged, q, [q](const QString& t) { q->onSearch(t); });
+    resultRows = new QVBoxLayout;
+    resultRows->setSpacing(0);
+    col->addLayout(resultRows);
+    col->addSpacing(AppTheme::space::sm);
+    lineRows = new QVBoxLayout;
+    lineRows->setSpacing(AppTheme::space::sm);
+    col->addLayout(lineRows);
+    col->addSpacing(AppTheme::space::sm);
+}
+
+void SupplierReturnScreen::Impl::buildFooter(QVBoxLayout* col) {
+    note = new QLineEdit;
+    note->setObjectName(QStringLiteral("supplierReturnNote"));
+    note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
+    note->setMaxLength(300);
+    col->addWidget(note);
+    col->addSpacing(AppTheme::space::gutter);
+    value = kit::label(QString(), AppTheme::TextRole::Headline);
+    value->setObjectName(QStringLiteral("returnValue"));
+    col->addWidget(value);
+    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
+    save = new kit::BusyButton(QStringLiteral("تسجيل المرتجع"), QStringLiteral("saveSupplierReturn"));
+    save->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::onPrimary, AppTheme::size::iconSm));
+    col->addWidget(save);
+    col->addStretch(1);
+}
+
+void SupplierReturnScreen::Impl::load(QPointer<SupplierReturnScreen> self, QWidget* form) {
+    SupplierReturnScreen* q = self.data();
+    ListSkeleton::Options skeleton;
+    skeleton.count = 5;
+    view = new kit::LoadView(form, new ListSkeleton(skeleton));
+    q->column()->addWidget(view, 1);
+    // A failed load leaves both lists empty: the form stays, and a submission stops at the supplier.
+    QObject::connect(view, &kit::LoadView::stateChanged, q, [self](kit::LoadView::State s) {
+        if (self && s == kit::LoadView::State::Error) {
+            common::showAppSnack(self, self->d->view->errorText(), true);
+            self->d->view->setCurrentWidget(self->d->view->content());
+        }
+    });
+    view->load([] { return supplierReturnFetchBoth(); },
+               [self](const Loaded& all) {
+                   if (!self) return false;
+                   Impl& d = *self->d;
+                   d.suppliers = all.suppliers;
+                   d.warehouses = all.warehouses;
+                   for (const Supplier& s : d.suppliers) d.supplier->addItem(s.name, s.id);
+                   d.supplier->setCurrentIndex(-1);
+                   d.warehouseId = startingWarehouse(d.warehouses);
+                   for (const Warehouse& w : d.warehouses) d.warehouse->addItem(w.name, w.id);
+                   d.warehouse->setCurrentIndex(d.warehouseId ? d.warehouse->findData(*d.warehouseId) : -1);
+                   d.warehouse->setVisible(d.warehouses.size() >= 2);
+                   return true;
+               });
+}
+
+QCoro::Task<> SupplierReturnScreen::Impl::send(QPointer<SupplierReturnScreen> self) {
+    if (!self) co_return;
+    Impl& d = *self->d;
+    if (!d.supplierId) {
+        common::showAppSnack(self, QStringLiteral("اختر المورد"), true);
+        co_return;
+    }
+    if (d.lines.empty()) {
+        common::showAppSnack(self, QStringLiteral("أضف صنفاً واحداً على الأقل"), true);
+        co_return;
+    }
+    std::vector<SupplierReturnLine> items;
+    for (const Impl::Line& l : d.lines) {
+        const std::optional<double> price = purchase_rules::returnPrice(l.price->text());
+        if (!price) {
+            common::showAppSnack(self, QStringLiteral("اكتب سعر الإرجاع لكل صنف"), true);
+            co_return;
+        }
+        items.push_back({l.product.variantId, l.quantity, *price});
+    }
+    auto sending = InventoryAdminService::createSupplierReturn(items, d.note->text().trimmed(), d.settlement,
+                                                               *d.supplierId, d.warehouseId);
+    co_await std::move(sending);
+    if (!self) co_return;
+    common::showAppSnack(self, QStringLiteral("تم تسجيل المرتجع للمورد"));
+    if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
+}
 
 SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
     : kit::Page(QStringLiteral("مرتجع للمورد"), Body::Scroll, parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("supplierReturnScreen"));
     QPointer<SupplierReturnScreen> self(this);
-    Impl& m = *this->d;
 
     auto* form = new QWidget;
     auto* col = new QVBoxLayout(form);
@@ -109,142 +263,11 @@ SupplierReturnScreen::SupplierReturnScreen(QWidget* parent)
     col->addWidget(kit::paragraph(QStringLiteral("للبضاعة المستلَمة من أمر شراء، افتح الأمر واختر «إرجاع للمورد»."),
                                   AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
     col->addSpacing(AppTheme::space::md);
-
-    m.supplier = new QComboBox;
-    m.supplier->setObjectName(QStringLiteral("supplierPick"));
-    m.supplier->setPlaceholderText(QStringLiteral("المورد"));
-    m.supplier->setToolTip(QStringLiteral("المورد"));
-    connect(m.supplier, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        d->supplierId = d->supplier->itemData(i).toString();
-    });
-    col->addWidget(m.supplier);
-    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-
-    m.warehouse = new QComboBox;
-    m.warehouse->setObjectName(QStringLiteral("warehousePick"));
-    m.warehouse->setToolTip(QStringLiteral("تخرج من مستودع"));
-    m.warehouse->setPlaceholderText(QStringLiteral("تخرج من مستودع"));
-    m.warehouse->hide();
-    connect(m.warehouse, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseWarehouse(i); });
-    col->addWidget(m.warehouse);
-    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-
-    col->addWidget(kit::label(QStringLiteral("كيف يُسوّى ثمنها؟"), AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
-    col->addSpacing(AppTheme::space::xs + AppTheme::space::xxs);
-    auto* chipBox = new QWidget;
-    auto* chips = new FlowLayout(AppTheme::space::sm, chipBox);
-    for (const purchase_rules::Settlement& s : purchase_rules::settlements()) {
-        const QString key = QString::fromLatin1(s.key);
-        auto* chip = new FilterChip(QString::fromUtf8(s.label), QStringLiteral("settle_") + key);
-        connect(chip, &FilterChip::clicked, this, [this, key] {
-            d->settlement = key;
-            refresh();
-        });
-        m.chips << chip;
-        chips->addWidget(chip);
-    }
-    col->addWidget(chipBox);
-    col->addSpacing(AppTheme::space::xs);
-    m.hint = kit::label(QString(), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
-    m.hint->setObjectName(QStringLiteral("settlementHint"));
-    col->addWidget(m.hint);
-    col->addSpacing(AppTheme::space::gutter);
-
-    auto* searchRow = new QHBoxLayout;
-    m.search = new QLineEdit;
-    m.search->setObjectName(QStringLiteral("supplierReturnSearch"));
-    m.search->setPlaceholderText(QStringLiteral("ابحث عن صنف لإضافته"));
-    m.search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, AppTheme::size::iconSm),
-                        QLineEdit::LeadingPosition);
-    searchRow->addWidget(m.search, 1);
-    m.searching = new BusyPulse;
-    m.searching->setObjectName(QStringLiteral("searchBusy"));
-    m.searching->setFixedSize(AppTheme::space::lg, AppTheme::space::lg);
-    m.searching->hide();
-    searchRow->addWidget(m.searching);
-    col->addLayout(searchRow);
-    m.pause = new QTimer(this);
-    m.pause->setSingleShot(true);
-    m.pause->setInterval(timing::kSupplierSearchMs);
-    connect(m.pause, &QTimer::timeout, this, [this] { runSearch(); });
-    connect(m.search, &QLineEdit::textChanged, this, [this](const QString& t) { onSearch(t); });
-    m.resultRows = new QVBoxLayout;
-    m.resultRows->setSpacing(0);
-    col->addLayout(m.resultRows);
-    col->addSpacing(AppTheme::space::sm);
-    m.lineRows = new QVBoxLayout;
-    m.lineRows->setSpacing(AppTheme::space::sm);
-    col->addLayout(m.lineRows);
-    col->addSpacing(AppTheme::space::sm);
-
-    m.note = new QLineEdit;
-    m.note->setObjectName(QStringLiteral("supplierReturnNote"));
-    m.note->setPlaceholderText(QStringLiteral("ملاحظة (اختياري)"));
-    m.note->setMaxLength(300);
-    col->addWidget(m.note);
-    col->addSpacing(AppTheme::space::gutter);
-    m.value = kit::label(QString(), AppTheme::TextRole::Headline);
-    m.value->setObjectName(QStringLiteral("returnValue"));
-    col->addWidget(m.value);
-    col->addSpacing(AppTheme::space::sm + AppTheme::space::xxs);
-    m.save = new kit::BusyButton(QStringLiteral("تسجيل المرتجع"), QStringLiteral("saveSupplierReturn"));
-    m.save->setIcon(app_icon::icon(QStringLiteral("arrow_left"), AppTheme::onPrimary, AppTheme::size::iconSm));
-    col->addWidget(m.save);
-    col->addStretch(1);
-
-    kit::submit(m.save, [self]() -> QCoro::Task<> {
-        if (!self) co_return;
-        Impl& d = *self->d;
-        if (!d.supplierId) {
-            common::showAppSnack(self, QStringLiteral("اختر المورد"), true);
-            co_return;
-        }
-        if (d.lines.empty()) {
-            common::showAppSnack(self, QStringLiteral("أضف صنفاً واحداً على الأقل"), true);
-            co_return;
-        }
-        std::vector<SupplierReturnLine> items;
-        for (const Impl::Line& l : d.lines) {
-            const std::optional<double> price = purchase_rules::returnPrice(l.price->text());
-            if (!price) {
-                common::showAppSnack(self, QStringLiteral("اكتب سعر الإرجاع لكل صنف"), true);
-                co_return;
-            }
-            items.push_back({l.product.variantId, l.quantity, *price});
-        }
-        auto sending = InventoryAdminService::createSupplierReturn(items, d.note->text().trimmed(), d.settlement,
-                                                                   *d.supplierId, d.warehouseId);
-        co_await std::move(sending);
-        if (!self) co_return;
-        common::showAppSnack(self, QStringLiteral("تم تسجيل المرتجع للمورد"));
-        if (Navigator* nav = Navigator::of(self)) nav->pop(QVariant(true));
-    });
-
-    ListSkeleton::Options skeleton;
-    skeleton.count = 5;
-    m.view = new kit::LoadView(form, new ListSkeleton(skeleton));
-    column()->addWidget(m.view, 1);
-    // A failed load leaves both lists empty: the form stays, and a submission stops at the supplier.
-    connect(m.view, &kit::LoadView::stateChanged, this, [self](kit::LoadView::State s) {
-        if (self && s == kit::LoadView::State::Error) {
-            common::showAppSnack(self, self->d->view->errorText(), true);
-            self->d->view->setCurrentWidget(self->d->view->content());
-        }
-    });
-    m.view->load([] { return supplierReturnFetchBoth(); },
-                 [self](const Loaded& all) {
-                     if (!self) return false;
-                     Impl& d = *self->d;
-                     d.suppliers = all.suppliers;
-                     d.warehouses = all.warehouses;
-                     for (const Supplier& s : d.suppliers) d.supplier->addItem(s.name, s.id);
-                     d.supplier->setCurrentIndex(-1);
-                     d.warehouseId = startingWarehouse(d.warehouses);
-                     for (const Warehouse& w : d.warehouses) d.warehouse->addItem(w.name, w.id);
-                     d.warehouse->setCurrentIndex(d.warehouseId ? d.warehouse->findData(*d.warehouseId) : -1);
-                     d.warehouse->setVisible(d.warehouses.size() >= 2);
-                     return true;
-                 });
+    d->buildPickers(this, col);
+    d->buildSearch(this, col);
+    d->buildFooter(col);
+    kit::submit(d->save, [self] { return Impl::send(self); });
+    d->load(self, form);
     refresh();
 }
 
@@ -298,6 +321,78 @@ void SupplierReturnScreen::runSearch() {
     async::spawn(run(QPointer<SupplierReturnScreen>(this), ticket, d.search->text().trimmed(), d.warehouseId));
 }
 
+SupplierReturnScreen::Impl::Line SupplierReturnScreen::Impl::lineFor(QPointer<SupplierReturnScreen> self,
+                                                                    const PosProduct& p) {
+    Impl::Line line;
+    line.product = p;
+    line.card = new QWidget;
+    line.card->setObjectName(QStringLiteral("returnLine"));
+    auto* v = new QVBoxLayout(line.card);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(kit::label(p.productName, AppTheme::TextRole::BodyStrong), 1);
+    auto* remove = new QPushButton;
+    remove->setObjectName(QStringLiteral("lineRemove"));
+    remove->setToolTip(QStringLiteral("إزالة"));
+    remove->setProperty("kind", QStringLiteral("text"));  // an icon alone, without a frame
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconSm));
+    top->addWidget(remove);
+    v->addLayout(top);
+    auto* bottom = new QHBoxLayout;
+    line.less = new QPushButton(QStringLiteral("−"));
+    line.less->setObjectName(QStringLiteral("lineLess"));
+    line.less->setToolTip(QStringLiteral("أقل"));
+    line.count = kit::label(QStringLiteral("1"), AppTheme::TextRole::Heading);
+    line.count->setObjectName(QStringLiteral("lineQuantity"));
+    line.more = new QPushButton(QStringLiteral("+"));
+    line.more->setObjectName(QStringLiteral("lineMore"));
+    line.more->setToolTip(QStringLiteral("أكثر"));
+    line.price = kit::ltrField(QStringLiteral("linePrice"), QStringLiteral("سعر الإرجاع"));
+    bottom->addWidget(line.less);
+    bottom->addWidget(line.count);
+    bottom->addWidget(line.more);
+    bottom->addSpacing(AppTheme::space::sm);
+    bottom->addWidget(line.price, 1);
+    v->addLayout(bottom);
+    const QString key = p.variantId;
+    auto lineOf = [self, key]() -> Impl::Line* {
+        if (!self) return nullptr;
+        for (Impl::Line& l : self->d->lines)
+            if (l.product.variantId == key) return &l;
+        return nullptr;
+    };
+    QObject::connect(line.less, &QPushButton::clicked, self, [self, lineOf] {
+        if (Impl::Line* l = lineOf(); l && l->quantity >= 2) --l->quantity;
+        if (self) self->refresh();
+    });
+    QObject::connect(line.more, &QPushButton::clicked, self, [self, lineOf] {
+        if (Impl::Line* l = lineOf(); l && l->quantity < l->product.stockQuantity) ++l->quantity;
+        if (self) self->refresh();
+    });
+    QObject::connect(line.price, &QLineEdit::textChanged, self, [self] {
+        if (self) self->refresh();
+    });
+    line.card->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md,
+                                  AppTheme::space::md);
+    QWidget* framed = kit::card({line.card});
+    framed->setObjectName(QStringLiteral("returnLineCard"));
+    line.card = framed;
+    QObject::connect(remove, &QPushButton::clicked, self, [self, key] {
+        if (!self) return;
+        auto& lines = self->d->lines;
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            if (it->product.variantId == key) {
+                it->card->hide();
+                it->card->deleteLater();
+                lines.erase(it);
+                break;
+            }
+        self->refresh();
+    });
+    return line;
+}
+
 void SupplierReturnScreen::showResults() {
     Impl& d = *this->d;
     kit::clearLayout(d.resultRows);
@@ -322,74 +417,8 @@ void SupplierReturnScreen::showResults() {
             const bool known = std::any_of(d.lines.begin(), d.lines.end(),
                                            [&](const Impl::Line& l) { return l.product.variantId == p.variantId; });
             if (!known) {
-                Impl::Line line;
-                line.product = p;
-                line.card = new QWidget;
-                line.card->setObjectName(QStringLiteral("returnLine"));
-                auto* v = new QVBoxLayout(line.card);
-                v->setContentsMargins(0, 0, 0, 0);
-                auto* top = new QHBoxLayout;
-                top->addWidget(kit::label(p.productName, AppTheme::TextRole::BodyStrong), 1);
-                auto* remove = new QPushButton;
-                remove->setObjectName(QStringLiteral("lineRemove"));
-                remove->setToolTip(QStringLiteral("إزالة"));
-                remove->setProperty("kind", QStringLiteral("text"));  // an icon alone, without a frame
-                remove->setCursor(Qt::PointingHandCursor);
-                remove->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconSm));
-                top->addWidget(remove);
-                v->addLayout(top);
-                auto* bottom = new QHBoxLayout;
-                line.less = new QPushButton(QStringLiteral("−"));
-                line.less->setObjectName(QStringLiteral("lineLess"));
-                line.less->setToolTip(QStringLiteral("أقل"));
-                line.count = kit::label(QStringLiteral("1"), AppTheme::TextRole::Heading);
-                line.count->setObjectName(QStringLiteral("lineQuantity"));
-                line.more = new QPushButton(QStringLiteral("+"));
-                line.more->setObjectName(QStringLiteral("lineMore"));
-                line.more->setToolTip(QStringLiteral("أكثر"));
-                line.price = kit::ltrField(QStringLiteral("linePrice"), QStringLiteral("سعر الإرجاع"));
-                bottom->addWidget(line.less);
-                bottom->addWidget(line.count);
-                bottom->addWidget(line.more);
-                bottom->addSpacing(AppTheme::space::sm);
-                bottom->addWidget(line.price, 1);
-                v->addLayout(bottom);
-                const QString key = p.variantId;
-                auto lineOf = [self, key]() -> Impl::Line* {
-                    if (!self) return nullptr;
-                    for (Impl::Line& l : self->d->lines)
-                        if (l.product.variantId == key) return &l;
-                    return nullptr;
-                };
-                connect(line.less, &QPushButton::clicked, self, [self, lineOf] {
-                    if (Impl::Line* l = lineOf(); l && l->quantity >= 2) --l->quantity;
-                    if (self) self->refresh();
-                });
-                connect(line.more, &QPushButton::clicked, self, [self, lineOf] {
-                    if (Impl::Line* l = lineOf(); l && l->quantity < l->product.stockQuantity) ++l->quantity;
-                    if (self) self->refresh();
-                });
-                connect(line.price, &QLineEdit::textChanged, self, [self] {
-                    if (self) self->refresh();
-                });
-                line.card->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md,
-                                              AppTheme::space::md);
-                QWidget* framed = kit::card({line.card});
-                framed->setObjectName(QStringLiteral("returnLineCard"));
-                line.card = framed;
-                connect(remove, &QPushButton::clicked, self, [self, key] {
-                    if (!self) return;
-                    auto& lines = self->d->lines;
-                    for (auto it = lines.begin(); it != lines.end(); ++it)
-                        if (it->product.variantId == key) {
-                            it->card->hide();
-                            it->card->deleteLater();
-                            lines.erase(it);
-                            break;
-                        }
-                    self->refresh();
-                });
-                d.lineRows->addWidget(framed);
+                Impl::Line line = Impl::lineFor(self, p);
+                d.lineRows->addWidget(line.card);
                 d.lines.push_back(line);
             }
             d.results.clear();

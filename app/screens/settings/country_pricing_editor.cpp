@@ -56,14 +56,13 @@ QLineEdit* countryPricingEditorNumberField(const QString& objectName, bool signe
     return edit;
 }
 
-// A caption above a control and an optional note under it.
+// A control under its caption, and an optional note under it.
 QWidget* countryPricingEditorLabelled(const QString& caption, QWidget* control, const QString& note = {}, QLabel** noteOut = nullptr) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(AppTheme::space::xs);
-    v->addWidget(kit::label(caption, AppTheme::TextRole::CaptionStrong));
-    v->addWidget(control);
+    v->addWidget(kit::captioned(caption, control));
     if (!note.isNull() || noteOut) {
         auto* n = kit::label(note, AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
         v->addWidget(n);

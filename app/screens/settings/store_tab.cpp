@@ -49,6 +49,23 @@ kit::BusyButton* outlinedAction(const QString& text, const QString& icon, const 
     return button;
 }
 
+// The pressed button is disabled while its action runs: its keyboard focus goes to its row
+// first, or Qt would hand it to the next field (the store's name, selected whole), where the
+// next key typed would replace it. The focus comes back to the button when the action ends.
+// Connected before the lock's own press handler, so the focus leaves before the button locks.
+void holdFocus(kit::SubmitGroup* actions, QWidget* row, QAbstractButton* button) {
+    auto parked = std::make_shared<QString>();
+    QObject::connect(button, &QAbstractButton::clicked, row, [row, parked] {
+        const QString name = kit::parkFocus(row, row);
+        if (!name.isEmpty()) *parked = name;
+    });
+    QObject::connect(actions, &kit::SubmitGroup::runningChanged, row, [row, parked](bool running) {
+        if (running || parked->isEmpty()) return;
+        kit::restoreFocus(row, *parked);
+        parked->clear();
+    });
+}
+
 // A grey icon on a light tile, in place of a picture.
 QWidget* iconTile(const QString& icon, int box, double radius, int iconPx) {
     return kit::iconBox(icon, iconPx, AppTheme::muted, settings_style::tileFill, box, radius);
@@ -201,6 +218,8 @@ public:
         // Upload and removal never overlap.
         auto* actions = new kit::SubmitGroup(this);
         QPointer<SettingsState> state(s);
+        holdFocus(actions, this, upload_);
+        holdFocus(actions, this, remove_);
         actions->submit(upload_, [state] { return pickImage(state, Image::Logo); });
         actions->submit(remove_, [state] { return removeImage(state, Image::Logo); });
         buttons->addWidget(upload_);
@@ -272,6 +291,8 @@ public:
         remove_ = dangerLink(QStringLiteral("حذف"), QStringLiteral("removeFavicon"));
         auto* actions = new kit::SubmitGroup(this);
         QPointer<SettingsState> state(s);
+        holdFocus(actions, this, upload_);
+        holdFocus(actions, this, remove_);
         actions->submit(upload_, [state] { return pickImage(state, Image::Favicon); });
         actions->submit(remove_, [state] { return removeImage(state, Image::Favicon); });
         buttons->addWidget(upload_);
@@ -401,7 +422,9 @@ protected:
                                   AppTheme::Tone::Muted));
         auto* button = outlinedAction(QStringLiteral("تغيير الرابط"), QStringLiteral("link"), QStringLiteral("changeSubdomain"));
         QPointer<SettingsState> state(s_);
-        kit::submit(button, [state] { return changeSubdomain(state); });
+        auto* actions = new kit::SubmitGroup(this);
+        holdFocus(actions, this, button);
+        actions->submit(button, [state] { return changeSubdomain(state); });
         auto* line = new QHBoxLayout;
         line->addWidget(button);
         line->addStretch(1);
