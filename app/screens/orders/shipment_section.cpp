@@ -128,10 +128,10 @@ struct ShipmentSection::Impl {
                                      QStringLiteral(" وتحصل على بوليصة تطبعها."));
             note->setObjectName(QStringLiteral("shipmentHint"));
             v->addWidget(note);
-            QPushButton* send = order_ui::button(QStringLiteral("dispatchOrder"), QStringLiteral("أرسل للشحن"),
-                                                 QStringLiteral("filled"), QStringLiteral("vehicle_truck"),
-                                                 orders_style::tallButton);
-            QObject::connect(send, &QPushButton::clicked, q, [this] { async::spawn(dispatch()); });
+            auto* send = new kit::BusyButton(QStringLiteral("أرسل للشحن"), QStringLiteral("dispatchOrder"));
+            send->setProperty("iconName", QStringLiteral("vehicle_truck"));
+            send->setFixedHeight(orders_style::tallButton);
+            QObject::connect(send, &QPushButton::clicked, q, [this, send] { async::spawn(dispatch(send)); });
             group->add(send);
             v->addWidget(send);
         } else {
@@ -292,7 +292,7 @@ struct ShipmentSection::Impl {
 
     // After a dispatch or a cancellation: the section and the order reload; a failure (any
     // kind) says so, and the buttons come back in every outcome.
-    QCoro::Task<> dispatch() {
+    QCoro::Task<> dispatch(QPointer<QAbstractButton> pressed) {
         QPointer<ShipmentSection> self(q);
         const QString label = carrierLabel;
         const QString id = orderId;
@@ -304,19 +304,16 @@ struct ShipmentSection::Impl {
                                   QStringLiteral("أرسل"), false, QStringLiteral("dispatchDialog"));
             const bool go = co_await std::move(asking);
             if (!self || !go) co_return;
-            QPointer<QPushButton> button = self->findChild<QPushButton*>(QStringLiteral("dispatchOrder"));
-            order_ui::setButtonBusy(button, true);
             auto call = ShippingService::dispatchOrder(id);
             auto calling = async::attempt(std::move(call));
             auto sent = co_await std::move(calling);
-            order_ui::setButtonBusy(button, false);
             if (!sent) std::rethrow_exception(sent.failure().error);
             if (!self) co_return;
             common::showAppSnack(self, QStringLiteral("سُجّلت الشحنة — بوليصة ") + sent->barcode);
             self->d->reload();
             if (self->d->onChanged) self->d->onChanged();
         };
-        auto running = group->run(nullptr, std::move(work));
+        auto running = group->run(pressed.data(), std::move(work));
         (void)co_await std::move(running);
     }
 
