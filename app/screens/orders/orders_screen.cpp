@@ -287,8 +287,8 @@ struct OrdersScreen::Impl {
     QCoro::Task<std::optional<QString>> askTarget(int n) {
         auto* menu = new SheetMenu;
         menu->setObjectName(QStringLiteral("bulkStatusSheet"));
-        menu->addWidget(kit::label(QStringLiteral("غيّر حالة ") + QString::number(n) + QStringLiteral(" طلب إلى:"),
-                                   TextRole::Headline));
+        menu->addText(kit::label(QStringLiteral("غيّر حالة ") + QString::number(n) + QStringLiteral(" طلب إلى:"),
+                                TextRole::Headline));
         for (const OrdersChoice& t : kTargets) {
             auto* row = new TapSurface;
             row->setObjectName(QStringLiteral("bulkTarget_") + QLatin1String(t.value));
@@ -337,7 +337,7 @@ struct OrdersScreen::Impl {
         QPointer<OrdersScreen> self(q);
         auto* menu = new SheetMenu;
         menu->setObjectName(QStringLiteral("exportSheet"));
-        menu->addWidget(kit::label(QStringLiteral("تصدير الطلبات لإكسل"), TextRole::Headline));
+        menu->addText(kit::label(QStringLiteral("تصدير الطلبات لإكسل"), TextRole::Headline));
         for (const Range& r : kRanges)
             menu->addAction(QStringLiteral("calendar"), QString::fromUtf8(r.label), r.days)
                 ->setObjectName(QStringLiteral("exportRange_") + QString::number(r.days));

@@ -192,7 +192,7 @@ struct BulkOutcome {
 SheetMenu* bulkMenuSheet(int n) {
     auto* menu = new SheetMenu;
     menu->setObjectName(QStringLiteral("bulkMenu"));
-    menu->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
+    menu->addText(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
     menu->addWidget(actionRow(QStringLiteral("show"), QStringLiteral("eye"), AppTheme::success, QStringLiteral("أظهرهن بالمتجر")));
     menu->addWidget(actionRow(QStringLiteral("hide"), QStringLiteral("eye_off"), AppTheme::warning, QStringLiteral("أخفيهن من المتجر")));
     menu->addWidget(actionRow(QStringLiteral("move"), QStringLiteral("apps"), AppTheme::primary, QStringLiteral("انقلهن لتصنيف")));
