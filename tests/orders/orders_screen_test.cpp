@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "kit/controls.h"
 #include "orders/orders_fixture.h"
 #include "screens/orders/orders_screen.h"
 #include "services/orders_service.h"
@@ -205,7 +206,9 @@ TEST_F(OrdersScreenTest, BulkStatusChangeReportsEachOutcome) {
 
     // The second order fails on the server; the run goes on.
     server.on("PATCH", api("/dashboard/orders/" + ids[1] + "/status"), [](const Request&) {
-        return Response::json({{"message", "الطلب مقفل"}}, 422);
+        Response r = Response::json({{"message", "الطلب مقفل"}}, 422);
+        r.delayMs = 300;
+        return r;
     });
     const QString failedNumber = waitCard(ids[1])->findChild<QLabel*>(QStringLiteral("orderNumber"))->text().section(u(" · "), 0, 0);
     const size_t before = listRequests();
@@ -215,9 +218,12 @@ TEST_F(OrdersScreenTest, BulkStatusChangeReportsEachOutcome) {
     ASSERT_NE(top("bulkStatusSheet"), nullptr);
     harness::drainEvents(50);
     EXPECT_EQ(visible<QWidget>("bulkStatusSheet").size(), 1u);
-    EXPECT_FALSE(find("bulkStatus")->isEnabled());
+    auto* bulk = find<kit::BusyButton>("bulkStatus");
+    EXPECT_FALSE(bulk->isEnabled());
+    EXPECT_FALSE(bulk->isBusy()) << "a question is not the work yet";
     EXPECT_FALSE(find("selectAll")->isEnabled()) << "the selection stays as it was asked about";
     clickShown("bulkTarget_shipped");
+    EXPECT_TRUE(until([&] { return bulk->isBusy(); })) << "the changes are sent";
     ASSERT_TRUE(sawSnack(u("صار 2 «تم الشحن»، وما مشي 1: ") + failedNumber + u(": الطلب مقفل")));
     EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[0] + "/status").size(), 1u);
     EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[2] + "/status").size(), 1u);
