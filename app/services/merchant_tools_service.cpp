@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "models/model_util.h"
 #include "platform/platform.h"
+#include "services/change_notices.h"
 #include "services/service_common.h"
 
 bool CustomerFilters::active() const {
@@ -349,6 +350,10 @@ QCoro::Task<CreatedManualOrder> OrderToolsService::createManual(Json body) {
     const QString path = QStringLiteral("/dashboard/orders");
     auto call = ApiClient::post(path, body);
     const Json answer = co_await std::move(call);
+    // A new order lowers stock, and counts for its customer (who may be new).
+    services::changes::orders().bump();
+    services::changes::stock().bump();
+    services::changes::customers().bump();
     const Json& d = services::dataObject(answer);
     co_return CreatedManualOrder{formatters::asString(json::field(d, "fulfillment_type")),
                                  formatters::asString(json::field(d, "id")), formatters::asString(json::field(d, "number")),

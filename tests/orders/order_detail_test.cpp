@@ -80,12 +80,12 @@ TEST_F(OrderDetailTest, ConfirmedStatusChangeSendsOneRequestAndReloads) {
     const size_t loads = detailLoads();
     click(find("moveTo_cancelled"));
     ASSERT_NE(top("statusDialog"), nullptr);
-    clickShown("statusDialogNo");
+    clickShown("statusDialogCancel");
     harness::drainEvents(50);
     EXPECT_TRUE(requests("PATCH", "/dashboard/orders/" + id + "/status").empty());
 
     click(find("moveTo_confirmed"));
-    clickShown("statusDialogYes");
+    clickShown("statusDialogOk");
     ASSERT_TRUE(sawSnack(u("تم تغيير حالة الطلب إلى «مؤكد»")));
     ASSERT_TRUE(until([&] { return shown("orderStatusChip") && chip() == u("مؤكد"); }));
     const auto patches = requests("PATCH", "/dashboard/orders/" + id + "/status");
@@ -97,7 +97,7 @@ TEST_F(OrderDetailTest, ConfirmedStatusChangeSendsOneRequestAndReloads) {
     // A refused move keeps the order and gives the buttons back.
     failing("PATCH", "/dashboard/orders/" + id + "/status", 422, "لا يمكن نقل الطلب إلى هذه الحالة.");
     click(find("moveTo_processing"));
-    clickShown("statusDialogYes");
+    clickShown("statusDialogOk");
     ASSERT_TRUE(sawSnack(u("لا يمكن نقل الطلب إلى هذه الحالة.")));
     ASSERT_TRUE(until([&] { return find<QPushButton>("moveTo_processing")->isEnabled(); }));
     EXPECT_EQ(chip(), u("مؤكد"));
@@ -172,7 +172,7 @@ TEST_F(OrderDetailTest, AStatusChangeKeepsThePlaceAndEscStillGoesBack) {
     bar->setValue(120);
 
     click(find("moveTo_shipped"));
-    clickShown("statusDialogYes");
+    clickShown("statusDialogOk");
     ASSERT_TRUE(until([&] { return shown("orderStatusChip") && chip() == u("تم الشحن"); }));
     // The sections under the cards load again.
     ASSERT_TRUE(until([&] { return shown("shipmentSection") && shown("teamNotesCard"); }));
@@ -368,10 +368,14 @@ TEST_F(OrderDetailTest, NoteDeletionWaitsForTheUndoWindow) {
     ASSERT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 2; }));
     EXPECT_TRUE(field->toPlainText().isEmpty());
 
-    // Letting the window pass deletes it on the server.
+    // Letting the window pass deletes it on the server, once for a bin pressed twice.
+    click(find("deleteNote"));
     click(find("deleteNote"));
     ASSERT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 1; }, 8000));
     ASSERT_TRUE(until([&] { return count("DELETE", "/notes/") == 1; }));
+    ASSERT_TRUE(until([&] { return find("deleteNote")->isEnabled(); }));
+    harness::drainEvents(100);
+    EXPECT_EQ(count("DELETE", "/notes/"), 1u);
     // A refused deletion puts the note back.
     server.on("DELETE", api("/dashboard/orders/" + id + "/notes/.+"), [](const Request&) {
         return Response::json({{"message", "ممنوع"}}, 403);

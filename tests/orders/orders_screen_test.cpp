@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "kit/controls.h"
 #include "orders/orders_fixture.h"
 #include "screens/orders/orders_screen.h"
 #include "services/orders_service.h"
@@ -205,17 +206,64 @@ TEST_F(OrdersScreenTest, BulkStatusChangeReportsEachOutcome) {
 
     // The second order fails on the server; the run goes on.
     server.on("PATCH", api("/dashboard/orders/" + ids[1] + "/status"), [](const Request&) {
-        return Response::json({{"message", "الطلب مقفل"}}, 422);
+        Response r = Response::json({{"message", "الطلب مقفل"}}, 422);
+        r.delayMs = 300;
+        return r;
     });
     const QString failedNumber = waitCard(ids[1])->findChild<QLabel*>(QStringLiteral("orderNumber"))->text().section(u(" · "), 0, 0);
+    const size_t before = listRequests();
+    // A second press while the question is open asks nothing more.
     click(find("bulkStatus"));
+    click(find("bulkStatus"));
+    ASSERT_NE(top("bulkStatusSheet"), nullptr);
+    harness::drainEvents(50);
+    EXPECT_EQ(visible<QWidget>("bulkStatusSheet").size(), 1u);
+    auto* bulk = find<kit::BusyButton>("bulkStatus");
+    EXPECT_FALSE(bulk->isEnabled());
+    EXPECT_FALSE(bulk->isBusy()) << "a question is not the work yet";
+    EXPECT_FALSE(find("selectAll")->isEnabled()) << "the selection stays as it was asked about";
     clickShown("bulkTarget_shipped");
+    EXPECT_TRUE(until([&] { return bulk->isBusy(); })) << "the changes are sent";
     ASSERT_TRUE(sawSnack(u("صار 2 «تم الشحن»، وما مشي 1: ") + failedNumber + u(": الطلب مقفل")));
     EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[0] + "/status").size(), 1u);
     EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[2] + "/status").size(), 1u);
     EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[0] + "/status")[0].body, R"({"status":"shipped"})");
     ASSERT_TRUE(until([&] { return !shown("bulkStatus"); }));  // the selection is emptied
     EXPECT_EQ(screen->title(), u("الطلبات"));
+    EXPECT_EQ(requests("PATCH", "/dashboard/orders/" + ids[1] + "/status").size(), 1u);
+    // The list loads once after the run; the notices its own changes moved ask nothing more.
+    harness::drainEvents(200);
+    EXPECT_EQ(listRequests(), before + 1);
+    EXPECT_TRUE(find("bulkStatus")->isEnabled());
+    EXPECT_TRUE(find("selectAll")->isEnabled());
+}
+
+TEST_F(OrdersScreenTest, AChangeOnAnOrdersPageShowsOnReturnAndAVisitAloneAsksNothing) {
+    openList(QStringLiteral("pending"));
+    QWidget* card = firstCard();
+    ASSERT_NE(card, nullptr);
+    const std::string id = card->property("orderId").toString().toStdString();
+    const size_t loaded = listRequests();
+
+    // Looking at an order and coming back: the list is as it was, nothing is asked again.
+    click(card);
+    ASSERT_TRUE(until([&] { return shown("orderHeader"); }));
+    root->pop();
+    ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));
+    harness::drainEvents(200);
+    EXPECT_EQ(listRequests(), loaded);
+
+    // Its status changed on its own page: back on the list, the order has left the filter.
+    click(waitCard(id));
+    ASSERT_TRUE(until([&] { return shown("moveTo_confirmed"); }));
+    click(find("moveTo_confirmed"));
+    clickShown("statusDialogOk");
+    ASSERT_TRUE(sawSnack(u("تم تغيير حالة الطلب إلى «مؤكد»")));
+    root->pop();
+    ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));
+    ASSERT_TRUE(until([&] { return cardOf(id) == nullptr && !cards().empty(); }));
+    harness::drainEvents(200);
+    EXPECT_EQ(listRequests(), loaded + 1);
 }
 
 TEST_F(OrdersScreenTest, CancellingSeveralAsksFirstAndBackClearsTheSelection) {

@@ -183,15 +183,23 @@ TEST_F(CategoriesTest, DeleteDialogTextsFollowTheProductCount) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->titleLabel()->text(), u("حذف «") + u(c.name) + u("»؟"));
         EXPECT_EQ(dialog->messageLabel()->text(), u(c.body));
-        click(in(dialog, "categoryDeleteCancel"));
+        click(in(dialog, "categoryDeleteDialogCancel"));
         ASSERT_TRUE(until([&] { return visible<QWidget>("categoryDeleteDialog").empty(); }));
     }
     EXPECT_TRUE(requests("DELETE", "/dashboard/categories-manage/" + categoryIds[u("كبيرة")].toStdString()).empty());
 
-    click(rowOf("كبيرة")->findChild<QWidget*>(QStringLiteral("categoryDelete")));
-    click(in(top("categoryDeleteDialog"), "categoryDeleteConfirm"));
+    // A bin pressed twice asks once and deletes once.
+    auto* bin = rowOf("كبيرة")->findChild<QWidget*>(QStringLiteral("categoryDelete"));
+    click(bin);
+    click(bin);
+    QWidget* dialog = top("categoryDeleteDialog");
+    ASSERT_NE(dialog, nullptr);
+    harness::drainEvents(50);
+    EXPECT_EQ(visible<QWidget>("categoryDeleteDialog").size(), 1u);
+    click(in(dialog, "categoryDeleteDialogOk"));
     ASSERT_TRUE(sawSnack(u("حُذفت الفئة")));
     ASSERT_TRUE(until([&] { return drawnNames() == QStringList({u("فارغة"), u("واحدة")}); }));
+    EXPECT_EQ(requests("DELETE", "/dashboard/categories-manage/" + categoryIds[u("كبيرة")].toStdString()).size(), 1u);
 }
 
 TEST_F(CategoriesTest, ChoosingForTheProductListClosesWithTheId) {

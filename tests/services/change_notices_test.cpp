@@ -5,6 +5,7 @@
 #include "services/customers_service.h"
 #include "services/debt_service.h"
 #include "services/inventory_service.h"
+#include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
 #include "services/products_service.h"
 #include "shape_table.h"
@@ -39,6 +40,7 @@ QCoro::Task<> bulkDelete() {
 QCoro::Task<> adjustStock() { (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21")); }
 QCoro::Task<> moveStock() { (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21")); }
 QCoro::Task<> shipOrder() { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); }
+QCoro::Task<> manualOrder() { (void)co_await OrderToolsService::createManual(Json::object()); }
 QCoro::Task<> payDebt() {
     (void)co_await DebtService::pay(s("5"), s("cash"), QString(), std::nullopt, 20, s("ref-1"));
 }
@@ -60,6 +62,7 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         {"stock adjusted", adjustStock, {false, true, false}},
         {"stock moved between warehouses", moveStock, {false, true, false}},
         {"order status", shipOrder, {false, false, true}},
+        {"an order written by hand", manualOrder, {false, true, true, true}},
         {"a debt paid", payDebt, {false, false, false, true}},
         {"a debt forgiven", forgiveDebt, {false, false, false, true}},
         {"a wallet top-up approved", approveTopup, {false, false, false, true}},

@@ -14,6 +14,7 @@
 
 #include "core/api_client.h"
 #include "core/async.h"
+#include "core/bidi_text.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
 #include "core/phone_text.h"
@@ -209,7 +210,8 @@ private:
         QList<QWidget*> rows;
         for (const ProductPick& p : items_) {
             QString sub;
-            if (p.sku) sub += u("SKU: ") + *p.sku + u(" · ");
+            // The code as one island: a line that starts with it would otherwise read left to right.
+            if (p.sku) sub += bidi_text::ltr(u("SKU: ") + *p.sku) + u(" · ");
             sub += Fmt::money(p.price, currency);
             bool open = !p.comingSoon;
             if (p.comingSoon) {
@@ -873,6 +875,8 @@ struct ManualOrderScreen::Impl {
             refreshSave();
             co_return;
         }
+        // The order is made: the question after it shows no pulse on the locked save.
+        kit::QuietBusy asking;
         auto showing = showSuccess(*created);
         const app_sheet::Result choice = co_await std::move(showing);
         if (!self) co_return;

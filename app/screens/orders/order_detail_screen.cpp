@@ -26,12 +26,14 @@
 #include "screens/orders/shipment_section.h"
 #include "screens/orders/whatsapp_draft.h"
 #include "screens/screen_registry.h"
+#include "services/change_notices.h"
 #include "services/orders_service.h"
-#include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
+#include "kit/ask.h"
 #include "kit/load_view.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/tap_surface.h"
@@ -149,8 +151,9 @@ QCoro::Task<> showReceiptFull(QWidget* context, QString url) {
 struct OrderDetailScreen::Impl {
     OrderDetailScreen* q = nullptr;
     QString id;
-    bool statusBusy = false;
-    bool sending = false;
+    // The status moves and the edit: one at a time, and none while a move runs.
+    kit::SubmitGroup* statusActions = nullptr;
+    services::ChangeFollower* changes = nullptr;
     std::optional<OrderDetail> order;
 
     kit::LoadView* view = nullptr;
@@ -161,6 +164,7 @@ struct OrderDetailScreen::Impl {
     QPushButton* confirmButton = nullptr;
 
     QCoro::Task<> reload() {
+        if (changes) changes->covered();
         QPointer<OrderDetailScreen> self(q);
         Impl* me = this;
         auto fetch = [me] { return OrdersService::detail(me->id); };
@@ -199,6 +203,7 @@ struct OrderDetailScreen::Impl {
         if (oneOf(status, {"pending", "confirmed", "processing"})) {
             editButton = order_ui::button(QStringLiteral("editOrder"), QStringLiteral("تعديل الطلب"), QString(),
                                           QStringLiteral("edit"), orders_style::tallButton);
+            statusActions->add(editButton);
             QObject::connect(editButton, &QPushButton::clicked, q, [this] { openEdit(); });
             add(editButton);
         }
@@ -225,7 +230,6 @@ struct OrderDetailScreen::Impl {
         digital->setProperty("sectionKey", QStringLiteral("digital-") + id + QLatin1Char('-') + status);
         blocks->addWidget(digital);
         blocks->addStretch(1);
-        syncBusy();
         if (bar) bar->setValue(at);
     }
 
@@ -258,7 +262,12 @@ struct OrderDetailScreen::Impl {
                                               destructive ? QStringLiteral("dangerOutline") : QStringLiteral("filled"),
                                               QString(), orders_style::statusButton);
             b->setProperty("status", next);
-            QObject::connect(b, &QPushButton::clicked, q, [this, next] { async::spawn(changeStatus(next)); });
+            QPointer<OrderDetailScreen> self(q);
+            statusActions->submit(b, [self, next]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto changing = self->d->changeStatus(next);
+                co_await std::move(changing);
+            });
             statusButtons << b;
             h->addWidget(b, 1);
         }
@@ -298,7 +307,12 @@ struct OrderDetailScreen::Impl {
             v->addWidget(order_ui::infoRow(QStringLiteral("customerEmail"), QStringLiteral("mail"), o.email, {}, true));
             confirmButton = order_ui::button(QStringLiteral("sendConfirmation"), QStringLiteral("إرسال تأكيد بالبريد"),
                                              QString(), QStringLiteral("send"), orders_style::wideButton);
-            QObject::connect(confirmButton, &QPushButton::clicked, q, [this] { async::spawn(sendConfirmation()); });
+            QPointer<OrderDetailScreen> self(q);
+            kit::submit(confirmButton, [self]() -> QCoro::Task<> {
+                if (!self) co_return;
+                auto sending = self->d->sendConfirmation();
+                co_await std::move(sending);
+            });
             v->addWidget(confirmButton);
         }
         const Json& a = o.shippingAddress;
@@ -362,78 +376,87 @@ struct OrderDetailScreen::Impl {
         if (!o.paymentCompany.isEmpty())
             v->addWidget(order_ui::infoRow(QStringLiteral("paymentCompany"), QStringLiteral("building_shop"),
                                            QStringLiteral("شركة الحوالة: ") + o.paymentCompany));
-        if (o.depositAmount) {
-            CardFrame* box = order_ui::box(AppTheme::tileBg(AppTheme::warning), AppTheme::warning, orders_style::boxRadius);
-            box->setObjectName(QStringLiteral("depositBox"));
-            auto* b = new QVBoxLayout(box);
-            b->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-            auto line = [](const QString& label, const QString& amount, const QString& name) {
-                auto* r = new QHBoxLayout;
-                kit::Label* l = kit::label(label, TextRole::LabelStrong, Tone::Warning);
-                r->addWidget(l, 1);
-                kit::Label* a = kit::label(amount, TextRole::LabelStrong, Tone::Warning);
-                a->setObjectName(name);
-                r->addWidget(a);
-                return r;
-            };
-            QString paid = QStringLiteral("عربون مدفوع");
-            if (!o.depositMethodLabel.isEmpty()) paid += QStringLiteral(" (") + o.depositMethodLabel + QStringLiteral(")");
-            b->addLayout(line(paid, Fmt::money(*o.depositAmount, currency), QStringLiteral("depositAmount")));
-            b->addLayout(line(QStringLiteral("الباقي نقداً عند الاستلام"), Fmt::money(o.remainingCod.value_or(0.0), currency),
-                              QStringLiteral("remainingCod")));
-            v->addWidget(box);
-        }
-        if (o.hasReceipt && !o.receiptUrl.isEmpty()) {
-            v->addWidget(kit::label(QStringLiteral("إيصال الدفع — تحقّق منه قبل تأكيد الطلب"), TextRole::LabelStrong));
-            const QString url = o.receiptUrl;
-            QPointer<OrderDetailScreen> self(q);
-            auto* tap = new TapSurface([self, url] {
-                if (self) async::spawn(showReceiptFull(self, url));
-            });
-            tap->setObjectName(QStringLiteral("receiptTap"));
-            auto* t = new QVBoxLayout(tap);
-            t->setContentsMargins(0, 0, 0, 0);
-            t->addWidget(receiptImage(url, false));
-            v->addWidget(tap);
-            v->addWidget(kit::label(QStringLiteral("اضغط الصورة لعرضها بالحجم الكامل"), TextRole::Caption, Tone::Muted));
-        }
-        if (o.paymentMethod == QLatin1String("sham_cash")) {
-            CardFrame* box = order_ui::box(AppTheme::tileBg(AppTheme::primary), {}, orders_style::boxRadius);
-            box->setObjectName(QStringLiteral("shamCashBox"));
-            auto* b = new QVBoxLayout(box);
-            b->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-            b->addWidget(kit::paragraph(QStringLiteral("رقم عملية شام كاش (تحقّق منه في تطبيق شام كاش قبل التأكيد)"),
-                                        TextRole::Caption, Tone::Muted));
-            if (o.paymentReference.isEmpty()) {
-                kit::Label* none = kit::label(QStringLiteral("لم يُدخِل الزبون رقم العملية"), TextRole::Body, Tone::Muted);
-                none->setObjectName(QStringLiteral("shamCashMissing"));
-                b->addWidget(none);
-            } else {
-                auto* r = new QHBoxLayout;
-                kit::Label* ref = kit::label(o.paymentReference, TextRole::Heading, Tone::Primary);
-                ref->setObjectName(QStringLiteral("shamCashReference"));
-                ref->setLayoutDirection(Qt::LeftToRight);
-                ref->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                r->addWidget(ref, 1);
-                auto* copy = new QToolButton;
-                copy->setObjectName(QStringLiteral("copyReference"));
-                copy->setToolTip(QStringLiteral("نسخ"));
-                copy->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary, AppTheme::size::iconSm));
-                copy->setAutoRaise(true);
-                const QString reference = o.paymentReference;
-                QPointer<OrderDetailScreen> self(q);
-                QObject::connect(copy, &QToolButton::clicked, q, [self, reference] {
-                    platform::clipboard().setText(reference);
-                    if (self) common::showAppSnack(self, QStringLiteral("تم نسخ رقم العملية"));
-                });
-                r->addWidget(copy);
-                b->addLayout(r);
-            }
-            v->addWidget(box);
-        }
+        if (o.depositAmount) v->addWidget(depositBox(o));
+        if (o.hasReceipt && !o.receiptUrl.isEmpty()) receipt(v, o.receiptUrl);
+        if (o.paymentMethod == QLatin1String("sham_cash")) v->addWidget(shamCashBox(o));
         auto* card = new SectionCard(QStringLiteral("الدفع"), body);
         card->setObjectName(QStringLiteral("paymentCard"));
         return card;
+    }
+
+    // The deposit paid, and what is left to collect on delivery.
+    QWidget* depositBox(const OrderDetail& o) {
+        const QString currency = ApiClient::currency;
+        CardFrame* box = order_ui::box(AppTheme::tileBg(AppTheme::warning), AppTheme::warning, orders_style::boxRadius);
+        box->setObjectName(QStringLiteral("depositBox"));
+        auto* b = new QVBoxLayout(box);
+        b->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        auto line = [](const QString& label, const QString& amount, const QString& name) {
+            auto* r = new QHBoxLayout;
+            kit::Label* l = kit::label(label, TextRole::LabelStrong, Tone::Warning);
+            r->addWidget(l, 1);
+            kit::Label* a = kit::label(amount, TextRole::LabelStrong, Tone::Warning);
+            a->setObjectName(name);
+            r->addWidget(a);
+            return r;
+        };
+        QString paid = QStringLiteral("عربون مدفوع");
+        if (!o.depositMethodLabel.isEmpty()) paid += QStringLiteral(" (") + o.depositMethodLabel + QStringLiteral(")");
+        b->addLayout(line(paid, Fmt::money(*o.depositAmount, currency), QStringLiteral("depositAmount")));
+        b->addLayout(line(QStringLiteral("الباقي نقداً عند الاستلام"), Fmt::money(o.remainingCod.value_or(0.0), currency),
+                          QStringLiteral("remainingCod")));
+        return box;
+    }
+
+    // The customer's receipt, to check before confirming; a tap shows it whole.
+    void receipt(QVBoxLayout* v, const QString& url) {
+        v->addWidget(kit::label(QStringLiteral("إيصال الدفع — تحقّق منه قبل تأكيد الطلب"), TextRole::LabelStrong));
+        QPointer<OrderDetailScreen> self(q);
+        auto* tap = new TapSurface([self, url] {
+            if (self) async::spawn(showReceiptFull(self, url));
+        });
+        tap->setObjectName(QStringLiteral("receiptTap"));
+        auto* t = new QVBoxLayout(tap);
+        t->setContentsMargins(0, 0, 0, 0);
+        t->addWidget(receiptImage(url, false));
+        v->addWidget(tap);
+        v->addWidget(kit::label(QStringLiteral("اضغط الصورة لعرضها بالحجم الكامل"), TextRole::Caption, Tone::Muted));
+    }
+
+    // The Sham Cash operation number, to check in its app, with a copy button.
+    QWidget* shamCashBox(const OrderDetail& o) {
+        CardFrame* box = order_ui::box(AppTheme::tileBg(AppTheme::primary), {}, orders_style::boxRadius);
+        box->setObjectName(QStringLiteral("shamCashBox"));
+        auto* b = new QVBoxLayout(box);
+        b->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        b->addWidget(kit::paragraph(QStringLiteral("رقم عملية شام كاش (تحقّق منه في تطبيق شام كاش قبل التأكيد)"),
+                                    TextRole::Caption, Tone::Muted));
+        if (o.paymentReference.isEmpty()) {
+            kit::Label* none = kit::label(QStringLiteral("لم يُدخِل الزبون رقم العملية"), TextRole::Body, Tone::Muted);
+            none->setObjectName(QStringLiteral("shamCashMissing"));
+            b->addWidget(none);
+        } else {
+            auto* r = new QHBoxLayout;
+            kit::Label* ref = kit::label(o.paymentReference, TextRole::Heading, Tone::Primary);
+            ref->setObjectName(QStringLiteral("shamCashReference"));
+            ref->setLayoutDirection(Qt::LeftToRight);
+            ref->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            r->addWidget(ref, 1);
+            auto* copy = new QToolButton;
+            copy->setObjectName(QStringLiteral("copyReference"));
+            copy->setToolTip(QStringLiteral("نسخ"));
+            copy->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary, AppTheme::size::iconSm));
+            copy->setAutoRaise(true);
+            const QString reference = o.paymentReference;
+            QPointer<OrderDetailScreen> self(q);
+            QObject::connect(copy, &QToolButton::clicked, q, [self, reference] {
+                platform::clipboard().setText(reference);
+                if (self) common::showAppSnack(self, QStringLiteral("تم نسخ رقم العملية"));
+            });
+            r->addWidget(copy);
+            b->addLayout(r);
+        }
+        return box;
     }
 
     QWidget* linesCard(const OrderDetail& o) {
@@ -496,76 +519,48 @@ struct OrderDetailScreen::Impl {
         return card;
     }
 
-    void syncBusy() {
-        for (QPushButton* b : statusButtons) b->setEnabled(!statusBusy);
-        if (editButton) editButton->setEnabled(!statusBusy);
-        if (confirmButton) {
-            confirmButton->setEnabled(!sending);
-            confirmButton->setText(sending ? QStringLiteral("جارٍ الإرسال…") : QStringLiteral("إرسال تأكيد بالبريد"));
-            order_ui::setButtonBusy(confirmButton, sending);
-        }
-    }
-
+    // What the edit changes comes back through the orders' change notice.
     void openEdit() {
-        Navigator* nav = Navigator::of(q);
-        if (!nav || statusBusy) return;
-        QPointer<OrderDetailScreen> self(q);
-        auto run = [](QPointer<OrderDetailScreen> self, Navigator* nav, QString id) -> QCoro::Task<> {
-            QWidget* page = screens::open(routes::OrderEdit{.orderId = id});
-            auto pushing = nav->push(page);
-            (void)co_await std::move(pushing);
-            if (self) self->reload();
-        };
-        async::spawn(run(self, nav, id));
+        if (Navigator* nav = Navigator::of(q)) (void)nav->push(screens::open(routes::OrderEdit{.orderId = id}));
     }
 
+    // Runs in the status lock: the other moves and the edit wait for it.
     QCoro::Task<> changeStatus(QString status) {
-        if (statusBusy) co_return;
         QPointer<OrderDetailScreen> self(q);
         const QString label = OrderStatusInfo::label(status);
         const bool destructive = status == QLatin1String("cancelled") || status == QLatin1String("refunded");
         QString text;
         if (status == QLatin1String("delivered")) text = QStringLiteral("سيُسجَّل البيع والضريبة وتكلفة البضاعة في المحاسبة تلقائياً.");
         if (status == QLatin1String("cancelled")) text = QStringLiteral("سيُعاد المخزون لكل أصناف هذا الطلب.");
-        auto* dialog = new AlertDialog(QStringLiteral("تغيير الحالة إلى «") + label + QStringLiteral("»؟"), text);
-        dialog->setObjectName(QStringLiteral("statusDialog"));
-        dialog->addAction(QStringLiteral("تراجع"), false)->setObjectName(QStringLiteral("statusDialogNo"));
-        QPushButton* yes = dialog->addAction(label, true, destructive ? AlertDialog::ActionKind::Danger : AlertDialog::ActionKind::Filled);
-        yes->setObjectName(QStringLiteral("statusDialogYes"));
-        yes->setMinimumSize(110, orders_style::wideButton);
-        auto asking = app_sheet::showAppDialog(q, dialog);
-        const app_sheet::Result answer = co_await std::move(asking);
-        if (!self || !answer || !answer->toBool()) co_return;
-        statusBusy = true;
-        syncBusy();
+        kit::ConfirmOptions options;
+        options.objectName = QStringLiteral("statusDialog");
+        options.cancelText = QStringLiteral("تراجع");
+        auto confirming = kit::confirm(q, QStringLiteral("تغيير الحالة إلى «") + label + QStringLiteral("»؟"), text, label,
+                                       destructive, options);
+        const bool yes = co_await std::move(confirming);
+        if (!self || !yes) co_return;
         auto call = OrdersService::updateStatus(id, status);
         auto calling = async::attempt(std::move(call));
         auto done = co_await std::move(calling);
         if (!self) co_return;
-        if (done) {
-            common::showAppSnack(q, QStringLiteral("تم تغيير حالة الطلب إلى «") + label + QStringLiteral("»"));
-            statusBusy = false;
-            auto reloading = reload();
-            co_await std::move(reloading);
-            if (!self) co_return;
-        } else {
+        if (!done) {
             common::showAppSnack(q, done.error(), true);
+            co_return;
         }
-        statusBusy = false;
-        syncBusy();
+        common::showAppSnack(q, QStringLiteral("تم تغيير حالة الطلب إلى «") + label + QStringLiteral("»"));
+        auto reloading = reload();
+        co_await std::move(reloading);
     }
 
     QCoro::Task<> sendConfirmation() {
-        if (sending) co_return;
         QPointer<OrderDetailScreen> self(q);
-        sending = true;
-        syncBusy();
+        QPointer<QPushButton> button(confirmButton);
+        if (button) button->setText(QStringLiteral("جارٍ الإرسال…"));
         auto call = OrdersService::sendConfirmation(id);
         auto calling = async::attempt(std::move(call));
         auto done = co_await std::move(calling);
+        if (button) button->setText(QStringLiteral("إرسال تأكيد بالبريد"));
         if (!self) co_return;
-        sending = false;
-        syncBusy();
         common::showAppSnack(q, done ? *done : done.error(), !done);
     }
 };
@@ -582,6 +577,12 @@ OrderDetailScreen::OrderDetailScreen(const QString& id, QWidget* parent)
     d->view = new kit::LoadView(d->content, new CardsSkeleton(false, 4));
     d->view->setObjectName(QStringLiteral("orderDetailView"));
     column()->addWidget(d->view, 1);
+    d->statusActions = new kit::SubmitGroup(this);
+    QPointer<OrderDetailScreen> self(this);
+    // A change made on a page opened from here (the edit) shows when it moves the notice.
+    d->changes = new services::ChangeFollower(services::changes::orders(), this, [self] {
+        if (self) self->reload();
+    });
     async::spawn(d->reload());
 }
 

@@ -15,6 +15,7 @@
 #include "services/digital_service.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/card_frame.h"
 #include "widgets/section_card.h"
@@ -73,9 +74,9 @@ struct OrderDigitalSection::Impl {
     OrderDigitalSection* q = nullptr;
     QString orderId;
     std::optional<OrderDigital> state;
-    QString running;
     QWidget* card = nullptr;
-    QList<QPushButton*> buttons;
+    // Every action of the section: one at a time, the question or sheet before it included.
+    kit::SubmitGroup* group = nullptr;
 
     QCoro::Task<> load() {
         QPointer<OrderDigitalSection> self(q);
@@ -87,20 +88,22 @@ struct OrderDigitalSection::Impl {
         draw();
     }
 
+    // A button whose work runs in the section's lock; `work` gets the section's state.
     QPushButton* action(const QString& name, const QString& text, const QString& kind, const QString& icon,
-                        std::function<void()> run) {
+                        std::function<QCoro::Task<>(Impl*)> work) {
         QPushButton* b = order_ui::button(name, text, kind, icon, 0);
-        QObject::connect(b, &QPushButton::clicked, q, [this, run = std::move(run)] {
-            if (running.isEmpty()) run();
+        QPointer<OrderDigitalSection> self(q);
+        group->submit(b, [self, work = std::move(work)]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto running = work(self->d.get());
+            co_await std::move(running);
         });
-        buttons << b;
         return b;
     }
 
     void draw() {
         delete card;
         card = nullptr;
-        buttons.clear();
         if (!state || state->isEmpty()) {
             q->hide();
             return;
@@ -115,7 +118,7 @@ struct OrderDigitalSection::Impl {
         for (const DigitalEntitlement& e : state->entitlements) anyActive = anyActive || e.status == QLatin1String("active");
         if (anyActive)
             trailing = action(QStringLiteral("digitalResend"), QStringLiteral("أرسل الرابط"), QStringLiteral("text"),
-                              QStringLiteral("send"), [this] { async::spawn(resend()); });
+                              QStringLiteral("send"), [](Impl* d) { return d->resend(); });
         if (!state->ready) {
             kit::Label* wait = kit::paragraph(QStringLiteral("يُسلَّم تلقائيًا فور تأكيد الطلب (بعد التحقّق من الدفع)."),
                                               TextRole::Label, Tone::Warning);
@@ -123,11 +126,9 @@ struct OrderDigitalSection::Impl {
             v->addWidget(wait);
         } else if (state->entitlements.empty()) {
             v->addWidget(action(QStringLiteral("digitalFulfill"), QStringLiteral("سلّم المنتجات الرقمية"),
-                                QStringLiteral("filled"), QString(), [this] {
-                                    const QString key = QStringLiteral("fulfill");
-                                    const QString done = QStringLiteral("سُلّم.");
-                                    auto work = DigitalService::fulfill(orderId);
-                                    async::spawn(run(key, std::move(work), done));
+                                QStringLiteral("filled"), QString(), [](Impl* d) {
+                                    auto work = DigitalService::fulfill(d->orderId);
+                                    return d->run(std::move(work), QStringLiteral("سُلّم."));
                                 }));
         }
         for (const DigitalEntitlement& e : state->entitlements) v->addWidget(entitlementBox(e));
@@ -138,7 +139,6 @@ struct OrderDigitalSection::Impl {
         wrap->setContentsMargins(0, orders_style::blockGap, 0, 0);
         wrap->addWidget(section);
         q->layout()->addWidget(card);
-        sync();
     }
 
     QWidget* entitlementBox(const DigitalEntitlement& e) {
@@ -173,20 +173,18 @@ struct OrderDigitalSection::Impl {
             const QString label = e.status == QLatin1String("awaiting_delivery") ? QStringLiteral("سلّم الآن")
                                                                                   : QStringLiteral("عدّل التسليم");
             row->addWidget(action(QStringLiteral("digitalDeliver"), label, QStringLiteral("text"), QString(),
-                                  [this, copy] { async::spawn(deliver(copy)); }));
+                                  [copy](Impl* d) { return d->deliver(copy); }));
         }
         if (revoked) {
             row->addWidget(action(QStringLiteral("digitalRestore"), QStringLiteral("أعد الوصول"), QStringLiteral("text"),
-                                  QString(), [this, copy] {
-                                      const QString key = QStringLiteral("restore:") + copy.entitlementId;
-                                      const QString done = QStringLiteral("عاد الوصول.");
-                                      auto work = DigitalService::restore(orderId, copy.entitlementId);
-                                      async::spawn(run(key, std::move(work), done));
+                                  QString(), [copy](Impl* d) {
+                                      auto work = DigitalService::restore(d->orderId, copy.entitlementId);
+                                      return d->run(std::move(work), QStringLiteral("عاد الوصول."));
                                   }));
         } else {
             QPushButton* revoke = action(QStringLiteral("digitalRevoke"), QStringLiteral("اسحب الوصول"),
                                          QStringLiteral("dangerOutline"), QString(),
-                                         [this, copy] { async::spawn(revokeAccess(copy)); });
+                                         [copy](Impl* d) { return d->revokeAccess(copy); });
             row->addWidget(revoke);
         }
         row->addStretch(1);
@@ -194,20 +192,12 @@ struct OrderDigitalSection::Impl {
         return box;
     }
 
-    void sync() {
-        for (QPushButton* b : buttons) b->setEnabled(running.isEmpty());
-    }
-
-    QCoro::Task<> run(QString key, QCoro::Task<OrderDigital> work, QString done) {
+    QCoro::Task<> run(QCoro::Task<OrderDigital> work, QString done) {
         QPointer<OrderDigitalSection> self(q);
-        running = key;
-        sync();
         auto attempt = async::attempt(std::move(work));
         auto answer = co_await std::move(attempt);
         if (!self) co_return;
-        running.clear();
         if (!answer) {
-            sync();
             common::showAppSnack(q, answer.error(), true);
             co_return;
         }
@@ -218,39 +208,27 @@ struct OrderDigitalSection::Impl {
 
     QCoro::Task<> resend() {
         QPointer<OrderDigitalSection> self(q);
-        running = QStringLiteral("resend");
-        sync();
         auto call = DigitalService::resend(orderId);
         auto attempt = async::attempt(std::move(call));
         auto answer = co_await std::move(attempt);
         if (!self) co_return;
-        running.clear();
-        sync();
         common::showAppSnack(q, answer ? *answer : answer.error(), !answer);
     }
 
     QCoro::Task<> revokeAccess(DigitalEntitlement e) {
         QPointer<OrderDigitalSection> self(q);
         // The question itself holds the section: a second action cannot start meanwhile.
-        running = QStringLiteral("revoke:") + e.entitlementId;
-        sync();
         auto asking = common::confirmDelete(q, QStringLiteral("هل نسحب وصول الزبون إلى «") + e.productName + QStringLiteral("»؟"));
         const std::optional<bool> yes = co_await std::move(asking);
-        if (!self) co_return;
-        running.clear();
-        sync();
-        if (!yes || !*yes) co_return;
-        const QString key = QStringLiteral("revoke:") + e.entitlementId;
+        if (!self || !yes || !*yes) co_return;
         const QString done = QStringLiteral("سُحب الوصول.");
         auto work = DigitalService::revoke(orderId, e.entitlementId);
-        auto revoking = run(key, std::move(work), done);
+        auto revoking = run(std::move(work), done);
         co_await std::move(revoking);
     }
 
     QCoro::Task<> deliver(DigitalEntitlement e) {
         QPointer<OrderDigitalSection> self(q);
-        running = QStringLiteral("deliver:") + e.entitlementId;
-        sync();
         auto* sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("deliverSheet"));
         auto* v = new QVBoxLayout(sheet);
@@ -291,17 +269,13 @@ struct OrderDigitalSection::Impl {
         v->addWidget(send);
         auto showing = app_sheet::showAppSheet(q, sheet);
         const app_sheet::Result closed = co_await std::move(showing);
-        if (!self) co_return;
-        running.clear();
-        sync();
-        if (!closed) co_return;
+        if (!self || !closed) co_return;
         const QString typed = closed->toString();
         const std::optional<QString> path = *picture;
         if (typed.trimmed().isEmpty() && !path && !e.deliveredText) co_return;
-        const QString key = QStringLiteral("deliver:") + e.entitlementId;
         const QString done = QStringLiteral("سُلّم، ووصل الإشعار إلى الزبون.");
         auto work = DigitalService::deliver(orderId, e.entitlementId, typed, path);
-        auto delivering = run(key, std::move(work), done);
+        auto delivering = run(std::move(work), done);
         co_await std::move(delivering);
     }
 };
@@ -311,6 +285,7 @@ OrderDigitalSection::OrderDigitalSection(const QString& orderId, QWidget* parent
     setObjectName(QStringLiteral("orderDigitalSection"));
     d->q = this;
     d->orderId = orderId;
+    d->group = new kit::SubmitGroup(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     hide();

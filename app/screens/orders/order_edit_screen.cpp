@@ -30,6 +30,7 @@
 #include "ui/app_sheet.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/tap_surface.h"
@@ -329,7 +330,6 @@ struct OrderEditScreen::Impl {
     std::vector<std::unique_ptr<Draft>> drafts;
     bool percent = false;
     bool discountTouched = false;
-    bool saving = false;
     QString saveError;
     std::optional<OrderEditResult> result;
     std::optional<QString> savedSig;
@@ -344,6 +344,8 @@ struct OrderEditScreen::Impl {
     QWidget* resultView = nullptr;
     StickyActionBar* bar = nullptr;
     kit::BusyButton* saveButton = nullptr;
+    // The save and adding a product: nothing changes the lines while they are sent.
+    kit::SubmitGroup* actions = nullptr;
 
     QVBoxLayout* rows = nullptr;
     QLineEdit* shipping = nullptr;
@@ -401,6 +403,7 @@ struct OrderEditScreen::Impl {
     // ---- building
 
     void build() {
+        actions = new kit::SubmitGroup(q);
         auto* content = new QWidget;
         views = new QVBoxLayout(content);
         views->setContentsMargins(0, 0, 0, 0);
@@ -431,8 +434,10 @@ struct OrderEditScreen::Impl {
         q->column()->addWidget(guard, 1);
 
         saveButton = new kit::BusyButton(QStringLiteral("احفظ التعديل"), QStringLiteral("saveOrderEdit"));
-        QObject::connect(saveButton, &QPushButton::clicked, q, [self] {
-            if (self) async::spawn(self->d->save());
+        actions->submit(saveButton, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto saving = self->d->save();
+            co_await std::move(saving);
         });
         bar = new StickyActionBar(saveButton);
         q->setStickyBar(bar);
@@ -448,7 +453,19 @@ struct OrderEditScreen::Impl {
                                                    "التوصيل. يتعدّل المخزون تلقائيًا، ويُحسب المجموع من جديد."),
                                     TextRole::Label, Tone::Muted));
 
-        // Lines.
+        v->addWidget(linesCard());
+        v->addWidget(deliveryCard());
+        v->addWidget(totalsCard());
+        for (QLineEdit* e : {shipping, name, city, address}) QObject::connect(e, &QLineEdit::textChanged, q, [this] { sync(); });
+        QObject::connect(notes, &QPlainTextEdit::textChanged, q, [this] { sync(); });
+        QObject::connect(discount, &QLineEdit::textChanged, q, [this] {
+            discountTouched = true;
+            sync();
+        });
+    }
+
+    // The lines, and the button that adds a product.
+    QWidget* linesCard() {
         auto* linesBox = new QWidget;
         auto* lv = new QVBoxLayout(linesBox);
         lv->setContentsMargins(0, 0, 0, 0);
@@ -463,13 +480,19 @@ struct OrderEditScreen::Impl {
         addIcon->addWidget(kit::icon(QStringLiteral("add"), AppTheme::size::iconSm, AppTheme::ink));
         addIcon->addStretch(1);
         QPointer<OrderEditScreen> self(q);
-        QObject::connect(add, &QPushButton::clicked, q, [self] {
-            if (self) async::spawn(self->d->addProduct());
+        actions->submit(add, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            kit::QuietBusy choosing;
+            auto adding = self->d->addProduct();
+            co_await std::move(adding);
         });
         lv->addWidget(add);
-        v->addWidget(new SectionCard(QStringLiteral("الأصناف"), linesBox));
+        return new SectionCard(QStringLiteral("الأصناف"), linesBox);
 
-        // Delivery data.
+    }
+
+    // Where it goes and to whom (the customer alone for a digital store).
+    QWidget* deliveryCard() {
         digital = ApiClient::isDigitalOrService();
         auto* deliveryBox = new QWidget;
         auto* dv = new QVBoxLayout(deliveryBox);
@@ -511,10 +534,12 @@ struct OrderEditScreen::Impl {
         notes->setMinimumHeight(line + 2 * AppTheme::space::md);
         notes->setMaximumHeight(3 * line + 2 * AppTheme::space::md);
         dv->addWidget(orderEditLabelled(QStringLiteral("ملاحظات"), notes));
-        v->addWidget(new SectionCard(digital ? QStringLiteral("بيانات الزبون") : QStringLiteral("الشحن والتوصيل"),
-                                     deliveryBox));
+        return new SectionCard(digital ? QStringLiteral("بيانات الزبون") : QStringLiteral("الشحن والتوصيل"), deliveryBox);
 
-        // Totals.
+    }
+
+    // The sums as they will be, with the discount to give, and the failure of a save.
+    QWidget* totalsCard() {
         auto* totalsBox = new QWidget;
         auto* tv = new QVBoxLayout(totalsBox);
         tv->setContentsMargins(0, 0, 0, 0);
@@ -558,14 +583,8 @@ struct OrderEditScreen::Impl {
         errorHolder = new QVBoxLayout;
         errorHolder->setContentsMargins(0, AppTheme::space::sm, 0, 0);
         tv->addLayout(errorHolder);
-        v->addWidget(new SectionCard(QStringLiteral("المجموع"), totalsBox));
+        return new SectionCard(QStringLiteral("المجموع"), totalsBox);
 
-        for (QLineEdit* e : {shipping, name, city, address}) QObject::connect(e, &QLineEdit::textChanged, q, [this] { sync(); });
-        QObject::connect(notes, &QPlainTextEdit::textChanged, q, [this] { sync(); });
-        QObject::connect(discount, &QLineEdit::textChanged, q, [this] {
-            discountTouched = true;
-            sync();
-        });
     }
 
     void pickKind(bool toPercent) {
@@ -696,8 +715,8 @@ struct OrderEditScreen::Impl {
         resultView->setVisible(!loading && result.has_value());
         bar->setVisible(editing);
         q->setTitle(state ? QStringLiteral("تعديل الطلب ") + state->number : QStringLiteral("تعديل الطلب"));
-        saveButton->setEnabled(!saving && !drafts.empty());
-        saveButton->setBusy(saving);
+        // The lock holds it while a save runs; between saves it follows the lines.
+        if (!actions->isRunning()) saveButton->setEnabled(!drafts.empty());
         if (!editing) return;
 
         const bool many = drafts.size() >= 2;
@@ -871,10 +890,9 @@ struct OrderEditScreen::Impl {
     // ---- saving
 
     QCoro::Task<> save() {
-        if (!state || drafts.empty() || saving) co_return;
+        if (!state || drafts.empty()) co_return;
         QPointer<OrderEditScreen> self(q);
         if (QWidget* focused = q->focusWidget()) focused->clearFocus();
-        saving = true;
         saveError.clear();
         sync();
         std::optional<OrderEditDiscount> manual;
@@ -898,9 +916,9 @@ struct OrderEditScreen::Impl {
             result = *answer;
             buildResult();
         } else {
+            // Said inline above the totals, where the merchant reads what was not saved.
             saveError = answer.error();
         }
-        saving = false;
         sync();
     }
 

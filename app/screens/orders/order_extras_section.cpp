@@ -15,6 +15,7 @@
 #include "services/merchant_tools_service.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
@@ -32,7 +33,9 @@ struct OrderExtrasSection::Impl {
     QString orderId;
     std::optional<OrderExtras> extras;
     std::vector<OrderNote> notes;
-    bool busy = false;
+    // The note's add and every bin: one at a time (a bin pressed twice during its undo
+    // window deletes once).
+    kit::SubmitGroup* actions = nullptr;
 
     QVBoxLayout* column = nullptr;
     QWidget* kindCard = nullptr;
@@ -132,27 +135,24 @@ struct OrderExtrasSection::Impl {
         del->setAutoRaise(true);
         del->setCursor(Qt::PointingHandCursor);
         const OrderNote copy = n;
-        QObject::connect(del, &QToolButton::clicked, q, [this, copy] { async::spawn(remove(copy)); });
+        QPointer<OrderExtrasSection> self(q);
+        actions->submit(del, [self, copy]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto removing = self->d->remove(copy);
+            co_await std::move(removing);
+        });
         h->addWidget(del, 0, Qt::AlignTop);
         return box;
     }
 
-    void setBusy(bool on) {
-        busy = on;
-        add->setEnabled(!on);
-        order_ui::setButtonBusy(add, on);
-    }
-
     QCoro::Task<> addNote() {
         const QString text = field->toPlainText().trimmed();
-        if (text.isEmpty() || busy) co_return;
+        if (text.isEmpty()) co_return;
         QPointer<OrderExtrasSection> self(q);
-        setBusy(true);
         auto call = OrderToolsService::addNote(orderId, text);
         auto calling = async::attempt(std::move(call));
         auto added = co_await std::move(calling);
         if (!self) co_return;
-        setBusy(false);
         if (!added) {
             common::showAppSnack(q, added.error(), true);
             co_return;
@@ -241,8 +241,13 @@ OrderExtrasSection::OrderExtrasSection(const QString& orderId, QWidget* parent)
     v->addWidget(d->field);
     d->add = order_ui::button(QStringLiteral("addNote"), QStringLiteral("أضف الملاحظة"), QStringLiteral("tonal"),
                               QStringLiteral("document_text"), 0);
-    Impl* me = d.get();
-    QObject::connect(d->add, &QPushButton::clicked, this, [me] { async::spawn(me->addNote()); });
+    d->actions = new kit::SubmitGroup(this);
+    QPointer<OrderExtrasSection> self(this);
+    d->actions->submit(d->add, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto adding = self->d->addNote();
+        co_await std::move(adding);
+    });
     v->addWidget(d->add, 0, Qt::AlignLeading);
 
     auto* tag = kit::label(QStringLiteral("لا يراها الزبون"), TextRole::Caption, Tone::Muted);

@@ -156,8 +156,15 @@ struct InvoiceScreen::Impl {
         }
         if (!invoice) return;
         const Invoice& inv = *invoice;
+        cards->addWidget(headerCard(inv));
+        if (!inv.customerName.isEmpty() || !inv.customerPhone.isEmpty()) cards->addWidget(customerCard(inv));
+        cards->addWidget(linesCard(inv));
+        cards->addWidget(totalsCard(inv));
+        if (!inv.notes.isEmpty()) cards->addWidget(notesCard(inv));
+    }
 
-        // Header.
+    // The store, the paid chip, and the numbers of the invoice and its order.
+    QWidget* headerCard(const Invoice& inv) {
         CardFrame* head = orderInvoiceCard(QStringLiteral("invoiceHeader"));
         auto* hv = static_cast<QVBoxLayout*>(head->layout());
         auto* top = new QHBoxLayout;
@@ -181,22 +188,20 @@ struct InvoiceScreen::Impl {
         hv->addWidget(row(QStringLiteral("invoiceOrderNumber"), QStringLiteral("رقم الطلب"), inv.orderNumber));
         if (!inv.paymentMethod.isEmpty())
             hv->addWidget(row(QStringLiteral("invoicePayment"), QStringLiteral("طريقة الدفع"), inv.paymentMethod));
-        cards->addWidget(head);
+        return head;
+    }
 
-        // Customer.
-        if (!inv.customerName.isEmpty() || !inv.customerPhone.isEmpty()) {
-            CardFrame* c = orderInvoiceCard(QStringLiteral("invoiceCustomer"));
-            auto* cv = static_cast<QVBoxLayout*>(c->layout());
-            cv->addWidget(kit::label(QStringLiteral("الزبون"), TextRole::CaptionStrong, Tone::Muted));
-            if (!inv.customerName.isEmpty()) cv->addWidget(kit::paragraph(inv.customerName, TextRole::BodyStrong));
-            if (!inv.customerPhone.isEmpty())
-                cv->addWidget(phoneLine(QStringLiteral("invoiceCustomerPhone"), inv.customerPhone));
-            if (!inv.customerAddress.isEmpty())
-                cv->addWidget(kit::paragraph(inv.customerAddress, TextRole::Label, Tone::Muted));
-            cards->addWidget(c);
-        }
+    QWidget* customerCard(const Invoice& inv) {
+        CardFrame* c = orderInvoiceCard(QStringLiteral("invoiceCustomer"));
+        auto* cv = static_cast<QVBoxLayout*>(c->layout());
+        cv->addWidget(kit::label(QStringLiteral("الزبون"), TextRole::CaptionStrong, Tone::Muted));
+        if (!inv.customerName.isEmpty()) cv->addWidget(kit::paragraph(inv.customerName, TextRole::BodyStrong));
+        if (!inv.customerPhone.isEmpty()) cv->addWidget(phoneLine(QStringLiteral("invoiceCustomerPhone"), inv.customerPhone));
+        if (!inv.customerAddress.isEmpty()) cv->addWidget(kit::paragraph(inv.customerAddress, TextRole::Label, Tone::Muted));
+        return c;
+    }
 
-        // Lines.
+    QWidget* linesCard(const Invoice& inv) {
         CardFrame* lines = orderInvoiceCard(QStringLiteral("invoiceLines"));
         auto* lv = static_cast<QVBoxLayout*>(lines->layout());
         for (size_t i = 0; i < inv.lines.size(); ++i) {
@@ -216,9 +221,10 @@ struct InvoiceScreen::Impl {
             h->addWidget(kit::label(money(l.totalPrice), TextRole::BodyStrong), 0, Qt::AlignTop);
             lv->addWidget(line);
         }
-        cards->addWidget(lines);
+        return lines;
+    }
 
-        // Totals.
+    QWidget* totalsCard(const Invoice& inv) {
         CardFrame* totals = orderInvoiceCard(QStringLiteral("invoiceTotals"));
         auto* tv = static_cast<QVBoxLayout*>(totals->layout());
         tv->addWidget(row(QStringLiteral("invoiceSubtotal"), QStringLiteral("المجموع الفرعي"), money(inv.subtotal)));
@@ -230,16 +236,15 @@ struct InvoiceScreen::Impl {
         if (inv.tax > 0) tv->addWidget(row(QStringLiteral("invoiceTax"), inv.taxLabel, money(inv.tax)));
         tv->addWidget(kit::divider());
         tv->addWidget(row(QStringLiteral("invoiceTotal"), QStringLiteral("الإجمالي"), money(inv.total), true, true));
-        cards->addWidget(totals);
+        return totals;
+    }
 
-        // Notes.
-        if (!inv.notes.isEmpty()) {
-            CardFrame* n = orderInvoiceCard(QStringLiteral("invoiceNotes"));
-            auto* nv = static_cast<QVBoxLayout*>(n->layout());
-            nv->addWidget(kit::label(QStringLiteral("ملاحظات"), TextRole::CaptionStrong, Tone::Muted));
-            nv->addWidget(kit::paragraph(inv.notes));
-            cards->addWidget(n);
-        }
+    QWidget* notesCard(const Invoice& inv) {
+        CardFrame* n = orderInvoiceCard(QStringLiteral("invoiceNotes"));
+        auto* nv = static_cast<QVBoxLayout*>(n->layout());
+        nv->addWidget(kit::label(QStringLiteral("ملاحظات"), TextRole::CaptionStrong, Tone::Muted));
+        nv->addWidget(kit::paragraph(inv.notes));
+        return n;
     }
 
     QWidget* errorBox() {

@@ -8,7 +8,6 @@
 #include "kit/controls.h"
 #include "ui/tap_surface.h"
 #include "ui/theme.h"
-#include "widgets/busy_pulse.h"
 #include "widgets/card_frame.h"
 
 namespace order_ui {
@@ -98,21 +97,6 @@ QWidget* factLine(const QString& objectName, const QString& label, const QString
     v->setObjectName(objectName + QStringLiteral("Value"));
     h->addWidget(v);
     return row;
-}
-
-void setButtonBusy(QPushButton* button, bool busy) {
-    if (!button) return;
-    auto* pulse = button->findChild<BusyPulse*>(QStringLiteral("buttonPulse"));
-    if (busy && !pulse) {
-        pulse = new BusyPulse(AppTheme::onPrimary, std::nullopt, button);
-        pulse->setObjectName(QStringLiteral("buttonPulse"));
-        pulse->setFixedSize(AppTheme::space::lg, AppTheme::space::lg);
-    }
-    if (pulse) {
-        pulse->move(AppTheme::space::md, (button->height() - pulse->height()) / 2);
-        pulse->setVisible(busy);
-    }
-    button->setProperty("busy", busy);
 }
 
 }  // namespace order_ui

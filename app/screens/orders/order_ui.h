@@ -27,8 +27,6 @@ QWidget* infoRow(const QString& objectName, const QString& icon, const QString& 
                  std::function<void()> onTap = {}, bool ltr = false);
 // A label / value row: the label grey at the start, the value at the end.
 QWidget* factLine(const QString& objectName, const QString& label, const QString& value);
-// Replaces a button's icon with a small busy pulse while `busy`.
-void setButtonBusy(QPushButton* button, bool busy);
 
 }  // namespace order_ui
 

@@ -23,6 +23,7 @@
 #include "screens/common/timing.h"
 #include "screens/orders/orders_style.h"
 #include "screens/screen_registry.h"
+#include "services/change_notices.h"
 #include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
 #include "ui/alert_dialog.h"
@@ -34,6 +35,7 @@
 #include "kit/controls.h"
 #include "kit/paged_list.h"
 #include "kit/reload.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "widgets/adaptive_rows.h"
@@ -111,7 +113,6 @@ struct OrdersScreen::Impl {
     OrdersScreen* q = nullptr;
     QString status;
     QStringList selection;  // insertion order
-    bool bulkRunning = false;
 
     QLineEdit* search = nullptr;
     QTimer debounce;
@@ -120,14 +121,18 @@ struct OrdersScreen::Impl {
     QWidget* normalActions = nullptr;
     QWidget* selectActions = nullptr;
     kit::BusyButton* bulk = nullptr;
+    // The bulk change and the selection's controls: one bulk change at a time.
+    kit::SubmitGroup* bulkActions = nullptr;
     StickyActionBar* bulkBar = nullptr;
     BackHandlers::Token back;
+    services::ChangeFollower* changes = nullptr;
 
     QString cacheKey() const { return QStringLiteral("orders|") + status + QLatin1Char('|') + search->text(); }
 
     // ---- first page, next page
 
     void load() {
+        if (changes) changes->covered();
         for (FilterChip* chip : chips) chip->setSelected(chip->property("status").toString() == status);
         syncBar();
         list->restart();
@@ -200,8 +205,6 @@ struct OrdersScreen::Impl {
         q->setTitle(selecting ? QString::number(selection.size()) + QStringLiteral(" محدّد") : QStringLiteral("الطلبات"));
         bulkBar->setVisible(selecting);
         bulk->setLabel(QStringLiteral("غيّر حالة ") + QString::number(selection.size()) + QStringLiteral(" طلب"));
-        bulk->setBusy(bulkRunning);
-        bulk->setEnabled(!bulkRunning);
     }
 
     // ---- selection and opening
@@ -225,41 +228,67 @@ struct OrdersScreen::Impl {
         redraw();
     }
 
+    // What changed on the pages opened from here (a status, the lines, a new order) comes
+    // back through the orders' change notice; returning alone asks nothing again.
     void open(const QString& id) {
-        Navigator* nav = Navigator::of(q);
-        if (!nav) return;
-        QPointer<OrdersScreen> self(q);
-        auto run = [](QPointer<OrdersScreen> self, Navigator* nav, QString id) -> QCoro::Task<> {
-            QWidget* page = screens::open(routes::OrderDetail{.orderId = id});
-            auto pushing = nav->push(page);
-            (void)co_await std::move(pushing);
-            if (self) self->reload();
-        };
-        async::spawn(run(self, nav, id));
+        if (Navigator* nav = Navigator::of(q)) (void)nav->push(screens::open(routes::OrderDetail{.orderId = id}));
     }
 
     void newOrder() {
-        Navigator* nav = Navigator::of(q);
-        if (!nav) return;
-        QPointer<OrdersScreen> self(q);
-        auto run = [](QPointer<OrdersScreen> self, Navigator* nav) -> QCoro::Task<> {
-            QWidget* page = screens::open(routes::ManualOrder{});
-            auto pushing = nav->push(page);
-            const Navigator::Result created = co_await std::move(pushing);
-            if (self && created && created->toBool()) self->reload();
-        };
-        async::spawn(run(self, nav));
+        if (Navigator* nav = Navigator::of(q)) (void)nav->push(screens::open(routes::ManualOrder{}));
     }
 
     // ---- bulk status change
 
     QCoro::Task<> bulkStatus() {
+        // Runs in the bulk bar's lock: a second press, or a change of the selection, waits for it.
         QPointer<OrdersScreen> self(q);
         const int n = static_cast<int>(selection.size());
+        const QStringList ids = selection;
+        QString target;
+        {
+            // The questions are not the work yet: the button stays locked without its pulse.
+            kit::QuietBusy asking;
+            auto choosing = askTarget(n);
+            const std::optional<QString> chosen = co_await std::move(choosing);
+            if (!self || !chosen) co_return;
+            target = *chosen;
+            if (target == QLatin1String("cancelled")) {
+                kit::ConfirmOptions options;
+                options.objectName = QStringLiteral("bulkCancelDialog");
+                options.cancelText = QStringLiteral("تراجع");
+                auto confirming = kit::confirm(q, QStringLiteral("إلغاء ") + QString::number(n) + QStringLiteral(" طلب؟"),
+                                               QStringLiteral("بيرجع المخزون لكل أصنافهن."), QStringLiteral("ألغِهن"),
+                                               true, options);
+                const bool yes = co_await std::move(confirming);
+                if (!self || !yes) co_return;
+            }
+        }
+        int ok = 0;
+        QStringList failures;
+        for (const QString& id : ids) {
+            auto call = OrdersService::updateStatus(id, target);
+            auto calling = async::attempt(std::move(call));
+            auto done = co_await std::move(calling);
+            if (done) {
+                ++ok;
+                continue;
+            }
+            failures << (self ? numberOf(id) : QString()) + QStringLiteral(": ") + done.error();
+        }
+        if (!self) co_return;
+        selection.clear();
+        redraw();
+        reportBulk(target, ok, failures);
+        load();
+    }
+
+    // The sheet of target statuses; none when it was dismissed.
+    QCoro::Task<std::optional<QString>> askTarget(int n) {
         auto* menu = new SheetMenu;
         menu->setObjectName(QStringLiteral("bulkStatusSheet"));
-        menu->addWidget(kit::label(QStringLiteral("غيّر حالة ") + QString::number(n) + QStringLiteral(" طلب إلى:"),
-                                   TextRole::Headline));
+        menu->addText(kit::label(QStringLiteral("غيّر حالة ") + QString::number(n) + QStringLiteral(" طلب إلى:"),
+                                TextRole::Headline));
         for (const OrdersChoice& t : kTargets) {
             auto* row = new TapSurface;
             row->setObjectName(QStringLiteral("bulkTarget_") + QLatin1String(t.value));
@@ -276,58 +305,30 @@ struct OrdersScreen::Impl {
         }
         auto showing = app_sheet::showAppSheet(q, menu);
         const app_sheet::Result chosen = co_await std::move(showing);
-        if (!self || !chosen) co_return;
-        const QString target = chosen->toString();
+        if (!chosen) co_return std::nullopt;
+        co_return chosen->toString();
+    }
+
+    QString numberOf(const QString& id) const {
+        for (const OrderSummary& o : list->items())
+            if (o.id == id) return o.number;
+        return {};
+    }
+
+    void reportBulk(const QString& target, int ok, const QStringList& failures) {
         QString label;
         for (const OrdersChoice& t : kTargets)
             if (target == QLatin1String(t.value)) label = QString::fromUtf8(t.label);
-        if (target == QLatin1String("cancelled")) {
-            kit::ConfirmOptions options;
-            options.objectName = QStringLiteral("bulkCancelDialog");
-            options.cancelText = QStringLiteral("تراجع");
-            auto asking = kit::confirm(q, QStringLiteral("إلغاء ") + QString::number(n) + QStringLiteral(" طلب؟"),
-                                       QStringLiteral("بيرجع المخزون لكل أصنافهن."), QStringLiteral("ألغِهن"), true, options);
-            const bool yes = co_await std::move(asking);
-            if (!self || !yes) co_return;
-        }
-        bulkRunning = true;
-        syncBar();
-        const QStringList ids = selection;
-        int ok = 0;
-        QStringList failures;
-        for (const QString& id : ids) {
-            auto call = OrdersService::updateStatus(id, target);
-            auto calling = async::attempt(std::move(call));
-            auto done = co_await std::move(calling);
-            if (done) {
-                ++ok;
-                continue;
-            }
-            QString number;
-            if (self) {
-                for (const OrderSummary& o : list->items())
-                    if (o.id == id) {
-                        number = o.number;
-                        break;
-                    }
-            }
-            failures << number + QStringLiteral(": ") + done.error();
-        }
-        if (!self) co_return;
-        bulkRunning = false;
-        selection.clear();
-        redraw();
         if (failures.isEmpty()) {
             common::showAppSnack(q, QStringLiteral("صار ") + QString::number(ok) + QStringLiteral(" طلب «") + label +
                                         QStringLiteral("»"));
-        } else {
-            common::showAppSnack(q,
-                                 QStringLiteral("صار ") + QString::number(ok) + QStringLiteral(" «") + label +
-                                     QStringLiteral("»، وما مشي ") + QString::number(failures.size()) +
-                                     QStringLiteral(": ") + failures.first(),
-                                 true);
+            return;
         }
-        load();
+        common::showAppSnack(q,
+                             QStringLiteral("صار ") + QString::number(ok) + QStringLiteral(" «") + label +
+                                 QStringLiteral("»، وما مشي ") + QString::number(failures.size()) + QStringLiteral(": ") +
+                                 failures.first(),
+                             true);
     }
 
     // ---- export
@@ -336,7 +337,7 @@ struct OrdersScreen::Impl {
         QPointer<OrdersScreen> self(q);
         auto* menu = new SheetMenu;
         menu->setObjectName(QStringLiteral("exportSheet"));
-        menu->addWidget(kit::label(QStringLiteral("تصدير الطلبات لإكسل"), TextRole::Headline));
+        menu->addText(kit::label(QStringLiteral("تصدير الطلبات لإكسل"), TextRole::Headline));
         for (const Range& r : kRanges)
             menu->addAction(QStringLiteral("calendar"), QString::fromUtf8(r.label), r.days)
                 ->setObjectName(QStringLiteral("exportRange_") + QString::number(r.days));
@@ -352,6 +353,140 @@ struct OrdersScreen::Impl {
         if (!self || done) co_return;
         common::showAppSnack(q, done.failure().fromServer ? done.error() : QStringLiteral("تعذّر التصدير"), true);
     }
+    // ---- building
+
+    // The app bar: the usual actions, or those of a selection.
+    void buildAppBar() {
+        normalActions = new QWidget;
+        auto* normal = new QHBoxLayout(normalActions);
+        normal->setContentsMargins(0, 0, 0, 0);
+        normal->setSpacing(AppTheme::space::xs);
+        if (ApiClient::canManage(QStringLiteral("orders"))) {
+            auto* create = new QPushButton(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary), QStringLiteral("طلب جديد"));
+            create->setObjectName(QStringLiteral("newOrder"));
+            create->setProperty("kind", "filled");
+            create->setCursor(Qt::PointingHandCursor);
+            QObject::connect(create, &QPushButton::clicked, q, [this] { newOrder(); });
+            normal->addWidget(create);
+        }
+        auto* exportButton = barIcon(QStringLiteral("exportOrders"), QStringLiteral("share"), QStringLiteral("تصدير لإكسل"));
+        QObject::connect(exportButton, &QToolButton::clicked, q, [this] { async::spawn(exportSheet()); });
+        normal->addWidget(exportButton);
+        q->addAction(normalActions);
+        selectActions = new QWidget;
+        auto* sel = new QHBoxLayout(selectActions);
+        sel->setContentsMargins(0, 0, 0, 0);
+        sel->setSpacing(AppTheme::space::xs);
+        auto* all = kit::link(QStringLiteral("تحديد الكل"), QStringLiteral("selectAll"));
+        QObject::connect(all, &QPushButton::clicked, q, [this] { selectAll(); });
+        sel->addWidget(all);
+        auto* clear = barIcon(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
+        QObject::connect(clear, &QToolButton::clicked, q, [this] { clearSelection(); });
+        sel->addWidget(clear);
+        q->addAction(selectActions);
+    }
+
+    // The search, asked again when the typing pauses.
+    QWidget* buildSearch() {
+        search = new QLineEdit;
+        search->setObjectName(QStringLiteral("orderSearch"));
+        search->setPlaceholderText(QStringLiteral("ابحث برقم الطلب أو اسم العميل…"));
+        search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
+        debounce.setSingleShot(true);
+        debounce.setInterval(timing::kOrderSearchMs);
+        QObject::connect(&debounce, &QTimer::timeout, q, [this] { load(); });
+        QObject::connect(search, &QLineEdit::textChanged, q, [this] { debounce.start(); });
+        return search;
+    }
+
+    // The status chips, in a strip that scrolls sideways.
+    QWidget* buildChips() {
+        auto* strip = new QScrollArea;
+        strip->setObjectName(QStringLiteral("statusChips"));
+        strip->setFixedHeight(orders_style::chipStrip);
+        strip->setWidgetResizable(true);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setFrameShape(QFrame::NoFrame);
+        auto* chipRow = new QWidget;
+        auto* chipsLayout = new QHBoxLayout(chipRow);
+        chipsLayout->setContentsMargins(0, AppTheme::space::sm, 0, AppTheme::space::sm);
+        chipsLayout->setSpacing(AppTheme::space::sm);
+        for (const OrdersChoice& c : kChips) {
+            const QString value = QLatin1String(c.value);
+            auto* chip = new FilterChip(QString::fromUtf8(c.label),
+                                        QStringLiteral("chip_") + (value.isEmpty() ? QStringLiteral("all") : value));
+            chip->setProperty("status", value);
+            QObject::connect(chip, &FilterChip::clicked, q, [this, value] {
+                status = value;
+                load();
+            });
+            chipsLayout->addWidget(chip);
+            chips.push_back(chip);
+        }
+        chipsLayout->addStretch(1);
+        strip->setWidget(chipRow);
+        return strip;
+    }
+
+    // The cards, page after page, with the empty states of all orders and of a status.
+    void buildList() {
+        ListSkeleton::Options skeleton;
+        skeleton.count = 7;
+        list = new kit::PagedList<OrderSummary>(new ListSkeleton(skeleton));
+        list->setAdaptiveColumns(true);
+        list->setLoadMoreEdge(timing::kLoadMoreEdge);
+        list->scrollArea()->setObjectName(QStringLiteral("ordersList"));
+        list->rowsLayout()->setSpacing(orders_style::cardGap);
+        list->rowsLayout()->insertSpacing(list->rowsLayout()->count() - 1, orders_style::listFoot);
+        list->footerPulse()->setObjectName(QStringLiteral("ordersMore"));
+        list->footerPulse()->setFixedSize(orders_style::morePulse, orders_style::morePulse);
+        list->setFetch([this](int page) {
+            const QString text = search->text();
+            const std::optional<QString> filter = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
+            return OrdersService::list(text, filter, page);
+        });
+        list->setCacheKey([this] { return cacheKey(); });
+        list->setRow([this](const OrderSummary& o) { return card(o); });
+
+        EmptyState::Options all;
+        all.hint = QStringLiteral("تبدأ الطلبات بالوصول عندما يعرف الناس متجرك. شاركه في مكان واحد اليوم.");
+        all.mascotAsset = QStringLiteral("assets/mascot/mascot_empty_orders.json");
+        auto* share = new QPushButton(app_icon::icon(QStringLiteral("share"), AppTheme::onPrimary), QStringLiteral("شارك رابط متجرك"));
+        share->setObjectName(QStringLiteral("shareStore"));
+        share->setProperty("kind", "filled");
+        QObject::connect(share, &QPushButton::clicked, q, [] {
+            const QString channel = QStringLiteral("orders_empty");
+            async::spawn(share_store::shareStoreLink(channel));
+        });
+        all.action = share;
+        all.tutorialCard = new TutorialCard(QStringLiteral("orders"));
+        auto* emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
+        emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
+        list->setEmpty(emptyAll);
+        EmptyState::Options filtered;
+        filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
+        auto* emptyFiltered = new EmptyState(QStringLiteral("لا توجد طلبات بهذه الحالة"), filtered);
+        emptyFiltered->setObjectName(QStringLiteral("ordersEmptyFiltered"));
+        list->setFilteredEmpty(emptyFiltered);
+        list->setFilteredWhen([this] { return !status.isEmpty(); });
+        list->loadView()->setErrorName(QStringLiteral("ordersError"));
+    }
+
+    // The bar of a selection: its one action, the bulk status change.
+    void buildBulkBar() {
+        bulk = new kit::BusyButton(QStringLiteral("غيّر حالة طلب"), QStringLiteral("bulkStatus"));
+        bulk->setFixedHeight(orders_style::bulkButton);
+        bulkActions = new kit::SubmitGroup(q);
+        bulkActions->add(selectActions);
+        QPointer<OrdersScreen> screen(q);
+        bulkActions->submit(bulk, [screen]() -> QCoro::Task<> {
+            if (!screen || screen->d->selection.isEmpty()) co_return;
+            auto running = screen->d->bulkStatus();
+            co_await std::move(running);
+        });
+        bulkBar = new StickyActionBar(bulk);
+        q->setStickyBar(bulkBar);
+    }
 };
 
 OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
@@ -361,129 +496,17 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
     setLargeTitle(true);
     d->q = this;
     d->status = initialStatus;
-    Impl* me = d.get();
-
-    // App bar: the usual actions, or those of a selection.
-    d->normalActions = new QWidget;
-    auto* normal = new QHBoxLayout(d->normalActions);
-    normal->setContentsMargins(0, 0, 0, 0);
-    normal->setSpacing(AppTheme::space::xs);
-    if (ApiClient::canManage(QStringLiteral("orders"))) {
-        auto* create = new QPushButton(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary), QStringLiteral("طلب جديد"));
-        create->setObjectName(QStringLiteral("newOrder"));
-        create->setProperty("kind", "filled");
-        create->setCursor(Qt::PointingHandCursor);
-        QObject::connect(create, &QPushButton::clicked, this, [me] { me->newOrder(); });
-        normal->addWidget(create);
-    }
-    auto* exportButton = barIcon(QStringLiteral("exportOrders"), QStringLiteral("share"), QStringLiteral("تصدير لإكسل"));
-    QObject::connect(exportButton, &QToolButton::clicked, this, [me] { async::spawn(me->exportSheet()); });
-    normal->addWidget(exportButton);
-    addAction(d->normalActions);
-    d->selectActions = new QWidget;
-    auto* sel = new QHBoxLayout(d->selectActions);
-    sel->setContentsMargins(0, 0, 0, 0);
-    sel->setSpacing(AppTheme::space::xs);
-    auto* selectAll = kit::link(QStringLiteral("تحديد الكل"), QStringLiteral("selectAll"));
-    QObject::connect(selectAll, &QPushButton::clicked, this, [me] { me->selectAll(); });
-    sel->addWidget(selectAll);
-    auto* clear = barIcon(QStringLiteral("clearSelection"), QStringLiteral("dismiss"), QStringLiteral("إلغاء التحديد"));
-    QObject::connect(clear, &QToolButton::clicked, this, [me] { me->clearSelection(); });
-    sel->addWidget(clear);
-    addAction(d->selectActions);
-
-    // Body: search, chips, the list area.
+    d->buildAppBar();
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(AppTheme::space::lg, AppTheme::space::sm, AppTheme::space::lg, 0);
     col->setSpacing(0);
-    d->search = new QLineEdit;
-    d->search->setObjectName(QStringLiteral("orderSearch"));
-    d->search->setPlaceholderText(QStringLiteral("ابحث برقم الطلب أو اسم العميل…"));
-    d->search->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted), QLineEdit::LeadingPosition);
-    col->addWidget(d->search);
-    d->debounce.setSingleShot(true);
-    d->debounce.setInterval(timing::kOrderSearchMs);
-    QObject::connect(&d->debounce, &QTimer::timeout, this, [me] { me->load(); });
-    QObject::connect(d->search, &QLineEdit::textChanged, this, [me] { me->debounce.start(); });
-
-    auto* strip = new QScrollArea;
-    strip->setObjectName(QStringLiteral("statusChips"));
-    strip->setFixedHeight(orders_style::chipStrip);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setFrameShape(QFrame::NoFrame);
-    auto* chipRow = new QWidget;
-    auto* chipsLayout = new QHBoxLayout(chipRow);
-    chipsLayout->setContentsMargins(0, AppTheme::space::sm, 0, AppTheme::space::sm);
-    chipsLayout->setSpacing(AppTheme::space::sm);
-    for (const OrdersChoice& c : kChips) {
-        const QString value = QLatin1String(c.value);
-        auto* chip = new FilterChip(QString::fromUtf8(c.label),
-                                    QStringLiteral("chip_") + (value.isEmpty() ? QStringLiteral("all") : value));
-        chip->setProperty("status", value);
-        QObject::connect(chip, &FilterChip::clicked, this, [me, value] {
-            me->status = value;
-            me->load();
-        });
-        chipsLayout->addWidget(chip);
-        d->chips.push_back(chip);
-    }
-    chipsLayout->addStretch(1);
-    strip->setWidget(chipRow);
-    col->addWidget(strip);
-
-    ListSkeleton::Options skeleton;
-    skeleton.count = 7;
-    d->list = new kit::PagedList<OrderSummary>(new ListSkeleton(skeleton));
-    d->list->setAdaptiveColumns(true);
-    d->list->setLoadMoreEdge(timing::kLoadMoreEdge);
-    d->list->scrollArea()->setObjectName(QStringLiteral("ordersList"));
-    d->list->rowsLayout()->setSpacing(orders_style::cardGap);
-    d->list->rowsLayout()->insertSpacing(d->list->rowsLayout()->count() - 1, orders_style::listFoot);
-    d->list->footerPulse()->setObjectName(QStringLiteral("ordersMore"));
-    d->list->footerPulse()->setFixedSize(orders_style::morePulse, orders_style::morePulse);
-    d->list->setFetch([me](int page) {
-        const QString text = me->search->text();
-        const std::optional<QString> filter = me->status.isEmpty() ? std::nullopt : std::optional<QString>(me->status);
-        return OrdersService::list(text, filter, page);
-    });
-    d->list->setCacheKey([me] { return me->cacheKey(); });
-    d->list->setRow([me](const OrderSummary& o) { return me->card(o); });
-
-    EmptyState::Options all;
-    all.hint = QStringLiteral("تبدأ الطلبات بالوصول عندما يعرف الناس متجرك. شاركه في مكان واحد اليوم.");
-    all.mascotAsset = QStringLiteral("assets/mascot/mascot_empty_orders.json");
-    auto* share = new QPushButton(app_icon::icon(QStringLiteral("share"), AppTheme::onPrimary), QStringLiteral("شارك رابط متجرك"));
-    share->setObjectName(QStringLiteral("shareStore"));
-    share->setProperty("kind", "filled");
-    QObject::connect(share, &QPushButton::clicked, this, [] {
-        const QString channel = QStringLiteral("orders_empty");
-        async::spawn(share_store::shareStoreLink(channel));
-    });
-    all.action = share;
-    all.tutorialCard = new TutorialCard(QStringLiteral("orders"));
-    auto* emptyAll = new EmptyState(QStringLiteral("أوّل طلب على الطريق"), all);
-    emptyAll->setObjectName(QStringLiteral("ordersEmpty"));
-    d->list->setEmpty(emptyAll);
-    EmptyState::Options filtered;
-    filtered.mascotAsset = QStringLiteral("assets/mascot/mascot_lost.json");
-    auto* emptyFiltered = new EmptyState(QStringLiteral("لا توجد طلبات بهذه الحالة"), filtered);
-    emptyFiltered->setObjectName(QStringLiteral("ordersEmptyFiltered"));
-    d->list->setFilteredEmpty(emptyFiltered);
-    d->list->setFilteredWhen([me] { return !me->status.isEmpty(); });
-    d->list->loadView()->setErrorName(QStringLiteral("ordersError"));
+    col->addWidget(d->buildSearch());
+    col->addWidget(d->buildChips());
+    d->buildList();
     col->addWidget(d->list, 1);
     setBody(body);
-
-    d->bulk = new kit::BusyButton(QStringLiteral("غيّر حالة طلب"), QStringLiteral("bulkStatus"));
-    d->bulk->setFixedHeight(orders_style::bulkButton);
-    QObject::connect(d->bulk, &QPushButton::clicked, this, [me] {
-        if (me->bulkRunning || me->selection.isEmpty()) return;
-        async::spawn(me->bulkStatus());
-    });
-    d->bulkBar = new StickyActionBar(d->bulk);
-    setStickyBar(d->bulkBar);
+    d->buildBulkBar();
 
     QPointer<OrdersScreen> self(this);
     d->back = BackHandlers::push([self] {
@@ -492,6 +515,11 @@ OrdersScreen::OrdersScreen(const QString& initialStatus, QWidget* parent)
         return true;
     });
     kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
+    // The one way a change made elsewhere reaches the list: the orders' notice. This page's
+    // own bulk change loads the list once when it ends, which covers the notices it moved.
+    d->changes = new services::ChangeFollower(services::changes::orders(), this, [self] {
+        if (self && !self->d->bulkActions->isRunning()) self->d->list->reload();
+    });
     d->load();
 }
 

@@ -128,10 +128,10 @@ struct ShipmentSection::Impl {
                                      QStringLiteral(" وتحصل على بوليصة تطبعها."));
             note->setObjectName(QStringLiteral("shipmentHint"));
             v->addWidget(note);
-            QPushButton* send = order_ui::button(QStringLiteral("dispatchOrder"), QStringLiteral("أرسل للشحن"),
-                                                 QStringLiteral("filled"), QStringLiteral("vehicle_truck"),
-                                                 orders_style::tallButton);
-            QObject::connect(send, &QPushButton::clicked, q, [this] { async::spawn(dispatch()); });
+            auto* send = new kit::BusyButton(QStringLiteral("أرسل للشحن"), QStringLiteral("dispatchOrder"));
+            send->setProperty("iconName", QStringLiteral("vehicle_truck"));
+            send->setFixedHeight(orders_style::tallButton);
+            QObject::connect(send, &QPushButton::clicked, q, [this, send] { async::spawn(dispatch(send)); });
             group->add(send);
             v->addWidget(send);
         } else {
@@ -144,6 +144,8 @@ struct ShipmentSection::Impl {
         replaceBody(body, trailing);
     }
 
+    // The shipment's page: its notices, the waybill number, the facts, the proofs, what can
+    // be done with it, and its history.
     void tracking(QVBoxLayout* v, const Shipment& s) {
         if (s.isTest)
             v->addWidget(order_ui::banner(QStringLiteral("shipmentTest"), AppTheme::warning, QStringLiteral("warning"),
@@ -153,30 +155,7 @@ struct ShipmentSection::Impl {
                                           QStringLiteral("error_circle"), s.failureReason));
         if (!s.notes.isEmpty())
             v->addWidget(order_ui::banner(QStringLiteral("shipmentNotes"), AppTheme::orderBlue, QStringLiteral("info"), s.notes));
-        if (!s.barcode.isEmpty()) {
-            const QString barcode = s.barcode;
-            QPointer<ShipmentSection> self(q);
-            auto* tap = new TapSurface([self, barcode] {
-                platform::clipboard().setText(barcode);
-                if (self) common::showAppSnack(self, QStringLiteral("نُسخ رقم البوليصة"));
-            });
-            tap->setObjectName(QStringLiteral("waybillNumber"));
-            auto* h = new QHBoxLayout(tap);
-            h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
-            h->addWidget(kit::icon(QStringLiteral("qr_code"), AppTheme::size::icon, AppTheme::primary));
-            kit::Label* number = kit::label(barcode, TextRole::Figure);
-            number->setLayoutDirection(Qt::LeftToRight);
-            QFont f = number->font();
-            f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-            number->setFont(f);
-            h->addWidget(number, 1);
-            h->addWidget(kit::icon(QStringLiteral("copy"), AppTheme::size::iconSm, AppTheme::muted));
-            CardFrame* frame = order_ui::box(AppTheme::tileBg(AppTheme::primary));
-            auto* fl = new QVBoxLayout(frame);
-            fl->setContentsMargins(0, 0, 0, 0);
-            fl->addWidget(tap);
-            v->addWidget(frame);
-        }
+        if (!s.barcode.isEmpty()) v->addWidget(waybillNumber(s.barcode));
         if (!s.areaLabel.isEmpty()) v->addWidget(order_ui::factLine(QStringLiteral("shipArea"), QStringLiteral("المنطقة"), s.areaLabel));
         if (s.cod > 0)
             v->addWidget(order_ui::factLine(QStringLiteral("shipCod"), QStringLiteral("التحصيل"), Fmt::money(s.cod, ApiClient::currency)));
@@ -191,34 +170,69 @@ struct ShipmentSection::Impl {
         if (s.deliveredAt)
             v->addWidget(order_ui::factLine(QStringLiteral("shipDelivered"), QStringLiteral("تسلّمها الزبون"),
                                             Fmt::dateTime(*s.deliveredAt)));
-        if (!s.proofUrls.empty()) {
-            v->addWidget(kit::label(QStringLiteral("إثبات التسليم"), TextRole::CaptionStrong, Tone::Muted));
-            auto* strip = new QWidget;
-            strip->setObjectName(QStringLiteral("shipmentProofs"));
-            strip->setFixedHeight(orders_style::proofSide);
-            auto* h = new QHBoxLayout(strip);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(AppTheme::space::sm);
-            for (const QString& url : s.proofUrls) {
-                FadeImage::Options o;
-                o.width = orders_style::proofSide;
-                o.height = orders_style::proofSide;
-                o.fit = ImageFit::Cover;
-                o.radius = orders_style::proofRadius;
-                o.headers = ApiClient::imageAuthHeaders(QUrl(url));
-                o.errorBuilder = [] {
-                    CardFrame* f = order_ui::box(AppTheme::tileBg(AppTheme::muted), {}, orders_style::proofRadius);
-                    auto* l = new QHBoxLayout(f);
-                    l->addWidget(kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::muted), 0, Qt::AlignCenter);
-                    return static_cast<QWidget*>(f);
-                };
-                FadeImage* img = FadeImage::network(url, o);
-                img->setFixedSize(orders_style::proofSide, orders_style::proofSide);
-                h->addWidget(img);
-            }
-            h->addStretch(1);
-            v->addWidget(strip);
+        if (!s.proofUrls.empty()) proofStrip(v, s);
+        shipmentActions(v, s);
+        if (!s.events.empty()) {
+            v->addWidget(kit::divider());
+            for (const ShipmentEvent& e : s.events) v->addWidget(eventRow(e));
         }
+    }
+
+    // The waybill's number; a tap copies it.
+    QWidget* waybillNumber(const QString& barcode) {
+        QPointer<ShipmentSection> self(q);
+        auto* tap = new TapSurface([self, barcode] {
+            platform::clipboard().setText(barcode);
+            if (self) common::showAppSnack(self, QStringLiteral("نُسخ رقم البوليصة"));
+        });
+        tap->setObjectName(QStringLiteral("waybillNumber"));
+        auto* h = new QHBoxLayout(tap);
+        h->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::sm);
+        h->addWidget(kit::icon(QStringLiteral("qr_code"), AppTheme::size::icon, AppTheme::primary));
+        kit::Label* number = kit::label(barcode, TextRole::Figure);
+        number->setLayoutDirection(Qt::LeftToRight);
+        QFont f = number->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        number->setFont(f);
+        h->addWidget(number, 1);
+        h->addWidget(kit::icon(QStringLiteral("copy"), AppTheme::size::iconSm, AppTheme::muted));
+        CardFrame* frame = order_ui::box(AppTheme::tileBg(AppTheme::primary));
+        auto* fl = new QVBoxLayout(frame);
+        fl->setContentsMargins(0, 0, 0, 0);
+        fl->addWidget(tap);
+        return frame;
+    }
+
+    void proofStrip(QVBoxLayout* v, const Shipment& s) {
+        v->addWidget(kit::label(QStringLiteral("إثبات التسليم"), TextRole::CaptionStrong, Tone::Muted));
+        auto* strip = new QWidget;
+        strip->setObjectName(QStringLiteral("shipmentProofs"));
+        strip->setFixedHeight(orders_style::proofSide);
+        auto* h = new QHBoxLayout(strip);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(AppTheme::space::sm);
+        for (const QString& url : s.proofUrls) {
+            FadeImage::Options o;
+            o.width = orders_style::proofSide;
+            o.height = orders_style::proofSide;
+            o.fit = ImageFit::Cover;
+            o.radius = orders_style::proofRadius;
+            o.headers = ApiClient::imageAuthHeaders(QUrl(url));
+            o.errorBuilder = [] {
+                CardFrame* f = order_ui::box(AppTheme::tileBg(AppTheme::muted), {}, orders_style::proofRadius);
+                auto* l = new QHBoxLayout(f);
+                l->addWidget(kit::icon(QStringLiteral("image"), AppTheme::size::icon, AppTheme::muted), 0, Qt::AlignCenter);
+                return static_cast<QWidget*>(f);
+            };
+            FadeImage* img = FadeImage::network(url, o);
+            img->setFixedSize(orders_style::proofSide, orders_style::proofSide);
+            h->addWidget(img);
+        }
+        h->addStretch(1);
+        v->addWidget(strip);
+    }
+
+    void shipmentActions(QVBoxLayout* v, const Shipment& s) {
         QPushButton* waybill = order_ui::button(QStringLiteral("openWaybill"), QStringLiteral("البوليصة"), QString(),
                                                 QStringLiteral("document_text"), orders_style::wideButton);
         const Shipment copy = s;
@@ -233,10 +247,6 @@ struct ShipmentSection::Impl {
             v->addWidget(cancel);
         } else if (s.canRecall && !s.recallHint.isEmpty()) {
             v->addWidget(order_ui::banner(QStringLiteral("shipmentRecall"), AppTheme::muted, QStringLiteral("info"), s.recallHint));
-        }
-        if (!s.events.empty()) {
-            v->addWidget(kit::divider());
-            for (const ShipmentEvent& e : s.events) v->addWidget(eventRow(e));
         }
     }
 
@@ -282,7 +292,7 @@ struct ShipmentSection::Impl {
 
     // After a dispatch or a cancellation: the section and the order reload; a failure (any
     // kind) says so, and the buttons come back in every outcome.
-    QCoro::Task<> dispatch() {
+    QCoro::Task<> dispatch(QPointer<QAbstractButton> pressed) {
         QPointer<ShipmentSection> self(q);
         const QString label = carrierLabel;
         const QString id = orderId;
@@ -294,19 +304,16 @@ struct ShipmentSection::Impl {
                                   QStringLiteral("أرسل"), false, QStringLiteral("dispatchDialog"));
             const bool go = co_await std::move(asking);
             if (!self || !go) co_return;
-            QPointer<QPushButton> button = self->findChild<QPushButton*>(QStringLiteral("dispatchOrder"));
-            order_ui::setButtonBusy(button, true);
             auto call = ShippingService::dispatchOrder(id);
             auto calling = async::attempt(std::move(call));
             auto sent = co_await std::move(calling);
-            order_ui::setButtonBusy(button, false);
             if (!sent) std::rethrow_exception(sent.failure().error);
             if (!self) co_return;
             common::showAppSnack(self, QStringLiteral("سُجّلت الشحنة — بوليصة ") + sent->barcode);
             self->d->reload();
             if (self->d->onChanged) self->d->onChanged();
         };
-        auto running = group->run(nullptr, std::move(work));
+        auto running = group->run(pressed.data(), std::move(work));
         (void)co_await std::move(running);
     }
 

@@ -19,6 +19,8 @@
 #include "services/orders_service.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
+#include "ui/app_icon.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/busy_pulse.h"
@@ -53,14 +55,12 @@ struct WhatsappDraft::Impl {
     WhatsappDraft* q = nullptr;
     QString orderNumber;
     QString phone;
-    bool busy = false;
     QString intent = QStringLiteral("confirm");
     QString error;
-
     QPushButton* opener = nullptr;
     CardFrame* panel = nullptr;
     std::vector<ChoiceChip*> chips;
-    QPushButton* compose = nullptr;
+    kit::BusyButton* compose = nullptr;
     kit::Label* errorLine = nullptr;
     QPlainTextEdit* message = nullptr;
     QWidget* editing = nullptr;
@@ -68,9 +68,7 @@ struct WhatsappDraft::Impl {
     void sync() {
         for (ChoiceChip* chip : chips) chip->setChecked(chip->property("intent").toString() == intent);
         const bool hasText = !message->toPlainText().isEmpty();
-        compose->setText(hasText ? QStringLiteral("اكتب واحدة أخرى") : QStringLiteral("اكتب الرسالة"));
-        compose->setEnabled(!busy);
-        order_ui::setButtonBusy(compose, busy);
+        compose->setLabel(hasText ? QStringLiteral("اكتب واحدة أخرى") : QStringLiteral("اكتب الرسالة"));
         errorLine->setText(error);
         errorLine->setVisible(!error.isEmpty());
         editing->setVisible(hasText);
@@ -83,17 +81,16 @@ struct WhatsappDraft::Impl {
         sync();
     }
 
+    // Runs in the compose button's submit: a second press while it writes does nothing. A
+    // failure is said in the panel, where the message would have been.
     QCoro::Task<> draft() {
-        if (busy) co_return;
         QPointer<WhatsappDraft> self(q);
-        busy = true;
         error.clear();
         sync();
         auto call = AiWriterService::whatsappDraft(intent, orderNumber, phone);
         auto calling = async::attempt(std::move(call));
         auto reply = co_await std::move(calling);
         if (!self) co_return;
-        busy = false;
         if (reply) {
             const Json& data = json::field(*reply, "data");
             const QString text = data.is_object() ? formatters::asString(json::field(data, "message")) : QString();
@@ -110,6 +107,96 @@ struct WhatsappDraft::Impl {
         auto opening = platform_env::launchExternalSafe(link);
         (void)co_await std::move(opening);
     }
+
+    // ---- building
+
+    // The purpose chips and the compose button, with the line that says a failure.
+    void buildPanel() {
+        panel = order_ui::box(AppTheme::draftFill, AppTheme::draftLine, 16);
+        panel->setObjectName(QStringLiteral("draftPanel"));
+        auto* p = new QVBoxLayout(panel);
+        p->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+        p->setSpacing(AppTheme::space::sm);
+        kit::Label* ask = kit::label(QStringLiteral("ما نوع الرسالة؟"), TextRole::BodyStrong);
+        ask->setToneColor(AppTheme::draftInk);
+        p->addWidget(ask);
+        auto* chipRow = new QHBoxLayout;
+        chipRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
+        for (const Intent& i : kIntents) {
+            const QString key = QLatin1String(i.key);
+            auto* chip = new ChoiceChip(QString::fromUtf8(i.label), QStringLiteral("intent_") + key);
+            chip->setCheckable(true);
+            chip->setProperty("intent", key);
+            QObject::connect(chip, &QPushButton::clicked, q, [this, key] {
+                intent = key;
+                sync();
+            });
+            chipRow->addWidget(chip);
+            chips.push_back(chip);
+        }
+        chipRow->addStretch(1);
+        p->addLayout(chipRow);
+        compose = new kit::BusyButton(QStringLiteral("اكتب الرسالة"), QStringLiteral("draftCompose"));
+        compose->setKind(QStringLiteral("whatsapp"));
+        compose->setIcon(app_icon::icon(QStringLiteral("chat"), AppTheme::onPrimary, AppTheme::size::iconSm));
+        QPointer<WhatsappDraft> self(q);
+        kit::submit(compose, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto drafting = self->d->draft();
+            co_await std::move(drafting);
+        });
+        p->addWidget(compose, 0, Qt::AlignLeading);
+        errorLine = kit::paragraph(QString(), TextRole::BodyStrong);
+        errorLine->setObjectName(QStringLiteral("draftError"));
+        errorLine->setToneColor(AppTheme::draftError);
+        p->addWidget(errorLine);
+        buildEditing();
+        p->addWidget(editing);
+    }
+
+    // The written message, to edit, then send from WhatsApp or copy.
+    void buildEditing() {
+        editing = new QWidget;
+        auto* e = new QVBoxLayout(editing);
+        e->setContentsMargins(0, 0, 0, 0);
+        e->setSpacing(AppTheme::space::sm);
+        message = new QPlainTextEdit;
+        message->setObjectName(QStringLiteral("draftMessage"));
+        const int line = message->fontMetrics().lineSpacing();
+        message->setMinimumHeight(3 * line + 2 * AppTheme::space::md);
+        message->setMaximumHeight(5 * line + 2 * AppTheme::space::md);
+        QObject::connect(message, &QPlainTextEdit::textChanged, q, [this] { sync(); });
+        e->addWidget(message);
+        kit::Label* note = kit::paragraph(QStringLiteral("عدّلها كما تشاء — يتم الإرسال من واتساب بيدك."), TextRole::Meta);
+        note->setToneColor(AppTheme::draftInk);
+        e->addWidget(note);
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(AppTheme::space::sm);
+        if (hasDigit(phone)) {
+            QPushButton* open = order_ui::button(QStringLiteral("draftWhatsapp"), QStringLiteral("افتح واتساب"),
+                                                 QStringLiteral("whatsapp"), QStringLiteral("chat"), 0);
+            QObject::connect(open, &QPushButton::clicked, q, [this] { async::spawn(openWhatsapp()); });
+            actions->addWidget(open);
+        } else {
+            kit::Label* none = kit::paragraph(QStringLiteral("لا يوجد رقم جوال في هذا الطلب — انسخ الرسالة وأرسلها بيدك."),
+                                              TextRole::Meta, Tone::Muted);
+            none->setObjectName(QStringLiteral("draftNoPhone"));
+            actions->addWidget(none, 1);
+        }
+        QPushButton* copy = order_ui::button(QStringLiteral("draftCopy"), QStringLiteral("انسخ"), QString(),
+                                             QStringLiteral("copy"), 0);
+        QObject::connect(copy, &QPushButton::clicked, q, [this] {
+            platform::clipboard().setText(message->toPlainText());
+            common::showAppSnack(q, QStringLiteral("نسخنا الرسالة"));
+        });
+        actions->addWidget(copy);
+        QPushButton* close = order_ui::button(QStringLiteral("draftClose"), QStringLiteral("إغلاق"), QStringLiteral("text"),
+                                              QString(), 0);
+        QObject::connect(close, &QPushButton::clicked, q, [this] { setOpen(false); });
+        actions->addWidget(close);
+        actions->addStretch(1);
+        e->addLayout(actions);
+    }
 };
 
 WhatsappDraft::WhatsappDraft(const QString& orderNumber, const QString& phone, QWidget* parent)
@@ -118,90 +205,14 @@ WhatsappDraft::WhatsappDraft(const QString& orderNumber, const QString& phone, Q
     d->q = this;
     d->orderNumber = orderNumber;
     d->phone = phone;
-    Impl* me = d.get();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-
     d->opener = order_ui::button(QStringLiteral("draftOpen"), QStringLiteral("اكتب لي ردّ واتساب للزبون"), QString(),
                                  QStringLiteral("chat"), orders_style::tallButton);
+    Impl* me = d.get();
     QObject::connect(d->opener, &QPushButton::clicked, this, [me] { me->setOpen(true); });
     v->addWidget(d->opener);
-
-    d->panel = order_ui::box(AppTheme::draftFill, AppTheme::draftLine, 16);
-    d->panel->setObjectName(QStringLiteral("draftPanel"));
-    auto* p = new QVBoxLayout(d->panel);
-    p->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-    p->setSpacing(AppTheme::space::sm);
-    kit::Label* ask = kit::label(QStringLiteral("ما نوع الرسالة؟"), TextRole::BodyStrong);
-    ask->setToneColor(AppTheme::draftInk);
-    p->addWidget(ask);
-    auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(AppTheme::space::xs + AppTheme::space::xxs);
-    for (const Intent& i : kIntents) {
-        const QString key = QLatin1String(i.key);
-        auto* chip = new ChoiceChip(QString::fromUtf8(i.label), QStringLiteral("intent_") + key);
-        chip->setCheckable(true);
-        chip->setProperty("intent", key);
-        QObject::connect(chip, &QPushButton::clicked, this, [me, key] {
-            me->intent = key;
-            me->sync();
-        });
-        chipRow->addWidget(chip);
-        d->chips.push_back(chip);
-    }
-    chipRow->addStretch(1);
-    p->addLayout(chipRow);
-    d->compose = order_ui::button(QStringLiteral("draftCompose"), QStringLiteral("اكتب الرسالة"), QStringLiteral("whatsapp"),
-                                  QStringLiteral("chat"), 0);
-    QObject::connect(d->compose, &QPushButton::clicked, this, [me] { async::spawn(me->draft()); });
-    p->addWidget(d->compose, 0, Qt::AlignLeading);
-    d->errorLine = kit::paragraph(QString(), TextRole::BodyStrong);
-    d->errorLine->setObjectName(QStringLiteral("draftError"));
-    d->errorLine->setToneColor(AppTheme::draftError);
-    p->addWidget(d->errorLine);
-
-    d->editing = new QWidget;
-    auto* e = new QVBoxLayout(d->editing);
-    e->setContentsMargins(0, 0, 0, 0);
-    e->setSpacing(AppTheme::space::sm);
-    d->message = new QPlainTextEdit;
-    d->message->setObjectName(QStringLiteral("draftMessage"));
-    const int line = d->message->fontMetrics().lineSpacing();
-    d->message->setMinimumHeight(3 * line + 2 * AppTheme::space::md);
-    d->message->setMaximumHeight(5 * line + 2 * AppTheme::space::md);
-    QObject::connect(d->message, &QPlainTextEdit::textChanged, this, [me] { me->sync(); });
-    e->addWidget(d->message);
-    kit::Label* note = kit::paragraph(QStringLiteral("عدّلها كما تشاء — يتم الإرسال من واتساب بيدك."), TextRole::Meta);
-    note->setToneColor(AppTheme::draftInk);
-    e->addWidget(note);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(AppTheme::space::sm);
-    if (hasDigit(phone)) {
-        QPushButton* open = order_ui::button(QStringLiteral("draftWhatsapp"), QStringLiteral("افتح واتساب"),
-                                             QStringLiteral("whatsapp"), QStringLiteral("chat"), 0);
-        QObject::connect(open, &QPushButton::clicked, this, [me] { async::spawn(me->openWhatsapp()); });
-        actions->addWidget(open);
-    } else {
-        kit::Label* none = kit::paragraph(QStringLiteral("لا يوجد رقم جوال في هذا الطلب — انسخ الرسالة وأرسلها بيدك."),
-                                          TextRole::Meta, Tone::Muted);
-        none->setObjectName(QStringLiteral("draftNoPhone"));
-        actions->addWidget(none, 1);
-    }
-    QPushButton* copy = order_ui::button(QStringLiteral("draftCopy"), QStringLiteral("انسخ"), QString(),
-                                         QStringLiteral("copy"), 0);
-    QPointer<WhatsappDraft> self(this);
-    QObject::connect(copy, &QPushButton::clicked, this, [self, me] {
-        platform::clipboard().setText(me->message->toPlainText());
-        if (self) common::showAppSnack(self, QStringLiteral("نسخنا الرسالة"));
-    });
-    actions->addWidget(copy);
-    QPushButton* close = order_ui::button(QStringLiteral("draftClose"), QStringLiteral("إغلاق"), QStringLiteral("text"),
-                                          QString(), 0);
-    QObject::connect(close, &QPushButton::clicked, this, [me] { me->setOpen(false); });
-    actions->addWidget(close);
-    actions->addStretch(1);
-    e->addLayout(actions);
-    p->addWidget(d->editing);
+    d->buildPanel();
     v->addWidget(d->panel);
     d->setOpen(false);
 }

@@ -126,7 +126,9 @@ struct AddProductScreen::Impl {
     std::vector<FormSection*> sections;  // in body order
     bool bundleShown = false;            // the variants area was last built for a bundle
     QPushButton* fromTemplate = nullptr;
-    bool pickingTemplate = false;
+    // Held while a stage of the digital setup is said in words on the main button: the
+    // buttons stay locked without the pulse over the words.
+    std::optional<kit::QuietBusy> staged;
     bool previewing = false;
 };
 
@@ -136,11 +138,17 @@ AddProductScreen::AddProductScreen(std::optional<QString> initialCategoryId, QWi
     setPageKey(QStringLiteral("products.new"), Aid::Help);
     d->initialCategory = initialCategoryId;
     d->actions = new kit::SubmitGroup(this);
+    // A stage's words never outlive the save that said them.
+    connect(d->actions, &kit::SubmitGroup::runningChanged, this, [this](bool running) {
+        if (!running) d->staged.reset();
+    });
     build();
     loadLists();
 }
 
 AddProductScreen::~AddProductScreen() {
+    // The lock goes with the page's children, after the state its signal reports to.
+    QObject::disconnect(d->actions, nullptr, this, nullptr);
     if (!d->submitted && !d->name.edit->text().trimmed().isEmpty()) {
         VozurozOrozuv::track(QStringLiteral("form_abandon"), Json{{"form", "add_product"}});
     }
@@ -180,10 +188,13 @@ void AddProductScreen::buildTopActions() {
         d->fromTemplate->setObjectName(QStringLiteral("fromTemplate"));
         d->fromTemplate->setProperty("kind", QStringLiteral("text"));
         d->fromTemplate->setIcon(app_icon::icon(QStringLiteral("copy"), AppTheme::primary, AppTheme::size::iconSm));
-        connect(d->fromTemplate, &QPushButton::clicked, this, [this] {
-            if (!d->pickingTemplate && !d->saving) async::spawn(pickTemplate());
+        QPointer<AddProductScreen> self(this);
+        d->actions->submit(d->fromTemplate, [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            kit::QuietBusy choosing;
+            auto picking = self->pickTemplate();
+            co_await std::move(picking);
         });
-        d->actions->add(d->fromTemplate);
         addAction(d->fromTemplate);
     }
     // The preview is also a visible control and a key, not only the pull over the form.
@@ -549,9 +560,11 @@ bool AddProductScreen::validateFields() {
 }
 
 void AddProductScreen::refreshBar() {
-    // The group keeps the buttons locked while a save runs. A stage of the digital setup is shown in words instead of the busy pulse.
+    // The group keeps the buttons locked (the pressed one busy) while a save runs; a stage of
+    // the digital setup is said in words instead of the pulse.
     const bool staged = d->saving && !d->stage.isEmpty();
-    d->main->setBusy(d->saving && !staged);
+    if (staged && !d->staged) d->staged.emplace();
+    if (!staged) d->staged.reset();
     d->main->setLabel(staged ? d->stage : u("إضافة المنتج"));
 }
 
@@ -657,26 +670,12 @@ QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
     const std::optional<double> cost = product_form::number(d->cost.edit->text());
     const Json variantList = variantEntries(cost);
 
-    // 6-7: pictures that are gone from the disk.
+    // 6-8: the pictures still on the disk, the checks that come last.
     const QStringList images = d->images;
-    auto checking = PickedFiles::missing(images);
-    const QStringList gone = co_await std::move(checking);
+    auto checking = checkBeforeUpload(images, hide);
+    const bool ready = co_await std::move(checking);
     if (!self) co_return;
-    if (!gone.isEmpty()) {
-        for (const QString& g : gone) d->images.removeAll(g);
-        d->strip->setFiles(d->images);
-        common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
-        { stop(); co_return; }
-    }
-    // 8: the checks that come last (the digital files).
-    if (hide) {
-        for (FormSection* s : d->sections) {
-            if (const std::optional<QString> message = s->validateLast()) {
-                common::showAppSnack(this, *message, true);
-                { stop(); co_return; }
-            }
-        }
-    }
+    if (!ready) { stop(); co_return; }
 
     // 9: sending.
     d->saving = true;
@@ -698,6 +697,7 @@ QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
     const std::optional<QString> newId = *created;
     auto releasing = PickedFiles::release(images);
     co_await std::move(releasing);
+    if (!self) co_return;
 
     // 12: what the sections set up once the product exists (the digital delivery); a
     // warning takes the place of the success message, the product stays.
@@ -716,9 +716,42 @@ QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
     }
     if (!self) co_return;
 
+    auto leaving = leaveCreated(newId, name, !images.isEmpty(), addAnother, warning);
+    co_await std::move(leaving);
+}
+
+QCoro::Task<bool> AddProductScreen::checkBeforeUpload(QStringList images, bool hide) {
+    QPointer<AddProductScreen> self(this);
+    // 6-7: pictures that are gone from the disk.
+    auto checking = PickedFiles::missing(images);
+    const QStringList gone = co_await std::move(checking);
+    if (!self) co_return false;
+    if (!gone.isEmpty()) {
+        for (const QString& g : gone) d->images.removeAll(g);
+        d->strip->setFiles(d->images);
+        common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
+        co_return false;
+    }
+    // 8: the checks that come last (the digital files).
+    if (hide) {
+        for (FormSection* s : d->sections) {
+            if (const std::optional<QString> message = s->validateLast()) {
+                common::showAppSnack(this, *message, true);
+                co_return false;
+            }
+        }
+    }
+
+    co_return true;
+}
+
+QCoro::Task<> AddProductScreen::leaveCreated(std::optional<QString> newId, QString name, bool withImages,
+                                             bool addAnother, std::optional<QString> warning) {
+    // 13: the outcome said, the offer to restyle the pictures, then a fresh form or back.
+    QPointer<AddProductScreen> self(this);
     if (warning) common::showAppSnack(this, *warning, true);
     else common::showAppSnack(this, u("تمت إضافة «") + name + u("» لمتجرك"));
-    if (newId && !images.isEmpty()) {
+    if (newId && withImages) {
         auto offering = offerPhotoStyles(*newId);
         (void)co_await std::move(offering);
         if (!self) co_return;
@@ -855,13 +888,10 @@ QCoro::Task<> AddProductScreen::preview() {
 
 QCoro::Task<> AddProductScreen::pickTemplate() {
     QPointer<AddProductScreen> self(this);
-    d->pickingTemplate = true;
     QWidget* context = this;
     auto picking = product_templates::pick(context);
     const std::optional<ProductTemplate> chosen = co_await std::move(picking);
-    if (!self) co_return;
-    d->pickingTemplate = false;
-    if (!chosen) co_return;
+    if (!self || !chosen) co_return;
     applyTemplate(*chosen);
     common::showAppSnack(this, u("انعبّى من «") + chosen->name + u("» — اكتب الاسم وضيف الصور"));
 }

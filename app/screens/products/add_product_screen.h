@@ -50,6 +50,10 @@ private:
     [[nodiscard]] bool validateFields();
     // The steps of a save, run in the page's lock.
     QCoro::Task<> sendNew(bool addAnother);
+    // Pictures gone from the disk, and the sections' last checks: false when one stopped the save (it said why).
+    QCoro::Task<bool> checkBeforeUpload(QStringList images, bool hide);
+    QCoro::Task<> leaveCreated(std::optional<QString> newId, QString name, bool withImages, bool addAnother,
+                               std::optional<QString> warning);
     [[nodiscard]] bool checkBeforeSend();
     [[nodiscard]] Json variantEntries(std::optional<double> cost) const;
     [[nodiscard]] ProductBodyExtras bodyExtras(std::optional<double> cost) const;

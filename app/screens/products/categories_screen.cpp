@@ -21,7 +21,7 @@
 #include "screens/products/products_style.h"
 #include "screens/screen_registry.h"
 #include "services/products_service.h"
-#include "ui/alert_dialog.h"
+#include "kit/ask.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
@@ -116,6 +116,8 @@ struct CategoriesScreen::Impl {
     bool loading = true;
     std::optional<QString> error;
     std::optional<QString> busyId;
+    // "New", and each row's edit and delete: one at a time (a bin pressed twice asks once).
+    kit::SubmitGroup* actions = nullptr;
 
     QStackedWidget* stack = nullptr;
     QWidget* skeleton = nullptr;
@@ -264,13 +266,17 @@ struct CategoriesScreen::Impl {
 
         const ManageCategory copy = cat;
         auto* edit = categoriesIconButton(QStringLiteral("categoryEdit"), QStringLiteral("edit"), AppTheme::ink, QStringLiteral("إعادة تسمية"));
-        QObject::connect(edit, &QToolButton::clicked, q, [self, copy] {
-            if (self) async::spawn(self->d->openEditor(copy));
+        actions->submit(edit, [self, copy]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto editing = self->d->openEditor(copy);
+            co_await std::move(editing);
         });
         h->addWidget(edit);
         auto* bin = categoriesIconButton(QStringLiteral("categoryDelete"), QStringLiteral("delete"), AppTheme::danger, QStringLiteral("حذف"));
-        QObject::connect(bin, &QToolButton::clicked, q, [self, copy] {
-            if (self) async::spawn(self->d->confirmDelete(copy));
+        actions->submit(bin, [self, copy]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto deleting = self->d->confirmDelete(copy);
+            co_await std::move(deleting);
         });
         h->addWidget(bin);
         return outer;
@@ -328,21 +334,9 @@ struct CategoriesScreen::Impl {
         if (!loading && !error) rebuildList();
     }
 
-    QCoro::Task<> openEditor(std::optional<ManageCategory> existing) {
-        QPointer<CategoriesScreen> self(q);
-        const bool isNew = !existing.has_value();
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QStringLiteral("categoryEditor"));
-        sheet->setLayoutDirection(Qt::RightToLeft);
-        auto* col = new QVBoxLayout(sheet);
-        col->setContentsMargins(AppTheme::space::xl, AppTheme::space::lg, AppTheme::space::xl, AppTheme::space::lg);
-        col->setSpacing(AppTheme::space::md);
-        auto* title = kit::label(isNew ? QStringLiteral("فئة جديدة") : QStringLiteral("تعديل الفئة"), TextRole::Title);
-        title->setObjectName(QStringLiteral("editorTitle"));
-        col->addWidget(title);
-
-        // The picture: the picked file, else the stored picture, else a camera.
-        auto picked = std::make_shared<std::optional<QString>>();
+    // The editor's picture tile: the stored picture until one is picked, which then shows.
+    static QToolButton* imageTile(const std::optional<ManageCategory>& existing,
+                                  std::shared_ptr<std::optional<QString>> picked) {
         const int side = products_style::editorImage;
         auto* tile = new QToolButton;
         tile->setObjectName(QStringLiteral("categoryImageTile"));
@@ -376,6 +370,25 @@ struct CategoriesScreen::Impl {
             };
             async::spawn(pick(tileGuard, picked));
         });
+        return tile;
+    }
+
+    QCoro::Task<> openEditor(std::optional<ManageCategory> existing) {
+        QPointer<CategoriesScreen> self(q);
+        const bool isNew = !existing.has_value();
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("categoryEditor"));
+        sheet->setLayoutDirection(Qt::RightToLeft);
+        auto* col = new QVBoxLayout(sheet);
+        col->setContentsMargins(AppTheme::space::xl, AppTheme::space::lg, AppTheme::space::xl, AppTheme::space::lg);
+        col->setSpacing(AppTheme::space::md);
+        auto* title = kit::label(isNew ? QStringLiteral("فئة جديدة") : QStringLiteral("تعديل الفئة"), TextRole::Title);
+        title->setObjectName(QStringLiteral("editorTitle"));
+        col->addWidget(title);
+
+        // The picture: the picked file, else the stored picture, else a camera.
+        auto picked = std::make_shared<std::optional<QString>>();
+        QToolButton* tile = imageTile(existing, picked);
         auto* imageRow = new QHBoxLayout;
         imageRow->setSpacing(AppTheme::space::md);
         imageRow->addWidget(tile);
@@ -444,16 +457,12 @@ struct CategoriesScreen::Impl {
                                  ? QStringLiteral("لا يمكن التراجع عن هذا الإجراء.")
                                  : QStringLiteral("فيها ") + productsCount(cat.productsCount) +
                                        QStringLiteral(". لن تُحذف المنتجات، لكنها ستصبح بلا فئة.");
-        auto* dialog = new AlertDialog(QStringLiteral("حذف «") + cat.name + QStringLiteral("»؟"), body);
-        dialog->setObjectName(QStringLiteral("categoryDeleteDialog"));
-        dialog->setLayoutDirection(Qt::RightToLeft);
-        dialog->addAction(QStringLiteral("إلغاء"), false)->setObjectName(QStringLiteral("categoryDeleteCancel"));
-        dialog->addAction(QStringLiteral("حذف"), true, AlertDialog::ActionKind::Danger)
-            ->setObjectName(QStringLiteral("categoryDeleteConfirm"));
-        QWidget* context = q;
-        auto asking = app_sheet::showAppDialog(context, dialog);
-        const app_sheet::Result yes = co_await std::move(asking);
-        if (!self || !yes || !yes->toBool()) co_return;
+        kit::ConfirmOptions options;
+        options.objectName = QStringLiteral("categoryDeleteDialog");
+        auto asking = kit::confirm(q, QStringLiteral("حذف «") + cat.name + QStringLiteral("»؟"), body,
+                                   QStringLiteral("حذف"), true, options);
+        const bool yes = co_await std::move(asking);
+        if (!self || !yes) co_return;
         auto call = ProductsService::deleteCategory(cat.id);
         auto calling = async::attempt(std::move(call));
         auto answer = co_await std::move(calling);
@@ -487,8 +496,13 @@ CategoriesScreen::CategoriesScreen(bool popWithId, QWidget* parent)
 
     auto* add = new kit::BusyButton(QStringLiteral("فئة جديدة"), QStringLiteral("newCategory"));
     add->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::onPrimary));
-    connect(add, &QPushButton::clicked, this, [self] {
-        if (self) async::spawn(self->d->openEditor(std::nullopt));
+    d->actions = new kit::SubmitGroup(this);
+    d->actions->submit(add, [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        // The editor is a question, not the work yet: the button stays locked without its pulse.
+        kit::QuietBusy asking;
+        auto editing = self->d->openEditor(std::nullopt);
+        co_await std::move(editing);
     });
     addAction(new DesktopCommand(add));
     auto* products = kit::link(QStringLiteral("المنتجات"), QStringLiteral("categoriesProducts"));

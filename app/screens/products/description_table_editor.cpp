@@ -138,6 +138,27 @@ private:
         col->addWidget(kit::paragraph(u("جدول مقاسات أو مواصفات يظهر داخل وصف المنتج في متجرك."),
                                       AppTheme::TextRole::Meta, AppTheme::Tone::Muted));
 
+        col->addWidget(sizeChartBox());
+        col->addLayout(otherTables());
+        col->addWidget(kit::label(u("أو جدول فارغ"), AppTheme::TextRole::BodyStrong));
+        auto* steppers = new QHBoxLayout;
+        steppers->addWidget(stepper(u("صفوف"), QStringLiteral("rows"), &blankRows_, 1, kMaxBlankRows), 1);
+        steppers->addWidget(stepper(u("أعمدة"), QStringLiteral("cols"), &blankCols_, kMinBlankCols, kMaxCols), 1);
+        col->addLayout(steppers);
+        auto* startBlank = descriptionTableEditorButton(u("ابدأ"), QStringLiteral("startBlank"), QStringLiteral("filled"));
+        connect(startBlank, &QPushButton::clicked, this, [this] { load(DescTable::empty(blankRows_, blankCols_)); });
+        col->addWidget(startBlank);
+        col->addStretch(1);
+        scroll->setWidget(body);
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
+        start_ = scroll;
+        stack_->addWidget(start_);
+        refreshStart();
+    }
+
+    // The size chart: the measures to ask, the sizes, and the last chart made.
+    QWidget* sizeChartBox() {
         auto* box = new FormGroup(u("جدول مقاسات"));
         box->setObjectName(QStringLiteral("sizeChartBox"));
         box->addWidget(kit::paragraph(u("اختر القياسات. المعلّمة بـ ✓ يسأل عنها «احسب قياسي» في متجرك ويعطي الزبون مقاسه."),
@@ -185,8 +206,12 @@ private:
             if (lastChart_) load(lastChart_->copy());
         });
         box->addWidget(last_);
-        col->addWidget(box);
+        return box;
 
+    }
+
+    // A table of specifications, or one pasted from a spreadsheet.
+    QHBoxLayout* otherTables() {
         auto* pair = new QHBoxLayout;
         auto* details = descriptionTableEditorButton(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
         connect(details, &QPushButton::clicked, this, [this] {
@@ -201,23 +226,8 @@ private:
         pair->addWidget(details);
         pair->addWidget(paste);
         pair->addStretch(1);
-        col->addLayout(pair);
+        return pair;
 
-        col->addWidget(kit::label(u("أو جدول فارغ"), AppTheme::TextRole::BodyStrong));
-        auto* steppers = new QHBoxLayout;
-        steppers->addWidget(stepper(u("صفوف"), QStringLiteral("rows"), &blankRows_, 1, kMaxBlankRows), 1);
-        steppers->addWidget(stepper(u("أعمدة"), QStringLiteral("cols"), &blankCols_, kMinBlankCols, kMaxCols), 1);
-        col->addLayout(steppers);
-        auto* startBlank = descriptionTableEditorButton(u("ابدأ"), QStringLiteral("startBlank"), QStringLiteral("filled"));
-        connect(startBlank, &QPushButton::clicked, this, [this] { load(DescTable::empty(blankRows_, blankCols_)); });
-        col->addWidget(startBlank);
-        col->addStretch(1);
-        scroll->setWidget(body);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
-        start_ = scroll;
-        stack_->addWidget(start_);
-        refreshStart();
     }
 
     QWidget* stepper(const QString& label, const QString& name, int* value, int min, int max) {

@@ -36,6 +36,7 @@
 #include "ui/app_sheet.h"
 #include "kit/ask.h"
 #include "kit/controls.h"
+#include "kit/form_part.h"
 #include "kit/load_view.h"
 #include "kit/submit.h"
 #include "ui/navigator.h"
@@ -55,6 +56,22 @@ constexpr int kMaxNewImages = 6;
 constexpr int kEditProductThumb = 84;
 
 QCoro::Task<> nothingToRead() { co_return; }
+
+// The whole product form as the one part of the page's form: it holds the page's fields, and
+// what the save checks and what leaving compares are the page's own.
+class ProductPart : public kit::FormPart {
+public:
+    ProductPart(std::function<std::optional<QString>()> check, std::function<QString()> sign)
+        : check_(std::move(check)), sign_(std::move(sign)) {
+        setObjectName(QStringLiteral("productForm"));
+    }
+    [[nodiscard]] std::optional<QString> validate() const override { return check_(); }
+    [[nodiscard]] QString signature() const override { return sign_(); }
+
+private:
+    std::function<std::optional<QString>()> check_;
+    std::function<QString()> sign_;
+};
 
 EditProductScreen::PhotoStyles& photoStylesSheet() {
     static EditProductScreen::PhotoStyles sheet;
@@ -92,6 +109,12 @@ Json checkoutEntry(const Json& stored) {
 
 }  // namespace
 
+// What one save sends: the body, and the new pictures that follow it.
+struct EditProductScreen::Edits {
+    Json body;
+    QStringList images;
+};
+
 struct EditProductScreen::Loaded {
     Product product;
     std::vector<ProductCategory> categories;
@@ -122,15 +145,17 @@ struct EditProductScreen::Impl {
     bool trackInventory = true;
     bool active = true;
     bool isDigital = false;
-    bool deleting = false;
-    bool saving = false;
     bool advancedOpen = false;
-    std::optional<QString> loadedSig;
+    bool loaded = false;  // a save is offered only over a loaded product
 
     kit::LoadView* view = nullptr;
     QWidget* bar = nullptr;
     QPushButton* previewAction = nullptr;
     kit::BusyButton* saveButton = nullptr;
+    // The save and the stored pictures' deletes: one at a time.
+    kit::SubmitGroup* actions = nullptr;
+    kit::Form* pageForm = nullptr;
+    ProductPart* part = nullptr;
     UnsavedGuard* guard = nullptr;
     QWidget* storedBlock = nullptr;
     QHBoxLayout* storedRow = nullptr;
@@ -202,8 +227,12 @@ EditProductScreen::EditProductScreen(QString productId, bool openStylesOnLoad, Q
 EditProductScreen::~EditProductScreen() = default;
 
 void EditProductScreen::build() {
+    d->actions = new kit::SubmitGroup(this);
     buildTopActions();
-    auto* content = new QWidget;
+    QPointer<EditProductScreen> self(this);
+    d->part = new ProductPart([self] { return self ? self->check() : std::nullopt; },
+                              [self] { return self ? self->signature() : QString(); });
+    QWidget* content = d->part;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AppTheme::space::gutter);
@@ -432,13 +461,17 @@ QWidget* EditProductScreen::buildAdvanced() {
 }
 
 void EditProductScreen::guardContent(QWidget* content) {
-    // The guard around everything, watching the typed fields, inside the load view.
-    QPointer<EditProductScreen> self(this);
-    d->guard = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
+    // One form of one part (the whole page), its guard inside the load view: leaving with
+    // unsaved edits asks, and the save runs in the page's lock.
+    d->pageForm = new kit::Form(this);
+    d->pageForm->setSubmitGroup(d->actions);
+    auto* part = d->part;
     for (QLineEdit* e : {d->name.edit, d->price.edit, d->cost.edit, d->compareAt.edit, d->sku})
-        d->guard->listenTo(e, &QLineEdit::textChanged);
-    d->guard->listenTo(d->description, &QPlainTextEdit::textChanged);
-    for (FormSection* s : d->sections) d->guard->listenTo(s, &FormSection::changed);
+        connect(e, &QLineEdit::textChanged, part, &kit::FormPart::changed);
+    connect(d->description, &QPlainTextEdit::textChanged, part, &kit::FormPart::changed);
+    for (FormSection* s : d->sections) connect(s, &FormSection::changed, part, &kit::FormPart::changed);
+    d->pageForm->add(part);
+    d->guard = d->pageForm->guard(content);
     // A bundle's stock comes from its contents: the variants and stock group goes with it.
     for (FormSection* s : d->sections)
         connect(s, &FormSection::changed, this, [this] {
@@ -452,7 +485,7 @@ void EditProductScreen::guardContent(QWidget* content) {
 
 void EditProductScreen::buildSaveBar() {
     QPointer<EditProductScreen> self(this);
-    d->saveButton = new kit::BusyButton(u("حفظ التعديلات"), QStringLiteral("saveProduct"));
+    d->saveButton = d->actions->add(new kit::BusyButton(u("حفظ التعديلات"), QStringLiteral("saveProduct")));
     connect(d->saveButton, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(self->save());
     });
@@ -526,7 +559,8 @@ bool EditProductScreen::apply(const Loaded& loaded) {
     rebuildVariantsGroup();
     d->previewAction->show();
     d->bar->show();
-    d->loadedSig = signature();
+    d->loaded = true;
+    d->pageForm->markSaved();
 
     if (d->openStylesOnLoad && !d->stylesOpened && !d->storedIds.isEmpty()) {
         d->stylesOpened = true;
@@ -604,9 +638,9 @@ void EditProductScreen::refreshStoredImages() {
         image->setGeometry(0, 0, kEditProductThumb, kEditProductThumb);
         QWidget* remove = product_form::roundMark(tile, QStringLiteral("deleteStoredImage"), QStringLiteral("dismiss"),
                                                   AppTheme::danger, AppTheme::onPrimary, 26, [self, i] {
-                                                      if (self && !self->d->deleting)
-                                                          async::spawn(self->confirmDeleteImage(i));
+                                                      if (self) async::spawn(self->deleteImageLocked(i));
                                                   });
+        d->actions->add(remove);
         remove->move(isRightToLeft() ? 2 : kEditProductThumb - 28, 2);
         QWidget* enhance = product_form::enhancePill(tile, [self, i] {
             if (self) async::spawn(self->openPhotoStyles(i));
@@ -673,11 +707,6 @@ QString EditProductScreen::signature() const {
     return sig;
 }
 
-bool EditProductScreen::isDirty() const {
-    if (d->saving || !d->loadedSig) return false;
-    return signature() != *d->loadedSig;
-}
-
 bool EditProductScreen::validateFields() {
     const product_draft::Texts texts{u("أدخل اسم المنتج"), u("سعر غير صالح"), u("قيمة غير صالحة"),
                                      u("يجب أن يكون أعلى من سعر البيع"), u("غير صالح")};
@@ -691,76 +720,56 @@ bool EditProductScreen::validateFields() {
     return e.ok();
 }
 
-void EditProductScreen::refreshBar() {
-    // The submit helper keeps the button disabled and busy; the label says what it does.
-    d->saveButton->setLabel(d->saving ? u("جارٍ الحفظ…") : u("حفظ التعديلات"));
+std::optional<QString> EditProductScreen::check() const {
+    // The sections, then the variants, then the bundle; the fields say their own errors.
+    for (FormSection* s : d->sections)
+        if (std::optional<QString> message = s->validate()) return message;
+    if (variants::editEntries(d->combos, true).empty()) return u("أضف متغيّراً واحداً على الأقل");
+    if (d->form.isBundle && d->form.bundleLines.empty()) return u("اختر المنتجات الداخلة في العرض");
+    return std::nullopt;
 }
+
+EditProductScreen::Edits EditProductScreen::edits() const { return {body(), d->newImages}; }
 
 QCoro::Task<> EditProductScreen::save() {
-    if (!d->loadedSig) co_return;
+    if (!d->loaded) co_return;
+    // The fields show their errors under themselves; nothing else is said for them.
+    if (!validateFields()) co_return;
     QPointer<EditProductScreen> self(this);
-    // Through the kit's submit: a second press while this one checks or sends does nothing.
-    kit::SubmitWork work = [self]() -> QCoro::Task<> {
-        if (self) {
-            auto saving = self->sendEdits();
-            co_await std::move(saving);
-        }
-    };
+    auto read = [self] { return self ? self->edits() : Edits{}; };
+    auto send = [self](Edits e) { return sendEdits(self, std::move(e)); };
     kit::SubmitOptions options;
     options.failureText = u("تعذّر حفظ التعديلات — حاول مرة أخرى");
-    auto running = kit::runSubmit(d->saveButton, std::move(work), options);
-    (void)co_await std::move(running);
-}
-
-QCoro::Task<> EditProductScreen::sendEdits() {
-    QPointer<EditProductScreen> self(this);
-    auto stop = [self] {
-        if (!self) return;
-        self->d->saving = false;
-        self->refreshBar();
-    };
-
-    if (!validateFields()) co_return;
-    for (FormSection* s : d->sections) {
-        if (const std::optional<QString> message = s->validate()) {
-            common::showAppSnack(this, *message);
-            co_return;
-        }
-    }
-    if (variants::editEntries(d->combos, true).empty()) {
-        common::showAppSnack(this, u("أضف متغيّراً واحداً على الأقل"), true);
-        co_return;
-    }
-    if (d->form.isBundle && d->form.bundleLines.empty()) {
-        common::showAppSnack(this, u("اختر المنتجات الداخلة في العرض"), true);
-        co_return;
-    }
-
-    const QStringList images = d->newImages;
-    auto checking = PickedFiles::missing(images);
-    const QStringList gone = co_await std::move(checking);
-    if (!self) co_return;
-    if (!gone.isEmpty()) {
-        for (const QString& g : gone) d->newImages.removeAll(g);
-        d->newStrip->setFiles(d->newImages);
-        common::showAppSnack(this, u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"), true);
-        co_return;
-    }
-
-    d->saving = true;
-    refreshBar();
-    const Json payload = body();
-    const QString id = d->productId;
-    auto sending = ProductsService::updateProductBody(id, payload, images);
-    auto attempting = async::attempt(std::move(sending));
-    auto sent = co_await std::move(attempting);
-    stop();
-    if (!sent) std::rethrow_exception(sent.failure().error);
-    auto releasing = PickedFiles::release(images);
-    co_await std::move(releasing);
-    if (!self) co_return;
+    // Through the form: checked, sent once (a second press while it runs does nothing), and
+    // only what was sent becomes saved, so the page leaves without asking.
+    auto saving = d->pageForm->save(d->saveButton, std::move(read), std::move(send), options);
+    const bool saved = co_await std::move(saving);
+    if (!self || !saved) co_return;
     common::showAppSnack(this, u("تم حفظ التعديلات"));
     if (Navigator* nav = Navigator::of(this)) nav->pop(QVariant(true));
+}
+
+QCoro::Task<> EditProductScreen::sendEdits(QPointer<EditProductScreen> self, Edits edits) {
+    // Pictures that are gone from the disk: said, and nothing sent.
+    auto checking = PickedFiles::missing(edits.images);
+    const QStringList gone = co_await std::move(checking);
+    if (!gone.isEmpty()) {
+        if (self) {
+            for (const QString& g : gone) self->d->newImages.removeAll(g);
+            self->d->newStrip->setFiles(self->d->newImages);
+        }
+        throw UserFacingError(u("هناك صورة لم تعد موجودة على جهازك — اخترها مرة أخرى"));
+    }
+    if (!self) co_return;
+    QPointer<kit::BusyButton> button(self->d->saveButton);
+    button->setLabel(u("جارٍ الحفظ…"));
+    auto sending = ProductsService::updateProductBody(self->d->productId, edits.body, edits.images);
+    auto attempting = async::attempt(std::move(sending));
+    auto sent = co_await std::move(attempting);
+    if (button) button->setLabel(u("حفظ التعديلات"));
+    if (!sent) std::rethrow_exception(sent.failure().error);
+    auto releasing = PickedFiles::release(edits.images);
+    co_await std::move(releasing);
 }
 
 QCoro::Task<> EditProductScreen::pickImages() {
@@ -814,30 +823,40 @@ QCoro::Task<> EditProductScreen::openPhotoStyles(std::optional<int> index) {
     refreshStoredImages();
 }
 
-QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
-    if (index < 0 || index >= d->storedIds.size() || d->deleting) co_return;
+QCoro::Task<> EditProductScreen::deleteImageLocked(int index) {
+    // In the page's lock: a second tap on a bin, or the save, waits for this one.
     QPointer<EditProductScreen> self(this);
+    kit::SubmitWork work = [self, index]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto deleting = self->confirmDeleteImage(index);
+        co_await std::move(deleting);
+    };
+    auto running = d->actions->run(nullptr, std::move(work));
+    (void)co_await std::move(running);
+}
+
+QCoro::Task<> EditProductScreen::confirmDeleteImage(int index) {
+    if (index < 0 || index >= d->storedIds.size()) co_return;
+    QPointer<EditProductScreen> self(this);
+    const QString imageId = d->storedIds[index];
     kit::ConfirmOptions options;
     options.objectName = QStringLiteral("deleteImageDialog");
-    auto asking = kit::confirm(this, u("حذف الصورة؟"),
-                               u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، ستُرقّى صورة أخرى مكانها."),
-                               u("حذف"), true, options);
-    const bool yes = co_await std::move(asking);
-    if (!self || !yes || d->deleting) co_return;
-    if (index >= d->storedIds.size()) co_return;
-    const QString imageId = d->storedIds[index];
-    d->deleting = true;
+    auto confirming = kit::confirm(
+        this, u("حذف الصورة؟"),
+        u("سيُحذف الملف نهائياً ولا يمكن استرجاعه. إن كانت الصورة الرئيسية، ستُرقّى صورة أخرى مكانها."), u("حذف"), true,
+        options);
+    const bool yes = co_await std::move(confirming);
+    if (!self || !yes) co_return;
     const QString id = d->productId;
     auto deleting = ProductsService::deleteImage(id, imageId);
     auto attempting = async::attempt(std::move(deleting));
     auto deleted = co_await std::move(attempting);
     if (!self) co_return;
-    d->deleting = false;
     if (!deleted) {
         common::showAppSnack(this, u("تعذّر حذف الصورة"), true);
         co_return;
     }
-    // The position may have moved while the request ran; the id names the picture.
+    // The pictures may have been read again meanwhile; the id names the picture.
     const int at = static_cast<int>(d->storedIds.indexOf(imageId));
     if (at >= 0) {
         d->storedIds.removeAt(at);

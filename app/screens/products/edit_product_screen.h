@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/json.h"
 #include "kit/page.h"
@@ -35,6 +37,7 @@ public:
 private:
     struct Impl;
     struct Loaded;
+    struct Edits;
     std::unique_ptr<Impl> d;
 
     static QCoro::Task<Loaded> loadAll(QString id);
@@ -55,15 +58,17 @@ private:
     bool apply(const Loaded& loaded);
     void rebuildVariantsGroup();
     void refreshStoredImages();
-    void refreshBar();
-    // The checks and the send of one save, run by the submit helper.
-    QCoro::Task<> sendEdits();
+    // What the save checks besides the fields (the first message), and what it would send.
+    [[nodiscard]] std::optional<QString> check() const;
+    [[nodiscard]] Edits edits() const;
+    // The send of one save, run by the form's submit.
+    static QCoro::Task<> sendEdits(QPointer<EditProductScreen> self, Edits edits);
     [[nodiscard]] QString signature() const;
-    [[nodiscard]] bool isDirty() const;
     [[nodiscard]] bool validateFields();
     QCoro::Task<> pickImages();
     QCoro::Task<> addCategory();
     QCoro::Task<> openPhotoStyles(std::optional<int> index);
+    QCoro::Task<> deleteImageLocked(int index);
     QCoro::Task<> confirmDeleteImage(int index);
     QCoro::Task<> openStorePreview();
     // Reads the product again for its stored pictures; a failed read keeps them as they were.

@@ -30,6 +30,7 @@
 #include "kit/ask.h"
 #include "kit/controls.h"
 #include "kit/paged_list.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 #include "ui/tap_surface.h"
@@ -69,93 +70,112 @@ struct SourceChoice {
     QString value;
 };
 
-// The sheet that sets one supplier or brand on every selected product.
-QWidget* bulkSourceSheet(int n) {
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("bulkSourceSheet"));
-    auto* col = new QVBoxLayout(sheet);
-    col->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::lg);
-    col->setSpacing(AppTheme::space::md);
-    col->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Title));
-    auto* supplier = new ChoiceChip(QStringLiteral("المورد"), QStringLiteral("sourceSupplier"));
-    auto* brand = new ChoiceChip(QStringLiteral("الماركة"), QStringLiteral("sourceBrand"));
-    supplier->setCheckable(true);
-    brand->setCheckable(true);
-    supplier->setChecked(true);
-    auto* segments = new QHBoxLayout;
-    segments->addWidget(supplier);
-    segments->addWidget(brand);
-    segments->addStretch(1);
-    col->addLayout(segments);
-    auto* field = new QLineEdit;
-    field->setObjectName(QStringLiteral("sourceField"));
-    field->setMinimumHeight(AppTheme::size::fieldHeight);
-    col->addWidget(field);
-    // The store's earlier brands or suppliers, of the chosen kind, as they arrive.
-    auto* offers = new QWidget;
-    offers->setObjectName(QStringLiteral("sourceSuggestions"));
-    auto* flow = new FlowLayout(AppTheme::space::sm, offers);
-    col->addWidget(offers);
-    auto suggestions = std::make_shared<brand_suggestions::Pair>();
-    auto* note = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
-    note->setObjectName(QStringLiteral("sourceNote"));
-    col->addWidget(note);
-    auto* apply = new kit::BusyButton(QString(), QStringLiteral("sourceApply"));
-    col->addWidget(apply);
-    auto sync = [=] {
-        const bool isBrand = brand->isChecked();
-        field->setMaxLength(isBrand ? 80 : 120);
-        field->setPlaceholderText(isBrand ? QStringLiteral("مثلاً: نايكي") : QStringLiteral("مثلاً: مستودع الشام للألبسة"));
-        field->setClearButtonEnabled(false);
-        note->setText(isBrand ? QStringLiteral("الماركة بتبيّن للزبون فوق اسم المنتج.")
-                              : QStringLiteral("المورد ما بيشوفه الزبون — بس بتقرير «المبيعات حسب المورد»."));
-        apply->setLabel(field->text().trimmed().isEmpty() ? QStringLiteral("شيله عن المحدّد")
-                                                          : QStringLiteral("حطّه لـ") + productCount(n));
-    };
-    auto showOffers = [=] {
-        kit::clearLayout(flow);
-        const QStringList& list = brand->isChecked() ? suggestions->brands : suggestions->suppliers;
+// The sheet that sets one supplier or brand on every selected product; closes with the kind
+// and the text.
+class BulkSourceSheet : public QWidget {
+public:
+    explicit BulkSourceSheet(int n) : n_(n) {
+        setObjectName(QStringLiteral("bulkSourceSheet"));
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::xl, AppTheme::space::lg);
+        col->setSpacing(AppTheme::space::md);
+        col->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Title));
+        col->addLayout(kinds());
+        field_ = new QLineEdit;
+        field_->setObjectName(QStringLiteral("sourceField"));
+        field_->setMinimumHeight(AppTheme::size::fieldHeight);
+        col->addWidget(field_);
+        // The store's earlier brands or suppliers, of the chosen kind, as they arrive.
+        offers_ = new QWidget;
+        offers_->setObjectName(QStringLiteral("sourceSuggestions"));
+        flow_ = new FlowLayout(AppTheme::space::sm, offers_);
+        col->addWidget(offers_);
+        note_ = kit::paragraph(QString(), TextRole::Meta, Tone::Muted);
+        note_->setObjectName(QStringLiteral("sourceNote"));
+        col->addWidget(note_);
+        apply_ = new kit::BusyButton(QString(), QStringLiteral("sourceApply"));
+        col->addWidget(apply_);
+        connect(field_, &QLineEdit::textChanged, this, [this] { sync(); });
+        connect(apply_, &QPushButton::clicked, this, [this] {
+            const QStringList pair{brand_->isChecked() ? QStringLiteral("brand") : QStringLiteral("supplier"),
+                                   field_->text().trimmed()};
+            app_sheet::close(apply_, QVariant(pair));
+        });
+        sync();
+        showOffers();
+        QPointer<BulkSourceSheet> self(this);
+        brand_suggestions::get([self](const brand_suggestions::Pair& pair) {
+            if (!self) return;
+            self->suggestions_ = pair;
+            self->showOffers();
+        });
+        field_->setFocus();
+    }
+
+private:
+    // Supplier or brand: one of the two, supplier first.
+    QHBoxLayout* kinds() {
+        supplier_ = new ChoiceChip(QStringLiteral("المورد"), QStringLiteral("sourceSupplier"));
+        brand_ = new ChoiceChip(QStringLiteral("الماركة"), QStringLiteral("sourceBrand"));
+        supplier_->setCheckable(true);
+        brand_->setCheckable(true);
+        supplier_->setChecked(true);
+        auto* segments = new QHBoxLayout;
+        segments->addWidget(supplier_);
+        segments->addWidget(brand_);
+        segments->addStretch(1);
+        connect(supplier_, &QPushButton::clicked, this, [this] { choose(false); });
+        connect(brand_, &QPushButton::clicked, this, [this] { choose(true); });
+        return segments;
+    }
+
+    void choose(bool brand) {
+        brand_->setChecked(brand);
+        supplier_->setChecked(!brand);
+        sync();
+        showOffers();
+    }
+
+    void sync() {
+        const bool isBrand = brand_->isChecked();
+        field_->setMaxLength(isBrand ? 80 : 120);
+        field_->setPlaceholderText(isBrand ? QStringLiteral("مثلاً: نايكي") : QStringLiteral("مثلاً: مستودع الشام للألبسة"));
+        field_->setClearButtonEnabled(false);
+        note_->setText(isBrand ? QStringLiteral("الماركة بتبيّن للزبون فوق اسم المنتج.")
+                               : QStringLiteral("المورد ما بيشوفه الزبون — بس بتقرير «المبيعات حسب المورد»."));
+        apply_->setLabel(field_->text().trimmed().isEmpty() ? QStringLiteral("شيله عن المحدّد")
+                                                            : QStringLiteral("حطّه لـ") + productCount(n_));
+    }
+
+    void showOffers() {
+        kit::clearLayout(flow_);
+        const QStringList& list = brand_->isChecked() ? suggestions_.brands : suggestions_.suppliers;
         for (const QString& name : list.mid(0, 12)) {
             QString shown = name;
             shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a name, not a shortcut
             auto* chip = new ChoiceChip(shown, QStringLiteral("sourceSuggestion"));
-            QObject::connect(chip, &QPushButton::clicked, field, [field, name] {
+            QLineEdit* field = field_;
+            connect(chip, &QPushButton::clicked, field, [field, name] {
                 field->setText(name);
                 field->setFocus();
             });
-            flow->addWidget(chip);
+            flow_->addWidget(chip);
         }
-        offers->setVisible(flow->count() > 0);
-    };
-    QObject::connect(supplier, &QPushButton::clicked, sheet, [=] {
-        supplier->setChecked(true);
-        brand->setChecked(false);
-        sync();
-        showOffers();
-    });
-    QObject::connect(brand, &QPushButton::clicked, sheet, [=] {
-        brand->setChecked(true);
-        supplier->setChecked(false);
-        sync();
-        showOffers();
-    });
-    QObject::connect(field, &QLineEdit::textChanged, sheet, [=] { sync(); });
-    QObject::connect(apply, &QPushButton::clicked, sheet, [=] {
-        const QStringList pair{brand->isChecked() ? QStringLiteral("brand") : QStringLiteral("supplier"),
-                               field->text().trimmed()};
-        app_sheet::close(apply, QVariant(pair));
-    });
-    sync();
-    showOffers();
-    QPointer<QWidget> alive(sheet);
-    brand_suggestions::get([alive, suggestions, showOffers](const brand_suggestions::Pair& pair) {
-        if (!alive) return;
-        *suggestions = pair;
-        showOffers();
-    });
-    field->setFocus();
-    return sheet;
-}
+        offers_->setVisible(flow_->count() > 0);
+    }
+
+    int n_;
+    ChoiceChip* supplier_ = nullptr;
+    ChoiceChip* brand_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QWidget* offers_ = nullptr;
+    FlowLayout* flow_ = nullptr;
+    kit::Label* note_ = nullptr;
+    kit::BusyButton* apply_ = nullptr;
+    brand_suggestions::Pair suggestions_;
+};
+
+QWidget* bulkSourceSheet(int n) { return new BulkSourceSheet(n); }
 
 // What a bulk action needs besides the selection: the category to move to, or the source to set.
 struct BulkChoice {
@@ -172,7 +192,7 @@ struct BulkOutcome {
 SheetMenu* bulkMenuSheet(int n) {
     auto* menu = new SheetMenu;
     menu->setObjectName(QStringLiteral("bulkMenu"));
-    menu->addWidget(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
+    menu->addText(kit::label(productCount(n) + QStringLiteral(" محدّد"), TextRole::Headline));
     menu->addWidget(actionRow(QStringLiteral("show"), QStringLiteral("eye"), AppTheme::success, QStringLiteral("أظهرهن بالمتجر")));
     menu->addWidget(actionRow(QStringLiteral("hide"), QStringLiteral("eye_off"), AppTheme::warning, QStringLiteral("أخفيهن من المتجر")));
     menu->addWidget(actionRow(QStringLiteral("move"), QStringLiteral("apps"), AppTheme::primary, QStringLiteral("انقلهن لتصنيف")));
@@ -491,38 +511,27 @@ QCoro::Task<> ProductsScreen::Impl::confirmDelete(Product product) {
 }
 
 QCoro::Task<> ProductsScreen::Impl::bulkMenu() {
+    // Runs in the bulk bar's lock: a second press, or a change of the selection, waits for it.
     QPointer<ProductsScreen> self(q);
-    // Claimed before the first wait, so a second press cannot open a second menu.
-    bulkBusy = true;
-    bulkButton->setEnabled(false);
-    auto release = [self] {
-        if (!self) return;
-        self->d->bulkBusy = false;
-        self->d->syncSelection();
-    };
     const int n = static_cast<int>(selection.size());
-    QWidget* context = q;
-    auto showing = app_sheet::showAppSheet(context, bulkMenuSheet(n));
-    const app_sheet::Result chosen = co_await std::move(showing);
-    if (!self || !chosen) {
-        release();
-        co_return;
-    }
-    const QString action = chosen->toString();
     const QStringList ids = selection;
-    auto asking = askBulkDetails(context, action, n);
-    const std::optional<BulkChoice> choice = co_await std::move(asking);
-    if (!self || !choice) {
-        release();
-        co_return;
+    QWidget* context = q;
+    QString action;
+    std::optional<BulkChoice> choice;
+    {
+        // The questions are not the work yet: the button stays locked without its pulse.
+        kit::QuietBusy asking;
+        auto showing = app_sheet::showAppSheet(context, bulkMenuSheet(n));
+        const app_sheet::Result chosen = co_await std::move(showing);
+        if (!self || !chosen) co_return;
+        action = chosen->toString();
+        auto details = askBulkDetails(context, action, n);
+        choice = co_await std::move(details);
+        if (!self || !choice) co_return;
     }
-
-    // Busy from here to the end: the bottom button shows its pulse.
-    syncSelection();
     auto running = action == QLatin1String("copy") ? copyEach(ids) : sendBulk(*choice, ids);
     const BulkOutcome outcome = co_await std::move(running);
     if (!self) co_return;
-    bulkBusy = false;
     selection.clear();
     syncSelection();
     common::showAppSnack(q, outcome.message, outcome.failed);

@@ -337,18 +337,8 @@ QWidget* assurance(const QString& icon, const QString& text) {
     return w;
 }
 
-}  // namespace
-
-ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* parent)
-    : kit::Page(u("معاينة المنتج"), Body::Fill, parent), data_(std::move(data)) {
-    setObjectName(QStringLiteral("productPreviewScreen"));
-    const QString currency = ApiClient::currency;
-    const ProductPreviewData& d = data_;
-
-    auto* body = tinted(new QWidget, AppTheme::surface);
-    auto* outer = new QVBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+// The strip over the preview: what it shows and what it cannot yet.
+QWidget* previewNoticeStrip() {
     auto* strip = tinted(new QWidget, AppTheme::tileBg(AppTheme::warning));
     strip->setObjectName(QStringLiteral("previewStrip"));
     strip->setFixedHeight(kStrip);
@@ -356,19 +346,13 @@ ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* par
     stripRow->setContentsMargins(AppTheme::space::lg, 0, AppTheme::space::lg, 0);
     stripRow->addWidget(kit::label(u("نفس ترتيب صفحة المنتج بمتجرك — الصور المحليّة لم تُرفع بعد."),
                                    AppTheme::TextRole::Caption, AppTheme::Tone::Warning));
-    outer->addWidget(strip);
+    return strip;
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("previewScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = tinted(new QWidget, AppTheme::surface);
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(0, 0, 0, AppTheme::space::lg);
-    list->setSpacing(0);
-    list->addWidget(new Gallery(d.localImagePaths, d.hasAnyImage() ? product_preview::discountPct(d) : 0));
+}
 
+// Under the gallery: the category, the name, the price, the choices, the stock, the
+// description, the assurances, and a word when there is no picture yet.
+QWidget* previewInfoColumn(const ProductPreviewData& d, const QString& currency) {
     auto* info = new QWidget;
     auto* col = new QVBoxLayout(info);
     col->setContentsMargins(AppTheme::space::lg, AppTheme::space::lg, AppTheme::space::lg, 0);
@@ -415,12 +399,11 @@ ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* par
                        1);
         col->addWidget(box);
     }
-    list->addWidget(info);
-    list->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
-    setBody(body);
+    return info;
+}
 
+// The buy button as the customer will see it, inactive here.
+QWidget* previewBuyBar(const ProductPreviewData& d) {
     auto* bar = new QWidget;
     auto* barCol = new QVBoxLayout(bar);
     barCol->setContentsMargins(0, 0, 0, 0);
@@ -445,5 +428,38 @@ ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* par
     auto* caption = kit::label(u("هكذا سيظهر زر الشراء للزبون."), AppTheme::TextRole::Caption, AppTheme::Tone::Muted);
     caption->setAlignment(Qt::AlignCenter);
     barCol->addWidget(caption);
-    setStickyBar(new StickyActionBar(bar));
+    return bar;
+}
+
+}  // namespace
+
+ProductPreviewScreen::ProductPreviewScreen(ProductPreviewData data, QWidget* parent)
+    : kit::Page(u("معاينة المنتج"), Body::Fill, parent), data_(std::move(data)) {
+    setObjectName(QStringLiteral("productPreviewScreen"));
+    const QString currency = ApiClient::currency;
+    const ProductPreviewData& d = data_;
+
+    auto* body = tinted(new QWidget, AppTheme::surface);
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(previewNoticeStrip());
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("previewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = tinted(new QWidget, AppTheme::surface);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, AppTheme::space::lg);
+    list->setSpacing(0);
+    list->addWidget(new Gallery(d.localImagePaths, d.hasAnyImage() ? product_preview::discountPct(d) : 0));
+    list->addWidget(previewInfoColumn(d, currency));
+    list->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    setBody(body);
+
+    setStickyBar(new StickyActionBar(previewBuyBar(d)));
 }

@@ -13,6 +13,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/snack.h"
 #include "ui/theme.h"
 #include "widgets/elided_label.h"
@@ -175,24 +176,19 @@ private:
             app_sheet::close(this, QVariant(true));
         });
         const QString id = t.id;
-        QPointer<QToolButton> button(bin);
-        connect(bin, &QToolButton::clicked, this, [this, id, button] {
-            if (button) button->setEnabled(false);
-            async::spawn(remove(QPointer<TemplatesSheet>(this), id, button));
+        QPointer<TemplatesSheet> self(this);
+        // Through the submit helper: pressed twice, it deletes once; a refusal is its red snack.
+        kit::submit(bin, [self, id]() -> QCoro::Task<> {
+            auto removing = remove(self, id);
+            co_await std::move(removing);
         });
         return card;
     }
 
-    static QCoro::Task<> remove(QPointer<TemplatesSheet> self, QString id, QPointer<QToolButton> button) {
+    static QCoro::Task<> remove(QPointer<TemplatesSheet> self, QString id) {
         auto call = ProductTemplatesService::del(id);
-        auto deleting = async::attempt(std::move(call));
-        auto result = co_await std::move(deleting);
+        co_await std::move(call);
         if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, result.error(), true);
-            if (button) button->setEnabled(true);
-            co_return;
-        }
         std::erase_if(self->list_, [&](const ProductTemplate& t) { return t.id == id; });
         self->render();
     }

@@ -24,6 +24,7 @@
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
 #include "kit/reload.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/busy_pulse.h"
 #include "widgets/desktop_narrow.h"
@@ -171,8 +172,6 @@ void ProductsScreen::Impl::syncSelection() {
         if (self) self->d->onBack();
     });
     else q->setOnBack({});
-    bulkButton->setBusy(bulkBusy);
-    bulkButton->setEnabled(!bulkBusy);
 }
 
 void ProductsScreen::Impl::syncChips() {
@@ -478,10 +477,12 @@ void ProductsScreen::Impl::buildBulkBar() {
     QPointer<ProductsScreen> self(q);
     bulkButton = new kit::BusyButton(QStringLiteral("إجراء على 0 منتج"), QStringLiteral("bulkActions"));
     bulkButton->setIcon(app_icon::icon(QStringLiteral("apps"), AppTheme::onPrimary));
-    QObject::connect(bulkButton, &QPushButton::clicked, q, [self] {
-        // One bulk action at a time: a second press while one runs does nothing.
-        if (!self || self->d->bulkBusy || self->d->selection.isEmpty()) return;
-        async::spawn(self->d->bulkMenu());
+    bulkActions = new kit::SubmitGroup(q);
+    if (selectionActions) bulkActions->add(selectionActions);
+    bulkActions->submit(bulkButton, [self]() -> QCoro::Task<> {
+        if (!self || self->d->selection.isEmpty()) co_return;
+        auto running = self->d->bulkMenu();
+        co_await std::move(running);
     });
     bottomBar = new StickyActionBar(bulkButton);
     bottomBar->hide();

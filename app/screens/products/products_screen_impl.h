@@ -26,6 +26,7 @@ class BusyPulse;
 namespace kit {
 class BusyButton;
 class Label;
+class SubmitGroup;
 template <typename T>
 class PagedList;
 }
@@ -39,7 +40,6 @@ struct ProductsScreen::Impl {
     std::optional<QString> categoryId;
     std::vector<ProductCategory> categories;
     QStringList selection;  // in the order chosen
-    bool bulkBusy = false;
     BackHandlers::Token backToken;
     services::ChangeFollower* productChanges = nullptr;  // another screen's product writes
 
@@ -56,6 +56,8 @@ struct ProductsScreen::Impl {
     QWidget* selectionActions = nullptr;
     QWidget* bottomBar = nullptr;
     kit::BusyButton* bulkButton = nullptr;
+    // The bulk action and the selection's controls: one bulk action at a time.
+    kit::SubmitGroup* bulkActions = nullptr;
 
     // The page in named parts (products_screen.cpp).
     void buildAppBar();

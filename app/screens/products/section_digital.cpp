@@ -138,6 +138,13 @@ public:
     QCoro::Task<std::optional<QString>> afterCreate(QString productId) override;
 
 private:
+    // The steps of afterCreate() after the setup: each gives the warning that ends the round.
+    static QCoro::Task<std::optional<QString>> uploadFiles(QPointer<DigitalSection> self, QString productId,
+                                                          std::vector<PickedFile> files);
+    static QCoro::Task<std::optional<QString>> addCodes(QPointer<DigitalSection> self, QString productId,
+                                                       QStringList combos, std::vector<QString> comboTexts,
+                                                       QString wholeCodes);
+
     QStringList comboNames() const {
         if (!state()->comboNames) return {};
         const QStringList names = state()->comboNames();
@@ -251,72 +258,87 @@ private:
         col->addLayout(kinds);
         if (!kind_) return box;
 
-        if (*kind_ == QLatin1String("file")) {
-            for (int i = 0; i < static_cast<int>(files_.size()); ++i) col->addWidget(fileRow(i));
-            auto* pick = new QPushButton(files_.empty() ? u("اختر الملف (PDF، EPUB، ZIP…)") : u("أضف ملفًا آخر"));
-            pick->setObjectName(QStringLiteral("pickDigitalFile"));
-            pick->setProperty("kind", QStringLiteral("outlined"));
-            pick->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm));
-            connect(pick, &QPushButton::clicked, this, [self] {
-                if (self) async::spawn(self->pickFiles());
-            });
-            col->addWidget(pick, 0, Qt::AlignLeading);
-            auto* modes = new QHBoxLayout;
-            modes->setSpacing(AppTheme::space::xs);
-            for (const SectionDigitalChoice& a : kAccess) {
-                const QString key = QString::fromLatin1(a.key);
-                modes->addWidget(chip(u(a.text), QStringLiteral("digitalAccess_") + key, access_ == key, [self, key] {
-                    self->access_ = key;
-                    self->rebuild();
-                    Q_EMIT self->changed();
-                }));
-            }
-            modes->addStretch(1);
-            col->addLayout(modes);
-            col->addWidget(kit::paragraph(u("يصل إلى الزبون تلقائيًا فور تأكيد الدفع."), kit::TextRole::Caption, kit::Tone::Muted));
-        } else if (*kind_ == QLatin1String("codes")) {
-            if (!combos.isEmpty()) {
-                for (const QString& name : combos) {
-                    QPlainTextEdit*& field = comboCodes_[name];
-                    if (!field) {
-                        field = codesField(QStringLiteral("digitalComboCodes"), 2, 6);
-                        field->setProperty("comboName", name);
-                        connect(field, &QPlainTextEdit::textChanged, this, &FormSection::changed);
-                    }
-                    col->addWidget(product_form::fieldLabel(u("أكواد «") + name + u("» — كل كود في سطر")));
-                    col->addWidget(field);
-                    field->show();
-                }
-                col->addWidget(kit::paragraph(u("لكل فئة أكوادها. يمكنك تركها فارغة وإضافتها لاحقًا."), kit::TextRole::Caption,
-                                              kit::Tone::Muted));
-            } else {
-                col->addWidget(product_form::fieldLabel(u("الصق الأكواد — كل كود في سطر")));
-                col->addWidget(codes_);
-                codes_->show();
-                col->addWidget(kit::paragraph(u("كل طلب مؤكّد يأخذ كودًا خاصًا به. يمكنك إضافة أكواد لاحقًا."),
-                                              kit::TextRole::Caption, kit::Tone::Muted));
-            }
-        } else if (*kind_ == QLatin1String("manual")) {
-            col->addWidget(product_form::fieldLabel(u("وقت التسليم (يراه الزبون)")));
-            col->addWidget(eta_);
-            eta_->show();
-            col->addWidget(kit::paragraph(u("يظهر الطلب لديك في «المنتجات الرقمية» وتسلّمه بنص أو صورة."),
-                                          kit::TextRole::Caption, kit::Tone::Muted));
-        } else if (*kind_ == QLatin1String("membership")) {
-            auto* lengths = new QHBoxLayout;
-            lengths->setSpacing(AppTheme::space::sm);
-            for (const auto& [days, text] : kLengths) {
-                const int d = days;
-                lengths->addWidget(chip(u(text), QStringLiteral("digitalDays_%1").arg(d), days_ == d, [self, d] {
-                    self->days_ = d;
-                    self->rebuild();
-                    Q_EMIT self->changed();
-                }));
-            }
-            lengths->addStretch(1);
-            col->addLayout(lengths);
-        }
+        if (*kind_ == QLatin1String("file")) fileRows(col);
+        else if (*kind_ == QLatin1String("codes")) codeFields(col, combos);
+        else if (*kind_ == QLatin1String("manual")) manualDelivery(col);
+        else if (*kind_ == QLatin1String("membership")) membershipLengths(col);
         return box;
+    }
+
+    // Files: the picked files, another pick, and how the customer may reach them.
+    void fileRows(QVBoxLayout* col) {
+        QPointer<DigitalSection> self(this);
+        for (int i = 0; i < static_cast<int>(files_.size()); ++i) col->addWidget(fileRow(i));
+        auto* pick = new QPushButton(files_.empty() ? u("اختر الملف (PDF، EPUB، ZIP…)") : u("أضف ملفًا آخر"));
+        pick->setObjectName(QStringLiteral("pickDigitalFile"));
+        pick->setProperty("kind", QStringLiteral("outlined"));
+        pick->setIcon(app_icon::icon(QStringLiteral("add"), AppTheme::primary, AppTheme::size::iconSm));
+        connect(pick, &QPushButton::clicked, this, [self] {
+            if (self) async::spawn(self->pickFiles());
+        });
+        col->addWidget(pick, 0, Qt::AlignLeading);
+        auto* modes = new QHBoxLayout;
+        modes->setSpacing(AppTheme::space::xs);
+        for (const SectionDigitalChoice& a : kAccess) {
+            const QString key = QString::fromLatin1(a.key);
+            modes->addWidget(chip(u(a.text), QStringLiteral("digitalAccess_") + key, access_ == key, [self, key] {
+                self->access_ = key;
+                self->rebuild();
+                Q_EMIT self->changed();
+            }));
+        }
+        modes->addStretch(1);
+        col->addLayout(modes);
+        col->addWidget(kit::paragraph(u("يصل إلى الزبون تلقائيًا فور تأكيد الدفع."), kit::TextRole::Caption, kit::Tone::Muted));
+    }
+
+    // Codes: one field per variant's name, or one for the product.
+    void codeFields(QVBoxLayout* col, const QStringList& combos) {
+        if (!combos.isEmpty()) {
+            for (const QString& name : combos) {
+                QPlainTextEdit*& field = comboCodes_[name];
+                if (!field) {
+                    field = codesField(QStringLiteral("digitalComboCodes"), 2, 6);
+                    field->setProperty("comboName", name);
+                    connect(field, &QPlainTextEdit::textChanged, this, &FormSection::changed);
+                }
+                col->addWidget(product_form::fieldLabel(u("أكواد «") + name + u("» — كل كود في سطر")));
+                col->addWidget(field);
+                field->show();
+            }
+            col->addWidget(kit::paragraph(u("لكل فئة أكوادها. يمكنك تركها فارغة وإضافتها لاحقًا."), kit::TextRole::Caption,
+                                          kit::Tone::Muted));
+        } else {
+            col->addWidget(product_form::fieldLabel(u("الصق الأكواد — كل كود في سطر")));
+            col->addWidget(codes_);
+            codes_->show();
+            col->addWidget(kit::paragraph(u("كل طلب مؤكّد يأخذ كودًا خاصًا به. يمكنك إضافة أكواد لاحقًا."),
+                                          kit::TextRole::Caption, kit::Tone::Muted));
+        }
+    }
+
+    void manualDelivery(QVBoxLayout* col) {
+        col->addWidget(product_form::fieldLabel(u("وقت التسليم (يراه الزبون)")));
+        col->addWidget(eta_);
+        eta_->show();
+        col->addWidget(kit::paragraph(u("يظهر الطلب لديك في «المنتجات الرقمية» وتسلّمه بنص أو صورة."),
+                                      kit::TextRole::Caption, kit::Tone::Muted));
+    }
+
+    void membershipLengths(QVBoxLayout* col) {
+        QPointer<DigitalSection> self(this);
+        auto* lengths = new QHBoxLayout;
+        lengths->setSpacing(AppTheme::space::sm);
+        for (const auto& [days, text] : kLengths) {
+            const int d = days;
+            lengths->addWidget(chip(u(text), QStringLiteral("digitalDays_%1").arg(d), days_ == d, [self, d] {
+                self->days_ = d;
+                self->rebuild();
+                Q_EMIT self->changed();
+            }));
+        }
+        lengths->addStretch(1);
+        col->addLayout(lengths);
     }
 
     QWidget* fileRow(int index) {
@@ -407,7 +429,7 @@ private:
         return body;
     }
 
-    void setStage(const QPointer<DigitalSection>& self, const QString& text) {
+    static void setStage(const QPointer<DigitalSection>& self, const QString& text) {
         if (self) Q_EMIT self->stage(text);
     }
 
@@ -449,8 +471,20 @@ QCoro::Task<std::optional<QString>> DigitalSection::afterCreate(QString productI
         if (!saved.failure().fromServer) std::rethrow_exception(saved.failure().error);
         co_return u("حُفظ المنتج، لكن التسليم الرقمي لم يُحفظ: ") + saved.error() + u(" — أكمله من تعديل المنتج.");
     }
+    // 2-3: the files; 4: the codes. The first warning ends the round.
+    auto uploading = uploadFiles(self, productId, files);
+    std::optional<QString> warning = co_await std::move(uploading);
+    if (!warning && kind == QLatin1String("codes")) {
+        auto adding = addCodes(self, productId, combos, comboTexts, wholeCodes);
+        warning = co_await std::move(adding);
+    }
+    setStage(self, QString());
+    co_return warning;
+}
 
-    // 2-3: every picked file, in order, whatever the kind; the copies go once all are up.
+QCoro::Task<std::optional<QString>> DigitalSection::uploadFiles(QPointer<DigitalSection> self, QString productId,
+                                                                std::vector<PickedFile> files) {
+    // Every picked file, in order, whatever the kind; the copies go once all are up.
     const int count = static_cast<int>(files.size());
     for (int i = 0; i < count; ++i) {
         setStage(self, count == 1 ? u("يُرفع الملف…")
@@ -461,7 +495,6 @@ QCoro::Task<std::optional<QString>> DigitalSection::afterCreate(QString productI
         auto uploaded = co_await std::move(uploadAttempt);
         if (!uploaded) {
             qDebug().noquote() << "digital upload failed:" << uploaded.failure().detail;
-            setStage(self, QString());
             co_return u("حُفظ المنتج، لكن «") + files[i].name + u("» لم يُرفع — ارفعه من تعديل المنتج ← التسليم الرقمي.");
         }
     }
@@ -471,49 +504,42 @@ QCoro::Task<std::optional<QString>> DigitalSection::afterCreate(QString productI
         auto releasing = PickedFiles::release(paths);
         co_await std::move(releasing);
     }
+    co_return std::nullopt;
+}
 
-    // 4: the codes, per combination and then for the whole product.
-    if (kind == QLatin1String("codes")) {
-        setStage(self, u("نضيف الأكواد…"));
-        const QString failed = u("حُفظ المنتج، لكن الأكواد لم تُضَف — الصقها من تعديل المنتج ← التسليم الرقمي.");
-        if (!combos.isEmpty()) {
-            auto reading = DigitalSetupService::load(productId);
-            auto readAttempt = async::attempt(std::move(reading));
-            auto setup = co_await std::move(readAttempt);
-            if (!setup) {
-                setStage(self, QString());
-                co_return failed;
-            }
-            std::map<QString, QString> idByName;
-            for (const DigitalVariantRow& row : setup->variants()) idByName.emplace(row.name, row.id);
-            for (int i = 0; i < combos.size(); ++i) {
-                if (comboTexts[i].isEmpty()) continue;
-                const QString name = combos[i].isEmpty() ? u("افتراضي") : combos[i];
-                const auto found = idByName.find(name);
-                const std::optional<QString> variantId =
-                    found == idByName.end() ? std::nullopt : std::optional<QString>(found->second);
-                const QString text = comboTexts[i];
-                auto adding = DigitalSetupService::addCodes(productId, text, variantId);
-                auto addAttempt = async::attempt(std::move(adding));
-                auto added = co_await std::move(addAttempt);
-                if (!added) {
-                    setStage(self, QString());
-                    co_return failed;
-                }
-            }
-        }
-        if (!wholeCodes.trimmed().isEmpty()) {
-            const std::optional<QString> none;
-            auto adding = DigitalSetupService::addCodes(productId, wholeCodes, none);
+QCoro::Task<std::optional<QString>> DigitalSection::addCodes(QPointer<DigitalSection> self, QString productId,
+                                                             QStringList combos, std::vector<QString> comboTexts,
+                                                             QString wholeCodes) {
+    // Per combination, and then for the whole product.
+    setStage(self, u("نضيف الأكواد…"));
+    const QString failed = u("حُفظ المنتج، لكن الأكواد لم تُضَف — الصقها من تعديل المنتج ← التسليم الرقمي.");
+    if (!combos.isEmpty()) {
+        auto reading = DigitalSetupService::load(productId);
+        auto readAttempt = async::attempt(std::move(reading));
+        auto setup = co_await std::move(readAttempt);
+        if (!setup) co_return failed;
+        std::map<QString, QString> idByName;
+        for (const DigitalVariantRow& row : setup->variants()) idByName.emplace(row.name, row.id);
+        for (int i = 0; i < combos.size(); ++i) {
+            if (comboTexts[i].isEmpty()) continue;
+            const QString name = combos[i].isEmpty() ? u("افتراضي") : combos[i];
+            const auto found = idByName.find(name);
+            const std::optional<QString> variantId =
+                found == idByName.end() ? std::nullopt : std::optional<QString>(found->second);
+            const QString text = comboTexts[i];
+            auto adding = DigitalSetupService::addCodes(productId, text, variantId);
             auto addAttempt = async::attempt(std::move(adding));
             auto added = co_await std::move(addAttempt);
-            if (!added) {
-                setStage(self, QString());
-                co_return failed;
-            }
+            if (!added) co_return failed;
         }
     }
-    setStage(self, QString());
+    if (!wholeCodes.trimmed().isEmpty()) {
+        const std::optional<QString> none;
+        auto adding = DigitalSetupService::addCodes(productId, wholeCodes, none);
+        auto addAttempt = async::attempt(std::move(adding));
+        auto added = co_await std::move(addAttempt);
+        if (!added) co_return failed;
+    }
     co_return std::nullopt;
 }
 

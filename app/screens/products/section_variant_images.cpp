@@ -306,17 +306,32 @@ private:
         }
     }
 
-    void setBusy(const std::optional<QString>& label) {
-        busy_ = label;
-        redraw();
-    }
+    // The row of the group being sent shows a pulse while it is sent, and loses it in every
+    // outcome (an answer, a refusal, the section gone).
+    class RowPulse {
+    public:
+        RowPulse(VariantImagesSection* section, const QString& label) : section_(section) {
+            section->busy_ = label;
+            section->redraw();
+        }
+        ~RowPulse() {
+            if (!section_) return;
+            section_->busy_.reset();
+            section_->redraw();
+        }
+        RowPulse(const RowPulse&) = delete;
+        RowPulse& operator=(const RowPulse&) = delete;
+
+    private:
+        QPointer<VariantImagesSection> section_;
+    };
 
     // Gives every variant of the group one stored picture (none: the product's own), one
     // request after another, so a failure leaves the earlier ones changed and the rest as
     // they were.
     QCoro::Task<> assign(variant_images::Group g, std::optional<QString> imageId) {
         QPointer<VariantImagesSection> self(this);
-        setBusy(g.label);
+        const RowPulse pulse(this, g.label);
         const QString productId = state()->productId;
         for (int m : g.members) {
             if (m >= static_cast<int>(variants_.size())) break;
@@ -325,13 +340,9 @@ private:
             auto calling = async::attempt(std::move(call));
             auto answer = co_await std::move(calling);
             if (!self) co_return;
-            if (!answer) {
-                setBusy(std::nullopt);
-                std::rethrow_exception(answer.failure().error);
-            }
+            if (!answer) std::rethrow_exception(answer.failure().error);
             variants_[m].imageId = *answer;
         }
-        setBusy(std::nullopt);
     }
 
     // A new picture from the computer for the group: uploaded for its first variant, then
@@ -341,7 +352,7 @@ private:
         auto picking = photo_source::pickPhotos(kPickQuality, false);
         const QList<photo_source::PickedPhoto> picked = co_await std::move(picking);
         if (!self || picked.isEmpty()) co_return;
-        setBusy(g.label);
+        const RowPulse pulse(this, g.label);
         const QString productId = state()->productId;
         const int first = g.members.front();
         const QString firstId = variants_[first].id;
@@ -350,10 +361,7 @@ private:
         auto calling = async::attempt(std::move(call));
         auto uploaded = co_await std::move(calling);
         if (!self) co_return;
-        if (!uploaded) {
-            setBusy(std::nullopt);
-            std::rethrow_exception(uploaded.failure().error);
-        }
+        if (!uploaded) std::rethrow_exception(uploaded.failure().error);
         variants_[first].imageId = *uploaded;
         const std::optional<QString> newId = *uploaded;
         for (size_t k = 1; k < g.members.size(); ++k) {
@@ -364,10 +372,7 @@ private:
             auto sending = async::attempt(std::move(next));
             auto answer = co_await std::move(sending);
             if (!self) co_return;
-            if (!answer) {
-                setBusy(std::nullopt);
-                std::rethrow_exception(answer.failure().error);
-            }
+            if (!answer) std::rethrow_exception(answer.failure().error);
             variants_[m].imageId = *answer;
         }
         if (state()->reloadStoredImages) {
@@ -375,12 +380,8 @@ private:
             auto waiting = async::attempt(std::move(reloading));
             auto reloaded = co_await std::move(waiting);
             if (!self) co_return;
-            if (!reloaded) {
-                setBusy(std::nullopt);
-                std::rethrow_exception(reloaded.failure().error);
-            }
+            if (!reloaded) std::rethrow_exception(reloaded.failure().error);
         }
-        setBusy(std::nullopt);
     }
 
     QVBoxLayout* body_;

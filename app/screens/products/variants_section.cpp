@@ -163,86 +163,93 @@ void VariantsSection::addValues(int groupIndex) {
 
 void VariantsSection::rebuildGroups() {
     kit::clearLayout(groupsBox_);
-    for (int i = 0; i < static_cast<int>(groups_->size()); ++i) {
-        const OptionGroup& g = (*groups_)[i];
-        auto* card = new CardFrame;
-        card->setObjectName(QStringLiteral("optionGroupCard"));
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
-        col->setSpacing(AppTheme::space::sm);
+    for (int i = 0; i < static_cast<int>(groups_->size()); ++i) groupsBox_->addWidget(groupCard(i));
+    refreshGenerate();
+}
 
-        auto* top = new QHBoxLayout;
-        auto* name = new QLineEdit(g.name);
-        name->setObjectName(QStringLiteral("optionGroupName"));
-        name->setPlaceholderText(u("اسم الفئة — مثال: اللون"));
-        top->addWidget(name, 1);
-        auto* remove = new QPushButton;
-        remove->setObjectName(QStringLiteral("deleteOptionGroup"));
-        remove->setToolTip(u("حذف الفئة"));
-        remove->setProperty("kind", QStringLiteral("text"));
-        remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
-        top->addWidget(remove);
-        col->addLayout(top);
+// One option group: its name and bin, its values as chips, and the field that adds more.
+QWidget* VariantsSection::groupCard(int i) {
+    const OptionGroup& g = (*groups_)[i];
+    auto* card = new CardFrame;
+    card->setObjectName(QStringLiteral("optionGroupCard"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
+    col->setSpacing(AppTheme::space::sm);
 
-        connect(name, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            if (i >= static_cast<int>(groups_->size())) return;
-            (*groups_)[i].name = text;
-            refreshGenerate();
-            if (onChange_) onChange_();
-            if (combos_->empty()) generate();
+    auto* top = new QHBoxLayout;
+    auto* name = new QLineEdit(g.name);
+    name->setObjectName(QStringLiteral("optionGroupName"));
+    name->setPlaceholderText(u("اسم الفئة — مثال: اللون"));
+    top->addWidget(name, 1);
+    auto* remove = new QPushButton;
+    remove->setObjectName(QStringLiteral("deleteOptionGroup"));
+    remove->setToolTip(u("حذف الفئة"));
+    remove->setProperty("kind", QStringLiteral("text"));
+    remove->setIcon(app_icon::icon(QStringLiteral("delete"), AppTheme::danger, AppTheme::size::iconSm));
+    top->addWidget(remove);
+    col->addLayout(top);
+
+    connect(name, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+        if (i >= static_cast<int>(groups_->size())) return;
+        (*groups_)[i].name = text;
+        refreshGenerate();
+        if (onChange_) onChange_();
+        if (combos_->empty()) generate();
+    });
+    connect(remove, &QPushButton::clicked, this, [this, i] {
+        if (i >= static_cast<int>(groups_->size())) return;
+        groups_->erase(groups_->begin() + i);
+        // Deferred: the button that was pressed is among the widgets rebuilt.
+        QTimer::singleShot(0, this, [this] {
+            rebuildGroups();
+            changed();
         });
-        connect(remove, &QPushButton::clicked, this, [this, i] {
-            if (i >= static_cast<int>(groups_->size())) return;
-            groups_->erase(groups_->begin() + i);
-            // Deferred: the button that was pressed is among the widgets rebuilt.
-            QTimer::singleShot(0, this, [this] {
+    });
+
+    if (!g.values.isEmpty()) col->addLayout(valueChips(i));
+
+    auto* inputRow = new QHBoxLayout;
+    auto* input = new QLineEdit(g.valueInput);
+    input->setObjectName(QStringLiteral("optionValueInput"));
+    input->setPlaceholderText(u("أضف قيمة (أو عدّة قيم مفصولة بفاصلة)"));
+    inputRow->addWidget(input, 1);
+    auto* add = variantsSectionTextButton(u("إضافة"), QStringLiteral("addOptionValue"));
+    inputRow->addWidget(add);
+    col->addLayout(inputRow);
+    connect(input, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+        if (i < static_cast<int>(groups_->size())) (*groups_)[i].valueInput = text;
+    });
+    auto submit = [this, i] { QTimer::singleShot(0, this, [this, i] { addValues(i); }); };
+    connect(input, &QLineEdit::returnPressed, this, submit);
+    connect(add, &QPushButton::clicked, this, submit);
+    return card;
+}
+
+// A group's values; a tap on one takes it away.
+QHBoxLayout* VariantsSection::valueChips(int i) {
+    const OptionGroup& g = (*groups_)[i];
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(AppTheme::space::xs);
+    for (int v = 0; v < g.values.size(); ++v) {
+        auto* chip = new QPushButton(g.values[v]);
+        chip->setObjectName(QStringLiteral("optionValueChip"));
+        chip->setProperty("value", g.values[v]);
+        chip->setToolTip(u("حذف"));
+        chip->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconXs));
+        chip->setLayoutDirection(Qt::RightToLeft);
+        connect(chip, &QPushButton::clicked, this, [this, i, value = g.values[v]] {
+            QTimer::singleShot(0, this, [this, i, value] {
+                if (i >= static_cast<int>(groups_->size())) return;
+                (*groups_)[i].values.removeAll(value);
                 rebuildGroups();
                 changed();
+                generate();
             });
         });
-
-        if (!g.values.isEmpty()) {
-            auto* chips = new QHBoxLayout;
-            chips->setSpacing(AppTheme::space::xs);
-            for (int v = 0; v < g.values.size(); ++v) {
-                auto* chip = new QPushButton(g.values[v]);
-                chip->setObjectName(QStringLiteral("optionValueChip"));
-                chip->setProperty("value", g.values[v]);
-                chip->setToolTip(u("حذف"));
-                chip->setIcon(app_icon::icon(QStringLiteral("dismiss"), AppTheme::muted, AppTheme::size::iconXs));
-                chip->setLayoutDirection(Qt::RightToLeft);
-                connect(chip, &QPushButton::clicked, this, [this, i, value = g.values[v]] {
-                    QTimer::singleShot(0, this, [this, i, value] {
-                        if (i >= static_cast<int>(groups_->size())) return;
-                        (*groups_)[i].values.removeAll(value);
-                        rebuildGroups();
-                        changed();
-                        generate();
-                    });
-                });
-                chips->addWidget(chip);
-            }
-            chips->addStretch(1);
-            col->addLayout(chips);
-        }
-
-        auto* inputRow = new QHBoxLayout;
-        auto* input = new QLineEdit(g.valueInput);
-        input->setObjectName(QStringLiteral("optionValueInput"));
-        input->setPlaceholderText(u("أضف قيمة (أو عدّة قيم مفصولة بفاصلة)"));
-        inputRow->addWidget(input, 1);
-        auto* add = variantsSectionTextButton(u("إضافة"), QStringLiteral("addOptionValue"));
-        inputRow->addWidget(add);
-        col->addLayout(inputRow);
-        connect(input, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-            if (i < static_cast<int>(groups_->size())) (*groups_)[i].valueInput = text;
-        });
-        auto submit = [this, i] { QTimer::singleShot(0, this, [this, i] { addValues(i); }); };
-        connect(input, &QLineEdit::returnPressed, this, submit);
-        connect(add, &QPushButton::clicked, this, submit);
-        groupsBox_->addWidget(card);
+        chips->addWidget(chip);
     }
-    refreshGenerate();
+    chips->addStretch(1);
+    return chips;
 }
 
 void VariantsSection::rebuildCombos() {
@@ -263,6 +270,15 @@ void VariantsSection::rebuildCombos() {
         return;
     }
 
+    combosBox_->addWidget(commonRow());
+    const QString priceLabel = currency_.isEmpty() ? u("السعر") : u("السعر (") + Fmt::currencySymbol(currency_) + u(")");
+    for (int i = 0; i < static_cast<int>(combos_->size()); ++i) combosBox_->addWidget(comboCard(i, priceLabel));
+    combosBox_->addWidget(kit::paragraph(u("اترك السعر فارغاً لتستخدم التركيبة السعر الأساسي للمنتج."),
+                                         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+}
+
+// One price (and quantity) given to every combination at once.
+QWidget* VariantsSection::commonRow() {
     auto* common = new QWidget;
     auto* ch = new QHBoxLayout(common);
     ch->setContentsMargins(0, 0, 0, 0);
@@ -290,55 +306,54 @@ void VariantsSection::rebuildCombos() {
         rebuildCombos();
         changed();
     });
-    combosBox_->addWidget(common);
+    return common;
 
-    const QString priceLabel = currency_.isEmpty() ? u("السعر") : u("السعر (") + Fmt::currencySymbol(currency_) + u(")");
-    for (int i = 0; i < static_cast<int>(combos_->size()); ++i) {
-        const VariantCombo& c = (*combos_)[i];
-        auto* card = new CardFrame;
-        card->setObjectName(QStringLiteral("comboCard"));
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::md);
-        auto* top = new QHBoxLayout;
-        auto* name = kit::label(c.name, AppTheme::TextRole::BodyStrong);
-        name->setObjectName(QStringLiteral("comboName"));
-        top->addWidget(name, 1);
-        auto* on = new AppSwitch(c.active);
-        on->setObjectName(QStringLiteral("comboActive"));
-        on->setOnChanged([this, i, on](bool value) {
-            if (i >= static_cast<int>(combos_->size())) return;
-            (*combos_)[i].active = value;
-            on->setValue(value);
+}
+
+// One combination: its name and switch, its price and quantity.
+QWidget* VariantsSection::comboCard(int i, const QString& priceLabel) {
+    const VariantCombo& c = (*combos_)[i];
+    auto* card = new CardFrame;
+    card->setObjectName(QStringLiteral("comboCard"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(AppTheme::space::md, AppTheme::space::sm, AppTheme::space::md, AppTheme::space::md);
+    auto* top = new QHBoxLayout;
+    auto* name = kit::label(c.name, AppTheme::TextRole::BodyStrong);
+    name->setObjectName(QStringLiteral("comboName"));
+    top->addWidget(name, 1);
+    auto* on = new AppSwitch(c.active);
+    on->setObjectName(QStringLiteral("comboActive"));
+    on->setOnChanged([this, i, on](bool value) {
+        if (i >= static_cast<int>(combos_->size())) return;
+        (*combos_)[i].active = value;
+        on->setValue(value);
+        if (onChange_) onChange_();
+    });
+    top->addWidget(on);
+    col->addLayout(top);
+    auto* fields = new QHBoxLayout;
+    auto* priceCol = new QVBoxLayout;
+    priceCol->addWidget(kit::label(priceLabel, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    auto* price = variantsSectionNumberField(QStringLiteral("comboPrice"), u("السعر الأساسي"));
+    price->setText(c.price);
+    priceCol->addWidget(price);
+    fields->addLayout(priceCol, 1);
+    connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+        if (i < static_cast<int>(combos_->size())) (*combos_)[i].price = t;
+        if (onChange_) onChange_();
+    });
+    if (stockShown()) {
+        auto* qtyCol = new QVBoxLayout;
+        qtyCol->addWidget(kit::label(u("الكمية"), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+        auto* qty = variantsSectionNumberField(QStringLiteral("comboQty"), QStringLiteral("0"));
+        qty->setText(c.stock);
+        qtyCol->addWidget(qty);
+        fields->addLayout(qtyCol, 1);
+        connect(qty, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (i < static_cast<int>(combos_->size())) (*combos_)[i].stock = t;
             if (onChange_) onChange_();
         });
-        top->addWidget(on);
-        col->addLayout(top);
-        auto* fields = new QHBoxLayout;
-        auto* priceCol = new QVBoxLayout;
-        priceCol->addWidget(kit::label(priceLabel, AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-        auto* price = variantsSectionNumberField(QStringLiteral("comboPrice"), u("السعر الأساسي"));
-        price->setText(c.price);
-        priceCol->addWidget(price);
-        fields->addLayout(priceCol, 1);
-        connect(price, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (i < static_cast<int>(combos_->size())) (*combos_)[i].price = t;
-            if (onChange_) onChange_();
-        });
-        if (stockShown()) {
-            auto* qtyCol = new QVBoxLayout;
-            qtyCol->addWidget(kit::label(u("الكمية"), AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
-            auto* qty = variantsSectionNumberField(QStringLiteral("comboQty"), QStringLiteral("0"));
-            qty->setText(c.stock);
-            qtyCol->addWidget(qty);
-            fields->addLayout(qtyCol, 1);
-            connect(qty, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-                if (i < static_cast<int>(combos_->size())) (*combos_)[i].stock = t;
-                if (onChange_) onChange_();
-            });
-        }
-        col->addLayout(fields);
-        combosBox_->addWidget(card);
     }
-    combosBox_->addWidget(kit::paragraph(u("اترك السعر فارغاً لتستخدم التركيبة السعر الأساسي للمنتج."),
-                                         AppTheme::TextRole::Caption, AppTheme::Tone::Muted));
+    col->addLayout(fields);
+    return card;
 }

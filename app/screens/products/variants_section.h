@@ -7,6 +7,7 @@
 
 #include "screens/products/variants_model.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 class QPushButton;
 class QLineEdit;
@@ -28,7 +29,11 @@ public:
 
 private:
     void rebuildGroups();
+    QWidget* groupCard(int i);
+    QHBoxLayout* valueChips(int i);
     void rebuildCombos();
+    QWidget* commonRow();
+    QWidget* comboCard(int i, const QString& priceLabel);
     void refreshGenerate();
     void addValues(int groupIndex);
     void changed();

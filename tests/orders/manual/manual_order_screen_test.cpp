@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/bidi_text.h"
 #include "orders/orders_fixture.h"
 #include "screens/orders/manual_order_screen.h"
 #include "screens/orders/order_detail_screen.h"
@@ -86,7 +87,11 @@ TEST_F(ManualOrderTest, NewCustomerTwoProductsPriceDiscountAndCourierAreaThenOpe
             if (r->findChild<QLabel*>(QStringLiteral("productRowTitle"))->text() == u("بنطال جينز 2")) jeans = r;
         return jeans != nullptr;
     }));
-    EXPECT_TRUE(jeans->findChild<QLabel*>(QStringLiteral("productRowLine"))->text().endsWith(u(" · نفد")));
+    const QString line = jeans->findChild<QLabel*>(QStringLiteral("productRowLine"))->text();
+    EXPECT_TRUE(line.endsWith(u(" · نفد")));
+    // The code leads the line as one island, so the line still reads right to left.
+    EXPECT_TRUE(line.startsWith(QChar(0x2066))) << line.toStdString();
+    EXPECT_TRUE(bidi_text::plain(line).startsWith(u("SKU: "))) << line.toStdString();
     EXPECT_FALSE(jeans->isEnabled());
     harness::saveScreenshot(window.get(), QStringLiteral("manual_order_product_picker"));
     root->pop();

@@ -192,10 +192,16 @@ TEST_F(EditProductTest, AStoredPictureGoesOnlyWhenTheServerConfirms) {
     click(find("deleteImageDialogOk"));
     ASSERT_TRUE(sawSnack(u("تعذّر حذف الصورة")));
     EXPECT_EQ(visible<QWidget>("storedImage").size(), 2u);
+    ASSERT_TRUE(gone("deleteImageDialog"));
 
+    // A bin tapped twice (or the other bin meanwhile) asks once and deletes once.
     refuse = false;
     click(visible<QWidget>("deleteStoredImage")[0]);
+    click(visible<QWidget>("deleteStoredImage")[0]);
+    click(visible<QWidget>("deleteStoredImage")[1]);
     ASSERT_NE(top("deleteImageDialog"), nullptr);
+    harness::drainEvents(50);
+    EXPECT_EQ(visible<QWidget>("deleteImageDialog").size(), 1u);
     click(find("deleteImageDialogOk"));
     ASSERT_TRUE(sawSnack(u("حُذفت الصورة")));
     ASSERT_TRUE(until([&] { return visible<QWidget>("storedImage").size() == 1u; }));
@@ -280,6 +286,30 @@ TEST_F(EditProductTest, EveryChangeTheSaveSendsMakesThePageAsk) {
     ASSERT_NE(top("discardChangesDialog"), nullptr);
     click(find("keepEditing"));
     EXPECT_FALSE(runTask(std::move(leaving)));
+}
+
+TEST_F(EditProductTest, ARefusedSaveStaysUnsavedAndASavedOneLeavesWithoutAsking) {
+    openEdit();
+    type(field("productName"), u("قميص كتان جديد"));
+    std::atomic<bool> refuse{true};
+    server.on("PUT", api("/dashboard/products/" + id.toStdString()), [&](const Request&) {
+        return refuse ? Response::json({{"message", "الاسم مستخدم"}}, 422) : Response::json({{"message", "ok"}});
+    });
+    click(find("saveProduct"));
+    ASSERT_TRUE(sawSnack(u("الاسم مستخدم")));
+    ASSERT_TRUE(until([&] { return find("saveProduct")->isEnabled(); }));
+    EXPECT_FALSE(resultCame);
+    // Nothing was saved: leaving still asks.
+    auto leaving = root->maybePop();
+    ASSERT_NE(top("discardChangesDialog"), nullptr);
+    click(find("keepEditing"));
+    EXPECT_FALSE(runTask(std::move(leaving)));
+
+    refuse = false;
+    saveAndClose();
+    EXPECT_EQ(puts().size(), 2u);
+    EXPECT_EQ(puts().back().json()["name"], "قميص كتان جديد");
+    EXPECT_TRUE(gone("discardChangesDialog")) << "a saved form leaves without asking";
 }
 
 TEST_F(EditProductTest, ASecondPressWhileSavingSendsOnePut) {
