@@ -1,6 +1,7 @@
 // The app module's entry point: brings the module up in a fixed order, then runs the
 // root view. Everything after appMain() returns runs on the event loop.
 #include <QApplication>
+#include <QCoroTimer>
 #include <QDebug>
 #include <QEvent>
 #include <QLayout>
@@ -175,6 +176,26 @@ void releaseWritesOnFirstPaint(QWidget* root) { root->installEventFilter(new Fir
 
 }  // namespace
 
+// What the start leaves until its first frame is on the screen: the window's show only asks
+// for that frame, so this waits for it to be painted. The counter's database is opened here (an
+// earlier version's catalogue moved into it, a returning user's file checked whole), the
+// preferences and the run's mark are written here, and the fonts warmed: none of it is in the
+// first frame, and all of it would delay it.
+QCoro::Task<> afterFirstFrame() {
+    co_await first_frame::passed();
+    // And one turn of the event loop more: the painted frame goes out to the screen first.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    // The first write of the preferences file comes after the first frame.
+    async::spawn(InstagramFollow::saveOpens());
+    async::spawn(OfflineStore::moveOldData());
+    // Exports of the last run were handed over then; they do not stay on the disk.
+    export_files::removeOld();
+    font_warmup::start();
+    const QString dir = paths::appSupportDir();
+    if (crash_guard::markRunning(dir)) async::spawn(reportUncleanEnd());
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [dir] { crash_guard::clearMark(dir); });
+}
+
 QCoro::Task<> run(kavrel::HostBridge host) {
     co_await DesktopLog::init();
     if (DesktopLog::isOn()) crash_guard::install(DesktopLog::filePath());
@@ -212,15 +233,7 @@ QCoro::Task<> run(kavrel::HostBridge host) {
     auto firstFrame = host.onFirstFrame;
     QTimer::singleShot(0, [firstFrame] {
         if (firstFrame) firstFrame();
-        // The first write of the preferences file comes after the first frame.
-        async::spawn(InstagramFollow::saveOpens());
-        async::spawn(OfflineStore::moveOldData());
-        // Exports of the last run were handed over then; they do not stay on the disk.
-        export_files::removeOld();
-        font_warmup::start();
-        const QString dir = paths::appSupportDir();
-        if (crash_guard::markRunning(dir)) async::spawn(reportUncleanEnd());
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [dir] { crash_guard::clearMark(dir); });
+        async::spawn(afterFirstFrame());
     });
     async::spawn(initNonCriticalServices());
 }

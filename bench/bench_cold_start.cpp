@@ -10,7 +10,7 @@
 //   upgrade    a user of an earlier version whose 50,000 rows still sit in the preferences
 //              file, to be moved into the database.
 // Targets: 1.5x the bare window for the empty and returning profiles (first frame and peak
-// memory), 3x for the upgrade's first frame. Read the counters `frame_ratio` and
+// memory), 2.5x for the upgrade's first frame. Read the counters `frame_ratio` and
 // `frame_rss_ratio` (`run_rss_ratio` for the whole run).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -228,14 +228,37 @@ void BM_ColdStart(benchmark::State& state) {
     state.counters["frame_rss_ratio"] = median(rss) / median(bareRss);
     state.counters["run_rss_mb"] = median(runRss);
     state.counters["run_rss_ratio"] = median(runRss) / median(bareRunRss);
+    double load[1] = {-1};
+    (void)getloadavg(load, 1);
+    state.counters["load_avg_1m"] = load[0];
     state.SetLabel(labelOf(kind));
 }
-BENCHMARK(BM_ColdStart)->DenseRange(0, 2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStart)->DenseRange(0, 2)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// KAVREL_COLD_START_PROFILES=DIR: the folders of the returning user and the upgrade are copied
+// to DIR/returning and DIR/upgrade, for a driver that starts the programs itself
+// (bench/cold_start_driver.py), and nothing is measured.
+bool exportProfiles() {
+    const QString to = qEnvironmentVariable("KAVREL_COLD_START_PROFILES");
+    if (to.isEmpty()) return false;
+    for (const auto& [kind, name] : {std::pair{Profile::Returning, "returning"}, std::pair{Profile::Upgrade, "upgrade"}}) {
+        const QString from = profileDir(kind);
+        const QString dest = to + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dest);
+        for (const QString& file : QDir(from).entryList(QDir::Files)) {
+            QFile::remove(dest + QLatin1Char('/') + file);
+            QFile::copy(from + QLatin1Char('/') + file, dest + QLatin1Char('/') + file);
+        }
+        std::printf("%s\n", qPrintable(dest));
+    }
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (exportProfiles()) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -377,6 +377,14 @@ QCoro::Task<Json> ApiClient::post(QString path, Json body, std::optional<std::ch
     co_return co_await send(std::move(out));
 }
 
+QCoro::Task<Json> ApiClient::postEncoded(QString path, QByteArray json, bool repeatable,
+                                         std::optional<std::chrono::milliseconds> timeout) {
+    Outgoing out = jsonRequest("POST", path, std::nullopt, timeout.value_or(limits.request));
+    out.body = std::move(json);
+    out.repeatable = repeatable;
+    co_return co_await send(std::move(out));
+}
+
 QCoro::Task<Json> ApiClient::put(QString path, Json body) {
     Outgoing out = jsonRequest("PUT", path, std::move(body), limits.request);
     co_return co_await send(std::move(out));

@@ -77,6 +77,11 @@ public:
     static QCoro::Task<Json> get(QString path, std::optional<TextFields> query = std::nullopt);
     static QCoro::Task<Json> post(QString path, Json body,
                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // A body already written as JSON, sent as these very bytes: a caller that keeps the body
+    // too (the counter queues a sale whose answer did not come) encodes it once. `repeatable`
+    // when the body names itself with a "client_reference".
+    static QCoro::Task<Json> postEncoded(QString path, QByteArray json, bool repeatable,
+                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     static QCoro::Task<Json> put(QString path, Json body);
     static QCoro::Task<Json> patch(QString path, Json body);
     // DELETE; the body is sent only when given.

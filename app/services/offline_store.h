@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
@@ -106,6 +107,11 @@ public:
     // are kept or neither is. True only when committed.
     [[nodiscard]] static QCoro::Task<bool> enqueueWithStock(PendingOp op,
                                                            std::vector<std::pair<QString, int64_t>> stock);
+    // The same for an operation whose payload is a body already sent to the store: the row
+    // keeps these bytes as they are (op.payload is not read), so the replay sends what the
+    // first attempt sent and nothing is encoded twice.
+    [[nodiscard]] static QCoro::Task<bool> enqueueSent(PendingOp op, QByteArray payload,
+                                                       std::vector<std::pair<QString, int64_t>> stock);
     static QCoro::Task<bool> saveQueue(std::vector<PendingOp> ops);
     // Changes of one stored operation, found by its "ref" (the oldest one with it), so that
     // operations queued or deleted meanwhile stay as they are. False when it is no longer

@@ -119,7 +119,9 @@ private:
 constexpr const char* kOpColumns = "ref, type, created_at, error, payload, meta";
 // The operation of a row read with kOpColumns from column `first` on.
 PendingOp opOfRow(SQLite::Statement& q, int first);
-void insertOp(Db& db, const PendingOp& op, const QString& owner);
+// `payloadText`, when given, is the payload's JSON as it stands (bound without a copy; it must
+// outlive the statement's run); otherwise op.payload is encoded.
+void insertOp(Db& db, const PendingOp& op, const QString& owner, const QByteArray* payloadText = nullptr);
 // Counts the changes that can take an operation out of the queue other than a replay's removal.
 uint64_t& editCount();
 

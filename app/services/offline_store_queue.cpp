@@ -65,7 +65,7 @@ PendingOp opOfRow(SQLite::Statement& q, int first) {
     return op;
 }
 
-void insertOp(Db& db, const PendingOp& op, const QString& owner) {
+void insertOp(Db& db, const PendingOp& op, const QString& owner, const QByteArray* payloadText) {
     auto& q = db.st("INSERT INTO queue(ref, type, created_at, error, payload, meta, owner) VALUES(?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, s(op.ref));
     q.bind(2, s(op.type));
@@ -75,10 +75,18 @@ void insertOp(Db& db, const PendingOp& op, const QString& owner) {
     } else {
         q.bind(4);
     }
-    q.bind(5, dumpStd(op.payload.is_object() ? op.payload : Json::object()));
+    if (payloadText) {
+        // Bound where the bytes lie, up to their terminating NUL (JSON text holds none of its
+        // own: the encoder escapes it); they stay there until exec() below has written the row.
+        q.bindNoCopy(5, payloadText->constData());
+    } else {
+        q.bind(5, dumpStd(op.payload.is_object() ? op.payload : Json::object()));
+    }
     q.bind(6, dumpStd(op.meta.is_object() ? op.meta : Json::object()));
     q.bind(7, s(owner));
     q.exec();
+    // The statement is kept; it holds no pointer to bytes that go with the caller.
+    if (payloadText) q.clearBindings();
 }
 
 uint64_t& editCount() {
@@ -173,21 +181,26 @@ QCoro::Task<bool> OfflineStore::enqueue(PendingOp op) {
     co_return kept;
 }
 
-QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
+namespace {
+
+// One operation and its stock changes in one transaction, on the database thread. With
+// `payloadText` the row keeps those bytes as its payload.
+QCoro::Task<bool> enqueueOne(PendingOp op, std::optional<QByteArray> payloadText,
+                             std::vector<std::pair<QString, int64_t>> stock) {
     const QString ref = op.ref;
     try {
         (void)co_await ready();
-        const QString store = current();
+        const QString store = OfflineStore::current();
         // The operation moves to the database thread whole; nothing of the cart is copied.
-        auto work = [op = std::move(op), stock = std::move(stock), store](Db& d) {
+        auto work = [op = std::move(op), payloadText = std::move(payloadText), stock = std::move(stock), store](Db& d) {
             SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-            insertOp(d, op, store);
+            insertOp(d, op, store, payloadText ? &*payloadText : nullptr);
             // The owner stamp and the test of the catalogue's owner from one read: after the
             // stamp a named store owns the data; with none the stamp stays as it was.
-            const auto owner = d.value(kOwner);
+            const auto owner = d.value(OfflineStore::kOwner);
             bool owns = !owner || *owner == store;
             if (!store.isEmpty()) {
-                if (owner != store) d.setValue(kOwner, store);
+                if (owner != store) d.setValue(OfflineStore::kOwner, store);
                 owns = true;
             }
             if (!stock.empty() && owns) applyStock(d, stock);
@@ -203,6 +216,19 @@ QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::
         DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(ref, QString::fromUtf8(e.what())));
     }
     co_return false;
+}
+
+}  // namespace
+
+QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
+    auto kept = co_await enqueueOne(std::move(op), std::nullopt, std::move(stock));
+    co_return kept;
+}
+
+QCoro::Task<bool> OfflineStore::enqueueSent(PendingOp op, QByteArray payload,
+                                            std::vector<std::pair<QString, int64_t>> stock) {
+    auto kept = co_await enqueueOne(std::move(op), std::move(payload), std::move(stock));
+    co_return kept;
 }
 
 QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {

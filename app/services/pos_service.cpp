@@ -594,12 +594,16 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     checkFigures(lines, discount, paid, subtotal, tax, total, options);
     const QString reference = options.clientReference ? *options.clientReference : offline_store::generateUuidV4();
     const SaleFigures figures = figuresOf(method, paid, total, options);
-    Json body = saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow());
+    // Written once: these bytes are what the store is sent and, when its answer does not come,
+    // what the queue keeps, so the replay repeats the very request that failed.
+    const QByteArray body = QByteArray::fromStdString(
+        saleBody(lines, method, sessionId, discount, paid, total, options, reference, soldAtNow())
+            .dump(-1, ' ', false, Json::error_handler_t::replace));
 
     bool offline = false;
     Json answer;
     try {
-        answer = co_await ApiClient::post(kTransactions, body);
+        answer = co_await ApiClient::postEncoded(kTransactions, body, /*repeatable=*/true);
     } catch (const ApiException& e) {
         if (!outcomeUnknown(e)) throw;
         offline = true;
@@ -620,7 +624,6 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     PendingOp op;
     op.type = QStringLiteral("sale");
     op.ref = reference;
-    op.payload = std::move(body);
     op.createdAt = soldAtNow();
     op.meta = Json::object();
     op.meta["label"] = posStd(saleLabel(lines, paid, total, options));
@@ -636,7 +639,7 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     }
     op.meta["items"] = std::move(metaItems);
     // The operation and the lowered stock are kept together or not at all.
-    const bool kept = co_await OfflineStore::enqueueWithStock(std::move(op), std::move(stock));
+    const bool kept = co_await OfflineStore::enqueueSent(std::move(op), body, std::move(stock));
     if (!kept) throw OfflineSaveError();
 
     PosReceipt local;

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <QRegularExpression>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/clock.h"
 #include "pos_fixture.h"
@@ -240,6 +241,18 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
         EXPECT_EQ(ops[0].ref, reference);
         EXPECT_EQ(ops[0].payload["client_reference"], reference.toStdString());
         EXPECT_EQ(sales().size(), recorded + c.recordedBeforeReplay);
+        // The queued row holds the request the store was sent, byte for byte: the replay
+        // repeats that request, not one written again from the cart.
+        std::string sent;
+        for (const fakestore::Request& r : requestsTo("/dashboard/pos/transactions"))
+            if (r.json().value("client_reference", "") == reference.toStdString()) sent = r.body;
+        ASSERT_FALSE(sent.empty());
+        SQLite::Database file(OfflineStore::databasePath().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement row(file, "SELECT payload FROM queue WHERE ref=?");
+        row.bind(1, reference.toStdString());
+        ASSERT_TRUE(row.executeStep());
+        EXPECT_EQ(row.getColumn(0).getString(), sent);
+        EXPECT_TRUE(row.getColumn(0).isText());
 
         network(true);
         EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{1, 0, 0}));
