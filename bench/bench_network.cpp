@@ -281,18 +281,27 @@ bool runProgram(const QUrl& url, bool post, int count, int inFlight) {
     return ok;
 }
 
-// args: 0 for the small GET, 1 for the sale POST; requests in flight.
+// args: 0 for the small GET, 1 for the sale POST; requests in flight; the store's time to
+// answer in milliseconds (0: at once, so the answer is often read before the request's call
+// returns; 1: after the request left, as over a network, read when its socket wakes the loop).
 void BM_ExchangeBesideRawCurl(benchmark::State& state) {
     const bool post = state.range(0) == 1;
     const int inFlight = static_cast<int>(state.range(1));
+    const int answerMs = static_cast<int>(state.range(2));
     constexpr int kRounds = 21;
-    const int perRound = 300 / inFlight * inFlight;
+    const int perRound = (answerMs > 0 ? 120 : 300) / inFlight * inFlight;
 
     fakestore::Server server;
-    server.on("GET", "/api/v1/pos/sessions/current",
-              [](const fakestore::Request&) { return fakestore::Response::text(kShift, 200, "application/json"); });
-    server.on("POST", "/api/v1/pos/sales",
-              [](const fakestore::Request&) { return fakestore::Response::text(kSaleAnswer, 200, "application/json"); });
+    server.on("GET", "/api/v1/pos/sessions/current", [answerMs](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::text(kShift, 200, "application/json");
+        r.delayMs = answerMs;
+        return r;
+    });
+    server.on("POST", "/api/v1/pos/sales", [answerMs](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::text(kSaleAnswer, 200, "application/json");
+        r.delayMs = answerMs;
+        return r;
+    });
     if (!server.start()) {
         state.SkipWithError("no server");
         return;
@@ -345,7 +354,7 @@ void BM_ExchangeBesideRawCurl(benchmark::State& state) {
     server.stop();
 }
 BENCHMARK(BM_ExchangeBesideRawCurl)
-    ->ArgsProduct({{0, 1}, {1, 6}})
+    ->ArgsProduct({{0, 1}, {1, 6}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

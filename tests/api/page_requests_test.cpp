@@ -2,7 +2,9 @@
 // tells no one, while its writes, the reads of the pages still open and the loads several
 // pages share go on to their answers.
 
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "core/http_transport.h"
 #include "kit/controls.h"
 #include "kit/load_view.h"
+#include "kit/paged_list.h"
 #include "kit/page.h"
 #include "kit/submit.h"
 #include "services/lessons_service.h"
@@ -21,6 +24,21 @@ namespace {
 using api_test::api;
 using fakestore::Request;
 using fakestore::Response;
+
+// A page of a list, each page of it a read of its own; counts the pages that came back.
+struct Rows {
+    std::vector<int> items;
+    int lastPage = 2;
+};
+
+QCoro::Task<Rows> rowsOf(int page, std::shared_ptr<int> answers) {
+    TextFields query;
+    query.set(QStringLiteral("page"), QString::number(page));
+    auto call = ApiClient::get(QStringLiteral("/leave/rows"), query);
+    (void)co_await std::move(call);
+    if (page > 1) ++*answers;
+    co_return Rows{{page}, 2};
+}
 
 QCoro::Task<Json> lessonsAsked() {
     auto asking = LessonsService::fetch();
@@ -57,6 +75,11 @@ TEST_F(PageRequests, ClosingAPageAbandonsItsReadsOnlyAndTellsNoOne) {
     slow("GET", "/stay");
     slow("GET", "/leave");
     slow("POST", "/leave/write");
+    server.on("GET", api("/leave/rows"), [](const Request& r) {
+        Response answer = Response::json(Json::parse(R"({"data":[]})"));
+        if (r.param("page") != "1") answer.delayMs = 900;
+        return answer;
+    });
     auto stayed = std::make_shared<int>(0);
     kit::Page* staying = show(loadingPage(QStringLiteral("تبقى"), [] { return ApiClient::get(QStringLiteral("/stay")); }, stayed));
 
@@ -90,6 +113,17 @@ TEST_F(PageRequests, ClosingAPageAbandonsItsReadsOnlyAndTellsNoOne) {
          }},
         {"a read of its action", false, action(QStringLiteral("/leave"), false)},
         {"a write of its action", true, action(QStringLiteral("/leave/write"), true)},
+        {"its list's next page", false,
+         [](kit::Page* page, std::shared_ptr<int> answers) {
+             auto* list = new kit::PagedList<int>(new QWidget);
+             page->column()->addWidget(list);
+             list->setMoreOnRequest(QStringLiteral("المزيد"), QStringLiteral("يحمّل…"), QStringLiteral("more"));
+             list->setFetch([answers](int n) { return rowsOf(n, answers); });
+             list->setRow([](const int& n) { return new QLabel(QString::number(n)); });
+             list->restart();
+             ASSERT_TRUE(QTest::qWaitFor([list] { return list->count() == 1; }, 5000));
+             list->moreButton()->click();
+         }},
     };
 
     auto* leaving = new kit::Page(QStringLiteral("تُغلق"));
@@ -100,19 +134,21 @@ TEST_F(PageRequests, ClosingAPageAbandonsItsReadsOnlyAndTellsNoOne) {
     }
     show(leaving);
     QPointer<kit::Page> gone(leaving);
-    // Every request has reached the store before the page closes.
-    waitUntil([&] { return server.requests().size() == 4; });
+    // Every request has reached the store before the page closes: the other page's load, one
+    // of each case and the list's first page.
+    waitUntil([&] { return server.requests().size() == std::size(cases) + 2; });
     root_->pop();
     waitUntil([&] { return gone.isNull(); });
 
     waitUntil([&] { return *stayed == 1; });
-    waitUntil([&] { return *answers.back() == 1; });
+    waitUntil([&] { return *answers[2] == 1; });
     harness::drainEvents(100);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(*answers[i], cases[i].answered ? 1 : 0) << cases[i].what;
     EXPECT_EQ(root_->currentPage(), staying);
     EXPECT_TRUE(shownSnacks_.isEmpty()) << shownSnacks_.join(QLatin1Char('|')).toStdString();
-    // The abandoned reads' connections are closed; the answered two are kept for the next.
+    // The abandoned reads' connections are closed (the next page's too, which reused the first
+    // page's); the answered two are kept for the next.
     EXPECT_EQ(http::idleConnectionCount(), 2);
 }
 

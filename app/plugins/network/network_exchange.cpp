@@ -258,11 +258,13 @@ public:
 
     void expired() override { end(Fault::Timeout, QStringLiteral("no answer within the limit")); }
 
-    QCoro::Task<Outcome> run() {
+    // Awaited as `co_await exchange.start()`; then outcome() holds how it ended. Not a task of
+    // its own: a coroutine frame a request spared.
+    [[nodiscard]] Latch::Awaiter start() {
         multi::add(this);
-        co_await done_.wait();
-        co_return std::move(out_);
+        return done_.wait();
     }
+    Outcome& outcome() { return out_; }
 
     void finished(CURLcode code) override {
         if (done_.isSet()) return;
@@ -405,7 +407,8 @@ QCoro::Task<net::Exchanged> send(Request request) {
         if (forCaller && !request.caller)
             co_return net::Exchanged{Fault::Cancelled, {}, QStringLiteral("the caller went")};
         Exchange exchange(request, start > 0);
-        Exchange::Outcome out = co_await exchange.run();
+        co_await exchange.start();
+        Exchange::Outcome& out = exchange.outcome();
         if (out.neverLeft && start == 0) continue;
         co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
     }
