@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -478,7 +479,8 @@ BENCHMARK(BM_StallRefresh)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMill
 // threads spin beside the window's thread for the whole run (as seven other programs
 // building at once would load it); the floor is a bare list of as many rows in the same
 // window, opened and refreshed in the same run, under the same load, interleaved with the
-// counter. Each figure is the longest gap over the iterations; the ratio is the one to read.
+// counter. Each iteration notes the longest gap of each; the medians and their ratio are the
+// figures to read.
 
 class BusyThreads {
 public:
@@ -564,10 +566,23 @@ void popPage(Navigator* root) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void reportGaps(benchmark::State& state, double gap, double floor) {
-    state.counters["longest_gap_ms"] = gap;
-    state.counters["floor_gap_ms"] = floor;
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Each iteration's longest gap, of the counter and of the floor: their medians, the ratio of
+// the medians, and the worst of each.
+void reportGaps(benchmark::State& state, const std::vector<double>& gaps, const std::vector<double>& floors) {
+    const double gap = median(gaps);
+    const double floor = median(floors);
+    state.counters["gap_ms"] = gap;
+    state.counters["floor_ms"] = floor;
     state.counters["ratio"] = floor > 0 ? gap / floor : 0;
+    state.counters["worst_gap_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+    state.counters["worst_floor_ms"] = floors.empty() ? 0 : *std::max_element(floors.begin(), floors.end());
     state.counters["load1"] = loadAverage();
 }
 
@@ -580,15 +595,15 @@ void BM_LoadedOpenGap(benchmark::State& state) {
     const BareRows::Rows bareRows = BareRows::make(kRows, 0);
     BusyThreads load(busy);
     StallProbe probe;
-    double worst = 0;
-    double floor = 0;
+    std::vector<double> gaps;
+    std::vector<double> floors;
     for (auto _ : state) {
         probe.start();
         bare.set(bareRows);
         QListView* view = bareListPage(counter.root, &bare);
         const bool bareShown = waitFor([&] { return view->isVisible(); });
         counter.window->repaint();
-        floor = std::max(floor, probe.stop());
+        floors.push_back(probe.stop());
         state.PauseTiming();
         popPage(counter.root);
         bare.set(nullptr);
@@ -596,7 +611,7 @@ void BM_LoadedOpenGap(benchmark::State& state) {
 
         probe.start();
         PosScreen* screen = counter.open();
-        worst = std::max(worst, probe.stop());
+        gaps.push_back(probe.stop());
         if (!screen || !bareShown) {
             state.SkipWithError("the counter did not show the catalogue");
             break;
@@ -605,9 +620,9 @@ void BM_LoadedOpenGap(benchmark::State& state) {
         popPage(counter.root);
         state.ResumeTiming();
     }
-    reportGaps(state, worst, floor);
+    reportGaps(state, gaps, floors);
 }
-BENCHMARK(BM_LoadedOpenGap)->Arg(0)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedOpenGap)->Arg(0)->Arg(8)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // A download and replace of the 50,000-row catalogue from the seeded store with the counter
 // open, until the grid shows the new copy; the floor replaces a bare list's 50,000 rows with
@@ -624,8 +639,8 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
     bare.set(BareRows::make(kRows, 0));
     BusyThreads load(busy);
     StallProbe probe;
-    double worst = 0;
-    double floor = 0;
+    std::vector<double> gaps;
+    std::vector<double> floors;
     int generation = 0;
     for (auto _ : state) {
         // The floor: a page over the counter, refreshed, then gone.
@@ -639,7 +654,7 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
         waitFor([&] { return making.isFinished(); });
         bare.update(making.result());
         view->viewport()->repaint();
-        floor = std::max(floor, probe.stop());
+        floors.push_back(probe.stop());
         state.PauseTiming();
         popPage(counter.root);
         state.ResumeTiming();
@@ -652,15 +667,15 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
         services::changes::stock().bump();
         const bool refreshed = waitFor([&] { return counter.gridLoads > loads; }, 180000);
         grid->viewport()->repaint();
-        worst = std::max(worst, probe.stop());
+        gaps.push_back(probe.stop());
         if (!refreshed) {
             state.SkipWithError("the catalogue was not refreshed");
             break;
         }
     }
-    reportGaps(state, worst, floor);
+    reportGaps(state, gaps, floors);
 }
-BENCHMARK(BM_LoadedRefreshGap)->Arg(0)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedRefreshGap)->Arg(0)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
