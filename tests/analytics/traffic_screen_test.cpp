@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "analytics/analytics_fixture.h"
+#include "core/bidi_text.h"
 #include "screens/analytics/traffic_screen.h"
 #include "services/traffic_service.h"
 #include "widgets/kpi_card.h"
@@ -97,6 +98,13 @@ TEST_F(TrafficScreenTest, LivePollRepeatsAndStopsWhenHiddenOrClosed) {
     auto* screen = open<TrafficScreen>();
     ASSERT_TRUE(until([&] { return textOf("liveCount") == QStringLiteral("6"); }));
     EXPECT_EQ(textOf("liveInCart"), u("2 منهم لديهم أغراض في السلّة"));
+    // Each page's path is one left-to-right island: "/cart", never "cart/".
+    ASSERT_TRUE(until([&] { return !visible<QLabel>("livePath").empty(); }));
+    for (QLabel* path : visible<QLabel>("livePath")) {
+        const QString shown = bidi_text::plain(path->text());
+        EXPECT_TRUE(shown.startsWith(QLatin1Char('/'))) << shown.toStdString();
+        EXPECT_EQ(path->text(), bidi_text::ltr(shown));
+    }
     // Every poll draws the card anew; its new rows show on the next turn of the event loop.
     EXPECT_TRUE(until([&] {
         return texts(visible<QLabel>("liveSourceText")) == QStringList({u("إنستغرام · 4"), u("واتساب · 1"), u("مباشر · 1")});

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/api_client.h"
+#include "core/bidi_text.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
@@ -273,7 +274,8 @@ void TrafficScreen::renderLive() {
     if (live->count <= 0) return;
     col->addWidget(kit::divider());
     for (const LivePage& page : live->pages) {
-        auto* path = kit::label(page.path, TextRole::Meta);
+        // A path reads left to right, its leading "/" first, inside the Arabic card.
+        auto* path = kit::label(bidi_text::ltr(page.path), TextRole::Meta);
         path->setTextFormat(Qt::PlainText);
         path->setMinimumWidth(0);
         path->setObjectName(QStringLiteral("livePath"));

@@ -178,10 +178,10 @@ QWidget* BabelSetupCard::Impl::linkStep() {
     const bool verified = s.setup.verified();
     QPointer<BabelSetupCard> self(q);
     QList<QWidget*> linkParts;
-    linkParts << kit::label(QStringLiteral("اسم المستخدم لدى بابل"), AppTheme::TextRole::Label) << username;
-    linkParts << kit::label(QStringLiteral("كلمة السر"), AppTheme::TextRole::Label) << password;
     username->show();
     password->show();
+    linkParts << kit::captioned(QStringLiteral("اسم المستخدم لدى بابل"), username);
+    linkParts << kit::captioned(QStringLiteral("كلمة السر"), password);
     if (s.passwordSet) {
         auto* stored = kit::label(QStringLiteral("محفوظة ✓ — اتركها فارغة لفحص المحفوظة"), AppTheme::TextRole::Caption,
                                   AppTheme::Tone::Muted);
