@@ -323,8 +323,11 @@ TEST_F(ProductActionsTest, BulkCopyStopsAtTheFirstFailureAndADoublePressOpensOne
     ASSERT_NE(top("bulkMenu"), nullptr);
     harness::drainEvents(50);
     EXPECT_EQ(visible<QWidget>("bulkMenu").size(), 1u);
+    const size_t listed = requests("GET", "/dashboard/products").size();
     click(in(top("bulkMenu"), "action_copy"));
     ASSERT_TRUE(sawSnack(u("انعملت 2 نسخة، ووقفنا: وصلت لحد المنتجات بباقتك.")));
+    harness::drainEvents(200);
+    EXPECT_EQ(requests("GET", "/dashboard/products").size(), listed + 1) << "the list loads once, after the copies";
     size_t copies = 0;
     for (const auto& r : server.requests())
         if (r.method == "POST" && r.path.ends_with("/duplicate")) ++copies;

@@ -287,8 +287,10 @@ ProductsScreen::ProductsScreen(QString categoryId, QWidget* parent)
     // Start: categories without waiting, the back handler, the change notifier, the first page.
     async::spawn(d->loadCategories());
     d->backToken = BackHandlers::push([self] { return self && self->d->onBack(); });
+    // A bulk action of this page loads the list once when it ends, which covers the notices
+    // its own requests moved meanwhile.
     d->productChanges = new services::ChangeFollower(services::changes::products(), this, [self] {
-        if (self) self->d->load();
+        if (self && !self->d->bulkActions->isRunning()) self->d->load();
     });
     // The desktop's pull-to-refresh.
     kit::setReload(
