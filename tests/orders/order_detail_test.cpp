@@ -494,9 +494,10 @@ TEST_F(OrderDetailTest, ReceiptOpensFullSizeAndZoomsUpToFourTimes) {
     const std::string bytes = png.toStdString();
     server.on("GET", api("/media/receipts/.+"), [bytes](const Request&) { return Response::text(bytes, 200, "image/png"); });
     openOrder("ORD-1044");
+    // Loaded, and laid out: the picture's answer can land before the layout grew the tap.
     ASSERT_TRUE(until([&] {
         auto* img = find<FadeImage>("receiptImage");
-        return img && img->isLoaded();
+        return img && img->isLoaded() && find("receiptTap")->height() > 0;
     }));
     click(find("receiptTap"));
     QWidget* zoom = top("receiptZoom");
