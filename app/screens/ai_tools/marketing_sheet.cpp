@@ -99,37 +99,7 @@ public:
         error_->setObjectName(QStringLiteral("postError"));
         col->addWidget(error_);
 
-        result_ = new QWidget;
-        auto* rc = new QVBoxLayout(result_);
-        rc->setContentsMargins(0, 0, 0, 0);
-        rc->setSpacing(AppTheme::space::sm);
-        imageBox_ = new QWidget;
-        imageBox_->setObjectName(QStringLiteral("postPreview"));
-        imageLayout_ = new QVBoxLayout(imageBox_);
-        imageLayout_->setContentsMargins(0, 0, 0, 0);
-        rc->addWidget(imageBox_);
-        auto* share = new QPushButton(u("شارك المنشور"));
-        share->setObjectName(QStringLiteral("sharePost"));
-        share->setIcon(app_icon::icon(QStringLiteral("share"), AppTheme::primary));
-        connect(share, &QPushButton::clicked, this, [self] {
-            if (!self) return;
-            const QString url = self->imageUrl_.value_or(QString());
-            auto sharing = [](QString url) -> QCoro::Task<> {
-                auto sending = platform::share().shareText(url, QString());
-                co_await std::move(sending);
-            };
-            async::spawn(sharing(url));
-        });
-        rc->addWidget(share);
-        auto* instagram = new QPushButton(u("انشره على إنستغرام — قريباً"));
-        instagram->setObjectName(QStringLiteral("postInstagramSoon"));
-        instagram->setEnabled(false);
-        auto* logoRow = new QHBoxLayout(instagram);
-        logoRow->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
-        logoRow->addWidget(new BrandLogo(Brand::instagram, AppTheme::size::iconSm));
-        logoRow->addStretch(1);
-        rc->addWidget(instagram);
-        col->addWidget(result_);
+        col->addWidget(buildResult());
         col->addStretch(1);
         refresh();
     }
@@ -172,6 +142,42 @@ public:
     }
 
 private:
+    // The post once made: its picture, sharing, and Instagram (not yet).
+    QWidget* buildResult() {
+        QPointer<MarketingPostSheet> self(this);
+        result_ = new QWidget;
+        auto* rc = new QVBoxLayout(result_);
+        rc->setContentsMargins(0, 0, 0, 0);
+        rc->setSpacing(AppTheme::space::sm);
+        imageBox_ = new QWidget;
+        imageBox_->setObjectName(QStringLiteral("postPreview"));
+        imageLayout_ = new QVBoxLayout(imageBox_);
+        imageLayout_->setContentsMargins(0, 0, 0, 0);
+        rc->addWidget(imageBox_);
+        auto* share = new QPushButton(u("شارك المنشور"));
+        share->setObjectName(QStringLiteral("sharePost"));
+        share->setIcon(app_icon::icon(QStringLiteral("share"), AppTheme::primary));
+        connect(share, &QPushButton::clicked, this, [self] {
+            if (!self) return;
+            const QString url = self->imageUrl_.value_or(QString());
+            auto sharing = [](QString url) -> QCoro::Task<> {
+                auto sending = platform::share().shareText(url, QString());
+                co_await std::move(sending);
+            };
+            async::spawn(sharing(url));
+        });
+        rc->addWidget(share);
+        auto* instagram = new QPushButton(u("انشره على إنستغرام — قريباً"));
+        instagram->setObjectName(QStringLiteral("postInstagramSoon"));
+        instagram->setEnabled(false);
+        auto* logoRow = new QHBoxLayout(instagram);
+        logoRow->setContentsMargins(AppTheme::space::md, 0, AppTheme::space::md, 0);
+        logoRow->addWidget(new BrandLogo(Brand::instagram, AppTheme::size::iconSm));
+        logoRow->addStretch(1);
+        rc->addWidget(instagram);
+        return result_;
+    }
+
     void showImage() {
         kit::clearLayout(imageLayout_);
         FadeImageOptions o;
