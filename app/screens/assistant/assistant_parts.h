@@ -85,12 +85,14 @@ inline AssistantScreen::Impl& st(AssistantScreen* s) { return s->impl(); }
 inline QString fieldText(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
 QString failureText(const async::Failure& f);
-// A button of the conversation: text, object name, its kind ("filled", "outlined", "text")
-// and an optional icon.
-QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName = {});
+// A button of the conversation: text, object name, its kind ("filled", "outlined", "text"),
+// an optional icon, and the parent it is made in.
+QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName = {},
+                    QWidget* parent = nullptr);
 void pushRoute(QWidget* from, const routes::Route& route);
 
-// Drawing from the state.
+// Drawing from the state. Every part is made inside the `parent` it is shown in (the list's
+// pane for an entry), never moved there afterwards: a move polishes every label in it again.
 struct Ui {
     // The list's keys and the parts around it follow the state; no entry is built anew.
     static void sync(AssistantScreen* s);
@@ -98,19 +100,25 @@ struct Ui {
     static void touch(AssistantScreen* s, Id entry);
     // Every drawn entry for which `offers` is true is drawn anew (a flag its buttons follow).
     static void touchWhere(AssistantScreen* s, bool (*offers)(const AssistantEntry&));
-    static QWidget* item(AssistantScreen* s, Key key);
-    static QWidget* entry(AssistantScreen* s, Id id);
-    static QWidget* bubble(AssistantScreen* s, const QString& text, bool user, QWidget* content = nullptr);
-    static QWidget* intro();
+    static QWidget* item(AssistantScreen* s, Key key, QWidget* parent);
+    static QWidget* entry(AssistantScreen* s, Id id, QWidget* parent);
+    static QWidget* bubble(AssistantScreen* s, const QString& text, bool user, QWidget* parent);
+    static QWidget* thinking(AssistantScreen* s, QWidget* parent);
+    static QWidget* intro(QWidget* parent);
     static QWidget* emptyState(AssistantScreen* s);
     static void rebuildEmpty(AssistantScreen* s);
     static void rebuildShortcuts(AssistantScreen* s);
-    static QWidget* actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QList<QWidget*> writeCards(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QWidget* colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color);
-    static QList<QWidget*> images(const QStringList& links);
-    static QWidget* setupUi(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QWidget* addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup);
+    static QWidget* actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QList<QWidget*> writeCards(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QWidget* writeCard(AssistantScreen* s, Id id, const AssistantWrite& write, QWidget* parent);
+    static QWidget* colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color, QWidget* parent);
+    static QList<QWidget*> images(const QStringList& links, QWidget* parent);
+    static QWidget* setupUi(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QWidget* currencyCard(AssistantScreen* s, Id id, QWidget* parent);
+    static QWidget* colourCard(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* logoCard(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* choices(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup, QWidget* parent);
     static void useCapability(AssistantScreen* s, const assistant_rules::Capability& c);
     static QStringList suggestions(AssistantScreen* s);
 };

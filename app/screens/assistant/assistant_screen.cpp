@@ -109,8 +109,8 @@ namespace assistant_ui {
 
 QString failureText(const async::Failure& f) { return f.fromServer || f.forUser ? f.message : f.detail; }
 
-QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName) {
-    auto* b = new QPushButton(text);
+QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setProperty("kind", kind);
     if (!iconName.isEmpty())
@@ -348,7 +348,8 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->emptyScroll->setFrameShape(QFrame::NoFrame);
     d->stack->addWidget(d->emptyScroll);
     d->applyLock = new kit::SubmitGroup(this);
-    d->list = new ConversationList([self](Key key) -> QWidget* { return self ? Ui::item(self, key) : nullptr; });
+    d->list = new ConversationList(
+        [self](Key key, QWidget* pane) -> QWidget* { return self ? Ui::item(self, key, pane) : nullptr; });
     d->stack->addWidget(d->list);
     col->addWidget(d->stack, 1);
 
