@@ -506,17 +506,15 @@ QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entr
                                       QStringLiteral("  ·  الكمية: ") +
                                       (stock.is_null() ? QStringLiteral("0") : formatters::asString(stock)),
                                   kit::TextRole::Meta, kit::Tone::Muted, card));
-        QPushButton* b = nullptr;
-        if (d.publishing) {
-            b = button(QStringLiteral("جارٍ النشر…"), QStringLiteral("actionPublish"), QStringLiteral("filled"), QString(), card);
-            b->setEnabled(false);
-        } else {
-            b = button(QStringLiteral("أضف صورة وانشر المنتج"), QStringLiteral("actionPublish"), QStringLiteral("filled"),
-                       QStringLiteral("camera"), card);
-        }
-        QObject::connect(b, &QPushButton::clicked, s, [self, id] {
-            if (self) async::spawn(createProduct(self, id));
-        });
+        const bool publishing = d.publishing == id;
+        auto* b = busyButton(publishing ? QStringLiteral("جارٍ النشر…") : QStringLiteral("أضف صورة وانشر المنتج"),
+                             QStringLiteral("actionPublish"), QStringLiteral("filled"),
+                             publishing ? QString() : QStringLiteral("camera"), card);
+        kit::SubmitWork work = [self, id]() -> QCoro::Task<> {
+            auto publishing = createProduct(self, id);
+            co_await std::move(publishing);
+        };
+        d.publishLock->submit(b, std::move(work));
         col->addWidget(b);
         return card;
     }
@@ -583,26 +581,30 @@ QWidget* Ui::writeCard(AssistantScreen* s, Id entryId, const AssistantWrite& w, 
     const QString preview = w.previewUrl;
     if (!preview.isEmpty()) {
         auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"), buttons);
-        QObject::connect(p, &QPushButton::clicked, s, [self, entryId, id, preview] {
-            if (self) async::spawn(openPreview(self, entryId, id, preview));
-        });
+        kit::SubmitWork look = [self, entryId, id, preview]() -> QCoro::Task<> {
+            auto opening = openPreview(self, entryId, id, preview);
+            co_await std::move(opening);
+        };
+        d.decisions->submit(p, std::move(look));
         flow->addWidget(p);
     }
     const bool busy = d.deciding == id;
-    auto* ok = button(busy ? QStringLiteral("…") : QStringLiteral("تأكيد"), QStringLiteral("writeConfirm"), QStringLiteral("filled"),
-                      busy ? QString() : QStringLiteral("checkmark"), buttons);
-    ok->setEnabled(!busy);
+    auto* ok = busyButton(busy ? QStringLiteral("…") : QStringLiteral("تأكيد"), QStringLiteral("writeConfirm"), QStringLiteral("filled"),
+                          busy ? QString() : QStringLiteral("checkmark"), buttons);
     std::optional<QString> override;
     if (w.pickedColour) override = rules::colorToHex(*w.pickedColour);
-    QObject::connect(ok, &QPushButton::clicked, s, [self, entryId, id, override] {
-        if (self) async::spawn(decideWrite(self, entryId, id, true, override));
-    });
+    kit::SubmitWork confirm = [self, entryId, id, override]() -> QCoro::Task<> {
+        auto deciding = decideWrite(self, entryId, id, true, override);
+        co_await std::move(deciding);
+    };
+    d.decisions->submit(ok, std::move(confirm));
     flow->addWidget(ok);
     auto* no = button(QStringLiteral("تجاهل"), QStringLiteral("writeReject"), QStringLiteral("outlined"), QString(), buttons);
-    no->setEnabled(!busy);
-    QObject::connect(no, &QPushButton::clicked, s, [self, entryId, id] {
-        if (self) async::spawn(decideWrite(self, entryId, id, false, std::nullopt));
-    });
+    kit::SubmitWork reject = [self, entryId, id]() -> QCoro::Task<> {
+        auto deciding = decideWrite(self, entryId, id, false, std::nullopt);
+        co_await std::move(deciding);
+    };
+    d.decisions->submit(no, std::move(reject));
     flow->addWidget(no);
     col->addWidget(buttons);
     return card;
@@ -615,13 +617,14 @@ QList<QWidget*> Ui::writeCards(AssistantScreen* s, Id entryId, const AssistantEn
     Self self(s);
     const QStringList undecided = entry.undecidedIds();
     if (undecided.size() >= 2) {
-        auto* all = button(QStringLiteral("طبّق الكل (") + QString::number(undecided.size()) + QStringLiteral(")"),
-                           QStringLiteral("applyAll"), QStringLiteral("filled"), QStringLiteral("ribbon"), parent);
-        if (d.applyingAll) all->setText(QStringLiteral("…"));
-        all->setEnabled(!d.applyingAll);
-        QObject::connect(all, &QPushButton::clicked, s, [self, entryId, undecided] {
-            if (self) async::spawn(applyAll(self, entryId, undecided));
-        });
+        const QString label = QStringLiteral("طبّق الكل (") + QString::number(undecided.size()) + QStringLiteral(")");
+        auto* all = busyButton(d.applyingAll ? QStringLiteral("…") : label, QStringLiteral("applyAll"), QStringLiteral("filled"),
+                               QStringLiteral("ribbon"), parent);
+        kit::SubmitWork work = [self, entryId, undecided]() -> QCoro::Task<> {
+            auto applying = applyAll(self, entryId, undecided);
+            co_await std::move(applying);
+        };
+        d.decisions->submit(all, std::move(work));
         out << all;
     }
     for (const AssistantWrite& w : entry.writes) out << writeCard(s, entryId, w, parent);

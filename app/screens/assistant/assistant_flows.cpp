@@ -30,6 +30,7 @@
 #include "widgets/color_picker.h"
 #include "kit/ask.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 
@@ -276,22 +277,27 @@ QCoro::Task<> createProduct(Self self, Id id) {
     auto picker = platform::get().filePicker;
     if (!picker || !action) co_return;
     const Json product = action->product;
-    auto picking = picker->pickImage(0, 85);
-    const std::optional<QString> image = co_await std::move(picking);
+    std::optional<QString> image;
+    {
+        // The photo is asked first: the button stays locked but shows no work yet.
+        kit::QuietBusy asking;
+        auto picking = picker->pickImage(0, 85);
+        image = co_await std::move(picking);
+    }
     if (!image || !self) co_return;
-    st(self).publishing = true;
-    Ui::touchWhere(self, offersPublish);
+    st(self).publishing = id;
+    Ui::touch(self, id);
     auto publishing = async::attempt(ProductsService::createProposed(product, *image));
     const auto done = co_await std::move(publishing);
     if (!self) co_return;
+    st(self).publishing.reset();
     if (done) {
         markEntry(self, id, &AssistantEntry::created);
         plainSnack(QStringLiteral("تم نشر المنتج بنجاح 🎉"));
     } else {
+        Ui::touch(self, id);
         plainSnack(QStringLiteral("تعذّر نشر المنتج: ") + rules::plainFailure(failureText(done.failure())));
     }
-    st(self).publishing = false;
-    Ui::touchWhere(self, offersPublish);
 }
 
 // ---- writes
@@ -349,10 +355,8 @@ QCoro::Task<> decideWrite(Self self, Id entryId, QString id, bool approve, std::
             if (!s.setup && setup.is_object()) {
                 if (auto route = addons_screen::addonSetupScreen(fieldText(setup, "setup"))) pushRoute(self, *route);
             }
-            if (s.setup) {
-                auto continuing = continueSetup(self, std::nullopt);
-                co_await std::move(continuing);
-            }
+            // The set-up goes on after the decision, which lets its buttons go first.
+            if (s.setup) async::spawn(continueSetup(self, std::nullopt));
         }
         co_return;
     }
@@ -389,8 +393,13 @@ QCoro::Task<> openPreview(Self self, Id entryId, QString id, QString link) {
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
     auto* preview = new AssistantPreviewScreen(link);
-    auto showing = nav->push(preview);
-    const auto answer = co_await std::move(showing);
+    Navigator::Result answer;
+    {
+        // The decisions stay locked while the preview is open, without a busy pulse.
+        kit::QuietBusy looking;
+        auto showing = nav->push(preview);
+        answer = co_await std::move(showing);
+    }
     if (!self || !answer || !answer->toBool()) co_return;
     auto deciding = decideWrite(self, entryId, id, true, std::nullopt);
     co_await std::move(deciding);

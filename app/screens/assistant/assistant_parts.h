@@ -30,6 +30,7 @@ namespace async {
 struct Failure;
 }
 namespace kit {
+class BusyButton;
 class Label;
 class SubmitGroup;
 }
@@ -49,8 +50,13 @@ struct AssistantScreen::Impl {
     // One proposed settings change or zone at a time: every such button of the conversation
     // is off while one runs, the ones drawn meanwhile too.
     kit::SubmitGroup* applyLock = nullptr;
-    // What runs now: while it does, the buttons that would start it again are off.
-    bool publishing = false, applyingAll = false;
+    // One product published at a time, and one decision on proposed changes at a time (a
+    // confirmation, a refusal, a preview or all at once): a second press waits for nothing.
+    kit::SubmitGroup* publishLock = nullptr;
+    kit::SubmitGroup* decisions = nullptr;
+    // What runs now, for the busy text of its button when its entry is drawn again.
+    std::optional<Id> publishing;
+    bool applyingAll = false;
     QString deciding;
     std::optional<Id> decidingEntry;  // the entry whose write `deciding` names
     std::optional<Id> setupSaving;    // the setup card whose answer is being saved
@@ -89,6 +95,9 @@ QString failureText(const async::Failure& f);
 // an optional icon, and the parent it is made in.
 QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName = {},
                     QWidget* parent = nullptr);
+// The same for an action that runs through a lock: it shows the work in progress.
+kit::BusyButton* busyButton(const QString& text, const QString& name, const QString& kind, const QString& iconName,
+                            QWidget* parent);
 void pushRoute(QWidget* from, const routes::Route& route);
 
 // Drawing from the state. Every part is made inside the `parent` it is shown in (the list's
@@ -124,7 +133,6 @@ struct Ui {
 };
 
 // What an entry offers that a flag of the screen turns off while it runs.
-inline bool offersPublish(const AssistantEntry& e) { return e.offersPublish(); }
 inline bool offersApplyAll(const AssistantEntry& e) { return e.undecidedIds().size() >= 2; }
 inline bool offersChoices(const AssistantEntry& e) { return e.uiType() == QLatin1String("choices"); }
 

@@ -119,6 +119,16 @@ QPushButton* button(const QString& text, const QString& name, const QString& kin
     return b;
 }
 
+kit::BusyButton* busyButton(const QString& text, const QString& name, const QString& kind, const QString& iconName,
+                            QWidget* parent) {
+    auto* b = new kit::BusyButton(text, name, parent);
+    if (kind != QLatin1String("filled")) b->setKind(kind);
+    if (!iconName.isEmpty())
+        b->setIcon(app_icon::icon(iconName, kind == QLatin1String("filled") ? AppTheme::onPrimary : AppTheme::primary));
+    b->setMinimumHeight(AppTheme::size::fieldHeight);
+    return b;
+}
+
 void pushRoute(QWidget* from, const routes::Route& route) {
     Navigator* nav = Navigator::of(from);
     if (!nav) return;
@@ -348,6 +358,8 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->emptyScroll->setFrameShape(QFrame::NoFrame);
     d->stack->addWidget(d->emptyScroll);
     d->applyLock = new kit::SubmitGroup(this);
+    d->publishLock = new kit::SubmitGroup(this);
+    d->decisions = new kit::SubmitGroup(this);
     d->list = new ConversationList(
         [self](Key key, QWidget* pane) -> QWidget* { return self ? Ui::item(self, key, pane) : nullptr; });
     d->stack->addWidget(d->list);
