@@ -680,15 +680,19 @@ QWidget* Ui::currencyCard(AssistantScreen* s, Id entryId, QWidget* parent) {
         auto* b = button(QString::fromUtf8(label), QStringLiteral("currency_") + QLatin1String(code), QStringLiteral("outlined"),
                          QString(), row);
         const QString c = QLatin1String(code);
-        QObject::connect(b, &QPushButton::clicked, s, [self, entryId, c] {
-            if (self) async::spawn(applySetupCall(self, entryId, false, c));
-        });
+        kit::SubmitWork save = [self, entryId, c]() -> QCoro::Task<> {
+            auto saving = applySetupCall(self, entryId, false, c);
+            co_await std::move(saving);
+        };
+        st(s).setupLock->submit(b, std::move(save));
         flow->addWidget(b);
     }
     auto* more = button(QStringLiteral("عملة أخرى"), QStringLiteral("currencyMore"), QStringLiteral("text"), QString(), row);
-    QObject::connect(more, &QPushButton::clicked, s, [self, entryId] {
-        if (self) async::spawn(pickMoreCurrencies(self, entryId));
-    });
+    kit::SubmitWork pick = [self, entryId]() -> QCoro::Task<> {
+        auto picking = pickMoreCurrencies(self, entryId);
+        co_await std::move(picking);
+    };
+    st(s).setupLock->submit(more, std::move(pick));
     flow->addWidget(more);
     col->addWidget(row);
     col->addWidget(kit::label(QStringLiteral("ستُعرض كل أسعار متجرك بها."), kit::TextRole::Caption, kit::Tone::Muted, card));
@@ -709,17 +713,26 @@ QWidget* Ui::colourCard(AssistantScreen* s, Id entryId, const Json& ui, QWidget*
     } else {
         auto* row = new QWidget(card);
         auto* flow = new FlowLayout(sm, row);
-        addSwatches(flow, row, "colorSwatch", cs::swatch, std::nullopt, s, [self, entryId](uint32_t c) {
-            if (self) async::spawn(applySetupCall(self, entryId, true, rules::colorToHex(c)));
+        kit::SubmitGroup* lock = st(s).setupLock;
+        addSwatches(flow, row, "colorSwatch", cs::swatch, std::nullopt, s, [self, entryId, lock](uint32_t c) {
+            if (!self) return;
+            kit::SubmitWork save = [self, entryId, c]() -> QCoro::Task<> {
+                auto saving = applySetupCall(self, entryId, true, rules::colorToHex(c));
+                co_await std::move(saving);
+            };
+            async::spawn(lock->run(nullptr, std::move(save)));
         });
+        for (auto* swatch : row->findChildren<kit::TapCard*>(QString(), Qt::FindDirectChildrenOnly)) lock->add(swatch);
         auto* dropper = new QPushButton(row);
         dropper->setObjectName(QStringLiteral("colorDropper"));
         dropper->setProperty("kind", QStringLiteral("icon"));
         dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
         dropper->setFixedSize(cs::swatch, cs::swatch);
-        QObject::connect(dropper, &QPushButton::clicked, s, [self, entryId, colour] {
-            if (self) async::spawn(openWheel(self, entryId, colour));
-        });
+        kit::SubmitWork wheel = [self, entryId, colour]() -> QCoro::Task<> {
+            auto picking = openWheel(self, entryId, colour);
+            co_await std::move(picking);
+        };
+        lock->submit(dropper, std::move(wheel));
         flow->addWidget(dropper);
         col->addWidget(row);
     }
@@ -739,9 +752,11 @@ QWidget* Ui::logoCard(AssistantScreen* s, Id entryId, const Json& ui, QWidget* p
     }
     auto* up = button(hasLogo ? QStringLiteral("ارفع شعارًا جديدًا") : QStringLiteral("ارفع شعار كافريل"), QStringLiteral("logoUpload"),
                       QStringLiteral("filled"), QStringLiteral("image"), card);
-    QObject::connect(up, &QPushButton::clicked, s, [self, entryId] {
-        if (self) async::spawn(uploadLogo(self, entryId));
-    });
+    kit::SubmitWork upload = [self, entryId]() -> QCoro::Task<> {
+        auto uploading = uploadLogo(self, entryId);
+        co_await std::move(uploading);
+    };
+    st(s).setupLock->submit(up, std::move(upload));
     col->addWidget(up);
     auto* skip = button(QStringLiteral("ليس لدي شعار الآن"), QStringLiteral("logoSkip"), QStringLiteral("text"), QString(), card);
     QObject::connect(skip, &QPushButton::clicked, s, [self, entryId] {

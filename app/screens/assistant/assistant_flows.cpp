@@ -448,8 +448,14 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
     if (s.setupSaving || s.busy) co_return;
     auto picker = platform::get().filePicker;
     if (!picker) co_return;
-    auto picking = async::attempt(picker->pickImage(1024, 88));
-    const auto image = co_await std::move(picking);
+    std::optional<async::Attempt<std::optional<QString>>> picked;
+    {
+        // The photo is asked first: the card's buttons stay locked but show no work yet.
+        kit::QuietBusy asking;
+        auto picking = async::attempt(picker->pickImage(1024, 88));
+        picked.emplace(co_await std::move(picking));
+    }
+    const auto& image = *picked;
     if (!self) co_return;
     if (!image) co_return failSetup(self, image.failure());
     if (!*image || st(self).setupSaving || st(self).busy || !st(self).conversation.find(id)) co_return;
@@ -460,8 +466,8 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
     if (!uploaded) co_return failSetup(self, uploaded.failure());
     st(self).setupSaving.reset();
     answerSetup(self, id, QStringLiteral("حُفظ شعار متجرك ✅"));
-    auto continuing = continueSetup(self, QStringLiteral("رفعتُ شعار كافريل وحُفظ."));
-    co_await std::move(continuing);
+    // The set-up goes on after the save, which lets the cards' buttons go first.
+    async::spawn(continueSetup(self, QStringLiteral("رفعتُ شعار كافريل وحُفظ.")));
 }
 
 QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
@@ -483,15 +489,19 @@ QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
     const QString line = said.is_null() ? (colour ? QStringLiteral("اخترتُ لون كافريل وحُفظ.")
                                                   : QStringLiteral("اخترتُ عملة كافريل."))
                                         : formatters::asString(said);
-    auto continuing = continueSetup(self, line);
-    co_await std::move(continuing);
+    async::spawn(continueSetup(self, line));
 }
 
 QCoro::Task<> openWheel(Self self, Id id, uint32_t color) {
-    auto picking = pickStoreColor(self, cs::opaque(color));
-    const std::optional<QColor> kept = co_await std::move(picking);
+    std::optional<QColor> kept;
+    {
+        kit::QuietBusy asking;
+        auto picking = pickStoreColor(self, cs::opaque(color));
+        kept = co_await std::move(picking);
+    }
     if (!self || !kept) co_return;
-    async::spawn(applySetupCall(self, id, true, rules::colorToHex(cs::valueOf(*kept))));
+    auto saving = applySetupCall(self, id, true, rules::colorToHex(cs::valueOf(*kept)));
+    co_await std::move(saving);
 }
 
 void overrideColour(Self self, Id entry, const QString& writeId, uint32_t colour) {
@@ -526,10 +536,15 @@ QCoro::Task<> pickMoreCurrencies(Self self, Id id) {
         col->addWidget(b);
     }
     dialog->setContent(list);
-    auto showing = app_sheet::showAppDialog(self, dialog);
-    const app_sheet::Result chosen = co_await std::move(showing);
+    app_sheet::Result chosen;
+    {
+        kit::QuietBusy asking;
+        auto showing = app_sheet::showAppDialog(self, dialog);
+        chosen = co_await std::move(showing);
+    }
     if (!self || !chosen) co_return;
-    async::spawn(applySetupCall(self, id, false, chosen->toString()));
+    auto saving = applySetupCall(self, id, false, chosen->toString());
+    co_await std::move(saving);
 }
 
 QCoro::Task<> savePost(QString link) {

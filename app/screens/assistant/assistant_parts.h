@@ -54,6 +54,8 @@ struct AssistantScreen::Impl {
     // confirmation, a refusal, a preview or all at once): a second press waits for nothing.
     kit::SubmitGroup* publishLock = nullptr;
     kit::SubmitGroup* decisions = nullptr;
+    // One setup card's answer saved at a time (a currency, a colour, the logo).
+    kit::SubmitGroup* setupLock = nullptr;
     // What runs now, for the busy text of its button when its entry is drawn again.
     std::optional<Id> publishing;
     bool applyingAll = false;

@@ -360,6 +360,7 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     d->applyLock = new kit::SubmitGroup(this);
     d->publishLock = new kit::SubmitGroup(this);
     d->decisions = new kit::SubmitGroup(this);
+    d->setupLock = new kit::SubmitGroup(this);
     d->list = new ConversationList(
         [self](Key key, QWidget* pane) -> QWidget* { return self ? Ui::item(self, key, pane) : nullptr; });
     d->stack->addWidget(d->list);
