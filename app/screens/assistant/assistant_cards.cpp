@@ -68,9 +68,9 @@ QVBoxLayout* shell(const QString& iconName, const QString& title, const QString&
 }
 
 // A plan step's number in its dot, painted: one widget where a frame held a label.
-class StepDot : public QWidget {
+class PlanStepDot : public QWidget {
 public:
-    StepDot(int number, QWidget* parent) : QWidget(parent), number_(QString::number(number)) {
+    PlanStepDot(int number, QWidget* parent) : QWidget(parent), number_(QString::number(number)) {
         setFixedSize(cs::stepDot, cs::stepDot);
     }
 
@@ -172,7 +172,7 @@ QWidget* assistantPlanCard(const QString& title, const QStringList& steps, QWidg
     for (int i = 0; i < steps.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(sm);
-        row->addWidget(new StepDot(i + 1, card), 0, Qt::AlignTop);
+        row->addWidget(new PlanStepDot(i + 1, card), 0, Qt::AlignTop);
         auto* text = kit::paragraph(steps[i], kit::TextRole::Body, kit::Tone::Ink, card);
         text->setObjectName(QStringLiteral("planStep"));
         row->addWidget(text, 1);

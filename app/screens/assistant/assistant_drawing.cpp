@@ -225,7 +225,7 @@ QWidget* doneLine(const QString& text, const char* name, QWidget* parent) {
 }
 
 // A column without margins inside `parent`, `spacing` apart.
-QVBoxLayout* column(QWidget* parent, int spacing) {
+QVBoxLayout* entryColumn(QWidget* parent, int spacing) {
     auto* col = new QVBoxLayout(parent);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(spacing);
@@ -239,7 +239,7 @@ public:
         : QWidget(parent), link_(link), save_(std::move(save)) {
         setObjectName(QStringLiteral("replyImage"));
         logo_ = rules::isLogoPreview(link);
-        col_ = column(this, xs);
+        col_ = entryColumn(this, xs);
         load();
     }
 
@@ -442,7 +442,7 @@ QWidget* Ui::entry(AssistantScreen* s, Id id, QWidget* parent) {
     auto* row = new SideRow(false, bubbleMax(s), false, parent);
     auto* entry = new QWidget(row);
     entry->setObjectName(QStringLiteral("assistantEntry"));
-    QVBoxLayout* col = column(entry, sm);
+    QVBoxLayout* col = entryColumn(entry, sm);
     col->addWidget(bubble(s, e.text, false, entry));
     for (QWidget* image : images(e.images, entry)) col->addWidget(image, 0, side);
     if (QWidget* ui = setupUi(s, id, e, entry)) {
@@ -525,7 +525,7 @@ QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uin
     Self self(s);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("colorPreview"));
-    QVBoxLayout* col = column(box, sm);
+    QVBoxLayout* col = entryColumn(box, sm);
     col->addWidget(new ColourSample(color, cs::swatch, true, box));
     auto* swatches = new QWidget(box);
     auto* flow = new FlowLayout(sm, swatches);
