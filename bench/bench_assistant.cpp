@@ -4,6 +4,8 @@
 // longest gap between two of its ticks from the reply until the list has settled and painted.
 // The floor, in the same run: a bare QListWidget of as many rows, at the same size, appending
 // one row and scrolling to it, probed the same way; and the idle event loop's own longest gap.
+// The two are measured turn about, the floor first on every other round, so that a busy
+// stretch of a shared machine falls on both; the load average is printed beside them.
 // Target: no gap over 16 ms for a reply at 2,000 entries.
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "screens/assistant/assistant_screen.h"
@@ -78,6 +81,11 @@ void spin(int ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -121,20 +129,33 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
     double replyWorst = 0, replySum = 0, floorWorst = 0, floorSum = 0;
     long long builds = 0;
     int n = 0;
+    const double loadBefore = loadAverage();
     for (auto _ : state) {
-        const long long before = list->builds();
-        probe.start();
-        screen.appendReply(mixed(entries + n));
-        list->scrollToEnd(true);
-        spin(kSettleMs);
-        const double gap = probe.stop();
-        builds += list->builds() - before;
-
-        probe.start();
-        floor.addItem(QStringLiteral("سطر جديد %1").arg(n));
-        floor.scrollToBottom();
-        spin(kSettleMs);
-        const double floorGap = probe.stop();
+        auto reply = [&] {
+            const long long before = list->builds();
+            probe.start();
+            screen.appendReply(mixed(entries + n));
+            list->scrollToEnd(true);
+            spin(kSettleMs);
+            const double gap = probe.stop();
+            builds += list->builds() - before;
+            return gap;
+        };
+        auto bare = [&] {
+            probe.start();
+            floor.addItem(QStringLiteral("سطر جديد %1").arg(n));
+            floor.scrollToBottom();
+            spin(kSettleMs);
+            return probe.stop();
+        };
+        double gap = 0, floorGap = 0;
+        if (n % 2 == 0) {
+            gap = reply();
+            floorGap = bare();
+        } else {
+            floorGap = bare();
+            gap = reply();
+        }
 
         state.SetIterationTime(gap / 1000.0);
         replyGaps.push_back(gap);
@@ -146,6 +167,7 @@ void BM_ReplyGapVsBareList(benchmark::State& state) {
         ++n;
     }
     const double idle = idleGap();
+    state.counters["load_avg"] = (loadBefore + loadAverage()) / 2;
     state.counters["entries"] = entries;
     state.counters["reply_gap_ms"] = replySum / n;
     state.counters["reply_worst_ms"] = replyWorst;
@@ -170,8 +192,17 @@ void BM_ReplySteps(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
     AssistantScreen screen;
     ConversationList* list = shownWith(screen, entries);
-    double append = 0, place = 0, paint = 0;
+    // The floor: a bare list widget appending a row, scrolled to it and painted the same way.
+    QListWidget floor;
+    floor.setUniformItemSizes(true);
+    floor.resize(kWindow);
+    for (int i = 0; i < entries; ++i) floor.addItem(QStringLiteral("سطر رقم %1 من المحادثة").arg(i));
+    floor.show();
+    floor.scrollToBottom();
+    spin(100);
+    double append = 0, place = 0, paint = 0, bare = 0;
     int n = 0;
+    const double loadBefore = loadAverage();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -185,12 +216,22 @@ void BM_ReplySteps(benchmark::State& state) {
         place += (b - a) / 1e6;
         paint += (c - b) / 1e6;
         state.SetIterationTime(c / 1e9);
+        spin(20);
+        QElapsedTimer f;
+        f.start();
+        floor.addItem(QStringLiteral("سطر جديد %1").arg(n));
+        floor.scrollToBottom();
+        floor.viewport()->repaint();
+        bare += f.nsecsElapsed() / 1e6;
         ++n;
         spin(20);
     }
     state.counters["append_ms"] = append / n;
     state.counters["place_ms"] = place / n;
     state.counters["paint_ms"] = paint / n;
+    state.counters["list_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? (append + place + paint) / bare : 0;
+    state.counters["load_avg"] = (loadBefore + loadAverage()) / 2;
 }
 BENCHMARK(BM_ReplySteps)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -37,7 +37,9 @@ void Label::setTone(Tone tone) { setToneColor(AppTheme::color(tone)); }
 void Label::setToneColor(const QColor& color) {
     // The application's style sheet sets every widget's text colour, so a palette would be
     // overridden: the label carries its own one-rule sheet.
-    setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::css(color)));
+    const QString sheet = QStringLiteral("color:%1;").arg(AppTheme::css(color));
+    // The same sheet again would polish a shown label anew for nothing.
+    if (sheet != styleSheet()) setStyleSheet(sheet);
 }
 
 void Label::setLogicalAlignment(Qt::Alignment alignment) {
@@ -62,15 +64,15 @@ void Label::applyAlignment() {
     setAlignment(Qt::Alignment(out | v));
 }
 
-Label* label(const QString& text, TextRole role, Tone tone) {
-    auto* l = new Label(text);
+Label* label(const QString& text, TextRole role, Tone tone, QWidget* parent) {
+    auto* l = new Label(text, parent);
     l->setRole(role);
     l->setTone(tone);
     return l;
 }
 
-Label* paragraph(const QString& text, TextRole role, Tone tone) {
-    Label* l = label(text, role, tone);
+Label* paragraph(const QString& text, TextRole role, Tone tone, QWidget* parent) {
+    Label* l = label(text, role, tone, parent);
     l->setWordWrap(true);
     return l;
 }

@@ -41,10 +41,12 @@ private:
     Qt::Alignment logical_ = Qt::AlignLeading | Qt::AlignVCenter;
 };
 
-// The one label factory.
-Label* label(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink);
+// The one label factory. Given its `parent`, the label is made inside it: a label carries its
+// own style sheet, so every later move to another parent polishes it again (a card built
+// detached and inserted at the end polishes each label once per level it is nested in).
+Label* label(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink, QWidget* parent = nullptr);
 // The same, wrapping its text over several lines.
-Label* paragraph(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink);
+Label* paragraph(const QString& text, TextRole role = TextRole::Body, Tone tone = Tone::Ink, QWidget* parent = nullptr);
 // An icon of the app's set, `px` square.
 QLabel* icon(const QString& name, int px, const QColor& color);
 // A rounded box filled with `fill` holding an icon at its centre.

@@ -188,6 +188,62 @@ TEST_F(Actions, AProductIsPublishedWithThePickedPhoto) {
     EXPECT_EQ(requests("POST", "/dashboard/products").size(), 1u);
 }
 
+// The publish button pressed again while its product is on its way sends nothing more, and
+// comes back after a refusal; a decision on proposed changes locks the others until answered.
+TEST_F(Actions, ASecondPressWhileAnActionRunsSendsNothingAndTheButtonsComeBack) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("cup.png"));
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(0x336699);
+    ASSERT_TRUE(img.save(photo));
+    fakes().filePicker->nextImage = photo;
+    turn({{"reply", "جاهز"}, {"action", {{"type", "create_product"}, {"product", {{"name", "كوب"}, {"price", 5000}, {"stock", 3}}}}}});
+    server.on("POST", api("/dashboard/products"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"message", "الاسم مستخدم"}}, 422);
+        r.delayMs = 300;
+        return r;
+    });
+    QPushButton* publish = waitButton("actionPublish");
+    ASSERT_NE(publish, nullptr);
+    click(publish);
+    click(publish);  // at once, before anything is drawn again
+    ASSERT_TRUE(until([&] { return button("actionPublish", u("جارٍ النشر…")) != nullptr; }));
+    for (QPushButton* b : visible<QPushButton>("actionPublish")) {
+        EXPECT_FALSE(b->isEnabled());
+        click(b);
+    }
+    ASSERT_TRUE(until([&] {
+        return std::any_of(snacks.begin(), snacks.end(), [](const QString& s) { return s.startsWith(u("تعذّر نشر المنتج: ")); });
+    }));
+    EXPECT_EQ(count("POST", "/dashboard/products"), 1u);
+    ASSERT_TRUE(until([&] {
+        QPushButton* back = button("actionPublish", u("أضف صورة وانشر المنتج"));
+        return back && back->isEnabled();
+    }));
+
+    turn(threeWrites());
+    server.on("POST", api("/dashboard/assistant/writes/11/confirm"), [](const fakestore::Request&) {
+        fakestore::Response r = fakestore::Response::json({{"message", "تم"}});
+        r.delayMs = 300;
+        return r;
+    });
+    click(visible<QPushButton>("writeConfirm").front());
+    // Another confirmation, a refusal and all at once wait for the answer.
+    click(visible<QPushButton>("writeConfirm").back());
+    click(visible<QPushButton>("writeReject").back());
+    click(button("applyAll"));
+    ASSERT_TRUE(sawBubble(u("تم")));
+    harness::drainEvents(50);
+    EXPECT_EQ(requests("POST", "/dashboard/assistant/writes/11/confirm").size(), 1u);
+    EXPECT_TRUE(requests("POST", "/dashboard/assistant/writes/13/confirm").empty());
+    EXPECT_TRUE(requests("POST", "/dashboard/assistant/writes/13/reject").empty());
+    EXPECT_TRUE(requests("POST", "/dashboard/assistant/writes/confirm-all").empty());
+    ASSERT_TRUE(until([&] {
+        const auto open = visible<QPushButton>("writeConfirm");
+        return open.size() == 2 && std::all_of(open.begin(), open.end(), [](QPushButton* b) { return b->isEnabled(); });
+    }));
+}
+
 // The add-on setup button opens the screen the add-ons area names for the add-on; an add-on
 // without one shows no button.
 TEST_F(Actions, AnAddonsSetupButtonOpensTheScreenTheAddonsAreaNames) {

@@ -204,6 +204,35 @@ TEST_F(Conversation, AConversationWithCardsReadsAsAChat) {
     harness::saveScreenshot(window.get(), QStringLiteral("assistant_conversation"));
 }
 
+// Every part of a new entry is made where it is shown, in the list's pane: a part built aside
+// and moved in afterwards would have its labels polished again at every level it was nested
+// in, the cost that kept a reply from fitting in a frame.
+TEST_F(Conversation, ANewEntryIsMadeWhereItIsShown) {
+    auto* s = openAssistant();
+    ConversationList* list = s->conversation();
+    const Json replies[] = {
+        {{"reply", "سطر"}},
+        {{"reply", ""},
+         {"pending_writes", {{{"id", 1}, {"summary", "لون"}, {"values", {{"primary_color", "166534"}}}}, {{"id", 2}, {"summary", "شريط"}}}}},
+        {{"reply", "الخطة"}, {"ui", {{"type", "plan"}, {"steps", {"أ", "ب"}}}}},
+        {{"reply", "المبيعات"}, {"ui", {{"type", "chart"}, {"title", "المبيعات"}, {"rows", {{{"label", "السبت"}, {"value", 5}}}}}}},
+        {{"reply", "المنتج"}, {"action", {{"type", "create_product"}, {"product", {{"name", "قميص"}, {"price", 5}}}}}},
+    };
+    for (const Json& r : replies) {
+        harness::ParentMoves moves(list->viewport());
+        s->appendReply(r);
+        list->scrollToEnd(false);
+        harness::drainEvents(10);
+        QWidget* entry = list->built(list->count() - 1);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->parentWidget(), list->viewport());
+        auto parts = entry->findChildren<QWidget*>();
+        parts << entry;
+        ASSERT_FALSE(parts.empty());
+        for (QWidget* part : parts) EXPECT_TRUE(moves.madeInPlace(part)) << r.dump() << " " << part->metaObject()->className();
+    }
+}
+
 TEST_F(Conversation, StaysWholeAtFiveHundredEntries) {
     auto* s = openAssistant();
     for (int i = 0; i < 250; ++i) {

@@ -123,6 +123,28 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderW
 // ("جارٍ الحفظ…") stays on the button, the pulse takes the icon's place, and both come back.
 // An outlined busy button draws its pulse in the colour of its label: a white pulse on its
 // white face would be a button that looks idle while it works.
+// A label given its parent is made inside it (never moved there afterwards, which would polish
+// it again) and still wears its role and tone, a paragraph wrapping.
+TEST_F(KitControlsTest, ALabelMadeInItsParentStaysThereAndWearsItsTone) {
+    auto* page = show(new kit::Page(QStringLiteral("صفحة")));
+    auto* card = new QWidget;
+    harness::ParentMoves moves(card);
+    auto* caption = kit::label(QStringLiteral("ملاحظة"), kit::TextRole::Caption, kit::Tone::Muted, card);
+    auto* body = kit::paragraph(QStringLiteral("سطر طويل يلتف"), kit::TextRole::Body, kit::Tone::Danger, card);
+    page->column()->addWidget(card);
+    harness::drainEvents(10);
+    for (QLabel* l : {static_cast<QLabel*>(caption), static_cast<QLabel*>(body)}) {
+        EXPECT_EQ(l->parentWidget(), card);
+        EXPECT_TRUE(moves.madeInPlace(l)) << l->text().toStdString();
+        EXPECT_TRUE(l->isVisible());
+    }
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText), AppTheme::color(kit::Tone::Muted));
+    EXPECT_EQ(body->palette().color(QPalette::WindowText), AppTheme::color(kit::Tone::Danger));
+    EXPECT_EQ(caption->font().pixelSize(), AppTheme::font(kit::TextRole::Caption).pixelSize());
+    EXPECT_FALSE(caption->wordWrap());
+    EXPECT_TRUE(body->wordWrap());
+}
+
 TEST_F(KitControlsTest, TheBusyPulseTakesTheColourOfTheButtonsKind) {
     struct Case {
         const char* kind;

@@ -77,6 +77,20 @@ ScreenWindow makeScreenWindow(QSize size) {
     return w;
 }
 
+ParentMoves::ParentMoves(QWidget* within) : within_(within) { QCoreApplication::instance()->installEventFilter(this); }
+
+ParentMoves::~ParentMoves() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool ParentMoves::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ParentChange) return false;
+    ++counts_[watched];
+    // The widget may be in its constructor still: only its QObject parent chain is read.
+    bool inside = false;
+    for (QObject* p = watched->parent(); p && !inside; p = p->parent()) inside = p == within_.data();
+    if (!inside) outside_.insert(watched);
+    return false;
+}
+
 bool turnWheel(QWidget* widget, QPoint at, int notches) {
     QWidget* target = widget->childAt(at);
     if (!target) target = widget;

@@ -2,6 +2,10 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -112,6 +116,25 @@ bool turnWheel(QWidget* widget, QPoint at, int notches);
 // left). "#ORD-1045 — سامر" read as "سامر — 1045-ORD#" fails.
 ::testing::AssertionResult readsInOrder(const QString& line, const QStringList& pieces,
                                         Qt::LayoutDirection base = Qt::RightToLeft);
+
+// Watches, while it lives, how widgets are given their parents. A widget is made in place when
+// it was given a parent once, and `within` was already among its ancestors then: a card built
+// aside and moved in afterwards has every label in it polished by the style sheet again at
+// each move of the card or of a part around the label.
+class ParentMoves : public QObject {
+public:
+    explicit ParentMoves(QWidget* within);
+    ~ParentMoves() override;
+    bool madeInPlace(const QWidget* widget) const { return counts_.value(widget) == 1 && !outside_.contains(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> within_;
+    QHash<const QObject*, int> counts_;
+    QSet<const QObject*> outside_;
+};
 
 // Saves a widget as PNG under KAVREL_SCREENSHOT_DIR (or the temp folder); gives the path.
 QString saveScreenshot(QWidget* widget, const QString& name);

@@ -35,41 +35,65 @@ namespace {
 
 QString textOf(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
-CardFrame* panel() {
-    auto* f = new CardFrame;
+CardFrame* panel(QWidget* parent = nullptr) {
+    auto* f = new CardFrame(parent);
     f->setFill(cs::white);
     f->setBorder(cs::cardBorder);
     f->setRadius(AppTheme::radiusCard);
     return f;
 }
 
-QWidget* icon(const QString& name, const QColor& color, int px = AppTheme::size::iconSm) {
-    auto* l = new QLabel;
+QWidget* icon(const QString& name, const QColor& color, int px = AppTheme::size::iconSm, QWidget* parent = nullptr) {
+    auto* l = new QLabel(parent);
     l->setPixmap(app_icon::pixmap(name, px, color, l->devicePixelRatioF()));
     l->setFixedSize(px, px);
     return l;
 }
 
-// The frame of the plan and chart cards: header (icon, bold title, period at the end), body.
-QWidget* shell(const QString& iconName, const QString& title, const QString& period, QWidget* body) {
-    auto* f = panel();
+// The frame of the plan and chart cards, made inside `parent`: header (icon, bold title,
+// period at the end); the card's body goes into the returned column.
+QVBoxLayout* shell(const QString& iconName, const QString& title, const QString& period, QWidget* parent, QWidget** card) {
+    auto* f = panel(parent);
     auto* col = new QVBoxLayout(f);
     col->setContentsMargins(md, md, md, md);
     col->setSpacing(sm);
     auto* head = new QHBoxLayout;
     head->setSpacing(sm);
-    head->addWidget(icon(iconName, cs::indigo));
-    head->addWidget(kit::label(title, kit::TextRole::BodyStrong), 1);
-    if (!period.isEmpty()) head->addWidget(kit::label(period, kit::TextRole::Caption, kit::Tone::Muted));
+    head->addWidget(icon(iconName, cs::indigo, AppTheme::size::iconSm, f));
+    head->addWidget(kit::label(title, kit::TextRole::BodyStrong, kit::Tone::Ink, f), 1);
+    if (!period.isEmpty()) head->addWidget(kit::label(period, kit::TextRole::Caption, kit::Tone::Muted, f));
     col->addLayout(head);
-    if (body) col->addWidget(body);
-    return f;
+    *card = f;
+    return col;
 }
+
+// A plan step's number in its dot, painted: one widget where a frame held a label.
+class PlanStepDot : public QWidget {
+public:
+    PlanStepDot(int number, QWidget* parent) : QWidget(parent), number_(QString::number(number)) {
+        setFixedSize(cs::stepDot, cs::stepDot);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(cs::indigo);
+        p.drawEllipse(QRectF(rect()));
+        p.setFont(AppTheme::font(kit::TextRole::CaptionStrong));
+        p.setPen(AppTheme::color(kit::Tone::OnPrimary));
+        p.drawText(rect(), Qt::AlignCenter, number_);
+    }
+
+private:
+    QString number_;
+};
 
 // One bar of the bar chart: a rounded track and its fill, which grows once when first shown.
 class Bar : public QWidget {
 public:
-    explicit Bar(double fill) : fill_(fill) {
+    Bar(double fill, QWidget* parent) : QWidget(parent), fill_(fill) {
         setFixedHeight(cs::barHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grow_ = new QVariantAnimation(this);
@@ -141,38 +165,23 @@ QWidget* assistantPulseCard(const Json& pulse, std::function<void()> onTap) {
     return card;
 }
 
-QWidget* assistantPlanCard(const QString& title, const QStringList& steps) {
-    QWidget* body = nullptr;
-    if (!steps.isEmpty()) {
-        body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(sm);
-        for (int i = 0; i < steps.size(); ++i) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(sm);
-            auto* n = new CardFrame;
-            n->setFill(cs::indigo);
-            n->setRound();
-            n->setFixedSize(cs::stepDot, cs::stepDot);
-            auto* nl = new QVBoxLayout(n);
-            nl->setContentsMargins(0, 0, 0, 0);
-            auto* num = kit::label(QString::number(i + 1), kit::TextRole::CaptionStrong, kit::Tone::OnPrimary);
-            num->setAlignment(Qt::AlignCenter);
-            nl->addWidget(num);
-            row->addWidget(n, 0, Qt::AlignTop);
-            auto* text = kit::paragraph(steps[i]);
-            text->setObjectName(QStringLiteral("planStep"));
-            row->addWidget(text, 1);
-            col->addLayout(row);
-        }
-    }
-    QWidget* card = shell(QStringLiteral("list"), title.isEmpty() ? QStringLiteral("الخطة") : title, {}, body);
+QWidget* assistantPlanCard(const QString& title, const QStringList& steps, QWidget* parent) {
+    QWidget* card = nullptr;
+    QVBoxLayout* col = shell(QStringLiteral("list"), title.isEmpty() ? QStringLiteral("الخطة") : title, {}, parent, &card);
     card->setObjectName(QStringLiteral("assistantPlan"));
+    for (int i = 0; i < steps.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(sm);
+        row->addWidget(new PlanStepDot(i + 1, card), 0, Qt::AlignTop);
+        auto* text = kit::paragraph(steps[i], kit::TextRole::Body, kit::Tone::Ink, card);
+        text->setObjectName(QStringLiteral("planStep"));
+        row->addWidget(text, 1);
+        col->addLayout(row);
+    }
     return card;
 }
 
-QWidget* assistantChartCard(const Json& ui) {
+QWidget* assistantChartCard(const Json& ui, QWidget* parent) {
     std::vector<Json> rows;
     const Json& all = json::field(ui, "rows");
     if (all.is_array())
@@ -186,47 +195,48 @@ QWidget* assistantChartCard(const Json& ui) {
     const bool money = textOf(ui, "unit") == QLatin1String("money");
     const QString currency = textOf(ui, "currency");
 
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = shell(QStringLiteral("data_bar_vertical"), textOf(ui, "title"), textOf(ui, "period"), parent, &card);
+    card->setObjectName(QStringLiteral("assistantChart"));
+    auto* body = new QVBoxLayout;
+    col->addLayout(body);
     if (textOf(ui, "chart") == QLatin1String("line")) {
-        col->setSpacing(0);
-        col->addSpacing(sm);
-        col->addWidget(kit::label(QStringLiteral("أعلى يوم: ") + assistant_rules::chartValueText(largest, money, currency),
-                                  kit::TextRole::Caption, kit::Tone::Muted));
-        col->addSpacing(sm);
-        auto* chart = new AssistantLineChart(values);
+        body->setSpacing(0);
+        body->addSpacing(sm);
+        body->addWidget(kit::label(QStringLiteral("أعلى يوم: ") + assistant_rules::chartValueText(largest, money, currency),
+                                   kit::TextRole::Caption, kit::Tone::Muted, card));
+        body->addSpacing(sm);
+        auto* chart = new AssistantLineChart(values, card);
         chart->setObjectName(QStringLiteral("assistantLineChart"));
-        col->addWidget(chart);
-        col->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
+        body->addWidget(chart);
+        body->addSpacing(AppTheme::space::sm - AppTheme::space::xxs);
         // Time runs left to right whatever the reading direction.
-        auto* labels = new QWidget;
+        auto* labels = new QWidget(card);
         labels->setLayoutDirection(Qt::LeftToRight);
         auto* lr = new QHBoxLayout(labels);
         lr->setContentsMargins(0, 0, 0, 0);
-        lr->addWidget(kit::label(textOf(rows.front(), "label"), kit::TextRole::Shortcut, kit::Tone::Muted));
+        lr->addWidget(kit::label(textOf(rows.front(), "label"), kit::TextRole::Shortcut, kit::Tone::Muted, labels));
         lr->addStretch(1);
-        lr->addWidget(kit::label(textOf(rows.back(), "label"), kit::TextRole::Shortcut, kit::Tone::Muted));
-        col->addWidget(labels);
+        lr->addWidget(kit::label(textOf(rows.back(), "label"), kit::TextRole::Shortcut, kit::Tone::Muted, labels));
+        body->addWidget(labels);
     } else {
-        col->setSpacing(md);
+        body->setSpacing(md);
         for (size_t i = 0; i < rows.size(); ++i) {
             auto* line = new QHBoxLayout;
-            auto* name = kit::label(textOf(rows[i], "label"), kit::TextRole::Meta);
+            auto* name = kit::label(textOf(rows[i], "label"), kit::TextRole::Meta, kit::Tone::Ink, card);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             line->addWidget(name, 1);
-            auto* value = kit::label(assistant_rules::chartValueText(values[i], money, currency), kit::TextRole::MetaHeavy);
+            auto* value = kit::label(assistant_rules::chartValueText(values[i], money, currency), kit::TextRole::MetaHeavy,
+                                     kit::Tone::Ink, card);
             value->setObjectName(QStringLiteral("chartValue"));
             line->addWidget(value);
-            col->addLayout(line);
-            auto* bar = new Bar(assistant_rules::barFill(values[i], largest));
+            body->addLayout(line);
+            auto* bar = new Bar(assistant_rules::barFill(values[i], largest), card);
             bar->setObjectName(QStringLiteral("chartBar"));
             bar->setProperty("fill", bar->fill());
-            col->addWidget(bar);
+            body->addWidget(bar);
         }
     }
-    QWidget* card = shell(QStringLiteral("data_bar_vertical"), textOf(ui, "title"), textOf(ui, "period"), body);
-    card->setObjectName(QStringLiteral("assistantChart"));
     return card;
 }
 

@@ -13,11 +13,11 @@
 
 // One insight of the assistant hub; a tap runs the given action.
 QWidget* assistantPulseCard(const Json& pulse, std::function<void()> onTap);
-// The plan card: the title ("الخطة" when empty) and numbered steps.
-QWidget* assistantPlanCard(const QString& title, const QStringList& steps);
-// The chart card of a reply's "ui": bars (growing when first shown) or a line; nothing
-// (a null widget) when it has no rows.
-QWidget* assistantChartCard(const Json& ui);
+// The plan card, made inside `parent`: the title ("الخطة" when empty) and numbered steps.
+QWidget* assistantPlanCard(const QString& title, const QStringList& steps, QWidget* parent = nullptr);
+// The chart card of a reply's "ui", made inside `parent`: bars (growing when first shown) or a
+// line; nothing (a null widget) when it has no rows.
+QWidget* assistantChartCard(const Json& ui, QWidget* parent = nullptr);
 
 // The line chart painted on its own canvas: one path, its fill, a dot on the last point.
 class AssistantLineChart : public QWidget {

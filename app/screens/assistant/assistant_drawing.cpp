@@ -69,15 +69,17 @@ std::optional<routes::Route> navRoute(const QString& target) {
 }
 
 // A single child at the left or right edge, as wide as it asks (a bubble) or as wide as the
-// row allows up to a share of the window (a column of cards).
+// row allows up to a share of the window (a column of cards). The row is made first and its
+// child inside it: every widget of an entry is made in its final parent, since each move of a
+// built part to another parent polishes its labels again.
 class SideRow : public QWidget {
 public:
-    SideRow(QWidget* child, bool right, int maxWidth, bool fixedWidth)
-        : child_(child), right_(right), maxWidth_(maxWidth), fixed_(fixedWidth) {
-        child_->setParent(this);
-    }
+    SideRow(bool right, int maxWidth, bool fixedWidth, QWidget* parent)
+        : QWidget(parent), right_(right), maxWidth_(maxWidth), fixed_(fixedWidth) {}
+    void setChild(QWidget* child) { child_ = child; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override {
+        if (!child_) return 0;
         const int cw = childWidth(w);
         return child_->hasHeightForWidth() ? child_->heightForWidth(cw) : child_->sizeHint().height();
     }
@@ -85,6 +87,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override {
+        if (!child_) return;
         const int cw = childWidth(width());
         child_->setGeometry(right_ ? width() - cw : 0, 0, cw, height());
     }
@@ -94,7 +97,7 @@ private:
         const int limit = std::min(w, maxWidth_);
         return fixed_ ? std::min(limit, child_->minimumWidth()) : limit;
     }
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     bool right_;
     int maxWidth_;
     bool fixed_;
@@ -104,6 +107,7 @@ private:
 // stand on the assistant's side under its bubble, wrapping only when the column is narrower.
 class HuggingRow : public QWidget {
 public:
+    using QWidget::QWidget;
     QSize sizeHint() const override {
         auto* flow = static_cast<FlowLayout*>(layout());
         const int w = flow->singleLineWidth();
@@ -111,10 +115,47 @@ public:
     }
 };
 
+// A colour as the store would wear it: an optional square swatch, then a bar of that colour
+// with the add-to-cart line on it. Painted: one widget instead of two frames and a label.
+class ColourSample : public QWidget {
+public:
+    ColourSample(uint32_t colour, int height, bool square, QWidget* parent)
+        : QWidget(parent), colour_(cs::opaque(colour)), square_(square) {
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {height() * 4, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        QRectF bar(rect());
+        if (square_) {
+            // The square stands at the row's start, as the first item of a row does.
+            const double side = height();
+            const bool rtl = layoutDirection() == Qt::RightToLeft;
+            const QRectF swatch(rtl ? width() - side : 0, 0, side, side);
+            p.drawRoundedRect(swatch, AppTheme::radiusCard, AppTheme::radiusCard);
+            bar = rtl ? QRectF(0, 0, width() - side - sm, side) : QRectF(side + sm, 0, width() - side - sm, side);
+        }
+        p.drawRoundedRect(bar, AppTheme::radiusCard, AppTheme::radiusCard);
+        p.setFont(AppTheme::font(kit::TextRole::BodyStrong));
+        p.setPen(AppTheme::color(kit::Tone::OnPrimary));
+        p.drawText(bar, Qt::AlignCenter, QStringLiteral("أضف إلى السلة"));
+    }
+
+private:
+    QColor colour_;
+    bool square_;
+};
+
 // The three dots and the sparkles while the assistant thinks.
 class AssistantThinking : public QWidget {
 public:
-    AssistantThinking() {
+    explicit AssistantThinking(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("assistantThinking"));
         setAccessibleName(QStringLiteral("المساعد عم يفكّر"));
         const int w = cs::thinkingIcon + cs::thinkingGap + 3 * cs::thinkingDot + 2 * cs::thinkingDotGap;
@@ -165,35 +206,40 @@ private:
     double t_ = 0;
 };
 
-// The composer's field: Enter sends, Shift+Enter starts a new line; 1 to 5 lines high.
-
 int bubbleMax(AssistantScreen* s) {
     const int w = s->window() ? s->window()->width() : s->width();
     return std::max(AppTheme::size::formWidth / 2, static_cast<int>(w * cs::bubbleShare));
 }
 
-QWidget* emptyEntry(const char* name) {
-    auto* none = new QWidget;
+QWidget* emptyEntry(const char* name, QWidget* parent) {
+    auto* none = new QWidget(parent);
     none->setObjectName(QString::fromLatin1(name));
     none->setFixedHeight(0);
     return none;
 }
 
-QWidget* doneLine(const QString& text, const char* name) {
-    auto* l = kit::label(text, kit::TextRole::BodyStrong, kit::Tone::Success);
+QWidget* doneLine(const QString& text, const char* name, QWidget* parent) {
+    auto* l = kit::label(text, kit::TextRole::BodyStrong, kit::Tone::Success, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+// A column without margins inside `parent`, `spacing` apart.
+QVBoxLayout* entryColumn(QWidget* parent, int spacing) {
+    auto* col = new QVBoxLayout(parent);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(spacing);
+    return col;
 }
 
 // A reply's picture: loading, failed with a retry, or shown with its save button.
 class ReplyImage : public QWidget {
 public:
-    ReplyImage(const QString& link, std::function<void(QString)> save) : link_(link), save_(std::move(save)) {
+    ReplyImage(const QString& link, std::function<void(QString)> save, QWidget* parent)
+        : QWidget(parent), link_(link), save_(std::move(save)) {
         setObjectName(QStringLiteral("replyImage"));
         logo_ = rules::isLogoPreview(link);
-        col_ = new QVBoxLayout(this);
-        col_->setContentsMargins(0, 0, 0, 0);
-        col_->setSpacing(xs);
+        col_ = entryColumn(this, xs);
         load();
     }
 
@@ -217,7 +263,7 @@ private:
             c->addStretch(1);
             c->addWidget(new BusyPulse(AppTheme::primary), 0, Qt::AlignHCenter);
             auto* t = kit::label(logo ? QStringLiteral("ينزّل الشعار…") : QStringLiteral("تنزّل الصورة…"), kit::TextRole::Caption,
-                                 kit::Tone::Muted);
+                                 kit::Tone::Muted, well);
             t->setAlignment(Qt::AlignCenter);
             c->addWidget(t);
             c->addStretch(1);
@@ -231,7 +277,7 @@ private:
             well->setRadius(AppTheme::radiusCard);
             well->setFixedSize(side, static_cast<int>(side * 0.6));
             auto* c = new QVBoxLayout(well);
-            auto* t = kit::label(QStringLiteral("تعذّر عرض الصورة"), kit::TextRole::Caption, kit::Tone::Muted);
+            auto* t = kit::label(QStringLiteral("تعذّر عرض الصورة"), kit::TextRole::Caption, kit::Tone::Muted, well);
             t->setAlignment(Qt::AlignCenter);
             c->addWidget(t);
             auto* retry = kit::link(QStringLiteral("حاول مرة أخرى"), QStringLiteral("imageRetry"));
@@ -247,7 +293,7 @@ private:
         };
         // A new retry count is a new picture to the cache.
         const QString url = retries_ == 0 ? link_ : link_ + QStringLiteral("#") + QString::number(retries_);
-        col_->addWidget(FadeImage::network(url, o));
+        col_->addWidget(FadeImage::network(url, o, this));
         if (!logo_) {
             auto* save = kit::link(QStringLiteral("تحميل المنشور"), QStringLiteral("savePost"));
             save->setIcon(app_icon::icon(QStringLiteral("arrow_sync"), AppTheme::primary));
@@ -267,8 +313,9 @@ private:
     QVBoxLayout* col_;
 };
 
-QWidget* uiShell(const QString& title, QWidget* body, const char* name) {
-    auto* f = new CardFrame;
+// The white card of a setup question: its title, then what the caller adds to the column.
+QVBoxLayout* uiShell(const QString& title, const char* name, QWidget* parent, QWidget** card) {
+    auto* f = new CardFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
     f->setFill(cs::white);
     f->setBorder(cs::cardBorder);
@@ -276,55 +323,85 @@ QWidget* uiShell(const QString& title, QWidget* body, const char* name) {
     auto* col = new QVBoxLayout(f);
     col->setContentsMargins(md, md, md, md);
     col->setSpacing(sm);
-    col->addWidget(kit::paragraph(title, kit::TextRole::BodyStrong));
-    col->addWidget(body);
-    return f;
+    col->addWidget(kit::paragraph(title, kit::TextRole::BodyStrong, kit::Tone::Ink, f));
+    *card = f;
+    return col;
 }
 
-QWidget* busyLine(const QString& text) {
-    auto* w = new QWidget;
+QWidget* busyLine(const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("setupSaving"));
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
-    auto* pulse = new BusyPulse(AppTheme::primary);
+    auto* pulse = new BusyPulse(AppTheme::primary, std::nullopt, w);
     pulse->setFixedSize(AppTheme::size::busy, AppTheme::size::busy);
     h->addWidget(pulse);
-    h->addWidget(kit::label(text, kit::TextRole::Meta, kit::Tone::Muted), 1);
+    h->addWidget(kit::label(text, kit::TextRole::Meta, kit::Tone::Muted, w), 1);
     return w;
+}
+
+// A row of round colour swatches of the palette (`name`, with a "hex" property each), `side`
+// wide, the chosen one ringed; a tap hands its colour to `picked`.
+void addSwatches(FlowLayout* flow, QWidget* row, const char* name, int side, std::optional<uint32_t> chosen,
+                 QObject* context, const std::function<void(uint32_t)>& picked) {
+    for (uint32_t c : rules::palette()) {
+        auto* sw = new kit::TapCard(row);
+        sw->setObjectName(QString::fromLatin1(name));
+        sw->setProperty("hex", rules::colorToHex(c));
+        sw->setFill(cs::opaque(c));
+        sw->setBorder(chosen && rules::colorToHex(*chosen) == rules::colorToHex(c) ? cs::swatchRing : cs::swatchThin);
+        sw->setRadius(side / 2.0);
+        sw->setFixedSize(side, side);
+        QObject::connect(sw, &kit::TapCard::tapped, context, [picked, c] { picked(c); });
+        flow->addWidget(sw);
+    }
 }
 
 }  // namespace
 
-QWidget* Ui::bubble(AssistantScreen* s, const QString& text, bool user, QWidget* content) {
-    auto* frame = new CardFrame;
+QWidget* Ui::bubble(AssistantScreen* s, const QString& text, bool user, QWidget* parent) {
+    const int maxW = bubbleMax(s);
+    auto* row = new SideRow(user, maxW, true, parent);
+    auto* frame = new CardFrame(row);
     frame->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     frame->setFill(user ? AppTheme::primary : cs::assistantFill);
     frame->setRadius(AppTheme::radiusSheet / 2);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(md, sm + xs / 2, md, sm + xs / 2);
-    const int maxW = bubbleMax(s);
-    int width = maxW;
-    if (content) {
-        box->addWidget(content);
-        width = std::max(content->sizeHint().width(), content->minimumWidth()) + 2 * md;
-    } else {
-        auto* label = kit::paragraph(text, kit::TextRole::Body, user ? kit::Tone::OnPrimary : kit::Tone::Ink);
-        label->setObjectName(QStringLiteral("bubbleText"));
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
-        box->addWidget(label);
-        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, maxW - 2 * md, 100000),
-                                                             Qt::TextWordWrap, text.isEmpty() ? QStringLiteral(" ") : text);
-        width = need.width() + 2 * md + xs;
-    }
-    width = std::min(width, maxW);
+    auto* label = kit::paragraph(text, kit::TextRole::Body, user ? kit::Tone::OnPrimary : kit::Tone::Ink, frame);
+    label->setObjectName(QStringLiteral("bubbleText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    box->addWidget(label);
+    const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, maxW - 2 * md, 100000), Qt::TextWordWrap,
+                                                         text.isEmpty() ? QStringLiteral(" ") : text);
+    const int width = std::min(need.width() + 2 * md + xs, maxW);
     frame->setMinimumWidth(width);
     frame->setMaximumWidth(width);
-    return new SideRow(frame, user, maxW, true);
+    row->setChild(frame);
+    return row;
 }
 
-QWidget* Ui::intro() {
-    auto* card = new CardFrame;
+QWidget* Ui::thinking(AssistantScreen* s, QWidget* parent) {
+    const int maxW = bubbleMax(s);
+    auto* row = new SideRow(false, maxW, true, parent);
+    auto* frame = new CardFrame(row);
+    frame->setObjectName(QStringLiteral("assistantBubble"));
+    frame->setFill(cs::assistantFill);
+    frame->setRadius(AppTheme::radiusSheet / 2);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(md, sm + xs / 2, md, sm + xs / 2);
+    auto* dots = new AssistantThinking(frame);
+    box->addWidget(dots);
+    const int width = std::min(std::max(dots->sizeHint().width(), dots->minimumWidth()) + 2 * md, maxW);
+    frame->setMinimumWidth(width);
+    frame->setMaximumWidth(width);
+    row->setChild(frame);
+    return row;
+}
+
+QWidget* Ui::intro(QWidget* parent) {
+    auto* card = new CardFrame(parent);
     card->setObjectName(QStringLiteral("setupIntro"));
     card->setFill(AppTheme::atAlpha(AppTheme::primary, 0.07));
     card->setBorderless();
@@ -332,61 +409,63 @@ QWidget* Ui::intro() {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(lg, lg, lg, lg);
     row->setSpacing(md);
-    auto* icon = new QLabel;
+    auto* icon = new QLabel(card);
     icon->setPixmap(app_icon::pixmap(QStringLiteral("sparkle"), AppTheme::size::icon, AppTheme::primary, icon->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(xs);
-    col->addWidget(kit::paragraph(QStringLiteral("جاوب كم سؤال، ومتجرك بيطلع جاهز للبيع"), kit::TextRole::BodyStrong));
+    col->addWidget(kit::paragraph(QStringLiteral("جاوب كم سؤال، ومتجرك بيطلع جاهز للبيع"), kit::TextRole::BodyStrong,
+                                  kit::Tone::Ink, card));
     col->addWidget(kit::paragraph(
         QStringLiteral("المساعد بيعمل الشغل بدالك: الشكل والشحن والدفع. ومع الأسئلة بيضيفلك الإضافات اللي بتناسب شغلك (كاشير "
                        "لمحلّك، محفظة لزبائنك، مساعد بيردّ عليهم…) حتى تخصّص متجرك عكيفك، وبتشيل أي وحدة وقت ما بدّك."),
-        kit::TextRole::Label, kit::Tone::Muted));
+        kit::TextRole::Label, kit::Tone::Muted, card));
     row->addLayout(col, 1);
     return card;
 }
 
-QWidget* Ui::item(AssistantScreen* s, Key key) {
-    if (key == kIntroKey) return intro();
-    if (key == kThinkingKey) return bubble(s, {}, false, new AssistantThinking);
-    return entry(s, key);
+QWidget* Ui::item(AssistantScreen* s, Key key, QWidget* parent) {
+    if (key == kIntroKey) return intro(parent);
+    if (key == kThinkingKey) return thinking(s, parent);
+    return entry(s, key, parent);
 }
 
-QWidget* Ui::entry(AssistantScreen* s, Id id) {
+QWidget* Ui::entry(AssistantScreen* s, Id id, QWidget* parent) {
     const AssistantEntry* found = st(s).conversation.find(id);
-    if (!found) return emptyEntry("goneEntry");
+    if (!found) return emptyEntry("goneEntry", parent);
     const AssistantEntry& e = *found;
-    if (e.hidden) return emptyEntry("hiddenEntry");
-    if (e.role == AssistantEntry::Role::User) return bubble(s, e.text, true);
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("assistantEntry"));
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(sm);
-    col->addWidget(bubble(s, e.text, false));
-    for (QWidget* image : images(e.images)) col->addWidget(image, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    if (QWidget* ui = setupUi(s, id, e)) {
-        // The answer buttons and the answer given stand on the assistant's side, under its bubble.
-        if (ui->objectName() == QLatin1String("setupChoices") || ui->objectName() == QLatin1String("setupAnswer"))
-            col->addWidget(ui, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-        else
-            col->addWidget(ui);
+    if (e.hidden) return emptyEntry("hiddenEntry", parent);
+    if (e.role == AssistantEntry::Role::User) return bubble(s, e.text, true, parent);
+    // The parts stand on the assistant's side, under its bubble: the bubble, the pictures,
+    // the setup card or its answer, the add-on's setup, the proposed changes, the action.
+    const Qt::Alignment side = Qt::AlignLeft | Qt::AlignAbsolute;
+    auto* row = new SideRow(false, bubbleMax(s), false, parent);
+    auto* entry = new QWidget(row);
+    entry->setObjectName(QStringLiteral("assistantEntry"));
+    QVBoxLayout* col = entryColumn(entry, sm);
+    col->addWidget(bubble(s, e.text, false, entry));
+    for (QWidget* image : images(e.images, entry)) col->addWidget(image, 0, side);
+    if (QWidget* ui = setupUi(s, id, e, entry)) {
+        const bool hugs = ui->objectName() == QLatin1String("setupChoices") || ui->objectName() == QLatin1String("setupAnswer");
+        col->addWidget(ui, 0, hugs ? side : Qt::Alignment());
     }
     if (e.addonSetup)
-        if (QWidget* addon = addonSetup(s, *e.addonSetup)) col->addWidget(addon, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    for (QWidget* card : writeCards(s, id, e)) col->addWidget(card);
-    if (QWidget* a = actionControl(s, id, e)) col->addWidget(a, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    return new SideRow(column, false, bubbleMax(s), false);
+        if (QWidget* addon = addonSetup(s, *e.addonSetup, entry)) col->addWidget(addon, 0, side);
+    for (QWidget* card : writeCards(s, id, e, entry)) col->addWidget(card);
+    if (QWidget* a = actionControl(s, id, e, entry)) col->addWidget(a, 0, side);
+    row->setChild(entry);
+    return row;
 }
 
-QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry) {
+QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent) {
     using Kind = AssistantAction::Kind;
     auto& d = st(s);
     Self self(s);
     const AssistantAction& action = entry.action;
     if (action.kind == Kind::Navigate) {
         const QString target = action.target;
-        auto* b = button(navLabel(target), QStringLiteral("actionNavigate"), QStringLiteral("outlined"), QStringLiteral("arrow_left"));
+        auto* b = button(navLabel(target), QStringLiteral("actionNavigate"), QStringLiteral("outlined"), QStringLiteral("arrow_left"),
+                         parent);
         QObject::connect(b, &QPushButton::clicked, s, [self, target] {
             if (!self) return;
             if (auto route = navRoute(target)) pushRoute(self, *route);
@@ -396,10 +475,10 @@ QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entr
     if (action.appliesOnce()) {
         const bool zone = action.kind == Kind::AddShippingZone;
         if (entry.applied)
-            return doneLine(zone ? QStringLiteral("تمت إضافة المنطقة ✅") : QStringLiteral("تم التطبيق ✅"), "actionDone");
+            return doneLine(zone ? QStringLiteral("تمت إضافة المنطقة ✅") : QStringLiteral("تم التطبيق ✅"), "actionDone", parent);
         auto* b = button(zone ? QStringLiteral("تأكيد وإضافة المنطقة") : QStringLiteral("تأكيد وتطبيق"),
                          zone ? QStringLiteral("actionAddZone") : QStringLiteral("actionApply"), QStringLiteral("filled"),
-                         zone ? QStringLiteral("location") : QStringLiteral("checkmark"));
+                         zone ? QStringLiteral("location") : QStringLiteral("checkmark"), parent);
         // One change to the store's settings at a time, across the whole conversation.
         kit::SubmitWork work = [self, id, zone]() -> QCoro::Task<> {
             auto applying = zone ? addShippingZone(self, id) : confirmApply(self, id);
@@ -409,10 +488,10 @@ QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entr
         return b;
     }
     if (action.kind == Kind::CreateProduct) {
-        if (entry.created) return doneLine(QStringLiteral("تم نشر المنتج ✅"), "actionDone");
+        if (entry.created) return doneLine(QStringLiteral("تم نشر المنتج ✅"), "actionDone", parent);
         const Json& product = action.product;
         if (!product.is_object()) return nullptr;
-        auto* card = new CardFrame;
+        auto* card = new CardFrame(parent);
         card->setObjectName(QStringLiteral("productCard"));
         card->setFill(cs::white);
         card->setBorder(cs::productBorder);
@@ -420,70 +499,41 @@ QWidget* Ui::actionControl(AssistantScreen* s, Id id, const AssistantEntry& entr
         auto* col = new QVBoxLayout(card);
         col->setContentsMargins(md, md, md, md);
         col->setSpacing(xs);
-        col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + fieldText(product, "name"), kit::TextRole::BodyStrong));
+        col->addWidget(kit::paragraph(QStringLiteral("منتج جديد: ") + fieldText(product, "name"), kit::TextRole::BodyStrong,
+                                      kit::Tone::Ink, card));
         const Json& stock = json::field(product, "stock");
-        col->addWidget(kit::label(QStringLiteral("السعر: ") + rules::amountText(json::field(product, "price"), ApiClient::currency) + QStringLiteral("  ·  الكمية: ") +
+        col->addWidget(kit::label(QStringLiteral("السعر: ") + rules::amountText(json::field(product, "price"), ApiClient::currency) +
+                                      QStringLiteral("  ·  الكمية: ") +
                                       (stock.is_null() ? QStringLiteral("0") : formatters::asString(stock)),
-                                  kit::TextRole::Meta, kit::Tone::Muted));
-        QPushButton* b = nullptr;
-        if (d.publishing) {
-            b = button(QStringLiteral("جارٍ النشر…"), QStringLiteral("actionPublish"), QStringLiteral("filled"));
-            b->setEnabled(false);
-        } else {
-            b = button(QStringLiteral("أضف صورة وانشر المنتج"), QStringLiteral("actionPublish"), QStringLiteral("filled"),
-                       QStringLiteral("camera"));
-        }
-        QObject::connect(b, &QPushButton::clicked, s, [self, id] {
-            if (self) async::spawn(createProduct(self, id));
-        });
+                                  kit::TextRole::Meta, kit::Tone::Muted, card));
+        const bool publishing = d.publishing == id;
+        auto* b = busyButton(publishing ? QStringLiteral("جارٍ النشر…") : QStringLiteral("أضف صورة وانشر المنتج"),
+                             QStringLiteral("actionPublish"), QStringLiteral("filled"),
+                             publishing ? QString() : QStringLiteral("camera"), card);
+        kit::SubmitWork work = [self, id]() -> QCoro::Task<> {
+            auto publishing = createProduct(self, id);
+            co_await std::move(publishing);
+        };
+        d.publishLock->submit(b, std::move(work));
         col->addWidget(b);
         return card;
     }
     return nullptr;
 }
 
-QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color) {
+QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color, QWidget* parent) {
     Self self(s);
-    auto* box = new QWidget;
+    auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("colorPreview"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(sm);
-    auto* top = new QHBoxLayout;
-    auto* sample = new CardFrame;
-    sample->setFill(cs::opaque(color));
-    sample->setRadius(AppTheme::radiusCard);
-    sample->setFixedSize(cs::swatch, cs::swatch);
-    top->addWidget(sample);
-    auto* bar = new CardFrame;
-    bar->setFill(cs::opaque(color));
-    bar->setRadius(AppTheme::radiusCard);
-    bar->setFixedHeight(cs::swatch);
-    auto* bl = new QHBoxLayout(bar);
-    bl->setContentsMargins(0, 0, 0, 0);
-    auto* cart = kit::label(QStringLiteral("أضف إلى السلة"), kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
-    cart->setAlignment(Qt::AlignCenter);
-    bl->addWidget(cart);
-    top->addWidget(bar, 1);
-    col->addLayout(top);
-    auto* swatches = new QWidget;
+    QVBoxLayout* col = entryColumn(box, sm);
+    col->addWidget(new ColourSample(color, cs::swatch, true, box));
+    auto* swatches = new QWidget(box);
     auto* flow = new FlowLayout(sm, swatches);
-    const QString hex = rules::colorToHex(color);
-    for (uint32_t c : rules::palette()) {
-        auto* sw = new kit::TapCard;
-        sw->setObjectName(QStringLiteral("previewSwatch"));
-        sw->setProperty("hex", rules::colorToHex(c));
-        sw->setFill(cs::opaque(c));
-        sw->setBorder(rules::colorToHex(c) == hex ? cs::swatchRing : cs::swatchThin);
-        sw->setRadius(cs::smallSwatch / 2.0);
-        sw->setFixedSize(cs::smallSwatch, cs::smallSwatch);
-        QObject::connect(sw, &kit::TapCard::tapped, s, [self, id, writeId, c] {
-            if (self) overrideColour(self, id, writeId, c);
-        });
-        flow->addWidget(sw);
-    }
+    addSwatches(flow, swatches, "previewSwatch", cs::smallSwatch, color, s, [self, id, writeId](uint32_t c) {
+        if (self) overrideColour(self, id, writeId, c);
+    });
     // A bare tool button: a push button's padding leaves a swatch-sized square no room for its icon.
-    auto* dropper = new QToolButton;
+    auto* dropper = new QToolButton(swatches);
     dropper->setObjectName(QStringLiteral("previewDropper"));
     dropper->setAutoRaise(true);
     dropper->setCursor(Qt::PointingHandCursor);
@@ -498,244 +548,256 @@ QWidget* Ui::colorPreview(AssistantScreen* s, Id id, const QString& writeId, uin
     return box;
 }
 
-QList<QWidget*> Ui::writeCards(AssistantScreen* s, Id entryId, const AssistantEntry& entry) {
+QWidget* Ui::writeCard(AssistantScreen* s, Id entryId, const AssistantWrite& w, QWidget* parent) {
+    auto& d = st(s);
+    Self self(s);
+    const QString id = w.id;
+    auto* card = new CardFrame(parent);
+    card->setObjectName(QStringLiteral("writeCard"));
+    card->setFill(cs::writeFill);
+    card->setBorder(cs::writeBorder);
+    card->setRadius(AppTheme::radiusCard);
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(md, md, md, md);
+    col->setSpacing(sm);
+    auto* head = new QHBoxLayout;
+    auto* mark = new QLabel(card);
+    mark->setPixmap(app_icon::pixmap(QStringLiteral("warning"), AppTheme::size::iconSm, cs::amberInk, mark->devicePixelRatioF()));
+    head->addWidget(mark, 0, Qt::AlignTop);
+    auto* summary = kit::paragraph(w.summary, kit::TextRole::BodyStrong, kit::Tone::Ink, card);
+    summary->setObjectName(QStringLiteral("writeSummary"));
+    head->addWidget(summary, 1);
+    col->addLayout(head);
+    if (w.decision) {
+        col->addWidget(doneLine(*w.decision == AssistantDecision::Applied ? QStringLiteral("✅ تم التنفيذ") : QStringLiteral("تجاهلته"),
+                                "writeDecided", card));
+        return card;
+    }
+    if (const std::optional<uint32_t> colour = w.shownColour()) col->addWidget(colorPreview(s, entryId, id, *colour, card));
+    col->addWidget(kit::paragraph(QStringLiteral("لم يتغيّر شيء بعد — يتم التغيير فقط حين تضغط تأكيد."), kit::TextRole::Caption,
+                                  kit::Tone::Muted, card));
+    auto* buttons = new QWidget(card);
+    auto* flow = new FlowLayout(sm, buttons);
+    const QString preview = w.previewUrl;
+    if (!preview.isEmpty()) {
+        auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"), buttons);
+        kit::SubmitWork look = [self, entryId, id, preview]() -> QCoro::Task<> {
+            auto opening = openPreview(self, entryId, id, preview);
+            co_await std::move(opening);
+        };
+        d.decisions->submit(p, std::move(look));
+        flow->addWidget(p);
+    }
+    const bool busy = d.deciding == id;
+    auto* ok = busyButton(busy ? QStringLiteral("…") : QStringLiteral("تأكيد"), QStringLiteral("writeConfirm"), QStringLiteral("filled"),
+                          busy ? QString() : QStringLiteral("checkmark"), buttons);
+    std::optional<QString> override;
+    if (w.pickedColour) override = rules::colorToHex(*w.pickedColour);
+    kit::SubmitWork confirm = [self, entryId, id, override]() -> QCoro::Task<> {
+        auto deciding = decideWrite(self, entryId, id, true, override);
+        co_await std::move(deciding);
+    };
+    d.decisions->submit(ok, std::move(confirm));
+    flow->addWidget(ok);
+    auto* no = button(QStringLiteral("تجاهل"), QStringLiteral("writeReject"), QStringLiteral("outlined"), QString(), buttons);
+    kit::SubmitWork reject = [self, entryId, id]() -> QCoro::Task<> {
+        auto deciding = decideWrite(self, entryId, id, false, std::nullopt);
+        co_await std::move(deciding);
+    };
+    d.decisions->submit(no, std::move(reject));
+    flow->addWidget(no);
+    col->addWidget(buttons);
+    return card;
+}
+
+QList<QWidget*> Ui::writeCards(AssistantScreen* s, Id entryId, const AssistantEntry& entry, QWidget* parent) {
     QList<QWidget*> out;
     if (entry.writes.empty()) return out;
     auto& d = st(s);
     Self self(s);
     const QStringList undecided = entry.undecidedIds();
     if (undecided.size() >= 2) {
-        auto* all = button(QStringLiteral("طبّق الكل (") + QString::number(undecided.size()) + QStringLiteral(")"),
-                           QStringLiteral("applyAll"), QStringLiteral("filled"), QStringLiteral("ribbon"));
-        if (d.applyingAll) all->setText(QStringLiteral("…"));
-        all->setEnabled(!d.applyingAll);
-        QObject::connect(all, &QPushButton::clicked, s, [self, entryId, undecided] {
-            if (self) async::spawn(applyAll(self, entryId, undecided));
-        });
+        const QString label = QStringLiteral("طبّق الكل (") + QString::number(undecided.size()) + QStringLiteral(")");
+        auto* all = busyButton(d.applyingAll ? QStringLiteral("…") : label, QStringLiteral("applyAll"), QStringLiteral("filled"),
+                               QStringLiteral("ribbon"), parent);
+        kit::SubmitWork work = [self, entryId, undecided]() -> QCoro::Task<> {
+            auto applying = applyAll(self, entryId, undecided);
+            co_await std::move(applying);
+        };
+        d.decisions->submit(all, std::move(work));
         out << all;
     }
-    for (const AssistantWrite& w : entry.writes) {
-        const QString id = w.id;
-        auto* card = new CardFrame;
-        card->setObjectName(QStringLiteral("writeCard"));
-        card->setFill(cs::writeFill);
-        card->setBorder(cs::writeBorder);
-        card->setRadius(AppTheme::radiusCard);
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(md, md, md, md);
-        col->setSpacing(sm);
-        auto* head = new QHBoxLayout;
-        auto* mark = new QLabel;
-        mark->setPixmap(app_icon::pixmap(QStringLiteral("warning"), AppTheme::size::iconSm, cs::amberInk, mark->devicePixelRatioF()));
-        head->addWidget(mark, 0, Qt::AlignTop);
-        auto* summary = kit::paragraph(w.summary, kit::TextRole::BodyStrong);
-        summary->setObjectName(QStringLiteral("writeSummary"));
-        head->addWidget(summary, 1);
-        col->addLayout(head);
-        if (w.decision) {
-            col->addWidget(doneLine(*w.decision == AssistantDecision::Applied ? QStringLiteral("✅ تم التنفيذ")
-                                                                              : QStringLiteral("تجاهلته"),
-                                    "writeDecided"));
-            out << card;
-            continue;
-        }
-        const std::optional<uint32_t> colour = w.shownColour();
-        if (colour) col->addWidget(colorPreview(s, entryId, id, *colour));
-        col->addWidget(kit::paragraph(QStringLiteral("لم يتغيّر شيء بعد — يتم التغيير فقط حين تضغط تأكيد."),
-                                      kit::TextRole::Caption, kit::Tone::Muted));
-        auto* buttons = new QWidget;
-        auto* flow = new FlowLayout(sm, buttons);
-        const QString preview = w.previewUrl;
-        if (!preview.isEmpty()) {
-            auto* p = button(QStringLiteral("معاينة"), QStringLiteral("writePreview"), QStringLiteral("text"), QStringLiteral("eye"));
-            QObject::connect(p, &QPushButton::clicked, s, [self, entryId, id, preview] {
-                if (self) async::spawn(openPreview(self, entryId, id, preview));
-            });
-            flow->addWidget(p);
-        }
-        const bool busy = d.deciding == id;
-        auto* ok = button(busy ? QStringLiteral("…") : QStringLiteral("تأكيد"), QStringLiteral("writeConfirm"),
-                          QStringLiteral("filled"), busy ? QString() : QStringLiteral("checkmark"));
-        ok->setEnabled(!busy);
-        std::optional<QString> override;
-        if (w.pickedColour) override = rules::colorToHex(*w.pickedColour);
-        QObject::connect(ok, &QPushButton::clicked, s, [self, entryId, id, override] {
-            if (self) async::spawn(decideWrite(self, entryId, id, true, override));
-        });
-        flow->addWidget(ok);
-        auto* no = button(QStringLiteral("تجاهل"), QStringLiteral("writeReject"), QStringLiteral("outlined"));
-        no->setEnabled(!busy);
-        QObject::connect(no, &QPushButton::clicked, s, [self, entryId, id] {
-            if (self) async::spawn(decideWrite(self, entryId, id, false, std::nullopt));
-        });
-        flow->addWidget(no);
-        col->addWidget(buttons);
-        out << card;
-    }
+    for (const AssistantWrite& w : entry.writes) out << writeCard(s, entryId, w, parent);
     return out;
 }
 
-QList<QWidget*> Ui::images(const QStringList& links) {
+QList<QWidget*> Ui::images(const QStringList& links, QWidget* parent) {
     QList<QWidget*> out;
     for (const QString& link : links)
-        out << new ReplyImage(link, [](QString l) { async::spawn(savePost(l)); });
+        out << new ReplyImage(link, [](QString l) { async::spawn(savePost(l)); }, parent);
     return out;
 }
 
-QWidget* Ui::setupUi(AssistantScreen* s, Id entryId, const AssistantEntry& entry) {
+// ---- the setup cards
+
+QWidget* Ui::setupUi(AssistantScreen* s, Id entryId, const AssistantEntry& entry, QWidget* parent) {
     const Json& ui = entry.ui;
     if (!ui.is_object()) return nullptr;
-    auto& d = st(s);
-    Self self(s);
     if (entry.answer) {
         // The check mark leads the line, unless the answer already carries one of its own.
         const QString& answer = *entry.answer;
         const bool marked = answer.contains(QStringLiteral("✅")) || answer.startsWith(QStringLiteral("✓"));
-        return doneLine(marked ? answer : QStringLiteral("✓ ") + answer, "setupAnswer");
+        return doneLine(marked ? answer : QStringLiteral("✓ ") + answer, "setupAnswer", parent);
     }
     const QString type = fieldText(ui, "type");
-    const bool saving = d.setupSaving == entryId;
     if (type == QLatin1String("plan")) {
         QStringList steps;
         const Json& list = json::field(ui, "steps");
         if (list.is_array())
             for (const Json& step : list) steps << formatters::asString(step);
-        return assistantPlanCard(fieldText(ui, "title"), steps);
+        return assistantPlanCard(fieldText(ui, "title"), steps, parent);
     }
-    if (type == QLatin1String("chart")) return assistantChartCard(ui);
-    if (type == QLatin1String("currency")) {
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        if (saving) {
-            col->addWidget(busyLine(QStringLiteral("نحفظ العملة…")));
-        } else {
-            auto* row = new QWidget;
-            auto* flow = new FlowLayout(sm, row);
-            const std::pair<const char*, const char*> codes[] = {{"ليرة سورية", "SYP"}, {"دولار", "USD"}, {"ليرة تركية", "TRY"}};
-            for (const auto& [label, code] : codes) {
-                auto* b = button(QString::fromUtf8(label), QStringLiteral("currency_") + QLatin1String(code), QStringLiteral("outlined"));
-                const QString c = QLatin1String(code);
-                QObject::connect(b, &QPushButton::clicked, s, [self, entryId, c] {
-                    if (self) async::spawn(applySetupCall(self, entryId, false, c));
-                });
-                flow->addWidget(b);
-            }
-            auto* more = button(QStringLiteral("عملة أخرى"), QStringLiteral("currencyMore"), QStringLiteral("text"));
-            QObject::connect(more, &QPushButton::clicked, s, [self, entryId] {
-                if (self) async::spawn(pickMoreCurrencies(self, entryId));
-            });
-            flow->addWidget(more);
-            col->addWidget(row);
-            col->addWidget(kit::label(QStringLiteral("ستُعرض كل أسعار متجرك بها."), kit::TextRole::Caption, kit::Tone::Muted));
-        }
-        return uiShell(QStringLiteral("بأي عملة تريد أن تعرض أسعارك؟"), body, "currencyCard");
-    }
-    if (type == QLatin1String("color")) {
-        const uint32_t colour = rules::hexToColor(fieldText(ui, "current")).value_or(rules::kDefaultColor);
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(sm);
-        auto* bar = new CardFrame;
-        bar->setObjectName(QStringLiteral("colorSample"));
-        bar->setProperty("hex", rules::colorToHex(colour));
-        bar->setFill(cs::opaque(colour));
-        bar->setRadius(AppTheme::radiusCard);
-        bar->setFixedHeight(cs::sampleBar);
-        auto* bl = new QHBoxLayout(bar);
-        bl->setContentsMargins(0, 0, 0, 0);
-        auto* cart = kit::label(QStringLiteral("أضف إلى السلة"), kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
-        cart->setAlignment(Qt::AlignCenter);
-        bl->addWidget(cart);
-        col->addWidget(bar);
-        if (saving) {
-            col->addWidget(busyLine(QStringLiteral("نحفظ اللون…")));
-        } else {
-            auto* row = new QWidget;
-            auto* flow = new FlowLayout(sm, row);
-            for (uint32_t c : rules::palette()) {
-                auto* sw = new kit::TapCard;
-                sw->setObjectName(QStringLiteral("colorSwatch"));
-                sw->setProperty("hex", rules::colorToHex(c));
-                sw->setFill(cs::opaque(c));
-                sw->setBorder(cs::swatchThin);
-                sw->setRadius(cs::swatch / 2.0);
-                sw->setFixedSize(cs::swatch, cs::swatch);
-                QObject::connect(sw, &kit::TapCard::tapped, s, [self, entryId, c] {
-                    if (self) async::spawn(applySetupCall(self, entryId, true, rules::colorToHex(c)));
-                });
-                flow->addWidget(sw);
-            }
-            auto* dropper = new QPushButton;
-            dropper->setObjectName(QStringLiteral("colorDropper"));
-            dropper->setProperty("kind", QStringLiteral("icon"));
-            dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
-            dropper->setFixedSize(cs::swatch, cs::swatch);
-            QObject::connect(dropper, &QPushButton::clicked, s, [self, entryId, colour] {
-                if (self) async::spawn(openWheel(self, entryId, colour));
-            });
-            flow->addWidget(dropper);
-            col->addWidget(row);
-        }
-        col->addWidget(kit::label(QStringLiteral("اضغط على اللون ويُحفظ فورًا."), kit::TextRole::Caption, kit::Tone::Muted));
-        return uiShell(QStringLiteral("اختر لون متجرك"), body, "colorCard");
-    }
-    if (type == QLatin1String("logo")) {
-        const bool hasLogo = json::field(ui, "has_logo") == Json(true);
-        auto* body = new QWidget;
-        auto* col = new QVBoxLayout(body);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(sm);
-        if (saving) {
-            col->addWidget(busyLine(QStringLiteral("جاري رفع الشعار…")));
-        } else {
-            auto* up = button(hasLogo ? QStringLiteral("ارفع شعارًا جديدًا") : QStringLiteral("ارفع شعار كافريل"),
-                              QStringLiteral("logoUpload"), QStringLiteral("filled"), QStringLiteral("image"));
-            QObject::connect(up, &QPushButton::clicked, s, [self, entryId] {
-                if (self) async::spawn(uploadLogo(self, entryId));
-            });
-            col->addWidget(up);
-            auto* skip = button(QStringLiteral("ليس لدي شعار الآن"), QStringLiteral("logoSkip"), QStringLiteral("text"));
-            QObject::connect(skip, &QPushButton::clicked, s, [self, entryId] {
-                if (!self) return;
-                answerSetup(self, entryId, QStringLiteral("سنكمل بلا شعار الآن"));
-                async::spawn(continueSetup(self, QStringLiteral("ليس لدي شعار الآن — انتقل إلى الخطوة التالية وسأضيفه لاحقًا.")));
-            });
-            col->addWidget(skip, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-            col->addWidget(kit::label(QStringLiteral("صورة من هاتفك — وتستطيع تغييره في أي وقت من الإعدادات."), kit::TextRole::Caption,
-                                      kit::Tone::Muted));
-        }
-        return uiShell(hasLogo ? QStringLiteral("هل تريد تغيير شعار متجرك؟") : QStringLiteral("شعار متجرك"), body, "logoCard");
-    }
-    if (type == QLatin1String("choices")) {
-        const Json& options = json::field(ui, "options");
-        if (!options.is_array() || d.conversation.lastId() != entryId) return nullptr;
-        auto* row = new HuggingRow;
-        row->setObjectName(QStringLiteral("setupChoices"));
-        auto* flow = new FlowLayout(sm, row);
-        for (const Json& o : options) {
-            const QString text = formatters::asString(o);
-            auto* b = button(text, QStringLiteral("setupChoice"), QStringLiteral("outlined"));
-            b->setMinimumHeight(cs::suggestionHeight);
-            b->setEnabled(!d.busy);
-            QObject::connect(b, &QPushButton::clicked, s, [self, entryId, text] {
-                if (!self) return;
-                answerSetup(self, entryId, text);
-                self->send(text);
-            });
-            flow->addWidget(b);
-        }
-        return row;
-    }
+    if (type == QLatin1String("chart")) return assistantChartCard(ui, parent);
+    if (type == QLatin1String("currency")) return currencyCard(s, entryId, parent);
+    if (type == QLatin1String("color")) return colourCard(s, entryId, ui, parent);
+    if (type == QLatin1String("logo")) return logoCard(s, entryId, ui, parent);
+    if (type == QLatin1String("choices")) return choices(s, entryId, ui, parent);
     return nullptr;
 }
 
-QWidget* Ui::addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup) {
+QWidget* Ui::currencyCard(AssistantScreen* s, Id entryId, QWidget* parent) {
+    Self self(s);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = uiShell(QStringLiteral("بأي عملة تريد أن تعرض أسعارك؟"), "currencyCard", parent, &card);
+    if (st(s).setupSaving == entryId) {
+        col->addWidget(busyLine(QStringLiteral("نحفظ العملة…"), card));
+        return card;
+    }
+    auto* row = new QWidget(card);
+    auto* flow = new FlowLayout(sm, row);
+    const std::pair<const char*, const char*> codes[] = {{"ليرة سورية", "SYP"}, {"دولار", "USD"}, {"ليرة تركية", "TRY"}};
+    for (const auto& [label, code] : codes) {
+        auto* b = button(QString::fromUtf8(label), QStringLiteral("currency_") + QLatin1String(code), QStringLiteral("outlined"),
+                         QString(), row);
+        const QString c = QLatin1String(code);
+        kit::SubmitWork save = [self, entryId, c]() -> QCoro::Task<> {
+            auto saving = applySetupCall(self, entryId, false, c);
+            co_await std::move(saving);
+        };
+        st(s).setupLock->submit(b, std::move(save));
+        flow->addWidget(b);
+    }
+    auto* more = button(QStringLiteral("عملة أخرى"), QStringLiteral("currencyMore"), QStringLiteral("text"), QString(), row);
+    kit::SubmitWork pick = [self, entryId]() -> QCoro::Task<> {
+        auto picking = pickMoreCurrencies(self, entryId);
+        co_await std::move(picking);
+    };
+    st(s).setupLock->submit(more, std::move(pick));
+    flow->addWidget(more);
+    col->addWidget(row);
+    col->addWidget(kit::label(QStringLiteral("ستُعرض كل أسعار متجرك بها."), kit::TextRole::Caption, kit::Tone::Muted, card));
+    return card;
+}
+
+QWidget* Ui::colourCard(AssistantScreen* s, Id entryId, const Json& ui, QWidget* parent) {
+    Self self(s);
+    const uint32_t colour = rules::hexToColor(fieldText(ui, "current")).value_or(rules::kDefaultColor);
+    QWidget* card = nullptr;
+    QVBoxLayout* col = uiShell(QStringLiteral("اختر لون متجرك"), "colorCard", parent, &card);
+    auto* bar = new ColourSample(colour, cs::sampleBar, false, card);
+    bar->setObjectName(QStringLiteral("colorSample"));
+    bar->setProperty("hex", rules::colorToHex(colour));
+    col->addWidget(bar);
+    if (st(s).setupSaving == entryId) {
+        col->addWidget(busyLine(QStringLiteral("نحفظ اللون…"), card));
+    } else {
+        auto* row = new QWidget(card);
+        auto* flow = new FlowLayout(sm, row);
+        kit::SubmitGroup* lock = st(s).setupLock;
+        addSwatches(flow, row, "colorSwatch", cs::swatch, std::nullopt, s, [self, entryId, lock](uint32_t c) {
+            if (!self) return;
+            kit::SubmitWork save = [self, entryId, c]() -> QCoro::Task<> {
+                auto saving = applySetupCall(self, entryId, true, rules::colorToHex(c));
+                co_await std::move(saving);
+            };
+            async::spawn(lock->run(nullptr, std::move(save)));
+        });
+        for (auto* swatch : row->findChildren<kit::TapCard*>(QString(), Qt::FindDirectChildrenOnly)) lock->add(swatch);
+        auto* dropper = new QPushButton(row);
+        dropper->setObjectName(QStringLiteral("colorDropper"));
+        dropper->setProperty("kind", QStringLiteral("icon"));
+        dropper->setIcon(app_icon::icon(QStringLiteral("color"), AppTheme::ink));
+        dropper->setFixedSize(cs::swatch, cs::swatch);
+        kit::SubmitWork wheel = [self, entryId, colour]() -> QCoro::Task<> {
+            auto picking = openWheel(self, entryId, colour);
+            co_await std::move(picking);
+        };
+        lock->submit(dropper, std::move(wheel));
+        flow->addWidget(dropper);
+        col->addWidget(row);
+    }
+    col->addWidget(kit::label(QStringLiteral("اضغط على اللون ويُحفظ فورًا."), kit::TextRole::Caption, kit::Tone::Muted, card));
+    return card;
+}
+
+QWidget* Ui::logoCard(AssistantScreen* s, Id entryId, const Json& ui, QWidget* parent) {
+    Self self(s);
+    const bool hasLogo = json::field(ui, "has_logo") == Json(true);
+    QWidget* card = nullptr;
+    QVBoxLayout* col =
+        uiShell(hasLogo ? QStringLiteral("هل تريد تغيير شعار متجرك؟") : QStringLiteral("شعار متجرك"), "logoCard", parent, &card);
+    if (st(s).setupSaving == entryId) {
+        col->addWidget(busyLine(QStringLiteral("جاري رفع الشعار…"), card));
+        return card;
+    }
+    auto* up = button(hasLogo ? QStringLiteral("ارفع شعارًا جديدًا") : QStringLiteral("ارفع شعار كافريل"), QStringLiteral("logoUpload"),
+                      QStringLiteral("filled"), QStringLiteral("image"), card);
+    kit::SubmitWork upload = [self, entryId]() -> QCoro::Task<> {
+        auto uploading = uploadLogo(self, entryId);
+        co_await std::move(uploading);
+    };
+    st(s).setupLock->submit(up, std::move(upload));
+    col->addWidget(up);
+    auto* skip = button(QStringLiteral("ليس لدي شعار الآن"), QStringLiteral("logoSkip"), QStringLiteral("text"), QString(), card);
+    QObject::connect(skip, &QPushButton::clicked, s, [self, entryId] {
+        if (!self) return;
+        answerSetup(self, entryId, QStringLiteral("سنكمل بلا شعار الآن"));
+        async::spawn(continueSetup(self, QStringLiteral("ليس لدي شعار الآن — انتقل إلى الخطوة التالية وسأضيفه لاحقًا.")));
+    });
+    col->addWidget(skip, 0, Qt::AlignLeft | Qt::AlignAbsolute);
+    col->addWidget(kit::label(QStringLiteral("صورة من هاتفك — وتستطيع تغييره في أي وقت من الإعدادات."), kit::TextRole::Caption,
+                              kit::Tone::Muted, card));
+    return card;
+}
+
+QWidget* Ui::choices(AssistantScreen* s, Id entryId, const Json& ui, QWidget* parent) {
+    auto& d = st(s);
+    Self self(s);
+    const Json& options = json::field(ui, "options");
+    if (!options.is_array() || d.conversation.lastId() != entryId) return nullptr;
+    auto* row = new HuggingRow(parent);
+    row->setObjectName(QStringLiteral("setupChoices"));
+    auto* flow = new FlowLayout(sm, row);
+    for (const Json& o : options) {
+        const QString text = formatters::asString(o);
+        auto* b = button(text, QStringLiteral("setupChoice"), QStringLiteral("outlined"), QString(), row);
+        b->setMinimumHeight(cs::suggestionHeight);
+        b->setEnabled(!d.busy);
+        QObject::connect(b, &QPushButton::clicked, s, [self, entryId, text] {
+            if (!self) return;
+            answerSetup(self, entryId, text);
+            self->send(text);
+        });
+        flow->addWidget(b);
+    }
+    return row;
+}
+
+QWidget* Ui::addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup, QWidget* parent) {
     const auto route = addons_screen::addonSetupScreen(setup.setup);
     if (!route) return nullptr;
-    auto* b = button(QStringLiteral("جهّز ") + setup.title.value_or(QStringLiteral("الإضافة")),
-                     QStringLiteral("addonSetup"), QStringLiteral("outlined"), QStringLiteral("plug_connected"));
+    auto* b = button(QStringLiteral("جهّز ") + setup.title.value_or(QStringLiteral("الإضافة")), QStringLiteral("addonSetup"),
+                     QStringLiteral("outlined"), QStringLiteral("plug_connected"), parent);
     Self self(s);
     const routes::Route r = *route;
     QObject::connect(b, &QPushButton::clicked, s, [self, r] {

@@ -30,6 +30,7 @@
 #include "widgets/color_picker.h"
 #include "kit/ask.h"
 #include "kit/controls.h"
+#include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
 
@@ -276,22 +277,27 @@ QCoro::Task<> createProduct(Self self, Id id) {
     auto picker = platform::get().filePicker;
     if (!picker || !action) co_return;
     const Json product = action->product;
-    auto picking = picker->pickImage(0, 85);
-    const std::optional<QString> image = co_await std::move(picking);
+    std::optional<QString> image;
+    {
+        // The photo is asked first: the button stays locked but shows no work yet.
+        kit::QuietBusy asking;
+        auto picking = picker->pickImage(0, 85);
+        image = co_await std::move(picking);
+    }
     if (!image || !self) co_return;
-    st(self).publishing = true;
-    Ui::touchWhere(self, offersPublish);
+    st(self).publishing = id;
+    Ui::touch(self, id);
     auto publishing = async::attempt(ProductsService::createProposed(product, *image));
     const auto done = co_await std::move(publishing);
     if (!self) co_return;
+    st(self).publishing.reset();
     if (done) {
         markEntry(self, id, &AssistantEntry::created);
         plainSnack(QStringLiteral("تم نشر المنتج بنجاح 🎉"));
     } else {
+        Ui::touch(self, id);
         plainSnack(QStringLiteral("تعذّر نشر المنتج: ") + rules::plainFailure(failureText(done.failure())));
     }
-    st(self).publishing = false;
-    Ui::touchWhere(self, offersPublish);
 }
 
 // ---- writes
@@ -349,10 +355,8 @@ QCoro::Task<> decideWrite(Self self, Id entryId, QString id, bool approve, std::
             if (!s.setup && setup.is_object()) {
                 if (auto route = addons_screen::addonSetupScreen(fieldText(setup, "setup"))) pushRoute(self, *route);
             }
-            if (s.setup) {
-                auto continuing = continueSetup(self, std::nullopt);
-                co_await std::move(continuing);
-            }
+            // The set-up goes on after the decision, which lets its buttons go first.
+            if (s.setup) async::spawn(continueSetup(self, std::nullopt));
         }
         co_return;
     }
@@ -389,8 +393,13 @@ QCoro::Task<> openPreview(Self self, Id entryId, QString id, QString link) {
     Navigator* nav = Navigator::of(self);
     if (!nav) co_return;
     auto* preview = new AssistantPreviewScreen(link);
-    auto showing = nav->push(preview);
-    const auto answer = co_await std::move(showing);
+    Navigator::Result answer;
+    {
+        // The decisions stay locked while the preview is open, without a busy pulse.
+        kit::QuietBusy looking;
+        auto showing = nav->push(preview);
+        answer = co_await std::move(showing);
+    }
     if (!self || !answer || !answer->toBool()) co_return;
     auto deciding = decideWrite(self, entryId, id, true, std::nullopt);
     co_await std::move(deciding);
@@ -439,8 +448,14 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
     if (s.setupSaving || s.busy) co_return;
     auto picker = platform::get().filePicker;
     if (!picker) co_return;
-    auto picking = async::attempt(picker->pickImage(1024, 88));
-    const auto image = co_await std::move(picking);
+    std::optional<async::Attempt<std::optional<QString>>> picked;
+    {
+        // The photo is asked first: the card's buttons stay locked but show no work yet.
+        kit::QuietBusy asking;
+        auto picking = async::attempt(picker->pickImage(1024, 88));
+        picked.emplace(co_await std::move(picking));
+    }
+    const auto& image = *picked;
     if (!self) co_return;
     if (!image) co_return failSetup(self, image.failure());
     if (!*image || st(self).setupSaving || st(self).busy || !st(self).conversation.find(id)) co_return;
@@ -451,8 +466,8 @@ QCoro::Task<> uploadLogo(Self self, Id id) {
     if (!uploaded) co_return failSetup(self, uploaded.failure());
     st(self).setupSaving.reset();
     answerSetup(self, id, QStringLiteral("حُفظ شعار متجرك ✅"));
-    auto continuing = continueSetup(self, QStringLiteral("رفعتُ شعار كافريل وحُفظ."));
-    co_await std::move(continuing);
+    // The set-up goes on after the save, which lets the cards' buttons go first.
+    async::spawn(continueSetup(self, QStringLiteral("رفعتُ شعار كافريل وحُفظ.")));
 }
 
 QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
@@ -474,15 +489,19 @@ QCoro::Task<> applySetupCall(Self self, Id id, bool colour, QString value) {
     const QString line = said.is_null() ? (colour ? QStringLiteral("اخترتُ لون كافريل وحُفظ.")
                                                   : QStringLiteral("اخترتُ عملة كافريل."))
                                         : formatters::asString(said);
-    auto continuing = continueSetup(self, line);
-    co_await std::move(continuing);
+    async::spawn(continueSetup(self, line));
 }
 
 QCoro::Task<> openWheel(Self self, Id id, uint32_t color) {
-    auto picking = pickStoreColor(self, cs::opaque(color));
-    const std::optional<QColor> kept = co_await std::move(picking);
+    std::optional<QColor> kept;
+    {
+        kit::QuietBusy asking;
+        auto picking = pickStoreColor(self, cs::opaque(color));
+        kept = co_await std::move(picking);
+    }
     if (!self || !kept) co_return;
-    async::spawn(applySetupCall(self, id, true, rules::colorToHex(cs::valueOf(*kept))));
+    auto saving = applySetupCall(self, id, true, rules::colorToHex(cs::valueOf(*kept)));
+    co_await std::move(saving);
 }
 
 void overrideColour(Self self, Id entry, const QString& writeId, uint32_t colour) {
@@ -517,10 +536,15 @@ QCoro::Task<> pickMoreCurrencies(Self self, Id id) {
         col->addWidget(b);
     }
     dialog->setContent(list);
-    auto showing = app_sheet::showAppDialog(self, dialog);
-    const app_sheet::Result chosen = co_await std::move(showing);
+    app_sheet::Result chosen;
+    {
+        kit::QuietBusy asking;
+        auto showing = app_sheet::showAppDialog(self, dialog);
+        chosen = co_await std::move(showing);
+    }
     if (!self || !chosen) co_return;
-    async::spawn(applySetupCall(self, id, false, chosen->toString()));
+    auto saving = applySetupCall(self, id, false, chosen->toString());
+    co_await std::move(saving);
 }
 
 QCoro::Task<> savePost(QString link) {

@@ -30,6 +30,7 @@ namespace async {
 struct Failure;
 }
 namespace kit {
+class BusyButton;
 class Label;
 class SubmitGroup;
 }
@@ -49,8 +50,15 @@ struct AssistantScreen::Impl {
     // One proposed settings change or zone at a time: every such button of the conversation
     // is off while one runs, the ones drawn meanwhile too.
     kit::SubmitGroup* applyLock = nullptr;
-    // What runs now: while it does, the buttons that would start it again are off.
-    bool publishing = false, applyingAll = false;
+    // One product published at a time, and one decision on proposed changes at a time (a
+    // confirmation, a refusal, a preview or all at once): a second press waits for nothing.
+    kit::SubmitGroup* publishLock = nullptr;
+    kit::SubmitGroup* decisions = nullptr;
+    // One setup card's answer saved at a time (a currency, a colour, the logo).
+    kit::SubmitGroup* setupLock = nullptr;
+    // What runs now, for the busy text of its button when its entry is drawn again.
+    std::optional<Id> publishing;
+    bool applyingAll = false;
     QString deciding;
     std::optional<Id> decidingEntry;  // the entry whose write `deciding` names
     std::optional<Id> setupSaving;    // the setup card whose answer is being saved
@@ -85,12 +93,17 @@ inline AssistantScreen::Impl& st(AssistantScreen* s) { return s->impl(); }
 inline QString fieldText(const Json& obj, const char* key) { return formatters::asString(json::field(obj, key)); }
 
 QString failureText(const async::Failure& f);
-// A button of the conversation: text, object name, its kind ("filled", "outlined", "text")
-// and an optional icon.
-QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName = {});
+// A button of the conversation: text, object name, its kind ("filled", "outlined", "text"),
+// an optional icon, and the parent it is made in.
+QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName = {},
+                    QWidget* parent = nullptr);
+// The same for an action that runs through a lock: it shows the work in progress.
+kit::BusyButton* busyButton(const QString& text, const QString& name, const QString& kind, const QString& iconName,
+                            QWidget* parent);
 void pushRoute(QWidget* from, const routes::Route& route);
 
-// Drawing from the state.
+// Drawing from the state. Every part is made inside the `parent` it is shown in (the list's
+// pane for an entry), never moved there afterwards: a move polishes every label in it again.
 struct Ui {
     // The list's keys and the parts around it follow the state; no entry is built anew.
     static void sync(AssistantScreen* s);
@@ -98,25 +111,30 @@ struct Ui {
     static void touch(AssistantScreen* s, Id entry);
     // Every drawn entry for which `offers` is true is drawn anew (a flag its buttons follow).
     static void touchWhere(AssistantScreen* s, bool (*offers)(const AssistantEntry&));
-    static QWidget* item(AssistantScreen* s, Key key);
-    static QWidget* entry(AssistantScreen* s, Id id);
-    static QWidget* bubble(AssistantScreen* s, const QString& text, bool user, QWidget* content = nullptr);
-    static QWidget* intro();
+    static QWidget* item(AssistantScreen* s, Key key, QWidget* parent);
+    static QWidget* entry(AssistantScreen* s, Id id, QWidget* parent);
+    static QWidget* bubble(AssistantScreen* s, const QString& text, bool user, QWidget* parent);
+    static QWidget* thinking(AssistantScreen* s, QWidget* parent);
+    static QWidget* intro(QWidget* parent);
     static QWidget* emptyState(AssistantScreen* s);
     static void rebuildEmpty(AssistantScreen* s);
     static void rebuildShortcuts(AssistantScreen* s);
-    static QWidget* actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QList<QWidget*> writeCards(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QWidget* colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color);
-    static QList<QWidget*> images(const QStringList& links);
-    static QWidget* setupUi(AssistantScreen* s, Id id, const AssistantEntry& entry);
-    static QWidget* addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup);
+    static QWidget* actionControl(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QList<QWidget*> writeCards(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QWidget* writeCard(AssistantScreen* s, Id id, const AssistantWrite& write, QWidget* parent);
+    static QWidget* colorPreview(AssistantScreen* s, Id id, const QString& writeId, uint32_t color, QWidget* parent);
+    static QList<QWidget*> images(const QStringList& links, QWidget* parent);
+    static QWidget* setupUi(AssistantScreen* s, Id id, const AssistantEntry& entry, QWidget* parent);
+    static QWidget* currencyCard(AssistantScreen* s, Id id, QWidget* parent);
+    static QWidget* colourCard(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* logoCard(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* choices(AssistantScreen* s, Id id, const Json& ui, QWidget* parent);
+    static QWidget* addonSetup(AssistantScreen* s, const AssistantAddonSetup& setup, QWidget* parent);
     static void useCapability(AssistantScreen* s, const assistant_rules::Capability& c);
     static QStringList suggestions(AssistantScreen* s);
 };
 
 // What an entry offers that a flag of the screen turns off while it runs.
-inline bool offersPublish(const AssistantEntry& e) { return e.offersPublish(); }
 inline bool offersApplyAll(const AssistantEntry& e) { return e.undecidedIds().size() >= 2; }
 inline bool offersChoices(const AssistantEntry& e) { return e.uiType() == QLatin1String("choices"); }
 

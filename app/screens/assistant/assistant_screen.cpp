@@ -109,10 +109,20 @@ namespace assistant_ui {
 
 QString failureText(const async::Failure& f) { return f.fromServer || f.forUser ? f.message : f.detail; }
 
-QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName) {
-    auto* b = new QPushButton(text);
+QPushButton* button(const QString& text, const QString& name, const QString& kind, const QString& iconName, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setProperty("kind", kind);
+    if (!iconName.isEmpty())
+        b->setIcon(app_icon::icon(iconName, kind == QLatin1String("filled") ? AppTheme::onPrimary : AppTheme::primary));
+    b->setMinimumHeight(AppTheme::size::fieldHeight);
+    return b;
+}
+
+kit::BusyButton* busyButton(const QString& text, const QString& name, const QString& kind, const QString& iconName,
+                            QWidget* parent) {
+    auto* b = new kit::BusyButton(text, name, parent);
+    if (kind != QLatin1String("filled")) b->setKind(kind);
     if (!iconName.isEmpty())
         b->setIcon(app_icon::icon(iconName, kind == QLatin1String("filled") ? AppTheme::onPrimary : AppTheme::primary));
     b->setMinimumHeight(AppTheme::size::fieldHeight);
@@ -294,23 +304,21 @@ void Ui::sync(AssistantScreen* s) {
 
 // ---------------------------------------------------------------------------------------------
 
-AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidget* parent)
-    : kit::Page(setup ? QStringLiteral("تجهيز متجرك") : QStringLiteral("مساعد كافريل"), Body::Fill, parent),
-      d(std::make_unique<Impl>()) {
-    setObjectName(QStringLiteral("assistantScreen"));
-    d->setup = setup;
-    d->page = std::move(page);
-    Self self(this);
+namespace assistant_ui {
+namespace {
 
+// The app bar: the title with its line under it, the memory (or, in set-up, "later").
+void buildAppBar(AssistantScreen* s, bool setup) {
+    Self self(s);
     auto* titles = new QWidget;
     auto* tc = new QVBoxLayout(titles);
     tc->setContentsMargins(0, 0, 0, 0);
     tc->setSpacing(0);
-    tc->addWidget(kit::label(title(), kit::TextRole::Title));
+    tc->addWidget(kit::label(s->title(), kit::TextRole::Title, kit::Tone::Ink, titles));
     tc->addWidget(kit::label(setup ? QStringLiteral("نجهّز متجرك عبر المحادثة — سؤالًا بسؤال")
                                    : QStringLiteral("يقرأ منتجاتك وطلباتك ويساعدك على بيع المزيد"),
-                             kit::TextRole::Caption, kit::Tone::Muted));
-    setTitleWidget(titles);
+                             kit::TextRole::Caption, kit::Tone::Muted, titles));
+    s->setTitleWidget(titles);
     if (!setup) {
         auto* memory = new QPushButton;
         memory->setObjectName(QStringLiteral("assistantMemory"));
@@ -318,54 +326,60 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
         memory->setToolTip(QStringLiteral("شو بيعرف المساعد عنك"));
         memory->setIcon(app_icon::icon(QStringLiteral("lightbulb"), AppTheme::ink));
         memory->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-        connect(memory, &QPushButton::clicked, this, [self] {
+        QObject::connect(memory, &QPushButton::clicked, s, [self] {
             if (!self) return;
             std::function<void()> reload = [self] {
                 if (self) async::spawn(loadHub(self));
             };
             async::spawn(showAssistantMemorySheet(self, st(self).hub, reload));
         });
-        addAction(memory);
+        s->addAction(memory);
     }
-    setPageKey(QStringLiteral("assistant"), Aid::Lesson);
+    s->setPageKey(QStringLiteral("assistant"), kit::Page::Aid::Lesson);
     if (setup) {
         auto* later = new QPushButton(QStringLiteral("لاحقاً"));
         later->setObjectName(QStringLiteral("assistantLater"));
         later->setProperty("kind", QStringLiteral("text"));
-        connect(later, &QPushButton::clicked, this, [self] {
+        QObject::connect(later, &QPushButton::clicked, s, [self] {
             if (Navigator* nav = self ? Navigator::of(self) : nullptr) nav->pop();
         });
-        addAction(later);
+        s->addAction(later);
     }
+}
 
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, sm);
-    col->setSpacing(sm);
-    d->stack = new QStackedWidget;
-    d->emptyScroll = new QScrollArea;
-    d->emptyScroll->setWidgetResizable(true);
-    d->emptyScroll->setFrameShape(QFrame::NoFrame);
-    d->stack->addWidget(d->emptyScroll);
-    d->applyLock = new kit::SubmitGroup(this);
-    d->list = new ConversationList([self](Key key) -> QWidget* { return self ? Ui::item(self, key) : nullptr; });
-    d->stack->addWidget(d->list);
-    col->addWidget(d->stack, 1);
+// The conversation (or the empty state before it), the quota line and the shortcut chips.
+void buildConversation(AssistantScreen* s, QWidget* body, QVBoxLayout* col, bool setup) {
+    auto& d = st(s);
+    Self self(s);
+    d.stack = new QStackedWidget(body);
+    d.emptyScroll = new QScrollArea;
+    d.emptyScroll->setWidgetResizable(true);
+    d.emptyScroll->setFrameShape(QFrame::NoFrame);
+    d.stack->addWidget(d.emptyScroll);
+    d.list = new ConversationList(
+        [self](Key key, QWidget* pane) -> QWidget* { return self ? Ui::item(self, key, pane) : nullptr; });
+    d.stack->addWidget(d.list);
+    col->addWidget(d.stack, 1);
 
-    d->quotaLine = kit::label(QString(), kit::TextRole::Caption, kit::Tone::Muted);
-    d->quotaLine->setObjectName(QStringLiteral("assistantQuota"));
-    d->quotaLine->setAlignment(Qt::AlignCenter);
-    col->addWidget(d->quotaLine);
+    d.quotaLine = kit::label(QString(), kit::TextRole::Caption, kit::Tone::Muted, body);
+    d.quotaLine->setObjectName(QStringLiteral("assistantQuota"));
+    d.quotaLine->setAlignment(Qt::AlignCenter);
+    col->addWidget(d.quotaLine);
 
-    d->shortcuts = new ChipScroll;
-    d->shortcuts->setObjectName(QStringLiteral("assistantShortcuts"));
-    d->shortcuts->setFrameShape(QFrame::NoFrame);
-    d->shortcuts->setWidgetResizable(true);
-    d->shortcuts->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->shortcuts->setFixedHeight(cs::chipRow + AppTheme::space::sm);
-    d->shortcuts->setVisible(!setup);
-    col->addWidget(d->shortcuts);
+    d.shortcuts = new ChipScroll;
+    d.shortcuts->setObjectName(QStringLiteral("assistantShortcuts"));
+    d.shortcuts->setFrameShape(QFrame::NoFrame);
+    d.shortcuts->setWidgetResizable(true);
+    d.shortcuts->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d.shortcuts->setFixedHeight(cs::chipRow + AppTheme::space::sm);
+    d.shortcuts->setVisible(!setup);
+    col->addWidget(d.shortcuts);
+}
 
+// The composer: the field (Enter sends), the mention button outside set-up, and send.
+QHBoxLayout* buildComposer(AssistantScreen* s, bool setup) {
+    auto& d = st(s);
+    Self self(s);
     auto* composer = new QHBoxLayout;
     composer->setContentsMargins(AppTheme::space::gutter, 0, AppTheme::space::gutter, 0);
     composer->setSpacing(sm);
@@ -379,7 +393,7 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
     input->onSubmit = [self] {
         if (self) self->send(st(self).input->toPlainText());
     };
-    d->input = input;
+    d.input = input;
     bl->addWidget(input, 1);
     if (!setup) {
         // An icon: the "@" as text was cut by the icon button's padding.
@@ -389,23 +403,47 @@ AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidge
         mention->setProperty("kind", QStringLiteral("icon"));
         mention->setToolTip(QStringLiteral("أشر لمنتج"));
         mention->setFixedSize(AppTheme::size::iconButton, AppTheme::size::iconButton);
-        connect(mention, &QPushButton::clicked, this, [self] {
+        QObject::connect(mention, &QPushButton::clicked, s, [self] {
             if (self) async::spawn(pickMention(self));
         });
         bl->addWidget(mention, 0, Qt::AlignBottom);
     }
     composer->addWidget(box, 1);
-    d->sendButton = new QPushButton;
-    d->sendButton->setObjectName(QStringLiteral("assistantSend"));
-    d->sendButton->setProperty("kind", QStringLiteral("filled"));
-    d->sendButton->setToolTip(QStringLiteral("إرسال"));
-    d->sendButton->setIcon(app_icon::icon(QStringLiteral("send"), AppTheme::onPrimary));
-    d->sendButton->setFixedSize(cs::sendButton, cs::sendButton);
-    connect(d->sendButton, &QPushButton::clicked, this, [self] {
+    d.sendButton = new QPushButton;
+    d.sendButton->setObjectName(QStringLiteral("assistantSend"));
+    d.sendButton->setProperty("kind", QStringLiteral("filled"));
+    d.sendButton->setToolTip(QStringLiteral("إرسال"));
+    d.sendButton->setIcon(app_icon::icon(QStringLiteral("send"), AppTheme::onPrimary));
+    d.sendButton->setFixedSize(cs::sendButton, cs::sendButton);
+    QObject::connect(d.sendButton, &QPushButton::clicked, s, [self] {
         if (self) self->send(st(self).input->toPlainText());
     });
-    composer->addWidget(d->sendButton, 0, Qt::AlignBottom);
-    col->addLayout(composer);
+    composer->addWidget(d.sendButton, 0, Qt::AlignBottom);
+    return composer;
+}
+
+}  // namespace
+}  // namespace assistant_ui
+
+AssistantScreen::AssistantScreen(bool setup, std::optional<QString> page, QWidget* parent)
+    : kit::Page(setup ? QStringLiteral("تجهيز متجرك") : QStringLiteral("مساعد كافريل"), Body::Fill, parent),
+      d(std::make_unique<Impl>()) {
+    setObjectName(QStringLiteral("assistantScreen"));
+    d->setup = setup;
+    d->page = std::move(page);
+    d->applyLock = new kit::SubmitGroup(this);
+    d->publishLock = new kit::SubmitGroup(this);
+    d->decisions = new kit::SubmitGroup(this);
+    d->setupLock = new kit::SubmitGroup(this);
+    Self self(this);
+
+    buildAppBar(this, setup);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, sm);
+    col->setSpacing(sm);
+    buildConversation(this, body, col, setup);
+    col->addLayout(buildComposer(this, setup));
     setBody(body);
 
     Ui::rebuildShortcuts(this);

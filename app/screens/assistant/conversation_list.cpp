@@ -138,7 +138,7 @@ void ConversationList::layoutNow() {
         if (near && (!s.widget || s.stale)) {
             if (s.widget) drop(s);
             s.stale = false;
-            s.widget = builder_(s.key);
+            s.widget = builder_(s.key, viewport());
             if (s.widget) {
                 ++builds_;
                 s.widget->setParent(viewport());

@@ -16,7 +16,8 @@ class ConversationList : public QAbstractScrollArea {
     Q_OBJECT
 public:
     using Key = std::uint64_t;
-    using Builder = std::function<QWidget*(Key key)>;
+    // Makes the item's widget inside `pane` (the list's viewport), where it stays.
+    using Builder = std::function<QWidget*(Key key, QWidget* pane)>;
     explicit ConversationList(Builder builder, QWidget* parent = nullptr);
 
     int count() const { return static_cast<int>(slots_.size()); }
