@@ -170,7 +170,9 @@ void registerAssistantRoutes(Server& server, const StatePtr& state) {
 
   onStore(server, state, "POST", "/dashboard/assistant/writes/confirm-all", [book](SeededState&, const Caller& who, const Request& req) {
     AssistantRow& r = rowOf(book, who.store->id);
-    const Json& ids = member(req.json(), "ids");
+    // The body is parsed into a value of its own: a reference into it must not outlive it.
+    const Json body = req.json();
+    const Json ids = member(body, "ids");
     if (!ids.is_array()) return validationError("ids", "اختر التغييرات.");
     Json results = Json::array();
     for (const Json& idValue : ids) {
