@@ -97,6 +97,8 @@ QCoro::Task<Json> CustomerToolsService::importCsv(QString filePath) {
     const TextFields none;
     auto call = ApiClient::postMultipart(path, none, files, field);
     Json answer = co_await std::move(call);
+    // Customers were added or filled in: every list of them follows.
+    services::changes::customers().bump();
     co_return answer;
 }
 

@@ -612,6 +612,8 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
     if (!offline) {
         services::changes::sales().bump();
         services::changes::stock().bump();
+        // A sale on account opens or grows its buyer's debt.
+        if (options.onAccount) services::changes::customers().bump();
         const PosReceipt receipt = PosReceipt::fromJson(services::dataObject(answer));
         std::optional<double> balance;
         const Json& b = json::field(answer, "customer_balance");

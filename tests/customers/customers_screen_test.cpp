@@ -6,6 +6,7 @@
 
 #include "customers/customers_fixture.h"
 #include "screens/customers/customers_screen.h"
+#include "screens/customers/wallet_topups_screen.h"
 #include "widgets/filter_chip.h"
 #include "kit/load_view.h"
 #include "widgets/elided_label.h"
@@ -32,6 +33,7 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
     }
     QLabel* matchLine() const { return find<QLabel>("matchCount"); }
+    size_t listLoads() const { return requests("GET", "/dashboard/customers").size(); }
     bool shown(const char* name) const {
         auto* w = find(name);
         return w && w->isVisibleTo(window.get());
@@ -191,6 +193,7 @@ TEST_F(CustomersScreenTest, ImportUploadsTheCsvAsItIsAndReportsWhatTheServerRead
             if (c["name"] == "Omar Haddad") c["city"] = nullptr;
     });
     fakes().filePicker->nextFiles = {path};
+    const size_t loaded = listLoads();
 
     click(find("importCustomers"));
     QWidget* sheet = top("importSheet");
@@ -201,6 +204,9 @@ TEST_F(CustomersScreenTest, ImportUploadsTheCsvAsItIsAndReportsWhatTheServerRead
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_NE(uploads[0].body.find(csvText.toStdString()), std::string::npos);  // sent unchanged
     ASSERT_TRUE(until([&] { return names().contains(u("حداد، سامي")) && names().contains(u("ليلى\n(الجديدة)")); }));
+    // The import loads the list once, though it also told every customer list of the change.
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded + 1);
 }
 
 TEST_F(CustomersScreenTest, CancellingTheImportSendsNothing) {
@@ -217,6 +223,34 @@ TEST_F(CustomersScreenTest, CancellingTheImportSendsNothing) {
     ASSERT_TRUE(until([&] { return find<QAbstractButton>("importCustomers")->isEnabled(); }));
     harness::drainEvents(100);
     EXPECT_TRUE(requests("POST", "/dashboard/customers/import").empty());
+}
+
+TEST_F(CustomersScreenTest, AChangeMadeElsewhereShowsOnReturnAndAVisitAloneAsksNothing) {
+    const size_t loaded = listLoads();
+    // A page visited and left: the list stays as it was and asks nothing.
+    (void)root->push(new QWidget);
+    harness::drainEvents(50);
+    root->pop();
+    ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded);
+
+    // Meanwhile the store gained a customer; a top-up approved on its own page tells the list.
+    edit([](fakestore::customers::Area& a) {
+        Json fresh = a.customers.front();
+        fresh["id"] = 9901;
+        fresh["name"] = "زبون المحفظة";
+        a.customers.insert(a.customers.begin(), fresh);
+    });
+    open<WalletTopupsScreen>();
+    ASSERT_TRUE(until([&] { return shown("approveTopup"); }));
+    click(visible("approveTopup").front());
+    ASSERT_TRUE(sawSnack(u("تمت الموافقة وإضافة الرصيد")));
+    root->pop();
+    ASSERT_TRUE(until([&] { return root->currentPage() == screen; }));
+    ASSERT_TRUE(until([&] { return !names().isEmpty() && names().first() == u("زبون المحفظة"); }));
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded + 1);
 }
 
 TEST_F(CustomersScreenTest, AnOlderLoadsAnswerNeverReplacesANewerSelection) {

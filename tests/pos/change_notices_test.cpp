@@ -13,33 +13,36 @@ struct Moved {
     int sales = 0;
     int stock = 0;
     int products = 0;
+    int customers = 0;
     bool operator==(const Moved&) const = default;
 };
 
 class Watch {
 public:
     Watch() : sales_(value(services::changes::sales())), stock_(value(services::changes::stock())),
-              products_(value(services::changes::products())) {}
+              products_(value(services::changes::products())), customers_(value(services::changes::customers())) {}
     Moved moved() const {
         return {value(services::changes::sales()) - sales_, value(services::changes::stock()) - stock_,
-                value(services::changes::products()) - products_};
+                value(services::changes::products()) - products_, value(services::changes::customers()) - customers_};
     }
 
 private:
     static int value(const services::ChangeCounter& c) { return c.value(); }
-    int sales_, stock_, products_;
+    int sales_, stock_, products_, customers_;
 };
 
 void PrintTo(const Moved& m, std::ostream* os) {
-    *os << "sales " << m.sales << ", stock " << m.stock << ", products " << m.products;
+    *os << "sales " << m.sales << ", stock " << m.stock << ", products " << m.products << ", customers "
+        << m.customers;
 }
 
 class CounterNoticesTest : public SeededPosTest {
 protected:
-    PosSaleResult sellOne(const QString& sessionId) {
+    PosSaleResult sellOne(const QString& sessionId, PosSaleOptions options = {}) {
         const PosProduct p = runTask(OfflineStore::catalog())[0];
         std::vector<PosSaleLine> lines{{p, 1}};
-        PosSale sale{lines, QStringLiteral("cash"), sessionId, 0, p.price, p.price, 0, p.price};
+        const double paid = options.onAccount ? 0 : p.price;
+        PosSale sale{lines, QStringLiteral("cash"), sessionId, 0, paid, p.price, 0, p.price, std::move(options)};
         return runTask(PosService::sellSmart(std::move(sale)));
     }
 };
@@ -55,6 +58,14 @@ TEST_F(CounterNoticesTest, OnlyWhatTheStoreCountedMovesTheFigures) {
         const auto sold = sellOne(shift.session->id);
         ASSERT_FALSE(sold.offline);
         EXPECT_EQ(w.moved(), (Moved{1, 1, 0}));
+    }
+    // On account: the buyer's debt grows, so the customer lists and the debt book follow too.
+    {
+        Watch w;
+        const auto sold =
+            sellOne(shift.session->id, {.onAccount = PosDebtor{std::nullopt, QStringLiteral("ليلى"), std::nullopt}});
+        ASSERT_FALSE(sold.offline);
+        EXPECT_EQ(w.moved(), (Moved{1, 1, 0, 1}));
     }
     // Offline: kept on the device, nothing the store's lists could show yet.
     network(false);

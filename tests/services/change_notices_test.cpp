@@ -1,6 +1,9 @@
 // Which lists learn of a write: each accepted write moves its families' change counters, and a
 // refused one moves none (a list reloading after a refusal would hide that nothing changed).
 
+#include <QDir>
+#include <QFile>
+
 #include "services/change_notices.h"
 #include "services/customers_service.h"
 #include "services/debt_service.h"
@@ -46,6 +49,13 @@ QCoro::Task<> payDebt() {
 }
 QCoro::Task<> forgiveDebt() { (void)co_await DebtService::forgive(s("5"), s("خصم"), 5); }
 QCoro::Task<> approveTopup() { co_await WalletMerchantService::approve(s("3")); }
+QCoro::Task<> importCustomers() {
+    const QString path = QDir::temp().filePath(s("customers-import.csv"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write("name,phone\nSami,0944000111\n");
+    file.close();
+    (void)co_await CustomerToolsService::importCsv(path);
+}
 QCoro::Task<> readList() { (void)co_await ProductsService::detail(s("9")); }
 
 TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
@@ -66,6 +76,7 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         {"a debt paid", payDebt, {false, false, false, true}},
         {"a debt forgiven", forgiveDebt, {false, false, false, true}},
         {"a wallet top-up approved", approveTopup, {false, false, false, true}},
+        {"customers imported from a file", importCustomers, {false, false, false, true}},
         {"a read moves nothing", readList, {}},
     };
     for (const Row& row : rows) {

@@ -18,6 +18,7 @@
 #include "screens/common/timing.h"
 #include "screens/customers/customers_style.h"
 #include "screens/customers/newsletter_screen.h"
+#include "services/change_notices.h"
 #include "services/merchant_tools_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
@@ -97,6 +98,7 @@ struct CustomersScreen::Impl {
     kit::PagedList<Customer>* list = nullptr;
     kit::BusyButton* exportButton = nullptr;
     kit::BusyButton* importButton = nullptr;
+    services::ChangeFollower* changes = nullptr;  // customer changes made anywhere, this page's import included
 
     CustomerFilters request() const {
         CustomerFilters::Change c;
@@ -289,7 +291,7 @@ struct CustomersScreen::Impl {
         if (updated >= 1) text += QStringLiteral(" وتحدّث ") + QString::number(updated);
         if (errors >= 1) text += QStringLiteral(" — ") + QString::number(errors) + QStringLiteral(" سطر ما انقرا");
         common::showAppSnack(q, text);
-        load();
+        // The import moved the customers' notice: the list loads once, through it.
     }
 };
 
@@ -314,6 +316,13 @@ CustomersScreen::CustomersScreen(QWidget* parent)
     setBody(body);
 
     kit::setReload(this, [this] { reload(); }, kit::RefreshAction::None);
+    // The one way a change reaches the list: the customers' notice (a debt paid or opened,
+    // a wallet top-up, a manual order's new customer, an import from here). Coming back
+    // from another page alone asks nothing again.
+    QPointer<CustomersScreen> self(this);
+    d->changes = new services::ChangeFollower(services::changes::customers(), this, [self] {
+        if (self) self->d->load();
+    });
     d->load();
 }
 

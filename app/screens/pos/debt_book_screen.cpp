@@ -20,6 +20,7 @@
 #include "screens/common/timing.h"
 #include "screens/pos/counter_widgets.h"
 #include "screens/pos/pos_style.h"
+#include "services/change_notices.h"
 #include "services/debt_service.h"
 #include "services/offline_store.h"
 #include "ui/app_icon.h"
@@ -426,6 +427,7 @@ struct DebtsScreen::State {
     kit::LoadView* view = nullptr;
     QVBoxLayout* list = nullptr;
     QString currency = ApiClient::currency;
+    services::ChangeFollower* changes = nullptr;  // debts paid, opened or forgiven anywhere
 
     // Numbered by the load view: the answer to an older search never replaces a newer one.
     void load() {
@@ -481,26 +483,22 @@ struct DebtsScreen::State {
         QPointer<DebtsScreen> screen(q);
         const DebtCustomer copy = c;
         QObject::connect(card, &kit::TapCard::tapped, q, [screen, copy] {
-            if (screen) async::spawn(open(screen, copy));
+            if (screen) open(screen, copy);
         });
         return card;
     }
 
+    // A saved old debt moves the customers' notice, which loads the list once.
     static QCoro::Task<> addOld(QPointer<DebtsScreen> screen) {
         QPointer<QWidget> where(screen.data());
         auto showing = showSheet(where, openingSheet(std::nullopt));
-        const bool saved = co_await std::move(showing);
-        if (!saved || !screen) co_return;
-        screen->d->load();
+        (void)co_await std::move(showing);
     }
 
-    static QCoro::Task<> open(QPointer<DebtsScreen> screen, DebtCustomer c) {
-        Navigator* nav = Navigator::of(screen);
-        if (!nav) co_return;
-        auto pushing = nav->push(new DebtCustomerScreen(c));
-        (void)co_await std::move(pushing);
-        if (!screen) co_return;
-        screen->d->load();
+    // A payment, an old debt or forgiveness on the debtor's page comes back through the
+    // customers' notice; looking at the statement alone asks nothing again.
+    static void open(QPointer<DebtsScreen> screen, const DebtCustomer& c) {
+        if (Navigator* nav = Navigator::of(screen)) (void)nav->push(new DebtCustomerScreen(c));
     }
 };
 
@@ -555,6 +553,10 @@ DebtsScreen::DebtsScreen(QWidget* parent)
         if (self) self->d->load();
     });
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
+    // The one way a change reaches the list, this page's own old debt included.
+    d->changes = new services::ChangeFollower(services::changes::customers(), this, [self] {
+        if (self) self->d->load();
+    });
     d->load();
 }
 

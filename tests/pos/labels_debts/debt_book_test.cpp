@@ -63,6 +63,12 @@ protected:
             if (r.method == "POST" && r.path.ends_with(suffix)) out.push_back(Json::parse(r.body));
         return out;
     }
+    size_t listLoads() const { return bodies("GET", "/dashboard/pos/debts").size(); }
+    QString balanceOf(const QString& name) {
+        QWidget* row = rowNow(name);
+        auto* l = row ? row->findChild<QLabel*>("debtorBalance") : nullptr;
+        return l ? l->text() : QString();
+    }
     void openStatement(const QString& name) {
         openList();
         click(debtorRow(name));
@@ -389,6 +395,7 @@ TEST_F(DebtBookTest, AnOldDebtFromTheListWithOnlyAPhoneNumber) {
     auto* digits = phoneField->findChild<QLineEdit*>();
     ASSERT_NE(digits, nullptr);
     type(digits, "933445566");
+    const size_t loaded = listLoads();
     click(in(sheet, "debtSave"));
     ASSERT_TRUE(sawSnack(t("أُضيف الدين ✓")));
     const std::vector<Json> sent = posts("/opening");
@@ -396,9 +403,39 @@ TEST_F(DebtBookTest, AnOldDebtFromTheListWithOnlyAPhoneNumber) {
     EXPECT_FALSE(sent[0].contains("name"));
     EXPECT_EQ(sent[0]["phone"], "+963933445566");
     EXPECT_EQ(sent[0]["amount"], 2500);
-    // The list reloads with the new debtor, named by the number.
+    // The list reloads with the new debtor, named by the number, once.
     ASSERT_NE(debtorRow("+963933445566"), nullptr);
     EXPECT_EQ(labelText("debtsTotal"), Fmt::money(60000.0, "SYP"));
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded + 1);
+}
+
+// The list follows the customers' notice alone: a statement looked at and left asks nothing
+// again; a payment taken there shows on return with one load.
+TEST_F(DebtBookTest, APaymentOnADebtorsPageShowsOnReturnAndAVisitAloneAsksNothing) {
+    openList();
+    ASSERT_EQ(balanceOf(t("أم خالد")), Fmt::money(12500.0, "SYP"));
+    const size_t loaded = listLoads();
+    click(debtorRow(t("أم خالد")));
+    ASSERT_NE(visible("debtBalance"), nullptr);
+    root->pop();
+    ASSERT_NE(debtorRow(t("أم خالد")), nullptr);
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded);
+
+    click(debtorRow(t("أم خالد")));
+    click(visible("debtPay"));
+    QWidget* sheet = top("paySheet");
+    ASSERT_NE(sheet, nullptr);
+    in<QLineEdit>(sheet, "payAmount")->setText("5000");
+    click(in(sheet, "debtSave"));
+    ASSERT_TRUE(sawSnack(t("قُيّدت الدفعة ✓"), 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(7500.0, "SYP"); }, 5000));
+    root->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balanceOf(t("أم خالد")) == Fmt::money(7500.0, "SYP"); }, 5000));
+    EXPECT_EQ(labelText("debtsTotal"), Fmt::money(52500.0, "SYP"));
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded + 1);
 }
 
 // Without a network the list says the debt book needs the internet, and tries again.
