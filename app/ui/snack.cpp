@@ -1,6 +1,8 @@
 #include "ui/snack.h"
+#include "ui/snack_room.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -227,6 +229,12 @@ private:
 };
 
 }  // namespace
+
+int snackRoom() {
+    // The bar's margins (12 above and below) around one line of its text.
+    const int line = QFontMetrics(AppTheme::font(13.5, 700)).height();
+    return kBottomGap + 2 * 12 + line + AppTheme::space::md;
+}
 
 void showAppSnack(const QString& text, SnackOptions options) {
     Snack snack;

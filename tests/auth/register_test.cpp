@@ -6,6 +6,8 @@
 #include "screens/auth/register_screen.h"
 #include "widgets/country_phone_field.h"
 
+#include <QScrollArea>
+
 using namespace auth_test;
 
 namespace {
@@ -336,3 +338,65 @@ TEST_F(RegisterTest, ACountryChangeAloneClearsAPhoneVerification) {
 }
 
 }  // namespace
+
+// At 1366×800 the owner step with its code box is taller than the window: once a code went out
+// (or the server asked to wait) the page brings the field, its buttons and the links under
+// them into view, and the snack telling about it lies over none of them nor over any field.
+TEST_F(RegisterTest, TheCodeBoxComesIntoViewClearOfTheSnackAt1366x800) {
+    struct Case {
+        const char* name;
+        bool cooldown;
+        QString snack;
+    };
+    const Case cases[] = {
+        {"sent", false, QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")},
+        {"asked to wait", true, QStringLiteral("انتظر قبل طلب رمز جديد")},
+    };
+    window->resize(1366, 800);
+    root->setGeometry(window->rect());
+    SnackMessenger::instance().setTimeScale(1.0);  // the snack stays while the page is measured
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snacks.clear();
+        if (c.cooldown)  // after the plain send: a handler added later takes over
+            server.on("POST", api("/auth/otp/send"), [](const Request&) {
+                return Response::json({{"message", "انتظر قبل طلب رمز جديد"}, {"retry_after", 42}}, 429);
+            });
+        open();
+        fillOwner(QStringLiteral("0912345678"), QStringLiteral("sara@example.com"));
+        auto* scroll = find<QScrollArea>(QStringLiteral("pageScroll"));
+        ASSERT_NE(scroll, nullptr);
+        click(QStringLiteral("nextButton"));
+        waitUntil([&] { return snacks.contains(c.snack); });
+        harness::drainEvents(20);
+
+        QWidget* snack = nullptr;
+        for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("appSnack")))
+            if (w->isVisible()) snack = w;
+        ASSERT_NE(snack, nullptr);
+        auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+        const QRect snackRect = inWindow(snack);
+        const QRect viewRect = inWindow(scroll->viewport());
+        for (const char* name : {"otpMessage", "otpCode", "otpVerify", "otpResend", "otpEdit", "otpByEmail", "formLoginLink"}) {
+            auto* w = find<QWidget>(QString::fromLatin1(name));
+            ASSERT_TRUE(w && w->isVisible()) << name;
+            // Up and down: the page's scroll bar stands over the column's edge, so only the
+            // vertical extent says whether the page shows it.
+            const QRect r = inWindow(w);
+            EXPECT_TRUE(r.top() >= viewRect.top() && r.bottom() <= viewRect.bottom())
+                << name << " lies outside the visible page";
+            EXPECT_FALSE(snackRect.intersects(inWindow(w))) << name << " lies under the snack";
+        }
+        for (QLineEdit* field : scroll->findChildren<QLineEdit*>()) {
+            if (!field->isVisible()) continue;
+            const QRect shown = inWindow(field).intersected(viewRect);
+            EXPECT_FALSE(snackRect.intersects(shown)) << field->objectName().toStdString() << " lies under the snack";
+        }
+        if (!c.cooldown) {
+            EXPECT_EQ(QApplication::focusWidget(), find<QWidget>(QStringLiteral("otpCode")));
+            harness::saveScreenshot(window.get(), QStringLiteral("register_code_step_1366x800"));
+        }
+        common::hideCurrentSnack();
+        harness::drainEvents(10);
+    }
+}

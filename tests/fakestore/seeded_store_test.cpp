@@ -301,4 +301,34 @@ TEST_F(SeededStoreTest, AddOnsAnswerTheirStateDocumentAndOnlyManagersChangeIt) {
   EXPECT_FALSE(handoff.body["code"].get<std::string>().empty());
 }
 
+// The news feed lives on the service's main web site, outside the store API: it answers a
+// plain GET with no session and no store header, as one object whose items come newest first
+// and carry the keys the dashboard's news reads.
+TEST_F(SeededStoreTest, TheNewsFeedAnswersWithoutASessionNewestFirst) {
+  httplib::Client cli(server.origin());
+  httplib::Result res = cli.Get("/news/feed.json");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  const Json feed = Json::parse(res->body, nullptr, false);
+  ASSERT_TRUE(feed.is_object());
+  const Json& items = feed["items"];
+  ASSERT_TRUE(items.is_array());
+  ASSERT_FALSE(items.empty());
+  std::string newer;
+  for (const Json& item : items) {
+    ASSERT_TRUE(item.is_object());
+    for (const char* key : {"date", "kind_label", "area_label", "title", "description", "url"})
+      EXPECT_TRUE(item[key].is_string() && !item[key].get<std::string>().empty()) << key;
+    EXPECT_TRUE(item["highlights"].is_array());
+    EXPECT_TRUE(hasArabic(item["title"]));
+    const std::string date = item["date"].get<std::string>();
+    if (!newer.empty()) EXPECT_LT(date, newer) << "the feed lists the newest first";
+    newer = date;
+  }
+  // Only the feed is served there: the web site is not the store API.
+  httplib::Result other = cli.Get("/news/other.json");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 404);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Store API: the home dashboard's snapshot (figures, the last seven days, the latest orders)
-// and the store's achievements. The figures are counted from the store's data at each request,
-// by the store's clock, so what the merchant does shows in them.
+// and the store's achievements; and the service's news feed from its main web site. The figures
+// are counted from the store's data at each request, by the store's clock, so what the merchant
+// does shows in them.
 
 #include <chrono>
 
@@ -125,11 +126,27 @@ Response achievements(SeededState&, const Caller&, const Request&) {
         {"key": "visits_500", "title": "500 زيارة", "icon": "eye", "done": false, "current": 342, "target": 500}]}]})"));
 }
 
+// The service's news for its merchants, as its main web site publishes it: one feed, newest
+// first, read without a session or store headers.
+Json newsFeed() {
+  return Json::parse(R"({"items": [
+    {"slug": "global-search", "date": "2026-12-10", "kind": "feature", "kind_label": "ميزة جديدة",
+     "area": "dashboard", "area_label": "لوحة التحكم", "title": "البحث الشامل",
+     "description": "ابحث عن الطلبات والمنتجات والزبائن من مكان واحد.",
+     "highlights": ["اختصار Ctrl+K من أي شاشة", "نتائج مجمّعة حسب النوع"], "where": "الشريط العلوي",
+     "url": "https://kavrel.example/news/global-search"},
+    {"slug": "counter-offline", "date": "2026-11-20", "kind": "improvement", "kind_label": "تحسين",
+     "area": "pos", "area_label": "الكاشير", "title": "البيع بلا إنترنت أسرع",
+     "description": "تُرسل المبيعات المحفوظة تلقائيًا فور عودة الاتصال.", "highlights": [], "where": null,
+     "url": "https://kavrel.example/news/counter-offline"}]})");
+}
+
 }  // namespace
 
 void registerHomeRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "GET", "/dashboard/stats", stats);
   onStore(server, state, "GET", "/dashboard/achievements", achievements);
+  server.on("GET", "/news/feed\\.json", [](const Request&) { return Response::json(newsFeed()); });
 }
 
 }  // namespace fakestore

@@ -83,6 +83,9 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
         d->codeSent = true;
         d->countdown->start((*wait)->retryAfter);
         d->refresh();
+        QTimer::singleShot(0, d->code, [self] {
+            if (self) self->d->revealCodeBox();
+        });
         common::showAppSnack(self, (*wait)->message, true);
     } else if (sent) {
         d->channel = used;
@@ -90,7 +93,11 @@ QCoro::Task<> RegisterScreen::Impl::sendCode(QPointer<RegisterScreen> self, QStr
         d->codeSent = true;
         d->countdown->start(60);
         d->refresh();
-        QTimer::singleShot(0, d->code, [c = d->code] { c->setFocus(); });
+        QTimer::singleShot(0, d->code, [self] {
+            if (!self) return;
+            self->d->revealCodeBox();
+            self->d->code->setFocus();
+        });
         common::showAppSnack(self, whatsapp ? QStringLiteral("أرسلنا لك رمز التحقق على واتساب.")
                                             : QStringLiteral("أرسلنا لك رمز التحقق على بريدك."));
     } else {

@@ -1,6 +1,7 @@
 #include "screens/auth/register_screen.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -30,6 +33,7 @@
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
+#include "ui/snack_room.h"
 #include "ui/theme.h"
 #include "widgets/tinted_label.h"
 #include "widgets/tinted_link.h"
@@ -261,6 +265,12 @@ void RegisterScreen::Impl::build() {
     auto* login = kit::link(QStringLiteral("لديك متجر؟ تسجيل الدخول"), QStringLiteral("formLoginLink"));
     loginLinks.push_back(login);
     formCol->addWidget(login);
+    // While the code box is open the column ends with the band a snack takes, so the box and
+    // the links under it can be scrolled clear of the "code sent" notice.
+    otpRoom = new QWidget;
+    otpRoom->setObjectName(QStringLiteral("otpRoom"));
+    otpRoom->setFixedHeight(common::snackRoom());
+    formCol->addWidget(otpRoom);
     col->addWidget(form);
 
     for (QPushButton* l : loginLinks) {
@@ -702,6 +712,7 @@ void RegisterScreen::Impl::refreshOwnerStep(bool busy) {
                                                                         : QStringLiteral("التالي"));
     waHint->setVisible(showNext && waFailed && !verified() && mail.isEmpty());
     otpBox->setVisible(!showNext);
+    otpRoom->setVisible(!showNext && step == 0);
     const bool byWhatsapp = channel == QStringLiteral("whatsapp");
     if (!showNext) {
         const QString destination = byWhatsapp ? fullPhone() : mail;
@@ -768,6 +779,37 @@ void RegisterScreen::Impl::refreshStoreLabels(bool pos) {
             pos ? QStringLiteral("كلمة قصيرة بالإنجليزية بلا مسافات تميّز حسابك. ليست لها صفحة على الإنترنت — حساب نقطة البيع ليس فيه متجر إلكتروني حتى تفتح واحدًا.")
                 : QStringLiteral("هذا عنوان متجرك على الإنترنت — الرابط الذي ترسله لزبائنك وتضعه في البايو، ويُفتح من أي هاتف دون تطبيق. اكتب كلمة قصيرة بالإنجليزية (اسم محلّك مثلاً) بلا مسافات. يمكن تغييره لاحقًا من الإعدادات، لكن الرابط القديم يتوقف عن العمل — فالأفضل أن تثبّته من البداية.")));
     }
+}
+
+// Once a code went out the step is taller than a 800-pixel window: the page scrolls so the
+// code field, its buttons and the links under them stand in view above the band the "sent"
+// snack takes, keeping the message on top in view when everything cannot fit.
+void RegisterScreen::Impl::revealCodeBox() {
+    auto* scroll = q->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    if (!scroll || !scroll->widget() || !otpBox->isVisible()) return;
+    QWidget* content = scroll->widget();
+    // The box was just shown: settle the layouts from the box up, then let the scroll take the
+    // new height, so the range below reaches the room under the step.
+    for (QWidget* w = otpBox->parentWidget(); w; w = w->parentWidget()) {
+        if (QLayout* l = w->layout()) l->activate();
+        if (w == content) break;
+    }
+    QEvent settle(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &settle);
+    QWidget* viewport = scroll->viewport();
+    QWidget* lowest = otpBox;
+    for (QPushButton* l : loginLinks)
+        if (l->isVisible() && l->mapTo(content, QPoint()).y() > lowest->mapTo(content, QPoint()).y()) lowest = l;
+    const int top = otpBox->mapTo(content, QPoint()).y();
+    const int bottom = lowest->mapTo(content, QPoint(0, lowest->height())).y();
+    // The snack's band is measured from the window's bottom; the viewport may end above it.
+    const int belowViewport = q->window()->height() - viewport->mapTo(q->window(), QPoint(0, viewport->height())).y();
+    const int visible = viewport->height() - qMax(0, common::snackRoom() - belowViewport);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    int value = bar->value();
+    if (bottom - value > visible) value = bottom - visible;
+    value = qMin(value, top - space::sm);
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
 }
 
 bool RegisterScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -80,6 +80,7 @@ struct RegisterScreen::Impl {
     kit::BusyButton* nextButton = nullptr;
     QLabel* waHint = nullptr;
     QWidget* otpBox = nullptr;
+    QWidget* otpRoom = nullptr;  // room under the step for the scroll to lift the code box above a snack
     kit::Label* otpMessage = nullptr;
     QLineEdit* code = nullptr;
     kit::BusyButton* verifyButton = nullptr;
@@ -141,6 +142,7 @@ struct RegisterScreen::Impl {
     void refreshOwnerStep(bool busy);
     void refreshStoreStep();
     void refreshStoreLabels(bool pos);
+    void revealCodeBox();
     void pickKind(const QString& kind);
     void onPhoneReported();
     void onEmailEdited();
