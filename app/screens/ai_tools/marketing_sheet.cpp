@@ -37,12 +37,11 @@ const Format kFormats[] = {{"square", "منشور مربّع", ai_tools_style::s
                            {"story", "قصة (ستوري)", ai_tools_style::storyPreview}};
 
 QLineEdit* field(QVBoxLayout* col, const QString& name, const QString& caption, const QString& hint, int max) {
-    col->addWidget(kit::label(caption, kit::TextRole::LabelStrong));
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
     edit->setMaxLength(max);
-    col->addWidget(edit);
+    col->addWidget(kit::captioned(caption, edit));
     return edit;
 }
 
