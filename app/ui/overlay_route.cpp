@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "ui/soft_shadow.h"
 #include "ui/theme.h"
@@ -66,6 +67,18 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
     setFocusPolicy(Qt::StrongFocus);
     panel_->setObjectName(QStringLiteral("overlayPanel"));
     panel_->setAttribute(Qt::WA_NoMousePropagation);
+    // The panel's mask keeps its content inside the rounded shape, but a scroll inside the
+    // content may copy pixels already on screen instead of repainting them, and that copy
+    // knows nothing of the mask: the content's square edge would be carried into a corner. An
+    // empty widget over each corner (it paints nothing and lets every press through) makes any
+    // scroll that touches a corner repaint it, where the mask holds.
+    for (QWidget*& guard : cornerGuards_) {
+        guard = new QWidget(this);
+        guard->setObjectName(QStringLiteral("overlayCorner"));
+        guard->setAttribute(Qt::WA_TransparentForMouseEvents);
+        guard->setFocusPolicy(Qt::NoFocus);
+        guard->raise();
+    }
     auto* box = new QVBoxLayout(panel_);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -192,6 +205,13 @@ void OverlayRoute::relayout() {
         roundedPath(QRectF(QPointF(0, 0), QSizeF(r.size())).adjusted(inset, inset, -inset, -inset),
                     radiusOf(kind_) - inset);
     panel_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    const int corner = int(std::ceil(radiusOf(kind_))) + 1;
+    const QSize guard(qMin(corner, r.width()), qMin(corner, r.height()));
+    cornerGuards_[0]->setGeometry(QRect(r.topLeft(), guard));
+    cornerGuards_[1]->setGeometry(QRect(QPoint(r.right() - guard.width() + 1, r.top()), guard));
+    cornerGuards_[2]->setGeometry(QRect(QPoint(r.left(), r.bottom() - guard.height() + 1), guard));
+    cornerGuards_[3]->setGeometry(QRect(QPoint(r.right() - guard.width() + 1, r.bottom() - guard.height() + 1), guard));
+    for (QWidget* g : cornerGuards_) g->raise();
     update();
 }
 

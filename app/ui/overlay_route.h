@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <array>
 
 #include "ui/navigator.h"
 
@@ -63,6 +64,8 @@ private:
     Kind kind_;
     QWidget* content_;
     QWidget* panel_;
+    // Empty widgets over the panel's four rounded corners (see the constructor).
+    std::array<QWidget*, 4> cornerGuards_{};
     QScrollArea* scroll_ = nullptr;
     QWidget* footer_ = nullptr;
     int anchoredTop_ = -1;  // the panel's top once shown; -1 until then and after a resize

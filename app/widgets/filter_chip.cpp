@@ -25,9 +25,17 @@ void FilterChip::setSelected(bool selected) {
     update();
 }
 
+QFont FilterChip::labelFont(bool selected) const {
+    QFont f = font();
+    f.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    return f;
+}
+
 QSize FilterChip::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2 * kPad, kHeight};
+    // As wide as the text in its wider weight: selecting a chip never cuts its label.
+    const int text = qMax(QFontMetrics(labelFont(false)).horizontalAdvance(this->text()),
+                          QFontMetrics(labelFont(true)).horizontalAdvance(this->text()));
+    return {text + 2 * kPad, kHeight};
 }
 
 void FilterChip::paintEvent(QPaintEvent*) {
@@ -46,9 +54,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
     }
     p.setPen(selected_ ? AppTheme::onPrimary : AppTheme::ink);
-    QFont f = font();
-    f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
-    p.setFont(f);
+    p.setFont(labelFont(selected_));
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -21,6 +21,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QFont labelFont(bool selected) const;
+
     bool selected_ = false;
     bool hover_ = false;
 };

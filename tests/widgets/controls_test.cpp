@@ -26,7 +26,9 @@
 #include "widgets/app_switch.h"
 #include "widgets/brand_logo.h"
 #include "widgets/busy_pulse.h"
+#include "widgets/choice_chip.h"
 #include "widgets/empty_state.h"
+#include "widgets/filter_chip.h"
 #include "widgets/help_tip.h"
 #include "widgets/kpi_card.h"
 #include "widgets/list_skeleton.h"
@@ -124,6 +126,80 @@ TEST_F(UiTest, AButtonWithAnIconKeepsItsWholeLabelAtItsSizeHint) {
         EXPECT_TRUE(b->rect().contains(label.icon));
         // Right to left: the icon leads, on the right of its text, and they do not overlap.
         EXPECT_GE(label.icon.left(), label.textRect.right());
+    }
+}
+
+// ------------------------------------------------------------------ chips
+
+namespace {
+// Pixels of a chip's middle band (clear of its outline's top and bottom), between columns [from, to), that differ from its fill.
+struct Ink {
+    int count = 0;
+    int first = -1;
+    int last = -1;
+};
+Ink inkOf(const QImage& img, int from, int to) {
+    const QColor fill = img.pixelColor(img.width() / 2, 4);
+    Ink ink;
+    for (int x = from; x < to; ++x) {
+        for (int y = img.height() / 3; y < img.height() * 2 / 3; ++y) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - fill.red()) + std::abs(p.green() - fill.green()) + std::abs(p.blue() - fill.blue()) > 60) {
+                ++ink.count;
+                if (ink.first < 0) ink.first = x;
+                ink.last = x;
+            }
+        }
+    }
+    return ink;
+}
+}  // namespace
+
+// A chip at its own size keeps its whole text, chosen or not: the ink is what the same chip
+// draws with room to spare, and it stays clear of the outline. A chosen chip's text is bolder.
+TEST_F(UiTest, AChipKeepsItsWholeTextInsideItInBothStates) {
+    const char* texts[] = {"تأكيد الطلب", "تذكير بالدفع", "شكر", "Instagram", "جاهز للاستلام اليوم"};
+    constexpr int kSpare = 120;  // even: the centred text moves by whole pixels
+    for (const char* text : texts) {
+        for (bool chosen : {false, true}) {
+            for (bool filter : {false, true}) {
+                SCOPED_TRACE(std::string(text) + (chosen ? " chosen" : " resting") + (filter ? " filter chip" : " choice chip"));
+                auto make = [&]() -> QAbstractButton* {
+                    if (filter) {
+                        auto* chip = new FilterChip(QString::fromUtf8(text), QStringLiteral("chip"));
+                        chip->setSelected(chosen);
+                        return chip;
+                    }
+                    auto* chip = new ChoiceChip(QString::fromUtf8(text), QStringLiteral("chip"));
+                    chip->setChecked(chosen);
+                    return chip;
+                };
+                QAbstractButton* tight = make();
+                tight->setLayoutDirection(Qt::RightToLeft);
+                tight->setParent(window_.get());
+                tight->ensurePolished();
+                const QSize hint = tight->sizeHint();
+                EXPECT_LE(tight->minimumSizeHint().width(), hint.width());
+                place(window_.get(), tight, hint);
+                QAbstractButton* roomy = make();
+                roomy->setLayoutDirection(Qt::RightToLeft);
+                place(window_.get(), roomy, QSize(hint.width() + kSpare, hint.height()));
+                harness::drainEvents();
+                const QImage a = tight->grab().toImage();
+                const QImage b = roomy->grab().toImage();
+                // Away from the rounded ends, only the text inks the wide chip.
+                const Ink whole = inkOf(b, hint.height() / 2, b.width() - hint.height() / 2);
+                ASSERT_GT(whole.count, 0);
+                const Ink kept = inkOf(a, 3, a.width() - 3);
+                // A centred text may land half a pixel apart in the two widths: a little anti-aliasing.
+                EXPECT_NEAR(kept.count, whole.count, 2 + whole.count / 50) << "text cut or run into the outline";
+                // Where the text falls in the chip at its own size: clear of the outline.
+                EXPECT_GE(whole.first - kSpare / 2, 4);
+                EXPECT_LE(whole.last - kSpare / 2, hint.width() - 5);
+                delete tight;
+                delete roomy;
+            }
+        }
     }
 }
 

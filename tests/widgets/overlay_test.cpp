@@ -1,6 +1,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -334,6 +336,92 @@ TEST_F(UiTest, ASheetHonoursItsContentsLeastHeightAndGrowsDownwardsWhenALineAppe
     EXPECT_EQ(route->panelRect().top(), top);
     root_->pop();
     EXPECT_FALSE(sheet.wait().has_value());
+}
+
+// Content scrolled under a sheet's rounded corners stays inside the panel: after the scroll,
+// what the window holds at the corners is what a fresh paint draws there (the scrim and the
+// panel's edge), never the content's square edge carried in by the scroll. The content is
+// scrolled by the sheet, by a scroll area of its own (whose column fills itself), or is a list.
+TEST_F(UiTest, ContentScrolledUnderASheetsCornersStaysInsideTheRoundedPanel) {
+    resizeWindow(1366, 800);
+    const QColor bandColours[] = {QColor(0x1565c0), QColor(0xe65100)};
+    enum class Holder { Sheet, OwnScroll, List };
+    for (Holder holder : {Holder::Sheet, Holder::OwnScroll, Holder::List}) {
+        SCOPED_TRACE(holder == Holder::Sheet ? "scrolled by the sheet" : holder == Holder::OwnScroll ? "its own scroll" : "a list");
+        QWidget* content = nullptr;
+        QScrollBar* bar = nullptr;
+        if (holder == Holder::List) {
+            auto* list = new QListWidget;
+            list->setFrameShape(QFrame::NoFrame);
+            for (int i = 0; i < 80; ++i) {
+                auto* item = new QListWidgetItem(QStringLiteral("سطر %1").arg(i), list);
+                item->setBackground(bandColours[i % 2]);
+                item->setSizeHint(QSize(100, 40));
+            }
+            content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(list);
+            content->setMinimumHeight(600);
+            bar = list->verticalScrollBar();
+        } else {
+            // Bands of strong colours, so content carried into a corner shows.
+            auto* bands = new QWidget;
+            auto* column = new QVBoxLayout(bands);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            for (int i = 0; i < 40; ++i) {
+                auto* band = new QWidget;
+                band->setFixedHeight(40);
+                band->setAutoFillBackground(true);
+                QPalette pal = band->palette();
+                pal.setColor(QPalette::Window, bandColours[i % 2]);
+                band->setPalette(pal);
+                column->addWidget(band);
+            }
+            content = bands;
+            if (holder == Holder::OwnScroll) {
+                content = new QWidget;
+                auto* outer = new QVBoxLayout(content);
+                outer->setContentsMargins(0, 0, 0, 0);
+                auto* inner = new QScrollArea;
+                inner->setFrameShape(QFrame::NoFrame);
+                inner->setWidgetResizable(true);
+                inner->setWidget(bands);
+                outer->addWidget(inner);
+                content->setMinimumHeight(600);
+                bar = inner->verticalScrollBar();
+            }
+        }
+        Pending<app_sheet::Result> sheet(app_sheet::showAppSheet(root_, content));
+        OverlayRoute* route = topOverlay(root_);
+        ASSERT_NE(route, nullptr);
+        harness::drainEvents(50);
+        if (!bar) bar = route->findChild<QScrollArea*>(QStringLiteral("overlayScroll"))->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        for (int step = 0; step < 6; ++step) {
+            bar->setValue(bar->value() + 37);
+            harness::drainEvents(5);
+        }
+        harness::drainEvents(20);
+        // What the window holds now, and what it would show painted afresh.
+        const QImage held = window_->screen()->grabWindow(window_->winId()).toImage();
+        const QImage fresh = window_->grab().toImage();
+        ASSERT_FALSE(held.isNull());
+        const QRect panel(route->mapTo(window_.get(), route->panelRect().topLeft()), route->panelRect().size());
+        const QPoint corners[] = {panel.topLeft() + QPoint(1, 1), panel.topRight() + QPoint(-1, 1),
+                                  panel.bottomLeft() + QPoint(1, -1), panel.bottomRight() + QPoint(-1, -1),
+                                  panel.bottomLeft() + QPoint(3, -3), panel.bottomRight() + QPoint(-3, -3)};
+        for (const QPoint& at : corners) {
+            const QColor h = held.pixelColor(at);
+            const QColor f = fresh.pixelColor(at);
+            EXPECT_LE(std::abs(h.red() - f.red()) + std::abs(h.green() - f.green()) + std::abs(h.blue() - f.blue()), 12)
+                << "at " << at.x() << "," << at.y() << " held " << h.name().toStdString() << " fresh " << f.name().toStdString();
+            for (const QColor& band : bandColours) EXPECT_NE(h.rgb(), band.rgb()) << "content in the corner at " << at.x() << "," << at.y();
+        }
+        root_->pop();
+        EXPECT_FALSE(sheet.wait().has_value());
+    }
 }
 
 // The keys of a dialog with a text field, whatever has the keyboard.

@@ -727,7 +727,12 @@ struct ManualOrderScreen::Impl {
         title->setObjectName(QStringLiteral("lineName"));
         title->setMaximumHeight(2 * title->fontMetrics().lineSpacing() + 2);
         texts->addWidget(title);
-        texts->addWidget(new SkuLine(line.pick.sku));
+        // The code belongs to the name: under it, starting where the name starts. The line
+        // reads left to right, so a leading alignment would be read in its own direction and put
+        // it at the far side, beside the buttons: the page's side is named outright.
+        auto* sku = new SkuLine(line.pick.sku);
+        sku->setObjectName(QStringLiteral("lineSku"));
+        texts->addWidget(sku, 0, Qt::AlignAbsolute | (q->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
         QString priceText = Fmt::money(line.price, ApiClient::currency) + u(" ✎");
         if (line.pick.stockQuantity) priceText += u(" · متوفّر ") + QString::number(*line.pick.stockQuantity);
         QPushButton* price = kit::link(priceText, QStringLiteral("linePrice"));

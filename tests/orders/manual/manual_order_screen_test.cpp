@@ -200,6 +200,37 @@ TEST_F(ManualOrderTest, SaveIsSentOnceAndWithoutAnAnswerOffersTheOrderListInstea
     EXPECT_EQ(requests("POST", "/dashboard/orders").size(), sent);
 }
 
+// A line reads as the product (picture, name, its code under the name, the price) with the
+// quantity control apart at the line's end; the code never drifts over to the buttons.
+TEST_F(ManualOrderTest, ALinesCodeSitsUnderItsNameAndTheQuantityControlAtTheLinesEnd) {
+    openForm();
+    addProduct(u("بنطال جينز 2"));
+    ASSERT_TRUE(linesAre(1));
+    harness::drainEvents(20);
+    QWidget* line = lines()[0];
+    auto rectOf = [&](const char* name) {
+        auto* w = line->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w && w->isVisible()) << name;
+        return w ? QRect(w->mapTo(line, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect name = rectOf("lineName");
+    const QRect sku = rectOf("lineSku");
+    const QRect less = rectOf("lineLess");
+    const QRect quantity = rectOf("lineQuantity");
+    const QRect more = rectOf("lineMore");
+    ASSERT_TRUE(line->isRightToLeft());
+    // Under the name, starting on the name's side (the right).
+    EXPECT_GE(sku.top(), name.bottom());
+    EXPECT_NEAR(sku.right(), name.right(), 1) << sku.x() << "+" << sku.width() << " under " << name.x() << "+" << name.width();
+    // The quantity control keeps to the far end, clear of the texts.
+    const QRect control = less.united(quantity).united(more);
+    EXPECT_LT(control.right(), name.left());
+    EXPECT_LT(control.right(), sku.left());
+    EXPECT_LE(control.left(), line->width() / 4);
+    harness::saveScreenshot(line, QStringLiteral("manual_order_line"));
+}
+
 // The switch draws what the order will send: it leaves its value to its owner.
 TEST_F(ManualOrderTest, ThePaidSwitchShowsWhatWasToggled) {
     openForm();
