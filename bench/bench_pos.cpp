@@ -161,59 +161,6 @@ BENCHMARK(BM_SaleCommit)
     ->Iterations(500)
     ->Unit(benchmark::kMicrosecond);
 
-// The floor of BM_SaleCommit: the same transaction (the queued row and three stock changes,
-// each a read and a write of the catalogue row) on a bare connection to the same file, with
-// the same journal and sync settings, and nothing else of the store around it.
-void BM_SaleCommitFloor(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    const int queued = static_cast<int>(state.range(1));
-    FreshPrefs prefs;
-    fill(rows, queued);
-    OfflineStore::dropCachesForTest();
-    SQLite::Database db(OfflineStore::databasePath().toStdString(), SQLite::OPEN_READWRITE);
-    db.exec("PRAGMA journal_mode=WAL");
-    db.exec("PRAGMA synchronous=FULL");
-    db.exec("PRAGMA cache_size=-16384");
-    SQLite::Statement insert(db, "INSERT INTO queue(ref, type, created_at, error, payload, meta, owner) VALUES(?, 'sale', ?, NULL, ?, '{}', 'demo')");
-    SQLite::Statement find(db, "SELECT pos, row FROM catalog WHERE variant_id=? ORDER BY pos LIMIT 1");
-    SQLite::Statement update(db, "UPDATE catalog SET row=? WHERE pos=?");
-    int i = 0;
-    for (auto _ : state) {
-        const std::string ref = offline_store::generateUuidV4().toStdString();
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        insert.reset();
-        insert.bind(1, ref);
-        insert.bind(2, PosService::soldAtNow().toStdString());
-        insert.bind(3, Json{{"client_reference", ref}}.dump());
-        insert.exec();
-        for (int k = 0; k < 3; ++k) {
-            find.reset();
-            find.bind(1, "v" + std::to_string((i * 31 + k * 977) % rows + 1));
-            if (!find.executeStep()) continue;
-            const int64_t pos = find.getColumn(0).getInt64();
-            Json row = Json::parse(find.getColumn(1).getString());
-            find.reset();
-            row["stock_quantity"] = formatters::asInt(row["stock_quantity"]) - 1;
-            update.reset();
-            update.bind(1, row.dump());
-            update.bind(2, pos);
-            update.exec();
-        }
-        tx.commit();
-        ++i;
-    }
-}
-BENCHMARK(BM_SaleCommitFloor)
-    ->ArgsProduct({{1000, 10000, 50000, 200000}, {0, 10000}})
-    ->Iterations(500)
-    ->Unit(benchmark::kMicrosecond);
-
-// ---- the sale beside its floor, in one run
-// On a machine that other work shares, figures taken a minute apart do not compare: the load
-// moves more than the change does. So the sale and its floor take turns in rounds (which goes
-// first alternates), each round gives one ratio, and the figure is the median of the rounds'
-// ratios with their least and greatest beside it, and the load average of the run.
-
 // The floor: the same transaction as a sale's (the queued row and three stock changes, each a
 // read and a write of the catalogue row) on a bare connection to the same file, with the same
 // journal and sync settings, and nothing else of the store around it.
@@ -258,6 +205,29 @@ private:
     SQLite::Database db_;
     SQLite::Statement insert_, find_, update_;
 };
+
+// The floor of BM_SaleCommit, on its own.
+void BM_SaleCommitFloor(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const int queued = static_cast<int>(state.range(1));
+    FreshPrefs prefs;
+    fill(rows, queued);
+    OfflineStore::dropCachesForTest();
+    FloorSale floor(OfflineStore::databasePath().toStdString());
+    int i = 0;
+    for (auto _ : state) floor.run(i++, rows);
+}
+BENCHMARK(BM_SaleCommitFloor)
+    ->ArgsProduct({{1000, 10000, 50000, 200000}, {0, 10000}})
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- the sale beside its floor, in one run
+// On a machine that other work shares, figures taken a minute apart do not compare: the load
+// moves more than the change does. So the sale and its floor take turns in rounds (which goes
+// first alternates), each round gives one ratio, and the figure is the median of the rounds'
+// ratios with their least and greatest beside it, and the load average of the run.
+
 
 double loadAverage() {
     double load[1] = {0};

@@ -322,13 +322,7 @@ void BusyButton::setKind(const QString& kind) {
     setProperty("kind", kind);
     const bool solid = kind == QLatin1String("filled") || kind == QLatin1String("danger") ||
                        kind == QLatin1String("info") || kind == QLatin1String("whatsapp");
-    const bool wasVisible = pulse_->isVisible();
-    const QRect at = pulse_->geometry();
-    delete pulse_;
-    pulse_ = new BusyPulse(solid ? AppTheme::onPrimary : AppTheme::primary, std::nullopt, this);
-    pulse_->setObjectName(objectName() + QStringLiteral("Busy"));
-    pulse_->setGeometry(at);
-    pulse_->setVisible(wasVisible);
+    pulse_->setColor(solid ? AppTheme::onPrimary : AppTheme::primary);
     style()->unpolish(this);
     style()->polish(this);
     update();

@@ -24,6 +24,11 @@ BusyPulse::BusyPulse(std::optional<QColor> color, std::optional<double> progress
     });
 }
 
+void BusyPulse::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
 void BusyPulse::setProgress(std::optional<double> progress) {
     progress_ = progress;
     update();

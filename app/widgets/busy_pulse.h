@@ -16,6 +16,7 @@ public:
                        std::optional<double> progress = std::nullopt, QWidget* parent = nullptr);
 
     void setProgress(std::optional<double> progress);
+    void setColor(const QColor& color);
     std::optional<double> progress() const { return progress_; }
 
     // S for an available width and height (infinite: unbounded).

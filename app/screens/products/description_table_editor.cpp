@@ -210,7 +210,7 @@ private:
 
     }
 
-    // A table of specifications, or one pasted from a spreadsheet.
+    // A table of product details, or one pasted from a spreadsheet.
     QHBoxLayout* otherTables() {
         auto* pair = new QHBoxLayout;
         auto* details = descriptionTableEditorButton(u("جدول مواصفات"), QStringLiteral("specTable"), QStringLiteral("tonal"));
