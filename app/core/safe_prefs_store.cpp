@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <variant>
@@ -64,6 +65,10 @@ class Scanner {
 public:
     explicit Scanner(const QByteArray& bytes) : p_(bytes.constData()), n_(bytes.size()) {}
 
+    // Called every few hundred kilobytes inside a long text with the position read up to, so
+    // that pages already read can be given back while the rest is read.
+    void onProgress(std::function<void(qsizetype)> done) { progress_ = std::move(done); }
+
     qsizetype pos() const { return i_; }
     std::string_view view(qsizetype from, qsizetype to) const { return {p_ + from, static_cast<size_t>(to - from)}; }
     bool atEnd() {
@@ -108,6 +113,7 @@ public:
             }
             escapedFirst = e.escapedAfter;
             i_ += 64;
+            if (progress_ && (i_ & (kProgressStep - 1)) < 64) progress_(i_);
         }
 #endif
         if (escapedFirst) {
@@ -236,16 +242,22 @@ private:
         return !control && !hasZero(x ^ (ones * '"')) && !hasZero(x ^ (ones * '\\'));
     }
 
+    static constexpr qsizetype kProgressStep = 512 * 1024;
+
     const char* p_;
     qsizetype n_;
     qsizetype i_ = 0;
+    std::function<void(qsizetype)> progress_;
 };
 
 // The top-level members of a large file, the large values left as text; nothing when the
 // text is not a plain object the scanner can follow.
-std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
+// `release`, when given, is told how far the text has been read (see Scanner::onProgress).
+std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file,
+                                std::function<void(qsizetype)> release = {}) {
     try {
         Scanner in(*file);
+        in.onProgress(std::move(release));
         Parsed out;
         out.file = file;
         std::map<std::string, std::pair<qsizetype, qsizetype>> large;
@@ -282,7 +294,54 @@ std::optional<Parsed> scanLarge(const std::shared_ptr<const QByteArray>& file) {
     }
 }
 
-// A file's whole text. A large one (an earlier version's catalogue, megabytes) is read into
+#ifdef Q_OS_LINUX
+// Files from this size on are mapped instead of read (mapWhole).
+constexpr qint64 kMapFrom = 1024 * 1024;
+
+// A large file's text mapped from the disk rather than copied: an earlier version's catalogue
+// (megabytes) is not all in memory before the first frame. The pages read while the file is
+// scanned are given back behind the scan (ReleaseRead); what is read again later (the
+// catalogue's move, a write that keeps the text) comes back from the file. The mapping is safe
+// because no one changes these files in place: every write makes a new ".tmp" (writeSnapshot
+// removes an old one first) and renames it over the main file, so a mapped file keeps its text
+// under whatever name it ends up with, as long as the mapping lives.
+// nullptr when the file cannot be mapped; it is then read (readWhole).
+std::shared_ptr<const QByteArray> mapWhole(QFile& f) {
+    const qint64 size = f.size();
+    if (size < kMapFrom) return nullptr;
+    void* mapped = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, f.handle(), 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    (void)madvise(mapped, static_cast<size_t>(size), MADV_SEQUENTIAL);
+    const auto length = static_cast<size_t>(size);
+    return std::shared_ptr<const QByteArray>(
+        new QByteArray(QByteArray::fromRawData(static_cast<const char*>(mapped), static_cast<qsizetype>(size))),
+        [mapped, length](const QByteArray* text) {
+            delete text;
+            munmap(mapped, length);
+        });
+}
+
+// Gives back the whole pages of a mapped text before `upTo` (from the last call on). They
+// were never written, so a later read finds the file's bytes again.
+class ReleaseRead {
+public:
+    explicit ReleaseRead(const QByteArray& text) : base_(text.constData()) {}
+    void operator()(qsizetype upTo) {
+        const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
+        const quintptr from = (reinterpret_cast<quintptr>(base_) + done_ + page - 1) / page * page;
+        const quintptr to = (reinterpret_cast<quintptr>(base_) + upTo) / page * page;
+        if (to <= from) return;
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        done_ = static_cast<qsizetype>(to - reinterpret_cast<quintptr>(base_));
+    }
+
+private:
+    const char* base_;
+    qsizetype done_ = 0;
+};
+#endif
+
+// A file's whole text, where it is not mapped. A large one (an earlier version's catalogue, megabytes) is read into
 // memory the system may give in huge pages: in 4 KB pages, filling it cost thousands of page
 // faults, several times the copy itself, before the first frame.
 // nullptr when the file cannot be read to its end: such a file is unreadable, never empty.
@@ -327,13 +386,22 @@ ParseResult parseFile(const QString& path) {
     QFile f(path);
     if (!f.exists()) return Missing{};
     if (!f.open(QIODevice::ReadOnly)) return Failed{f.errorString()};
-    auto bytes = readWhole(f);
+    std::shared_ptr<const QByteArray> bytes;
+    bool scanned = false;
+#ifdef Q_OS_LINUX
+    bytes = mapWhole(f);
+    if (bytes) {
+        scanned = true;
+        if (auto parsed = scanLarge(bytes, ReleaseRead(*bytes))) return std::move(*parsed);
+    }
+#endif
+    if (!bytes) bytes = readWhole(f);
     // A file that is there but cannot be read is damage, set aside and recovered from; read as
     // empty, it would be replaced by the next write.
     if (!bytes) return Failed{f.errorString()};
     if (bytes->trimmed().isEmpty()) return Missing{};
-    if (bytes->size() >= SafePrefsStore::kLargeValue) {
-        if (auto scanned = scanLarge(bytes)) return std::move(*scanned);
+    if (!scanned && bytes->size() >= SafePrefsStore::kLargeValue) {
+        if (auto parsed = scanLarge(bytes)) return std::move(*parsed);
     }
     try {
         Json j = json::parse(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
@@ -399,6 +467,10 @@ bool writeSnapshot(const QString& path, const QByteArray& snapshot) {
         const QString dir = QFileInfo(path).absolutePath();
         if (!paths::ensurePrivateDir(dir)) throw std::runtime_error("cannot create " + dir.toStdString());
         const QString tmp = path + QStringLiteral(".tmp");
+        // A new file, never the old ".tmp" cut short: a start that found its newest state only
+        // there may still be reading its text (mapWhole).
+        if (QFileInfo::exists(tmp) && !QFile::remove(tmp))
+            throw std::runtime_error("cannot replace " + tmp.toStdString());
         {
             QFile f(tmp);
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

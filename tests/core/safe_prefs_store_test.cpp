@@ -329,6 +329,33 @@ TEST_F(SafePrefsStoreTest, AFileOfMegabytesKeepsItsLargeTextThroughWritesUntilRe
     EXPECT_EQ(prefs.getString("other").value_or(QString()), "u");
 }
 
+// A write interrupted before its last rename left the newest state only in ".tmp", and that
+// state is megabytes large: it is taken from there and written back whole, and so at every
+// later write, although the next writes go through a ".tmp" of the same name.
+TEST_F(SafePrefsStoreTest, ALargeStateFoundOnlyInTmpIsWrittenBackWhole) {
+    std::string big;
+    for (int i = 0; big.size() < 3u * 1024 * 1024; ++i) big += "{\"sku\":\"SKU-" + std::to_string(i) + "\",\"name\":\"منتج\"},";
+    Json newest = Json::object();
+    newest["kavrel.big"] = big;
+    newest["kavrel.k"] = "last";
+    writeFile(mainPath() + ".bak", contentFor(Content::Valid, "before"));
+    writeFile(mainPath() + ".tmp", QByteArray::fromStdString(newest.dump()));
+
+    auto store = std::make_shared<SafePrefsStore>();
+    Prefs::install(store);
+    auto& prefs = Prefs::instance();
+    harness::runTask(prefs.load());
+    EXPECT_EQ(store->largeKeys(), std::vector<std::string>{"kavrel.big"});
+    EXPECT_EQ(readJson(mainPath())["kavrel.big"], big);
+    for (const char* value : {"t", "u"}) {
+        ASSERT_TRUE(harness::runTask(prefs.setString("k", value)));
+        const Json written = readJson(mainPath());
+        EXPECT_EQ(written["kavrel.big"], big);
+        EXPECT_EQ(written["kavrel.k"], value);
+    }
+    EXPECT_EQ(harness::runTask(prefs.getLargeString("big")).value_or(QString()), QString::fromStdString(big));
+}
+
 // A large file that the full parser would refuse is damaged all the same: the backup is used.
 TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
     // The fault at every place in a block of sixteen characters (the reader looks at sixteen at

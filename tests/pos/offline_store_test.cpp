@@ -248,6 +248,46 @@ TEST_F(OfflineStoreTest, OldDataMovesInAfterStartWithoutTheCounter) {
     EXPECT_EQ(catalogNow().size(), 1u);
 }
 
+// An earlier version's catalogue of megabytes, in the preferences file as that version left
+// it: the file is read from the disk as the move needs it, and every row still reaches the
+// database whole, and the preferences keep nothing of it, also after a later write.
+TEST_F(OfflineStoreTest, AnEarlierVersionsCatalogueOfMegabytesMovesInWhole) {
+    Json rows = Json::array();
+    for (int i = 0; i < 12000; ++i) {
+        rows.push_back(Json{{"variant_id", "v" + std::to_string(i)}, {"product_name", "منتج \"" + std::to_string(i) + "\""},
+                            {"barcode", "62" + std::to_string(100000000 + i)}, {"price", 1000 + i}});
+    }
+    const std::string prefix = SafePrefsStore::kKeyPrefix.toStdString();
+    Json old = Json::object();
+    old[prefix + "store_subdomain"] = "demo";
+    old[prefix + OS::kCatalog.toStdString()] = rows.dump();
+    old[prefix + OS::kOwner.toStdString()] = "demo";
+    const QByteArray text = QByteArray::fromStdString(old.dump());
+    ASSERT_GT(text.size(), 1024 * 1024);
+    const QString path = supportPath(SafePrefsStore::kFileName);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    Prefs::install(std::make_shared<SafePrefsStore>());
+    runTask(prefs().load());
+
+    runTask(OS::moveOldData());
+    const Json moved = catalogNow();
+    ASSERT_EQ(moved.size(), rows.size());
+    for (size_t i : {size_t{0}, size_t{5000}, rows.size() - 1}) {
+        for (auto it = rows[i].begin(); it != rows[i].end(); ++it) EXPECT_EQ(moved[i][it.key()], it.value()) << i;
+    }
+    EXPECT_FALSE(get(OS::kCatalog).has_value());
+    put(QStringLiteral("other"), QStringLiteral("x"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json now = Json::parse(f.readAll().toStdString());
+    EXPECT_FALSE(now.contains(prefix + OS::kCatalog.toStdString()));
+    EXPECT_EQ(now[prefix + "other"], "x");
+}
+
 TEST_F(OfflineStoreTest, PendingOpReadingAndWriting) {
     // Entries are read one by one; anything that makes one entry unreadable empties the queue.
     struct Case {
