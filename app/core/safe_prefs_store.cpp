@@ -341,9 +341,9 @@ private:
 };
 #endif
 
-// A file's whole text, where it is not mapped. A large one (an earlier version's catalogue, megabytes) is read into
-// memory the system may give in huge pages: in 4 KB pages, filling it cost thousands of page
-// faults, several times the copy itself, before the first frame.
+// A file's whole text, where it is not mapped. A large one (an earlier version's catalogue,
+// megabytes) is read into memory the system may give in huge pages: in 4 KB pages, filling it
+// cost thousands of page faults, several times the copy itself, before the first frame.
 // nullptr when the file cannot be read to its end: such a file is unreadable, never empty.
 std::shared_ptr<const QByteArray> readWhole(QFile& f) {
 #ifdef Q_OS_LINUX
