@@ -10,7 +10,12 @@ median of the host's runs over the median of the bare window's, with the spread 
 ratios and the load average before and after.
 
     bench/cold_start_driver.py --host build-rel/host/kavrel_mobile \
-        --bare build-rel/bench/bench_bare_window [--profile DIR] [--runs 15]
+        --bare build-rel/bench/bench_bare_window [--profile DIR] [--runs 15] \
+        [--old OTHER_HOST] [--text-window]
+
+--old starts a second host program (an earlier build) in the same turns, so a change is measured
+against what it changes in one run. --text-window also starts the bare window with one Arabic
+label (bench_bare_window --arabic-label): not the floor, but what showing any text at all costs.
 
 Without --profile the host starts with an empty folder (a fresh installation). The folders of
 a returning user and of an upgrade are written by bench_cold_start when it is run with
@@ -29,7 +34,7 @@ import time
 import uuid
 
 
-def start_once(program, profile):
+def start_once(command, profile):
     """One start to the first frame: (wall ms to the first frame, CPU ms of the run, peak KB)."""
     with tempfile.TemporaryDirectory(prefix="kavrel-start-") as folder:
         if profile:
@@ -49,7 +54,7 @@ def start_once(program, profile):
         })
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         began = time.monotonic()
-        child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        child = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         frame_ms, peak_kb = None, None
         for line in child.stdout:
             if frame_ms is None and line.startswith(b"first-frame-ms="):
@@ -60,7 +65,7 @@ def start_once(program, profile):
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu_ms = ((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)) * 1000.0
         if frame_ms is None:
-            raise SystemExit(f"{program} reported no first frame (exit {child.returncode})")
+            raise SystemExit(f"{' '.join(command)} reported no first frame (exit {child.returncode})")
         return frame_ms, cpu_ms, peak_kb
 
 
@@ -70,20 +75,30 @@ def main():
     parser.add_argument("--bare", required=True)
     parser.add_argument("--profile", default="")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--old", default="", help="an earlier host program, started in the same turns")
+    parser.add_argument("--text-window", action="store_true",
+                        help="also the bare window with one Arabic label")
     args = parser.parse_args()
+
+    # Every program once per round; the order turns round by round, so none is always first.
+    programs = [("host", [args.host], args.profile), ("bare", [args.bare], "")]
+    if args.old:
+        programs.append(("old host", [args.old], args.profile))
+    if args.text_window:
+        programs.append(("text window", [args.bare, "--arabic-label"], ""))
 
     load_before = os.getloadavg()[0]
     # One start of each first, untimed: the files come into the page cache alike.
-    start_once(args.bare, "")
-    start_once(args.host, args.profile)
-    host, bare = [], []
+    for _, command, profile in programs:
+        start_once(command, profile)
+    results = {name: [] for name, _, _ in programs}
     for run in range(args.runs):
-        if run % 2 == 0:
-            bare.append(start_once(args.bare, ""))
-            host.append(start_once(args.host, args.profile))
-        else:
-            host.append(start_once(args.host, args.profile))
-            bare.append(start_once(args.bare, ""))
+        shift = run % len(programs)
+        order = programs[shift:] + programs[:shift]
+        if run % 2:
+            order.reverse()
+        for name, command, profile in order:
+            results[name].append(start_once(command, profile))
     load_after = os.getloadavg()[0]
 
     def column(rows, k):
@@ -91,13 +106,18 @@ def main():
 
     print(f"profile: {args.profile or 'empty'}  runs: {args.runs} each, interleaved  "
           f"load average: {load_before:.1f} before, {load_after:.1f} after")
+    bare = results["bare"]
     for k, name in ((0, "first frame (wall)"), (1, "CPU of the run"), (2, "peak memory at the frame")):
-        h, b = column(host, k), column(bare, k)
-        pairs = sorted(x / y for x, y in zip(h, b))
         unit = "KB" if k == 2 else "ms"
-        print(f"{name:26s} host {statistics.median(h):8.1f} {unit}  bare {statistics.median(b):8.1f} {unit}  "
-              f"ratio {statistics.median(h) / statistics.median(b):.2f}x  "
-              f"(pairs {pairs[0]:.2f}-{pairs[-1]:.2f}, quartiles {pairs[len(pairs) // 4]:.2f}-{pairs[3 * len(pairs) // 4]:.2f})")
+        b = column(bare, k)
+        print(f"{name}: bare window {statistics.median(b):8.1f} {unit}")
+        for label, _, _ in programs:
+            if label == "bare":
+                continue
+            h = column(results[label], k)
+            pairs = sorted(x / y for x, y in zip(h, b))
+            print(f"    {label:12s} {statistics.median(h):8.1f} {unit}  ratio {statistics.median(h) / statistics.median(b):.2f}x  "
+                  f"(pairs {pairs[0]:.2f}-{pairs[-1]:.2f}, quartiles {pairs[len(pairs) // 4]:.2f}-{pairs[3 * len(pairs) // 4]:.2f})")
 
 
 if __name__ == "__main__":
