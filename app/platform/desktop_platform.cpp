@@ -26,7 +26,6 @@
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
-#include <qt6keychain/keychain.h>
 
 #include "core/async.h"
 #include "core/desktop_log.h"
@@ -39,8 +38,6 @@ namespace platform {
 
 namespace {
 
-const QString kKeychainService = QStringLiteral("kavrel.pos");
-
 const char* const kNoPrintSystem = "الطباعة المباشرة غير متاحة: نظام الطباعة (CUPS) غير مثبّت على هذا الجهاز";
 const char* const kNoPrintSupport = "الطابعات غير متاحة: مكتبة الطباعة في Qt غير مثبّتة على هذا الجهاز";
 const char* const kNoRecorder = "تسجيل الصوت غير متاح: مكتبة الوسائط غير مثبّتة على هذا الجهاز";
@@ -51,38 +48,23 @@ std::string missingText(const char* plugin, const char* message) {
     return message;
 }
 
+// The system's keychain, through its plugin (loaded with the first use: a start that reads no
+// secret before its first frame does not load it before then). Without the plugin every call
+// fails as an unavailable store does.
 class KeychainSecureStore final : public SecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
-        QKeychain::ReadPasswordJob job(kKeychainService);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        job.start();
-        co_await qCoro(&job, &QKeychain::Job::finished);
-        if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
-        if (job.error() != QKeychain::NoError) throw Unavailable(job.errorString().toStdString());
-        co_return job.textData();
+        co_return co_await store().read(std::move(key));
     }
     QCoro::Task<> write(QString key, QString value) override {
-        QKeychain::WritePasswordJob job(kKeychainService);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        job.setTextData(value);
-        job.start();
-        co_await qCoro(&job, &QKeychain::Job::finished);
-        if (job.error() != QKeychain::NoError) throw Unavailable(job.errorString().toStdString());
+        co_await store().write(std::move(key), std::move(value));
     }
-    QCoro::Task<> remove(QString key) override {
-        QKeychain::DeletePasswordJob job(kKeychainService);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(key);
-        job.start();
-        co_await qCoro(&job, &QKeychain::Job::finished);
-        if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-            throw Unavailable(job.errorString().toStdString());
+    QCoro::Task<> remove(QString key) override { co_await store().remove(std::move(key)); }
+
+private:
+    static SecureStore& store() {
+        if (auto* keychain = desktop_plugins::get<SecureStore>(desktop_plugins::kKeychain)) return *keychain;
+        throw Unavailable(missingText(desktop_plugins::kKeychain, "the secure store's plugin cannot be loaded"));
     }
 };
 

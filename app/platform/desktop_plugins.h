@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 class QDialog;
+class QPainter;
 class QWidget;
 
 // Facilities whose libraries serve one screen each live in small plugin libraries beside the
@@ -35,6 +36,12 @@ inline constexpr const char* kAudio = "kavrel_audio";
 inline constexpr const char* kPrint = "kavrel_print";
 inline constexpr const char* kPrintSupport = "kavrel_printers";
 inline constexpr const char* kBarcodes = "kavrel_barcodes";
+// Not for one screen but not for the first frame either: the vector drawings (Qt's SVG module),
+// the animations (rlottie) and the secure credential store (QtKeychain) load with their first use,
+// so a start does not load them before its first frame.
+inline constexpr const char* kSvg = "kavrel_svg";
+inline constexpr const char* kLottie = "kavrel_lottie";
+inline constexpr const char* kKeychain = "kavrel_keychain";  // gives a platform::SecureStore
 
 // Bars made of two stacked sets, every bar in one set or the other; no legend, no axes drawn,
 // no margins, no background. Bars run left to right whatever the reading direction.
@@ -97,6 +104,32 @@ public:
     // None when the encoder refuses the data. Codes with a check digit take it or compute it;
     // a QR code is encoded with error correction level Q in the smallest version that holds it.
     virtual std::optional<EncodedSymbol> encode(SymbolKind kind, const QByteArray& data) = 0;
+};
+
+// A vector drawing (an icon, a flag) painted into a rectangle.
+class Svg {
+public:
+    virtual ~Svg() = default;
+    // False when the file (or resource) is not a drawing it can read; nothing is painted then.
+    virtual bool render(const QString& path, QPainter& painter, const QRectF& target) = 0;
+};
+
+// One parsed animation; its frames are drawn into 32-bit premultiplied pixels.
+class LottieAnimation {
+public:
+    virtual ~LottieAnimation() = default;
+    virtual size_t totalFrames() const = 0;
+    virtual double frameRate() const = 0;
+    virtual double duration() const = 0;  // seconds
+    // The frame over the whole of `target` (QImage::Format_ARGB32_Premultiplied).
+    virtual void render(size_t frame, QImage& target) = 0;
+};
+
+class Lottie {
+public:
+    virtual ~Lottie() = default;
+    // Nothing when the text is not an animation it can read; `key` names it in the library's cache.
+    virtual std::shared_ptr<LottieAnimation> load(const QByteArray& json, const QString& key) = 0;
 };
 
 class Audio {

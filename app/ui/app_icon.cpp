@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <cmath>
+
+#include "platform/desktop_plugins.h"
 
 namespace app_icon {
 
@@ -37,11 +38,12 @@ QPixmap pixmap(const QString& name, int px, const QColor& color, double dpr) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const QString path = pathFor(name, px);
-    if (!path.isEmpty()) {
-        QSvgRenderer renderer(path);
+    // Without the drawings' plugin an icon stays empty, as one whose drawing is missing.
+    auto* svg = desktop_plugins::get<desktop_plugins::Svg>(desktop_plugins::kSvg);
+    if (!path.isEmpty() && svg) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, side, side));
+        svg->render(path, p, QRectF(0, 0, side, side));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
     }

@@ -9,12 +9,12 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/async.h"
 #include "core/phone_length.h"
+#include "platform/desktop_plugins.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
 #include "ui/theme.h"
@@ -81,8 +81,8 @@ QPixmap flagPixmap(const QString& iso, QSize size, double dpr) {
     static QHash<QString, QPixmap> drawn;
     const QString key = QStringLiteral("%1/%2x%3@%4").arg(c->iso).arg(size.width()).arg(size.height()).arg(dpr);
     if (const auto it = drawn.constFind(key); it != drawn.constEnd()) return *it;
-    QSvgRenderer renderer(c->flagFile);
-    if (!renderer.isValid()) return {};
+    auto* svg = desktop_plugins::get<desktop_plugins::Svg>(desktop_plugins::kSvg);
+    if (!svg) return {};
     QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
@@ -92,7 +92,7 @@ QPixmap flagPixmap(const QString& iso, QSize size, double dpr) {
     QPainterPath clip;
     clip.addRoundedRect(area, 2, 2);
     painter.setClipPath(clip);
-    renderer.render(&painter, area);
+    if (!svg->render(c->flagFile, painter, area)) return {};
     painter.setClipping(false);
     painter.setPen(QPen(AppTheme::outline, 1));
     painter.setBrush(Qt::NoBrush);

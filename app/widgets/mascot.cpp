@@ -1,6 +1,5 @@
 #include "widgets/mascot.h"
 
-#include <rlottie.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -8,6 +7,8 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include "platform/desktop_plugins.h"
 
 namespace {
 
@@ -19,18 +20,16 @@ qint64 nowMs() {
 
 // Parsed files are shared by every player of the same asset. A file that does not load
 // gives an empty square.
-std::shared_ptr<rlottie::Animation> loadAsset(const QString& asset) {
-    static QHash<QString, std::shared_ptr<rlottie::Animation>> cache;
+std::shared_ptr<desktop_plugins::LottieAnimation> loadAsset(const QString& asset) {
+    static QHash<QString, std::shared_ptr<desktop_plugins::LottieAnimation>> cache;
     if (auto it = cache.constFind(asset); it != cache.constEnd()) return *it;
     QString path = asset;
     if (!path.startsWith(QLatin1Char(':'))) path = QStringLiteral(":/") + asset;
-    std::shared_ptr<rlottie::Animation> animation;
+    std::shared_ptr<desktop_plugins::LottieAnimation> animation;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray json = file.readAll();
-        animation =
-            rlottie::Animation::loadFromData(json.toStdString(), asset.toStdString(), "", false);
-    }
+    // The animations' library loads with the first animation shown.
+    auto* lottie = desktop_plugins::get<desktop_plugins::Lottie>(desktop_plugins::kLottie);
+    if (lottie && file.open(QIODevice::ReadOnly)) animation = lottie->load(file.readAll(), asset);
     if (!animation) qWarning("mascot: cannot load %s", qPrintable(asset));
     cache.insert(asset, animation);
     return animation;
@@ -47,7 +46,7 @@ Mascot::Mascot(const QString& asset, int size, bool repeat, QWidget* parent)
 
 Mascot::~Mascot() = default;
 
-int Mascot::totalFrames() const { return animation_ ? int(animation_->totalFrame()) : 0; }
+int Mascot::totalFrames() const { return animation_ ? int(animation_->totalFrames()) : 0; }
 
 int Mascot::durationMs() const {
     return animation_ ? int(std::lround(animation_->duration() * 1000.0)) : 0;
@@ -108,9 +107,7 @@ void Mascot::paintEvent(QPaintEvent*) {
     }
     if (renderedFrame_ != frame_) {
         frameImage_.fill(Qt::transparent);
-        rlottie::Surface surface(reinterpret_cast<uint32_t*>(frameImage_.bits()), size_t(side),
-                                 size_t(side), size_t(frameImage_.bytesPerLine()));
-        animation_->renderSync(size_t(frame_), surface);
+        animation_->render(size_t(frame_), frameImage_);
         renderedFrame_ = frame_;
         frameImage_.setDevicePixelRatio(dpr);
     }

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <memory>
 
-namespace rlottie {
-class Animation;
+namespace desktop_plugins {
+class LottieAnimation;
 }
 
 // The app's animated character: one Lottie file among the assets ("assets/mascot/…"),
@@ -43,7 +43,7 @@ private:
     QString asset_;
     int size_;
     bool repeat_;
-    std::shared_ptr<rlottie::Animation> animation_;
+    std::shared_ptr<desktop_plugins::LottieAnimation> animation_;
     QImage frameImage_;
     int renderedFrame_ = -1;
     int frame_ = 0;

@@ -1,6 +1,6 @@
 // The libraries that serve one screen each (Qt Charts, the camera's Qt Multimedia and ZXing,
-// CUPS) are not loaded on the way to the first frame, and the program starts without their
-// plugins at all.
+// CUPS) are not loaded on the way to the first frame, nor are those the first frame does not use
+// (Qt SVG, rlottie, QtKeychain), and the program starts without their plugins at all.
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,6 +15,7 @@ struct StartRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray loaded;  // the dynamic loader's report of every library it loaded
+    QByteArray loadedBeforeFrame;  // the part of it written before the first frame was reported
 };
 
 StartRun startToFirstFrame(const QString& pluginDir) {
@@ -36,6 +37,32 @@ StartRun startToFirstFrame(const QString& pluginDir) {
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput();
     r.loaded = p.readAllStandardError();
+    return r;
+}
+
+// The same start with the loader's report and the program's output in one stream, in the order
+// they were written: what was loaded before the first frame is what comes before its line.
+StartRun startToFirstFrameInOrder() {
+    QTemporaryDir support;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
+    env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
+    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("KAVREL_MEASURE_START", "1");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("LD_DEBUG", "files");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(KAVREL_MOBILE_PATH, {});
+    StartRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    const qsizetype frame = r.out.indexOf("first-frame-ms=");
+    r.loaded = r.out;
+    r.loadedBeforeFrame = frame < 0 ? QByteArray() : r.out.left(frame);
     return r;
 }
 
@@ -65,6 +92,23 @@ TEST(StartWithoutPlugins, NoOneScreenLibraryIsLoadedBeforeTheFirstFrame) {
     EXPECT_TRUE(loaded.filter("libQt6Widgets").size() > 0);
     for (const QString& library : kOneScreenLibraries)
         EXPECT_TRUE(loaded.filter(library).isEmpty()) << library.toStdString() << " was loaded at start-up";
+}
+
+// Libraries for every screen but not for the first frame: the icons' and flags' drawings, the
+// mascot's animations, the secure store (which a fresh installation empties after its frame).
+const QStringList kAfterTheFrameLibraries = {"libQt6Svg", "librlottie", "libqt6keychain",
+                                             "kavrel_svg", "kavrel_lottie", "kavrel_keychain"};
+
+TEST(StartWithoutPlugins, LibrariesTheFirstFrameDoesNotUseLoadAfterIt) {
+    const StartRun run = startToFirstFrameInOrder();
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    ASSERT_FALSE(run.loadedBeforeFrame.isEmpty()) << run.out.toStdString();
+    const QStringList before = loadedLibraries(run.loadedBeforeFrame);
+    EXPECT_TRUE(before.filter("libQt6Widgets").size() > 0);
+    for (const QString& library : kAfterTheFrameLibraries)
+        EXPECT_TRUE(before.filter(library).isEmpty()) << library.toStdString() << " was loaded before the first frame";
+    // The fresh installation's emptying of the secure store, right after the frame, loads it.
+    EXPECT_FALSE(loadedLibraries(run.loaded).filter("kavrel_keychain").isEmpty()) << run.out.toStdString();
 }
 
 TEST(StartWithoutPlugins, StartsWithNoPluginOnTheSearchPath) {
