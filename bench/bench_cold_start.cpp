@@ -12,6 +12,8 @@
 // Targets: 1.5x the bare window for the empty and returning profiles (first frame and peak
 // memory), 2.5x for the upgrade's first frame. Read the counters `frame_ratio` and
 // `frame_rss_ratio` (`run_rss_ratio` for the whole run).
+// KAVREL_COLD_START_HOST=PATH measures another build of the host program (an earlier one, to
+// compare a change with what it changes) against the same bare window.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -194,17 +196,23 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
+const char* hostProgram() {
+    static const QByteArray other = qgetenv("KAVREL_COLD_START_HOST");
+    return other.isEmpty() ? KAVREL_MOBILE_PATH : other.constData();
+}
+
 // Each iteration starts the bare window and the program once, in turns (the bare window first
 // in one iteration, second in the next); the iteration's time is the program's.
 void BM_ColdStart(benchmark::State& state) {
     const auto kind = static_cast<Profile>(state.range(0));
     const QString profile = profileDir(kind);
+    const char* host = hostProgram();
     std::vector<double> frames, bareFrames, rss, bareRss, runRss, bareRunRss;
     bool bareFirst = true;
     for (auto _ : state) {
         Start bare, app;
         if (bareFirst) bare = startOnce(KAVREL_BARE_WINDOW_PATH, QString());
-        app = startOnce(KAVREL_MOBILE_PATH, profile);
+        app = startOnce(host, profile);
         if (!bareFirst) bare = startOnce(KAVREL_BARE_WINDOW_PATH, QString());
         bareFirst = !bareFirst;
         if (app.firstFrameMs < 0 || bare.firstFrameMs < 0 || app.frameRssMb <= 0 || bare.frameRssMb <= 0) {

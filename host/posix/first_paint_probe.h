@@ -5,6 +5,7 @@
 // done, "frame-peak-rss-kb=<the process's peak resident memory so far>" (Linux). The host
 // program and the bare window that start-up is measured against share it, so both are measured
 // the same way. The host prints only when asked (kMeasureEnv); a normal start prints nothing.
+// `afterPaint`, when set, runs once that first paint is done (before the exit asked for).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QObject>
 #include <cstdio>
+#include <functional>
 
 class FirstPaintProbe : public QObject {
 public:
@@ -21,12 +23,15 @@ public:
     FirstPaintProbe(QElapsedTimer* clock, bool exitAfter, bool print = true)
         : clock_(clock), exitAfter_(exitAfter), print_(print) {}
 
+    std::function<void()> afterPaint;
+
     bool event(QEvent* event) override {
         if (event->type() != kPainted) return QObject::event(event);
         if (print_) {
             std::printf("frame-peak-rss-kb=%lld\n", peakRssKb());
             std::fflush(stdout);
         }
+        if (afterPaint) afterPaint();
         if (exitAfter_) QCoreApplication::quit();
         return true;
     }

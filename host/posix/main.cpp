@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("KAVREL_EXIT_AFTER_FIRST_FRAME");
     FirstPaintProbe probe(&clock, exitAfterFirstFrame, qEnvironmentVariableIsSet(FirstPaintProbe::kMeasureEnv));
     window.installEventFilter(&probe);
+    // A later start asks this one to raise its window: there is one to raise from now on.
+    probe.afterPaint = [&instance] { instance.listen(); };
 
     auto markReady = platform::registerDesktop(&window);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {

@@ -82,6 +82,7 @@ bool SingleInstance::lockFile() {
 }
 
 void SingleInstance::listen() {
+    if (lockFd_ < 0 || serverFd_ >= 0) return;
     ::unlink(socketPath_.constData());
     sockaddr_un address{};
     if (!socketAddress(socketPath_, address)) return;
@@ -160,10 +161,7 @@ bool SingleInstance::acquire(int waitMs) {
     // Earlier versions took the same lock on the same file, so old and new exclude each other.
     lockPath_ = QFile::encodeName(QDir::tempPath() + '/' + key_ + QStringLiteral(".lock"));
     socketPath_ = QFile::encodeName(QDir::tempPath() + '/' + key_);
-    if (lockFile()) {
-        listen();
-        return true;
-    }
+    if (lockFile()) return true;
 
     // Another instance holds the lock. It may still be starting: wait for its window (its
     // socket) for a while, then leave either way. This runs before any event loop exists, so
