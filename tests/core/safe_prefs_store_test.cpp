@@ -359,10 +359,12 @@ TEST_F(SafePrefsStoreTest, ALargeStateFoundOnlyInTmpIsWrittenBackWhole) {
 // A large file that the full parser would refuse is damaged all the same: the backup is used.
 TEST_F(SafePrefsStoreTest, ALargeFileWithAFaultInsideALargeValueIsDamage) {
     // The fault at every place in a block of sixteen characters (the reader looks at sixteen at
-    // a time).
-    for (int extra = 0; extra < 17; ++extra) {
-        SCOPED_TRACE(extra);
-        const QByteArray filler(static_cast<int>(SafePrefsStore::kLargeValue) + extra, 'x');
+    // a time), in a file read whole; in a file of megabytes, read where it lies on the disk, at a
+    // few places.
+    for (const qsizetype base : {SafePrefsStore::kLargeValue, qsizetype{1536 * 1024}})
+    for (int extra = 0; extra < 17; extra += base == SafePrefsStore::kLargeValue ? 1 : 5) {
+        SCOPED_TRACE(base + extra);
+        const QByteArray filler(static_cast<int>(base) + extra, 'x');
         const QByteArray cases[] = {
             "{\"kavrel.big\":\"" + filler + "\\q\"}",           // an escape JSON lacks
             "{\"kavrel.big\":\"" + filler + "\\u00g1\"}",       // a code escape with a letter past f
