@@ -13,19 +13,21 @@
 namespace {
 
 // A card's box is the same at every size away from its corners: its edges are straight runs
-// of the same pixels and its middle one colour. So the edges are drawn once, small, and kept;
-// a card of any size lays those edges repeated, fills its middle and draws only its four
-// corners, instead of stroking and filling an antialiased rounded outline over its whole area
-// at every paint.
+// of the same pixels and its middle one colour. So the box is drawn once, small, and kept per
+// look and scale; a card of any size lays that drawing's corners, its edges repeated and its
+// middle, as plain copies of pixels, instead of stroking and filling an antialiased rounded
+// outline over its whole area at every paint.
 //
-// The kept edges hold the ring, the fill and the border apart, each on a clear layer, laid on
-// the ground in the order the box paints them: a layer's pixel is the colour scaled by its
+// The small drawing keeps the ring, the fill and the border apart, each on a clear layer, laid
+// on the ground in the order the box paints them: a layer's pixel is the colour scaled by its
 // coverage, exactly what the painter blends onto the ground when it draws that part there, so
-// the card comes out the very pixels it would have had drawn whole.
+// the edges and the middle come out the very pixels of the box drawn whole. On the curves a
+// thin pen blends a few pixels twice, which a clear layer rounds a step or two of 255 apart.
 enum class Part { Ring, Fill, Border };
 
 struct Layer {
-    QPixmap top, bottom, left, right;  // the edges' middle pixels of the part drawn small, repeated
+    QPixmap corners;                   // the part drawn small
+    QPixmap top, bottom, left, right;  // its edges' middle pixels, repeated along kRun
     QPixmap middle;                    // null when the middle is clear
     QColor solidMiddle;                // valid when the middle is one opaque colour
 };
@@ -47,7 +49,7 @@ size_t qHash(const PiecesKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.fill, k.border, k.radius64, k.shadow, k.dpr);
 }
 
-constexpr int kRun = 32;  // logical length of an edge piece before it repeats
+constexpr int kRun = 256;  // logical length of an edge piece; longer edges lay it again
 
 bool hasBorder(const QColor& border) { return border.isValid() && border.alpha() > 0; }
 
@@ -107,6 +109,7 @@ Layer makeLayer(Part part, int corner, const QColor& fill, const QColor& border,
     } else if (qAlpha(mid) > 0) {
         layer.middle = repeated(image, QRect(dc, dc, dpr, dpr), QSize(run, run), dpr);
     }
+    layer.corners = QPixmap::fromImage(std::move(image));
     return layer;
 }
 
@@ -213,25 +216,31 @@ void CardFrame::paintEvent(QPaintEvent*) {
     const Pieces& pc = piecesFor(fill_, border_, radius, cardShadow_, dpr);
     const int w = box.width(), h = box.height();
     const QRect middle(c, c, w - 2 * c, h - 2 * c);
+    // Every piece is laid at its own size: plain copies, the painter's fastest drawing.
+    const auto along = [&](const QPixmap& edge, int x, int y, int length, bool across) {
+        for (int at = 0; at < length; at += kRun) {
+            const int n = std::min(kRun, length - at);
+            if (across) {
+                p.drawPixmap(QRect(x, y + at, c, n), edge, QRect(0, 0, c * dpr, n * dpr));
+            } else {
+                p.drawPixmap(QRect(x + at, y, n, c), edge, QRect(0, 0, n * dpr, c * dpr));
+            }
+        }
+    };
+    const int far = (c + 1) * dpr, cd = c * dpr;  // where the small drawing's far corners start
     for (const Layer& layer : pc.layers) {
-        p.drawTiledPixmap(QRect(c, 0, w - 2 * c, c), layer.top);
-        p.drawTiledPixmap(QRect(c, h - c, w - 2 * c, c), layer.bottom);
-        p.drawTiledPixmap(QRect(0, c, c, h - 2 * c), layer.left);
-        p.drawTiledPixmap(QRect(w - c, c, c, h - 2 * c), layer.right);
+        p.drawPixmap(QRect(0, 0, c, c), layer.corners, QRect(0, 0, cd, cd));
+        p.drawPixmap(QRect(w - c, 0, c, c), layer.corners, QRect(far, 0, cd, cd));
+        p.drawPixmap(QRect(0, h - c, c, c), layer.corners, QRect(0, far, cd, cd));
+        p.drawPixmap(QRect(w - c, h - c, c, c), layer.corners, QRect(far, far, cd, cd));
+        along(layer.top, c, 0, w - 2 * c, false);
+        along(layer.bottom, c, h - c, w - 2 * c, false);
+        along(layer.left, 0, c, h - 2 * c, true);
+        along(layer.right, w - c, c, h - 2 * c, true);
         if (layer.solidMiddle.isValid()) {
             p.fillRect(middle, layer.solidMiddle);
         } else if (!layer.middle.isNull()) {
             p.drawTiledPixmap(middle, layer.middle);
         }
-    }
-    // The corners are drawn as they are, each the corner of a small box in the same place:
-    // a thin pen's curve blends some of its pixels twice, which only the ground itself takes
-    // exactly as the whole box would.
-    p.setRenderHint(QPainter::Antialiasing);
-    const int side = 2 * c + 1;
-    for (const QPoint& at : {QPoint(0, 0), QPoint(w - c, 0), QPoint(0, h - c), QPoint(w - c, h - c)}) {
-        p.setClipRect(QRect(at, QSize(c, c)));
-        const QPointF origin(at.x() == 0 ? 0 : w - side, at.y() == 0 ? 0 : h - side);
-        paintBox(p, QRectF(origin, QSizeF(side, side)), fill_, border_, radius, cardShadow_);
     }
 }
