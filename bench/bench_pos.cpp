@@ -20,6 +20,7 @@
 
 #include "bench_support.h"
 #include "core/api_client.h"
+#include "core/api_exception.h"
 #include "core/formatters.h"
 #include "services/offline_store.h"
 #include "core/paths.h"
@@ -242,12 +243,17 @@ double medianOf(std::vector<double> v) {
 }
 
 // args: catalogue rows, queued operations, and 0 for the commit alone (from the call to the
-// committed operation and stock) or 1 for the whole offline sale as the checkout calls it
-// (the refused connection to the store included).
+// committed operation and stock), 1 for the whole offline sale as the checkout calls it (the
+// refused connection to the store included) or 2 for that refused attempt alone (the sale's
+// post to a store that is not there, up to its failure), the part of a whole sale that no
+// change to the sale or the queue can make cheaper.
 void BM_SaleBesideFloor(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int queued = static_cast<int>(state.range(1));
     const bool whole = state.range(2) == 1;
+    const bool attemptOnly = state.range(2) == 2;
+    const QByteArray attemptBody = QByteArray::fromStdString(
+        Json{{"pos_session_id", "@offline"}, {"items", Json::array()}, {"client_reference", "bench"}}.dump());
     constexpr int kRounds = 11;
     constexpr int kPerRound = 40;
     FreshPrefs prefs;
@@ -266,6 +272,17 @@ void BM_SaleBesideFloor(benchmark::State& state) {
     OfflineStore::setCheckpointDelay(-1);
     const auto fold = [&] { floor.checkpoint(); };
     const auto oneSale = [&](int i) {
+        if (attemptOnly) {
+            auto refused = [&]() -> QCoro::Task<bool> {
+                try {
+                    (void)co_await ApiClient::postEncoded(QStringLiteral("/dashboard/pos/transactions"), attemptBody, true);
+                } catch (const ApiException& e) {
+                    co_return !e.statusCode.has_value();
+                }
+                co_return false;
+            };
+            return runToEnd(refused());
+        }
         if (whole) {
             auto sold = runToEnd(PosService::sellSmart({.lines = threeLines(products, i), .method = QStringLiteral("cash"),
                                                         .sessionId = QStringLiteral("@offline"), .discount = 0, .paid = 5000,
@@ -349,6 +366,7 @@ void BM_SaleBesideFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SaleBesideFloor)
     ->ArgsProduct({{10000, 50000, 200000}, {0, 10000}, {0, 1}})
+    ->Args({10000, 0, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,9 @@ std::function<QDateTime()>& slot() {
 }  // namespace
 
 QDateTime now() { return slot() ? slot()() : QDateTime::currentDateTime(); }
-qint64 nowMs() { return now().toMSecsSinceEpoch(); }
+// The system's instant without the local time zone: a local QDateTime asks the C library for
+// the zone (a look at its file) on every reading.
+qint64 nowMs() { return slot() ? slot()().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch(); }
 void setNowForTest(std::function<QDateTime()> f) { slot() = std::move(f); }
 
 }  // namespace app_clock

@@ -5,11 +5,14 @@
 // salvage of damaged files and the move out of the preferences all write with. Only the offline
 // store's own files include this; everyone else goes through services/offline_store.h.
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -198,31 +201,47 @@ QThreadPool& dbPool();
 // thread is idle.
 Db& workerDb(const QString& path);
 
-template <typename T>
-struct OfflineStoreOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
+// Runs `work` on the database thread with its connection to the current folder's file; what
+// it throws is thrown here. Awaited on the window's thread only: the waiting coroutine is
+// resumed there by one queued call once the work is done (no future, no watcher object and
+// none of their extra events: a sale crosses to the database thread and back once).
+template <typename F>
+class OnDbThread {
+public:
+    using T = std::invoke_result_t<F, Db&>;
+    explicit OnDbThread(F work) : path_(OfflineStore::databasePath()), work_(std::move(work)) {}
+    OnDbThread(OnDbThread&&) = default;
+    OnDbThread(const OnDbThread&) = delete;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        QObject* home = QCoreApplication::instance();
+        Q_ASSERT(home && QThread::currentThread() == home->thread());
+        // The awaiter lives in the waiting coroutine's frame, which stays put until it resumes.
+        dbPool().start([this, waiting, home] {
+            try {
+                value_.emplace(work_(workerDb(path_)));
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            QMetaObject::invokeMethod(home, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    T await_resume() {
+        if (error_) std::rethrow_exception(error_);
+        return std::move(*value_);
+    }
+
+private:
+    QString path_;
+    F work_;
+    std::optional<T> value_;
+    std::exception_ptr error_;
 };
 
-// Runs `work` on the database thread with its connection to the current folder's file;
-// what it throws is thrown here.
 template <typename F>
-QCoro::Task<std::invoke_result_t<F, Db&>> onDbThread(F work) {
-    using T = std::invoke_result_t<F, Db&>;
-    const QString path = OfflineStore::databasePath();
-    QFuture<OfflineStoreOutcome<T>> job = QtConcurrent::run(&dbPool(), [path, work = std::move(work)]() mutable {
-        OfflineStoreOutcome<T> out;
-        try {
-            out.value.emplace(work(workerDb(path)));
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
-    auto taking = async::takeResult(std::move(job));
-    OfflineStoreOutcome<T> out = co_await std::move(taking);
-    if (out.error) std::rethrow_exception(out.error);
-    co_return std::move(*out.value);
+OnDbThread<F> onDbThread(F work) {
+    return OnDbThread<F>(std::move(work));
 }
 
 }  // namespace offline_store::detail

@@ -220,15 +220,14 @@ QCoro::Task<bool> enqueueOne(PendingOp op, std::optional<QByteArray> payloadText
 
 }  // namespace
 
+// Handed the one task that does the work: no coroutine of its own in between.
 QCoro::Task<bool> OfflineStore::enqueueWithStock(PendingOp op, std::vector<std::pair<QString, int64_t>> stock) {
-    auto kept = co_await enqueueOne(std::move(op), std::nullopt, std::move(stock));
-    co_return kept;
+    return enqueueOne(std::move(op), std::nullopt, std::move(stock));
 }
 
 QCoro::Task<bool> OfflineStore::enqueueSent(PendingOp op, QByteArray payload,
                                             std::vector<std::pair<QString, int64_t>> stock) {
-    auto kept = co_await enqueueOne(std::move(op), std::move(payload), std::move(stock));
-    co_return kept;
+    return enqueueOne(std::move(op), std::move(payload), std::move(stock));
 }
 
 QCoro::Task<bool> OfflineStore::saveQueue(std::vector<PendingOp> ops) {

@@ -2,7 +2,9 @@
 #include "services/change_notices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -138,7 +140,19 @@ SaleFiguresError::SaleFiguresError() : UserFacingError(kMessage) {}
 // ------------------------------------------------------------------ small functions
 
 QString PosService::soldAtNow() {
-    return app_clock::now().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    // Written out by hand from the instant: no time zone is looked up and no locale's calendar
+    // formats it, as a sale asks for it twice.
+    using namespace std::chrono;
+    const sys_time<milliseconds> at{milliseconds{app_clock::nowMs()}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{at - day};
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return QString::fromLatin1(text, n);
 }
 
 QCoro::Task<std::optional<QString>> PosService::shelf() {
@@ -646,7 +660,8 @@ QCoro::Task<PosSaleResult> PosService::sellSmart(PosSale sale) {
 
     PosReceipt local;
     local.id = reference;
-    local.transactionNumber = QStringLiteral("OFF-") + app_clock::now().toLocalTime().toString(QStringLiteral("HHmmss"));
+    const QTime localTime = app_clock::now().toLocalTime().time();
+    local.transactionNumber = QString::asprintf("OFF-%02d%02d%02d", localTime.hour(), localTime.minute(), localTime.second());
     local.subtotal = subtotal;
     local.discountAmount = discount;
     local.taxAmount = tax;

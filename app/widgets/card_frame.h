@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 // A painted rounded box with an optional 1-pixel border: the theme's card (white,
 // radius 8, hairline border) unless told otherwise. Lay children out in it as usual.
 class CardFrame : public QWidget {
@@ -18,6 +20,10 @@ public:
     void setRound();
     // The theme's card shadow: a 1-pixel hairline ring just outside the edge.
     void setCardShadow(bool on);
+
+    // The box as the card draws it, on an antialiased painter: the ring, the fill and the border.
+    static void paintBox(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, double radius,
+                         bool cardShadow);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 // currency, quick products, invoices and deleting a queued operation.
 
 #include "pos_fixture.h"
+#include "core/clock.h"
 #include "models/decode_error.h"
 #include "services/pos_service.h"
 
@@ -69,6 +70,29 @@ TEST_F(PosServiceTest, RefreshCatalogReadsEveryPageOrNothing) {
             EXPECT_EQ(kept[0]["variant_id"], "old");
         }
     }
+}
+
+// The sale's time is the clock's instant in UTC to the millisecond, however the clock's value
+// was given (local or UTC), across the turns of a day, a year and a leap day, and before 1970.
+TEST_F(PosServiceTest, TheSaleTimeIsTheInstantInUtcToTheMillisecond) {
+    const QString iso = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'");
+    const std::vector<QDateTime> instants{
+        QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7, 42), Qt::LocalTime),
+        QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2028, 2, 29), QTime(12, 30, 0, 5), Qt::UTC),
+        QDateTime(QDate(2100, 3, 1), QTime(0, 0, 0, 1), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 1), Qt::UTC),
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::OffsetFromUTC, 3 * 3600),
+    };
+    for (const QDateTime& at : instants) {
+        app_clock::setNowForTest([at] { return at; });
+        EXPECT_EQ(PosService::soldAtNow(), at.toUTC().toString(iso)) << at.toString(Qt::ISODateWithMs).toStdString();
+    }
+    app_clock::setNowForTest([] { return QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 1), Qt::UTC); });
+    EXPECT_EQ(PosService::soldAtNow(), QStringLiteral("1969-12-31T23:59:59.001Z"));
+    app_clock::setNowForTest([] { return QDateTime(QDate(2028, 2, 29), QTime(0, 0, 0, 5), Qt::OffsetFromUTC, 3 * 3600); });
+    EXPECT_EQ(PosService::soldAtNow(), QStringLiteral("2028-02-28T21:00:00.005Z"));
 }
 
 TEST_F(PosServiceTest, ShiftsWithoutNetworkAreKeptLocally) {
