@@ -9,6 +9,12 @@
 #include <optional>
 #include <set>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "core/attempt.h"
 #include "core/desktop_log.h"
 #include "core/safe_prefs_store.h"
@@ -395,6 +401,26 @@ TEST_F(OfflineStoreTest, AStoredDownloadIsTheWholeCatalogueWhateverStoodBefore) 
             EXPECT_EQ(positions(runTask(OS::rowsContaining(QString::fromStdString(name), true, 100, {}))), want) << name;
         }
     }
+}
+
+// A catalogue of several read chunks comes back whole and in order; the chunks are turned
+// into products on threads below the window's priority, and the window's own thread keeps
+// its priority.
+TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeInOrderWithoutLoweringTheWindow) {
+#if defined(Q_OS_LINUX)
+    const auto windowThread = static_cast<id_t>(::syscall(SYS_gettid));
+    const int niceBefore = ::getpriority(PRIO_PROCESS, windowThread);
+#endif
+    constexpr int kRows = 4096 * 2 + 17;
+    std::vector<Json> rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back(row("v" + std::to_string(i), "صنف " + std::to_string(i)));
+    ASSERT_TRUE(runTask(OS::saveCatalog(rows)));
+    const std::vector<PosProduct> products = runTask(OS::catalog());
+    ASSERT_EQ(products.size(), static_cast<size_t>(kRows));
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(products[static_cast<size_t>(i)].variantId, QStringLiteral("v%1").arg(i)) << i;
+#if defined(Q_OS_LINUX)
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, windowThread), niceBefore);
+#endif
 }
 
 TEST_F(OfflineStoreTest, GenerateUuidV4) {
