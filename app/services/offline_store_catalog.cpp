@@ -211,7 +211,7 @@ std::vector<PosProduct> productsOf(const std::vector<std::string>& texts) {
 }  // namespace
 
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
-    // The rows are read on the database thread and turned into products by the bulk threads
+    // The rows are read on the database thread and turned into products by the thread pool
     // a chunk at a time, while the next chunk is read: the window goes on meanwhile, and the
     // database thread is free for a sale as soon as the rows are read, not once they are
     // products.
@@ -228,18 +228,18 @@ QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
             while (q.executeStep()) {
                 chunk.push_back(q.getColumn(0).getString());
                 if (chunk.size() == kCatalogChunk) {
-                    parts.push_back(runBulk([texts = std::move(chunk)] { return productsOf(texts); }));
+                    parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
                     chunk = {};
                     chunk.reserve(kCatalogChunk);
                 }
             }
             q.reset();
-            if (!chunk.empty()) parts.push_back(runBulk([texts = std::move(chunk)] { return productsOf(texts); }));
+            if (!chunk.empty()) parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
             return parts;
         };
         auto reading = onDbThread(std::move(work));
         std::vector<Part> parts = co_await std::move(reading);
-        auto joining = async::takeResult(runBulk([parts = std::move(parts)]() mutable {
+        auto joining = async::takeResult(QtConcurrent::run([parts = std::move(parts)]() mutable {
             std::vector<PosProduct> out;
             for (Part& part : parts) {
                 std::vector<PosProduct> products = part.takeResult();
@@ -436,9 +436,9 @@ QCoro::Task<bool> OfflineStore::saveCatalog(std::vector<Json> rows, std::optiona
     const int64_t ticket = base ? base->ticket : ++catalogTickets();
     try {
         (void)co_await ready();
-        // The rows are made ready for the write on the bulk threads, so the write itself is
+        // The rows are made ready for the write on the thread pool, so the write itself is
         // short and nothing waits for it long.
-        auto preparing = async::takeResult(runBulk([rows = std::move(rows)] { return prepareRows(rows); }));
+        auto preparing = async::takeResult(QtConcurrent::run([rows = std::move(rows)] { return prepareRows(rows); }));
         std::vector<PreparedRow> prepared = co_await std::move(preparing);
         const QString store = current();
         const QString at = app_clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));

@@ -5,20 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <sqlite3.h>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -571,47 +565,7 @@ QThreadPool& dbPool() {
     return *pool;
 }
 
-QThreadPool& bulkPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
-
-namespace {
-// Set on the database thread, which carries the sales and is never lowered.
-bool& onDatabaseThread() {
-    thread_local bool mark = false;
-    return mark;
-}
-}  // namespace
-
-void lowerThisThread() {
-    // A bulk task can run on a thread that waits for it (a future's waiter takes over a task
-    // not yet begun): the window's thread and the database thread keep their priority.
-    if (onDatabaseThread()) return;
-    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread()) return;
-    thread_local bool lowered = false;
-    if (lowered) return;
-    lowered = true;
-#if defined(Q_OS_LINUX)
-    // Linux keeps a nice value per thread; Qt's thread priorities change nothing for the
-    // normal scheduling class there. Raising it back would need a privilege, so the pool's
-    // threads keep it for good.
-    constexpr int kBulkNice = 10;
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && now < kBulkNice) (void)::setpriority(PRIO_PROCESS, tid, kBulkNice);
-#else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
-#endif
-}
-
 Db& workerDb(const QString& path) {
-    onDatabaseThread() = true;
     auto& slot = workerSlot();
     if (!slot || slot->path() != path) {
         slot.reset();

@@ -194,20 +194,6 @@ void scheduleCheckpoint();
 // in WAL mode they never wait for a writer.
 
 QThreadPool& dbPool();
-// Threads for the catalogue's bulk work that no one waits on row by row (turning stored
-// rows into products, preparing a download's rows for the write). They run below the
-// window's priority, so the window's thread gets the processor first when both want it;
-// on an idle machine they run as fast as before.
-QThreadPool& bulkPool();
-// Lowers the priority of the calling thread, once (the bulk pool's threads call it).
-void lowerThisThread();
-template <typename F>
-auto runBulk(F work) {
-    return QtConcurrent::run(&bulkPool(), [work = std::move(work)]() mutable {
-        lowerThisThread();
-        return work();
-    });
-}
 // The database thread's connection; touched only by that thread, or by the window once the
 // thread is idle.
 Db& workerDb(const QString& path);

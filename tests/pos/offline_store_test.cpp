@@ -9,12 +9,6 @@
 #include <optional>
 #include <set>
 
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include "core/attempt.h"
 #include "core/desktop_log.h"
 #include "core/safe_prefs_store.h"
@@ -403,14 +397,9 @@ TEST_F(OfflineStoreTest, AStoredDownloadIsTheWholeCatalogueWhateverStoodBefore) 
     }
 }
 
-// A catalogue of several read chunks comes back whole and in order; the chunks are turned
-// into products on threads below the window's priority, and the window's own thread keeps
-// its priority.
-TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeInOrderWithoutLoweringTheWindow) {
-#if defined(Q_OS_LINUX)
-    const auto windowThread = static_cast<id_t>(::syscall(SYS_gettid));
-    const int niceBefore = ::getpriority(PRIO_PROCESS, windowThread);
-#endif
+// A catalogue of several read chunks, turned into products chunk by chunk, comes back whole
+// and in order.
+TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeAndInOrder) {
     constexpr int kRows = 4096 * 2 + 17;
     std::vector<Json> rows;
     for (int i = 0; i < kRows; ++i) rows.push_back(row("v" + std::to_string(i), "صنف " + std::to_string(i)));
@@ -418,9 +407,6 @@ TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeInOrderWithoutLoweringTheWind
     const std::vector<PosProduct> products = runTask(OS::catalog());
     ASSERT_EQ(products.size(), static_cast<size_t>(kRows));
     for (int i = 0; i < kRows; ++i) ASSERT_EQ(products[static_cast<size_t>(i)].variantId, QStringLiteral("v%1").arg(i)) << i;
-#if defined(Q_OS_LINUX)
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, windowThread), niceBefore);
-#endif
 }
 
 TEST_F(OfflineStoreTest, GenerateUuidV4) {
