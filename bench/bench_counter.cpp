@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <QAbstractListModel>
 #include <QListView>
 #include <QVBoxLayout>
@@ -57,11 +58,23 @@ double peakMb() {
     return 0;
 }
 
+// Turns the window's event loop until `done` holds. The loop sleeps between events as the
+// program's own loop does (a 1 ms timer wakes it to look again): a loop that never sleeps
+// makes the window's thread look busy to the system's scheduler, which on a loaded machine
+// then shares the processor out to it as to any spinning thread. KAVREL_BENCH_SPIN=1 keeps
+// the loop spinning, as the figures measured before this loop slept were.
 bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    static const bool spin = qEnvironmentVariableIntValue("KAVREL_BENCH_SPIN") == 1;
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(1);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (spin)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        else
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -358,6 +371,7 @@ public:
     }
     void start() {
         longest_ = 0;
+        cpuFrom_ = threadCpuMs();
         last_ = std::chrono::steady_clock::now();
         timer_.start();
     }
@@ -366,13 +380,24 @@ public:
     double stop() {
         timer_.stop();
         const auto now = std::chrono::steady_clock::now();
+        cpu_ = threadCpuMs() - cpuFrom_;
         return std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
     }
+    // The processor time the window's thread spent between start() and stop().
+    double cpuMs() const { return cpu_; }
 
 private:
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+    }
+
     QTimer timer_;
     std::chrono::steady_clock::time_point last_;
     double longest_ = 0;
+    double cpuFrom_ = 0;
+    double cpu_ = 0;
 };
 
 double idleGap() {
@@ -575,7 +600,9 @@ double median(std::vector<double> v) {
 
 // Each iteration's longest gap, of the counter and of the floor: their medians, the ratio of
 // the medians, and the worst of each.
-void reportGaps(benchmark::State& state, const std::vector<double>& gaps, const std::vector<double>& floors) {
+// With the processor time of the window's thread over each (median of the iterations).
+void reportGaps(benchmark::State& state, const std::vector<double>& gaps, const std::vector<double>& floors,
+                const std::vector<double>& cpu, const std::vector<double>& floorCpu) {
     const double gap = median(gaps);
     const double floor = median(floors);
     state.counters["gap_ms"] = gap;
@@ -583,6 +610,8 @@ void reportGaps(benchmark::State& state, const std::vector<double>& gaps, const 
     state.counters["ratio"] = floor > 0 ? gap / floor : 0;
     state.counters["worst_gap_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     state.counters["worst_floor_ms"] = floors.empty() ? 0 : *std::max_element(floors.begin(), floors.end());
+    state.counters["window_cpu_ms"] = median(cpu);
+    state.counters["floor_cpu_ms"] = median(floorCpu);
     state.counters["load1"] = loadAverage();
 }
 
@@ -597,6 +626,8 @@ void BM_LoadedOpenGap(benchmark::State& state) {
     StallProbe probe;
     std::vector<double> gaps;
     std::vector<double> floors;
+    std::vector<double> cpu;
+    std::vector<double> floorCpu;
     for (auto _ : state) {
         probe.start();
         bare.set(bareRows);
@@ -604,6 +635,7 @@ void BM_LoadedOpenGap(benchmark::State& state) {
         const bool bareShown = waitFor([&] { return view->isVisible(); });
         counter.window->repaint();
         floors.push_back(probe.stop());
+        floorCpu.push_back(probe.cpuMs());
         state.PauseTiming();
         popPage(counter.root);
         bare.set(nullptr);
@@ -612,6 +644,7 @@ void BM_LoadedOpenGap(benchmark::State& state) {
         probe.start();
         PosScreen* screen = counter.open();
         gaps.push_back(probe.stop());
+        cpu.push_back(probe.cpuMs());
         if (!screen || !bareShown) {
             state.SkipWithError("the counter did not show the catalogue");
             break;
@@ -620,7 +653,7 @@ void BM_LoadedOpenGap(benchmark::State& state) {
         popPage(counter.root);
         state.ResumeTiming();
     }
-    reportGaps(state, gaps, floors);
+    reportGaps(state, gaps, floors, cpu, floorCpu);
 }
 BENCHMARK(BM_LoadedOpenGap)->Arg(0)->Arg(8)->Iterations(7)->Unit(benchmark::kMillisecond);
 
@@ -641,6 +674,8 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
     StallProbe probe;
     std::vector<double> gaps;
     std::vector<double> floors;
+    std::vector<double> cpu;
+    std::vector<double> floorCpu;
     int generation = 0;
     for (auto _ : state) {
         // The floor: a page over the counter, refreshed, then gone.
@@ -655,12 +690,21 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
         bare.update(making.result());
         view->viewport()->repaint();
         floors.push_back(probe.stop());
+        floorCpu.push_back(probe.cpuMs());
         state.PauseTiming();
         popPage(counter.root);
         state.ResumeTiming();
 
-        // The counter: the refresh it makes itself when stock moved elsewhere (download,
-        // store, read back), until the grid holds the new copy and is painted.
+        // The counter: the refresh it makes itself when the catalogue moved elsewhere (a few
+        // rows changed at the store; download, store, read back), until the grid holds the
+        // new copy and is painted.
+        state.PauseTiming();
+        for (int k = 0; k < 20; ++k) {
+            const std::string id = "v" + std::to_string((generation * 7919 + k * 2503) % kRows + 1);
+            fakestore::pos::nameVariant(counter.store->state(), "demo", id, "منتج معدّل " + std::to_string(generation),
+                                        "Default");
+        }
+        state.ResumeTiming();
         auto* grid = screen->findChild<ProductGrid*>(QStringLiteral("productGrid"));
         const int loads = counter.gridLoads;
         probe.start();
@@ -668,12 +712,13 @@ void BM_LoadedRefreshGap(benchmark::State& state) {
         const bool refreshed = waitFor([&] { return counter.gridLoads > loads; }, 180000);
         grid->viewport()->repaint();
         gaps.push_back(probe.stop());
+        cpu.push_back(probe.cpuMs());
         if (!refreshed) {
             state.SkipWithError("the catalogue was not refreshed");
             break;
         }
     }
-    reportGaps(state, gaps, floors);
+    reportGaps(state, gaps, floors, cpu, floorCpu);
 }
 BENCHMARK(BM_LoadedRefreshGap)->Arg(0)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "core/clock.h"
@@ -212,14 +213,15 @@ std::vector<PosProduct> productsOf(const std::vector<std::string>& texts) {
 QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
     // The rows are read on the database thread and turned into products by the thread pool
     // a chunk at a time, while the next chunk is read: the window goes on meanwhile, and the
-    // catalogue's text never sits in memory whole next to the products.
+    // database thread is free for a sale as soon as the rows are read, not once they are
+    // products.
     try {
         (void)co_await ready();
         const QString store = current();
+        using Part = QFuture<std::vector<PosProduct>>;
         auto work = [store](Db& d) {
-            std::vector<PosProduct> out;
-            if (!owned(d, store)) return out;
-            std::vector<QFuture<std::vector<PosProduct>>> parts;
+            std::vector<Part> parts;
+            if (!owned(d, store)) return parts;
             std::vector<std::string> chunk;
             chunk.reserve(kCatalogChunk);
             auto& q = d.st("SELECT row FROM catalog ORDER BY pos");
@@ -233,15 +235,20 @@ QCoro::Task<std::vector<PosProduct>> OfflineStore::catalog() {
             }
             q.reset();
             if (!chunk.empty()) parts.push_back(QtConcurrent::run([texts = std::move(chunk)] { return productsOf(texts); }));
-            for (QFuture<std::vector<PosProduct>>& part : parts) {
+            return parts;
+        };
+        auto reading = onDbThread(std::move(work));
+        std::vector<Part> parts = co_await std::move(reading);
+        auto joining = async::takeResult(QtConcurrent::run([parts = std::move(parts)]() mutable {
+            std::vector<PosProduct> out;
+            for (Part& part : parts) {
                 std::vector<PosProduct> products = part.takeResult();
                 if (out.empty()) out.reserve(products.size() * parts.size());
                 std::move(products.begin(), products.end(), std::back_inserter(out));
             }
             return out;
-        };
-        auto reading = onDbThread(std::move(work));
-        auto products = co_await std::move(reading);
+        }));
+        auto products = co_await std::move(joining);
         co_return products;
     } catch (const std::exception& e) {
         logFailure("reading the catalogue", e);
@@ -366,6 +373,42 @@ std::vector<PreparedRow> prepareRows(const std::vector<Json>& rows) {
     return out;
 }
 
+// Writes `prepared` as the whole catalogue, row n at place n, touching only the rows whose
+// text changed: a download mostly brings back what is stored (a few stock figures moved),
+// and rewriting every row held the database thread, and every sale behind it, for a second
+// or more at 50,000 rows. The caller holds the transaction.
+void writeChangedRows(Db& d, const std::vector<PreparedRow>& prepared) {
+    const auto count = static_cast<int64_t>(prepared.size());
+    std::vector<bool> present(prepared.size(), false);
+    std::vector<int64_t> changed;
+    std::vector<int64_t> gone;
+    {
+        // Positions are gathered first and written after: the table is not changed under
+        // a read that is still stepping through it.
+        auto& q = d.st("SELECT pos, row FROM catalog ORDER BY pos");
+        while (q.executeStep()) {
+            const int64_t pos = q.getColumn(0).getInt64();
+            if (pos < 0 || pos >= count) {
+                gone.push_back(pos);
+                continue;
+            }
+            present[static_cast<size_t>(pos)] = true;
+            const SQLite::Column text = q.getColumn(1);
+            const std::string& want = prepared[static_cast<size_t>(pos)].text;
+            const auto size = static_cast<size_t>(text.getBytes());
+            if (size != want.size() || std::memcmp(text.getBlob(), want.data(), size) != 0) changed.push_back(pos);
+        }
+        q.reset();
+    }
+    for (const int64_t pos : gone) deleteRow(d, pos);
+    for (const int64_t pos : changed) {
+        deleteRow(d, pos);
+        insertPrepared(d, pos, prepared[static_cast<size_t>(pos)]);
+    }
+    for (int64_t pos = 0; pos < count; ++pos)
+        if (!present[static_cast<size_t>(pos)]) insertPrepared(d, pos, prepared[static_cast<size_t>(pos)]);
+}
+
 // The stock that sales queued after `mark` took, still owed by the rows: the download was
 // answered before the store heard of them.
 std::vector<std::pair<QString, int64_t>> stockQueuedSince(Db& d, int64_t mark, const QString& store) {
@@ -406,9 +449,7 @@ QCoro::Task<bool> OfflineStore::saveCatalog(std::vector<Json> rows, std::optiona
             // All rows or none: the old catalogue stays until the new one is committed whole.
             SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
             asideForeignCatalog(d, store);
-            clearCatalogRows(d);
-            int64_t pos = 0;
-            for (const PreparedRow& row : prepared) insertPrepared(d, pos++, row);
+            writeChangedRows(d, prepared);
             if (mark) applyStock(d, stockQueuedSince(d, *mark, store));
             d.setValue(kCatalogAt, at);
             stampOwner(d, store);

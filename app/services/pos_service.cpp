@@ -283,6 +283,46 @@ QCoro::Task<std::optional<PosShiftSummary>> PosService::shiftSummary() {
 
 // ------------------------------------------------------------------ catalogue and search
 
+namespace {
+
+// The page before, as far as the repeat check needs it: its rows already stand at the end of
+// the download, so only where they begin and the page's few entries that are not rows are
+// kept. A copy of every page would cost the window a deep copy and a free per page.
+class PageBefore {
+public:
+    // `data` is the page as answered; `start` is where its rows begin in `rows`.
+    void remember(const Json& data, size_t start) {
+        size_ = data.size();
+        start_ = start;
+        others_.clear();
+        for (size_t i = 0; i < data.size(); ++i)
+            if (!data[i].is_object()) others_.emplace_back(i, data[i]);
+    }
+    // Whether `data` is the same page again, entry for entry.
+    bool repeatedBy(const Json& data, const std::vector<Json>& rows) const {
+        if (size_ == 0 || data.size() != size_) return false;
+        size_t row = start_;
+        auto other = others_.begin();
+        for (size_t i = 0; i < data.size(); ++i) {
+            const Json& entry = data[i];
+            if (entry.is_object()) {
+                if (row >= rows.size() || rows[row++] != entry) return false;
+            } else {
+                if (other == others_.end() || other->first != i || other->second != entry) return false;
+                ++other;
+            }
+        }
+        return true;
+    }
+
+private:
+    size_t size_ = 0;
+    size_t start_ = 0;
+    std::vector<std::pair<size_t, Json>> others_;
+};
+
+}  // namespace
+
 QCoro::Task<int> PosService::refreshCatalog() {
     // Numbered before the first page is asked for: an answer that arrives after a later
     // download's is not stored over it.
@@ -292,7 +332,7 @@ QCoro::Task<int> PosService::refreshCatalog() {
     // The download ends where the server says it does, but never runs on without end: a page
     // with nothing on it before the last, a page that repeats the one before, or more rows
     // than any catalogue holds stop it as a failure, and the stored catalogue stays.
-    Json previous;
+    PageBefore previous;
     for (int page = 1;; ++page) {
         TextFields query;
         query.set(QStringLiteral("page"), QString::number(page));
@@ -303,11 +343,11 @@ QCoro::Task<int> PosService::refreshCatalog() {
         Json& data = answer["data"];
         if (page < lastPage && data.empty())
             throw DecodeError("catalogue page " + std::to_string(page) + " is empty before the last page");
-        if (page > 1 && !data.empty() && data == previous)
+        if (page > 1 && !data.empty() && previous.repeatedBy(data, rows))
             throw DecodeError("catalogue page " + std::to_string(page) + " repeats the page before it");
         if (rows.size() + data.size() > catalogRowCap)
             throw DecodeError("the catalogue holds more than " + std::to_string(catalogRowCap) + " rows");
-        if (page < lastPage) previous = data;
+        if (page < lastPage) previous.remember(data, rows.size());
         for (Json& row : data) {
             if (row.is_object()) rows.push_back(std::move(row));
         }

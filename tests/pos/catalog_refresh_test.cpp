@@ -138,11 +138,27 @@ TEST_F(CatalogRefreshTest, ADownloadWithoutEndStopsAndKeepsTheStoredCatalogue) {
         for (int i = 0; i < 20; ++i) data.push_back(row("v" + std::to_string(page * 100 + i), "صنف"));
         return data;
     };
+    // The same rows with an entry that is not a row among them, the entry the same on every
+    // page or telling the pages apart.
+    const auto withStray = [&](int page, Json stray) {
+        Json data = distinct(1);
+        data.insert(data.begin() + 7, std::move(stray));
+        return data;
+    };
     const Case cases[] = {
         {"an empty page before the last", [&](int page) { return page == 1 ? distinct(1) : Json::array(); }, 1000000000, 2},
         {"the same page again and again", [&](int) { return distinct(1); }, 1000000000, 2},
+        {"the same page with a stray entry again and again", [&](int) { return withStray(1, "x"); }, 1000000000, 2},
         {"rows without end", distinct, 1000000000, 6},
         {"three honest pages", distinct, 3, -1},
+        {"three pages told apart by a stray entry alone", [&](int page) { return withStray(page, page); }, 3, -1},
+        {"three pages told apart by where a stray entry stands",
+         [&](int page) {
+             Json data = distinct(1);
+             data.insert(data.begin() + page, nullptr);
+             return data;
+         },
+         3, -1},
     };
     const size_t cap = PosService::catalogRowCap;
     PosService::catalogRowCap = 100;

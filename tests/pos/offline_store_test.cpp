@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "core/attempt.h"
 #include "core/desktop_log.h"
@@ -363,6 +366,87 @@ TEST_F(OfflineStoreTest, AddToCatalogKeepsOneRowPerVariantAtTheEnd) {
     EXPECT_EQ(after[1]["product_name"], "new");
     // The index follows the new row.
     EXPECT_EQ(runTask(OS::catalogSnapshot())->rowsForCode(QStringLiteral("123")), std::vector<int>{1});
+}
+
+// A download stored over a catalogue: whatever stood there before, the rows read back are
+// the download's, in its order, and a scan or a typed name finds exactly the rows that hold
+// that code or name now (never a code or name a row held before).
+TEST_F(OfflineStoreTest, AStoredDownloadIsTheWholeCatalogueWhateverStoodBefore) {
+    const std::vector<Json> base = {row("v1", "شاي", "111"), row("v2", "قهوة", "222"), row("v3", "سكر", "333"),
+                                    row("v4", "حليب", "444")};
+    auto with = [&](std::function<void(std::vector<Json>&)> change) {
+        std::vector<Json> rows = base;
+        change(rows);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Json> before;
+        std::optional<Json> added;  // put at the end after `before`, over a row of its variant
+        std::vector<Json> after;
+    };
+    const Case cases[] = {
+        {"the same rows", base, std::nullopt, base},
+        {"a stock moved", base, std::nullopt, with([](auto& r) { r[2]["stock_quantity"] = 4; })},
+        {"a code changed", base, std::nullopt, with([](auto& r) { r[1]["barcode"] = "999"; })},
+        {"a name changed", base, std::nullopt, with([](auto& r) { r[3]["product_name"] = "لبن"; })},
+        {"a row put in the middle", base, std::nullopt,
+         with([](auto& r) { r.insert(r.begin() + 1, row("v9", "شاي أخضر", "999")); })},
+        {"the last rows gone", base, std::nullopt, with([](auto& r) { r.resize(2); })},
+        {"rows added at the end", base, std::nullopt, with([](auto& r) { r.push_back(row("v5", "أرز", "555")); })},
+        {"nothing left", base, std::nullopt, {}},
+        {"a first download", {}, std::nullopt, base},
+        {"a row replaced since, at a place past the download's end", base, row("v2", "قهوة مرة", "777"), base},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(OS::saveCatalog(c.before));
+        if (c.added) runTask(OS::addToCatalog(*c.added));
+        ASSERT_TRUE(runTask(OS::saveCatalog(c.after)));
+
+        EXPECT_EQ(catalogNow(), Json(c.after));
+        std::set<std::string> codes;
+        std::set<std::string> names;
+        for (const auto* rows : {&c.before, &c.after})
+            for (const Json& r : *rows) {
+                codes.insert(r["barcode"].get<std::string>());
+                names.insert(r["product_name"].get<std::string>());
+            }
+        if (c.added) {
+            codes.insert((*c.added)["barcode"].get<std::string>());
+            names.insert((*c.added)["product_name"].get<std::string>());
+        }
+        auto positions = [](const std::vector<CatalogHit>& hits) {
+            std::vector<int64_t> out;
+            for (const CatalogHit& h : hits) out.push_back(h.pos);
+            return out;
+        };
+        for (const std::string& code : codes) {
+            std::vector<int64_t> want;
+            for (size_t i = 0; i < c.after.size(); ++i)
+                if (c.after[i]["barcode"] == code) want.push_back(static_cast<int64_t>(i));
+            EXPECT_EQ(positions(runTask(OS::rowsForCode(QString::fromStdString(code), 100))), want) << code;
+        }
+        for (const std::string& name : names) {
+            std::vector<int64_t> want;
+            for (size_t i = 0; i < c.after.size(); ++i)
+                if (c.after[i]["product_name"].get<std::string>().find(name) != std::string::npos)
+                    want.push_back(static_cast<int64_t>(i));
+            EXPECT_EQ(positions(runTask(OS::rowsContaining(QString::fromStdString(name), true, 100, {}))), want) << name;
+        }
+    }
+}
+
+// A catalogue of several read chunks, turned into products chunk by chunk, comes back whole
+// and in order.
+TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeAndInOrder) {
+    constexpr int kRows = 4096 * 2 + 17;
+    std::vector<Json> rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back(row("v" + std::to_string(i), "صنف " + std::to_string(i)));
+    ASSERT_TRUE(runTask(OS::saveCatalog(rows)));
+    const std::vector<PosProduct> products = runTask(OS::catalog());
+    ASSERT_EQ(products.size(), static_cast<size_t>(kRows));
+    for (int i = 0; i < kRows; ++i) ASSERT_EQ(products[static_cast<size_t>(i)].variantId, QStringLiteral("v%1").arg(i)) << i;
 }
 
 TEST_F(OfflineStoreTest, GenerateUuidV4) {

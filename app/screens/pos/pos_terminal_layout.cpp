@@ -62,7 +62,10 @@ protected:
 // A pane's plain fill (the product side sits on the page backdrop, the cart on white).
 class Pane : public QWidget {
 public:
-    Pane(const QColor& fill, QWidget* parent = nullptr) : QWidget(parent), fill_(fill) {}
+    Pane(const QColor& fill, QWidget* parent = nullptr) : QWidget(parent), fill_(fill) {
+        // Painted whole in one opaque colour: what lies under it is not painted first.
+        setAttribute(Qt::WA_OpaquePaintEvent, fill.alpha() == 255);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill_); }

@@ -1,5 +1,8 @@
 #include "screens/pos/pos_terminal.h"
 
+#include <QCoroTimer>
+#include <chrono>
+
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/formatters.h"
@@ -73,6 +76,16 @@ QCoro::Task<> PosScreen::Terminal::loadSession(bool silent) {
         loading_ = false;
         render();
         co_return;
+    }
+    if (!main_) {
+        // The terminal is made in a turn of its own while the skeleton still shows, and shown
+        // in the next: made, styled, laid out and painted in one turn, it held the window
+        // for longer than a frame.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return;
+        buildMain();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return;
     }
     session_ = answer->session;
     offline_ = answer->offline;
