@@ -209,7 +209,7 @@ template <typename F>
 class OnDbThread {
 public:
     using T = std::invoke_result_t<F, Db&>;
-    explicit OnDbThread(F work) : path_(OfflineStore::databasePath()), work_(std::move(work)) {}
+    explicit OnDbThread(F work) : path_(OfflineStore::databasePath()), work_(std::in_place, std::move(work)) {}
     OnDbThread(OnDbThread&&) = default;
     OnDbThread(const OnDbThread&) = delete;
 
@@ -220,10 +220,14 @@ public:
         // The awaiter lives in the waiting coroutine's frame, which stays put until it resumes.
         dbPool().start([this, waiting, home] {
             try {
-                value_.emplace(work_(workerDb(path_)));
+                value_.emplace((*work_)(workerDb(path_)));
             } catch (...) {
                 error_ = std::current_exception();
             }
+            // What the work holds (a whole downloaded catalogue on its way in) is freed here:
+            // kept until the waiter goes, it would be freed on the window's thread, tens of
+            // milliseconds at 50,000 rows.
+            work_.reset();
             QMetaObject::invokeMethod(home, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
         });
     }
@@ -234,7 +238,7 @@ public:
 
 private:
     QString path_;
-    F work_;
+    std::optional<F> work_;
     std::optional<T> value_;
     std::exception_ptr error_;
 };

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -13,6 +16,7 @@
 #include "core/desktop_log.h"
 #include "core/safe_prefs_store.h"
 #include "pos_fixture.h"
+#include "services/offline_store_internal.h"
 
 namespace pos_test {
 namespace {
@@ -48,6 +52,36 @@ protected:
         runTask(OS::cacheFx(Json{{"enabled", true}, {"rate", 13000}}));
     }
 };
+
+// A write's work holds what it writes (a whole downloaded catalogue): it must be freed on the
+// database thread once done, not when the waiting page resumes on the window's thread, where
+// freeing 50,000 rows held the window for tens of milliseconds.
+TEST_F(OfflineStoreTest, WhatAWriteHoldsIsFreedOnTheDatabaseThread) {
+    struct Witness {
+        explicit Witness(std::atomic<QThread*>* at) : at_(at) {}
+        ~Witness() { at_->store(QThread::currentThread()); }
+        std::atomic<QThread*>* at_;
+    };
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "work that throws" : "work that returns");
+        std::atomic<QThread*> freedOn{nullptr};
+        auto run = [&]() -> QCoro::Task<int> {
+            auto held = std::make_shared<Witness>(&freedOn);
+            auto work = [held = std::move(held), throws](offline_store::detail::Db&) {
+                if (throws) throw std::runtime_error("refused");
+                return 7;
+            };
+            try {
+                co_return co_await offline_store::detail::onDbThread(std::move(work));
+            } catch (const std::runtime_error&) {
+                co_return -1;
+            }
+        };
+        EXPECT_EQ(runTask(run()), throws ? -1 : 7);
+        ASSERT_NE(freedOn.load(), nullptr);
+        EXPECT_NE(freedOn.load(), QThread::currentThread());
+    }
+}
 
 TEST_F(OfflineStoreTest, OwnerGuardReadsOnlyTheCurrentStoresData) {
     fillAll();
