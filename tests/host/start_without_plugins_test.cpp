@@ -18,7 +18,10 @@ struct StartRun {
     QByteArray loadedBeforeFrame;  // the part of it written before the first frame was reported
 };
 
-StartRun startToFirstFrame(const QString& pluginDir) {
+// One start to the first frame with the dynamic loader's report on. With `inOrder`, the report
+// and the program's output come in one stream, in the order they were written: what was loaded
+// before the first frame is what comes before its line.
+StartRun startToFirstFrame(const QString& pluginDir, bool inOrder = false) {
     QTemporaryDir support;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -26,43 +29,25 @@ StartRun startToFirstFrame(const QString& pluginDir) {
     env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
     env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
     env.insert("KAVREL_MEASURE_START", "1");
+    env.insert("KAVREL_API_ORIGIN", "http://127.0.0.1:9");  // never the internet
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("LD_DEBUG", "files");
     if (!pluginDir.isEmpty()) env.insert("KAVREL_PLUGIN_DIR", pluginDir);
     QProcess p;
     p.setProcessEnvironment(env);
+    if (inOrder) p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(KAVREL_MOBILE_PATH, {});
     StartRun r;
     if (!p.waitForFinished(60000)) return r;
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput();
-    r.loaded = p.readAllStandardError();
-    return r;
-}
-
-// The same start with the loader's report and the program's output in one stream, in the order
-// they were written: what was loaded before the first frame is what comes before its line.
-StartRun startToFirstFrameInOrder() {
-    QTemporaryDir support;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
-    env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
-    env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
-    env.insert("KAVREL_MEASURE_START", "1");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    env.insert("LD_DEBUG", "files");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(KAVREL_MOBILE_PATH, {});
-    StartRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    const qsizetype frame = r.out.indexOf("first-frame-ms=");
-    r.loaded = r.out;
-    r.loadedBeforeFrame = frame < 0 ? QByteArray() : r.out.left(frame);
+    if (inOrder) {
+        const qsizetype frame = r.out.indexOf("first-frame-ms=");
+        r.loaded = r.out;
+        r.loadedBeforeFrame = frame < 0 ? QByteArray() : r.out.left(frame);
+    } else {
+        r.loaded = p.readAllStandardError();
+    }
     return r;
 }
 
@@ -100,7 +85,7 @@ const QStringList kAfterTheFrameLibraries = {"libQt6Svg", "librlottie", "libqt6k
                                              "kavrel_svg", "kavrel_lottie", "kavrel_keychain"};
 
 TEST(StartWithoutPlugins, LibrariesTheFirstFrameDoesNotUseLoadAfterIt) {
-    const StartRun run = startToFirstFrameInOrder();
+    const StartRun run = startToFirstFrame({}, /*inOrder=*/true);
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
     ASSERT_FALSE(run.loadedBeforeFrame.isEmpty()) << run.out.toStdString();
     const QStringList before = loadedLibraries(run.loadedBeforeFrame);
