@@ -2,9 +2,7 @@
 #include "services/change_notices.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "core/api_client.h"
 #include "core/api_exception.h"
@@ -140,19 +138,8 @@ SaleFiguresError::SaleFiguresError() : UserFacingError(kMessage) {}
 // ------------------------------------------------------------------ small functions
 
 QString PosService::soldAtNow() {
-    // Written out by hand from the instant: no time zone is looked up and no locale's calendar
-    // formats it, as a sale asks for it twice.
-    using namespace std::chrono;
-    const sys_time<milliseconds> at{milliseconds{app_clock::nowMs()}};
-    const sys_days day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss<milliseconds> time{at - day};
-    char text[40];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
-    return QString::fromLatin1(text, n);
+    // From the instant in UTC: a local time turned to UTC looks the time zone up on every sale.
+    return QDateTime::fromMSecsSinceEpoch(app_clock::nowMs(), Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 QCoro::Task<std::optional<QString>> PosService::shelf() {

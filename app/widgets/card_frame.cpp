@@ -53,7 +53,7 @@ constexpr int kRun = 256;  // logical length of an edge piece; longer edges lay 
 
 bool hasBorder(const QColor& border) { return border.isValid() && border.alpha() > 0; }
 
-// One part of the box, as CardFrame::paintBox draws it.
+// One part of the box; CardFrame::paintBox draws them in this order.
 void paintPart(QPainter& p, Part part, const QRectF& box, const QColor& fill, const QColor& border, double radius,
                bool cardShadow) {
     const double inset = cardShadow ? 1.0 : 0.0;
@@ -180,22 +180,10 @@ void CardFrame::setCardShadow(bool on) {
 
 void CardFrame::paintBox(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, double radius,
                          bool cardShadow) {
-    if (cardShadow) {
-        // The ring sits outside the border; inside the widget it is drawn just within.
-        p.setPen(QPen(AppTheme::hairline, 1.0));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    }
-    const double inset = cardShadow ? 1.0 : 0.0;
-    const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
-    p.setBrush(fill);
-    if (border.isValid() && border.alpha() > 0) {
-        p.setPen(QPen(border, 1.0));
-        p.drawRoundedRect(inner.adjusted(0.5, 0.5, -0.5, -0.5), radius - inset, radius - inset);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(inner, radius - inset, radius - inset);
-    }
+    // The ring sits outside the border; inside the widget it is drawn just within.
+    if (cardShadow) paintPart(p, Part::Ring, box, fill, border, radius, cardShadow);
+    paintPart(p, Part::Fill, box, fill, border, radius, cardShadow);
+    if (hasBorder(border)) paintPart(p, Part::Border, box, fill, border, radius, cardShadow);
 }
 
 void CardFrame::paintEvent(QPaintEvent*) {

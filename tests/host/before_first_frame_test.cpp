@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "host_env.h"
+
 namespace {
 
 QByteArray upgradePrefs() {
@@ -38,14 +40,8 @@ TEST(BeforeFirstFrame, AnUpgradeEndedAtItsFirstFrameOpenedNoDatabaseAndKeptItsCa
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(prefs);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
-    env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
+    QProcessEnvironment env = hostEnv(QUuid::createUuid().toString(QUuid::Id128), support.path());
     env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
-    env.insert("KAVREL_MEASURE_START", "1");
-    env.insert("KAVREL_API_ORIGIN", "http://127.0.0.1:9");  // never the internet
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(KAVREL_MOBILE_PATH, {});

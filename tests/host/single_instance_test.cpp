@@ -7,18 +7,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-namespace {
+#include "host_env.h"
 
-QProcessEnvironment hostEnv(const QString& key, const QString& supportDir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KAVREL_INSTANCE_KEY", key);
-    env.insert("KAVREL_APP_SUPPORT_DIR", supportDir);
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    // The first frame's figures, printed only when asked, tell the test the window is up.
-    env.insert("KAVREL_MEASURE_START", "1");
-    return env;
-}
+namespace {
 
 bool waitForOutput(QProcess& p, const QByteArray& needle, QByteArray& seen, int ms) {
     QDeadlineTimer deadline(ms);

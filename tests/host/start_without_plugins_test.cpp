@@ -9,6 +9,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "host_env.h"
+
 namespace {
 
 struct StartRun {
@@ -23,14 +25,8 @@ struct StartRun {
 // before the first frame is what comes before its line.
 StartRun startToFirstFrame(const QString& pluginDir, bool inOrder = false) {
     QTemporaryDir support;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KAVREL_INSTANCE_KEY", QUuid::createUuid().toString(QUuid::Id128));
-    env.insert("KAVREL_APP_SUPPORT_DIR", support.path());
+    QProcessEnvironment env = hostEnv(QUuid::createUuid().toString(QUuid::Id128), support.path());
     env.insert("KAVREL_EXIT_AFTER_FIRST_FRAME", "1");
-    env.insert("KAVREL_MEASURE_START", "1");
-    env.insert("KAVREL_API_ORIGIN", "http://127.0.0.1:9");  // never the internet
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("LD_DEBUG", "files");
     if (!pluginDir.isEmpty()) env.insert("KAVREL_PLUGIN_DIR", pluginDir);
     QProcess p;
