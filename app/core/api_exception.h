@@ -39,6 +39,19 @@ private:
     std::string what_;
 };
 
+// A write that reached the store and whose answer never came (the connection closed after
+// sending, a time-out, a gateway's or a portal's page in its place): the store may have acted
+// on it. The program never repeats it by itself; the user is told to check before repeating.
+// Writes that carry a client reference (sales, debt payments) stay safe to send again.
+class OutcomeUnknownError : public ApiException {
+public:
+    explicit OutcomeUnknownError(std::optional<int> statusCode = std::nullopt)
+        : ApiException(kOutcomeUnknown, statusCode) {}
+
+    static inline const QString kOutcomeUnknown =
+        QStringLiteral("لم يصل ردّ الخادم، وربما سُجّلت العملية. تحقّق منها قبل أن تعيدها، حتى لا تُسجَّل مرتين.");
+};
+
 // A one-time code asked for too soon: wait retryAfter seconds. Not an ApiException, so
 // callers of the code calls catch both.
 class OtpCooldownException : public std::exception {
