@@ -432,9 +432,17 @@ TEST_F(SettingsTest, EverySwitchShowsWhatItWasToggledTo) {
     for (int t : {settings_form::Store, settings_form::Contact, settings_form::Pricing, settings_form::Shipping,
                   settings_form::Orders, settings_form::Assistant}) {
         tab(t);
-        harness::drainEvents(50);
         auto* panel = find(QStringLiteral("settingsPanel%1").arg(t).toLatin1().constData());
         ASSERT_NE(panel, nullptr);
+        // The cards that ask the store for their own state show their switches once it
+        // answered: every one of them is toggled too, however long the answer takes.
+        ASSERT_TRUE(until([&] {
+            for (QWidget* pulse : panel->findChildren<QWidget*>(QStringLiteral("pickupLoading")))
+                if (pulse->isVisibleTo(window.get())) return false;
+            for (QWidget* card : panel->findChildren<QWidget*>(QStringLiteral("varnuCard")))
+                if (!card->isVisibleTo(window.get())) return false;
+            return true;
+        })) << "tab " << t;
         QStringList names;
         for (auto* tile : panel->findChildren<AppSwitchListTile*>())
             if (tile->isVisibleTo(window.get()) && tile->appSwitch()->isInteractive() && !tile->objectName().isEmpty())
@@ -442,10 +450,19 @@ TEST_F(SettingsTest, EverySwitchShowsWhatItWasToggledTo) {
         for (const QString& name : names) {
             SCOPED_TRACE(name.toStdString());
             auto tileNamed = [&] { return panel->findChild<AppSwitchListTile*>(name); };
+            // A switch that the store stores at once (the bot's offers) takes the next press
+            // only when its answer came: wait for that, not for a moment.
+            auto settled = [&] {
+                return until([&] {
+                    AppSwitchListTile* tile = tileNamed();
+                    return !tile || tile->appSwitch()->isInteractive();
+                });
+            };
             ASSERT_NE(tileNamed(), nullptr);
             const bool before = tileNamed()->appSwitch()->value();
             click(tileNamed());
             harness::drainEvents(20);
+            ASSERT_TRUE(settled());
             // A question may come first (the courier's switch): the switch follows the answer.
             if (AppSwitchListTile* tile = tileNamed(); tile && tile->appSwitch()->value() == before &&
                                                       !window->findChildren<AlertDialog*>().isEmpty())
@@ -454,6 +471,7 @@ TEST_F(SettingsTest, EverySwitchShowsWhatItWasToggledTo) {
             EXPECT_EQ(tileNamed()->appSwitch()->value(), !before) << "toggled once";
             click(tileNamed());
             harness::drainEvents(20);
+            ASSERT_TRUE(settled());
             ASSERT_NE(tileNamed(), nullptr);
             EXPECT_EQ(tileNamed()->appSwitch()->value(), before) << "toggled back";
             ++checked;
