@@ -1,6 +1,7 @@
 // Replaying the offline queue.
 
 #include <atomic>
+#include <optional>
 
 #include "pos_fixture.h"
 #include "services/pos_service.h"
@@ -117,15 +118,15 @@ protected:
     // stays dropped for the sales after it, since the network stack resends a request once by
     // itself. Told by the sale's reference: several sales are on their way at once, and they
     // may arrive in any order.
-    void failSale(int n, fakestore::Response failure, int delayMs = 0) {
-        server.on("POST", api("/dashboard/pos/transactions"), [this, n, failure, delayMs](const fakestore::Request& r) {
+    // With `held`, every answer waits until the test opens it.
+    void failSale(int n, fakestore::Response failure, std::optional<harness::Gate> held = std::nullopt) {
+        server.on("POST", api("/dashboard/pos/transactions"), [this, n, failure, held](const fakestore::Request& r) {
             ++posts;
+            if (held) held->wait();
             const std::string ref = Json::parse(r.body).value("client_reference", "");
             const int index = ref.size() > 1 ? std::atoi(ref.c_str() + 1) : 0;
             if (index == n || (failure.drop && index > n)) return failure;
-            fakestore::Response ok = fakestore::Response::json({{"data", {{"id", "tx"}}}}, 201);
-            ok.delayMs = delayMs;
-            return ok;
+            return fakestore::Response::json({{"data", {{"id", "tx"}}}}, 201);
         });
     }
     void queueSales(int count) {
@@ -180,17 +181,23 @@ TEST_F(SyncScriptedTest, StopsOrGoesOnByTheKindOfFailure) {
 }
 
 TEST_F(SyncScriptedTest, ChangesDuringARunSurviveAndASecondRunSendsNothing) {
-    failSale(0, {}, /*delayMs=*/150);
+    // The store holds its answers until the cashier's changes are made, so the run cannot
+    // reach the last sales first, however slowly those changes are written.
+    harness::Gate answers;
+    failSale(0, {}, answers);
     queueSales(8);
     auto running = SyncService::syncPending();
     EXPECT_TRUE(SyncService::isRunning());
     // Timer and button together: the second call returns at once without sending.
     EXPECT_EQ(runTask(SyncService::syncPending()), (SyncOutcome{0, 0, 8}));
+    // The first six are on their way; the seventh waits for an answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts.load() == 6; }, 10000)) << posts.load();
     // Meanwhile a sale is queued, the cashier deletes the last queued one, and tries to delete
     // one on its way, which the store may record.
     ASSERT_TRUE(runTask(OfflineStore::enqueue(queuedSale("late"))));
     runTask(PosService::deletePendingOp(QStringLiteral("s8")));
     runTask(PosService::deletePendingOp(QStringLiteral("s1")));
+    answers.open();
 
     EXPECT_EQ(runTask(std::move(running)), (SyncOutcome{7, 0, 1}));
     EXPECT_FALSE(SyncService::isRunning());
