@@ -100,10 +100,15 @@ protected:
         return root ? root->findChild<T*>(name) : nullptr;
     }
 
-    static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
+    // How long a wait may take before it counts as failed: a loaded machine running the
+    // sanitized suite in parallel takes seconds to build the shell and answer its requests.
+    // Only a wait that fails is that long.
+    static constexpr int kPatienceMs = 20000;
+
+    static bool waitFor(const std::function<bool()>& condition, int ms = kPatienceMs) {
         return QTest::qWaitFor(condition, ms);
     }
-    static void waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+    static void waitUntil(const std::function<bool()>& condition, int ms = kPatienceMs) {
         ASSERT_TRUE(QTest::qWaitFor(condition, ms));
     }
 
@@ -116,7 +121,7 @@ protected:
 
     // Waits until a snack with this text has been shown during the test.
     void waitForSnack(const QString& text) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownSnacks_.contains(text); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownSnacks_.contains(text); }, kPatienceMs))
             << text.toStdString() << " not shown; shown: " << shownSnacks_.join(QStringLiteral(" | ")).toStdString();
     }
 

@@ -27,18 +27,28 @@ TEST_F(ShellScreenshotTest, OwnerShellMoreHubAndSettingsHub) {
     auto* screen = show(new ShellScreen);
 
     // The seeded announcement comes first; it is marked read once closed.
-    OverlayRoute* note = topOverlay(root_, 8000);
+    QPointer<OverlayRoute> note = topOverlay(root_, kPatienceMs);
     ASSERT_NE(note, nullptr);
-    harness::drainEvents(400);
+    // Pictures are taken once a sheet has faded in, and once it has gone.
+    waitUntil([&] { return !note || !Navigator::isEntering(note); });
     harness::saveScreenshot(window_.get(), QStringLiteral("shell_announcement"));
     click(note, QStringLiteral("announcementClose"));
-    waitUntil([&] { return server.requestCount("POST", api("/dashboard/announcements/101/read")) == 1; }, 8000);
-    // The setup assistant's offer may follow for a store that is not set up yet.
-    harness::drainEvents(500);
-    if (OverlayRoute* offer = qobject_cast<OverlayRoute*>(root_->currentPage())) {
+    waitUntil([&] { return server.requestCount("POST", api("/dashboard/announcements/101/read")) == 1; });
+    // The setup assistant's offer may follow for a store that is not set up yet: the start-up
+    // checks end with it answered, or without it.
+    const auto offer = [&]() -> OverlayRoute* {
+        auto* top = qobject_cast<OverlayRoute*>(root_->currentPage());
+        return top != note ? top : nullptr;
+    };
+    waitUntil([&] { return screen->startupChecksDone() || offer(); });
+    if (QPointer<OverlayRoute> shown = offer()) {
+        waitUntil([&] { return !shown || !Navigator::isEntering(shown); });
         harness::saveScreenshot(window_.get(), QStringLiteral("shell_setup_offer"));
-        offer->close();
+        shown->close();
+        waitUntil([&] { return screen->startupChecksDone() && !shown; });
     }
+    // The shell's keys wait while a sheet or dialog still stands over it.
+    waitUntil([&] { return !root_->hasOverlay() && !note; });
 
     DesktopShell* shell = screen->desktopShell();
     QStringList labels;
@@ -69,9 +79,9 @@ TEST_F(ShellScreenshotTest, OwnerShellMoreHubAndSettingsHub) {
 
     // Narrow window: icons only.
     resizeWindow(1100, 760);
+    EXPECT_TRUE(waitFor([&] { return shell->isCompact(); }));
     harness::drainEvents(300);
     harness::saveScreenshot(window_.get(), QStringLiteral("shell_compact"));
-    EXPECT_TRUE(shell->isCompact());
 }
 
 }  // namespace
