@@ -6,6 +6,7 @@
 #include "core/api_client.h"
 #include "core/formatters.h"
 #include "core/text_fields.h"
+#include "services/change_notices.h"
 #include "services/service_common.h"
 
 namespace {
@@ -81,6 +82,8 @@ QCoro::Task<OrderDigital> DigitalService::fulfill(QString orderId) {
     const QString path = digitalPath(orderId) + QStringLiteral("/fulfill");
     auto call = ApiClient::post(path, Json::object());
     const Json answer = co_await std::move(call);
+    // Handed over: the order's status may follow, and the orders list with it.
+    services::changes::orders().bump();
     co_return fromData(answer);
 }
 
@@ -102,6 +105,7 @@ QCoro::Task<OrderDigital> DigitalService::deliver(QString orderId, QString entit
     const QString part = QStringLiteral("file");
     auto call = ApiClient::postMultipart(path, fields, files, part);
     const Json answer = co_await std::move(call);
+    services::changes::orders().bump();
     co_return fromData(answer);
 }
 

@@ -5,6 +5,7 @@
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/formatters.h"
+#include "services/change_notices.h"
 #include "services/service_common.h"
 
 using namespace std::chrono_literals;
@@ -75,6 +76,8 @@ QCoro::Task<ShipmentCard> ShippingService::card(QString orderId) {
 QCoro::Task<Shipment> ShippingService::dispatchOrder(QString orderId) {
     const QString path = QStringLiteral("/dashboard/orders/") + shippingSeg(orderId) + QStringLiteral("/shipment");
     const Json answer = co_await ApiClient::post(path, Json::object());
+    // Booked with the courier: the order moves on, and the orders list shows it.
+    services::changes::orders().bump();
     co_return shipmentOf(answer);
 }
 

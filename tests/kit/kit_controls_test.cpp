@@ -10,12 +10,14 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include "shell/shell_fixture.h"
 #include "kit/controls.h"
 #include "ui/app_icon.h"
 #include "ui/button_label.h"
 #include "kit/page.h"
+#include "kit/reveal.h"
 
 namespace kit_controls_test {
 namespace {
@@ -125,6 +127,72 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderW
 // white face would be a button that looks idle while it works.
 // A label given its parent is made inside it (never moved there afterwards, which would polish
 // it again) and still wears its role and tone, a paragraph wrapping.
+// An answer shown under a button is brought into view: only once it has its place (a widget
+// just added stands at its parent's corner until its layout runs), wholly and `margin` clear
+// of the pane's edges, by the least scroll from where the page stood, and never first the
+// other way.
+TEST_F(KitControlsTest, RevealWaitsForTheTargetsPlaceAndScrollsTheLeastToShowIt) {
+    struct Case {
+        const char* name;
+        int insertAt;     // where the answer goes in the column of 30 lines
+        int startAt;      // the line shown at the top of the pane before
+        bool growsLater;  // the answer's text comes a turn later and takes several lines
+    };
+    const Case cases[] = {
+        {"below the fold", 30, 2, false},
+        {"below the fold, taller once filled", 20, 2, true},
+        {"already in view", 8, 4, false},
+        {"above the pane", 1, 20, false},
+    };
+    constexpr int margin = 40;
+    resizeWindow(1366, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = show(new kit::Page(QStringLiteral("صفحة طويلة")));
+        std::vector<QWidget*> lines;
+        for (int i = 0; i < 30; ++i) {
+            lines.push_back(kit::label(QStringLiteral("سطر %1").arg(i)));
+            lines.back()->setMinimumHeight(40);
+            page->column()->addWidget(lines.back());
+        }
+        harness::drainEvents(30);
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(lines[size_t(c.startAt)]->mapTo(scroll->widget(), QPoint(0, 0)).y());
+        harness::drainEvents(20);
+        const int before = bar->value();
+        std::vector<int> moves;
+        auto watch = QObject::connect(bar, &QScrollBar::valueChanged, [&moves](int v) { moves.push_back(v); });
+
+        kit::Label* answer = kit::paragraph(QStringLiteral("الجواب"));
+        page->column()->insertWidget(c.insertAt, answer);
+        kit::reveal(answer, margin);
+        if (c.growsLater)
+            QTimer::singleShot(0, answer, [answer] {
+                answer->setText(QStringLiteral("جواب طويل\nبسطر ثانٍ\nوثالث\nورابع"));
+            });
+        const auto inView = [&] {
+            const QRect r(answer->mapTo(scroll->viewport(), QPoint(0, 0)), answer->size());
+            return r.top() >= 0 && r.bottom() < scroll->viewport()->height();
+        };
+        // Laid out to its whole text, then in view.
+        const auto laidOut = [&] {
+            return answer->isVisible() && answer->text().count(QLatin1Char('\n')) == (c.growsLater ? 3 : 0) &&
+                   answer->height() == answer->heightForWidth(answer->width());
+        };
+        ASSERT_TRUE(QTest::qWaitFor(laidOut, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(inView, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answer->findChild<QObject*>(QStringLiteral("kitRevealer")); }, 3000));
+        QObject::disconnect(watch);
+        const bool below = c.insertAt > c.startAt;
+        for (const int v : moves) EXPECT_TRUE(below ? v >= before : v <= before) << v << " from " << before;
+        const int reached = bar->value();
+        bar->setValue(before);
+        scroll->ensureWidgetVisible(answer, 0, margin);
+        EXPECT_EQ(reached, bar->value()) << "the least scroll";
+    }
+}
+
 TEST_F(KitControlsTest, ALabelMadeInItsParentStaysThereAndWearsItsTone) {
     auto* page = show(new kit::Page(QStringLiteral("صفحة")));
     auto* card = new QWidget;

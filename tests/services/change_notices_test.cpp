@@ -7,10 +7,12 @@
 #include "services/change_notices.h"
 #include "services/customers_service.h"
 #include "services/debt_service.h"
+#include "services/digital_service.h"
 #include "services/inventory_service.h"
 #include "services/merchant_tools_service.h"
 #include "services/orders_service.h"
 #include "services/products_service.h"
+#include "services/shipping_service.h"
 #include "shape_table.h"
 #include "services/text_util.h"
 
@@ -43,6 +45,11 @@ QCoro::Task<> bulkDelete() {
 QCoro::Task<> adjustStock() { (void)co_await InventoryService::adjust(s("set"), QString(), 7, s("21")); }
 QCoro::Task<> moveStock() { (void)co_await InventoryService::transfer(s("1"), 4, s("2"), s("21")); }
 QCoro::Task<> shipOrder() { (void)co_await OrdersService::updateStatus(s("77"), s("shipped")); }
+QCoro::Task<> dispatchOrder() { (void)co_await ShippingService::dispatchOrder(s("77")); }
+QCoro::Task<> fulfilDigital() { (void)co_await DigitalService::fulfill(s("77")); }
+QCoro::Task<> deliverDigital() {
+    (void)co_await DigitalService::deliver(s("77"), s("e-1"), s("CODE-1234"), std::nullopt);
+}
 QCoro::Task<> manualOrder() { (void)co_await OrderToolsService::createManual(Json::object()); }
 QCoro::Task<> payDebt() {
     (void)co_await DebtService::pay(s("5"), s("cash"), QString(), std::nullopt, 20, s("ref-1"));
@@ -72,6 +79,9 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         {"stock adjusted", adjustStock, {false, true, false}},
         {"stock moved between warehouses", moveStock, {false, true, false}},
         {"order status", shipOrder, {false, false, true}},
+        {"an order handed to the courier", dispatchOrder, {false, false, true}},
+        {"an order's digital goods handed over", fulfilDigital, {false, false, true}},
+        {"one digital item delivered by hand", deliverDigital, {false, false, true}},
         {"an order written by hand", manualOrder, {false, true, true, true}},
         {"a debt paid", payDebt, {false, false, false, true}},
         {"a debt forgiven", forgiveDebt, {false, false, false, true}},
@@ -84,7 +94,8 @@ TEST_F(ServiceShapes, AcceptedWritesMoveTheirFamiliesAndRefusedOnesNone) {
         for (const int status : {200, 422}) {
             SCOPED_TRACE(status);
             server.on("*", ".*", [status](const api_test::Request&) {
-                return status == 200 ? Response::json(Json{{"data", {{"id", 9}, {"current_stock", 7}}}})
+                return status == 200 ? Response::json(Json{{"data", {{"id", 9}, {"current_stock", 7}}},
+                                                           {"shipment", {{"id", 5}}}})
                                      : Response::json(Json{{"message", "مرفوض"}}, status);
             });
             const auto before = values();

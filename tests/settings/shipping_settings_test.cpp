@@ -11,6 +11,7 @@
 
 #include "models/map_tiles.h"
 #include "screens/common/setup_guide.h"
+#include "screens/settings/settings_style.h"
 #include "screens/settings/store_location_screen.h"
 #include "settings/settings_fixture.h"
 #include "kit/controls.h"
@@ -203,6 +204,71 @@ TEST_F(ShippingSettingsTest, TheMirsalCheckTellsEachAnswerApart) {
     EXPECT_EQ(screen->values().mirsalSetup.account, "unverified");
     EXPECT_EQ(badge(), u("محفوظ — لم يُفحص"));
     EXPECT_TRUE(find("mirsalCheckBannerText")->styleSheet().contains(AppTheme::css(AppTheme::warning)));
+}
+
+// The check's answer is brought into view once the redrawn block has its place, wholly and
+// clear of the save bar, by the least scroll from where the page stood: the page never runs
+// off to another control first, nor to where the answer was before the block was laid out.
+TEST_F(ShippingSettingsTest, TheMirsalAnswerComesIntoViewAboveTheSaveBarByTheLeastScroll) {
+    struct Case {
+        const char* name;
+        const char* email;        // typed before the check, or none
+        int status;               // the server's answer to the check
+        const char* said;         // what the answer reads
+    };
+    const Case cases[] = {
+        {"no name: answered at once", nullptr, 0, "اكتب اسم المستخدم الذي أعطتك إياه مرسال."},
+        {"refused by the server", "courier@demo.test", 422, "بيانات حساب مرسال غير صحيحة."},
+        {"accepted: the how-to folds away above", "courier@demo.test", 200, "الحساب صحيح"},
+    };
+    window->resize(1366, 800);
+    root->setGeometry(window->rect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on("POST", api("/dashboard/shipping/mirsal/account"), [c](const fakestore::Request&) {
+            return c.status == 200 ? fakestore::Response::json({{"state", "valid"}, {"message", c.said}})
+                                   : fakestore::Response::json({{"message", c.said}}, c.status);
+        });
+        openCarrier({{"mirsal_enabled", true}});
+        ASSERT_TRUE(until([&] { return shown("mirsalBlock"); }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
+        if (c.email) {
+            type(find<QLineEdit>("mirsalEmail"), QString::fromUtf8(c.email));
+            type(find<QLineEdit>("mirsalPassword"), QStringLiteral("mirsal-pass"));
+        }
+        auto* scroll = find<QScrollArea>("settingsScroll");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        // The button stands at the bottom of the pane: its answer will be below the fold.
+        QWidget* verify = find("mirsalVerify");
+        bar->setValue(verify->mapTo(scroll->widget(), QPoint(0, verify->height())).y() - scroll->viewport()->height());
+        harness::drainEvents(50);
+        const int before = bar->value();
+        std::vector<int> moves;
+        auto watch = QObject::connect(bar, &QScrollBar::valueChanged, [&moves](int v) { moves.push_back(v); });
+        click(find("mirsalVerify"));
+        ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u(c.said); }));
+        QWidget* banner = find("mirsalCheckBanner");
+        const auto inView = [&] {
+            const QRect r(banner->mapTo(window.get(), QPoint(0, 0)), banner->size());
+            const QRect pane(scroll->viewport()->mapTo(window.get(), QPoint(0, 0)), scroll->viewport()->size());
+            QWidget* save = find("stickyActionBar");
+            return pane.contains(r) && r.bottom() < save->mapTo(window.get(), QPoint(0, 0)).y();
+        };
+        ASSERT_TRUE(until(inView)) << "the answer wholly in view, above the save bar";
+        harness::drainEvents(100);
+        QObject::disconnect(watch);
+        EXPECT_TRUE(inView());
+        if (c.status == 422) harness::saveScreenshot(window.get(), QStringLiteral("settings_mirsal_refused"));
+        for (const int v : moves) EXPECT_GE(v, before) << "the page never runs the other way";
+        // The least scroll that shows it, measured on the block as it finally stands.
+        const int reached = bar->value();
+        bar->setValue(before);
+        scroll->ensureWidgetVisible(banner, 0, settings_style::revealMargin);
+        EXPECT_EQ(reached, bar->value());
+        root->pop();
+        harness::drainEvents(20);
+    }
 }
 
 // The courier block is drawn again while the account check runs (its last answer goes): the

@@ -28,6 +28,7 @@
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
 #include "kit/load_view.h"
+#include "kit/reload.h"
 #include "kit/submit.h"
 #include "ui/navigator.h"
 #include "ui/snack.h"
@@ -281,6 +282,7 @@ public:
         view_ = new kit::LoadView(content, new CardsSkeleton(true, 2));
         column()->addWidget(view_);
         column()->addStretch(1);
+        kit::setReload(this, [this] { load(); });
         load();
     }
 
@@ -483,7 +485,7 @@ struct DebtsScreen::State {
         QPointer<DebtsScreen> screen(q);
         const DebtCustomer copy = c;
         QObject::connect(card, &kit::TapCard::tapped, q, [screen, copy] {
-            if (screen) open(screen, copy);
+            if (screen) async::spawn(open(screen, copy));
         });
         return card;
     }
@@ -495,11 +497,22 @@ struct DebtsScreen::State {
         (void)co_await std::move(showing);
     }
 
-    // A payment, an old debt or forgiveness on the debtor's page comes back through the
-    // customers' notice; looking at the statement alone asks nothing again.
-    static void open(QPointer<DebtsScreen> screen, const DebtCustomer& c) {
-        if (Navigator* nav = Navigator::of(screen)) (void)nav->push(new DebtCustomerScreen(c));
+    // The list is read again when the debtor's page closes, whatever was done there (a
+    // payment, an old debt, forgiveness, or a balance changed elsewhere meanwhile). While
+    // the page is open the customers' notice waits for that one load.
+    static QCoro::Task<> open(QPointer<DebtsScreen> screen, DebtCustomer c) {
+        Navigator* nav = Navigator::of(screen);
+        if (!nav) co_return;
+        ++screen->d->debtorPages;
+        auto pushing = nav->push(new DebtCustomerScreen(std::move(c)));
+        (void)co_await std::move(pushing);
+        if (!screen) co_return;
+        --screen->d->debtorPages;
+        screen->d->changes->covered();
+        screen->d->load();
     }
+
+    int debtorPages = 0;  // debtor pages opened from this list and not yet closed
 };
 
 DebtsScreen::DebtsScreen(QWidget* parent)
@@ -553,8 +566,12 @@ DebtsScreen::DebtsScreen(QWidget* parent)
         if (self) self->d->load();
     });
     connect(d->search, &QLineEdit::textChanged, this, [this] { d->debounce.start(); });
-    // The one way a change reaches the list, this page's own old debt included.
+    // A change made anywhere reaches the list through the customers' notice, this page's own
+    // old debt included; one made while a debtor's page is open waits for its close.
     d->changes = new services::ChangeFollower(services::changes::customers(), this, [self] {
+        if (self && self->d->debtorPages == 0) self->d->load();
+    });
+    kit::setReload(this, [self] {
         if (self) self->d->load();
     });
     d->load();

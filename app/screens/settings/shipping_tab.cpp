@@ -24,6 +24,7 @@
 #include "services/shipping_service.h"
 #include "ui/app_icon.h"
 #include "kit/controls.h"
+#include "kit/reveal.h"
 #include "kit/submit.h"
 #include "ui/navigator.h"
 #include "widgets/app_switch.h"
@@ -357,6 +358,7 @@ private:
         if (babelTab && babel_ && !tabChanged) return;
         QList<QWidget*> keep;
         for (QLineEdit* f : mirsalFields()) keep << f;
+        const QString focused = holdFocus();
         rescue(keep, this);
         kit::clearLayout(courierLayout_);
         babel_ = nullptr;
@@ -372,6 +374,36 @@ private:
         } else {
             courierLayout_->addWidget(mirsalBlock());
         }
+        returnFocusLater(focused);
+    }
+
+    // Redrawing the courier block takes away the control that has the keyboard (the check's
+    // button, or its column where the button parks it while the check runs): Qt would pass
+    // the keyboard on to the next control and scroll the page to that one, away from the
+    // button. The part holds the keyboard meanwhile; the name of the control to give it back
+    // to, empty when it was elsewhere.
+    QString holdFocus() {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused == this || !isAncestorOf(focused)) return {};
+        QString name = focused->objectName();
+        if (name.isEmpty() && verify_ && focused->isAncestorOf(verify_)) name = verify_->objectName();
+        setFocus(Qt::OtherFocusReason);
+        return name;
+    }
+    // The control of that name in the new block takes the keyboard back once it is shown,
+    // unless the user has moved on meanwhile.
+    void returnFocusLater(const QString& name) {
+        if (name.isEmpty()) return;
+        QPointer<DeliveryPart> self(this);
+        QTimer::singleShot(0, this, [self, name] {
+            if (!self || QApplication::focusWidget() != self) return;
+            for (QWidget* w : self->findChildren<QWidget*>(name)) {
+                if (w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+        });
     }
 
     QWidget* courierTab(const QString& key, const QString& title, const QString& subtitle, bool active) {
@@ -532,19 +564,13 @@ private:
     // The courier's website, when the installation names one; empty otherwise.
     static QString mirsalSite() { return qEnvironmentVariable("KAVREL_MIRSAL_SITE").trimmed(); }
 
-    // The check's answer stands under the button, often below the fold: brought into view
-    // once drawn, clear of the save bar.
+    // The check's answer stands under the button, often below the fold: brought into view,
+    // clear of the save bar, once the redrawn block has its place.
     static void revealCheckLater(QPointer<DeliveryPart> self) {
         QTimer::singleShot(0, self, [self] {
             if (!self) return;
-            QWidget* banner = self->findChild<QWidget*>(QStringLiteral("mirsalCheckBanner"));
-            if (!banner) return;
-            for (QWidget* w = self->parentWidget(); w; w = w->parentWidget()) {
-                if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                    area->ensureWidgetVisible(banner, 0, settings_style::revealMargin);
-                    return;
-                }
-            }
+            if (QWidget* banner = self->findChild<QWidget*>(QStringLiteral("mirsalCheckBanner")))
+                kit::reveal(banner, settings_style::revealMargin);
         });
     }
 

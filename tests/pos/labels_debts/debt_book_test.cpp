@@ -410,19 +410,15 @@ TEST_F(DebtBookTest, AnOldDebtFromTheListWithOnlyAPhoneNumber) {
     EXPECT_EQ(listLoads(), loaded + 1);
 }
 
-// The list follows the customers' notice alone: a statement looked at and left asks nothing
-// again; a payment taken there shows on return with one load.
-TEST_F(DebtBookTest, APaymentOnADebtorsPageShowsOnReturnAndAVisitAloneAsksNothing) {
+// The list is read again when a debtor's page closes: a payment taken there shows with one
+// load, not one for its notice and one for the return, and a balance changed elsewhere while
+// the page was open shows on return. F5 reads it again too.
+TEST_F(DebtBookTest, TheListIsReadAgainWhenADebtorsPageClosesAndOnF5) {
     openList();
     ASSERT_EQ(balanceOf(t("أم خالد")), Fmt::money(12500.0, "SYP"));
-    const size_t loaded = listLoads();
-    click(debtorRow(t("أم خالد")));
-    ASSERT_NE(visible("debtBalance"), nullptr);
-    root->pop();
-    ASSERT_NE(debtorRow(t("أم خالد")), nullptr);
-    harness::drainEvents(200);
-    EXPECT_EQ(listLoads(), loaded);
 
+    // A payment: its notice waits while the debtor's page is open, and the return loads once.
+    size_t loaded = listLoads();
     click(debtorRow(t("أم خالد")));
     click(visible("debtPay"));
     QWidget* sheet = top("paySheet");
@@ -431,11 +427,34 @@ TEST_F(DebtBookTest, APaymentOnADebtorsPageShowsOnReturnAndAVisitAloneAsksNothin
     click(in(sheet, "debtSave"));
     ASSERT_TRUE(sawSnack(t("قُيّدت الدفعة ✓"), 8000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(7500.0, "SYP"); }, 5000));
+    harness::drainEvents(200);
+    EXPECT_EQ(listLoads(), loaded);
     root->pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return balanceOf(t("أم خالد")) == Fmt::money(7500.0, "SYP"); }, 5000));
     EXPECT_EQ(labelText("debtsTotal"), Fmt::money(52500.0, "SYP"));
     harness::drainEvents(200);
     EXPECT_EQ(listLoads(), loaded + 1);
+
+    // F5 asks again.
+    loaded = listLoads();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
+    auto* search = window->findChild<QLineEdit*>("debtsSearch");
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listLoads() == loaded + 1; }, 5000));
+
+    // Only looked at, while the balance changed elsewhere: the return shows the new one.
+    click(debtorRow(t("أم خالد")));
+    ASSERT_NE(visible("debtBalance"), nullptr);
+    server.on("GET", pos_test::api("/dashboard/pos/debts"), [](const fakestore::Request&) {
+        const Json row = {{"customer", {{"id", "c-late"}, {"name", "Changed Elsewhere"}}}, {"balance", 700}};
+        return fakestore::Response::json(
+            {{"data", Json::array({row})}, {"totals", {{"customers", 1}, {"total", 700}}}, {"currency", "SYP"}});
+    });
+    root->pop();
+    ASSERT_NE(debtorRow("Changed Elsewhere"), nullptr);
+    EXPECT_EQ(labelText("debtsTotal"), Fmt::money(700.0, "SYP"));
 }
 
 // Without a network the list says the debt book needs the internet, and tries again.

@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace kit {
+
+// Brings `target` wholly into view in every scroll that holds it, `margin` clear of the
+// viewport's top and bottom edges. A widget just made or just shown has its place only once
+// its layouts have run, a turn or two of the event loop later: the scroll waits until the
+// target's place stops moving, so it never runs to where the target is not yet. A later call
+// for the same target replaces this one.
+void reveal(QWidget* target, int margin = 0);
+
+}  // namespace kit
