@@ -15,6 +15,7 @@
 #include "support/screen_test.h"
 #include "support/harness.h"
 #include "kit/page.h"
+#include "kit/controls.h"
 #include "ui/overlay_route.h"
 
 namespace {
@@ -294,6 +295,49 @@ TEST_F(DesignEditorTest, AFailedLoadShowsTheErrorWithARetryAndNoSave) {
     open<StoreDesignScreen>(QString());
     ASSERT_TRUE(until([&] { return shown("designError") != nullptr; }));
     EXPECT_EQ(shown("saveDesign"), nullptr);
+}
+
+// While the design is saved the button reads "جارٍ الحفظ…" beside its white pulse and takes no
+// press; it reads "حفظ التصميم" again whether the save went through or failed.
+TEST_F(DesignEditorTest, TheSaveButtonSaysItIsSavingUntilTheSaveEnds) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* snack;
+    } cases[] = {
+        {"saved", 200, "حُفظ تصميم متجرك. افتح متجرك لترى الشكل الجديد."},
+        {"refused", 422, "تعذّر الحفظ: الخادم مشغول"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::Gate gate;
+        const int status = c.status;
+        server.on("PUT", api_test::api("/dashboard/settings"), [gate, status](const fakestore::Request&) {
+            gate.wait();
+            return status == 200 ? fakestore::Response::json({{"data", Json::object()}})
+                                 : fakestore::Response::json({{"message", "الخادم مشغول"}}, status);
+        });
+        openDesign(QStringLiteral("colors"));
+        auto* save = shown<kit::BusyButton>("saveDesign");
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->text(), u("حفظ التصميم"));
+        const size_t before = requests("PUT", "/dashboard/settings").size();
+        click(save);
+        ASSERT_TRUE(until([&] { return requests("PUT", "/dashboard/settings").size() == before + 1; }));
+        EXPECT_EQ(save->text(), u("جارٍ الحفظ…"));
+        EXPECT_TRUE(save->isBusy());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_NE(shown("saveDesignBusy"), nullptr);
+        gate.open();
+        ASSERT_TRUE(sawSnack(u(c.snack)));
+        ASSERT_TRUE(until([&] { return !save->isBusy() && save->isEnabled(); }));
+        EXPECT_EQ(save->text(), u("حفظ التصميم"));
+        EXPECT_EQ(shown("saveDesignBusy"), nullptr);
+        EXPECT_EQ(requests("PUT", "/dashboard/settings").size(), before + 1);
+        snacks.clear();
+        root->pop();
+        ASSERT_TRUE(until([&] { return shown("saveDesign") == nullptr; }));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "screens/design/store_popup_screen.h"
 #include "kit/page.h"
+#include "kit/controls.h"
 #include "widgets/app_switch.h"
 #include "support/screen_test.h"
 #include "support/harness.h"
@@ -195,6 +196,48 @@ TEST_F(PopupTest, APictureIsUploadedAndOneRemovedDuringItsUploadStaysRemoved) {
     click(shown("savePopup"));
     ASSERT_TRUE(sawSnack(u("حُفظت النافذة")));
     EXPECT_EQ(lastSaved()["image_url"], "");
+}
+
+// While the pop-up is saved the button reads "جارٍ الحفظ…" beside its white pulse and takes no
+// press; it reads "حفظ النافذة" again whether the save went through or failed.
+TEST_F(PopupTest, TheSaveButtonSaysItIsSavingUntilTheSaveEnds) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* snack;
+    } cases[] = {
+        {"saved", 200, "حُفظت النافذة"},
+        {"refused", 422, "تعذّر الحفظ: الخادم مشغول"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::Gate gate;
+        const int status = c.status;
+        server.on("PUT", api_test::api("/dashboard/settings"), [gate, status](const fakestore::Request&) {
+            gate.wait();
+            return status == 200 ? fakestore::Response::json({{"data", {{"popup", {{"title", "عرض"}}}}}})
+                                 : fakestore::Response::json({{"message", "الخادم مشغول"}}, status);
+        });
+        openPopup();
+        auto* save = shown<kit::BusyButton>("savePopup");
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->text(), u("حفظ النافذة"));
+        const size_t before = requests("PUT", "/dashboard/settings").size();
+        click(save);
+        ASSERT_TRUE(until([&] { return requests("PUT", "/dashboard/settings").size() == before + 1; }));
+        EXPECT_EQ(save->text(), u("جارٍ الحفظ…"));
+        EXPECT_TRUE(save->isBusy());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_NE(shown("savePopupBusy"), nullptr);
+        gate.open();
+        ASSERT_TRUE(sawSnack(u(c.snack)));
+        ASSERT_TRUE(until([&] { return !save->isBusy() && save->isEnabled(); }));
+        EXPECT_EQ(save->text(), u("حفظ النافذة"));
+        EXPECT_EQ(shown("savePopupBusy"), nullptr);
+        snacks.clear();
+        root->pop();
+        ASSERT_TRUE(until([&] { return shown("savePopup") == nullptr; }));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <exception>
 #include <map>
 #include <tuple>
 
@@ -691,8 +692,17 @@ StoreDesignScreen::StoreDesignScreen(const QString& initialArea, QWidget* parent
     d->save->setMinimumHeight(design_style::saveHeight);
     kit::submit(d->save, [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        auto saving = self->d->saveNow();
-        co_await std::move(saving);
+        // While it saves the button says so, beside the pulse, and reads as before in every outcome.
+        self->d->save->setLabel(u("جارٍ الحفظ…"));
+        std::exception_ptr failure;
+        try {
+            auto saving = self->d->saveNow();
+            co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self) self->d->save->setLabel(u("حفظ التصميم"));
+        if (failure) std::rethrow_exception(failure);
     });
     kit::setReload(this, [self] {
         if (self && self->d->view->state() == kit::LoadView::State::Error) self->d->load();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "core/api_exception.h"
 #include "core/async.h"
@@ -346,8 +347,17 @@ StorePopupScreen::StorePopupScreen(QWidget* parent)
     d->save->setIcon(app_icon::icon(QStringLiteral("checkmark"), AppTheme::onPrimary));
     kit::submit(d->save, [self]() -> QCoro::Task<> {
         if (!self) co_return;
-        auto saving = self->d->saveNow();
-        co_await std::move(saving);
+        // While it saves the button says so, beside the pulse, and reads as before in every outcome.
+        self->d->save->setLabel(u("جارٍ الحفظ…"));
+        std::exception_ptr failure;
+        try {
+            auto saving = self->d->saveNow();
+            co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self) self->d->save->setLabel(u("حفظ النافذة"));
+        if (failure) std::rethrow_exception(failure);
     });
     d->load();
 }

@@ -9,7 +9,9 @@
 #include "core/api_client.h"
 #include "core/async.h"
 #include "core/attempt.h"
+#include "screens/guidance/guidance_exports.h"
 #include "screens/screen_registry.h"
+#include "services/lessons_service.h"
 #include "services/usage_events.h"
 #include "services/zovedez_service.h"
 #include "ui/app_icon.h"
@@ -43,7 +45,8 @@ struct ZovedezCard::Impl {
     QWidget* adviceCard(const ZovedezCardData& card);
     static QCoro::Task<> load(QPointer<ZovedezCard> self);
     static QCoro::Task<> answer(QPointer<ZovedezCard> self, QString answerKey);
-    static void cta(QPointer<ZovedezCard> self, const ZovedezCardData& card);
+    static QCoro::Task<> cta(QPointer<ZovedezCard> self, ZovedezCardData card);
+    static QCoro::Task<> playLesson(QPointer<ZovedezCard> self, QString page);
 };
 
 ZovedezCard::ZovedezCard(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
@@ -103,23 +106,46 @@ QCoro::Task<> ZovedezCard::Impl::answer(QPointer<ZovedezCard> self, QString answ
     self->d->redraw();
 }
 
-void ZovedezCard::Impl::cta(QPointer<ZovedezCard> self, const ZovedezCardData& card) {
+QCoro::Task<> ZovedezCard::Impl::cta(QPointer<ZovedezCard> self, ZovedezCardData card) {
     Json p = Json::object();
     p["rule"] = card.rule.toStdString();
     VozurozOrozuv::track(QStringLiteral("zovedez_cta"), p);
-    if (!self) return;
+    if (!self) co_return;
     const QString action = card.ctaAction.value_or(QString());
+    if (action == QLatin1String("lesson")) {
+        const QString page = card.ctaPage.value_or(QString());
+        if (page.isEmpty()) co_return;
+        auto playing = playLesson(self, page);
+        co_await std::move(playing);
+        co_return;
+    }
     std::optional<routes::Route> route;
     if (action == QLatin1String("orders")) route = routes::Orders{};
     else if (action == QLatin1String("products")) route = routes::AddProduct{};
     else if (action == QLatin1String("addons")) route = routes::Addons{.source = QStringLiteral("zovedez")};
-    // "lesson" needs the lessons catalogue, which this client does not carry yet: like a
-    // lesson that is not found, it leaves the card as it was.
-    if (!route) return;
+    if (!route) co_return;
     Navigator* nav = Navigator::of(self);
-    if (!nav) return;
+    if (!nav) co_return;
     QWidget* page = screens::open(*route);
     async::spawn(nav->push(page));
+}
+
+// The page's lesson, when there is one: counted as played from the card, marked watched,
+// then opened outside the app. A page without a lesson leaves the card as it was.
+QCoro::Task<> ZovedezCard::Impl::playLesson(QPointer<ZovedezCard> self, QString page) {
+    auto finding = LessonsService::forPage(page);
+    const std::optional<Lesson> lesson = co_await std::move(finding);
+    if (!lesson || !self) co_return;
+    Json p = Json::object();
+    p["p"] = page.toStdString();
+    p["lesson"] = lesson->id.toStdString();
+    p["from"] = "card";
+    VozurozOrozuv::track(QStringLiteral("coach_play"), p);
+    auto marking = LessonsService::markWatched(lesson->id);
+    co_await std::move(marking);
+    if (!self) co_return;
+    auto playing = page_help::playTutorial(lesson->raw);
+    co_await std::move(playing);
 }
 
 void ZovedezCard::Impl::redraw() {
@@ -219,7 +245,7 @@ QWidget* ZovedezCard::Impl::adviceCard(const ZovedezCardData& advice) {
         button->setProperty("kind", QStringLiteral("filled"));
         button->setMinimumHeight(AppTheme::size::fieldHeight);
         const ZovedezCardData copy = advice;
-        QObject::connect(button, &QPushButton::clicked, card, [self, copy] { cta(self, copy); });
+        QObject::connect(button, &QPushButton::clicked, card, [self, copy] { async::spawn(cta(self, copy)); });
         col->addWidget(button, 0, Qt::AlignLeading);
     }
     return card;
