@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include "core/api_exception.h"
 #include "core/async.h"
 #include "core/attempt.h"
 #include "core/http_transport.h"
 #include "kit/controls.h"
 #include "kit/page.h"
+#include "ui/app_sheet.h"
+#include "ui/navigator.h"
 #include "ui/snack.h"
+#include "widgets/app_switch.h"
 
 namespace kit {
 
@@ -46,8 +50,8 @@ std::vector<QPointer<BusyButton>>& busyNow() {
 }
 int quietDepth = 0;
 
-void showBusy(QAbstractButton* button, bool busy) {
-    auto* b = qobject_cast<BusyButton*>(button);
+void showBusy(QWidget* control, bool busy) {
+    auto* b = qobject_cast<BusyButton*>(control);
     if (!b) return;
     auto& now = busyNow();
     std::erase_if(now, [b](const QPointer<BusyButton>& p) { return p.isNull() || p == b; });
@@ -55,12 +59,12 @@ void showBusy(QAbstractButton* button, bool busy) {
     b->setBusy(busy && quietDepth == 0);
 }
 
-void setRunning(QAbstractButton* button, bool running) {
-    button->setProperty(kRunning, running);
-    showBusy(button, running);
-    if (running) parkFocusOnParent(button);
-    button->setEnabled(!running);
-    if (!running) returnParkedFocus(button);
+void setRunning(QWidget* control, bool running) {
+    control->setProperty(kRunning, running);
+    showBusy(control, running);
+    if (running) parkFocusOnParent(control);
+    control->setEnabled(!running);
+    if (!running) returnParkedFocus(control);
 }
 
 // The page a control stands on; none for one outside every page (a sheet over the window).
@@ -70,19 +74,47 @@ Page* pageOf(QWidget* control) {
     return nullptr;
 }
 
+enum class Outcome {
+    Done,
+    Failed,
+    Lost,  // the write reached the store and its answer never came
+};
+
+// The store may have acted on a write whose answer was lost: what the page shows of the store
+// is read again before the action comes back, and a sheet or a form page over a list leaves
+// with the value it leaves with after a success, so that its opener's list shows it.
+QCoro::Task<> settleLostAnswer(SubmitOptions options, QPointer<QWidget> context) {
+    if (options.refresh) {
+        // A read that fails shows its failure where the page shows its reads.
+        auto reading = http::startedBy(pageOf(context.data()), options.refresh);
+        auto tried = async::attempt(std::move(reading));
+        (void)co_await std::move(tried);
+    }
+    if (!options.leaveWith || !context) co_return;
+    if (app_sheet::close(context.data(), *options.leaveWith)) co_return;
+    // A page leaves only for the one under it, never emptying its navigator.
+    QWidget* route = Navigator::routeOf(context.data());
+    Navigator* nav = route ? Navigator::of(route) : nullptr;
+    if (nav && nav->pages().indexOf(route) > 0) nav->removeRoute(route, *options.leaveWith);
+}
+
 // Runs the work and shows its failure: the server's message and the program's own texts for
 // the user as they are, anything else as the screen's failure text or the general one. The
 // reads it starts are its page's: abandoned when the page goes, and then told to no one.
-QCoro::Task<bool> attemptShowing(SubmitWork work, SubmitOptions options, QPointer<QWidget> context) {
+QCoro::Task<Outcome> attemptShowing(SubmitWork work, SubmitOptions options, QPointer<QWidget> context) {
     auto task = http::startedBy(pageOf(context.data()), work);
     auto running = async::attempt(std::move(task));
     auto outcome = co_await std::move(running);
-    if (outcome) co_return true;
-    if (outcome.failure().as<http::Abandoned>()) co_return false;
-    const bool general = !outcome.failure().fromServer && !outcome.failure().forUser;
+    if (outcome) co_return Outcome::Done;
+    const async::Failure& failure = outcome.failure();
+    if (failure.as<http::Abandoned>()) co_return Outcome::Failed;
+    const bool general = !failure.fromServer && !failure.forUser;
     const QString text = general && !options.failureText.isEmpty() ? options.failureText : outcome.error();
     common::showAppSnack(context.data(), text, true);
-    co_return false;
+    if (!failure.as<OutcomeUnknownError>()) co_return Outcome::Failed;
+    auto settling = settleLostAnswer(std::move(options), context);
+    co_await std::move(settling);
+    co_return Outcome::Lost;
 }
 }  // namespace
 
@@ -103,15 +135,41 @@ QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, S
     setRunning(button, true);
     QPointer<QWidget> context(button.data());
     auto attempting = attemptShowing(std::move(work), std::move(options), context);
-    const bool ok = co_await std::move(attempting);
+    const Outcome outcome = co_await std::move(attempting);
     if (button) setRunning(button, false);
-    co_return ok;
+    co_return outcome == Outcome::Done;
 }
 
 void submit(QAbstractButton* button, SubmitWork work, SubmitOptions options) {
     QPointer<QAbstractButton> guard(button);
     QObject::connect(button, &QAbstractButton::clicked, button, [guard, work, options] {
         async::spawn(runSubmit(guard, work, options));
+    });
+}
+
+QCoro::Task<bool> runSwitch(AppSwitch* control, bool wanted, SwitchWork work, SubmitOptions options) {
+    QPointer<AppSwitch> shown(control);
+    if (!shown || shown->property(kRunning).toBool()) co_return false;
+    const bool held = shown->value();
+    shown->setValue(wanted);
+    setRunning(shown, true);
+    SubmitWork send = [work, wanted] { return work(wanted); };
+    const bool refreshes = static_cast<bool>(options.refresh);
+    QPointer<QWidget> context(shown.data());
+    auto attempting = attemptShowing(std::move(send), std::move(options), context);
+    const Outcome outcome = co_await std::move(attempting);
+    if (!shown) co_return outcome == Outcome::Done;
+    setRunning(shown, false);
+    // Refused, the store holds what the switch showed before; a lost answer whose page was
+    // read again already shows what the store holds now.
+    if (outcome == Outcome::Failed || (outcome == Outcome::Lost && !refreshes)) shown->setValue(held);
+    co_return outcome == Outcome::Done;
+}
+
+void submitSwitch(AppSwitch* control, SwitchWork work, SubmitOptions options) {
+    QPointer<AppSwitch> guard(control);
+    control->setOnChanged([guard, work, options](bool wanted) {
+        if (guard) async::spawn(runSwitch(guard.data(), wanted, work, options));
     });
 }
 
@@ -183,10 +241,10 @@ QCoro::Task<bool> SubmitGroup::run(QAbstractButton* button, SubmitWork work, Sub
     setRunning(true);
     QPointer<QWidget> context(button);
     auto attempting = attemptShowing(std::move(work), std::move(options), context);
-    const bool ok = co_await std::move(attempting);
+    const Outcome outcome = co_await std::move(attempting);
     // A group that went meanwhile handed its members back as it went.
     if (self) self->setRunning(false);
-    co_return ok;
+    co_return outcome == Outcome::Done;
 }
 
 }  // namespace kit

@@ -4,9 +4,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
+class AppSwitch;
 class QAbstractButton;
 class QWidget;
 
@@ -16,6 +19,15 @@ struct SubmitOptions {
     // Shown for a failure that carries no text for the user (neither a server's answer nor a
     // UserFacingError); the general failure text when empty.
     QString failureText;
+    // For a write whose answer was lost (OutcomeUnknownError: the store may have acted on it):
+    // reads again what the page shows of the store (the balance, the stock, the list). It is
+    // awaited while the action stays locked, so the action can be pressed again only over
+    // what the store holds now.
+    std::function<QCoro::Task<>()> refresh;
+    // For a write whose answer was lost: the sheet that holds the pressed control, or else the
+    // page, closes with this value (the one it closes with after a success), so its opener
+    // reads its list again and the owner checks there what the store recorded.
+    std::optional<QVariant> leaveWith;
 };
 
 using SubmitWork = std::function<QCoro::Task<>()>;
@@ -28,6 +40,19 @@ QCoro::Task<bool> runSubmit(QPointer<QAbstractButton> button, SubmitWork work, S
 
 // Every click of `button` goes through runSubmit().
 void submit(QAbstractButton* button, SubmitWork work, SubmitOptions options = {});
+
+// What a switch sends for the value the user wished.
+using SwitchWork = std::function<QCoro::Task<>(bool wanted)>;
+
+// A switch that sends each change (a coupon on or off) is one of the kit's locked actions:
+// a press shows the wished value at once and locks the switch until the answer, so a second
+// press sends nothing; after a failure the switch shows again what it showed before, which is
+// what the store holds, and the failure is told as runSubmit() tells it. Every wish of
+// `control` goes through here; the owner redraws it from the store after a success.
+void submitSwitch(AppSwitch* control, SwitchWork work, SubmitOptions options = {});
+// One wish of `control` now; ignored while its last one runs (false at once). True when the
+// work ended without a failure.
+QCoro::Task<bool> runSwitch(AppSwitch* control, bool wanted, SwitchWork work, SubmitOptions options = {});
 
 // While one lives, running actions keep their buttons locked but show no busy pulse: a
 // question the work asks before it starts (kit::confirm) is not the work yet. The pulse

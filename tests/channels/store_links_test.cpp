@@ -156,6 +156,29 @@ TEST_F(StoreLinksTest, AReferralLinkIsMadeCopiedPausedAndDeleted) {
     EXPECT_EQ(deletes, 1u);
 }
 
+// A second press before the answer sends nothing more: the button is locked until the link
+// shows the store's answer.
+TEST_F(StoreLinksTest, ASecondPressWhilePausingSendsNothing) {
+    harness::Gate gate;
+    server.after("PATCH", api("/dashboard/store-links/[^/]+"), [gate](const fakestore::Request&,
+                                                                      fakestore::Response answered) {
+        gate.wait();
+        return answered;
+    });
+    open<LinksPage>(QStringLiteral("referral"));
+    ASSERT_TRUE(until([&] { return names() == QStringList({u("سارة المؤثرة")}); }));
+    auto* pause = inRow<QToolButton>(0, "linkToggle");
+    click(pause);
+    ASSERT_TRUE(until([&] { return count("PATCH", "/store-links/") == 1; }));
+    EXPECT_FALSE(pause->isEnabled());
+    pause->click();
+    gate.open();
+    ASSERT_TRUE(until([&] { return inRow<QLabel>(0, "linkStatus")->text() == u("متوقف"); }));
+    harness::drainEvents(100);
+    EXPECT_EQ(count("PATCH", "/store-links/"), 1u);
+    EXPECT_EQ(inRow<QToolButton>(0, "linkToggle")->toolTip(), u("تفعيل"));
+}
+
 TEST_F(StoreLinksTest, TrackedLinksShowTheirFiguresAndStatus) {
     answer("GET", "/dashboard/store-links",
            {{"data", Json::array({{{"id", 7}, {"name", "a"}, {"code", "c"}, {"status", "full"}, {"is_active", true},

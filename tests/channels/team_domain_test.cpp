@@ -95,7 +95,8 @@ TEST_F(TeamTest, DisablingAsksFirstAndPasswordsAreChecked) {
 
     active()->toggle();
     press("disableMemberDialog", "disableMemberYes");
-    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && !active()->value(); }));
+    // The switch shows the wish at once; the store's answer gives it back.
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && !active()->value() && active()->isEnabled(); }));
     // A disabled member is enabled without a question.
     active()->toggle();
     ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && active()->value(); }));
@@ -119,6 +120,36 @@ TEST_F(TeamTest, DisablingAsksFirstAndPasswordsAreChecked) {
     for (const auto& r : server.requests())
         if (QString::fromStdString(r.path).endsWith(QStringLiteral("/password"))) sent = r.json() == Json{{"password", "newpass1"}};
     EXPECT_TRUE(sent);
+}
+
+// The store flips the member whatever the switch wished: a second press before the answer
+// would flip the account back. The switch takes none, and ends showing what the store holds.
+TEST_F(TeamTest, ASecondPressWhileTheSwitchIsSentSendsNothing) {
+    harness::Gate gate;
+    server.after("PATCH", api("/dashboard/users/[^/]+/status"), [gate](const fakestore::Request&,
+                                                                      fakestore::Response answered) {
+        gate.wait();
+        return answered;
+    });
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) != nullptr; }));
+    auto active = [&] { return member(u("رنا الكاشير"))->findChild<AppSwitch*>(QStringLiteral("memberActive")); };
+    AppSwitch* pressed = active();
+    pressed->toggle();
+    press("disableMemberDialog", "disableMemberYes");
+    ASSERT_TRUE(until([&] { return count("PATCH", "/status") == 1; }));
+    ASSERT_TRUE(gone("disableMemberDialog"));
+    EXPECT_FALSE(pressed->value()) << "the wish shows while it is sent";
+    EXPECT_FALSE(pressed->isEnabled());
+    pressed->toggle();
+    click(pressed);
+    harness::drainEvents(100);
+    EXPECT_TRUE(visible("disableMemberDialog").empty()) << "no second question, no second flip";
+    gate.open();
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) && active() != pressed && active()->isEnabled(); }));
+    EXPECT_FALSE(active()->value());
+    harness::drainEvents(100);
+    EXPECT_EQ(count("PATCH", "/status"), 1u);
 }
 
 TEST_F(TeamTest, DeletingRemovesTheRowWithoutAReload) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
 using fakestore::Json;
@@ -205,6 +206,35 @@ TEST_F(ServerTest, DelaysAndDropsLeaveTheClientWithoutAnswer) {
   EXPECT_EQ(slow.error(), httplib::Error::Read);
   // Stopping ends the pending delay instead of waiting it out.
   server.stop();
+}
+
+// An answer lost after the store acted: the handler runs (its effect stays), and the client
+// gets what the change makes of the answer; other routes and methods answer as they did.
+TEST_F(ServerTest, AnAnswerChangedAfterItsHandlerRanKeepsTheHandlersEffect) {
+  std::atomic<int> acted{0};
+  server.on("POST", "/items", [&acted](const Request&) {
+    ++acted;
+    return Response::json({{"id", 7}}, 201);
+  });
+  server.on("GET", "/items", [](const Request&) { return Response::json({{"items", 1}}); });
+  server.after("POST", "/item.*", [](const Request&, Response answered) {
+    EXPECT_EQ(answered.status, 201) << "the handler's own answer comes in";
+    Response lost;
+    lost.drop = true;
+    return lost;
+  });
+
+  auto cli = client();
+  EXPECT_FALSE(cli.Post("/items", "{}", "application/json"));
+  EXPECT_EQ(acted.load(), 1);
+  EXPECT_EQ(cli.Get("/items")->body, R"({"items":1})");
+
+  // The latest change applies.
+  server.after("POST", "/items", [](const Request&, Response) { return Response::text("<html>504</html>", 504, "text/html"); });
+  const auto gateway = cli.Post("/items", "{}", "application/json");
+  ASSERT_TRUE(gateway);
+  EXPECT_EQ(gateway->status, 504);
+  EXPECT_EQ(acted.load(), 2);
 }
 
 TEST(ServerTls, ServesHttpsWithAThrowawayCertificate) {

@@ -177,6 +177,11 @@ struct Server::Impl {
     std::regex pattern;
     std::shared_ptr<const Handler> handler;
   };
+  struct Change {
+    std::string method;
+    std::regex pattern;
+    std::shared_ptr<const AnswerChange> change;
+  };
   struct Conn {
     int fd = -1;
     std::thread thread;
@@ -196,6 +201,7 @@ struct Server::Impl {
   bool started = false;
   bool stopping = false;
   std::vector<Route> routes;
+  std::vector<Change> changes;
   std::vector<Request> log;
   std::list<std::unique_ptr<Conn>> conns;
 
@@ -294,6 +300,20 @@ struct Server::Impl {
   }
 
   Response dispatch(const Request& req) {
+    std::shared_ptr<const AnswerChange> change;
+    {
+      std::lock_guard lk(mu);
+      for (auto it = changes.rbegin(); it != changes.rend() && !change; ++it) {
+        if ((it->method == "*" || it->method == req.method) && std::regex_match(req.path, it->pattern))
+          change = it->change;
+      }
+    }
+    Response answered = handle(req);
+    if (!change) return answered;
+    return (*change)(req, std::move(answered));
+  }
+
+  Response handle(const Request& req) {
     std::shared_ptr<const Handler> handler;
     {
       std::lock_guard lk(mu);
@@ -468,6 +488,13 @@ void Server::on(std::string method, std::string pathPattern, Handler h) {
                     std::make_shared<const Handler>(std::move(h))};
   std::lock_guard lk(d->mu);
   d->routes.push_back(std::move(route));
+}
+
+void Server::after(std::string method, std::string pathPattern, AnswerChange change) {
+  Impl::Change entry{upper(std::move(method)), std::regex(pathPattern, std::regex::ECMAScript),
+                     std::make_shared<const AnswerChange>(std::move(change))};
+  std::lock_guard lk(d->mu);
+  d->changes.push_back(std::move(entry));
 }
 
 std::vector<Request> Server::requests() const {

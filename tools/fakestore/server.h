@@ -44,6 +44,8 @@ struct Response {
 };
 
 using Handler = std::function<Response(const Request&)>;
+// Turns the answer a handler gave into the one the client gets.
+using AnswerChange = std::function<Response(const Request&, Response answered)>;
 
 // A programmable HTTP(S) server on 127.0.0.1 with its own listener thread and one
 // thread per connection. Handlers run on those threads.
@@ -66,6 +68,10 @@ class Server {
   // method "GET"/"POST"/... or "*"; pathPattern is a full-match ECMAScript regex on
   // the decoded path. Later registrations take precedence over earlier ones.
   void on(std::string method, std::string pathPattern, Handler h);
+  // The answer to every matching request passes through `change` after its handler ran:
+  // the store acted, and the client gets what `change` makes of the answer (a dropped
+  // connection, a gateway's 504). The latest matching registration applies.
+  void after(std::string method, std::string pathPattern, AnswerChange change);
 
   std::vector<Request> requests() const;
   void clearRequests();

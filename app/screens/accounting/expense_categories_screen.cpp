@@ -59,6 +59,18 @@ struct ExpenseCategoriesScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
+
+    // A category sent whose answer was lost may have been saved: the rows are read again
+    // before "new" can be pressed again, so it is not added twice.
+    static kit::SubmitOptions lostAnswer(QPointer<ExpenseCategoriesScreen> self) {
+        kit::SubmitOptions options;
+        options.refresh = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto reading = self->reloaded();
+            co_await std::move(reading);
+        };
+        return options;
+    }
 };
 
 namespace {
@@ -66,6 +78,9 @@ namespace {
 // Shows the dialog of one category and sends what was saved; true when something was sent.
 QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCategoryRow> category,
                            std::vector<CoaAccount> accounts) {
+    // The question is not the work yet: the pressed button stays locked without its pulse.
+    std::optional<kit::QuietBusy> asking;
+    asking.emplace();
     auto* dialog = new AlertDialog(category ? QStringLiteral("تعديل الفئة") : QStringLiteral("فئة جديدة"));
     dialog->setObjectName(QStringLiteral("categoryDialog"));
     auto* form = new QWidget;
@@ -95,8 +110,9 @@ QCoro::Task<> editCategory(QPointer<QWidget> screen, std::optional<ExpenseCatego
     dialog->addAction(QStringLiteral("حفظ"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("categorySave"));
     name->setFocus();
     QPointer<QLineEdit> typed(name);
-    auto asking = app_sheet::showAppDialog(screen, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
+    auto showing = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(showing);
+    asking.reset();
     if (!screen || !answer || !answer->toBool() || !typed) co_return;
     const QString text = typed->text().trimmed();
     if (text.isEmpty()) co_return;
@@ -126,7 +142,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
         if (!self) co_return;
         auto editing = editCategory(QPointer<QWidget>(self.data()), std::nullopt, self->d->data.accounts);
         co_await std::move(editing);
-    });
+    }, d->lostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     column()->addWidget(kit::paragraph(
@@ -140,16 +156,19 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
 
 ExpenseCategoriesScreen::~ExpenseCategoriesScreen() = default;
 
-void ExpenseCategoriesScreen::reload() {
+void ExpenseCategoriesScreen::reload() { async::spawn(reloaded()); }
+
+QCoro::Task<> ExpenseCategoriesScreen::reloaded() {
     QPointer<ExpenseCategoriesScreen> self(this);
     d->view->forget();
-    d->view->load([] { return fetchBoth(); },
-                   [self](const CategoriesData& data) {
-                       if (!self) return false;
-                       self->d->data = data;
-                       self->showRows();
-                       return true;
-                   });
+    auto reading = d->view->run([] { return fetchBoth(); },
+                                [self](const CategoriesData& data) {
+                                    if (!self) return false;
+                                    self->d->data = data;
+                                    self->showRows();
+                                    return true;
+                                });
+    co_await std::move(reading);
 }
 
 void ExpenseCategoriesScreen::showRows() {
@@ -182,7 +201,7 @@ void ExpenseCategoriesScreen::showRows() {
                 auto editing = editCategory(QPointer<QWidget>(self.data()), category, self->d->data.accounts);
                 co_await std::move(editing);
             };
-            async::spawn(self->d->actions->run(self->d->add, work));
+            async::spawn(self->d->actions->run(self->d->add, work, self->d->lostAnswer(self)));
         });
         rows << tile;
     }

@@ -310,7 +310,12 @@ private:
             if (id) (void)co_await AccountingApi::updateExpense(*id, fields);
             else (void)co_await AccountingApi::createExpense(fields);
         };
-        auto saving = form_->save(save_, std::move(send));
+        // An expense carries no reference the store could know it again by: when its answer
+        // is lost the sheet closes as after a save, and the list read again shows whether it
+        // was recorded before the owner writes it again.
+        kit::SubmitOptions options;
+        options.leaveWith = QVariant(true);
+        auto saving = form_->save(save_, std::move(send), std::move(options));
         const bool saved = co_await std::move(saving);
         if (!self || !saved) co_return;
         common::showAppSnack(self, id ? QStringLiteral("عُدّل المصروف وقيده") : QStringLiteral("سُجّل المصروف وقُيّد"));

@@ -35,6 +35,18 @@ struct FiscalYearsScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
+
+    // A year sent whose answer was lost may have been saved: the rows are read again before
+    // "new" can be pressed again, so it is not added twice.
+    static kit::SubmitOptions lostAnswer(QPointer<FiscalYearsScreen> self) {
+        kit::SubmitOptions options;
+        options.refresh = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto reading = self->reloaded();
+            co_await std::move(reading);
+        };
+        return options;
+    }
 };
 
 namespace {
@@ -61,6 +73,9 @@ QCoro::Task<> pickRange(QPointer<QPushButton> button, std::shared_ptr<NewYear> y
 }
 
 QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
+    // The question is not the work yet: the pressed button stays locked without its pulse.
+    std::optional<kit::QuietBusy> asking;
+    asking.emplace();
     const QDate today = app_clock::now().date();
     auto year = std::make_shared<NewYear>();
     year->range = {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
@@ -93,8 +108,9 @@ QCoro::Task<> createYear(QPointer<FiscalYearsScreen> screen) {
     dialog->addAction(QStringLiteral("إنشاء"), true, AlertDialog::ActionKind::Filled)
         ->setObjectName(QStringLiteral("fiscalYearCreate"));
     QPointer<QLineEdit> typed(name);
-    auto asking = app_sheet::showAppDialog(screen, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
+    auto showing = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(showing);
+    asking.reset();
     if (!screen || !answer || !answer->toBool() || !typed) co_return;
     const QString text = typed->text().trimmed();
     if (text.isEmpty()) co_return;
@@ -141,7 +157,7 @@ FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
         if (!self) co_return;
         auto creating = createYear(self);
         co_await std::move(creating);
-    });
+    }, d->lostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     d->view = acc_list::addView(this, &d->content, QStringLiteral("fiscalYearsError"), [self] {
@@ -152,16 +168,19 @@ FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
 
 FiscalYearsScreen::~FiscalYearsScreen() = default;
 
-void FiscalYearsScreen::reload() {
+void FiscalYearsScreen::reload() { async::spawn(reloaded()); }
+
+QCoro::Task<> FiscalYearsScreen::reloaded() {
     QPointer<FiscalYearsScreen> self(this);
     d->view->forget();
-    d->view->load([] { return AccountingApi::fiscalYears(); },
-                   [self](const std::vector<FiscalYearRow>& years) {
-                       if (!self) return false;
-                       self->d->years = years;
-                       self->showRows();
-                       return true;
-                   });
+    auto reading = d->view->run([] { return AccountingApi::fiscalYears(); },
+                                [self](const std::vector<FiscalYearRow>& years) {
+                                    if (!self) return false;
+                                    self->d->years = years;
+                                    self->showRows();
+                                    return true;
+                                });
+    co_await std::move(reading);
 }
 
 void FiscalYearsScreen::showRows() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <memory>
 
 #include "kit/page.h"
@@ -13,6 +14,8 @@ public:
     ~FiscalYearsScreen() override;
 
     void reload();
+    // The same, awaited: ends when the answer is on screen (or its failure).
+    QCoro::Task<> reloaded();
 
 private:
     void showRows();

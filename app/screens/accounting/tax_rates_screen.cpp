@@ -42,12 +42,27 @@ struct TaxRatesScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
+
+    // A rate sent whose answer was lost may have been saved: the rows are read again before
+    // "new" can be pressed again, so it is not added twice.
+    static kit::SubmitOptions lostAnswer(QPointer<TaxRatesScreen> self) {
+        kit::SubmitOptions options;
+        options.refresh = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto reading = self->reloaded();
+            co_await std::move(reading);
+        };
+        return options;
+    }
 };
 
 namespace {
 
 // The dialog of one rate, then what it asked sent; a refusal reaches the submit helper.
 QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow> rate, bool firstRate) {
+    // The question is not the work yet: the pressed button stays locked without its pulse.
+    std::optional<kit::QuietBusy> asking;
+    asking.emplace();
     auto* dialog = new AlertDialog(rate ? QStringLiteral("تعديل النسبة") : QStringLiteral("نسبة ضريبة جديدة"));
     dialog->setObjectName(QStringLiteral("taxRateDialog"));
     auto* form = new QWidget;
@@ -90,8 +105,9 @@ QCoro::Task<> editRate(QPointer<TaxRatesScreen> screen, std::optional<TaxRateRow
     dialog->addAction(QStringLiteral("حفظ"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("taxRateSave"));
     QPointer<QLineEdit> nameField(name), percentField(percent);
     QPointer<QComboBox> appliesField(applies);
-    auto asking = app_sheet::showAppDialog(screen, dialog);
-    const app_sheet::Result answer = co_await std::move(asking);
+    auto showing = app_sheet::showAppDialog(screen, dialog);
+    const app_sheet::Result answer = co_await std::move(showing);
+    asking.reset();
     if (!screen || !answer || !answer->toBool() || !nameField || !percentField || !appliesField) co_return;
     // What was typed is checked once the dialog has closed.
     const QString typedName = nameField->text().trimmed();
@@ -121,7 +137,7 @@ TaxRatesScreen::TaxRatesScreen(QWidget* parent)
         if (!self) co_return;
         auto editing = editRate(self, std::nullopt, self->d->rates.empty());
         co_await std::move(editing);
-    });
+    }, d->lostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     d->view = acc_list::addView(this, &d->content, QStringLiteral("taxRatesError"), [self] {
@@ -132,16 +148,19 @@ TaxRatesScreen::TaxRatesScreen(QWidget* parent)
 
 TaxRatesScreen::~TaxRatesScreen() = default;
 
-void TaxRatesScreen::reload() {
+void TaxRatesScreen::reload() { async::spawn(reloaded()); }
+
+QCoro::Task<> TaxRatesScreen::reloaded() {
     QPointer<TaxRatesScreen> self(this);
     d->view->forget();
-    d->view->load([] { return AccountingApi::taxRates(); },
-                   [self](const std::vector<TaxRateRow>& rates) {
-                       if (!self) return false;
-                       self->d->rates = rates;
-                       self->showRows();
-                       return true;
-                   });
+    auto reading = d->view->run([] { return AccountingApi::taxRates(); },
+                                [self](const std::vector<TaxRateRow>& rates) {
+                                    if (!self) return false;
+                                    self->d->rates = rates;
+                                    self->showRows();
+                                    return true;
+                                });
+    co_await std::move(reading);
 }
 
 void TaxRatesScreen::showRows() {
@@ -182,7 +201,7 @@ void TaxRatesScreen::showRows() {
                 auto editing = editRate(self, rate, false);
                 co_await std::move(editing);
             };
-            async::spawn(self->d->actions->run(self->d->add, work));
+            async::spawn(self->d->actions->run(self->d->add, work, self->d->lostAnswer(self)));
         });
         rows << tile;
     }

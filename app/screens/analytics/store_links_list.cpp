@@ -351,8 +351,11 @@ struct StoreLinksList::Impl {
         QObject::connect(share, &QToolButton::clicked, q, [url] { async::spawn(platform::share().shareText(url, QString())); });
         QToolButton* toggle = iconButton(QStringLiteral("linkToggle"), active ? QStringLiteral("pause") : QStringLiteral("play"),
                                          active ? u("إيقاف") : u("تفعيل"), AppTheme::muted);
-        QObject::connect(toggle, &QToolButton::clicked, q, [self, link] {
-            if (self) async::spawn(self->d->toggle(link));
+        // One of the kit's locked actions: no second press until the answer.
+        kit::submit(toggle, [self, link]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto toggling = self->d->toggle(link);
+            co_await std::move(toggling);
         });
         QToolButton* remove = iconButton(QStringLiteral("linkDelete"), QStringLiteral("delete"), u("حذف"), AppTheme::danger);
         QObject::connect(remove, &QToolButton::clicked, q, [self, link] {
@@ -367,21 +370,14 @@ struct StoreLinksList::Impl {
         return c;
     }
 
-    // Not locked: a second press before the answer sends the same value again.
     QCoro::Task<> toggle(StoreLink link) {
         QPointer<StoreLinksList> self(q);
         const QString id = link.id();
         Json body = Json::object();
         body["is_active"] = !isActive(link.data());
         auto call = TrafficService::update(id, body);
-        auto switching = async::attempt(std::move(call));
-        auto answer = co_await std::move(switching);
+        const StoreLink updated = co_await std::move(call);
         if (!self) co_return;
-        if (!answer) {
-            common::showAppSnack(self, answer.error(), true);
-            co_return;
-        }
-        const StoreLink updated = *answer;
         list->update([&id](const StoreLink& l) { return l.id() == id; }, [&updated](StoreLink& l) { l = updated; });
     }
 

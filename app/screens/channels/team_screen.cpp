@@ -48,7 +48,7 @@ QToolButton* teamIconButton(const QString& objectName, const QString& icon, cons
     return b;
 }
 
-QWidget* memberTile(const TeamUser& m, std::function<void()> onToggle, std::function<void()> onDelete,
+QWidget* memberTile(const TeamUser& m, std::function<void(AppSwitch*)> wireSwitch, std::function<void()> onDelete,
                     std::function<void()> onPassword) {
     auto* card = new CardFrame;
     card->setObjectName(QStringLiteral("member"));
@@ -80,8 +80,9 @@ QWidget* memberTile(const TeamUser& m, std::function<void()> onToggle, std::func
         row->addWidget(shield);
         return card;
     }
-    auto* active = new AppSwitch(m.isActive, [onToggle](bool) { onToggle(); });
+    auto* active = new AppSwitch(m.isActive);
     active->setObjectName(QStringLiteral("memberActive"));
+    wireSwitch(active);
     row->addWidget(active);
     auto* password = teamIconButton(QStringLiteral("memberPassword"), QStringLiteral("key"), u("غيّر كلمة المرور"), AppTheme::muted);
     QObject::connect(password, &QToolButton::clicked, card, [onPassword] { onPassword(); });
@@ -185,8 +186,8 @@ struct TeamScreen::Impl {
         list->setRow([self](const TeamUser& m) {
             return memberTile(
                 m,
-                [self, m] {
-                    if (self) async::spawn(self->d->toggle(m));
+                [self, m](AppSwitch* active) {
+                    if (self) self->d->wireSwitch(active, m);
                 },
                 [self, m] {
                     if (self) async::spawn(self->d->remove(m));
@@ -221,6 +222,25 @@ struct TeamScreen::Impl {
         co_return answer && answer->toBool();
     }
 
+    // The store flips the member, whatever the switch wished: the switch takes no second
+    // press until the answer (two quick presses would flip it back), and the list shows the
+    // store's answer. A refusal puts the switch back; a lost answer reads the list again.
+    void wireSwitch(AppSwitch* active, const TeamUser& m) {
+        QPointer<TeamScreen> self(q);
+        kit::SubmitOptions options;
+        options.refresh = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto reading = self->d->list->reloaded();
+            co_await std::move(reading);
+        };
+        const TeamUser member = m;
+        kit::submitSwitch(active, [self, member](bool) -> QCoro::Task<> {
+            if (!self) co_return;
+            auto toggling = self->d->toggle(member);
+            co_await std::move(toggling);
+        }, options);
+    }
+
     QCoro::Task<> toggle(TeamUser m) {
         QPointer<TeamScreen> self(q);
         if (m.isActive) {
@@ -230,17 +250,18 @@ struct TeamScreen::Impl {
             dialog->addAction(u("عطّله"), true, AlertDialog::ActionKind::Filled)->setObjectName(QStringLiteral("disableMemberYes"));
             auto asking = ask(q, dialog);
             const bool sure = co_await std::move(asking);
-            if (!self || !sure) co_return;
+            if (!self) co_return;
+            // Kept on: the rows are drawn again from what the store last said.
+            if (!sure) {
+                list->refreshRows();
+                co_return;
+            }
         }
         auto call = TeamService::toggle(m.id);
-        auto switching = async::attempt(std::move(call));
-        auto result = co_await std::move(switching);
+        co_await std::move(call);
         if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(self, result.error(), true);
-            co_return;
-        }
-        self->reload();
+        auto reading = list->reloaded();
+        co_await std::move(reading);
     }
 
     QCoro::Task<> remove(TeamUser m) {

@@ -66,7 +66,7 @@ QWidget* couponsLabelled(kit::Label* caption, QWidget* input, kit::Label* error 
 
 // ---- one coupon's row
 
-QWidget* couponTile(const Coupon& c, const QString& currency, std::function<void()> onToggle,
+QWidget* couponTile(const Coupon& c, const QString& currency, std::function<void(AppSwitch*)> wireSwitch,
                     std::function<void()> onDelete) {
     auto* tile = new CardFrame;
     tile->setObjectName(QStringLiteral("couponTile"));
@@ -99,9 +99,9 @@ QWidget* couponTile(const Coupon& c, const QString& currency, std::function<void
     texts->addWidget(line);
     h->addLayout(texts, 1);
 
-    // The new value is not used: the server flips the coupon and the list shows its answer.
-    auto* toggle = new AppSwitch(c.isActive, [onToggle](bool) { onToggle(); });
+    auto* toggle = new AppSwitch(c.isActive);
     toggle->setObjectName(QStringLiteral("couponSwitch"));
+    wireSwitch(toggle);
     h->addWidget(toggle);
     auto* remove = new QPushButton;
     remove->setObjectName(QStringLiteral("deleteCoupon"));
@@ -302,8 +302,8 @@ struct CouponsScreen::Impl {
         list->setRow([self](const Coupon& c) {
             return couponTile(
                 c, ApiClient::currency,
-                [self, c] {
-                    if (self) async::spawn(self->d->toggle(c));
+                [self, c](AppSwitch* toggle) {
+                    if (self) self->d->wireSwitch(toggle, c);
                 },
                 [self, c] {
                     if (self) async::spawn(self->d->remove(c));
@@ -330,18 +330,25 @@ struct CouponsScreen::Impl {
         if (self && done && done->toBool()) self->d->load();
     }
 
-    QCoro::Task<> toggle(Coupon coupon) {
+    // The store flips the coupon, whatever the switch wished: the switch takes no second
+    // press until the answer (two quick presses would flip it back), and the list shows the
+    // store's answer. A refusal puts the switch back; a lost answer reads the list again.
+    void wireSwitch(AppSwitch* toggle, const Coupon& coupon) {
         QPointer<CouponsScreen> self(q);
-        auto switching = CouponsService::toggle(coupon.id);
-        auto attempting = async::attempt(std::move(switching));
-        auto result = co_await std::move(attempting);
-        if (!self) co_return;
-        if (!result) {
-            common::showAppSnack(q, result.error(), true);
-            list->refreshRows();  // the switch goes back to what the server last said
-            co_return;
-        }
-        load();
+        const QString id = coupon.id;
+        kit::SubmitOptions options;
+        options.refresh = [self]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto reading = self->d->list->reloaded();
+            co_await std::move(reading);
+        };
+        kit::submitSwitch(toggle, [self, id](bool) -> QCoro::Task<> {
+            auto switching = CouponsService::toggle(id);
+            co_await std::move(switching);
+            if (!self) co_return;
+            auto reading = self->d->list->reloaded();
+            co_await std::move(reading);
+        }, options);
     }
 
     QCoro::Task<> remove(Coupon coupon) {

@@ -187,6 +187,17 @@ QCoro::Task<> AdjustStockSheet::Impl::adjust(QPointer<AdjustStockSheet> self) {
     app_sheet::close(self, QVariant(true));
 }
 
+// A change of stock carries no reference the store could know it again by: when its answer
+// is lost the sheet closes as after a change, and the row read again shows the stock the
+// store holds before the owner adds the same quantity a second time.
+namespace {
+kit::SubmitOptions lostAnswerCloses() {
+    kit::SubmitOptions options;
+    options.leaveWith = QVariant(true);
+    return options;
+}
+}  // namespace
+
 // The question comes first and holds nothing back; the lock holds both buttons only while
 // the move is sent.
 QCoro::Task<> AdjustStockSheet::Impl::transfer(QPointer<AdjustStockSheet> self) {
@@ -207,7 +218,7 @@ QCoro::Task<> AdjustStockSheet::Impl::transfer(QPointer<AdjustStockSheet> self) 
         common::showAppSnack(self, QStringLiteral("نُقل: ") + stock_rules::pieces(asked.count));
         app_sheet::close(self, QVariant(true));
     };
-    auto sending = self->d->group->run(self->d->move, std::move(send));
+    auto sending = self->d->group->run(self->d->move, std::move(send), lostAnswerCloses());
     (void)co_await std::move(sending);
 }
 
@@ -248,7 +259,7 @@ AdjustStockSheet::AdjustStockSheet(StockLevel row, std::vector<Warehouse> wareho
     connect(d->group, &kit::SubmitGroup::runningChanged, this, [self](bool running) {
         if (self && !running) self->refresh();
     });
-    d->group->submit(d->save, [self] { return Impl::adjust(self); });
+    d->group->submit(d->save, [self] { return Impl::adjust(self); }, lostAnswerCloses());
     if (d->move) {
         d->group->add(d->move);
         connect(d->move, &QPushButton::clicked, this, [self] {

@@ -291,13 +291,23 @@ void PurchaseOrderScreen::rebuild() {
     const purchase_rules::Actions can = purchase_rules::actionsFor(po);
     QPointer<PurchaseOrderScreen> self(this);
     kit::SubmitGroup* group = d->group;
-    const Hook hook = [self, group](QAbstractButton* b, Act act) {
+    // An action whose answer was lost may have been recorded (a payment twice is money paid
+    // twice): the order is read again before its buttons come back, and the list behind it
+    // reads its rows again on the way back.
+    kit::SubmitOptions options;
+    options.refresh = [self]() -> QCoro::Task<> {
+        if (!self) co_return;
+        self->d->changed = true;
+        auto reading = readAgain(self);
+        co_await std::move(reading);
+    };
+    const Hook hook = [self, group, options](QAbstractButton* b, Act act) {
         const int action = static_cast<int>(act);
         group->submit(b, [self, action]() -> QCoro::Task<> {
             if (!self || !self->d->order) co_return;
             auto performing = perform(self, action);
             co_await std::move(performing);
-        });
+        }, options);
         return b;
     };
     addHead(d->body, po, cur);
@@ -363,6 +373,13 @@ QCoro::Task<> PurchaseOrderScreen::perform(QPointer<PurchaseOrderScreen> self, i
     common::showAppSnack(self, QString::fromUtf8(kDone[action]));
 
     // 3. The order as the server now has it; the buttons follow it.
+    auto reading = readAgain(self);
+    co_await std::move(reading);
+}
+
+QCoro::Task<> PurchaseOrderScreen::readAgain(QPointer<PurchaseOrderScreen> self) {
+    if (!self) co_return;
+    const QString id = self->d->id;
     auto fetch = [id] { return InventoryAdminService::purchaseOrder(id); };
     auto fill = [self](const PurchaseOrder& fresh) {
         if (!self) return false;

@@ -24,6 +24,8 @@ public:
 private:
     void rebuild();
     static QCoro::Task<> perform(QPointer<PurchaseOrderScreen> self, int action);
+    // The order as the store now has it; the buttons follow it.
+    static QCoro::Task<> readAgain(QPointer<PurchaseOrderScreen> self);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

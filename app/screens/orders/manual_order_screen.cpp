@@ -23,9 +23,11 @@
 #include "screens/orders/item_thumb.h"
 #include "screens/orders/manual_order_draft.h"
 #include "screens/orders/order_ui.h"
+#include "screens/orders/orders_screen.h"
 #include "screens/orders/orders_style.h"
 #include "screens/orders/picker_sheet.h"
 #include "screens/screen_registry.h"
+#include "services/change_notices.h"
 #include "services/merchant_tools_service.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -613,13 +615,26 @@ struct ManualOrderScreen::Impl {
         QPushButton* openOrders = order_ui::button(QStringLiteral("openOrdersToCheck"), u("افتح قائمة الطلبات"),
                                                    QStringLiteral("filled"), QStringLiteral("list"), orders_style::wideButton);
         openOrders->hide();
-        QObject::connect(openOrders, &QPushButton::clicked, q, [this] {
-            if (Navigator* nav = Navigator::of(q)) (void)nav->replace(screens::open(routes::Orders{}));
-        });
+        QObject::connect(openOrders, &QPushButton::clicked, q, [this] { openOrdersList(); });
         h->addWidget(openOrders);
         outer->addLayout(h);
         bar->hide();
         q->setStickyBar(bar);
+    }
+
+    // The list the page was opened from is the one to check: the page goes back to it, and it
+    // has read its rows again since the answer was lost. Opened from elsewhere, the list opens
+    // in the page's place.
+    void openOrdersList() {
+        Navigator* nav = Navigator::of(q);
+        if (!nav) return;
+        const QList<QWidget*> pages = nav->pages();
+        const qsizetype at = pages.indexOf(q);
+        if (at > 0 && qobject_cast<OrdersScreen*>(pages[at - 1])) {
+            nav->removeRoute(q, QVariant(true));
+            return;
+        }
+        (void)nav->replace(screens::open(routes::Orders{}));
     }
 
     void fillOptions() {
@@ -871,8 +886,10 @@ struct ManualOrderScreen::Impl {
             const async::Failure& f = created.failure();
             // No answer, or an answer that does not read as an order: the server may have
             // recorded it, so a second save could make a second order.
-            if (!f.fromServer || !f.status) {
+            if (!f.fromServer || !f.status || f.as<OutcomeUnknownError>()) {
                 unanswered = true;
+                // Every list of orders reads its rows again: the order may be among them.
+                services::changes::orders().bump();
                 if (f.fromServer) common::showAppSnack(q, f.message, true);
             } else {
                 common::showAppSnack(q, f.message, true);

@@ -186,7 +186,11 @@ QWidget* forgiveSheet(const DebtStatement& st) {
     const QString customerId = st.customer.id;
     const double balance = st.balance;
     QPointer<QWidget> self(sheet);
-    // The submit helper ignores a second press while the first one is being sent.
+    // The submit helper ignores a second press while the first one is being sent. A
+    // forgiveness carries no reference the store could know it again by: when its answer is
+    // lost the sheet closes as after a save, and the account read again shows whether it counted.
+    kit::SubmitOptions options;
+    options.leaveWith = QVariant(true);
     kit::submit(save, [self, amount, note, customerId, balance]() -> QCoro::Task<> {
         if (!self) co_return;
         const std::optional<double> value = amountOf(amount->text());
@@ -200,7 +204,7 @@ QWidget* forgiveSheet(const DebtStatement& st) {
         auto forgiving = DebtService::forgive(id, text, sum);
         (void)co_await std::move(forgiving);
         if (self) app_sheet::close(self, true);
-    });
+    }, options);
     return sheet;
 }
 

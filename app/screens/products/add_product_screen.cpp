@@ -651,6 +651,10 @@ QCoro::Task<> AddProductScreen::save(bool addAnother) {
     QAbstractButton* pressed = addAnother ? static_cast<QAbstractButton*>(d->another) : d->main;
     kit::SubmitOptions options;
     options.failureText = u("تعذّر حفظ المنتج — حاول مرة أخرى");
+    // A product carries no reference the store could know it again by: when the answer to
+    // its creation is lost the page leaves as after a save, and the list read again shows
+    // whether it was added before the owner adds it a second time.
+    options.leaveWith = QVariant(true);
     auto running = d->actions->run(pressed, std::move(work), options);
     (void)co_await std::move(running);
 }
@@ -690,6 +694,10 @@ QCoro::Task<> AddProductScreen::sendNew(bool addAnother) {
                                                    extras);
     auto attempting = async::attempt(std::move(creating));
     auto created = co_await std::move(attempting);
+    if (!created && created.failure().as<OutcomeUnknownError>()) {
+        stop();
+        std::rethrow_exception(created.failure().error);
+    }
     if (!created) {
         if (self) common::showAppSnack(this, created.failure().fromServer ? created.error() : u("تعذّر حفظ المنتج — حاول مرة أخرى"), true);
         { stop(); co_return; }

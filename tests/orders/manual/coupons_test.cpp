@@ -143,6 +143,33 @@ TEST_F(CouponsTest, SwitchShowsTheServersNewState) {
     ASSERT_TRUE(until([&] { return tile(QStringLiteral("WELCOME")) && !tile(QStringLiteral("WELCOME"))->findChild<AppSwitch*>(QStringLiteral("couponSwitch"))->value(); }));
 }
 
+// The store flips the coupon whatever the switch wished: a second press before the answer
+// would flip it back. The switch takes none, and ends showing what the store holds.
+TEST_F(CouponsTest, ASecondPressWhileTheFlipIsSentSendsNothing) {
+    openList();
+    harness::Gate gate;
+    server.after("PATCH", api("/dashboard/coupons/[^/]+/toggle"), [gate](const Request&, Response answered) {
+        gate.wait();
+        return answered;
+    });
+    auto* toggle = tile(QStringLiteral("WELCOME"))->findChild<AppSwitch*>(QStringLiteral("couponSwitch"));
+    ASSERT_TRUE(toggle->value());
+    click(toggle);
+    ASSERT_TRUE(until([&] { return count("PATCH", "/toggle") == 1; }));
+    EXPECT_FALSE(toggle->value()) << "the wish shows while it is sent";
+    harness::drainEvents(500);  // the thumb has run
+    harness::saveScreenshot(window.get(), QStringLiteral("coupon_switch_sending"));
+    click(toggle);
+    toggle->toggle();
+    gate.open();
+    ASSERT_TRUE(until([&] { return tile(QStringLiteral("WELCOME")) && state(QStringLiteral("WELCOME")) == u("موقوف"); }));
+    harness::drainEvents(100);
+    EXPECT_EQ(count("PATCH", "/toggle"), 1u);
+    auto* shownNow = tile(QStringLiteral("WELCOME"))->findChild<AppSwitch*>(QStringLiteral("couponSwitch"));
+    EXPECT_FALSE(shownNow->value());
+    EXPECT_TRUE(shownNow->isEnabled());
+}
+
 TEST_F(CouponsTest, DeleteWaitsForTheUndoWindow) {
     openList();
     // Two coupons, so positions matter.

@@ -200,6 +200,36 @@ TEST_F(ManualOrderTest, SaveIsSentOnceAndWithoutAnAnswerOffersTheOrderListInstea
     EXPECT_EQ(requests("POST", "/dashboard/orders").size(), sent);
 }
 
+// The store recorded the order and its answer was lost: "open the orders list" goes back to
+// the list the form was opened from (not a second list over it), which has read its rows
+// again and shows the order to check.
+TEST_F(ManualOrderTest, WithoutAnAnswerTheListItWasOpenedFromShowsTheOrder) {
+    auto* list = open<OrdersScreen>();
+    auto numbers = [&] { return texts(visible<QLabel>("orderNumber")).join(QLatin1Char('|')); };
+    ASSERT_TRUE(until([&] { return !visible("orderCard").empty(); }));
+    const int depth = root->depth();
+    EXPECT_FALSE(numbers().contains(QStringLiteral("ORD-1046")));
+    click(find("newOrder"));
+    ASSERT_TRUE(until([&] { return shown("manualOrderTotal"); }));
+    type(find<QLineEdit>("customerName"), u("ريم"));
+    type(find<QLineEdit>("customerPhone"), QStringLiteral("0933123456"));
+    addProduct(u("حذاء رياضي 3"));
+    type(find<QLineEdit>("shippingFee"), QStringLiteral("4000"));
+    server.after("POST", api("/dashboard/orders"), [](const Request&, Response) {
+        Response lost;
+        lost.drop = true;
+        return lost;
+    });
+    click(find("saveManualOrder"));
+    ASSERT_TRUE(until([&] { return shown("orderMayExist"); }));
+    clickShown("openOrdersToCheck");
+    ASSERT_TRUE(until([&] { return root->currentPage() == list; }));
+    EXPECT_EQ(root->depth(), depth);
+    EXPECT_FALSE(shown("discardChangesDialog"));
+    ASSERT_TRUE(until([&] { return numbers().contains(QStringLiteral("ORD-1046")); })) << numbers().toStdString();
+    EXPECT_EQ(requests("POST", "/dashboard/orders").size(), 1u);
+}
+
 // A line reads as the product (picture, name, its code under the name, the price) with the
 // quantity control apart at the line's end; the code never drifts over to the buttons.
 TEST_F(ManualOrderTest, ALinesCodeSitsUnderItsNameAndTheQuantityControlAtTheLinesEnd) {
