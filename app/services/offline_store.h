@@ -186,10 +186,12 @@ public:
     // over and how many could not be read back. Taken (and forgotten) by the counter.
     // Also set when the file opened but holds fewer queued operations than it was last known
     // to hold (nothing set aside then).
+    // `atLeast`: `lost` is a floor; how many more were lost could not be known.
     struct Recovery {
         int kept = 0;
         int lost = 0;
         bool setAside = true;
+        bool atLeast = false;
     };
     static QCoro::Task<std::optional<Recovery>> takeRecovery();
 
@@ -207,6 +209,10 @@ public:
     static QStringList storedForTest();
     // Data kept aside (unreadable, or another store's when it was replaced): name and text.
     static std::vector<std::pair<QString, QString>> takeAsideForTest();
+    // Called with the name of each step of a salvage of damaged files as it is reached
+    // (tests that stop or kill the program there); null for none.
+    using SalvageHook = void (*)(const char* step);
+    static void setSalvageHookForTest(SalvageHook hook);
 
 private:
     static bool ownedByCurrentStore();

@@ -1,6 +1,7 @@
 #include "services/offline_store_internal.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sqlite3.h>
 
@@ -39,7 +41,10 @@ constexpr int kBusyTimeoutMs = 5000;
 // What the last setting aside of damaged files carried over and lost, until the counter says so.
 const char* const kRecoveryKept = "recovery:kept";
 const char* const kRecoveryLost = "recovery:lost";
+// The set-aside name of the damaged file, or "0" when nothing was set aside.
 const char* const kRecoveryAside = "recovery:aside";
+// "1" when the count lost is a floor.
+const char* const kRecoveryAtLeast = "recovery:at_least";
 
 // Created readable by the user only before SQLite opens it; SQLite gives its journal
 // files the mode of the database.
@@ -189,6 +194,21 @@ void Db::migrateSchema() {
     tx.commit();
 }
 
+const std::vector<SchemaEntry>& knownSchema() {
+    static const std::vector<SchemaEntry> entries = [] {
+        std::vector<SchemaEntry> out;
+        SQLite::Database mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        mem.exec(kSchemaV1);
+        mem.exec(kSchemaV2);
+        SQLite::Statement q(mem, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL");
+        while (q.executeStep())
+            out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                           q.getColumn(3).getString()});
+        return out;
+    }();
+    return entries;
+}
+
 const Db::SearchText& Db::searchText() {
     const int64_t version = count("PRAGMA data_version");
     if (searchText_ && searchText_->dataVersion == version) return *searchText_;
@@ -224,6 +244,13 @@ constexpr int kLedgerSpacingMs = 200;
 
 struct QueueLedger {
     QueueSizes sizes;
+    // Sales on their way to the database, by store.
+    QueueSizes pending;
+    // The count file, mapped while this folder's database is open, and its text as last written.
+    std::unique_ptr<QFile> countFile;
+    uchar* countMap = nullptr;
+    uint64_t countSeq = 0;
+    std::optional<QByteArray> countText;
     bool writing = false;
     bool again = false;
     bool scheduled = false;
@@ -246,10 +273,170 @@ QString ledgerText(const QueueSizes& sizes) {
     return dumpText(j);
 }
 
-int64_t knownQueueTotal() {
-    int64_t total = 0;
-    for (const auto& [owner, n] : knownQueueSizes()) total += n;
-    return total;
+// ---- the count file: the queue's sizes beside the database, in a file of their own, so that
+// they outlive a database file emptied or a log lost. Written after each sale is committed and
+// before it is reported, through a mapping of the file: a store into memory, no system call
+// and no flush of its own (a sale waits for the disk once, for its transaction). What a kill
+// leaves is what was stored; what only a power cut could take back is a sale that its own
+// flushed log still holds. The sizes go down only after a flush, before the operations leave,
+// so the file never claims more than the database holds.
+//
+// Two slots, written in turn, each a sequence number, the text's length, a checksum and the
+// text: a kill in the middle of a store leaves the other slot whole. The text has one line per
+// store with something queued, "s <store> <n>", and one per store with a sale on its way,
+// "p <store> <n>" (the store percent-encoded, "" as "-").
+
+const QString kCountName = QStringLiteral("pos_offline.count");
+constexpr qint64 kCountSlot = 2048;
+constexpr qint64 kCountHead = 20;  // sequence (8), length (4), checksum (8)
+
+QString countPath() { return paths::join(QFileInfo(OfflineStore::databasePath()).absolutePath(), kCountName); }
+
+uint64_t countChecksum(const uchar* head, const char* text, qint64 size) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    const auto mix = [&h](const uchar* p, qint64 n) {
+        for (qint64 i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    mix(head, 12);
+    mix(reinterpret_cast<const uchar*>(text), size);
+    return h;
+}
+
+QByteArray countFileText(const QueueLedger& l) {
+    QByteArray out;
+    const auto lines = [&out](char kind, const QueueSizes& sizes) {
+        for (const auto& [owner, n] : sizes) {
+            if (n <= 0) continue;
+            out += kind;
+            out += ' ';
+            out += owner.isEmpty() ? QByteArray("-") : owner.toUtf8().toPercentEncoding();
+            out += ' ';
+            out += QByteArray::number(static_cast<qint64>(n));
+            out += '\n';
+        }
+    };
+    lines('s', l.sizes);
+    lines('p', l.pending);
+    return out;
+}
+
+struct CountSlot {
+    uint64_t seq = 0;
+    QByteArray text;
+};
+
+std::optional<CountSlot> countSlotAt(const uchar* slot) {
+    CountSlot out;
+    uint32_t size = 0;
+    uint64_t sum = 0;
+    std::memcpy(&out.seq, slot, 8);
+    std::memcpy(&size, slot + 8, 4);
+    std::memcpy(&sum, slot + 12, 8);
+    if (out.seq == 0 || size > kCountSlot - kCountHead) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(slot + kCountHead);
+    if (countChecksum(slot, text, size) != sum) return std::nullopt;
+    out.text = QByteArray(text, size);
+    return out;
+}
+
+// The newer of the two slots that is whole.
+std::optional<CountSlot> newestCountSlot(const uchar* file, qint64 size) {
+    std::optional<CountSlot> best;
+    for (qint64 at = 0; at + kCountSlot <= size && at < 2 * kCountSlot; at += kCountSlot) {
+        auto slot = countSlotAt(file + at);
+        if (slot && (!best || slot->seq > best->seq)) best = std::move(slot);
+    }
+    return best;
+}
+
+struct CountFile {
+    QueueSizes sizes;
+    QueueSizes pending;
+};
+
+std::optional<CountFile> readCountFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray all = f.read(2 * kCountSlot);
+    const auto slot = newestCountSlot(reinterpret_cast<const uchar*>(all.constData()), all.size());
+    if (!slot) return std::nullopt;
+    CountFile out;
+    for (const QByteArray& line : slot->text.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3 || (parts[0] != "s" && parts[0] != "p")) continue;
+        const QString owner = parts[1] == "-" ? QString() : QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1]));
+        bool ok = false;
+        const qint64 n = parts[2].toLongLong(&ok);
+        if (!ok || n <= 0) return std::nullopt;
+        (parts[0] == "s" ? out.sizes : out.pending)[owner] = n;
+    }
+    return out;
+}
+
+void closeCountFile() {
+    QueueLedger& l = queueLedger();
+    if (l.countFile && l.countMap) l.countFile->unmap(l.countMap);
+    l.countMap = nullptr;
+    l.countFile.reset();
+    l.countText.reset();
+}
+
+// Maps the current folder's count file, made when missing (readable by the user only).
+bool mapCountFile() {
+    QueueLedger& l = queueLedger();
+    const QString path = countPath();
+    if (l.countMap && l.countFile->fileName() == path) return true;
+    closeCountFile();
+    createPrivateFile(path);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadWrite)) return false;
+    if (file->size() != 2 * kCountSlot) {
+        if (!file->resize(2 * kCountSlot)) return false;
+        // Opened again: the file's size as Qt knows it is the one before.
+        file->close();
+        if (!file->open(QIODevice::ReadWrite)) return false;
+    }
+    uchar* map = file->map(0, 2 * kCountSlot);
+    if (!map) return false;
+    const auto newest = newestCountSlot(map, 2 * kCountSlot);
+    l.countSeq = newest ? newest->seq : 0;
+    if (newest) l.countText = newest->text;
+    l.countFile = std::move(file);
+    l.countMap = map;
+    return true;
+}
+
+// Stores the ledger's sizes in the count file; true when that changed the file.
+bool writeCountFile() {
+    QueueLedger& l = queueLedger();
+    if (!mapCountFile()) return false;
+    const QByteArray text = countFileText(l);
+    if (text == l.countText) return false;
+    if (text.size() > kCountSlot - kCountHead) {
+        // More stores than a slot holds: the file says nothing rather than something old.
+        std::memset(l.countMap, 0, 2 * kCountSlot);
+        l.countText.reset();
+        return true;
+    }
+    const uint64_t seq = ++l.countSeq;
+    uchar* slot = l.countMap + (seq % 2) * kCountSlot;
+    const auto size = static_cast<uint32_t>(text.size());
+    std::memcpy(slot + kCountHead, text.constData(), size);
+    std::memcpy(slot + 8, &size, 4);
+    std::memcpy(slot, &seq, 8);
+    const uint64_t sum = countChecksum(slot, text.constData(), size);
+    std::memcpy(slot + 12, &sum, 8);
+    l.countText = text;
+    return true;
+}
+
+// Writes the count file and, when that changed it, waits off the window's thread until it is
+// on the disk.
+QCoro::Task<> flushCountFile() {
+    if (!writeCountFile()) co_return;
+    const QString path = queueLedger().countFile->fileName();
+    QFuture<bool> flushing = QtConcurrent::run([path] { return fsyncFile(path); });
+    (void)co_await flushing;
 }
 
 void saveLedgerLater();
@@ -296,6 +483,8 @@ void forgetLedger() {
     ++l.generation;
     l.scheduled = false;
     l.again = false;
+    l.pending.clear();
+    closeCountFile();
 }
 
 }  // namespace
@@ -331,11 +520,35 @@ QueueSizes knownQueueSizes() {
     return out;
 }
 
+KnownQueue knownQueue() {
+    KnownQueue known;
+    known.sizes = knownQueueSizes();
+    const auto file = readCountFile(countPath());
+    if (!file) return known;
+    known.exact = true;
+    for (const auto& [owner, n] : known.sizes) {
+        const auto it = file->sizes.find(owner);
+        // The preferences, written behind, ahead of the file: the file is older than its
+        // last sales (a power cut took back what a flush had not kept).
+        if (it == file->sizes.end() || it->second < n) known.exact = false;
+    }
+    for (const auto& [owner, n] : file->sizes) known.sizes[owner] = std::max(known.sizes[owner], n);
+    if (!file->pending.empty()) known.exact = false;
+    return known;
+}
+
 // `now`: the sizes may have gone down (a start found fewer than known), so they are written
 // at once rather than after the spacing, which a close would cancel.
 void setKnownQueueSizes(QueueSizes sizes, bool now) {
     QueueLedger& l = queueLedger();
     l.sizes = std::move(sizes);
+    if (now) {
+        // Perhaps lowered (a loss found and noted): flushed, or a power cut could bring back
+        // the higher count and have the loss told twice.
+        async::spawn(flushCountFile());
+    } else {
+        (void)writeCountFile();
+    }
     // A write issued now changes the preferences in memory at once and reaches the file after
     // any write under way: the file's writes keep their order.
     if (now) {
@@ -349,7 +562,28 @@ void ledgerAdd(const QString& owner, int64_t n) {
     if (n == 0) return;
     int64_t& size = queueLedger().sizes[owner];
     size = std::max<int64_t>(0, size + n);
+    (void)writeCountFile();
     saveLedgerLater();
+}
+
+uint64_t ledgerSaleBegins(const QString& owner) {
+    QueueLedger& l = queueLedger();
+    ++l.pending[owner];
+    (void)writeCountFile();
+    return l.generation;
+}
+
+void ledgerSaleDone(const QString& owner, uint64_t generation, bool kept) {
+    QueueLedger& l = queueLedger();
+    // Closed meanwhile: the next open counted what the database holds.
+    if (l.generation != generation) return;
+    if (int64_t& pending = l.pending[owner]; pending > 0) --pending;
+    if (l.pending[owner] == 0) l.pending.erase(owner);
+    if (kept) {
+        ledgerAdd(owner, 1);
+    } else {
+        (void)writeCountFile();
+    }
 }
 
 QCoro::Task<> ledgerLowerFirst(std::vector<std::pair<QString, int64_t>> fewer) {
@@ -357,6 +591,7 @@ QCoro::Task<> ledgerLowerFirst(std::vector<std::pair<QString, int64_t>> fewer) {
         int64_t& size = queueLedger().sizes[owner];
         size = std::max<int64_t>(0, size - n);
     }
+    co_await flushCountFile();
     if (!prefs().isLoaded()) co_return;
     const QString text = ledgerText(queueLedger().sizes);
     if (prefs().getString(OfflineStore::kQueueKnown) != text) (void)co_await prefs().setString(OfflineStore::kQueueKnown, text);
@@ -367,10 +602,53 @@ int64_t ledgerSize(const QString& owner) {
     return it == queueLedger().sizes.end() ? int64_t(0) : it->second;
 }
 
-void noteRecovery(Db& db, int64_t kept, int64_t lost, bool setAside) {
+void noteRecovery(Db& db, int64_t kept, int64_t lost, const QString& asideName, bool atLeast) {
     db.setValue(QString::fromLatin1(kRecoveryKept), QString::number(kept));
     db.setValue(QString::fromLatin1(kRecoveryLost), QString::number(lost));
-    db.setValue(QString::fromLatin1(kRecoveryAside), setAside ? QStringLiteral("1") : QStringLiteral("0"));
+    db.setValue(QString::fromLatin1(kRecoveryAside), asideName.isEmpty() ? QStringLiteral("0") : asideName);
+    db.setValue(QString::fromLatin1(kRecoveryAtLeast), atLeast ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<QString> notedAsideName(SQLite::Database& db) {
+    try {
+        SQLite::Statement q(db, "SELECT value FROM kv WHERE key=?");
+        q.bind(1, kRecoveryAside);
+        if (!q.executeStep()) return std::nullopt;
+        const QString name = QString::fromStdString(q.getColumn(0).getString());
+        // A name of the folder's own, never a path elsewhere.
+        if (name.isEmpty() || name == QStringLiteral("0") || name.contains(QLatin1Char('/')) ||
+            name.contains(QLatin1Char('\\')))
+            return std::nullopt;
+        return name;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+bool fsyncFile(const QString& path) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#else
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.flush();
+#endif
+}
+
+bool fsyncFolder(const QString& dir) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(dir);
+    return true;
+#endif
 }
 
 }  // namespace offline_store::detail
@@ -388,11 +666,14 @@ std::unique_ptr<Db>& dbSlot() {
 // where queued operations are known to have been: SQLite would open it as a new empty
 // database and the queue would vanish without a word.
 bool emptiedWhileQueued(const QString& path) {
-    if (knownQueueTotal() <= 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0) return false;
+    int64_t known = 0;
+    for (const auto& [owner, n] : knownQueue().sizes) known += n;
+    if (known <= 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0) return false;
     return QFileInfo::exists(path) && mainFileLooksEmpty(path);
 }
 
 std::unique_ptr<Db> openChecked(const QString& path) {
+    finishSalvage(path);
     if (const auto damage = walDamage(path)) return openFresh(path, *damage);
     if (emptiedWhileQueued(path)) return openFresh(path, QStringLiteral("main file holds no database while operations were queued"));
     try {
@@ -414,7 +695,8 @@ std::unique_ptr<Db> openChecked(const QString& path) {
 std::unique_ptr<Db> openAt(const QString& path) {
     std::unique_ptr<Db> db = openChecked(path);
     const QueueSizes there = queueSizes(db->raw());
-    const int64_t missing = missingFrom(knownQueueSizes(), there);
+    const KnownQueue known = knownQueue();
+    const int64_t missing = missingFrom(known.sizes, there);
     if (missing > 0 && !db->value(kRecoveryKept)) {
         int64_t total = 0;
         for (const auto& [owner, n] : there) total += n;
@@ -423,7 +705,7 @@ std::unique_ptr<Db> openAt(const QString& path) {
                               .arg(missing)
                               .arg(total));
         SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        noteRecovery(*db, total, missing, false);
+        noteRecovery(*db, total, missing, QString(), !known.exact);
         tx.commit();
     }
     setKnownQueueSizes(there, true);
@@ -591,6 +873,19 @@ void OfflineStore::dropCachesForTest() {
 
 void OfflineStore::setCheckpointDelay(int ms) { checkpointDelay() = ms; }
 
+namespace {
+OfflineStore::SalvageHook& salvageHook() {
+    static OfflineStore::SalvageHook hook = nullptr;
+    return hook;
+}
+}  // namespace
+
+void OfflineStore::setSalvageHookForTest(SalvageHook hook) { salvageHook() = hook; }
+
+void offline_store::detail::salvageStep(const char* step) {
+    if (const OfflineStore::SalvageHook hook = salvageHook()) hook(step);
+}
+
 void OfflineStore::close() {
     // A replace under way is committed whole or not at all; the fold waits for it.
     closeWorker();
@@ -608,10 +903,10 @@ QCoro::Task<std::optional<OfflineStore::Recovery>> OfflineStore::takeRecovery() 
         r.kept = kept->toInt();
         r.lost = d.value(kRecoveryLost).value_or(QString()).toInt();
         r.setAside = d.value(kRecoveryAside) != QStringLiteral("0");
+        r.atLeast = d.value(kRecoveryAtLeast) == QStringLiteral("1");
         SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
-        d.removeValue(QString::fromLatin1(kRecoveryKept));
-        d.removeValue(QString::fromLatin1(kRecoveryLost));
-        d.removeValue(QString::fromLatin1(kRecoveryAside));
+        for (const char* key : {kRecoveryKept, kRecoveryLost, kRecoveryAside, kRecoveryAtLeast})
+            d.removeValue(QString::fromLatin1(key));
         tx.commit();
         co_return r;
     } catch (const std::exception& e) {

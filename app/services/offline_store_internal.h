@@ -152,18 +152,57 @@ using QueueSizes = std::map<QString, int64_t>;  // queued operations by the stor
 
 QueueSizes queueSizes(SQLite::Database& db);
 QueueSizes knownQueueSizes();
+// What this device knows its queue held when it last ran: the preferences' sizes, which lag
+// behind a run of sales, together with the count file beside the database, written before
+// each sale is reported. `exact` when the count file was read and was current (no sale
+// between its commit and its report); otherwise the sizes are only a floor, and a loss
+// measured with them is said as "at least".
+struct KnownQueue {
+    QueueSizes sizes;
+    bool exact = false;
+};
+KnownQueue knownQueue();
 void setKnownQueueSizes(QueueSizes sizes, bool now = false);
 // The operations known to have been queued that are not there.
 int64_t missingFrom(const QueueSizes& known, const QueueSizes& there);
 // The size held in memory for one store.
 int64_t ledgerSize(const QString& owner);
 void ledgerAdd(const QString& owner, int64_t n);
+// A sale of this store is on its way to the database: the count file says so until
+// ledgerSaleDone, so a start after a kill in between knows its count may be one short.
+// Gives the ledger's generation, handed back to ledgerSaleDone.
+uint64_t ledgerSaleBegins(const QString& owner);
+// The sale was committed (`kept`: counted) or not; the count file is written before the caller
+// reports it.
+void ledgerSaleDone(const QString& owner, uint64_t generation, bool kept);
 // Lowers the sizes in the file before operations are removed: a removal cut short by a crash
 // leaves the file claiming less, never more.
 QCoro::Task<> ledgerLowerFirst(std::vector<std::pair<QString, int64_t>> fewer);
-// The note the counter reads once: what was carried over, what was not, and whether the
-// file was set aside.
-void noteRecovery(Db& db, int64_t kept, int64_t lost, bool setAside);
+// The note the counter reads once: what was carried over, what was not (`atLeast`: a floor,
+// the exact count unknown), and the name of the damaged file's set-aside copy ("" when
+// nothing was set aside).
+void noteRecovery(Db& db, int64_t kept, int64_t lost, const QString& asideName, bool atLeast);
+// The set-aside name a note holds, read from a database that may be a salvage's unfinished
+// copy: none when it holds no note of a setting aside.
+std::optional<QString> notedAsideName(SQLite::Database& db);
+
+// ---- the schema
+
+// One table or index of the store's own schema as its statements leave it in sqlite_schema.
+struct SchemaEntry {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::string sql;
+};
+const std::vector<SchemaEntry>& knownSchema();
+
+// ---- flushing to the disk
+
+// Waits until the file's bytes are on the disk; false when it could not.
+bool fsyncFile(const QString& path);
+// Waits until the folder's names (a file created, renamed or removed) are on the disk.
+bool fsyncFolder(const QString& dir);
 
 // ---- damaged files
 
@@ -173,6 +212,13 @@ std::optional<QString> walDamage(const QString& path);
 // Sets the damaged file aside and opens a fresh one holding every queued operation that
 // could still be read out of it.
 std::unique_ptr<Db> openFresh(const QString& path, const QString& why);
+// Finishes a salvage that a kill cut short, before anything opens the file at `path`: a
+// fresh copy that was complete is moved into place (after what is left of the damaged
+// files is set aside); one that was not is removed, and the damaged files, still in place,
+// are salvaged again.
+void finishSalvage(const QString& path);
+// Calls the test hook, if any, at a named step of the salvage.
+void salvageStep(const char* step);
 
 // ---- the values of an earlier version
 

@@ -188,9 +188,11 @@ namespace {
 QCoro::Task<bool> enqueueOne(PendingOp op, std::optional<QByteArray> payloadText,
                              std::vector<std::pair<QString, int64_t>> stock) {
     const QString ref = op.ref;
+    QString store;
+    std::optional<uint64_t> counting;
     try {
         (void)co_await ready();
-        const QString store = OfflineStore::current();
+        store = OfflineStore::current();
         // The operation moves to the database thread whole; nothing of the cart is copied.
         auto work = [op = std::move(op), payloadText = std::move(payloadText), stock = std::move(stock), store](Db& d) {
             SQLite::Transaction tx(d.raw(), SQLite::TransactionBehavior::IMMEDIATE);
@@ -207,14 +209,17 @@ QCoro::Task<bool> enqueueOne(PendingOp op, std::optional<QByteArray> payloadText
             tx.commit();
             return true;
         };
+        // Counted before it is reported, so a loss of the files later is told in full.
+        counting = ledgerSaleBegins(store);
         auto writing = onDbThread(std::move(work));
         (void)co_await std::move(writing);
         scheduleCheckpoint();
-        ledgerAdd(store, 1);
+        ledgerSaleDone(store, *counting, true);
         co_return true;
     } catch (const std::exception& e) {
         DesktopLog::write(QStringLiteral("pos: operation %1 not kept: %2").arg(ref, QString::fromUtf8(e.what())));
     }
+    if (counting) ledgerSaleDone(store, *counting, false);
     co_return false;
 }
 

@@ -12,6 +12,7 @@
 #include <sqlite3recover.h>
 
 #include "core/desktop_log.h"
+#include "core/paths.h"
 
 // A damaged database file set aside, with every queued operation that can still be read out of
 // it carried into a fresh one.
@@ -316,6 +317,83 @@ void salvageRecovered(const QString& file, Salvage& into) {
     }
 }
 
+// ---- a schema SQLite cannot read: one changed byte in a table's statement stops every
+// reader at the schema, SQLite's own recovery too, though every row of every table is intact.
+
+// True when SQLite reads the file's schema (or cannot open the file at all).
+bool schemaReads(const QString& file) {
+    try {
+        SQLite::Database db(s(file), SQLite::OPEN_READONLY);
+        (void)db.execAndGet("SELECT count(*) FROM sqlite_schema");
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xff;
+        return code != SQLITE_CORRUPT && code != SQLITE_ERROR;
+    }
+    return true;
+}
+
+// The store's statement that a damaged entry of the schema was: the one of its name, or, the
+// name itself damaged, the one its statement is or differs from in a few bytes.
+const SchemaEntry* knownEntryOf(const std::string& name, const std::string& sql) {
+    const auto& known = knownSchema();
+    for (const SchemaEntry& k : known) {
+        if (k.name == name) return &k;
+    }
+    const SchemaEntry* nearest = nullptr;
+    size_t fewest = 9;
+    for (const SchemaEntry& k : known) {
+        if (k.sql.size() != sql.size()) continue;
+        size_t differ = 0;
+        for (size_t i = 0; i < sql.size() && differ < fewest; ++i) differ += k.sql[i] != sql[i];
+        if (differ < fewest) {
+            fewest = differ;
+            nearest = &k;
+        }
+    }
+    return nearest;
+}
+
+// Puts the store's own statements back into the schema of `file` where they were damaged
+// (never done to the damaged file itself: its copy only); true when something was put back
+// and SQLite now reads the schema.
+bool restoreKnownSchema(const QString& file) {
+    if (schemaReads(file)) return false;
+    int restored = 0;
+    try {
+        SQLite::Database db(s(file), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA writable_schema=ON");
+        struct Row {
+            int64_t id;
+            std::string type, name, table, sql;
+        };
+        std::vector<Row> rows;
+        {
+            SQLite::Statement q(db, "SELECT rowid, type, name, tbl_name, sql FROM sqlite_schema");
+            while (q.executeStep()) {
+                if (q.getColumn(4).isNull()) continue;  // an index SQLite made itself
+                rows.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                                q.getColumn(3).getString(), q.getColumn(4).getString()});
+            }
+        }
+        SQLite::Statement put(db, "UPDATE sqlite_schema SET type=?, name=?, tbl_name=?, sql=? WHERE rowid=?");
+        for (const Row& row : rows) {
+            const SchemaEntry* k = knownEntryOf(row.name, row.sql);
+            if (!k || (k->type == row.type && k->name == row.name && k->table == row.table && k->sql == row.sql)) continue;
+            put.reset();
+            put.bind(1, k->type);
+            put.bind(2, k->name);
+            put.bind(3, k->table);
+            put.bind(4, k->sql);
+            put.bind(5, row.id);
+            put.exec();
+            ++restored;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return restored > 0 && schemaReads(file);
+}
+
 // What PRAGMA integrity_check says of a damaged file, for the log line: a few of its findings.
 QString integritySummary(const QString& file) {
     try {
@@ -329,6 +407,32 @@ QString integritySummary(const QString& file) {
         return QString::fromUtf8(e.what());
     }
 }
+const QString kFreshSuffix = QStringLiteral(".new");
+const QString kDatabaseSuffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+void removeDatabaseFiles(const QString& base) {
+    for (const QString& suffix : kDatabaseSuffixes) QFile::remove(base + suffix);
+}
+
+// Sets aside what is left of the damaged files (the main file first: a log beside no main
+// file is never opened), then moves the complete fresh copy into their place. Each name
+// change is on the disk before the next.
+void moveFreshIn(const QString& path, const QString& aside) {
+    const QString dir = QFileInfo(path).absolutePath();
+    for (const QString& suffix : kDatabaseSuffixes) {
+        if (!QFileInfo::exists(path + suffix)) continue;
+        if (!QFile::rename(path + suffix, aside + suffix) && QFileInfo::exists(path + suffix))
+            throw std::runtime_error("the damaged offline database could not be set aside");
+        fsyncFolder(dir);
+        if (suffix.isEmpty()) salvageStep("main set aside");
+    }
+    salvageStep("set aside");
+    if (!QFile::rename(path + kFreshSuffix, path))
+        throw std::runtime_error("the salvaged offline database could not be moved into place");
+    fsyncFolder(dir);
+    salvageStep("moved in");
+}
+
 }  // namespace
 
 namespace offline_store::detail {
@@ -352,6 +456,11 @@ std::optional<QString> walDamage(const QString& path) {
 // The damaged file is moved aside with the time in its name, after the queue rows that can
 // still be read were taken out of it: as SQLite reads it, rebuilt from every good frame of
 // its log, and from its pages by SQLite's own recovery. A fresh database gets them back.
+//
+// A kill can come at any step, and no step leaves the path with less than the damaged files
+// held: the fresh database is built beside them under ".new", with its rows and its note
+// committed and on the disk, and only then are the damaged files set aside and the fresh one
+// moved into their place. The next start finishes what a kill cut short (finishSalvage).
 std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
     Salvage salvage;
     const QString wal = path + QStringLiteral("-wal");
@@ -368,17 +477,19 @@ std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
             // The pages as they were last committed: the main file with the log's good frames
             // written over it, or the main file alone.
             const QString pages = scratch.filePath(QStringLiteral("pages.db"));
-            if (rebuildFromWal(path, wal, pages)) {
-                fitHeaderToFile(pages);
-                Salvage later;
-                salvageFrom(pages, later);
-                for (auto& [seq, row] : later.rows) salvage.rows[seq] = std::move(row);
-                salvage.failed.insert(later.failed.begin(), later.failed.end());
-            } else if (QFile::copy(path, pages)) {
-                fitHeaderToFile(pages);
-            }
+            const bool rebuilt = rebuildFromWal(path, wal, pages);
+            if (!rebuilt) QFile::copy(path, pages);
             if (QFileInfo::exists(pages)) {
+                fitHeaderToFile(pages);
                 found = integritySummary(pages);
+                const bool restored = restoreKnownSchema(pages);
+                if (restored) DesktopLog::write(QStringLiteral("pos: the damaged schema of the offline database was read with its own statements"));
+                if (rebuilt || restored) {
+                    Salvage later;
+                    salvageFrom(pages, later);
+                    for (auto& [seq, row] : later.rows) salvage.rows[seq] = std::move(row);
+                    salvage.failed.insert(later.failed.begin(), later.failed.end());
+                }
                 const QString recovered = scratch.filePath(QStringLiteral("recovered.db"));
                 Salvage fromPages;
                 if (recoverPages(pages, recovered)) salvageRecovered(recovered, fromPages);
@@ -393,24 +504,69 @@ std::unique_ptr<Db> openFresh(const QString& path, const QString& why) {
     }
     QueueSizes kept;
     for (const auto& [seq, row] : salvage.rows) ++kept[row.owner];
-    const int64_t lost = std::max(failedLost, missingFrom(knownQueueSizes(), kept));
-    const QString aside = path + QStringLiteral(".corrupt-") + stampNow();
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, aside + suffix);
+    const KnownQueue known = knownQueue();
+    const int64_t lost = std::max(failedLost, missingFrom(known.sizes, kept));
+    const QString dir = QFileInfo(path).absolutePath();
+    const QString asideName = QFileInfo(path).fileName() + QStringLiteral(".corrupt-") + stampNow();
+    const QString aside = paths::join(dir, asideName);
+    const QString fresh = path + kFreshSuffix;
+    salvageStep("read");
+
+    // Built beside the damaged files. A leftover of an earlier salvage that never completed
+    // holds nothing the damaged files do not.
+    removeDatabaseFiles(fresh);
+    {
+        Db built(fresh, Db::Check::Skip);
+        SQLite::Transaction tx(built.raw(), SQLite::TransactionBehavior::IMMEDIATE);
+        for (const auto& [seq, row] : salvage.rows) insertOp(built, row.op, row.owner);
+        salvageStep("rows written");
+        noteRecovery(built, static_cast<int64_t>(salvage.rows.size()), lost, asideName, !known.exact);
+        tx.commit();
+        salvageStep("committed");
+        // One file, whole: closing the only connection folds the log in and removes it.
+        built.raw().exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
+    if (!fsyncFile(fresh) || QFileInfo::exists(fresh + QStringLiteral("-wal")))
+        throw std::runtime_error("the salvaged copy of the offline database could not be written whole");
+    fsyncFolder(dir);
+    salvageStep("built");
+
     DesktopLog::write(
         QStringLiteral("pos: offline database damaged (%1; integrity check: %2), moved aside to %3, "
                        "%4 queued operations kept, %5 lost")
             .arg(why, found, aside)
             .arg(salvage.rows.size())
             .arg(lost));
+    moveFreshIn(path, aside);
     auto db = std::make_unique<Db>(path);
-    SQLite::Transaction tx(db->raw(), SQLite::TransactionBehavior::IMMEDIATE);
-    for (const auto& [seq, row] : salvage.rows) insertOp(*db, row.op, row.owner);
-    noteRecovery(*db, static_cast<int64_t>(salvage.rows.size()), lost, true);
-    tx.commit();
     setKnownQueueSizes(queueSizes(db->raw()), true);
     return db;
+}
+
+void finishSalvage(const QString& path) {
+    const QString fresh = path + kFreshSuffix;
+    if (!QFileInfo::exists(fresh)) return;
+    std::optional<QString> asideName;
+    try {
+        // Opened with its log, should the kill have come before it was folded in; closed, the
+        // log is folded in and removed.
+        SQLite::Database d(s(fresh), SQLite::OPEN_READWRITE);
+        asideName = notedAsideName(d);
+        if (asideName) d.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+        asideName.reset();
+    }
+    if (!asideName || QFileInfo::exists(fresh + QStringLiteral("-wal")) || !fsyncFile(fresh)) {
+        // Cut short before it was whole: the damaged files were not touched yet.
+        removeDatabaseFiles(fresh);
+        DesktopLog::write(QStringLiteral("pos: an unfinished salvage of the offline database was removed; the damaged "
+                                         "file is read again"));
+        return;
+    }
+    const QString aside = paths::join(QFileInfo(path).absolutePath(), *asideName);
+    DesktopLog::write(QStringLiteral("pos: an interrupted salvage of the offline database is finished (moved aside to %1)")
+                          .arg(aside));
+    moveFreshIn(path, aside);
 }
 
 }  // namespace offline_store::detail

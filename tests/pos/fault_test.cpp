@@ -26,6 +26,17 @@
 namespace pos_test {
 namespace {
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 class CrashTest : public PosTest {
 protected:
     // Opens the seller's folder as a restarted counter would.
@@ -317,6 +328,134 @@ TEST_F(CrashTest, DamagedLogOrMainFileKeepsEveryQueuedSaleItCanRead) {
         EXPECT_EQ(have.size(), back.size());
         OfflineStore::setCheckpointDelay(1000);
         backToOwnFolder();
+    }
+}
+
+// The salvage of a damaged file killed at each of its steps, and killed again while the next
+// start finishes it: the start after that holds every queued sale that a salvage left alone
+// keeps, each once, and tells the same count kept and lost.
+TEST_F(CrashTest, ASalvageKilledAtAnyStepKeepsEverySaleOnce) {
+    constexpr int kSales = 60;
+    const QString closed = QString::fromStdString(closedOrigin());
+    struct Damage {
+        const char* name;
+        bool foldedIn;  // the log was folded into the main file before the damage
+        std::function<void(QByteArray& main, QByteArray& wal)> damage;
+    };
+    const Damage damages[] = {
+        {"header zeroed", true, [](QByteArray& main, QByteArray&) { std::fill(main.begin(), main.begin() + 100, '\0'); }},
+        // The log stays beside the damaged main file until both are set aside: a log left
+        // behind would be read into the fresh file.
+        {"main file emptied beside its log", false, [](QByteArray& main, QByteArray&) { main.clear(); }},
+    };
+    // The kills of one round, in order: at a step of the salvage, then at a step of the next
+    // start's finishing of it.
+    const std::vector<std::vector<const char*>> rounds = {
+        {"read"},           {"rows written"}, {"committed"},          {"built"},
+        {"main set aside"}, {"set aside"},    {"moved in"},           {"committed", "main set aside"},
+        {"built", "moved in"},
+    };
+    const auto copyFolder = [&](const QString& from, const QString& to) {
+        QDir().mkpath(to);
+        // A file of a preferences write still under way may be gone meanwhile.
+        for (const QString& name : QDir(from).entryList(QDir::Files)) {
+            if (!QFile::copy(from + '/' + name, to + '/' + name)) ASSERT_FALSE(QFileInfo::exists(from + '/' + name)) << name.toStdString();
+        }
+    };
+    struct Outcome {
+        std::vector<std::string> queue;
+        std::optional<OfflineStore::Recovery> note;
+    };
+    const auto openAndRead = [&](const QString& dir) {
+        openAsRestarted(dir);
+        runTask(prefs().load());
+        Outcome o;
+        for (const PendingOp& op : runTask(OfflineStore::queue())) o.queue.push_back(op.ref.toStdString());
+        o.note = runTask(OfflineStore::takeRecovery());
+        return o;
+    };
+    int n = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        // The damaged folder, as a crash left it.
+        const QString damaged = supportPath(QStringLiteral("kill-salvage-%1").arg(n++));
+        QDir().mkpath(damaged);
+        openAsRestarted(damaged);
+        runTask(prefs().load());
+        OfflineStore::setCheckpointDelay(-1);
+        ASSERT_EQ(runTask(OfflineStore::pendingCount()), 0);
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        std::vector<std::string> refs;
+        for (int i = 0; i < kSales; ++i) {
+            PendingOp op;
+            op.type = QStringLiteral("sale");
+            op.ref = offline_store::generateUuidV4();
+            op.payload = Json{{"client_reference", op.ref.toStdString()}, {"note", std::string(300, 'x')}};
+            op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+            ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+            refs.push_back(op.ref.toStdString());
+        }
+        if (d.foldedIn) OfflineStore::execForTest(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QString db = OfflineStore::databasePath();
+        QByteArray main = readAll(db);
+        QByteArray wal = readAll(db + QStringLiteral("-wal"));
+        OfflineStore::dropCachesForTest();
+        OfflineStore::setCheckpointDelay(1000);
+        d.damage(main, wal);
+        writeAll(db, main);
+        QFile::remove(db + QStringLiteral("-wal"));
+        QFile::remove(db + QStringLiteral("-shm"));
+        if (!wal.isEmpty()) writeAll(db + QStringLiteral("-wal"), wal);
+        backToOwnFolder();
+
+        // What a salvage that nobody stops keeps.
+        const QString whole = damaged + QStringLiteral("-whole");
+        copyFolder(damaged, whole);
+        const Outcome expected = openAndRead(whole);
+        backToOwnFolder();
+        ASSERT_TRUE(expected.note.has_value());
+        EXPECT_EQ(expected.queue, refs);
+
+        for (const auto& kills : rounds) {
+            std::string trace;
+            for (const char* step : kills) trace += std::string(step) + "; ";
+            SCOPED_TRACE(trace);
+            const QString dir = damaged + QStringLiteral("-%1").arg(&kills - rounds.data());
+            copyFolder(damaged, dir);
+            for (const char* step : kills) {
+                QProcess seller;
+                seller.start(QStringLiteral(KAVREL_POS_SELLER_PATH), {dir, closed, QStringLiteral("--open"), QString::fromLatin1(step)});
+                ASSERT_TRUE(seller.waitForStarted(5000));
+                QByteArray out;
+                const QByteArray stopped = QByteArray("at ") + step + '\n';
+                QElapsedTimer waited;
+                waited.start();
+                while (!out.contains(stopped) && seller.state() == QProcess::Running && waited.elapsed() < 30000) {
+                    seller.waitForReadyRead(50);
+                    out += seller.readAllStandardOutput();
+                }
+                seller.kill();  // SIGKILL, wherever it stands
+                seller.waitForFinished(5000);
+                out += seller.readAllStandardOutput();
+                EXPECT_TRUE(out.contains(stopped)) << out.toStdString() << seller.readAllStandardError().toStdString();
+            }
+            const Outcome after = openAndRead(dir);
+            EXPECT_EQ(after.queue, expected.queue);
+            ASSERT_TRUE(after.note.has_value()) << "the damage went untold";
+            EXPECT_EQ(after.note->kept, expected.note->kept);
+            EXPECT_EQ(after.note->lost, expected.note->lost);
+            EXPECT_TRUE(after.note->setAside);
+            EXPECT_EQ(integrity(OfflineStore::databasePath()), "ok");
+            // One damaged file set aside, no copy left half made.
+            const QDir folder(dir);
+            EXPECT_EQ(folder.entryList({QStringLiteral("pos_offline.db.corrupt-*")}).filter(QRegularExpression(QStringLiteral("Z$"))).size(), 1);
+            EXPECT_TRUE(folder.entryList({QStringLiteral("pos_offline.db.new*")}).isEmpty());
+            // Said once.
+            OfflineStore::dropCachesForTest();
+            EXPECT_EQ(static_cast<int>(runTask(OfflineStore::queue()).size()), static_cast<int>(expected.queue.size()));
+            EXPECT_FALSE(runTask(OfflineStore::takeRecovery()).has_value());
+            backToOwnFolder();
+        }
     }
 }
 

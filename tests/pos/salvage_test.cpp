@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <sqlite3recover.h>
@@ -381,6 +382,174 @@ TEST_F(LossTest, AQueueSmallerThanLastKnownIsToldAsTheLossItIs) {
         (void)runTask(OfflineStore::pendingCount());
         EXPECT_FALSE(runTask(OfflineStore::takeRecovery()).has_value());
         OfflineStore::setCheckpointDelay(1000);
+    }
+}
+
+// One changed byte in the statement of one of the store's tables, as sqlite_schema holds it:
+// SQLite then reads no table at all, its recovery stops at the schema, yet every row is
+// intact. Every queued operation comes back, each once, and nothing is told lost.
+TEST_F(LossTest, ADamagedTableDefinitionLosesNoQueuedOperation) {
+    constexpr int kQueued = 30;
+    const QString source = supportPath(QStringLiteral("schema-source"));
+    QDir().mkpath(source);
+    paths::setAppSupportDir(source);
+    Prefs::install(std::make_shared<SafePrefsStore>(source + QLatin1Char('/') + SafePrefsStore::kFileName));
+    OfflineStore::dropCachesForTest();
+    runTask(prefs().load());
+    std::vector<QString> refs;
+    for (int i = 0; i < kQueued; ++i) {
+        PendingOp op;
+        op.type = QStringLiteral("sale");
+        op.ref = offline_store::generateUuidV4();
+        op.payload = Json{{"client_reference", op.ref.toStdString()}};
+        op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+        ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+        refs.push_back(op.ref);
+    }
+    runTask(OfflineStore::saveCatalog({pos_test::row("v1", "شاي", "6281000000017"), pos_test::row("v2", "قهوة")}));
+    settleKnownSize(kQueued);
+    OfflineStore::close();
+    const QString sourceDb = paths::join(source, QStringLiteral("pos_offline.db"));
+    std::vector<std::pair<std::string, std::string>> tables;  // name, statement
+    {
+        SQLite::Database raw(sourceDb.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(raw, "SELECT name, sql FROM sqlite_schema WHERE type='table' ORDER BY name");
+        while (q.executeStep()) tables.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getString());
+    }
+    ASSERT_EQ(tables.size(), 7u);  // the store's six and SQLite's own sequence table
+    const QByteArray original = readFile(sourceDb);
+
+    int n = 0;
+    for (const auto& [table, sql] : tables) {
+        const qsizetype at = original.indexOf(QByteArray::fromStdString(sql));
+        ASSERT_GE(at, 0) << table;
+        ASSERT_EQ(at, original.lastIndexOf(QByteArray::fromStdString(sql))) << table;
+        for (const qsizetype offset : {qsizetype(0), qsizetype(14), qsizetype(20), static_cast<qsizetype>(sql.size()) - 1}) {
+            SCOPED_TRACE(table + " byte " + std::to_string(offset));
+            const QString dir = supportPath(QStringLiteral("schema-%1").arg(n++));
+            QDir().mkpath(dir);
+            // A file of a preferences write still under way may be gone meanwhile.
+            for (const QString& name : QDir(source).entryList(QDir::Files)) {
+                if (!QFile::copy(source + '/' + name, dir + '/' + name))
+                    ASSERT_FALSE(QFileInfo::exists(source + '/' + name)) << name.toStdString();
+            }
+            QByteArray damaged = original;
+            damaged[at + offset] = damaged[at + offset] == 'Z' ? 'Y' : 'Z';
+            writeFile(paths::join(dir, QStringLiteral("pos_offline.db")), damaged);
+
+            paths::setAppSupportDir(dir);
+            Prefs::install(std::make_shared<SafePrefsStore>(dir + QLatin1Char('/') + SafePrefsStore::kFileName));
+            OfflineStore::dropCachesForTest();
+            runTask(prefs().load());
+            std::vector<QString> back;
+            for (const PendingOp& op : runTask(OfflineStore::queue())) back.push_back(op.ref);
+            EXPECT_EQ(back, refs);
+            if (const auto note = runTask(OfflineStore::takeRecovery())) {
+                EXPECT_EQ(note->kept, kQueued);
+                EXPECT_EQ(note->lost, 0);
+                EXPECT_FALSE(note->atLeast);
+            }
+            // The damaged file itself is kept as it was found.
+            for (const QString& aside : QDir(dir).entryList({QStringLiteral("pos_offline.db.corrupt-*")}))
+                if (aside.endsWith(QLatin1Char('Z'))) EXPECT_EQ(readFile(paths::join(dir, aside)), damaged);
+            OfflineStore::dropCachesForTest();
+        }
+    }
+}
+
+// A burst of sales reported as kept, then a kill before the queue's size reached the
+// preferences, then damage: the count told is never short of what was lost, and never
+// "nothing" when something was. Said as a floor only where the device cannot know more.
+TEST_F(LossTest, ALossAfterABurstOfSalesIsToldInFull) {
+    constexpr int kBefore = 10;
+    constexpr int kBurst = 100;
+    constexpr int kFrame = 24 + 4096;
+    struct Burst {
+        const char* name;
+        bool foldedIn;  // the burst was folded into the main file before the kill
+        std::function<void(Files&)> damage;
+        bool countFileKept;
+    };
+    const Burst cases[] = {
+        {"main file emptied", true, [](Files& f) { f.main.clear(); }, true},
+        {"main file without its header", true, [](Files& f) { f.main = QByteArray(f.main.size(), 'j'); }, true},
+        {"log deleted", false, [](Files& f) { f.wal.clear(); }, true},
+        {"log cut at a frame boundary", false,
+         [](Files& f) { f.wal.truncate(32 + ((f.wal.size() - 32) / kFrame / 2) * kFrame); }, true},
+        {"the queue's table definition changed", true,
+         [](Files& f) {
+             const qsizetype at = f.main.indexOf("CREATE TABLE queue(");
+             ASSERT_GE(at, 0);
+             f.main[at + 14] = 'Z';
+         },
+         true},
+        // The count file lost with the log (a device that never wrote one): only the
+        // preferences, behind the burst, are left to count with.
+        {"log deleted with the count file", false, [](Files& f) { f.wal.clear(); }, false},
+    };
+    int n = 0;
+    for (const Burst& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = supportPath(QStringLiteral("burst-%1").arg(n++));
+        QDir().mkpath(dir);
+        paths::setAppSupportDir(dir);
+        Prefs::install(std::make_shared<SafePrefsStore>(dir + QLatin1Char('/') + SafePrefsStore::kFileName));
+        OfflineStore::dropCachesForTest();
+        runTask(prefs().load());
+        OfflineStore::setCheckpointDelay(-1);
+        ASSERT_EQ(runTask(OfflineStore::pendingCount()), 0);
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        const auto queueOne = [&] {
+            PendingOp op;
+            op.type = QStringLiteral("sale");
+            op.ref = offline_store::generateUuidV4();
+            op.payload = Json{{"client_reference", op.ref.toStdString()}, {"note", std::string(200, 'x')}};
+            op.createdAt = QStringLiteral("2026-12-14T10:00:00.000Z");
+            ASSERT_TRUE(runTask(OfflineStore::enqueue(op)));
+        };
+        for (int i = 0; i < kBefore; ++i) queueOne();
+        settleKnownSize(kBefore);
+        OfflineStore::execForTest(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        for (int i = 0; i < kBurst; ++i) queueOne();
+        if (c.foldedIn) OfflineStore::execForTest(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        constexpr int queued = kBefore + kBurst;
+
+        // Killed now: every file of the folder as it stands.
+        std::map<QString, QByteArray> left;
+        for (const QString& name : QDir(dir).entryList(QDir::Files)) left[name] = readFile(paths::join(dir, name));
+        Files files{left[QStringLiteral("pos_offline.db")], left[QStringLiteral("pos_offline.db-wal")]};
+        // The writes still under way end before the folder is put back as the kill left it.
+        settleKnownSize(queued);
+        OfflineStore::dropCachesForTest();
+        for (const QString& name : QDir(dir).entryList(QDir::Files)) QFile::remove(paths::join(dir, name));
+        left.erase(QStringLiteral("pos_offline.db-shm"));
+        if (!c.countFileKept) left.erase(QStringLiteral("pos_offline.count"));
+        c.damage(files);
+        left[QStringLiteral("pos_offline.db")] = files.main;
+        left.erase(QStringLiteral("pos_offline.db-wal"));
+        if (!files.wal.isEmpty()) left[QStringLiteral("pos_offline.db-wal")] = files.wal;
+        for (const auto& [name, bytes] : left) writeFile(paths::join(dir, name), bytes);
+
+        Prefs::install(std::make_shared<SafePrefsStore>(dir + QLatin1Char('/') + SafePrefsStore::kFileName));
+        OfflineStore::dropCachesForTest();
+        runTask(prefs().load());
+        const int there = static_cast<int>(runTask(OfflineStore::queue()).size());
+        const int lost = queued - there;
+        const auto note = runTask(OfflineStore::takeRecovery());
+        if (c.countFileKept) {
+            if (lost > 0) {
+                ASSERT_TRUE(note.has_value()) << lost << " lost, nothing told";
+                EXPECT_FALSE(note->atLeast);
+            }
+            if (note) EXPECT_EQ(note->lost, lost);
+        } else if (note && note->lost > 0) {
+            // What it says is true: at least that many.
+            EXPECT_TRUE(note->atLeast);
+            EXPECT_LE(note->lost, lost);
+        }
+        if (note) EXPECT_EQ(note->kept, there);
+        OfflineStore::setCheckpointDelay(1000);
+        OfflineStore::dropCachesForTest();
     }
 }
 

@@ -6,13 +6,19 @@
 // the kill lands in the middle of checkpoints too.
 // With "--migrate" it only opens the offline store, which moves what an earlier version
 // left in the preferences into the database, prints "migrated <count>" and ends.
+// With "--open <step>" it opens the offline store, which salvages damaged files; on reaching
+// that step of the salvage it prints "at <step>" and waits to be killed. Reached no more, it
+// prints "opened <count>" and ends.
 //
-// usage: pos_seller <application-support folder> <origin where nothing listens> [--migrate | --checkpoint]
+// usage: pos_seller <application-support folder> <origin where nothing listens>
+//                   [--migrate | --checkpoint | --open <step>]
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "core/api_client.h"
 #include "core/async.h"
@@ -60,6 +66,23 @@ QCoro::Task<> sellForever() {
     }
 }
 
+const char* stopAt = nullptr;
+
+void stopAtStep(const char* step) {
+    if (std::strcmp(step, stopAt) != 0) return;
+    std::printf("at %s\n", step);
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
+QCoro::Task<> openOnly() {
+    co_await Prefs::instance().load();
+    const int pending = co_await OfflineStore::pendingCount();
+    std::printf("opened %d\n", pending);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
 QCoro::Task<> migrateOnly() {
     co_await Prefs::instance().load();
     const int pending = co_await OfflineStore::pendingCount();
@@ -74,9 +97,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool migrate = argc == 4 && std::string(argv[3]) == "--migrate";
     const bool checkpoint = argc == 4 && std::string(argv[3]) == "--checkpoint";
-    if (argc != 3 && !migrate && !checkpoint) {
-        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin> [--migrate | --checkpoint]\n");
+    const bool open = argc == 5 && std::string(argv[3]) == "--open";
+    if (argc != 3 && !migrate && !checkpoint && !open) {
+        std::fprintf(stderr, "usage: pos_seller <support folder> <closed origin> [--migrate | --checkpoint | --open <step>]\n");
         return 2;
+    }
+    if (open) {
+        stopAt = argv[4];
+        OfflineStore::setSalvageHookForTest(&stopAtStep);
     }
     if (checkpoint) OfflineStore::setCheckpointDelay(0);
     paths::setAppSupportDir(QString::fromLocal8Bit(argv[1]));
@@ -88,6 +116,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed: %s\n", error.toUtf8().constData());
         QCoreApplication::exit(1);
     });
-    QTimer::singleShot(0, [migrate] { async::spawn(migrate ? migrateOnly() : sellForever()); });
+    QTimer::singleShot(0, [migrate, open] { async::spawn(migrate ? migrateOnly() : open ? openOnly() : sellForever()); });
     return app.exec();
 }

@@ -26,29 +26,40 @@ QString pendingOps(int64_t n, bool subject) {
                       QStringLiteral("عمليات معلّقة"), QStringLiteral("عملية معلّقة"));
 }
 
+// The count lost as the sentence says it: "ما لا يقل عن N" when only a floor is known.
+QString lostOps(const OfflineStore::Recovery& r) {
+    return (r.atLeast ? QStringLiteral("ما لا يقل عن ") : QString()) + pendingOps(r.lost, false);
+}
+
 QCoro::Task<> tellRecovery() {
     const auto recovery = co_await OfflineStore::takeRecovery();
     if (!recovery) co_return;
     if (!recovery->setAside) {
         if (recovery->lost > 0)
-            common::showErrorSnack(QStringLiteral("لم يُعثر على ") + pendingOps(recovery->lost, false) +
+            common::showErrorSnack(QStringLiteral("لم يُعثر على ") + lostOps(*recovery) +
                                    QStringLiteral(" كانت محفوظة على الجهاز ولم تصل إلى الخادم — "
                                                   "ربما فُقدت بتلف ملف بيانات نقطة البيع."));
         co_return;
     }
     if (recovery->lost > 0 && recovery->kept == 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، وتعذّرت استعادة ") +
-                               pendingOps(recovery->lost, false) + QStringLiteral(" لم تصل إلى الخادم."));
+                               lostOps(*recovery) + QStringLiteral(" لم تصل إلى الخادم."));
         co_return;
     }
     if (recovery->lost > 0) {
         common::showErrorSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
                                pendingOps(recovery->kept, true) + QStringLiteral("، وتعذّرت استعادة ") +
-                               pendingOps(recovery->lost, false) + QStringLiteral(" لم تصل إلى الخادم."));
+                               lostOps(*recovery) + QStringLiteral(" لم تصل إلى الخادم."));
         co_return;
     }
     if (recovery->kept == 0) {
         common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، ولم يُعثر فيه على عمليات معلّقة."));
+        co_return;
+    }
+    // Whether any was lost is not known: what came back is said, never "all".
+    if (recovery->atLeast) {
+        common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً: استُعيدت ") +
+                             pendingOps(recovery->kept, true) + QStringLiteral("."));
         co_return;
     }
     common::showAppSnack(QStringLiteral("تضرّر ملف بيانات نقطة البيع على الجهاز فنُقل جانباً، واستُعيدت كل العمليات المعلّقة (") +

@@ -3,6 +3,7 @@
 // once, on the store or in the device's queue, never twice.
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -193,6 +194,22 @@ TEST_F(CheckoutFaultsTest, ALostQueueIsToldAsALossNeverAsAllRecovered) {
              f.write(folded);
          },
          "لم يُعثر على 3 عمليات معلّقة كانت"},
+        // Without the count file kept beside the database the device knows only a floor of
+        // what it had queued, and says so.
+        {"log deleted with the count file", 3,
+         [](const QString& db, const QByteArray& folded) {
+             QFile f(db);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(folded);
+             ASSERT_TRUE(QFile::remove(QFileInfo(db).absolutePath() + QStringLiteral("/pos_offline.count")));
+         },
+         "لم يُعثر على ما لا يقل عن 3 عمليات معلّقة كانت"},
+        {"main file emptied with the count file", 3,
+         [](const QString& db, const QByteArray&) {
+             QFile(db).resize(0);
+             ASSERT_TRUE(QFile::remove(QFileInfo(db).absolutePath() + QStringLiteral("/pos_offline.count")));
+         },
+         "فنُقل جانباً، وتعذّرت استعادة ما لا يقل عن 3 عمليات معلّقة لم"},
         {"not a database, nothing queued", 0,
          [](const QString& db, const QByteArray&) {
              QFile f(db);
@@ -200,6 +217,16 @@ TEST_F(CheckoutFaultsTest, ALostQueueIsToldAsALossNeverAsAllRecovered) {
              f.write(QByteArray(8192, 'j'));
          },
          "ولم يُعثر فيه على عمليات معلّقة"},
+        // Every one read back, but whether more were queued is not known: never "all".
+        {"header zeroed with the count file", 3,
+         [](const QString& db, const QByteArray&) {
+             QFile f(db);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(QByteArray(100, '\0'));
+             f.close();
+             ASSERT_TRUE(QFile::remove(QFileInfo(db).absolutePath() + QStringLiteral("/pos_offline.count")));
+         },
+         "فنُقل جانباً: استُعيدت 3 عمليات معلّقة."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
