@@ -463,6 +463,31 @@ TEST_F(Transport, ResendsOnAKeptConnectionFoundClosedOnlyWhatIsSafeToRepeat) {
     }
 }
 
+// A server that breaks the protocol is a broken server, not a broken network: it is never
+// told as "check the internet".
+TEST_F(Transport, AHeadNoServerSendsIsABrokenServerNotABrokenNetwork) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a header line of a mebibyte",
+         {"HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\nok"}},
+        {"a head of a hundred kibibytes in short lines",
+         {"HTTP/1.1 200 OK\r\n" + QByteArray("X-A: b\r\n").repeated(12000) + "Content-Length: 2\r\n\r\nok"}},
+        {"interim answers without end", {QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000)}},
+        {"a switch of protocols no one asked for",
+         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n\x81\x02ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        server.script = [&c](int, int) { return Reply{c.pieces, true}; };
+        EXPECT_EQ(failureOf(get(server.url())), ApiException::kClientFailure);
+        EXPECT_EQ(http::idleConnectionCount(), 0);
+    }
+}
+
 TEST_F(Transport, AKeptConnectionDroppedSilentlyIsNotUsedPastItsIdleAge) {
     // The first connection answers once and then nothing, as one a router forgot without a
     // word; a new connection answers.

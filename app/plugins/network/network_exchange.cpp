@@ -92,8 +92,15 @@ bool isProtocol(CURLcode code, const char* error) {
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
             return true;
-        case CURLE_RECV_ERROR:  // libcurl's chunk parser says so in its text alone
-            return std::strstr(error, "chunked") != nullptr;
+        // libcurl's own buffer refused a header line longer than any server sends (as "out of
+        // memory" before 8.6, as "too large" since).
+        case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+        case CURLE_TOO_LARGE:
+#endif
+            return true;
+        case CURLE_RECV_ERROR:  // libcurl's chunk and head parsers say so in their text alone
+            return std::strstr(error, "chunked") != nullptr || std::strstr(error, "header") != nullptr;
         default:
             return false;
     }
@@ -287,7 +294,7 @@ public:
             out_.error = QStringLiteral("the kept connection was closed by the server, and the request may not be repeated");
         } else if (head_.malformed) {
             out_.fault = Fault::Protocol;
-            out_.error = QStringLiteral("a malformed Content-Length");
+            out_.error = QString::fromLatin1(head_.malformed);
         } else if (tooLarge_) {
             out_.fault = Fault::Protocol;
             out_.error = QStringLiteral("an answer larger than %1 bytes").arg(kMaxApiBody);
