@@ -33,7 +33,9 @@ struct Request {
     Headers headers;                 // sent in this order, after Host
     std::optional<QByteArray> body;  // none: no body and no length
     std::chrono::milliseconds limit{30000};
-    bool limitUntilHead = false;  // the limit ends when the answer's head arrives
+    // The limit ends when the answer's head arrives, and the body then has the limit again:
+    // an upload's answer that trickles in still ends.
+    bool limitUntilHead = false;
     // After the head, an answer from which nothing arrives for this long is given up.
     std::chrono::milliseconds stallLimit{30000};
     // Carries its own client reference, which the server records once: safe to send again.
@@ -64,6 +66,10 @@ namespace net {
 
 inline constexpr const char* kPlugin = "kavrel_network";
 
+// Bytes a second below which a download with an idle limit is given up once that long has
+// passed: a server that sends a byte now and then holds a picture's download open for ever.
+inline constexpr long kMinDownloadRate = 1024;
+
 // Certificate: the server's certificate was refused (untrusted, expired, another host's).
 // Cancelled: the request's caller went first.
 enum class Fault { None, NoConnection, Timeout, Protocol, Certificate, Cancelled };
@@ -81,8 +87,9 @@ struct Fetch {
     // Redirects are followed where no less safe (never from https to http); with this set,
     // each one only if it says so.
     std::function<bool(const QUrl&)> allowRedirect;
-    std::chrono::milliseconds limit{0};      // for the whole download; 0: none
-    std::chrono::milliseconds idleLimit{0};  // with nothing arriving; 0: none
+    std::chrono::milliseconds limit{0};  // for the whole download; 0: none
+    // Slower than net::kMinDownloadRate for this long (nothing arriving, or a trickle); 0: none.
+    std::chrono::milliseconds idleLimit{0};
     qint64 maxBytes = -1;                    // announced or arrived; -1: the facility's own cap
     QList<QByteArray> extraCaPem;            // certificates trusted besides the system's
     std::function<void(qint64 received, qint64 total)> progress;

@@ -27,9 +27,10 @@ namespace {
 
 // What the server does with one request.
 struct Reply {
-    std::vector<QByteArray> pieces;  // written one after another, a few milliseconds apart
+    std::vector<QByteArray> pieces;  // written one after another, gapMs apart
     bool close = false;              // close the connection after the last piece
     int delayMs = 0;                 // before the first piece
+    int gapMs = 5;
 
     static Reply hangUp() { return Reply{{}, true, 0}; }  // closes with no answer at all
     static Reply ok(const QByteArray& body, int delayMs = 0) {
@@ -91,7 +92,7 @@ private:
             QTimer::singleShot(at, socket, [guard, piece] {
                 if (guard) guard->write(piece), guard->flush();
             });
-            at += 5;
+            at += reply.gapMs;
         }
         if (reply.close) {
             QTimer::singleShot(at, socket, [guard] {
@@ -409,27 +410,35 @@ TEST_F(Transport, RefusesAnswersTooLargeToHold) {
 }
 
 TEST_F(Transport, AnAnswerThatStopsComingEndsAtItsLimit) {
+    // A body a byte at a time, each far inside the stall limit, for far longer than the limit.
+    std::vector<QByteArray> trickle = {"HTTP/1.1 200 OK\r\nContent-Length: 120\r\n\r\n"};
+    for (int i = 0; i < 120; ++i) trickle.push_back("x");
     struct Case {
         const char* name;
         bool untilHead;
         std::vector<QByteArray> pieces;  // then nothing, and the connection stays open
+        int gapMs = 5;
+        std::chrono::milliseconds stallLimit = 300ms;
     };
     const std::vector<Case> cases = {
         {"no head", false, {}},
         {"a head and part of the body", false, {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"}},
         {"an upload's answer stalled after its head", true, {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"}},
         {"an upload's endless chunks stalled", true, {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"}},
+        {"an upload's answer trickled after its head", true, trickle, 50, 3s},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawServer server;
-        server.script = [&c](int, int) { return Reply{c.pieces, false}; };
-        http::Request upload = get(server.url(), 400ms);
-        upload.method = "POST";
-        upload.body = QByteArray("{}");
-        upload.limitUntilHead = c.untilHead;
-        upload.stallLimit = 400ms;
-        EXPECT_EQ(failureOf(upload), ApiException::kTimeout);
+        for (const QByteArray method : {"GET", "POST"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + method.toStdString());
+            RawServer server;
+            server.script = [&c](int, int) { return Reply{c.pieces, false, 0, c.gapMs}; };
+            http::Request upload = get(server.url(), 400ms);
+            upload.method = method;
+            if (method == "POST") upload.body = QByteArray("{}");
+            upload.limitUntilHead = c.untilHead;
+            upload.stallLimit = c.stallLimit;
+            EXPECT_EQ(failureOf(upload), ApiException::kTimeout);
+        }
     }
 }
 
@@ -460,6 +469,31 @@ TEST_F(Transport, ResendsOnAKeptConnectionFoundClosedOnlyWhatIsSafeToRepeat) {
         if (c.method == "POST") request.body = QByteArray("{\"client_reference\":\"r-1\"}");
         EXPECT_EQ(failureOf(request), c.resent ? QString() : ApiException::kNoConnection);
         EXPECT_EQ(server.requests, c.resent ? 3 : 2);
+    }
+}
+
+// A server that breaks the protocol is a broken server, not a broken network: it is never
+// told as "check the internet".
+TEST_F(Transport, AHeadNoServerSendsIsABrokenServerNotABrokenNetwork) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a header line of a mebibyte",
+         {"HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\nok"}},
+        {"a head of a hundred kibibytes in short lines",
+         {"HTTP/1.1 200 OK\r\n" + QByteArray("X-A: b\r\n").repeated(12000) + "Content-Length: 2\r\n\r\nok"}},
+        {"interim answers without end", {QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000)}},
+        {"a switch of protocols no one asked for",
+         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n\x81\x02ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        server.script = [&c](int, int) { return Reply{c.pieces, true}; };
+        EXPECT_EQ(failureOf(get(server.url())), ApiException::kClientFailure);
+        EXPECT_EQ(http::idleConnectionCount(), 0);
     }
 }
 
@@ -684,6 +718,36 @@ TEST_F(Downloads, FollowOnlyRedirectsNoLessSafeAndStopAtTheirCaps) {
         EXPECT_EQ(got.body, c.body);
     }
     EXPECT_TRUE(plain.requests().empty());  // never from https to http
+}
+
+// A picture's download has an idle limit: slower than a real rate for that long, it ends,
+// whether nothing arrives or a byte now and then.
+TEST_F(Downloads, EndWhenTheyTrickleSlowerThanARealRate) {
+    RawServer trickling;
+    trickling.script = [](int, int) {
+        Reply reply{{"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 60\r\n\r\n"}, false, 0, 100};
+        for (int i = 0; i < 60; ++i) reply.pieces.push_back("x");  // ten bytes a second, for six seconds
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        net::Fetch fetch;
+        net::Fetched::End end;
+    };
+    net::Fetch slow;
+    slow.url = trickling.url();
+    slow.idleLimit = 1s;
+    net::Fetch quick = fetch("/big");
+    quick.idleLimit = 1s;
+    const Case cases[] = {
+        {"a trickle", slow, net::Fetched::End::TimedOut},
+        {"a picture arriving at a real pace", quick, net::Fetched::End::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const net::Fetched got = harness::runTask(net::download(c.fetch));
+        EXPECT_EQ(got.end, c.end) << got.error.toStdString();
+    }
 }
 
 TEST_F(Downloads, ReportProgressAndTellNoCallerThatWent) {

@@ -34,7 +34,9 @@ public:
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectLimit.count()));
         if (fetch.limit.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(fetch.limit.count()));
         if (fetch.idleLimit.count() > 0) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            // A real rate, not "a byte now and then": one byte a second kept a picture's
+            // download open for as long as the server cared to send.
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, net::kMinDownloadRate);
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<qint64>(1, (fetch.idleLimit.count() + 999) / 1000)));
         }
         trust(fetch.extraCaPem);

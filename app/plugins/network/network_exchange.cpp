@@ -92,8 +92,15 @@ bool isProtocol(CURLcode code, const char* error) {
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
             return true;
-        case CURLE_RECV_ERROR:  // libcurl's chunk parser says so in its text alone
-            return std::strstr(error, "chunked") != nullptr;
+        // libcurl's own buffer refused a header line longer than any server sends (as "out of
+        // memory" before 8.6, as "too large" since).
+        case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+        case CURLE_TOO_LARGE:
+#endif
+            return true;
+        case CURLE_RECV_ERROR:  // libcurl's chunk and head parsers say so in their text alone
+            return std::strstr(error, "chunked") != nullptr || std::strstr(error, "header") != nullptr;
         default:
             return false;
     }
@@ -214,7 +221,10 @@ public:
     };
 
     Exchange(const Request& request, bool ownConnection)
-        : mayRepeat_(mayRepeat(request)), limitUntilHead_(request.limitUntilHead), stallLimit_(request.stallLimit) {
+        : mayRepeat_(mayRepeat(request)),
+          limitUntilHead_(request.limitUntilHead),
+          limit_(request.limit),
+          stallLimit_(request.stallLimit) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -247,7 +257,8 @@ public:
         trust(request.extraCaPem);
 
         // The request's limit, also while it waits for a connection (libcurl does not count
-        // that wait); for an upload, until the head, and then the stall limit.
+        // that wait); for an upload, until the head, and then the limit again for the body,
+        // with the stall limit inside it.
         multi::setDeadline(this, request.limit);
         if (request.caller) {
             callerGone_ = QObject::connect(request.caller.data(), &QObject::destroyed,
@@ -287,7 +298,7 @@ public:
             out_.error = QStringLiteral("the kept connection was closed by the server, and the request may not be repeated");
         } else if (head_.malformed) {
             out_.fault = Fault::Protocol;
-            out_.error = QStringLiteral("a malformed Content-Length");
+            out_.error = QString::fromLatin1(head_.malformed);
         } else if (tooLarge_) {
             out_.fault = Fault::Protocol;
             out_.error = QStringLiteral("an answer larger than %1 bytes").arg(kMaxApiBody);
@@ -328,15 +339,23 @@ private:
         }
         if (x->head_.whole && x->limitUntilHead_ && !x->stalling_) {
             x->stalling_ = true;
-            multi::setDeadline(x, x->stallLimit_);
+            x->bodyEnd_ = std::chrono::steady_clock::now() + x->limit_;
+            x->armStall();
         }
         return size;
+    }
+
+    // Until the next piece of the body: the stall limit, but never past the body's own end,
+    // so a body trickled a byte at a time still ends.
+    void armStall() {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(bodyEnd_ - std::chrono::steady_clock::now());
+        multi::setDeadline(this, std::clamp(left, std::chrono::milliseconds(0), stallLimit_));
     }
 
     static size_t onBody(char* data, size_t, size_t size, void* self) {
         auto* x = static_cast<Exchange*>(self);
         if (multi::abandoned(x)) return 0;
-        if (x->stalling_) multi::setDeadline(x, x->stallLimit_);
+        if (x->stalling_) x->armStall();
         if (!x->codingKnown_) {
             x->codingKnown_ = true;
             const QByteArray coding = x->head_.response.header("content-encoding").trimmed().toLower();
@@ -376,7 +395,9 @@ private:
     // What it keeps of its request (the request itself is its caller's).
     const bool mayRepeat_;
     const bool limitUntilHead_;
+    const std::chrono::milliseconds limit_;
     const std::chrono::milliseconds stallLimit_;
+    std::chrono::steady_clock::time_point bodyEnd_;
     QByteArray body_;
     std::shared_ptr<curl_slist> headers_;
     HeadReader head_;

@@ -133,23 +133,39 @@ void resumeLater(std::coroutine_handle<> waiter);
 
 // ---- the head of an answer, as libcurl hands it over line by line
 
+// Heads no server of ours sends: larger than this in all, or more interim answers before the
+// final one than this. Such a server is broken, not the network.
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
+constexpr int kMaxInterimHeads = 8;
+
 struct HeadReader {
     Response response;
     bool whole = false;  // the final head (not an interim 1xx) has ended
-    bool malformed = false;
+    // Why the head cannot be trusted (the transfer stops), or none.
+    const char* malformed = nullptr;
     std::optional<QByteArray> length;
+    qint64 bytes = 0;  // of every line so far
+    int interim = 0;   // heads before the one read now
 
     // False to stop the transfer. Only a header's name and value are copied out of the line.
     bool line(const char* data, size_t size) {
         QByteArrayView text(data, static_cast<qsizetype>(size));
+        if ((bytes += static_cast<qint64>(size)) > kMaxHeadBytes) malformed = "a head larger than any server sends";
+        if (malformed) return false;
         while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r')) text.chop(1);
         if (text.startsWith("HTTP/")) {  // a new head: an interim one is forgotten
+            if (response.status != 0 && ++interim > kMaxInterimHeads) {
+                malformed = "interim answers without end";
+                return false;
+            }
             response = Response();
             response.headers.reserve(16);
             length.reset();
             const qsizetype space = text.indexOf(' ');
             response.status = space > 0 ? text.sliced(space + 1).first(std::min<qsizetype>(3, text.size() - space - 1)).toInt() : 0;
-            return true;
+            // No request of ours asks to switch protocols: what follows is no HTTP answer.
+            if (response.status == 101) malformed = "a switch of protocols no request asked for";
+            return !malformed;
         }
         if (text.isEmpty()) {
             if (response.status >= 200) whole = true;
@@ -169,7 +185,7 @@ struct HeadReader {
         if (text.first(colon).compare("content-length", Qt::CaseInsensitive) == 0) {
             bool digits = !value.isEmpty();
             for (char c : value) digits = digits && c >= '0' && c <= '9';
-            if (!digits || (length && *length != value)) malformed = true;
+            if (!digits || (length && *length != value)) malformed = "a malformed Content-Length";
             length = value.toByteArray();
         }
         response.headers.emplace_back(text.first(colon).toByteArray(), value.toByteArray());
