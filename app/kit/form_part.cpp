@@ -3,9 +3,43 @@
 #include <QAbstractButton>
 
 #include "core/api_exception.h"
+#include "core/attempt.h"
+#include "core/http_transport.h"
+#include "kit/page.h"
 #include "widgets/unsaved_guard.h"
 
 namespace kit {
+
+namespace {
+
+// The page that holds `w`, if any.
+Page* pageHolding(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* page = qobject_cast<Page*>(w)) return page;
+    return nullptr;
+}
+
+// True when `page` was taken off its navigator (or off one around it), or is gone.
+bool hasLeft(const QPointer<Page>& page) {
+    if (!page) return true;
+    for (QWidget* w = page.data(); w;) {
+        Navigator* nav = Navigator::of(w);
+        if (!nav || nav == w) return false;
+        QWidget* route = w;
+        while (route->parentWidget() && route->parentWidget() != nav) route = route->parentWidget();
+        if (!nav->pages().contains(route)) return true;
+        w = nav;
+    }
+    return false;
+}
+
+// The failure of a save whose page has gone, in the words of the program's other snacks.
+QString notSaved(const QString& title, const QString& reason) {
+    if (title.isEmpty()) return QStringLiteral("لم تُحفظ التعديلات: ") + reason;
+    return QStringLiteral("لم يُحفظ «") + title + QStringLiteral("»: ") + reason;
+}
+
+}  // namespace
 
 FormPart::FormPart(QWidget* parent) : QWidget(parent) {}
 
@@ -53,7 +87,11 @@ QString Form::signature() const {
     return sig;
 }
 
-bool Form::isDirty() const { return saved_ && signature() != *saved_; }
+bool Form::isDirty() const {
+    if (!saved_) return false;
+    const QString now = signature();
+    return now != *saved_ && !(sending_ && now == *sending_);
+}
 
 void Form::markSaved() {
     loaded_ = true;
@@ -86,18 +124,34 @@ QCoro::Task<bool> Form::mayPop() {
 
 QCoro::Task<bool> Form::runChecked(QAbstractButton* button, SubmitWork send, SubmitOptions options) {
     QPointer<Form> self(this);
+    QPointer<Page> page = pageHolding(qobject_cast<QWidget*>(parent()));
+    const bool onPage = page;
+    const QString title = onPage ? page->title() : QString();
+    const QString failureText = options.failureText;
     // Checked inside the submit, so a second press while the first checks is ignored too.
-    SubmitWork work = [self, send]() -> QCoro::Task<> {
+    SubmitWork work = [self, send, onPage, page, title, failureText]() -> QCoro::Task<> {
         if (!self) co_return;
         if (std::optional<QString> message = self->validate()) throw UserFacingError(*message);
         const QString sending = self->signature();
+        self->sending_ = sending;
+        self->recheck();
         auto sent = send();
-        co_await std::move(sent);
+        auto attempting = async::attempt(std::move(sent));
+        auto outcome = co_await std::move(attempting);
         // What was sent becomes saved: an edit made while it ran stays dirty.
         if (self) {
-            self->saved_ = sending;
+            self->sending_.reset();
+            if (outcome) self->saved_ = sending;
             self->recheck();
         }
+        if (outcome) co_return;
+        const async::Failure& failure = outcome.failure();
+        if (onPage && !failure.as<http::Abandoned>() && hasLeft(page)) {
+            // Nobody is left on the page to see the edits are still there: say which were lost.
+            const bool general = !failure.fromServer && !failure.forUser;
+            throw UserFacingError(notSaved(title, general && !failureText.isEmpty() ? failureText : failure.message));
+        }
+        std::rethrow_exception(failure.error);
     };
     QPointer<QAbstractButton> target(button);
     if (group_) {

@@ -85,6 +85,8 @@ public:
     // (the first message in a red snack, nothing sent), then `read` makes the record from what
     // they show and `send` sends it, once. A press while a save runs is ignored. The saved
     // state moves on only when the send succeeded (an edit made while it ran stays dirty).
+    // What is on its way counts as saved meanwhile: leaving then asks nothing, and should that
+    // save fail once the page has gone, a red snack names the page whose edits were lost.
     // Gives the send's answer (a send without one: whether it succeeded), for the page to
     // close with:
     //
@@ -142,6 +144,7 @@ private:
 
     std::vector<QPointer<FormPart>> parts_;
     std::optional<QString> saved_;
+    std::optional<QString> sending_;  // the signature of the save on its way
     bool loaded_ = false;
     bool lastDirty_ = false;
     bool guarded_ = true;

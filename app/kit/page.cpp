@@ -16,6 +16,7 @@
 #include "ui/app_icon.h"
 #include "kit/controls.h"
 #include "ui/navigator.h"
+#include "ui/overlay_close.h"
 #include "ui/snack.h"
 
 namespace kit {
@@ -121,6 +122,9 @@ QWidget* routeOf(const Navigator* nav, const QWidget* w) {
 }  // namespace
 
 Page::Page(const QString& title, Body body, QWidget* parent) : QWidget(parent) {
+    // Where the keyboard goes back to after a sheet, a dialog or a snack's action: the page's
+    // keys (Esc, Alt+Left) work only while it holds the keyboard.
+    setProperty(overlay_close::kKeyboardHome, true);
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
     outer_->setSpacing(0);

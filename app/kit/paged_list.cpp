@@ -15,6 +15,11 @@
 
 namespace kit {
 
+namespace {
+// The "more" button held the keyboard when its page began to load.
+const char* kMoreHeldFocus = "kitMoreHeldFocus";
+}  // namespace
+
 PagedListBase::PagedListBase(QWidget* skeleton, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pagedList"));
     scroll_ = new QScrollArea;
@@ -247,10 +252,25 @@ void PagedListBase::placeMore() {
     const bool narrowed = filtered_ && filtered_();
     const bool shown = loadingMore_ || (!awaitingFirst_ && page_ < lastPage_ && !narrowed);
     more_->setText(loadingMore_ ? moreBusyText_ : moreText_);
+    // Where the keyboard waits: what holds the rows and their footer.
+    QWidget* park = footer_->parentWidget();
+    if (loadingMore_ && park && more_->hasFocus()) {
+        // Disabled, the pressed button would hand the keyboard on to the next control (the
+        // search field at the top), and the scroll would follow it there: the next press,
+        // meant for the button, would open the row that came under the pointer. What holds
+        // the rows keeps the keyboard while the page loads; nothing scrolls.
+        more_->setProperty(kMoreHeldFocus, true);
+        park->setFocus(Qt::OtherFocusReason);
+    }
     more_->setEnabled(!loadingMore_);
     more_->setVisible(shown);
     if (shown) footer_->show();
     else footer_->setVisible(pulse_->isVisibleTo(footer_) || moreError_->isVisibleTo(footer_));
+    if (!loadingMore_ && more_->property(kMoreHeldFocus).toBool()) {
+        more_->setProperty(kMoreHeldFocus, QVariant());
+        // Back to the button when the keyboard still rests where it was parked.
+        if (park && park->hasFocus() && more_->isVisible() && more_->isEnabled()) more_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PagedListBase::clearRows() {

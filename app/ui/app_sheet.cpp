@@ -44,6 +44,7 @@ QCoro::Task<Result> showAppSheet(QWidget* context, QWidget* content, SheetOption
     }
     auto* route = new OverlayRoute(OverlayRoute::Kind::Sheet, content, options.isDismissible,
                                    options.backgroundColor.value_or(AppTheme::surface));
+    route->setOpener(context);
     return nav->pushOverlay(route);
 }
 
@@ -55,6 +56,7 @@ QCoro::Task<Result> showAppDialog(QWidget* context, QWidget* dialog, DialogOptio
     }
     auto* route = new OverlayRoute(OverlayRoute::Kind::Dialog, dialog, options.isDismissible,
                                    AppTheme::surface);
+    route->setOpener(context);
     return nav->pushOverlay(route);
 }
 

@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 
 #include "ui/motion.h"
+#include "ui/overlay_close.h"
+#include "ui/overlay_route.h"
 #include "ui/theme.h"
 
 namespace {
@@ -17,6 +19,13 @@ constexpr double kSlide = 24.0;       // FadeForwards: pixels along the reading 
 constexpr double kRiseShare = 0.025;  // PaneRise: share of the page's height
 
 const char* const kEntering = "navEntering";
+
+// What opened the overlay being removed, while the stack settles after it: the keyboard goes
+// back to that page when the control that had it is gone.
+QPointer<QWidget>& leavingOpener() {
+    static QPointer<QWidget> opener;
+    return opener;
+}
 
 // The first PopGuard of a page: the page itself, else a widget inside it that does not
 // belong to a nested navigator (whose pages answer to their own navigator).
@@ -81,7 +90,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), background_(AppTheme::b
         if (now || !old || Navigator::of(old) != this) return;
         QTimer::singleShot(0, this, [self = QPointer<Navigator>(this)] {
             if (!self || QApplication::focusWidget() || !self->isVisible() || !self->isActiveWindow()) return;
-            if (QWidget* top = self->currentPage()) top->setFocus(Qt::OtherFocusReason);
+            if (QWidget* top = self->currentPage()) overlay_close::returnKeyboard(nullptr, nullptr, top);
         });
     });
 }
@@ -249,11 +258,14 @@ void Navigator::restack() {
     if (top != lastTop_) {
         lastTop_ = top;
         if (top) {
+            // The control that had the keyboard, while it can take it; else the page that
+            // opened the overlay now gone; else the page on top (its shortcuts, Esc among
+            // them, cover only what it holds).
             QWidget* saved = entries_.back().savedFocus;
-            if (saved && top->isAncestorOf(saved))
-                saved->setFocus();
-            else
-                top->setFocus();
+            QWidget* opener = leavingOpener();
+            overlay_close::returnKeyboard(saved && top->isAncestorOf(saved) ? saved : nullptr,
+                                          opener && (opener == top || top->isAncestorOf(opener)) ? opener : nullptr,
+                                          top);
         }
         Q_EMIT currentPageChanged(top);
     }
@@ -262,7 +274,14 @@ void Navigator::restack() {
 
 void Navigator::removeEntry(size_t index, Result value, bool animate) {
     Entry entry = std::move(entries_[index]);
+    const bool wasTop = index + 1 == entries_.size();
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    QPointer<QWidget> opener;
+    if (entry.overlay && entry.widget) {
+        // Read while it still stands where the click fell.
+        overlay_close::holdSecondClick(entry.widget);
+        if (auto* route = qobject_cast<OverlayRoute*>(entry.widget.data()); route && wasTop) opener = route->opener();
+    }
     if (entry.widget) {
         if (animate && entry.widget->isVisible()) {
             animateOut(entry.widget, entry.overlay);
@@ -271,7 +290,9 @@ void Navigator::removeEntry(size_t index, Result value, bool animate) {
             entry.widget->deleteLater();
         }
     }
+    leavingOpener() = opener;
     restack();
+    leavingOpener() = nullptr;
     entry.done.complete(std::move(value));
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/overlay_close.h"
 #include "ui/soft_shadow.h"
 #include "ui/theme.h"
 
@@ -28,7 +29,7 @@ constexpr int kSheetTopGap = 32;
 constexpr int kDialogTopGap = 24;
 constexpr int kDialogMinWidth = 280;
 constexpr double kSheetMaxHeightShare = 0.86;
-constexpr int kSettleMs = 250;
+constexpr int kRevealMargin = 16;  // room kept around a field brought into view
 
 QColor scrimColor() {
     QColor c = AppTheme::ink;
@@ -65,6 +66,7 @@ OverlayRoute::OverlayRoute(Kind kind, QWidget* content, bool dismissible, QColor
       background_(background.isValid() ? background : AppTheme::surface) {
     setObjectName(kind == Kind::Sheet ? QStringLiteral("appSheet") : QStringLiteral("appDialog"));
     setFocusPolicy(Qt::StrongFocus);
+    overlay_close::watchClicks();
     panel_->setObjectName(QStringLiteral("overlayPanel"));
     panel_->setAttribute(Qt::WA_NoMousePropagation);
     // The panel's mask keeps its content inside the rounded shape, but a scroll inside the
@@ -188,14 +190,17 @@ void OverlayRoute::relayout() {
         const int maxHeight = qMax(0, area.height() - 2 * kDialogTopGap);
         panelSize = QSize(width, qBound(0, contentHeightFor(width), maxHeight));
     }
-    // Centred when it opens and when the window changes; once it has settled, a line that
-    // appears or goes grows or shrinks it downwards, so its buttons stay under the pointer.
+    // Centred when it opens and when the window changes. Once shown its top stays: a line
+    // that appears or goes grows or shrinks it downwards, and nothing moves under the pointer.
+    // Only what would no longer fit below that top moves it up, as far as it must (and the
+    // content scrolls once the panel is as tall as it may be); it stays there after.
     const int gap = kind_ == Kind::Sheet ? kSheetTopGap : kDialogTopGap;
     const int centred = (area.height() - panelSize.height()) / 2;
     int top = centred;
     if (anchoredTop_ >= 0) {
         const int margin = qMax(0, qMin(gap, centred));
         top = qMax(0, qMin(anchoredTop_, area.height() - panelSize.height() - margin));
+        anchoredTop_ = top;
     }
     const QRect r(QPoint((area.width() - panelSize.width()) / 2, top), panelSize);
     panel_->setGeometry(r);
@@ -237,13 +242,28 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
                       : (index + (next ? 1 : -1) + chain.size()) % chain.size();
     chain[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (content_ && content_->isAncestorOf(chain[index])) {
-        scroll_->ensureWidgetVisible(chain[index]);
+        reveal(chain[index]);
         // Again once a pending layout has set the scroll's range (a line that just appeared).
         QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(chain[index])] {
-            if (target && target->hasFocus()) scroll_->ensureWidgetVisible(target);
+            if (target && target->hasFocus()) reveal(target);
         });
     }
     return true;
+}
+
+void OverlayRoute::reveal(QWidget* field) {
+    // The whole field, not only its text cursor (all that the scroll area's own
+    // ensureWidgetVisible looks at): a field whose cursor shows may still be cut at its edge.
+    QWidget* inner = scroll_->widget();
+    if (!inner || !inner->isAncestorOf(field)) return;
+    const QRect r(field->mapTo(inner, QPoint(0, 0)), field->size());
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int view = scroll_->viewport()->height();
+    const int margin = qBound(0, (view - r.height()) / 2, kRevealMargin);
+    int value = bar->value();
+    if (r.top() - margin < value) value = r.top() - margin;
+    else if (r.bottom() + 1 + margin > value + view) value = r.bottom() + 1 + margin - view;
+    bar->setValue(value);
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {
@@ -315,9 +335,14 @@ void OverlayRoute::resizeEvent(QResizeEvent* event) {
 
 void OverlayRoute::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (anchoredTop_ >= 0) {
+        relayout();
+        return;
+    }
+    // Measured as laid out now, not as a later pass of the layouts would find it: centred
+    // on what it shows, and from then on its top stays.
+    for (QWidget* w : {content_, footer_})
+        if (w && w->layout()) w->layout()->activate();
     relayout();
-    // The content's first layout passes centre it; from then on its top stays.
-    QTimer::singleShot(kSettleMs, this, [this] {
-        if (anchoredTop_ < 0) anchoredTop_ = panel_->y();
-    });
+    anchoredTop_ = panel_->y();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -29,6 +30,9 @@ public:
     bool isDismissible() const { return dismissible_; }
     void setDismissible(bool dismissible) { dismissible_ = dismissible; }
     QRect panelRect() const;
+    // The widget that opened it: the keyboard goes back to its page when it closes.
+    void setOpener(QWidget* opener) { opener_ = opener; }
+    QWidget* opener() const { return opener_; }
 
     // Closes this route with a value, wherever it is in its navigator's stack.
     void close(Navigator::Result value = std::nullopt);
@@ -60,6 +64,7 @@ private:
     void relayout();
     int contentHeightFor(int width) const;
     QAbstractButton* defaultAction() const;
+    void reveal(QWidget* field);
 
     Kind kind_;
     QWidget* content_;
@@ -68,9 +73,10 @@ private:
     std::array<QWidget*, 4> cornerGuards_{};
     QScrollArea* scroll_ = nullptr;
     QWidget* footer_ = nullptr;
-    int anchoredTop_ = -1;  // the panel's top once shown; -1 until then and after a resize
+    int anchoredTop_ = -1;  // the panel's top once shown; -1 until then and while the window resizes
     bool dismissible_;
     QColor background_;
+    QPointer<QWidget> opener_;
     bool pressOnScrim_ = false;
     bool closing_ = false;
 };

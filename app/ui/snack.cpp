@@ -1,6 +1,7 @@
 #include "ui/snack.h"
 #include "ui/snack_room.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "ui/app_sheet.h"
 #include "ui/motion.h"
 #include "ui/notifications.h"
+#include "ui/overlay_close.h"
 #include "ui/overlay_route.h"
 #include "ui/theme.h"
 
@@ -43,6 +45,8 @@ struct Snack {
     QString actionLabel;             // none when empty
     std::function<void()> onAction;  // called when the action is pressed
     std::function<void()> onClosed;  // called once, however the snack went
+    QPointer<QWidget> opener;        // the page the action belongs to
+    QPointer<QWidget> had;           // what had the keyboard when the snack came up
 };
 
 // The floating snack: text, and an action at the end when it has one.
@@ -189,14 +193,21 @@ private:
         acted_ = false;
         auto* bar = new SnackBar(current_, host);
         bar_ = bar;
+        current_.had = QApplication::focusWidget();
         if (QPushButton* action = bar->action()) {
             // A press honoured as long as the action can be seen: also while the snack fades
             // out at the end of its time, since the choice is read only once it has gone.
-            connect(action, &QPushButton::clicked, bar, [this] {
+            connect(action, &QPushButton::clicked, bar, [this, bar] {
                 if (acted_) return;
                 acted_ = true;
                 if (current_.onAction) current_.onAction();
+                const QPointer<QWidget> had = current_.had;
+                const QPointer<QWidget> opener = current_.opener;
                 hideCurrent();
+                // The keyboard, which the press gave the action, goes back to the page: left
+                // on a snack that goes, it would rest on no page at all.
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || bar->isAncestorOf(focus)) overlay_close::returnKeyboard(had, opener);
             });
         }
         // However it goes (timer, action, pre-empted, or its messenger destroyed), the
@@ -251,7 +262,7 @@ void showAppSnack(QWidget*, const QString& text, bool error) {
 
 void showErrorSnack(const QString& text) { showAppSnack(nullptr, text, true); }
 
-QCoro::Task<bool> undoWindow(QWidget*, const QString& message) {
+QCoro::Task<bool> undoWindow(QWidget* context, const QString& message) {
     Queue::get().hideCurrent();
     auto undone = std::make_shared<bool>(false);
     async::Completer<bool> closed;
@@ -260,6 +271,7 @@ QCoro::Task<bool> undoWindow(QWidget*, const QString& message) {
     snack.background = AppTheme::ink;
     snack.durationMs = 5000;
     snack.actionLabel = QStringLiteral("تراجع");
+    snack.opener = context;
     snack.onAction = [undone] { *undone = true; };
     snack.onClosed = [undone, closed]() mutable { closed.complete(!*undone); };
     Queue::get().enqueue(std::move(snack));

@@ -193,11 +193,13 @@ public:
 
 };
 
-// A drop-down, a spin box or a slider turns with the wheel only while it has the keyboard:
-// one notch over a closed drop-down the owner is scrolling past would change a stored choice.
-// Without the keyboard the wheel is left to the page around it, which scrolls. Nor does the
-// wheel give them the keyboard (Qt's wheel focus would make the next notch count). Scroll
-// bars are sliders too, and keep the wheel: it is what they are for.
+// A drop-down, a spin box or a slider never turns with the wheel, whether it has the keyboard
+// or not: one notch over a closed drop-down the owner is scrolling past, or over one just
+// picked from (which keeps the keyboard), would change a stored choice. The wheel is left to
+// the page around it, which scrolls. An open list is a window of its own and still scrolls its
+// items, and the arrow keys still turn the control that has the keyboard. Nor does the wheel
+// give them the keyboard. Scroll bars are sliders too, and keep the wheel: it is what they are
+// for.
 QWidget* takesWheel(QObject* o) {
     if (auto* combo = qobject_cast<QComboBox*>(o)) return combo;
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(o)) return spin;
@@ -205,15 +207,13 @@ QWidget* takesWheel(QObject* o) {
     return nullptr;
 }
 
-// True when the wheel event was kept from a control without the keyboard.
-bool keepWheelFromUnfocused(QObject* watched, QEvent* event) {
+// True when the wheel event was kept from a drop-down, a spin box or a slider.
+bool keepWheelFromControls(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Polish) {
         if (auto* w = takesWheel(watched); w && w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
         return false;
     }
-    if (event->type() != QEvent::Wheel) return false;
-    QWidget* w = takesWheel(watched);
-    if (!w || w->hasFocus()) return false;
+    if (event->type() != QEvent::Wheel || !takesWheel(watched)) return false;
     // Ignored and handled: Qt hands a wheel of the pointer on to the parent.
     event->ignore();
     return true;
@@ -230,7 +230,7 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         // One filter for the whole application: every event passes through it.
-        if (keepWheelFromUnfocused(watched, event)) return true;
+        if (keepWheelFromControls(watched, event)) return true;
         if (event->type() == QEvent::Polish) {
             // A drop-down sized on its first showing, before its items arrive from the
             // server, would cut every label short: it follows its items instead.

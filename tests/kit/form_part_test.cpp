@@ -8,6 +8,7 @@
 #include "shell/shell_fixture.h"
 #include "kit/form_binder.h"
 #include "kit/form_part.h"
+#include "kit/page.h"
 #include "widgets/unsaved_guard.h"
 
 namespace kit_test {
@@ -166,6 +167,76 @@ TEST_F(FormPartTest, OnePressOneSaveAndOnlyWhatWasSentBecomesSaved) {
     waitForSnack(QStringLiteral("لم يُحفظ"));
     EXPECT_TRUE(form.isDirty());
     EXPECT_TRUE(save->isEnabled());
+}
+
+// Leaving a form page while its save runs asks nothing: what is on its way is not lost. An edit
+// made after the save began still asks. Should the save fail once the page has gone, a red
+// snack names the page whose edits were not saved; on the page it fails as any save does, and
+// the edits are unsaved again.
+TEST_F(FormPartTest, LeavingWhileTheSaveRunsAsksNothingAndAFailureAfterwardsNamesWhatWasNotSaved) {
+    struct Case {
+        const char* what;
+        bool typedAfter;  // an edit made while the save runs
+        bool leave;
+        bool fails;
+        QString snack;    // the failure's snack, none when it succeeded
+    };
+    const Case cases[] = {
+        {"left, then the save fails", false, true, true, QStringLiteral("لم يُحفظ «بيانات المتجر»: انقطع الاتصال")},
+        {"left, then the save succeeds", false, true, false, QString()},
+        {"stayed, and the save fails", false, false, true, QStringLiteral("انقطع الاتصال")},
+        {"typed after the save began, then left", true, true, false, QString()},
+    };
+    (void)show(new QWidget);  // where going back goes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shownSnacks_.clear();
+        auto* page = new kit::Page(QStringLiteral("بيانات المتجر"));
+        auto* part = new TextPart(QStringLiteral("name"), QStringLiteral("أدخل الاسم"));
+        page->column()->addWidget(part);
+        auto* save = new QPushButton(QStringLiteral("حفظ"));
+        page->column()->addWidget(save);
+        auto* pageForm = new kit::Form(page);
+        pageForm->add(part);
+        pageForm->load(Json::parse(R"({"name":"متجر"})"));
+        (void)show(page);
+        part->field->setText(QStringLiteral("متجر الشام"));
+        ASSERT_TRUE(pageForm->isDirty());
+
+        async::Completer<bool> answer;
+        kit::Form::Send send = [answer](Json) -> QCoro::Task<> {
+            auto waiting = answer.wait();
+            if (!co_await std::move(waiting)) throw ApiException(QStringLiteral("انقطع الاتصال"), 503);
+        };
+        Pending<bool> saving(pageForm->save(save, send));
+        EXPECT_FALSE(pageForm->isDirty());  // on its way
+        if (c.typedAfter) part->field->setText(QStringLiteral("متجر الشام الجديد"));
+        EXPECT_EQ(pageForm->isDirty(), c.typedAfter);
+        QPointer<kit::Page> there(page);
+        if (c.leave) {
+            page->goBack();
+            if (c.typedAfter) {
+                // Asked: the edit made meanwhile would be lost. The owner stays.
+                OverlayRoute* question = topOverlay(root_);
+                ASSERT_NE(question, nullptr);
+                EXPECT_EQ(question->kind(), OverlayRoute::Kind::Dialog);
+                root_->pop();
+                waitUntil([&] { return root_->currentPage() == page; });
+            } else {
+                waitUntil([&] { return !there; });
+            }
+        }
+        answer.complete(!c.fails);
+        EXPECT_EQ(saving.wait(), !c.fails);
+        if (!c.snack.isEmpty()) waitForSnack(c.snack);
+        harness::drainEvents(20);
+        for (const QString& shown : shownSnacks_) EXPECT_EQ(shown, c.snack);
+        if (there) {
+            EXPECT_EQ(pageForm->isDirty(), c.fails || c.typedAfter);
+            root_->pop();
+            waitUntil([&] { return !there; });
+        }
+    }
 }
 
 }  // namespace

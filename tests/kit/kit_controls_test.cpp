@@ -36,7 +36,7 @@ QString valueOf(QWidget* w) {
 
 // A long page of drop-downs, spin boxes and sliders between paragraphs: the owner scrolls it
 // with the wheel, the pointer passing over every one of them. None changes; the page scrolls.
-// Only the one that has the keyboard turns with the wheel, and then the page stays.
+// Nor does the one that has the keyboard; the arrow keys turn it, and an open list scrolls.
 TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderWithoutTheKeyboard) {
     resizeWindow(1366, 500);
     auto* page = show(new kit::Page(QStringLiteral("صفحة طويلة")));
@@ -88,37 +88,63 @@ TEST_F(KitControlsTest, TheWheelScrollsThePageOverEveryDropDownSpinBoxAndSliderW
     for (QAbstractSpinBox* s : page->findChildren<QAbstractSpinBox*>()) turnable << s;
     for (QSlider* s : page->findChildren<QSlider*>()) turnable << s;
     ASSERT_EQ(turnable.size(), 7);
-    for (QWidget* w : turnable) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
-        scroll->ensureWidgetVisible(w, 0, 100);
-        harness::drainEvents(5);
-        const QString before = valueOf(w);
-        const int top = bar->value();
-        const QPoint centre = w->mapTo(page, w->rect().center());
-        // Down the page where there is room below, else up.
-        const int notches = top < bar->maximum() ? -1 : 1;
-        harness::turnWheel(page, centre, notches);
-        harness::drainEvents(5);
-        EXPECT_EQ(valueOf(w), before);
-        EXPECT_NE(bar->value(), top);
-        EXPECT_FALSE(w->hasFocus());
+    // Whether it has the keyboard or not (a drop-down just picked from keeps it), none turns:
+    // the page scrolls.
+    for (bool focused : {false, true}) {
+        for (QWidget* w : turnable) {
+            SCOPED_TRACE(w->objectName().toStdString() + (focused ? " with the keyboard" : " without the keyboard"));
+            EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+            scroll->ensureWidgetVisible(w, 0, 100);
+            if (focused) {
+                w->setFocus();
+                waitUntil([&] { return w->hasFocus(); });
+            } else {
+                page->setFocus();
+                waitUntil([&] { return !w->hasFocus(); });
+            }
+            harness::drainEvents(5);
+            const QString before = valueOf(w);
+            const int top = bar->value();
+            const QPoint centre = w->mapTo(page, w->rect().center());
+            // Down the page where there is room below, else up.
+            const int notches = top < bar->maximum() ? -1 : 1;
+            harness::turnWheel(page, centre, notches);
+            harness::drainEvents(5);
+            EXPECT_EQ(valueOf(w), before);
+            EXPECT_NE(bar->value(), top);
+            EXPECT_EQ(w->hasFocus(), focused);
+        }
     }
 
-    // With the keyboard the field turns, and the page stays where it is.
+    // The arrow keys still turn the one that has the keyboard.
     for (QWidget* w : {static_cast<QWidget*>(page->findChild<QComboBox*>(QStringLiteral("combo0"))),
                        static_cast<QWidget*>(spin), static_cast<QWidget*>(slider)}) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        scroll->ensureWidgetVisible(w, 0, 100);
+        SCOPED_TRACE(w->objectName().toStdString() + " and an arrow key");
         w->setFocus();
         waitUntil([&] { return w->hasFocus(); });
         const QString before = valueOf(w);
-        const int top = bar->value();
-        harness::turnWheel(page, w->mapTo(page, w->rect().center()), -1);
-        harness::drainEvents(5);
+        QTest::keyClick(w, Qt::Key_Up);
         EXPECT_NE(valueOf(w), before);
-        EXPECT_EQ(bar->value(), top);
     }
+
+    // An open list is the drop-down's own window: the wheel scrolls its items.
+    auto* combo = page->findChild<QComboBox*>(QStringLiteral("combo1"));
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < 60; ++i) combo->addItem(QStringLiteral("مدينة %1").arg(i));
+    scroll->ensureWidgetVisible(combo, 0, 100);
+    combo->setFocus();
+    combo->showPopup();
+    waitUntil([&] { return combo->view()->isVisible(); });
+    QScrollBar* items = combo->view()->verticalScrollBar();
+    waitUntil([&] { return items->maximum() > 0; });
+    const int index = combo->currentIndex();
+    const int first = items->value();
+    const int notches = first < items->maximum() ? -1 : 1;
+    harness::turnWheel(combo->view()->viewport(), combo->view()->viewport()->rect().center(), notches);
+    harness::drainEvents(5);
+    EXPECT_NE(items->value(), first);
+    combo->hidePopup();
+    EXPECT_EQ(combo->currentIndex(), index);
 }
 
 // The busy button names what it does beside its pulse: the label a screen set for the work

@@ -3,6 +3,7 @@
 // states and a failed next page with its retry.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -332,6 +333,79 @@ TEST_F(PagedListTest, OnRequestTheNextPageWaitsForItsButtonAndARowFilterNarrowsT
     waitUntil([&] { return list->page() == 2; });
     EXPECT_EQ(list->count(), 20);
     EXPECT_FALSE(more->isVisible());  // the last page
+}
+
+// "المزيد" pressed at the foot of a long list, under a search field at the top of the page: the
+// list stays where it is while the page loads (the disabled button would hand the keyboard on
+// to the search field and the scroll would follow it, so the next press would open a row), the
+// keyboard stays off the search field, and the page's rows come in below the ones on screen.
+TEST_F(PagedListTest, MorePressedAtTheFootKeepsThePlaceWhileItLoadsAndTheRowsComeBelow) {
+    resizeWindow(1366, 800);
+    for (bool outer : {true, false}) {
+        SCOPED_TRACE(outer ? "in the page's scroll" : "in a scroll of its own");
+        pager = Pager{};
+        auto* page = new kit::Page(QStringLiteral("الفواتير"), outer ? kit::Page::Body::Scroll : kit::Page::Body::Fill);
+        auto* search = new QLineEdit;
+        search->setObjectName(QStringLiteral("search"));
+        auto* list = new kit::PagedList<int>(new QWidget);
+        if (outer) list->useOuterScroll();
+        list->setFetch([this](int n) { return pager.fetch(n); });
+        list->setRow([](const int& n) {
+            auto* row = new QLabel(QString::number(n));
+            row->setObjectName(QStringLiteral("row%1").arg(n));
+            row->setFixedHeight(90);
+            return row;
+        });
+        list->setMoreOnRequest(QStringLiteral("المزيد"), QStringLiteral("يحمّل…"), QStringLiteral("more"));
+        if (outer) {
+            page->column()->addWidget(search);
+            page->column()->addWidget(list);
+            page->column()->addStretch(1);
+        } else {
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            column->addWidget(search);
+            column->addWidget(list, 1);
+            page->setBody(body);
+        }
+        show(page);
+        list->restart();
+        pager.answer(1);
+        waitUntil([&] { return list->loadView()->state() == State::Content && list->moreButton()->isVisible(); });
+        QScrollArea* scroll = outer ? page->findChild<QScrollArea*>(QStringLiteral("pageScroll")) : list->scrollArea();
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        waitUntil([&] { return bar->maximum() > 0; });
+        harness::drainEvents(20);  // the rows settled where they were put
+        bar->setValue(bar->maximum());
+        harness::drainEvents(10);
+        const int place = bar->value();
+        ASSERT_GT(place, 0);
+        QPushButton* more = list->moreButton();
+        const int before = more->mapTo(window_.get(), QPoint(0, 0)).y();
+
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        ASSERT_EQ(pager.asked(2), 1);
+        harness::drainEvents(20);
+        EXPECT_EQ(more->text(), QStringLiteral("يحمّل…"));
+        EXPECT_EQ(bar->value(), place);
+        EXPECT_EQ(more->mapTo(window_.get(), QPoint(0, 0)).y(), before);
+        EXPECT_FALSE(search->hasFocus());
+        EXPECT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+
+        pager.answer(2);
+        waitUntil([&] { return list->count() == 20; });
+        harness::drainEvents(20);
+        EXPECT_EQ(bar->value(), place);
+        QWidget* lastOld = list->findChild<QWidget*>(QStringLiteral("row9"));
+        QWidget* firstNew = list->findChild<QWidget*>(QStringLiteral("row10"));
+        ASSERT_TRUE(lastOld && firstNew);
+        EXPECT_GT(firstNew->mapTo(window_.get(), QPoint(0, 0)).y(), lastOld->mapTo(window_.get(), QPoint(0, 0)).y());
+        EXPECT_FALSE(search->hasFocus());
+        EXPECT_TRUE(more->hasFocus());  // the keyboard back on the button, for the next page
+        root_->pop();
+        waitUntil([&] { return root_->depth() == 0; });
+    }
 }
 
 TEST_F(PagedListTest, InThePagesOwnScrollRowsInOneCardPageAndChangeInPlace) {

@@ -7,8 +7,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "ui/alert_dialog.h"
 #include "ui/app_sheet.h"
@@ -292,17 +295,22 @@ TEST_F(UiTest, ASheetTallerThanItsRoomScrollsAndSqueezesNoFieldAndKeepsItsMarked
         // The save bar: under the scroll, wholly inside the panel, when the sheet keeps it.
         const QRect save(form.save->mapTo(route, QPoint(0, 0)), form.save->size());
         EXPECT_EQ(route->panelRect().contains(save), keep);
-        // Tab to the last field scrolls it into view.
+        // Every field that Tab reaches is wholly in view, not only its text cursor: down to the
+        // last one, above the save bar when the sheet keeps it.
         form.fields.front()->setFocus();
         for (size_t i = 1; i < form.fields.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             harness::drainEvents();
+            ASSERT_EQ(QApplication::focusWidget(), form.fields[i]);
+            const QRect field(form.fields[i]->mapTo(scroll->viewport(), QPoint(0, 0)), form.fields[i]->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(field))
+                << "field " << i << ": " << field.y() << "+" << field.height() << " in " << scroll->viewport()->height();
         }
         harness::drainEvents(20);
-        ASSERT_EQ(QApplication::focusWidget(), form.fields.back());
         const QRect last(form.fields.back()->mapTo(scroll->viewport(), QPoint(0, 0)), form.fields.back()->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(last))
             << last.y() << "+" << last.height() << " in " << scroll->viewport()->height();
+        if (keep) EXPECT_LE(form.fields.back()->mapTo(route, QPoint(0, form.fields.back()->height())).y(), save.top());
         if (keep) harness::saveScreenshot(window_.get(), QStringLiteral("sheet_scrolls_save_in_view"));
         root_->pop();
         EXPECT_FALSE(sheet.wait().has_value());
@@ -336,6 +344,146 @@ TEST_F(UiTest, ASheetHonoursItsContentsLeastHeightAndGrowsDownwardsWhenALineAppe
     EXPECT_EQ(route->panelRect().top(), top);
     root_->pop();
     EXPECT_FALSE(sheet.wait().has_value());
+}
+
+// Once shown, a sheet or a dialog keeps its top edge whatever its content does: a line that
+// appears or goes grows or shrinks it downwards, at once, so nothing moves under the pointer.
+// Only a content that no longer fits below that top moves it up, as far as it must, and it
+// stays there when the content shrinks again.
+TEST_F(UiTest, AnOverlayKeepsItsTopWhileItsContentGrowsAndShrinks) {
+    resizeWindow(1366, 800);
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "dialog" : "sheet");
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QLineEdit);
+        auto* line = new QLabel(QStringLiteral("يُقيَّد على حساب الزبون"));
+        line->setFixedHeight(120);
+        line->hide();
+        column->addWidget(line);
+        auto* tall = new QWidget;
+        tall->setFixedHeight(560);
+        tall->hide();
+        column->addWidget(tall);
+        Pending<app_sheet::Result> shown(dialog ? app_sheet::showAppDialog(root_, content)
+                                                : app_sheet::showAppSheet(root_, content));
+        OverlayRoute* route = topOverlay(root_);
+        ASSERT_NE(route, nullptr);
+        const int first = route->panelRect().top();
+        const int room = root_->height() - (dialog ? 24 : 32);
+        struct Step {
+            const char* what;
+            QWidget* widget;
+            bool show;
+            bool rises;  // moves up, just enough to fit
+        };
+        const Step steps[] = {
+            {"a line appears", line, true, false},
+            {"the line goes", line, false, false},
+            {"a part taller than the room below its top", tall, true, true},
+            {"the tall part goes", tall, false, false},
+        };
+        int top = first;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const int height = route->panelRect().height();
+            step.widget->setVisible(step.show);
+            waitUntil([&] { return route->panelRect().height() != height; });
+            const QRect panel = route->panelRect();
+            if (step.rises) {
+                EXPECT_LT(panel.top(), top);
+                EXPECT_EQ(panel.bottom() + 1, room);
+                top = panel.top();
+            } else {
+                EXPECT_EQ(panel.top(), top);
+            }
+            EXPECT_LE(panel.bottom() + 1, room);
+        }
+        EXPECT_LT(top, first);
+        root_->pop();
+        EXPECT_FALSE(shown.wait().has_value());
+    }
+}
+
+// The second click of a double click on what closes a dialog or a sheet falls on nothing, not
+// on the page that lay under it once it has gone; a click elsewhere, or one after a dialog
+// closed by its key, reaches the page. The clicks come through the window, as a mouse's do.
+TEST_F(UiTest, TheSecondClickOfADoubleClickThatClosedAnOverlayReachesNothingBeneath) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 2000));
+    // A double-click time that no busy machine outlasts: the second click always counts.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(60000);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+    // The page under the overlays is one button: whatever falls through presses it.
+    auto* page = new QPushButton(QStringLiteral("صفحة الطلب"));
+    int pressed = 0;
+    QObject::connect(page, &QPushButton::clicked, page, [&pressed] { ++pressed; });
+    (void)root_->push(page);
+    waitUntil([&] { return root_->currentPage() == page && page->isVisible(); });
+    QWindow* window = window_->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto at = [&](QWidget* w) { return w->mapTo(window_.get(), w->rect().center()); };
+    const auto click = [&](QPoint p) {
+        QTest::mousePress(window, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+    };
+
+    enum class Closer { DialogButton, SheetRow, Scrim, DialogKey };
+    struct Case {
+        const char* what;
+        Closer closer;
+        QPoint second;  // from where the first click fell
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"a dialog's button", Closer::DialogButton, {0, 0}, false},
+        {"a sheet's menu row", Closer::SheetRow, {0, 0}, false},
+        {"a sheet's scrim", Closer::Scrim, {2, 1}, false},
+        {"a dialog's button, then elsewhere", Closer::DialogButton, {0, 150}, true},
+        {"a dialog closed by its key", Closer::DialogKey, {0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressed = 0;
+        QPoint first;
+        Pending<app_sheet::Result>* shown = nullptr;
+        if (c.closer == Closer::SheetRow || c.closer == Closer::Scrim) {
+            auto* menu = choiceMenu();
+            shown = new Pending<app_sheet::Result>(app_sheet::showAppSheet(page, menu));
+            OverlayRoute* route = topOverlay(root_);
+            ASSERT_NE(route, nullptr);
+            harness::drainEvents(20);
+            first = c.closer == Closer::Scrim ? route->mapTo(window_.get(), QPoint(20, 20))
+                                              : at(menu->findChild<QWidget*>(QStringLiteral("sheetMenuRow_edit")));
+        } else {
+            auto* dialog = new AlertDialog(QStringLiteral("إزالة الطلب من التحديد؟"), QStringLiteral("يبقى الطلب كما هو."));
+            QPushButton* ok = dialog->addAction(QStringLiteral("أزِل"), true, AlertDialog::ActionKind::Filled);
+            shown = new Pending<app_sheet::Result>(app_sheet::showAppDialog(page, dialog));
+            ASSERT_NE(topOverlay(root_), nullptr);
+            harness::drainEvents(20);
+            first = at(ok);
+        }
+        const std::unique_ptr<Pending<app_sheet::Result>> owner(shown);
+        QPointer<QWidget> route = root_->currentPage();
+        if (c.closer == Closer::DialogKey) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : route.data(), Qt::Key_Escape);
+        } else {
+            click(first);
+        }
+        (void)shown->wait();
+        // The overlay fades out; the second click comes once it has gone.
+        waitUntil([&] { return !route || !route->isVisible(); });
+        ASSERT_EQ(pressed, 0);
+        click(first + c.second);
+        harness::drainEvents(5);
+        EXPECT_EQ(pressed, c.reaches ? 1 : 0);
+    }
+    // Nothing is held after them: the next click reaches the page.
+    pressed = 0;
+    click(at(page));
+    EXPECT_EQ(pressed, 1);
 }
 
 // Content scrolled under a sheet's rounded corners stays inside the panel: after the scroll,
