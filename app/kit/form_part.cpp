@@ -87,10 +87,12 @@ QString Form::signature() const {
     return sig;
 }
 
-bool Form::isDirty() const {
-    if (!saved_) return false;
-    const QString now = signature();
-    return now != *saved_ && !(sending_ && now == *sending_);
+bool Form::isDirty() const { return saved_ && signature() != *saved_; }
+
+bool Form::wouldLoseEdits() const {
+    if (!isDirty()) return false;
+    // What is on its way is not lost by leaving: the save goes on without the page.
+    return !sending_ || signature() != *sending_;
 }
 
 void Form::markSaved() {
@@ -108,13 +110,13 @@ void Form::recheck() {
 
 UnsavedGuard* Form::guard(QWidget* content) {
     QPointer<Form> self(this);
-    auto* g = new UnsavedGuard([self] { return self && self->isDirty(); }, content);
+    auto* g = new UnsavedGuard([self] { return self && self->wouldLoseEdits(); }, content);
     g->listenTo(this, &Form::dirtyChanged);
     return g;
 }
 
 QCoro::Task<bool> Form::mayPop() {
-    if (!guarded_ || !isDirty()) co_return true;
+    if (!guarded_ || !wouldLoseEdits()) co_return true;
     QPointer<Form> self(this);
     auto* context = qobject_cast<QWidget*>(parent());
     auto asking = unsaved_guard::confirmDiscardChanges(context);
@@ -134,7 +136,6 @@ QCoro::Task<bool> Form::runChecked(QAbstractButton* button, SubmitWork send, Sub
         if (std::optional<QString> message = self->validate()) throw UserFacingError(*message);
         const QString sending = self->signature();
         self->sending_ = sending;
-        self->recheck();
         auto sent = send();
         auto attempting = async::attempt(std::move(sent));
         auto outcome = co_await std::move(attempting);

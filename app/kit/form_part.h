@@ -67,6 +67,8 @@ public:
     [[nodiscard]] Json payload() const;
     [[nodiscard]] QString signature() const;
     [[nodiscard]] bool isDirty() const;
+    // True when leaving now would lose edits: dirty, and not just what a save is sending.
+    [[nodiscard]] bool wouldLoseEdits() const;
     // What the parts show now becomes the saved state.
     void markSaved();
 
@@ -85,8 +87,8 @@ public:
     // (the first message in a red snack, nothing sent), then `read` makes the record from what
     // they show and `send` sends it, once. A press while a save runs is ignored. The saved
     // state moves on only when the send succeeded (an edit made while it ran stays dirty).
-    // What is on its way counts as saved meanwhile: leaving then asks nothing, and should that
-    // save fail once the page has gone, a red snack names the page whose edits were lost.
+    // Leaving while it sends asks nothing (see wouldLoseEdits), and should that save fail once
+    // the page has gone, a red snack names the page whose edits were lost.
     // Gives the send's answer (a send without one: whether it succeeded), for the page to
     // close with:
     //

@@ -29,11 +29,11 @@ public:
     }
 
     void arm(const QWidget* closing) {
-        // Only a close that the release itself brought about (its click, on this turn of the
-        // event loop): a dialog closed by its key a moment after a click is no double click.
-        if (!closing || !releasing_ || !released_.isValid()) return;
-        const QRect area(closing->mapToGlobal(QPoint(0, 0)), closing->size());
-        if (area.contains(releasedAt_)) armed_ = true;
+        // Only a close that a click on it brought about, on this turn of the event loop: not a
+        // dialog closed by its key a moment after a click, nor one closed by the program just
+        // after the click on the page that opened it.
+        if (!closing || !releasing_ || !releasedOn_) return;
+        if (closing == releasedOn_ || closing->isAncestorOf(releasedOn_)) armed_ = true;
     }
 
 protected:
@@ -70,9 +70,15 @@ protected:
                 }
                 releasedAt_ = mouse->globalPosition().toPoint();
                 released_.start();
+                // The widget it fell on: the first one told, before the parents it goes up to.
+                if (auto* on = qobject_cast<QWidget*>(watched); on && !(releasedOn_ && on->isAncestorOf(releasedOn_)))
+                    releasedOn_ = on;
                 if (!releasing_) {
                     releasing_ = true;
-                    QTimer::singleShot(0, this, [this] { releasing_ = false; });
+                    QTimer::singleShot(0, this, [this] {
+                        releasing_ = false;
+                        releasedOn_ = nullptr;
+                    });
                 }
                 return false;
             }
@@ -102,6 +108,7 @@ private:
     }
 
     QPoint releasedAt_;
+    QPointer<QWidget> releasedOn_;
     QElapsedTimer released_;
     bool releasing_ = false;  // a release is being delivered (until the next turn of the loop)
     bool armed_ = false;

@@ -209,9 +209,11 @@ TEST_F(FormPartTest, LeavingWhileTheSaveRunsAsksNothingAndAFailureAfterwardsName
             if (!co_await std::move(waiting)) throw ApiException(QStringLiteral("انقطع الاتصال"), 503);
         };
         Pending<bool> saving(pageForm->save(save, send));
-        EXPECT_FALSE(pageForm->isDirty());  // on its way
+        // Not saved until the store says so, but nothing is lost by leaving: it is on its way.
+        EXPECT_TRUE(pageForm->isDirty());
+        EXPECT_FALSE(pageForm->wouldLoseEdits());
         if (c.typedAfter) part->field->setText(QStringLiteral("متجر الشام الجديد"));
-        EXPECT_EQ(pageForm->isDirty(), c.typedAfter);
+        EXPECT_EQ(pageForm->wouldLoseEdits(), c.typedAfter);
         QPointer<kit::Page> there(page);
         if (c.leave) {
             page->goBack();
