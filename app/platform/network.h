@@ -78,6 +78,8 @@ struct Exchanged {
     Fault fault = Fault::None;
     http::Response response;  // when there is no fault
     QString error;            // why it failed, in the HTTP library's words; never a header or body
+    // The request went out on a connection: whatever ended it then, the server may have acted.
+    bool sent = false;
 };
 
 // A plain download from the web.

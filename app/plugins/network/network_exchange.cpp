@@ -218,6 +218,7 @@ public:
         QString error;
         Response response;
         bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
+        bool sent = false;       // the request went out on a connection
     };
 
     Exchange(const Request& request, bool ownConnection)
@@ -280,6 +281,7 @@ public:
     void finished(CURLcode code) override {
         if (done_.isSet()) return;
         multi::clearDeadline(this);
+        out_.sent = sends_ > 0;
         if (code == CURLE_OK && !head_.whole) {
             out_.fault = Fault::NoConnection;
             out_.error = QStringLiteral("the connection closed inside the answer's head");
@@ -323,6 +325,7 @@ private:
         if (done_.isSet()) return;
         multi::clearDeadline(this);
         multi::remove(this);
+        out_.sent = sends_ > 0;
         out_.fault = fault;
         out_.error = why;
         done_.set();
@@ -431,7 +434,7 @@ QCoro::Task<net::Exchanged> send(Request request) {
         co_await exchange.start();
         Exchange::Outcome& out = exchange.outcome();
         if (out.neverLeft && start == 0) continue;
-        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error), out.sent};
     }
 }
 
