@@ -46,11 +46,16 @@ struct Outgoing {
     std::chrono::milliseconds limit{30000};
     bool limitUntilHead = false;  // the limit ends when the response head arrives
     bool repeatable = false;      // carries its own client reference
+    qint64 maxBytes = -1;         // -1: the cap of a JSON answer
 };
 
 // A write the store may act on more than once: when its answer is lost, the user must look
 // before doing it again.
 bool atStake(const Outgoing& out) { return out.method != "GET" && out.method != "HEAD" && !out.repeatable; }
+
+// A file the store exports (every order of a year as a spreadsheet) may be larger than any
+// JSON answer, and is never parsed.
+constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 using Answer = http::Response;
 
@@ -100,6 +105,7 @@ QCoro::Task<Answer> transfer(Outgoing out) {
     request.limit = out.limit;
     request.limitUntilHead = out.limitUntilHead;
     request.repeatable = out.repeatable;
+    request.maxBytes = out.maxBytes;
     if (out.multipart) {
         QByteArray bytes;
         encodeMultipart(*out.multipart, request.headers, bytes);
@@ -110,9 +116,38 @@ QCoro::Task<Answer> transfer(Outgoing out) {
     co_return co_await http::exchange(std::move(request));
 }
 
+// Values (members, items) no answer of ours comes near: a catalogue page holds a few thousand.
+// Each parsed value costs tens of bytes, so a body within the size cap that is nothing but
+// "[0,0,0,…" would still grow into hundreds of megabytes.
+constexpr size_t kMaxValues = 1000000;
+
+// Whether the JSON text holds more than `limit` values, counted by the brackets and commas
+// outside strings.
+bool holdsMoreValuesThan(std::string_view text, size_t limit) {
+    size_t values = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == '[' || c == '{') && ++values > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An answer's body as the envelope reads it.
 struct Body {
-    std::optional<Json> envelope;  // none: no JSON at all
+    std::optional<Json> envelope;  // none: no JSON at all, or not parsed
+    bool tooLarge = false;         // more values than any answer of ours: not parsed
 };
 
 // The envelope: an object as it is, any other JSON value as {"data": value}, and an
@@ -122,6 +157,7 @@ struct Body {
 Body envelope(const QByteArray& body) {
     if (body.isEmpty()) return Body{Json::object()};
     const std::string_view text(body.constData(), static_cast<size_t>(body.size()));
+    if (holdsMoreValuesThan(text, kMaxValues)) return Body{std::nullopt, true};
     std::optional<Json> parsed = json::tryParse(text);
     if (!parsed) return Body{};
     if (parsed->is_object()) return Body{std::move(*parsed)};
@@ -187,6 +223,8 @@ constexpr qsizetype kParseOnWorkerAbove = 16 * 1024;
 
 Json decodeEnvelope(const Answer& answer, Body body, bool atStake) {
     if (atStake && answerLost(answer.status, body)) throw OutcomeUnknownError(answer.status);
+    // As the transport refuses an answer larger than its cap.
+    if (body.tooLarge) throw ApiException(ApiException::kClientFailure);
     std::optional<Json>& result = body.envelope;
     if (answer.status >= 200 && answer.status < 300) {
         // The status says the request arrived, so the failure carries it: a caller must not
@@ -466,6 +504,7 @@ QCoro::Task<Json> ApiClient::postMultipart(QString path, TextFields fields, QStr
 
 QCoro::Task<ByteDownload> ApiClient::getBytes(QString path, std::optional<TextFields> query) {
     Outgoing out = jsonRequest("GET", path, std::nullopt, limits.download, query);
+    out.maxBytes = kMaxFileBytes;
     const Answer answer = co_await transfer(std::move(out));
     // Anything but a success is an error, a redirect included: its body is no file.
     if (answer.status < 200 || answer.status >= 300) {
