@@ -46,7 +46,16 @@ struct Outgoing {
     std::chrono::milliseconds limit{30000};
     bool limitUntilHead = false;  // the limit ends when the response head arrives
     bool repeatable = false;      // carries its own client reference
+    qint64 maxBytes = -1;         // -1: the cap of a JSON answer
 };
+
+// A write the store may act on more than once: when its answer is lost, the user must look
+// before doing it again.
+bool atStake(const Outgoing& out) { return out.method != "GET" && out.method != "HEAD" && !out.repeatable; }
+
+// A file the store exports (every order of a year as a spreadsheet) may be larger than any
+// JSON answer, and is never parsed.
+constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 using Answer = http::Response;
 
@@ -96,6 +105,7 @@ QCoro::Task<Answer> transfer(Outgoing out) {
     request.limit = out.limit;
     request.limitUntilHead = out.limitUntilHead;
     request.repeatable = out.repeatable;
+    request.maxBytes = out.maxBytes;
     if (out.multipart) {
         QByteArray bytes;
         encodeMultipart(*out.multipart, request.headers, bytes);
@@ -106,18 +116,76 @@ QCoro::Task<Answer> transfer(Outgoing out) {
     co_return co_await http::exchange(std::move(request));
 }
 
+// Values (members, items) no answer of ours comes near: a catalogue page holds a few thousand.
+// Each parsed value costs tens of bytes, so a body within the size cap that is nothing but
+// "[0,0,0,…" would still grow into hundreds of megabytes.
+constexpr size_t kMaxValues = 1000000;
+
+// Whether the JSON text holds more than `limit` values, counted by the brackets and commas
+// outside strings.
+bool holdsMoreValuesThan(std::string_view text, size_t limit) {
+    size_t values = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == ',' || c == '[' || c == '{') && ++values > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An answer's body as the envelope reads it.
+struct Body {
+    std::optional<Json> envelope;  // none: no JSON at all, or not parsed
+    bool tooLarge = false;         // more values than any answer of ours: not parsed
+};
+
 // The envelope: an object as it is, any other JSON value as {"data": value}, and an
 // empty body as {}. A body that is not JSON, or nests deeper than the parser takes, is
 // no envelope at all (none): a login page of a hotel network answering 200 is not an
 // empty answer.
-std::optional<Json> envelope(const QByteArray& body) {
-    if (body.isEmpty()) return Json::object();
-    std::optional<Json> parsed = json::tryParse(std::string_view(body.constData(), body.size()));
-    if (!parsed) return std::nullopt;
-    if (parsed->is_object()) return std::move(*parsed);
+Body envelope(const QByteArray& body) {
+    if (body.isEmpty()) return Body{Json::object()};
+    const std::string_view text(body.constData(), static_cast<size_t>(body.size()));
+    if (holdsMoreValuesThan(text, kMaxValues)) return Body{std::nullopt, true};
+    std::optional<Json> parsed = json::tryParse(text);
+    if (!parsed) return Body{};
+    if (parsed->is_object()) return Body{std::move(*parsed)};
     Json wrapped = Json::object();
     wrapped["data"] = std::move(*parsed);
-    return wrapped;
+    return Body{std::move(wrapped)};
+}
+
+// Whether the envelope carries the store's own words for the user (a message, or the first
+// field error, with Arabic letters), as a gateway's or a proxy's answer never does.
+bool storeSpoke(const Json& envelope) {
+    QString message = formatters::asString(json::field(envelope, "message"));
+    const Json& errors = json::field(envelope, "errors");
+    if (errors.is_object() && !errors.empty()) {
+        const Json& first = errors.begin().value();
+        if (first.is_array() && !first.empty()) message = formatters::asString(first.front());
+    }
+    return ApiException::hasArabic(message);
+}
+
+// For a write the store may act on twice: the answer in place of the store's is lost. A
+// gateway that gave up waiting (502, 503, 504) without the store's own words, or a page that
+// is not the store's JSON (a portal, a proxy, a success that cannot be read), says nothing of
+// what the store did. A refusal (4xx) is an answer: nothing was done.
+bool answerLost(int status, const Body& body) {
+    if (status >= 400 && status < 500) return false;
+    if (!body.envelope) return true;
+    return (status == 502 || status == 503 || status == 504) && !storeSpoke(*body.envelope);
 }
 
 void announceJourney(const Answer& answer) {
@@ -153,7 +221,11 @@ void fireUnauthorized() {
 // a millisecond or more of parsing, and the hop to a worker costs tens of microseconds.
 constexpr qsizetype kParseOnWorkerAbove = 16 * 1024;
 
-Json decodeEnvelope(const Answer& answer, std::optional<Json> result) {
+Json decodeEnvelope(const Answer& answer, Body body, bool atStake) {
+    if (atStake && answerLost(answer.status, body)) throw OutcomeUnknownError(answer.status);
+    // As the transport refuses an answer larger than its cap.
+    if (body.tooLarge) throw ApiException(ApiException::kClientFailure);
+    std::optional<Json>& result = body.envelope;
     if (answer.status >= 200 && answer.status < 300) {
         // The status says the request arrived, so the failure carries it: a caller must not
         // read an unreadable success as "no network" nor as "nothing there".
@@ -165,12 +237,14 @@ Json decodeEnvelope(const Answer& answer, std::optional<Json> result) {
     throw ApiException::forAnswer(answer.status, result.value_or(Json::object()));
 }
 
-Json decode(const Answer& answer) { return decodeEnvelope(answer, envelope(answer.body)); }
+// `atStake`: the request was a write the store may act on twice (see atStake()).
+Json decode(const Answer& answer, bool atStake) { return decodeEnvelope(answer, envelope(answer.body), atStake); }
 
 // Store-API exchanges: the response observer sees every answer before it is decoded.
 QCoro::Task<Json> send(Outgoing out) {
     const QString method = QString::fromLatin1(out.method);
     const QString path = out.url.path();
+    const bool write = atStake(out);
     const Answer answer = co_await transfer(std::move(out));
     if (ApiClient::onResponse) {
         try {
@@ -180,10 +254,10 @@ QCoro::Task<Json> send(Outgoing out) {
     }
     if (answer.body.size() > kParseOnWorkerAbove) {
         auto parsing = async::takeResult(QtConcurrent::run([body = answer.body] { return envelope(body); }));
-        std::optional<Json> parsed = co_await std::move(parsing);
-        co_return decodeEnvelope(answer, std::move(parsed));
+        Body parsed = co_await std::move(parsing);
+        co_return decodeEnvelope(answer, std::move(parsed), write);
     }
-    co_return decode(answer);
+    co_return decode(answer, write);
 }
 
 Headers clientHeaders() {
@@ -430,10 +504,11 @@ QCoro::Task<Json> ApiClient::postMultipart(QString path, TextFields fields, QStr
 
 QCoro::Task<ByteDownload> ApiClient::getBytes(QString path, std::optional<TextFields> query) {
     Outgoing out = jsonRequest("GET", path, std::nullopt, limits.download, query);
+    out.maxBytes = kMaxFileBytes;
     const Answer answer = co_await transfer(std::move(out));
     // Anything but a success is an error, a redirect included: its body is no file.
     if (answer.status < 200 || answer.status >= 300) {
-        (void)decode(answer);  // throws the envelope's error for every status outside 200-299
+        (void)decode(answer, /*atStake=*/false);  // throws the envelope's error for every status outside 200-299
     }
 
     ByteDownload download;
@@ -456,12 +531,14 @@ QCoro::Task<Json> ApiClient::loginCentral(QString identifier, QString password, 
     body["identifier"] = identifier.toStdString();
     body["password"] = password.toStdString();
     Outgoing out = centralRequest(QString::fromUtf8("/auth/login"), body, subdomain);
+    // A sign-in leaves nothing the user could find done twice: sent again, it signs in again.
+    out.repeatable = true;
     const Answer answer = co_await transfer(std::move(out));
     if (answer.status == 409) {
         std::optional<Json> object = objectBody(answer.body);
         if (object && json::field(*object, "choose_store") == Json(true)) co_return std::move(*object);
     }
-    co_return decode(answer);
+    co_return decode(answer, /*atStake=*/false);
 }
 
 QCoro::Task<Json> ApiClient::centralPost(QString path, Json body) {
@@ -474,7 +551,7 @@ QCoro::Task<Json> ApiClient::centralPost(QString path, Json body) {
             if (retry.is_number()) throw cooldown(*object, wholeSeconds(retry));
         }
     }
-    co_return decode(answer);
+    co_return decode(answer, /*atStake=*/true);
 }
 
 QCoro::Task<Json> ApiClient::otpSend(QString channel, QString destination) {
@@ -491,7 +568,7 @@ QCoro::Task<Json> ApiClient::otpSend(QString channel, QString destination) {
             throw cooldown(*object, retry.is_null() ? 60 : wholeSeconds(retry));
         }
     }
-    co_return decode(answer);
+    co_return decode(answer, /*atStake=*/true);
 }
 
 QCoro::Task<Json> ApiClient::otpVerify(QString channel, QString code, QString destination) {
@@ -502,7 +579,7 @@ QCoro::Task<Json> ApiClient::otpVerify(QString channel, QString code, QString de
     body["code"] = code.toStdString();
     Outgoing out = centralRequest(QString::fromUtf8("/auth/otp/verify"), body, QString());
     const Answer answer = co_await transfer(std::move(out));
-    co_return decode(answer);
+    co_return decode(answer, /*atStake=*/true);
 }
 
 QCoro::Task<Json> ApiClient::registerStore(QString subdomain, Json body) {

@@ -20,6 +20,9 @@ QString target(const QByteArray& method, const QUrl& url) {
 // keeps the services' books.
 bool mayAbandon(const Request& request) { return request.method == "GET" || request.method == "HEAD"; }
 
+// A write that the store may act on more than once: no read, and no client reference of its own.
+bool mayDoTwice(const Request& request) { return !mayAbandon(request) && !request.repeatable; }
+
 QPointer<QObject>& currentCaller() {
     static QPointer<QObject> caller;
     return caller;
@@ -40,10 +43,16 @@ QCoro::Task<Response> exchange(Request request) {
     // Kept to name a failure in the log (both are shared, not copied).
     const QByteArray method = request.method;
     const QUrl url = request.url;
+    const bool atStake = mayDoTwice(request);
     net::Exchanged out = co_await network->exchange(std::move(request));
     // An abandoned read failed nothing: its caller is gone.
     if (out.fault != net::Fault::None && out.fault != net::Fault::Cancelled)
         DesktopLog::write(QStringLiteral("http %1 failed: %2").arg(target(method, url), out.error));
+    // Sent, and then no answer to read, however that came about: the store may have acted on it,
+    // and "no connection" would invite the user to do it again.
+    const bool lost = out.fault == net::Fault::NoConnection || out.fault == net::Fault::Timeout ||
+                      out.fault == net::Fault::Protocol;
+    if (lost && atStake && out.sent) throw OutcomeUnknownError();
     switch (out.fault) {
         case net::Fault::None:
             break;

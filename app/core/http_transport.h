@@ -28,8 +28,10 @@ public:
 // server answered (refused, unreachable, a proxy that failed, a connection closed before the
 // answer was whole), Abandoned when the caller went first, http::kUnsafeConnection when the server's certificate was
 // refused, kTimeout when the limit ran out, kClientFailure for what cannot be sent (another
-// scheme) or read (a malformed or oversized answer). Every failure is logged with its reason,
-// never with the token or a body.
+// scheme) or read (a malformed or oversized answer, a broken head). A write without a client
+// reference of its own that went out and then failed any of these ways throws
+// OutcomeUnknownError instead: the store may have acted on it. Every failure is logged with
+// its reason, never with the token or a body.
 //
 // A kept-alive connection the server closed while it lay idle is found out only by using it:
 // when such a connection ends without a byte of answer, a request that is safe to repeat (a

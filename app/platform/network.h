@@ -40,6 +40,9 @@ struct Request {
     std::chrono::milliseconds stallLimit{30000};
     // Carries its own client reference, which the server records once: safe to send again.
     bool repeatable = false;
+    // An answer larger than this (inflated) is refused as it arrives; -1: the cap of the
+    // APIs' JSON answers.
+    qint64 maxBytes = -1;
     // When set and gone before the answer, the request is abandoned (Fault::Cancelled).
     QPointer<QObject> caller;
     QList<QByteArray> extraCaPem;  // certificates trusted besides the system's (a test's server)
@@ -78,6 +81,8 @@ struct Exchanged {
     Fault fault = Fault::None;
     http::Response response;  // when there is no fault
     QString error;            // why it failed, in the HTTP library's words; never a header or body
+    // The request went out on a connection: whatever ended it then, the server may have acted.
+    bool sent = false;
 };
 
 // A plain download from the web.

@@ -76,7 +76,11 @@ QCoro::Task<Json> InsightsService::ask(std::vector<AssistantMessage> messages, s
     const Json body = askBody(messages, mode, page, mentions);
     const QString path = QStringLiteral("/dashboard/assistant");
     const std::chrono::milliseconds timeout = askLimit;
-    const Json answer = co_await ApiClient::post(path, body, timeout);
+    // A question changes nothing in the store (what the assistant proposes waits for the
+    // merchant's confirmation): asked again, it does no harm, so a lost answer reads as the
+    // network's failure, not as an action that may have been done.
+    const QByteArray encoded = QByteArray::fromStdString(body.dump());
+    const Json answer = co_await ApiClient::postEncoded(path, encoded, /*repeatable=*/true, timeout);
     co_return answer;
 }
 

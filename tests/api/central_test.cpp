@@ -102,6 +102,24 @@ TEST_F(Central, ASignInMatchingSeveralStoresIsAnAnswerNotAFailure) {
     }
 }
 
+// A sign-in whose answer is lost is simply tried again; a registration whose answer is lost
+// may have made the store, and says so.
+TEST_F(Central, ALostSignInIsTheNetworksFailureButALostRegistrationMayHaveMadeTheStore) {
+    Response dropped;
+    dropped.drop = true;
+    answer("/auth/login", dropped);
+    answer("/auth/register", dropped);
+    const ApiException signIn = apiFailure(ApiClient::loginCentral(QStringLiteral("a@demo.test"), QStringLiteral("pw")));
+    EXPECT_EQ(signIn.message, ApiException::kNoConnection);
+    try {
+        (void)harness::runTask(ApiClient::registerStore(QString(), Json{{"name", "متجري"}}));
+        ADD_FAILURE() << "answered";
+    } catch (const OutcomeUnknownError& e) {
+        EXPECT_FALSE(e.statusCode.has_value());
+    }
+    EXPECT_EQ(requestsTo("/auth/register").size(), 1u);
+}
+
 TEST_F(Central, ACodeAskedForTooSoonGivesTheWaitingTime) {
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "api_fixture.h"
+#include "core/attempt.h"
 #include "core/http_transport.h"
 
 using namespace api_test;
@@ -234,8 +235,8 @@ TEST_F(ApiRequests, TellsTransportFailuresApartWithoutAStatus) {
         {"too slow", live, [] { return ApiClient::get(QStringLiteral("/dashboard/slow")); }, ApiException::kTimeout,
          200ms},
         {"too slow for its own limit", live,
-         [] { return ApiClient::post(QStringLiteral("/dashboard/slow"), Json::object(), 150ms); }, ApiException::kTimeout,
-         30s},
+         [] { return ApiClient::post(QStringLiteral("/dashboard/slow"), Json{{"client_reference", "r-1"}}, 150ms); },
+         ApiException::kTimeout, 30s},
         {"unknown scheme", "nope://127.0.0.1:1", [] { return ApiClient::get(QStringLiteral("/dashboard/x")); },
          ApiException::kClientFailure, 30s},
     };
@@ -246,6 +247,124 @@ TEST_F(ApiRequests, TellsTransportFailuresApartWithoutAStatus) {
         const ApiException e = apiFailure(c.call());
         EXPECT_EQ(e.message, c.expected);
         EXPECT_FALSE(e.statusCode.has_value());
+    }
+}
+
+// How a failed call ended: its text, its status, and whether it says the store may have acted.
+struct Failure {
+    QString message;
+    std::optional<int> status;
+    bool outcomeUnknown = false;
+};
+
+Failure failureOf(QCoro::Task<Json> call) {
+    try {
+        (void)harness::runTask(std::move(call));
+    } catch (const OutcomeUnknownError& e) {
+        return Failure{e.message, e.statusCode, true};
+    } catch (const ApiException& e) {
+        return Failure{e.message, e.statusCode, false};
+    }
+    ADD_FAILURE() << "answered";
+    return Failure{};
+}
+
+// A write the store acted on and whose answer was then lost may be done already: the user is
+// told so, never "no connection" nor a bare status, which invite doing it a second time. It is
+// sent once. A read of the same keeps its old text.
+TEST_F(ApiRequests, AWriteWhoseAnswerIsLostSaysTheStoreMayHaveDoneIt) {
+    signedIn();
+    answer("/dashboard/ok", Response::json({{"ok", true}}));
+    Response dropped;
+    dropped.drop = true;
+    Response late = Response::json({{"ok", true}});
+    late.delayMs = 2000;
+    struct Way {
+        const char* name;
+        Response response;
+        bool kept;  // sent on the connection an earlier answer left open
+        std::optional<int> status;
+        QString read;  // what a read of the same fails with
+    };
+    const std::vector<Way> ways = {
+        {"the kept connection closed with no byte", dropped, true, std::nullopt, ApiException::kNoConnection},
+        {"a new connection closed after sending", dropped, false, std::nullopt, ApiException::kNoConnection},
+        {"a gateway's 502", Response::text("<html><body>Bad Gateway</body></html>", 502, "text/html"), false, 502,
+         QStringLiteral("خطأ غير متوقع (502).")},
+        {"a gateway's 504 in its own words", Response::json({{"message", "Gateway Timeout"}}, 504), false, 504,
+         QStringLiteral("حدث عطل لدينا — حاول بعد قليل.")},
+        {"a page in place of the answer", Response::text("<html>سجّل دخولك إلى الشبكة</html>", 200, "text/html"), false,
+         200, async::kGeneralFailure},
+        {"no answer within the limit", late, false, std::nullopt, ApiException::kTimeout},
+    };
+    const QString path = QStringLiteral("/dashboard/lost");
+    const std::vector<std::pair<std::string, std::function<QCoro::Task<Json>()>>> calls = {
+        {"POST", [path] { return ApiClient::post(path, Json{{"amount", 5}}); }},
+        {"PUT", [path] { return ApiClient::put(path, Json{{"amount", 5}}); }},
+        {"PATCH", [path] { return ApiClient::patch(path, Json{{"amount", 5}}); }},
+        {"DELETE", [path] { return ApiClient::del(path); }},
+        {"GET", [path] { return ApiClient::get(path); }},
+    };
+    ApiClient::limits.request = 500ms;
+    for (const Way& w : ways) {
+        answer("/dashboard/lost", w.response);
+        for (const auto& [method, call] : calls) {
+            SCOPED_TRACE(std::string(w.name) + ", " + method);
+            http::closeIdleConnections();
+            if (w.kept) {
+                (void)harness::runTask(ApiClient::get(QStringLiteral("/dashboard/ok")));
+                ASSERT_EQ(http::idleConnectionCount(), 1);
+            }
+            server.clearRequests();
+            const Failure f = failureOf(call());
+            EXPECT_EQ(f.status, w.status);
+            if (method == "GET") {
+                EXPECT_FALSE(f.outcomeUnknown);
+                EXPECT_EQ(f.message, w.read);
+            } else {
+                EXPECT_TRUE(f.outcomeUnknown);
+                EXPECT_EQ(f.message, OutcomeUnknownError::kOutcomeUnknown);
+                EXPECT_EQ(server.requestCount(method, api("/dashboard/lost")), 1u);
+            }
+        }
+    }
+}
+
+// What is no lost answer keeps its text: a write that never reached the store, the store's
+// own refusal or words, and a write carrying its client reference, which the counter sends
+// again by itself.
+TEST_F(ApiRequests, AWriteThatNeverArrivedOrWasAnsweredKeepsItsText) {
+    signedIn();
+    Response dropped;
+    dropped.drop = true;
+    struct Case {
+        const char* name;
+        std::string origin;  // empty: the live server
+        Response response;
+        Json body;
+        QString expected;
+        std::optional<int> status;
+    };
+    const std::vector<Case> cases = {
+        {"refused", closedOrigin(), Response::json({}), Json{{"amount", 5}}, ApiException::kNoConnection, std::nullopt},
+        {"a refusal as a page", "", Response::text("<html>no</html>", 422, "text/html"), Json{{"amount", 5}},
+         QStringLiteral("بيانات غير صالحة."), 422},
+        {"the store's own words on a 503", "", Response::json({{"message", "المتجر في صيانة"}}, 503),
+         Json{{"amount", 5}}, QStringLiteral("المتجر في صيانة"), 503},
+        {"a payment with its client reference, dropped", "", dropped, Json{{"amount", 5}, {"client_reference", "r-1"}},
+         ApiException::kNoConnection, std::nullopt},
+        {"a payment with its client reference, a gateway's 502", "",
+         Response::text("<html>Bad Gateway</html>", 502, "text/html"), Json{{"amount", 5}, {"client_reference", "r-2"}},
+         QStringLiteral("خطأ غير متوقع (502)."), 502},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useOrigin(c.origin.empty() ? server.origin() : c.origin);
+        answer("/dashboard/pay", c.response);
+        const Failure f = failureOf(ApiClient::post(QStringLiteral("/dashboard/pay"), c.body));
+        EXPECT_FALSE(f.outcomeUnknown);
+        EXPECT_EQ(f.message, c.expected);
+        EXPECT_EQ(f.status, c.status);
     }
 }
 
@@ -593,8 +712,10 @@ TEST_F(ApiRequests, AnUploadMayTakeItsTimeOnlyUntilTheAnswerStarts) {
         return r;
     }());
     ApiClient::limits.multipartHead = 200ms;
+    // Sent, and no answer within its limit: the store may have taken the upload.
     const ApiException e = apiFailure(ApiClient::postMultipart(QStringLiteral("/dashboard/upload"), TextFields{}, {}));
-    EXPECT_EQ(e.message, ApiException::kTimeout);
+    EXPECT_EQ(e.message, OutcomeUnknownError::kOutcomeUnknown);
+    EXPECT_FALSE(e.statusCode.has_value());
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(Transport, ResendsOnceOnlyWhereAKeptConnectionWasFoundClosed) {
     http::Request sale = get(hangsUp.url());
     sale.method = "POST";
     sale.body = QByteArray("{\"reference\":\"r-1\"}");
-    EXPECT_EQ(failureOf(sale), ApiException::kNoConnection);
+    EXPECT_EQ(failureOf(sale), OutcomeUnknownError::kOutcomeUnknown);
     EXPECT_EQ(hangsUp.requests, 1);
 
     // A kept connection that fails after part of the answer arrived is not resent either.
@@ -428,6 +428,7 @@ TEST_F(Transport, AnAnswerThatStopsComingEndsAtItsLimit) {
         {"an upload's answer trickled after its head", true, trickle, 50, 3s},
     };
     for (const Case& c : cases) {
+        // A read says it ran out of time; a write that went out says the store may have done it.
         for (const QByteArray method : {"GET", "POST"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + method.toStdString());
             RawServer server;
@@ -437,7 +438,7 @@ TEST_F(Transport, AnAnswerThatStopsComingEndsAtItsLimit) {
             if (method == "POST") upload.body = QByteArray("{}");
             upload.limitUntilHead = c.untilHead;
             upload.stallLimit = c.stallLimit;
-            EXPECT_EQ(failureOf(upload), ApiException::kTimeout);
+            EXPECT_EQ(failureOf(upload), method == "GET" ? ApiException::kTimeout : OutcomeUnknownError::kOutcomeUnknown);
         }
     }
 }
@@ -467,9 +468,79 @@ TEST_F(Transport, ResendsOnAKeptConnectionFoundClosedOnlyWhatIsSafeToRepeat) {
         request.method = c.method;
         request.repeatable = c.repeatable;
         if (c.method == "POST") request.body = QByteArray("{\"client_reference\":\"r-1\"}");
-        EXPECT_EQ(failureOf(request), c.resent ? QString() : ApiException::kNoConnection);
+        EXPECT_EQ(failureOf(request), c.resent ? QString() : OutcomeUnknownError::kOutcomeUnknown);
         EXPECT_EQ(server.requests, c.resent ? 3 : 2);
     }
+}
+
+// Sent, and then no answer to read: a write the store may do twice says the store may have done
+// it, whatever ended the exchange. A read and a write with its own client reference keep their
+// texts, and a write that never went out is no unknown outcome.
+TEST_F(Transport, AWriteSentAndThenUnansweredIsToldAsAnUnknownOutcome) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString read;  // what a read, or a write carrying its client reference, fails with
+    };
+    const std::vector<Case> cases = {
+        {"the connection closed after sending", Reply::hangUp(), ApiException::kNoConnection},
+        {"no answer within the limit", Reply{{}, false}, ApiException::kTimeout},
+        {"the answer cut short", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalf"}, true},
+         ApiException::kNoConnection},
+        {"a page that is no HTTP", Reply{{"<html>welcome to the hotel</html>\r\n\r\n"}, true},
+         ApiException::kClientFailure},
+    };
+    struct Kind {
+        QByteArray method;
+        bool repeatable;
+        bool atStake;
+    };
+    const std::vector<Kind> kinds = {{"GET", false, false},  {"POST", true, false},  {"POST", false, true},
+                                     {"PUT", false, true},   {"PATCH", false, true}, {"DELETE", false, true}};
+    for (const Case& c : cases) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(c.name) + ", " + k.method.toStdString() + (k.repeatable ? " with a reference" : ""));
+            RawServer server;
+            server.script = [&c](int, int) { return c.reply; };
+            http::Request request = get(server.url(), 400ms);
+            request.method = k.method;
+            request.repeatable = k.repeatable;
+            if (k.method != "GET") request.body = QByteArray("{\"amount\":5}");
+            try {
+                (void)harness::runTask(http::exchange(std::move(request)));
+                ADD_FAILURE() << "answered";
+            } catch (const OutcomeUnknownError& e) {
+                EXPECT_TRUE(k.atStake);
+                EXPECT_FALSE(e.statusCode.has_value());
+            } catch (const ApiException& e) {
+                EXPECT_FALSE(k.atStake);
+                EXPECT_EQ(e.message, c.read);
+            }
+            EXPECT_EQ(server.requests, 1);  // the server had it, once
+        }
+    }
+
+    // Never sent: refused, or given up while it waited for a connection.
+    QUrl refused;
+    {
+        RawServer gone;
+        refused = gone.url();
+    }
+    http::Request write = get(refused);
+    write.method = "POST";
+    write.body = QByteArray("{}");
+    EXPECT_EQ(failureOf(write), ApiException::kNoConnection);
+
+    RawServer busy;
+    busy.script = [](int, int) { return Reply::ok("ok", 1000); };
+    std::vector<QCoro::Task<http::Response>> slow;
+    for (int i = 0; i < 6; ++i) slow.push_back(http::exchange(get(busy.url())));
+    write = get(busy.url(), 100ms);
+    write.method = "POST";
+    write.body = QByteArray("{}");
+    EXPECT_EQ(failureOf(write), ApiException::kTimeout);
+    for (auto& task : slow) EXPECT_EQ(harness::runTask(std::move(task)).body, "ok");
+    EXPECT_EQ(busy.requests, 6);
 }
 
 // A server that breaks the protocol is a broken server, not a broken network: it is never
@@ -489,11 +560,17 @@ TEST_F(Transport, AHeadNoServerSendsIsABrokenServerNotABrokenNetwork) {
          {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n\x81\x02ok"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawServer server;
-        server.script = [&c](int, int) { return Reply{c.pieces, true}; };
-        EXPECT_EQ(failureOf(get(server.url())), ApiException::kClientFailure);
-        EXPECT_EQ(http::idleConnectionCount(), 0);
+        for (const QByteArray method : {"GET", "POST"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + method.toStdString());
+            RawServer server;
+            server.script = [&c](int, int) { return Reply{c.pieces, true}; };
+            http::Request request = get(server.url());
+            request.method = method;
+            if (method == "POST") request.body = QByteArray("{}");
+            EXPECT_EQ(failureOf(request),
+                      method == "GET" ? ApiException::kClientFailure : OutcomeUnknownError::kOutcomeUnknown);
+            EXPECT_EQ(http::idleConnectionCount(), 0);
+        }
     }
 }
 

@@ -5,12 +5,15 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "core/clock.h"
+#include "core/http_transport.h"
 #include "pos_fixture.h"
 #include "services/pos_service.h"
 #include "services/sync_service.h"
 
 namespace pos_test {
 namespace {
+
+using namespace std::chrono_literals;
 
 PosProduct product(const char* id, const char* name, double price, const char* variant = "Default") {
     PosProduct p;
@@ -207,12 +210,14 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
         const char* name;
         fakestore::pos::NetworkFaults faults;
         size_t recordedBeforeReplay;
+        bool kept = false;  // sent on the connection an earlier answer left open
     };
-    const auto faults = [](int statusAfter, double dropBefore, double dropAfter) {
+    const auto faults = [](int statusAfter, double dropBefore, double dropAfter, int delayMs = 0) {
         fakestore::pos::NetworkFaults f;
         f.statusAfter = statusAfter;
         f.dropBefore = dropBefore;
         f.dropAfter = dropAfter;
+        f.delayMs = delayMs;
         return f;
     };
     const Case cases[] = {
@@ -221,6 +226,8 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
         {"a login page answers 200", faults(200, 0, 0), 1},
         {"a redirect answers, and is not followed", faults(302, 0, 0), 1},
         {"connection dropped after sending", faults(0, 0, 1), 1},
+        {"the kept connection dropped after the store committed", faults(0, 0, 1), 1, true},
+        {"no answer within the limit after the store committed", faults(0, 0, 0, 1500), 1},
         {"connection dropped before the store", faults(0, 1, 0), 0},
     };
     runTask(PosService::refreshCatalog());
@@ -231,9 +238,16 @@ TEST_F(OfflineSaleTest, ASaleWhoseOutcomeIsUnknownIsKeptWithItsReferenceAndRecor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString reference = offline_store::generateUuidV4();
+        http::closeIdleConnections();
+        if (c.kept) {
+            (void)runTask(ApiClient::get(QStringLiteral("/dashboard/pos/sessions/current")));
+            ASSERT_EQ(http::idleConnectionCount(), 1);
+        }
         fakestore::pos::setNetwork(store->state(), c.faults);
+        if (c.faults.delayMs > 0) ApiClient::limits.request = 300ms;
         std::vector<PosSaleLine> lines{{p, 1}};
         const PosSaleResult r = runTask(PosService::sellSmart({.lines = lines, .method = QStringLiteral("cash"), .sessionId = shift.session->id, .discount = 0, .paid = 100, .subtotal = 100, .tax = 0, .total = 100, .options = {.clientReference = reference}}));
+        ApiClient::limits = ApiLimits{};
         EXPECT_TRUE(r.offline);
         EXPECT_EQ(r.receipt.id, reference);
         const auto ops = runTask(OfflineStore::queue());

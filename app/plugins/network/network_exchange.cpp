@@ -218,13 +218,15 @@ public:
         QString error;
         Response response;
         bool neverLeft = false;  // libcurl failed to set the transfer up: nothing was sent
+        bool sent = false;       // the request went out on a connection
     };
 
     Exchange(const Request& request, bool ownConnection)
         : mayRepeat_(mayRepeat(request)),
           limitUntilHead_(request.limitUntilHead),
           limit_(request.limit),
-          stallLimit_(request.stallLimit) {
+          stallLimit_(request.stallLimit),
+          maxBytes_(request.maxBytes >= 0 ? request.maxBytes : kMaxApiBody) {
         CURL* e = easy();
         const QByteArray url = request.url.toEncoded(QUrl::FullyEncoded | QUrl::RemoveFragment);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -243,7 +245,7 @@ public:
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
         // Inflated here as it arrives (Inflater); the cap counts the inflated bytes too.
         curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, kMaxApiBody);
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
@@ -280,6 +282,7 @@ public:
     void finished(CURLcode code) override {
         if (done_.isSet()) return;
         multi::clearDeadline(this);
+        out_.sent = sends_ > 0;
         if (code == CURLE_OK && !head_.whole) {
             out_.fault = Fault::NoConnection;
             out_.error = QStringLiteral("the connection closed inside the answer's head");
@@ -301,7 +304,7 @@ public:
             out_.error = QString::fromLatin1(head_.malformed);
         } else if (tooLarge_) {
             out_.fault = Fault::Protocol;
-            out_.error = QStringLiteral("an answer larger than %1 bytes").arg(kMaxApiBody);
+            out_.error = QStringLiteral("an answer larger than %1 bytes").arg(maxBytes_);
         } else if (badCoding_) {
             out_.fault = Fault::Protocol;
             out_.error = QStringLiteral("a compressed answer that does not inflate");
@@ -323,6 +326,7 @@ private:
         if (done_.isSet()) return;
         multi::clearDeadline(this);
         multi::remove(this);
+        out_.sent = sends_ > 0;
         out_.fault = fault;
         out_.error = why;
         done_.set();
@@ -335,7 +339,7 @@ private:
         if (x->head_.whole && x->head_.length && x->body_in_.capacity() == 0 &&
             x->head_.response.header("content-encoding").isEmpty()) {
             const qint64 announced = x->head_.length->toLongLong();
-            if (announced > 0 && announced <= kMaxApiBody) x->body_in_.reserve(static_cast<qsizetype>(announced));
+            if (announced > 0 && announced <= x->maxBytes_) x->body_in_.reserve(static_cast<qsizetype>(announced));
         }
         if (x->head_.whole && x->limitUntilHead_ && !x->stalling_) {
             x->stalling_ = true;
@@ -362,7 +366,7 @@ private:
             if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") x->inflater_.emplace(coding);
         }
         if (x->inflater_) {
-            switch (x->inflater_->feed(data, size, x->body_in_, kMaxApiBody)) {
+            switch (x->inflater_->feed(data, size, x->body_in_, x->maxBytes_)) {
                 case Inflater::State::TooLarge:
                     x->tooLarge_ = true;
                     return 0;
@@ -373,7 +377,7 @@ private:
                     return size;
             }
         }
-        if (x->body_in_.size() + static_cast<qint64>(size) > kMaxApiBody) {
+        if (x->body_in_.size() + static_cast<qint64>(size) > x->maxBytes_) {
             x->tooLarge_ = true;
             return 0;
         }
@@ -397,6 +401,7 @@ private:
     const bool limitUntilHead_;
     const std::chrono::milliseconds limit_;
     const std::chrono::milliseconds stallLimit_;
+    const qint64 maxBytes_;
     std::chrono::steady_clock::time_point bodyEnd_;
     QByteArray body_;
     std::shared_ptr<curl_slist> headers_;
@@ -431,7 +436,7 @@ QCoro::Task<net::Exchanged> send(Request request) {
         co_await exchange.start();
         Exchange::Outcome& out = exchange.outcome();
         if (out.neverLeft && start == 0) continue;
-        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error)};
+        co_return net::Exchanged{out.fault, std::move(out.response), std::move(out.error), out.sent};
     }
 }
 

@@ -30,10 +30,11 @@ using http::Response;
 using net::Fault;
 using namespace std::chrono_literals;
 
-// An answer of an API larger than this is no answer of ours (the largest, a catalogue page, is
-// about a megabyte): it is refused as it arrives, after decompression, so a small compressed
-// body cannot grow into the memory of the counter.
-constexpr curl_off_t kMaxApiBody = 64LL * 1024 * 1024;
+// A JSON answer of an API larger than this is no answer of ours (the largest, a catalogue page
+// or a report, is about a megabyte): it is refused as it arrives, after decompression, so a
+// small compressed body cannot grow into the memory of the counter. Parsed, JSON text takes
+// ten times its size and more.
+constexpr curl_off_t kMaxApiBody = 16LL * 1024 * 1024;
 // The same for downloads that name no cap of their own.
 constexpr curl_off_t kMaxDownload = 64LL * 1024 * 1024;
 // Redirects a download follows.
