@@ -351,8 +351,10 @@ TEST_F(OrderDetailTest, NoteDeletionWaitsForTheUndoWindow) {
         return undo && undo->isVisible();
     }));
     click(undo);
-    harness::drainEvents(150);
-    EXPECT_TRUE(until([&] { return visible<QWidget>("teamNote").size() == 1; }));
+    // The undone deletion ends when its snack has left (at its real pace): the notes' buttons
+    // are free again then.
+    ASSERT_TRUE(until([&] { return find("addNote")->isEnabled() && find("deleteNote")->isEnabled(); }));
+    EXPECT_EQ(visible<QWidget>("teamNote").size(), 1u);
     EXPECT_EQ(count("DELETE", "/notes/"), 0u);
     SnackMessenger::instance().setTimeScale(0.01);
 
