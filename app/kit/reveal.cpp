@@ -19,6 +19,13 @@ public:
         setObjectName(QStringLiteral("kitRevealer"));
         QTimer::singleShot(0, this, [this] { look(); });
     }
+    // Follows whichever widget under `scope` bears `name`: one drawn again meanwhile replaces it.
+    Revealer(QWidget* scope, QString name, int margin)
+        : QObject(scope), scope_(scope), name_(std::move(name)), margin_(margin) {
+        setObjectName(QStringLiteral("kitRevealer"));
+        setProperty("kitRevealName", name_);
+        QTimer::singleShot(0, this, [this] { look(); });
+    }
 
 private:
     // Where the target stands in each scroll that holds it, and how large each scrolled
@@ -40,7 +47,20 @@ private:
         return out;
     }
     void look() {
-        if (!target_) return;
+        if (scope_) {
+            QWidget* now = scope_->findChild<QWidget*>(name_);
+            if (now != target_) last_.clear();
+            target_ = now;
+        }
+        if (!target_) {
+            // A named target may be drawn again on a later turn; one given outright is gone.
+            if (scope_ && ++turns_ < kMostTurns) {
+                QTimer::singleShot(0, this, [this] { look(); });
+                return;
+            }
+            deleteLater();
+            return;
+        }
         const bool shown = target_->isVisible();
         const std::vector<QRect> now = shown ? place() : std::vector<QRect>{};
         stillTurns_ = shown && now == last_ ? stillTurns_ + 1 : 0;
@@ -58,6 +78,8 @@ private:
 
     static constexpr int kStillTurns = 2;
     static constexpr int kMostTurns = 20;
+    QPointer<QWidget> scope_;
+    QString name_;
     QPointer<QWidget> target_;
     int margin_;
     std::vector<QRect> last_;
@@ -72,6 +94,13 @@ void reveal(QWidget* target, int margin) {
     for (QObject* old : target->findChildren<QObject*>(QStringLiteral("kitRevealer"), Qt::FindDirectChildrenOnly))
         delete old;
     new Revealer(target, margin);
+}
+
+void reveal(QWidget* scope, const QString& name, int margin) {
+    if (!scope) return;
+    for (QObject* old : scope->findChildren<QObject*>(QStringLiteral("kitRevealer"), Qt::FindDirectChildrenOnly))
+        if (old->property("kitRevealName").toString() == name) delete old;
+    new Revealer(scope, name, margin);
 }
 
 }  // namespace kit

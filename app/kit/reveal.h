@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace kit {
@@ -10,5 +11,10 @@ namespace kit {
 // target's place stops moving, so it never runs to where the target is not yet. A later call
 // for the same target replaces this one.
 void reveal(QWidget* target, int margin = 0);
+
+// The same for the widget under `scope` named `name`, looked up on every turn: a part that is
+// drawn again while the scroll waits (its old widgets dropped, their names cleared) is followed
+// to its new widget instead of the reveal ending with the old one.
+void reveal(QWidget* scope, const QString& name, int margin = 0);
 
 }  // namespace kit

@@ -248,14 +248,19 @@ TEST_F(ShippingSettingsTest, TheMirsalAnswerComesIntoViewAboveTheSaveBarByTheLea
         auto watch = QObject::connect(bar, &QScrollBar::valueChanged, [&moves](int v) { moves.push_back(v); });
         click(find("mirsalVerify"));
         ASSERT_TRUE(until([&] { return labelText("mirsalCheckBannerText") == u(c.said); }));
-        QWidget* banner = find("mirsalCheckBanner");
+        // Found afresh each time: the block may be drawn again while the answer settles.
         const auto inView = [&] {
+            QWidget* banner = find("mirsalCheckBanner");
+            if (!banner || !banner->isVisible()) return false;
             const QRect r(banner->mapTo(window.get(), QPoint(0, 0)), banner->size());
             const QRect pane(scroll->viewport()->mapTo(window.get(), QPoint(0, 0)), scroll->viewport()->size());
             QWidget* save = find("stickyActionBar");
             return pane.contains(r) && r.bottom() < save->mapTo(window.get(), QPoint(0, 0)).y();
         };
-        ASSERT_TRUE(until(inView)) << "the answer wholly in view, above the save bar";
+        // A banner just drawn stands in view until its layout places it: wait until the page
+        // has settled its scroll to it, however slowly the machine turns its events.
+        const auto settled = [&] { return inView() && !find<QObject>("kitRevealer"); };
+        ASSERT_TRUE(until(settled)) << "the answer wholly in view, above the save bar";
         harness::drainEvents(100);
         QObject::disconnect(watch);
         EXPECT_TRUE(inView());
@@ -264,7 +269,7 @@ TEST_F(ShippingSettingsTest, TheMirsalAnswerComesIntoViewAboveTheSaveBarByTheLea
         // The least scroll that shows it, measured on the block as it finally stands.
         const int reached = bar->value();
         bar->setValue(before);
-        scroll->ensureWidgetVisible(banner, 0, settings_style::revealMargin);
+        scroll->ensureWidgetVisible(find("mirsalCheckBanner"), 0, settings_style::revealMargin);
         EXPECT_EQ(reached, bar->value());
         root->pop();
         harness::drainEvents(20);

@@ -111,7 +111,7 @@ private:
                 if (!self) co_return;
                 auto rotating = self->rotate();
                 co_await std::move(rotating);
-            }, kit::SubmitOptions{kHubError});
+            }, kit::SubmitOptions{kHubError, {}, {}});
         }
         linkCol->addWidget(rotate_);
         auto* hint = kit::paragraph(
@@ -190,7 +190,7 @@ private:
             if (!self) co_return;
             auto saving = self->save();
             co_await std::move(saving);
-        }, kit::SubmitOptions{kHubError});
+        }, kit::SubmitOptions{kHubError, {}, {}});
         settingsCol->addWidget(save_);
         return card;
     }

@@ -112,7 +112,7 @@ private:
         card->addWidget(ruleSwitch("loyaltyWithDiscounts", QStringLiteral("تُصرف النقاط على طلب فيه كوبون أو خصم عضوية"), QString(),
                                    &LoyaltySettings::withDiscounts));
         auto* save = new kit::BusyButton(QStringLiteral("احفظ"), QStringLiteral("saveLoyalty"));
-        kit::SubmitOptions options{kHubError};
+        kit::SubmitOptions options{kHubError, {}, {}};
         kit::submit(save, [self]() -> QCoro::Task<> {
             if (!self) co_return;
             auto saving = self->save();
@@ -187,7 +187,7 @@ private:
             if (!self) co_return;
             auto adjusting = self->adjust();
             co_await std::move(adjusting);
-        }, kit::SubmitOptions{kHubError});
+        }, kit::SubmitOptions{kHubError, {}, {}});
         row->addWidget(apply);
         card->addLayout(row);
         for (const LoyaltyMove& m : points_->history) {

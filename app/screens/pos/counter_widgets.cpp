@@ -157,14 +157,14 @@ void ConfirmButton::showBusyText() {
 ConfirmButton* confirmButton(const QString& text, const QString& objectName, kit::SubmitWork work,
                              const QString& busyText) {
     auto* b = new ConfirmButton(text, objectName, busyText);
-    kit::submit(b, std::move(work), kit::SubmitOptions{kFailureText});
+    kit::submit(b, std::move(work), kit::SubmitOptions{kFailureText, {}, {}});
     return b;
 }
 
 void sendOnEnter(QLineEdit* edit, ConfirmButton* button, kit::SubmitWork work) {
     QPointer<QAbstractButton> guard(button);
     QObject::connect(edit, &QLineEdit::returnPressed, button, [guard, work] {
-        async::spawn(kit::runSubmit(guard, work, kit::SubmitOptions{kFailureText}));
+        async::spawn(kit::runSubmit(guard, work, kit::SubmitOptions{kFailureText, {}, {}}));
     });
 }
 

@@ -39,7 +39,7 @@ public:
                                       QStringLiteral("مزامنة الآن"));
         syncButton_->setObjectName(QStringLiteral("syncNow"));
         syncButton_->setProperty("kind", QStringLiteral("text"));
-        kit::submit(syncButton_, [this] { return syncNow(); }, kit::SubmitOptions{counter_ui::kFailureText});
+        kit::submit(syncButton_, [this] { return syncNow(); }, kit::SubmitOptions{counter_ui::kFailureText, {}, {}});
         header->addWidget(syncButton_);
         col->addLayout(header);
         col->addWidget(kit::paragraph(

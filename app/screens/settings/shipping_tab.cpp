@@ -566,12 +566,10 @@ private:
 
     // The check's answer stands under the button, often below the fold: brought into view,
     // clear of the save bar, once the redrawn block has its place.
+    // The block may be drawn again meanwhile (a field losing the keyboard writes its value), so
+    // the banner is followed by name rather than held.
     static void revealCheckLater(QPointer<DeliveryPart> self) {
-        QTimer::singleShot(0, self, [self] {
-            if (!self) return;
-            if (QWidget* banner = self->findChild<QWidget*>(QStringLiteral("mirsalCheckBanner")))
-                kit::reveal(banner, settings_style::revealMargin);
-        });
+        if (self) kit::reveal(self, QStringLiteral("mirsalCheckBanner"), settings_style::revealMargin);
     }
 
     // The account check: the name and password are sent only to be checked here; they reach
