@@ -149,7 +149,8 @@ TEST_F(MoreScreenTest, MixedLinesOfTheSettingsHubReadFromTheRight) {
         if (bidi_text::plain(l->text()).startsWith(QStringLiteral("اسأل عن متجرك"))) {
             EXPECT_EQ(l->text(), QStringLiteral("اسأل عن متجرك من Claude أو ChatGPT"));
         }
-    harness::saveScreenshot(window_.get(), QStringLiteral("settings_hub_mixed_lines"));
+    waitUntil([&] { return row->height() >= row->minimumSizeHint().height(); });
+    harness::saveScreenshot(row, QStringLiteral("settings_hub_mixed_lines"));
 }
 
 }  // namespace
