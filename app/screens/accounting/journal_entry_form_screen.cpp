@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -99,9 +100,6 @@ public:
     AccountButton() {
         setObjectName(QStringLiteral("lineAccount"));
         setProperty("kind", QStringLiteral("outlined"));
-        // The style sheet's sides turn with the reading direction: "left" is the start, which
-        // is the right in a right-to-left row.
-        setStyleSheet(QStringLiteral("QPushButton { text-align: left; }"));
         setLabel(QStringLiteral("اختر الحساب"));
     }
     void setLabel(const QString& label) {
@@ -122,6 +120,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QPushButton::resizeEvent(event);
         fit();
+    }
+    // The frame as every button has it; the label at the start of the line, not centred.
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString shown = option.text;
+        option.text.clear();
+        QStylePainter p(this);
+        p.drawControl(QStyle::CE_PushButton, option);
+        const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        style()->drawItemText(&p, room, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
+                              option.palette, isEnabled(), shown, QPalette::ButtonText);
     }
 
 private:
