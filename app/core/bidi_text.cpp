@@ -1,6 +1,7 @@
 #include "core/bidi_text.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace bidi_text {
 namespace {
@@ -108,6 +109,16 @@ QString isolateLatinRuns(const QString& line) {
         i = end;
     }
     return out;
+}
+
+QString rtl(const QString& line) {
+    if (line.isRightToLeft()) return line;
+    const bool arabic = std::any_of(line.begin(), line.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    });
+    // A right-to-left mark is a strong right-to-left letter of no width: the paragraph takes
+    // its direction from it.
+    return arabic ? QChar(0x200F) + line : line;
 }
 
 QString plain(const QString& text) {

@@ -17,6 +17,12 @@ namespace bidi_text {
 // island; Arabic text, and islands already in the line, are left as they are.
 [[nodiscard]] QString isolateLatinRuns(const QString& line);
 
+// A line that starts from the right whatever its first word: mixed Latin and Arabic text
+// ("Meta Pixel وإشعارات واتساب") is read as an Arabic line, its Latin words kept whole in their
+// places. A line without Arabic letters, or one whose first strong letter is already Arabic,
+// is left as it is.
+[[nodiscard]] QString rtl(const QString& line);
+
 // The line without isolates and direction marks: what a test compares, what a search matches.
 [[nodiscard]] QString plain(const QString& text);
 

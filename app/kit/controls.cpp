@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/bidi_text.h"
 #include "ui/app_icon.h"
 #include "ui/button_label.h"
 #include "widgets/busy_pulse.h"
@@ -209,8 +210,9 @@ QWidget* navTile(const QString& objectName, const QString& iconName, const QStri
                          featureTint ? AppTheme::tileBg(AppTheme::primary) : tint, AppTheme::size::tileBox, 12));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(AppTheme::space::xxs);
-    texts->addWidget(paragraph(title, TextRole::BodyStrong));
-    if (!subtitle.isEmpty()) texts->addWidget(paragraph(subtitle, TextRole::Meta, Tone::Muted));
+    // A line that opens with a Latin name ("Meta Pixel وإشعارات واتساب") still reads from the right.
+    texts->addWidget(paragraph(bidi_text::rtl(title), TextRole::BodyStrong));
+    if (!subtitle.isEmpty()) texts->addWidget(paragraph(bidi_text::rtl(subtitle), TextRole::Meta, Tone::Muted));
     h->addLayout(texts, 1);
     h->addWidget(trailing ? trailing : chevron());
     return row;

@@ -13,6 +13,7 @@
 #include <QTextOption>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -181,17 +182,48 @@ ButtonLabel buttonLabel(const QPushButton* b, const QRect& contents) {
 }
 
 namespace {
+// Whether Alt is held down now: shortcut letters are marked only then.
+bool altHeld = false;
+
+void setAltHeld(bool held) {
+    if (held == altHeld) return;
+    altHeld = held;
+    // Every window draws its labels again, marked or not.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->update();
+}
+
 // The standard style with the app's own timings: tooltips after the pointer rests 600 ms.
+// Shortcut letters (Qt's own dialogs: "ا&سم الملف") are underlined only while Alt is held: a
+// line under one letter of an Arabic word breaks its joining ("اسـم").
 class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* ret) const override {
         if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 600;
+        if (hint == QStyle::SH_UnderlineShortcut) return altHeld ? 1 : 0;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 
 };
+
+// Follows the Alt key for the style above; a window left while Alt was down forgets it.
+void followAlt(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt) setAltHeld(event->type() == QEvent::KeyPress);
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        setAltHeld(false);
+        break;
+    default:
+        break;
+    }
+}
 
 // A drop-down, a spin box or a slider never turns with the wheel, whether it has the keyboard
 // or not: one notch over a closed drop-down the owner is scrolling past, or over one just
@@ -230,6 +262,7 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         // One filter for the whole application: every event passes through it.
+        followAlt(event);
         if (keepWheelFromControls(watched, event)) return true;
         if (event->type() == QEvent::Polish) {
             // A drop-down sized on its first showing, before its items arrive from the

@@ -1,6 +1,7 @@
 #include "widgets/date_range_picker.h"
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -9,8 +10,10 @@
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
+#include "core/bidi_text.h"
 #include "core/formatters.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
@@ -57,6 +60,9 @@ QCoro::Task<std::optional<Range>> pick(QWidget* context, Ask ask) {
     dialog->setObjectName(QStringLiteral("dateRangeDialog"));
     auto* picker = new DateRangePicker(ask);
     dialog->setContent(picker);
+    // A question's dialog keeps to a narrow column; two months side by side, each titled in
+    // full, take the width they need (the window still bounds it).
+    dialog->setMaximumWidth(std::max(dialog->maximumWidth(), dialog->sizeHint().width()));
     auto showing = app_sheet::showAppDialog(context, dialog);
     const app_sheet::Result chosen = co_await std::move(showing);
     if (!chosen || !chosen->canConvert<QVariantList>()) co_return std::nullopt;
@@ -173,6 +179,14 @@ QLayout* DateRangePicker::buildMonths() {
     connect(nextYear_, &QPushButton::clicked, this, [this] { step(12); });
     firstTitle_ = monthTitle(QStringLiteral("rangeFirstTitle"));
     secondTitle_ = monthTitle(QStringLiteral("rangeSecondTitle"));
+    // Every month's title fits whole ("تشرين الثاني 2026"), whichever month is shown: the
+    // heads, and so the picker, are sized by the longest of the year's names.
+    const QLocale locale = first_->locale();
+    const QFontMetrics metrics(firstTitle_->font());
+    int widest = 0;
+    for (int m = 1; m <= 12; ++m)
+        widest = std::max(widest, metrics.horizontalAdvance(locale.standaloneMonthName(m) + QStringLiteral(" 8888")));
+    for (QLabel* title : {firstTitle_, secondTitle_}) title->setMinimumWidth(widest + 2 * AppTheme::space::sm);
 
     // Each title centred over its grid: the steps of one side are balanced by as much room
     // on the other.
@@ -279,7 +293,9 @@ void DateRangePicker::paintRange() {
             month->setDateTextFormat(d, d == painted0_ || d == painted1_ ? end : inside);
     }
     if (!r) summary_->setText(QStringLiteral("اضغط أول يوم ثم آخر يوم"));
-    else summary_->setText(Fmt::ymd(QDateTime(r->from, QTime(0, 0))) + QStringLiteral(" ← ") +
-                           Fmt::ymd(QDateTime(r->to, QTime(0, 0))));
+    // Two dates and an arrow hold no Arabic letter: a right-to-left mark makes the line an
+    // Arabic one, at the start (the right), the first day first and the arrow pointing on.
+    else summary_->setText(QChar(0x200F) + bidi_text::ltr(Fmt::ymd(QDateTime(r->from, QTime(0, 0)))) +
+                           QStringLiteral(" ← ") + bidi_text::ltr(Fmt::ymd(QDateTime(r->to, QTime(0, 0)))));
     confirm_->setEnabled(r.has_value());
 }

@@ -126,6 +126,43 @@ TEST_F(ExpensesScreensTest, ACashExpenseFromTheDrawerIsRecordedThenEditedToCard)
     EXPECT_FALSE(runTask(AccountingApi::expenses(ExpenseQuery{})).items[0].fromDrawer);
 }
 
+// The sheet's save stays wholly in view under its fields on a laptop's screen and a smaller
+// window, however far the fields scroll.
+TEST_F(ExpensesScreensTest, TheSaveStaysInViewUnderTheFields) {
+    open<ExpensesScreen>();
+    ASSERT_TRUE(until([&] { return !visible("accEmpty").empty(); }));
+    for (const QSize size : {QSize(1366, 800), QSize(1100, 620)}) {
+        SCOPED_TRACE(size.height());
+        window->resize(size);
+        root->setGeometry(window->rect());
+        click(shown("newExpense"));
+        QWidget* sheet = top("expenseSheet");
+        ASSERT_NE(sheet, nullptr);
+        QWidget* save = shown("expenseSave");
+        ASSERT_NE(save, nullptr);
+        const auto wholly = [&] {
+            const QRect r(save->mapTo(window.get(), QPoint(0, 0)), save->size());
+            if (!window->rect().contains(r)) return false;
+            for (QWidget* w = save->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    const QRect pane(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+                    if (area->widget() && area->widget()->isAncestorOf(save) && !pane.contains(r)) return false;
+                }
+            return window->childAt(r.center()) == save || save->isAncestorOf(window->childAt(r.center()));
+        };
+        ASSERT_TRUE(until(wholly)) << "the save in view when the sheet opens";
+        if (size.width() == 1366) harness::saveScreenshot(window.get(), QStringLiteral("accounting_expense_sheet_save"));
+        // Scrolled to the last field and back, it stays.
+        for (QScrollArea* area : sheet->window()->findChildren<QScrollArea*>())
+            if (area->isVisible() && area->isAncestorOf(sheet->findChild<QWidget*>("expenseDescription")))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        harness::drainEvents(20);
+        EXPECT_TRUE(wholly());
+        QTest::keyClick(shown("expenseDescription"), Qt::Key_Escape);
+        ASSERT_TRUE(gone("expenseSheet"));
+    }
+}
+
 TEST_F(ExpensesScreensTest, ValidationKeepsTheSheetAndSendsNothing) {
     open<ExpensesScreen>();
     click(shown("newExpense"));

@@ -141,6 +141,79 @@ TEST_F(JournalScreensTest, ValidationMessagesComeInOrderAndSendNothing) {
     EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), 0u);
 }
 
+// A refused save's red snack stands above the save button, never over it, on a laptop's
+// screen: the button stays in view under the form and can be pressed again at once.
+TEST_F(JournalScreensTest, ARefusedSavesSnackStandsAboveTheSave) {
+    window->resize(1366, 800);
+    root->setGeometry(window->rect());
+    SnackMessenger::instance().setTimeScale(1.0);
+    struct Restore {
+        ~Restore() {
+            common::hideCurrentSnack();
+            SnackMessenger::instance().setTimeScale(0.01);
+        }
+    } restore;
+    openForm();
+    pick(0, "1010");
+    click(shown("entrySave"));
+    ASSERT_TRUE(sawSnack(u("اكتب وصف القيد")));
+    QWidget* snack = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("appSnack")))
+            if (w->isVisible()) snack = w;
+        return snack != nullptr;
+    }));
+    harness::drainEvents(20);
+    const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+    QWidget* save = shown("entrySave");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(window->rect().contains(inWindow(save))) << "the save in view";
+    EXPECT_FALSE(inWindow(snack).intersects(inWindow(save))) << "the snack over the save";
+    EXPECT_LT(inWindow(snack).bottom(), inWindow(save).top());
+    harness::saveScreenshot(window.get(), QStringLiteral("accounting_entry_refused"));
+}
+
+// A line's account reads from the start of its button, the right, the code first; a name too
+// long for the button is cut at its end with an ellipsis, whole in the button's tip.
+TEST_F(JournalScreensTest, TheAccountButtonReadsFromItsStartAndCutsALongName) {
+    const QString longName = u("PayPal — حساب المحفظة الإلكترونية للمتجر لدى البنك التجاري السوري الدولي فرع دمشق "
+                               "الرئيسي لتحصيل مدفوعات الزبائن من خارج البلاد وتحويلها شهريًا");
+    (void)runTask(AccountingApi::createAccount(u("1015"), longName, u("asset"), std::nullopt));
+    window->resize(1366, 800);
+    root->setGeometry(window->rect());
+    openForm();
+    pick(0, "1010");
+    pick(1, "1015");
+    harness::drainEvents(50);
+    // Where the button's text is drawn: the least and most x of its ink, inside its frame.
+    const auto ink = [](QPushButton* b) {
+        const QImage image = b->grab().toImage();
+        int lo = image.width(), hi = -1;
+        for (int x = 4; x < image.width() - 4; ++x)
+            for (int y = 6; y < image.height() - 6; ++y)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return std::make_pair(lo, hi);
+    };
+    auto* first = nth<QPushButton>("lineAccount", 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(bidi_text::plain(first->text()), u("1010 · الصندوق"));
+    EXPECT_GT(ink(first).second, first->width() - 32) << "starts at the right edge";
+    EXPECT_TRUE(harness::readsInOrder(first->text(), {u("1010"), u("الصندوق")}, first->layoutDirection()));
+
+    auto* second = nth<QPushButton>("lineAccount", 1);
+    ASSERT_NE(second, nullptr);
+    const QString shown = bidi_text::plain(second->text());
+    EXPECT_TRUE(shown.startsWith(u("1015 · PayPal"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u("…"))) << shown.toStdString();
+    EXPECT_GT(ink(second).first, 4) << "the cut name stays inside the button";
+    EXPECT_GT(ink(second).second, second->width() - 32);
+    EXPECT_EQ(second->toolTip(), u("1015 · ") + longName);
+    harness::saveScreenshot(window.get(), QStringLiteral("accounting_entry_accounts"));
+}
+
 TEST_F(JournalScreensTest, DebitAndCreditClearEachOther) {
     openForm();
     QLineEdit* debit = nth<QLineEdit>("lineDebit", 0);
@@ -191,19 +264,39 @@ TEST_F(JournalScreensTest, AFailedPostIsRetriedByPostingTheSameEntryOnce) {
     EXPECT_EQ(posts->load(), 2);
 }
 
+// However the page is left after a failed post (its back, or the navigator taking it away when
+// its destination is chosen again), the draft stays in the store and a snack says so, once.
 TEST_F(JournalScreensTest, LeavingAfterAFailedPostSaysTheDraftWasKept) {
     server.on("POST", api("/dashboard/accounting/journal-entries/[^/]+/post"), [](const fakestore::Request&) {
         return fakestore::Response::json(Json{{"message", "تعذّر الترحيل الآن"}}, 500);
     });
-    auto* form = openForm();
-    fillBalanced(u("دفعة لمورد"), "75");
-    click(shown("entrySave"));
-    ASSERT_TRUE(until([&] { return !form->keptDraftId().isEmpty(); }));
-    const QString kept = form->keptDraftId();
-    ASSERT_TRUE(until([&] { return shown("entrySave", 100) != nullptr; }));
-    form->goBack();
-    ASSERT_TRUE(sawSnack(u("حُفظ كمسودّة")));
-    EXPECT_EQ(runTask(AccountingApi::journalEntry(kept)).status, u("draft"));
+    struct Case {
+        const char* name;
+        std::function<void(JournalEntryFormScreen*)> leave;
+    };
+    const Case cases[] = {
+        {"back", [](JournalEntryFormScreen* form) { form->goBack(); }},
+        {"its destination chosen again", [this](JournalEntryFormScreen*) { root->popUntilFirst(); }},
+        {"taken off the navigator", [this](JournalEntryFormScreen* form) { root->removeRoute(form); }},
+    };
+    (void)root->push(new QWidget);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = openForm();
+        fillBalanced(u("دفعة لمورد"), "75");
+        click(shown("entrySave"));
+        ASSERT_TRUE(until([&] { return !form->keptDraftId().isEmpty(); }));
+        const QString kept = form->keptDraftId();
+        ASSERT_TRUE(until([&] { return shown("entrySave", 100) != nullptr; }));
+        snacks.clear();
+        QPointer<JournalEntryFormScreen> page(form);
+        c.leave(form);
+        ASSERT_TRUE(sawSnack(u("حُفظ كمسودّة"))) << allSnacks().toStdString();
+        ASSERT_TRUE(until([&] { return !page || !root->pages().contains(page.data()); }));
+        harness::drainEvents(50);
+        EXPECT_EQ(std::count(snacks.begin(), snacks.end(), u("حُفظ كمسودّة")), 1);
+        EXPECT_EQ(runTask(AccountingApi::journalEntry(kept)).status, u("draft"));
+    }
 }
 
 // Saved again after a refused post, the store ends with the form as shown, in one entry:

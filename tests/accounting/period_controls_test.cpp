@@ -117,7 +117,7 @@ TEST_F(PeriodControlsTest, RangePickerClickClickWithinItsBounds) {
     picker.choose(QDate(2019, 12, 31));
     EXPECT_EQ(*picker.range(), (date_range::Range{QDate(2025, 3, 3), QDate(2025, 3, 9)}));
     auto* summary = picker.findChild<QLabel*>(QStringLiteral("rangeSummary"));
-    EXPECT_EQ(summary->text(), u("2025-03-03 ← 2025-03-09"));
+    EXPECT_EQ(bidi_text::plain(summary->text()), u("2025-03-03 ← 2025-03-09"));
 
     // Keyboard: Enter picks the day under the calendar's cursor.
     QCalendarWidget* month = picker.firstMonth();
@@ -214,6 +214,62 @@ TEST_F(PeriodControlsTest, RangePickerNamesBothMonthsAndStepsByMonthOrYearWithin
     EXPECT_TRUE(button("rangeNextYear")->isEnabled());
     EXPECT_EQ(*picker->range(), (date_range::Range{QDate(2026, 12, 1), QDate(2026, 12, 17)})) << "moving chooses nothing";
     harness::saveScreenshot(&dialog, QStringLiteral("accounting_range_picker"));
+}
+
+// The picker as the owner meets it, in its dialog over a laptop's window: every month's title
+// is drawn whole whichever month is shown, and the chosen range reads from the right, the
+// first day at the right and the arrow pointing on to the last.
+TEST_F(PeriodControlsTest, TheDialogFitsEveryMonthsTitleAndTheSummaryReadsFromTheRight) {
+    struct InArabic {
+        QLocale before;
+        InArabic() { QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt)); }
+        ~InArabic() { QLocale::setDefault(before); }
+    } inArabic;
+    auto screen = harness::makeScreenWindow(QSize(1366, 800));
+    screen.window->show();
+    harness::drainEvents(10);
+    const date_range::Ask ask{QDate(2020, 1, 1), QDate(2026, 12, 18), {QDate(2026, 11, 2), QDate(2026, 12, 17)}};
+    auto closed = std::make_shared<bool>(false);
+    auto picking = [](QWidget* context, date_range::Ask a, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        (void)co_await date_range::pick(context, a);
+        *done = true;
+    };
+    QCoro::Task<> shownDialog = picking(screen.root, ask, closed);
+    DateRangePicker* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        picker = screen.window->findChild<DateRangePicker*>();
+        return picker && picker->isVisible();
+    }, 5000));
+    harness::drainEvents(20);
+
+    auto* firstTitle = picker->findChild<QLabel*>(QStringLiteral("rangeFirstTitle"));
+    auto* secondTitle = picker->findChild<QLabel*>(QStringLiteral("rangeSecondTitle"));
+    ASSERT_TRUE(firstTitle && secondTitle);
+    // A year of months, a month at a time back from the last one.
+    for (int step = 0; step < 12; ++step) {
+        for (QLabel* title : {firstTitle, secondTitle}) {
+            SCOPED_TRACE(title->text().toStdString());
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << "cut";
+        }
+        QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("rangePreviousMonth")), Qt::LeftButton);
+    }
+
+    auto* summary = picker->findChild<QLabel*>(QStringLiteral("rangeSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(bidi_text::plain(summary->text()), u("2026-11-02 ← 2026-12-17"));
+    EXPECT_TRUE(summary->text().isRightToLeft()) << "an Arabic line";
+    EXPECT_TRUE(harness::readsInOrder(summary->text(), {u("2026-11-02"), u("←"), u("2026-12-17")}));
+    // Drawn at the start of its line: its ink ends at the label's right edge.
+    const QImage ink = summary->grab().toImage();
+    int right = -1;
+    for (int x = 0; x < ink.width(); ++x)
+        for (int y = 0; y < ink.height(); ++y)
+            if (qGray(ink.pixel(x, y)) < 128) right = x;
+    EXPECT_GT(right, ink.width() - 12);
+    QTest::qWait(400);  // the dialog's fade-in, for the picture only
+    harness::saveScreenshot(screen.window.get(), QStringLiteral("accounting_range_picker_dialog"));
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("rangeCancel")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *closed; }, 5000));
 }
 
 }  // namespace

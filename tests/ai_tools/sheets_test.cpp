@@ -158,6 +158,45 @@ TEST_F(AiSheetsTest, MarketingPostIsMadeSharedAndTooFastIsSaidPlainly) {
     EXPECT_TRUE(shown<QPushButton>("makePost")->isEnabled());
 }
 
+// The post, once made, is brought into view under the form, on a laptop's screen and in a
+// short window, in both sizes of post (the store makes three a day).
+TEST_F(AiSheetsTest, TheMadePostComesIntoView) {
+    struct Case {
+        QSize window;
+        const char* format;
+    };
+    const Case cases[] = {{{1366, 800}, "format_square"}, {{1366, 800}, "format_story"}, {{1100, 600}, "format_story"}};
+    const Pictured p = picturedProduct();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(c.window.height()));
+        window->resize(c.window);
+        root->setGeometry(window->rect());
+        async::spawn(marketing_post_sheet::showMarketingPostSheet(root->currentPage(), 120.0, true, p.id, 100.0));
+        ASSERT_TRUE(until([&] { return shown("makePost") != nullptr; }));
+        click(shown(c.format));
+        click(shown("makePost"));
+        ASSERT_TRUE(until([&] { return shown("postImage") != nullptr; }));
+        // Wholly inside every scroll that holds it, or from its top as far as a pane too short
+        // for it reaches.
+        const auto inView = [&] {
+            QWidget* w = shown("postPreview");
+            if (!w) return false;
+            for (QWidget* a = w->parentWidget(); a; a = a->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(a); area && area->widget() && area->widget()->isAncestorOf(w)) {
+                    const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+                    const bool fits = r.height() <= area->viewport()->height();
+                    if (r.top() < 0 || (fits && r.bottom() >= area->viewport()->height())) return false;
+                }
+            return true;
+        };
+        ASSERT_TRUE(until(inView));
+        if (c.window.height() == 800 && QByteArray(c.format) == "format_square")
+            harness::saveScreenshot(window.get(), QStringLiteral("marketing_post_made"));
+        QTest::keyClick(shown("postHeadline"), Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return shown("marketingPostSheet") == nullptr; }));
+    }
+}
+
 // A window short enough that both sheets scroll.
 class ShortAiSheetsTest : public AiSheetsTest {
 protected:

@@ -99,6 +99,46 @@ TEST_F(PaymentMethodsTest, AFailedLoadOffersARetryAndNoSave) {
     ASSERT_TRUE(until([&] { return shown("savePaymentMethods") != nullptr; }));
     EXPECT_EQ(field("shamCashField")->text(), QStringLiteral("abc"));
     EXPECT_TRUE(requests("PUT", "/dashboard/settings").empty());
+    // However many tries it took, the page's help stands once in the app bar.
+    EXPECT_EQ(visible("pageHelpButton").size(), 1u);
+}
+
+// A number field keeps digits and a plus that leads the number, typed or pasted: a plus
+// anywhere after the first character is dropped, and Arabic-Indic digits become Latin.
+TEST_F(PaymentMethodsTest, NumberFieldsKeepOnlyALeadingPlus) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"0912345678+", "0912345678"},
+        {"+963 933-123+456+", "+963933123456"},
+        {"++963", "+963"},
+        {"٠٩٤٤+", "0944"},
+    };
+    open<PaymentMethodsScreen>();
+    ASSERT_TRUE(until([&] { return shown("savePaymentMethods") != nullptr; }));
+    for (const char* name : {"syriatelCashField", "mtnCashField", "transferPhone"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.typed);
+            QLineEdit* f = field(name);
+            // Key clicks carry Latin text only; Arabic digits come as an input method's.
+            if (u(c.typed).toLatin1() == QByteArray(c.typed)) {
+                f->clear();
+                f->setFocus();
+                QTest::keyClicks(f, u(c.typed));
+                EXPECT_EQ(f->text(), QString::fromLatin1(c.kept)) << "typed";
+            }
+            f->clear();
+            typeText(f, u(c.typed));
+            EXPECT_EQ(f->text(), QString::fromLatin1(c.kept)) << "pasted";
+        }
+    }
+    field("syriatelCashField")->clear();
+    QTest::keyClicks(field("syriatelCashField"), u("0912+"));
+    click(shown("savePaymentMethods"));
+    ASSERT_TRUE(sawSnack(u("تم حفظ طرق الدفع")));
+    EXPECT_EQ(lastPut()["syriatel_cash_number"], "0912");
 }
 
 TEST_F(PaymentMethodsTest, AFailedSaveKeepsTheForm) {

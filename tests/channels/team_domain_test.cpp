@@ -152,6 +152,37 @@ TEST_F(TeamTest, ASecondPressWhileTheSwitchIsSentSendsNothing) {
     EXPECT_EQ(count("PATCH", "/status"), 1u);
 }
 
+// Enter confirms the team's forms as it does every dialog: from the last field of the new
+// member's form, and from the new password's field.
+TEST_F(TeamTest, EnterConfirmsTheNewMemberAndTheNewPassword) {
+    open<TeamScreen>();
+    ASSERT_TRUE(until([&] { return member(u("رنا الكاشير")) != nullptr; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
+
+    click(shown("newMember"));
+    QWidget* form = top("memberForm");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>(QStringLiteral("memberNameField"))->setText(u("ليلى"));
+    form->findChild<QLineEdit*>(QStringLiteral("memberEmailField"))->setText(QStringLiteral("laila@demo.test"));
+    auto* secret = form->findChild<QLineEdit*>(QStringLiteral("memberPasswordField"));
+    secret->setText(QStringLiteral("secret1"));
+    secret->setFocus();
+    QTest::keyClick(secret, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return names().contains(u("ليلى")); }));
+    EXPECT_EQ(requests("POST", "/dashboard/users").size(), 1u);
+    ASSERT_TRUE(gone("memberForm"));
+
+    click(member(u("رنا الكاشير"))->findChild<QWidget*>(QStringLiteral("memberPassword")));
+    QWidget* pw = top("memberPasswordDialog");
+    ASSERT_NE(pw, nullptr);
+    auto* field = pw->findChild<QLineEdit*>(QStringLiteral("newPasswordField"));
+    field->setText(QStringLiteral("newpass1"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(sawSnack(u("تغيّرت — «رنا الكاشير» بيدخل هلّق بإيميله وبالكلمة الجديدة")));
+}
+
 TEST_F(TeamTest, DeletingRemovesTheRowWithoutAReload) {
     open<TeamScreen>();
     ASSERT_TRUE(until([&] { return member(u("خالد الموظف")) != nullptr; }));

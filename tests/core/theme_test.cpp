@@ -1,5 +1,10 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -28,6 +33,44 @@ TEST(Theme, DesignFamilyResolvesToTheBundledCairo) {
 TEST(Theme, ApplicationRunsRightToLeftWithTheSlowTooltip) {
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 600);
+}
+
+// A shortcut letter in an Arabic word ("ا&سم", as Qt's own dialogs mark theirs) is drawn with
+// no line under it, the word joined as if unmarked, until Alt is held; then it is underlined,
+// and once Alt is let go the line goes again.
+TEST(Theme, ShortcutLettersAreUnderlinedOnlyWhileAltIsHeld) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* marked = new QPushButton(QStringLiteral("ا&سم الملف"));
+    auto* plain = new QPushButton(QStringLiteral("اسم الملف"));
+    auto* markedLabel = new QLabel(QStringLiteral("&فتح"));
+    auto* plainLabel = new QLabel(QStringLiteral("فتح"));
+    markedLabel->setBuddy(marked);
+    plainLabel->setBuddy(plain);
+    for (QWidget* w : {static_cast<QWidget*>(marked), static_cast<QWidget*>(plain)}) {
+        w->setFixedSize(160, 40);
+        row->addWidget(w);
+    }
+    for (QLabel* l : {markedLabel, plainLabel}) {
+        l->setFixedSize(80, 30);
+        row->addWidget(l);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto same = [&] {
+        return marked->grab().toImage() == plain->grab().toImage() &&
+               markedLabel->grab().toImage() == plainLabel->grab().toImage();
+    };
+    const auto style = [&] { return marked->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, marked) != 0; };
+    EXPECT_FALSE(style());
+    EXPECT_TRUE(same()) << "no line under a letter without Alt";
+    QTest::keyPress(marked, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(style());
+    EXPECT_NE(marked->grab().toImage(), plain->grab().toImage()) << "underlined while Alt is held";
+    EXPECT_NE(markedLabel->grab().toImage(), plainLabel->grab().toImage());
+    QTest::keyRelease(marked, Qt::Key_Alt);
+    EXPECT_FALSE(style());
+    EXPECT_TRUE(same());
 }
 
 }  // namespace

@@ -46,6 +46,31 @@ TEST(BidiText, LatinRunsBecomeIslandsWithTheirSigns) {
     for (const auto& c : cases) EXPECT_EQ(bidi_text::isolateLatinRuns(c.line), c.expected) << c.line.toStdString();
 }
 
+// A mixed line starts from the right: a mark of no width leads a line whose first letters are
+// Latin; lines without Arabic, or already opening in Arabic, are left as they are.
+TEST(BidiText, MixedLinesStartFromTheRight) {
+    const QString rlm = QString(QChar(0x200F));
+    const struct {
+        QString line;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Meta Pixel وإشعارات واتساب"), rlm + QStringLiteral("Meta Pixel وإشعارات واتساب")},
+        {QStringLiteral("ID اللاعب"), rlm + QStringLiteral("ID اللاعب")},
+        // An island is skipped: the line already opens in Arabic.
+        {L + QStringLiteral("1010") + P + QStringLiteral(" · الصندوق"), L + QStringLiteral("1010") + P + QStringLiteral(" · الصندوق")},
+        {QStringLiteral("اسأل من Claude"), QStringLiteral("اسأل من Claude")},
+        {QStringLiteral("2024 الصندوق"), QStringLiteral("2024 الصندوق")},
+        {QStringLiteral("Stripe"), QStringLiteral("Stripe")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        const QString out = bidi_text::rtl(c.line);
+        EXPECT_EQ(out, c.expected) << c.line.toStdString();
+        EXPECT_EQ(bidi_text::plain(out), bidi_text::plain(c.line));
+    }
+    EXPECT_TRUE(bidi_text::rtl(QStringLiteral("Meta Pixel وإشعارات واتساب")).isRightToLeft());
+}
+
 TEST(BidiText, IslandIsTrimmedAndFreeOfOldMarks) {
     EXPECT_EQ(bidi_text::ltr(QStringLiteral(" \u200F2026-12-17\u200E ")), L + QStringLiteral("2026-12-17") + P);
     EXPECT_TRUE(bidi_text::ltr(QStringLiteral("  ")).isEmpty());

@@ -61,7 +61,7 @@ TEST_F(AccountActionsTest, SignOutWithQueuedSalesKeepsEverythingWhenTheUserWants
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->titleLabel()->text(), QStringLiteral("هناك عمليات لم تتزامن"));
     EXPECT_EQ(text->messageLabel()->text(),
-              QStringLiteral("لديك 3 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
+              QStringLiteral("لديك 3 عمليات بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
     EXPECT_EQ(findIn<QPushButton>(warning, QStringLiteral("unsyncedKeep"))->text(), QStringLiteral("تراجع — أريد مزامنتها"));
     click(warning, QStringLiteral("unsyncedKeep"));
     flow.wait();
@@ -70,19 +70,22 @@ TEST_F(AccountActionsTest, SignOutWithQueuedSalesKeepsEverythingWhenTheUserWants
     EXPECT_EQ(root_->currentPage(), page_);
 }
 
-TEST(UnsyncedPhrase, CountsSalesAsSalesAndOtherOperationsAsOperationsWithTheDualForTwo) {
+TEST(UnsyncedPhrase, CountsSalesAsSalesAndOtherOperationsAsOperationsInTheCountsForms) {
     struct Case {
         int sales, others;
         const char* phrase;
     };
     const Case cases[] = {
-        {1, 0, "1 عملية بيع"},
+        {1, 0, "عملية بيع واحدة"},
         {2, 0, "عمليتا بيع"},
-        {3, 0, "3 عملية بيع"},
-        {0, 1, "1 عملية"},
+        {3, 0, "3 عمليات بيع"},
+        {11, 0, "11 عملية بيع"},
+        {0, 1, "عملية واحدة"},
         {0, 2, "عمليتان"},
-        {1, 1, "1 عملية بيع و1 عملية أخرى"},
+        {0, 7, "7 عمليات"},
+        {1, 1, "عملية بيع واحدة وعملية أخرى"},
         {2, 2, "عمليتا بيع وعمليتان أخريان"},
+        {4, 12, "4 عمليات بيع و12 عملية أخرى"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(account_actions::unsyncedPhrase(c.sales, c.others), QString::fromUtf8(c.phrase))
@@ -107,7 +110,7 @@ TEST_F(AccountActionsTest, SignOutCountsAQueuedShiftOpeningAsAnOperationNotASale
     auto* dialog = qobject_cast<AlertDialog*>(findIn<QWidget>(warning, QStringLiteral("unsyncedDialog")));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->messageLabel()->text(),
-              QStringLiteral("لديك 1 عملية بيع و1 عملية أخرى لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
+              QStringLiteral("لديك عملية بيع واحدة وعملية أخرى لم تصلا إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز."));
     click(warning, QStringLiteral("unsyncedKeep"));
     flow.wait();
     EXPECT_TRUE(ApiClient::isSignedIn());
@@ -153,7 +156,7 @@ TEST_F(AccountActionsTest, SignOutNamesAnotherStoresUnsyncedSalesAndLeavesThemFo
     auto* dialog = qobject_cast<AlertDialog*>(findIn<QWidget>(warning, QStringLiteral("unsyncedDialog")));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->messageLabel()->text(),
-              QStringLiteral("لديك 1 عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.\n"
+              QStringLiteral("لديك عملية بيع واحدة لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.\n"
                              "وعلى هذا الجهاز عمليتا بيع لمتجر «alpha» لم تصلا إلى الخادم؛ تبقى محفوظة وتُزامَن عندما يدخل هذا المتجر مجدداً."));
     QTest::qWait(400);  // the dialog's fade-in, for the picture only
     harness::saveScreenshot(window_.get(), QStringLiteral("signout_other_store"));

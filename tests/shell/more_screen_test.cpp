@@ -7,6 +7,8 @@
 #include "screens/screen_registry.h"
 #include "screens/products/categories_screen.h"
 #include "screens/shell/more_screen.h"
+#include "screens/shell/settings_hub_screen.h"
+#include "core/bidi_text.h"
 #include "widgets/status_chip.h"
 #include "shell_fixture.h"
 
@@ -122,6 +124,33 @@ TEST_F(MoreScreenTest, RowsOpenTheirScreensOnTheSameNavigator) {
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(opened->popWithId()) << "from the hub, showing products opens the list itself";
     EXPECT_TRUE(hasText(root_->currentPage(), QStringLiteral("الفئات")));
+}
+
+// A settings row whose line opens with a Latin name reads from the right as every Arabic line
+// does: the label's paragraph is right to left (what a label takes from its text), with the
+// Latin name first at the right, and the text itself unchanged.
+TEST_F(MoreScreenTest, MixedLinesOfTheSettingsHubReadFromTheRight) {
+    ApiClient::role = QStringLiteral("owner");
+    ApiClient::accountKind = QStringLiteral("store");
+    ApiClient::storeType = QStringLiteral("retail");
+    auto* hub = show(new SettingsHubScreen);
+    QWidget* row = nullptr;
+    waitUntil([&] { return (row = findIn<QWidget>(hub, QStringLiteral("hub_integrations"))) != nullptr; });
+    QLabel* line = nullptr;
+    for (QLabel* l : row->findChildren<QLabel*>())
+        if (l->text().contains(QStringLiteral("Meta Pixel"))) line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(bidi_text::plain(line->text()), QStringLiteral("Meta Pixel وإشعارات واتساب"));
+    EXPECT_TRUE(line->text().isRightToLeft());
+    EXPECT_TRUE(harness::readsInOrder(line->text(), {QStringLiteral("Meta Pixel"), QStringLiteral("وإشعارات واتساب")},
+                                      Qt::RightToLeft));
+    // A line that already opens in Arabic is left as it is.
+    for (QLabel* l : hub->findChildren<QLabel*>())
+        if (bidi_text::plain(l->text()).startsWith(QStringLiteral("اسأل عن متجرك"))) {
+            EXPECT_EQ(l->text(), QStringLiteral("اسأل عن متجرك من Claude أو ChatGPT"));
+        }
+    waitUntil([&] { return row->height() >= row->minimumSizeHint().height(); });
+    harness::saveScreenshot(row, QStringLiteral("settings_hub_mixed_lines"));
 }
 
 }  // namespace

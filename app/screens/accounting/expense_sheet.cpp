@@ -274,10 +274,20 @@ public:
         column->addWidget(part_);
         save_ = new kit::BusyButton(id_ ? QStringLiteral("حفظ التعديل") : QStringLiteral("تسجيل المصروف"),
                                     QStringLiteral("expenseSave"));
-        column->addWidget(save_);
         column->addStretch(1);
         scroll->setWidget(content);
+        // The sheet's white shows through the fields and the bar under them alike.
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
         outer->addWidget(scroll);
+        // The save stays under the fields, in view however far the sheet scrolls.
+        auto* footer = new QWidget;
+        footer->setObjectName(QStringLiteral("expenseSaveBar"));
+        auto* foot = new QVBoxLayout(footer);
+        foot->setContentsMargins(AppTheme::space::xl, AppTheme::space::sm, AppTheme::space::xl, AppTheme::space::xl);
+        foot->addWidget(save_);
+        outer->addWidget(footer);
+        app_sheet::keepInView(footer);
         QPointer<ExpenseSheet> self(this);
         connect(save_, &QPushButton::clicked, this, [self] {
             if (self) async::spawn(self->save());

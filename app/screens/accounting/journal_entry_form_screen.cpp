@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/bidi_text.h"
 #include "core/async.h"
@@ -26,6 +29,7 @@
 #include "ui/theme.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
+#include "widgets/sticky_action_bar.h"
 
 namespace {
 
@@ -89,6 +93,61 @@ private:
     QDate day_;
 };
 
+// A line's account: its label from the start of the button, the right, on one line, cut with
+// an ellipsis at its end when the button is narrower than the label.
+class AccountButton : public QPushButton {
+public:
+    AccountButton() {
+        setObjectName(QStringLiteral("lineAccount"));
+        setProperty("kind", QStringLiteral("outlined"));
+        setLabel(QStringLiteral("اختر الحساب"));
+    }
+    void setLabel(const QString& label) {
+        label_ = label;
+        setToolTip(label == QStringLiteral("اختر الحساب") ? QString() : bidi_text::plain(label));
+        fit();
+    }
+    // Sized by the words of an empty line: a long label is cut to the room the row gives,
+    // never widening the row.
+    QSize sizeHint() const override {
+        QSize hint = QPushButton::sizeHint();
+        hint.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("اختر الحساب")) + 2 * AppTheme::space::xl);
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPushButton::resizeEvent(event);
+        fit();
+    }
+    // The frame as every button has it; the label at the start of the line, not centred.
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString shown = option.text;
+        option.text.clear();
+        QStylePainter p(this);
+        p.drawControl(QStyle::CE_PushButton, option);
+        const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        style()->drawItemText(&p, room, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
+                              option.palette, isEnabled(), shown, QPalette::ButtonText);
+    }
+
+private:
+    void fit() {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+        const QString shown = fontMetrics().horizontalAdvance(label_) <= room
+                                  ? label_
+                                  : bidi_text::isolateLatinRuns(fontMetrics().elidedText(bidi_text::plain(label_), Qt::ElideRight, room));
+        if (shown != text()) setText(shown);
+    }
+
+    QString label_;
+};
+
 // The lines, the balance box and what they send.
 class LinesPart : public kit::FormPart {
 public:
@@ -141,7 +200,7 @@ private:
     struct Line {
         QWidget* card = nullptr;
         std::optional<CoaAccount> account;
-        QPushButton* accountButton = nullptr;
+        AccountButton* accountButton = nullptr;
         QPushButton* remove = nullptr;
         QLineEdit* debit = nullptr;
         QLineEdit* credit = nullptr;
@@ -167,9 +226,7 @@ private:
         column->setContentsMargins(AppTheme::space::md, AppTheme::space::md, AppTheme::space::md, AppTheme::space::md);
         column->setSpacing(AppTheme::space::sm);
         auto* top = new QHBoxLayout;
-        line->accountButton = new QPushButton(QStringLiteral("اختر الحساب"));
-        line->accountButton->setObjectName(QStringLiteral("lineAccount"));
-        line->accountButton->setProperty("kind", QStringLiteral("outlined"));
+        line->accountButton = new AccountButton;
         top->addWidget(line->accountButton, 1);
         line->remove = new QPushButton;
         line->remove->setObjectName(QStringLiteral("lineRemove"));
@@ -249,10 +306,10 @@ private:
         for (const auto& l : lines_) {
             l->remove->setVisible(removable);
             if (l->account) {
-                l->accountButton->setText(bidi_text::isolateLatinRuns(l->account->label()));
+                l->accountButton->setLabel(bidi_text::isolateLatinRuns(l->account->label()));
                 l->accountButton->setProperty("picked", true);
             } else {
-                l->accountButton->setText(QStringLiteral("اختر الحساب"));
+                l->accountButton->setLabel(QStringLiteral("اختر الحساب"));
             }
         }
         const acc_rules::DraftTotals totals = acc_rules::draftTotals(drafts());
@@ -273,6 +330,36 @@ private:
     std::vector<CoaAccount> accounts_;
 };
 
+// Tells once when `page` is no longer a route of the navigator it was shown in, whatever
+// took it away. The navigator is known from the page's first showing.
+class LeaveWatch : public QObject {
+public:
+    LeaveWatch(QWidget* page, std::function<void(Navigator*)> left) : QObject(page), page_(page), left_(std::move(left)) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == page_ && event->type() == QEvent::Show && !nav_) {
+            nav_ = Navigator::of(page_);
+            if (nav_) connect(nav_, &Navigator::stackChanged, this, [this] { check(); });
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        if (!nav_ || !page_ || nav_->pages().contains(page_.data())) return;
+        QPointer<Navigator> nav = nav_;
+        nav_.clear();
+        if (left_) left_(nav);
+    }
+
+    QPointer<QWidget> page_;
+    QPointer<Navigator> nav_;
+    std::function<void(Navigator*)> left_;
+};
+
 }  // namespace
 
 struct JournalEntryFormScreen::Impl {
@@ -285,6 +372,7 @@ struct JournalEntryFormScreen::Impl {
     // again unchanged it is only posted; after an edit it is replaced by the form as shown.
     QString createdId;
     QString createdBody;
+    bool toldKept = false;  // the kept draft was told about as the page left
 
     static QCoro::Task<> saveEntry(QPointer<JournalEntryFormScreen> self);
 };
@@ -385,8 +473,9 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
     post->setObjectName(QStringLiteral("entryPostNow"));
     column()->addWidget(post);
     d->save = new kit::BusyButton(QStringLiteral("حفظ القيد"), QStringLiteral("entrySave"));
-    column()->addWidget(d->save);
     column()->addStretch(1);
+    // The save stays under the form, and what a save says in a snack stands above it.
+    setStickyBar(new StickyActionBar(d->save));
 
     connect(d->save, &QPushButton::clicked, this, [self] {
         if (self) async::spawn(Impl::saveEntry(self));
@@ -398,12 +487,19 @@ JournalEntryFormScreen::JournalEntryFormScreen(QWidget* parent)
         Navigator* nav = Navigator::of(self);
         if (!nav) return;
         if (!self->d->createdId.isEmpty()) {
-            common::showAppSnack(self, QStringLiteral("حُفظ كمسودّة"));
             nav->pop(QVariant(true));
             return;
         }
         nav->pop();
     });
+    // However the page goes (its back, or the navigator taking it away when its destination
+    // is chosen again), a draft left in the store by a failed post is told about once.
+    auto* leaving = new LeaveWatch(this, [self](Navigator* nav) {
+        if (!self || self->d->createdId.isEmpty() || self->d->toldKept) return;
+        self->d->toldKept = true;
+        common::showAppSnack(nav, QStringLiteral("حُفظ كمسودّة"));
+    });
+    (void)leaving;
 
     auto loadAccounts = [](QPointer<JournalEntryFormScreen> self) -> QCoro::Task<> {
         // Only posting accounts; a failure leaves the picker empty.

@@ -17,6 +17,7 @@
 #include "ui/app_sheet.h"
 #include "widgets/choice_chip.h"
 #include "kit/controls.h"
+#include "kit/reveal.h"
 #include "kit/submit.h"
 #include "widgets/brand_logo.h"
 #include "widgets/fade_image.h"
@@ -126,6 +127,8 @@ public:
         if (made) {
             imageUrl_ = made->url;
             showImage();
+            // The post stands under the form, below the fold of a laptop's screen.
+            kit::reveal(result_);
         } else {
             // The service's own failures say what went wrong; anything else, to try again.
             const std::optional<PostFailure> said = made.failure().as<PostFailure>();

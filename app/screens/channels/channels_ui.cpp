@@ -44,7 +44,9 @@ QLineEdit* field(const QString& objectName, const QString& placeholder, FieldRul
             QString kept;
             int cursor = f->cursorPosition();
             for (int i = 0; i < latin.size(); ++i) {
-                if (allowed(latin[i], rules)) kept += latin[i];
+                // A plus only leads an international number; anywhere after it is a slip.
+                const bool slip = rules.digits && latin[i] == u'+' && !kept.isEmpty();
+                if (allowed(latin[i], rules) && !slip) kept += latin[i];
                 else if (i < f->cursorPosition()) --cursor;
             }
             if (kept == text) return;

@@ -12,7 +12,7 @@ namespace channels_ui {
 
 struct FieldRules {
     bool alnum = false;   // Latin letters and digits only
-    bool digits = false;  // digits and "+" only, the phone keypad
+    bool digits = false;  // digits and a leading "+" only, the phone keypad
     bool ltr = false;
     int maxLen = 0;       // 0: no limit
 };

@@ -330,6 +330,7 @@ struct PaymentMethodsScreen::Impl {
     kit::LoadView* view = nullptr;
     kit::BusyButton* save = nullptr;
     bool barShown = false;
+    bool helpShown = false;  // the page's help joins the app bar once, after the first load ends
 
     explicit Impl(PaymentMethodsScreen* screen) : q(screen), form(new kit::Form(screen)) {}
 
@@ -379,7 +380,10 @@ struct PaymentMethodsScreen::Impl {
         });
         QObject::connect(view, &kit::LoadView::stateChanged, q, [self](kit::LoadView::State s) {
             if (!self || s == kit::LoadView::State::Loading) return;
-            self->setPageKey(QStringLiteral("payments"), Aid::Help);
+            if (!self->d->helpShown) {
+                self->d->helpShown = true;
+                self->setPageKey(QStringLiteral("payments"), Aid::Help);
+            }
             if (s == kit::LoadView::State::Error) common::showAppSnack(self, u("تعذّر تحميل الإعدادات"), true);
         });
     }

@@ -23,6 +23,7 @@
 #include "ui/snack.h"
 #include "ui/alert_dialog.h"
 #include "ui/app_icon.h"
+#include "ui/overlay_route.h"
 #include "widgets/app_switch.h"
 #include "widgets/card_frame.h"
 #include "widgets/desktop_narrow.h"
@@ -120,6 +121,8 @@ public:
         col->addWidget(role_);
         col->addSpacing(space::sm);
         submit_ = new kit::BusyButton(u("إنشاء الحساب"), QStringLiteral("createMember"));
+        // Enter in any field creates the account, as it confirms every dialog.
+        submit_->setProperty(OverlayRoute::kDefaultActionProperty, true);
         col->addWidget(submit_);
         QPointer<MemberForm> self(this);
         kit::submit(submit_, [self]() -> QCoro::Task<> {

@@ -195,27 +195,28 @@ QCoro::Task<std::optional<DeleteAccountProof>> showDeleteAccountProof(QWidget* c
 
 namespace account_actions {
 
-// "1 عملية بيع و1 عملية أخرى لم تصل إلى الخادم", "عمليتا بيع لم تصلا إلى الخادم": sales
-// counted as sales and a shift opened or closed as an operation, two in the dual.
+// "عملية بيع واحدة وعملية أخرى لم تصلا إلى الخادم", "3 عمليات بيع لم تصل إلى الخادم": sales
+// counted as sales and a shift opened or closed as an operation, each in the count's form.
 QString unsyncedPhrase(int sales, int others) {
-    const auto counted = [](int n, const QString& two, const QString& noun) {
-        return n == 2 ? two : Fmt::number(n) + QStringLiteral(" ") + noun;
-    };
     QStringList parts;
-    if (sales > 0) parts << counted(sales, QStringLiteral("عمليتا بيع"), QStringLiteral("عملية بيع"));
+    if (sales > 0)
+        parts << Fmt::count(sales, QStringLiteral("عملية بيع واحدة"), QStringLiteral("عمليتا بيع"),
+                            QStringLiteral("عمليات بيع"), QStringLiteral("عملية بيع"));
     if (others > 0) {
-        parts << (sales > 0 ? counted(others, QStringLiteral("عمليتان أخريان"), QStringLiteral("عملية أخرى"))
-                            : counted(others, QStringLiteral("عمليتان"), QStringLiteral("عملية")));
+        parts << (sales > 0 ? Fmt::count(others, QStringLiteral("عملية أخرى"), QStringLiteral("عمليتان أخريان"),
+                                         QStringLiteral("عمليات أخرى"), QStringLiteral("عملية أخرى"))
+                            : Fmt::count(others, QStringLiteral("عملية واحدة"), QStringLiteral("عمليتان"),
+                                         QStringLiteral("عمليات"), QStringLiteral("عملية")));
     }
     return parts.join(QStringLiteral(" و"));
 }
 
 namespace {
 
-// The verb after the phrase: the dual for two of one kind, else the singular feminine.
+// The verb after the phrase: the dual for two operations, of one kind or one of each, else
+// the singular feminine.
 QString notArrived(int sales, int others) {
-    const bool dual = (sales == 2 && others == 0) || (sales == 0 && others == 2);
-    return dual ? QStringLiteral(" لم تصلا إلى الخادم") : QStringLiteral(" لم تصل إلى الخادم");
+    return sales + others == 2 ? QStringLiteral(" لم تصلا إلى الخادم") : QStringLiteral(" لم تصل إلى الخادم");
 }
 
 }  // namespace

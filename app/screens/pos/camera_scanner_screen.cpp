@@ -82,6 +82,7 @@ struct ScannerScreen::State {
     QTimer messageTimer;
     Viewfinder* view = nullptr;
     QWidget* errorView = nullptr;
+    kit::Label* errorText = nullptr;
     kit::Label* errorName = nullptr;
     kit::Label* message = nullptr;
     CardFrame* bubble = nullptr;
@@ -244,9 +245,9 @@ void ScannerScreen::State::buildErrorView() {
     auto* errCol = new QVBoxLayout(errorView);
     errCol->addStretch(1);
     errCol->addWidget(kit::icon(QStringLiteral("camera"), pos_style::kCameraIconPx, pos_style::onDark), 0, Qt::AlignHCenter);
-    auto* errText = kit::paragraph(QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."),
-                                   kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
+    auto* errText = kit::paragraph(QString(), kit::TextRole::BodyStrong, kit::Tone::OnPrimary);
     errText->setObjectName(QStringLiteral("cameraErrorText"));
+    errorText = errText;
     errText->setLogicalAlignment(Qt::AlignCenter);
     errCol->addWidget(errText);
     QColor faint = pos_style::onDark;
@@ -273,7 +274,12 @@ void ScannerScreen::State::startReader(QWidget* overlay) {
     QObject::connect(reader.get(), &CameraBarcodeReader::detected, self, [this](const QStringList& codes) { onDetect(codes); });
     QObject::connect(reader.get(), &CameraBarcodeReader::cameraFailed, self, [this, overlay](const QString& name) {
         DesktopLog::write(QStringLiteral("camera: ") + name);
-        errorName->setText(cameraFailureText(name));
+        // Without a camera there is no permission to give: the page only says there is none.
+        const bool none = name == QLatin1String("noCamera");
+        errorText->setText(none ? cameraFailureText(name)
+                                : QStringLiteral("تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز."));
+        errorName->setText(none ? QString() : cameraFailureText(name));
+        errorName->setVisible(!none);
         view->hide();
         overlay->hide();
         torch->setEnabled(false);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/api_client.h"
+#include "core/formatters.h"
 #include "kit/submit.h"
 #include "models/counter_cart.h"
 #include "models/pos_records.h"
@@ -43,8 +44,12 @@ namespace pos_terminal {
 
 using Products = std::shared_ptr<const std::vector<PosProduct>>;
 
-// The word after a count of queued operations.
-inline QString operations(int n) { return n == 1 ? QStringLiteral("عملية") : QStringLiteral("عمليات"); }
+// A count of queued operations in the form its sentence needs: the subject ("عمليتان
+// بانتظار المزامنة") or the object ("تمت مزامنة عمليتين").
+inline QString operations(int n, bool subject) {
+    return Fmt::count(n, QStringLiteral("عملية واحدة"), subject ? QStringLiteral("عمليتان") : QStringLiteral("عمليتين"),
+                      QStringLiteral("عمليات"), QStringLiteral("عملية"));
+}
 
 inline void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     QPalette p = w->palette();

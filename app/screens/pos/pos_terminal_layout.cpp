@@ -184,8 +184,7 @@ void PosScreen::Terminal::showBands() {
     if (offline_ || offlineBanner_) offlineBannerView()->setVisible(offline_);
     if (pending_ > 0 || pendingBar_) {
         pendingBarView()->setVisible(pending_ > 0);
-        pendingText_->setText(Fmt::number(pending_) + QStringLiteral(" ") + pos_terminal::operations(pending_) +
-                              QStringLiteral(" بانتظار المزامنة"));
+        pendingText_->setText(pos_terminal::operations(pending_, true) + QStringLiteral(" بانتظار المزامنة"));
     }
     if (catalogKept_ || catalogNote_) catalogNoteView()->setVisible(catalogKept_);
 }

@@ -224,8 +224,8 @@ QCoro::Task<> PosScreen::Terminal::autoSync(bool manual) {
         offline_ = false;
         // The server has counted the replayed sales: its stock figures are the ones to show.
         async::spawn(refreshCatalogSilent());
-        common::showAppSnack(QStringLiteral("تمت مزامنة ") + Fmt::number(outcome->synced) + QStringLiteral(" ") +
-                             pos_terminal::operations(outcome->synced) + QStringLiteral(" مع السيرفر"));
+        common::showAppSnack(QStringLiteral("تمت مزامنة ") + pos_terminal::operations(outcome->synced, false) +
+                             QStringLiteral(" مع السيرفر"));
         if (wasLocal) {
             auto cachedTask = OfflineStore::cachedSessionRaw();
             auto cachedCall = async::attempt(std::move(cachedTask));

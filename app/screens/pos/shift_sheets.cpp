@@ -203,18 +203,24 @@ private:
     }
 
     void redraw() {
+        // With two currencies in the drawer each result line names its own: "مطابق ✓" alone
+        // under the second currency's field would not say which count matched.
+        const bool two = summary_ && summary_->alt;
+        const auto named = [two](const QString& currency, const QString& text) {
+            return two ? QStringLiteral("بـ") + Fmt::currencySymbol(currency) + QStringLiteral(": ") + text : text;
+        };
         const auto counted = counter_ui::amountIn(counted_);
         diff_->setVisible(summary_ && counted);
         if (summary_ && counted) {
             const auto d = counter_lines::shiftDifference(*counted, summary_->expected, ApiClient::currency);
-            diff_->setText(d.text);
+            diff_->setText(named(ApiClient::currency, d.text));
             diff_->setTone(counter_ui::tone(d.tone));
         }
         const auto alt = counter_ui::amountIn(altField_.edit);
-        altDiff_->setVisible(summary_ && summary_->alt && alt);
-        if (summary_ && summary_->alt && alt) {
+        altDiff_->setVisible(two && alt);
+        if (two && alt) {
             const auto d = counter_lines::shiftDifference(*alt, summary_->alt->expected, summary_->alt->currency);
-            altDiff_->setText(d.text);
+            altDiff_->setText(named(summary_->alt->currency, d.text));
             altDiff_->setTone(counter_ui::tone(d.tone));
         }
     }

@@ -218,12 +218,12 @@ void ImagesStrip::setFiles(const QStringList& files) {
         cam->setAlignment(Qt::AlignCenter);
         cam->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(cam);
-        if (markMain_) {
-            auto* text = kit::label(u("إضافة صورة"), AppTheme::TextRole::Caption, AppTheme::Tone::Primary);
-            text->setAlignment(Qt::AlignCenter);
-            text->setAttribute(Qt::WA_TransparentForMouseEvents);
-            v->addWidget(text);
-        }
+        // Every strip's add tile says what it does, the add page's and the edit page's alike.
+        auto* text = kit::label(u("إضافة صورة"), AppTheme::TextRole::Caption, AppTheme::Tone::Primary);
+        text->setObjectName(QStringLiteral("addImageText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(text);
         v->addStretch(1);
         connect(add, &QPushButton::clicked, this, [this] {
             if (onAdd_) onAdd_();

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "kit/controls.h"
 #include "counter_screen_fixture.h"
+#include "screens/pos/pos_terminal.h"
 #include "services/auth_service.h"
 #include "services/change_notices.h"
 #include "services/offline_store.h"
@@ -68,14 +69,14 @@ TEST_F(CounterScreenTest, CashierSellsOnlineThenOfflineAndTheQueueEmptiesByItsel
     }
     EXPECT_TRUE(visible("offlineBanner"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible("pendingBar"); }, 3000));
-    EXPECT_EQ(pendingText(counter), QStringLiteral("2 عمليات بانتظار المزامنة"));
+    EXPECT_EQ(pendingText(counter), QStringLiteral("عمليتان بانتظار المزامنة"));
     harness::saveScreenshot(window.get(), QStringLiteral("counter_offline_pending"));
     EXPECT_EQ(sales().size(), 1u);
 
     // The network comes back: the periodic replay empties the queue without a touch.
     network(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !visible("pendingBar"); }, 8000));
-    EXPECT_TRUE(sawSnack(QStringLiteral("تمت مزامنة 2 عمليات مع السيرفر")));
+    EXPECT_TRUE(sawSnack(QStringLiteral("تمت مزامنة عمليتين مع السيرفر")));
     EXPECT_FALSE(visible("offlineBanner"));
     EXPECT_EQ(runTask(OfflineStore::pendingCount()), 0);
     const auto recorded = sales();
@@ -88,6 +89,28 @@ TEST_F(CounterScreenTest, CashierSellsOnlineThenOfflineAndTheQueueEmptiesByItsel
 }
 
 // ------------------------------------------------------------------ the cart on the screen
+
+// Queued operations are counted in the form their sentence needs: the waiting bar's subject
+// and the sync snack's object.
+TEST(CounterCounts, QueuedOperationsTakeTheCountsForms) {
+    struct Case {
+        int n;
+        const char* subject;
+        const char* object;
+    };
+    const Case cases[] = {
+        {1, "عملية واحدة", "عملية واحدة"},
+        {2, "عمليتان", "عمليتين"},
+        {3, "3 عمليات", "3 عمليات"},
+        {10, "10 عمليات", "10 عمليات"},
+        {11, "11 عملية", "11 عملية"},
+        {103, "103 عمليات", "103 عمليات"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pos_terminal::operations(c.n, true), QString::fromUtf8(c.subject)) << c.n;
+        EXPECT_EQ(pos_terminal::operations(c.n, false), QString::fromUtf8(c.object)) << c.n;
+    }
+}
 
 TEST_F(CounterScreenTest, PlusMinusRemoveAndClearKeepTheBadgeAndTotalsTrue) {
     openCounter();
@@ -271,8 +294,7 @@ TEST_F(CounterScreenTest, CashierSignOutWithUnsentSalesWarnsAndBothAnswersWork) 
         click(in<QPushButton>(first, "logoutConfirm"));
         QWidget* warn = top("unsyncedDialog");
         ASSERT_NE(warn, nullptr);
-        const QString said = QStringLiteral("لديك ") + Fmt::number(queued) +
-                             QStringLiteral(" عملية بيع لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.");
+        const QString said = QStringLiteral("لديك عملية بيع واحدة لم تصل إلى الخادم. إذا خرجت الآن ستُحذف من الجهاز.");
         bool found = false;
         for (QLabel* l : warn->findChildren<QLabel*>()) found = found || l->text() == said;
         EXPECT_TRUE(found);

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "core/async.h"
+#include "core/bidi_text.h"
+#include "core/formatters.h"
 #include "counter_fixture.h"
 #include "screens/guidance/lesson_button.h"
 #include "ui/app_sheet.h"
@@ -249,6 +251,36 @@ TEST_F(CounterTest, TheCloseShiftSummaryKeepsEachSignBesideItsNumber) {
     EXPECT_TRUE(harness::readsInOrder(breakdown, {"الافتتاح", "500", "ل.س", "نقدي", "-1,000", "ل.س"}));
     harness::drainEvents(100);
     harness::saveScreenshot(sheet, "close_shift_negative");
+    app_sheet::close(sheet);
+    closing.wait();
+}
+
+// With a second currency in the drawer both result lines stand under the second currency's
+// field: each names its currency, so "مطابق ✓" is never read as the dollars' match.
+TEST_F(CounterTest, WithTwoCurrenciesEachResultLineNamesItsCurrency) {
+    server.on("GET", pos_test::api("/dashboard/pos/sessions/current"), [](const fakestore::Request&) {
+        const Json alt = {{"currency", "USD"}, {"opening", 10}, {"cash_in", 40}, {"expected", 50}};
+        const Json summary = {{"expected_closing", 1000}, {"cash_in", 0}, {"cash_refunds", 0}, {"sales", 0}, {"alt", alt}};
+        return fakestore::Response::json(Json{{"data", {{"id", "s-1"}, {"opening_balance", 1000}, {"summary", summary}}}});
+    });
+    PosSessionInfo shift;
+    shift.id = QStringLiteral("s-1");
+    Pending<std::optional<bool>> closing(shift_sheets::closeShift(page, shift, std::nullopt));
+    QWidget* sheet = top("closeShiftSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in(sheet, "countedAlt")->isVisible(); }, 3000));
+    const QString pound = Fmt::currencySymbol(ApiClient::currency);
+    const QString dollar = Fmt::currencySymbol(QStringLiteral("USD"));
+    ASSERT_NE(pound, dollar);
+    type(in<QLineEdit>(sheet, "countedCash"), "1000");
+    type(in<QLineEdit>(sheet, "countedAlt"), "45");
+    auto* diff = in<QLabel>(sheet, "difference");
+    auto* altDiff = in<QLabel>(sheet, "altDifference");
+    ASSERT_TRUE(diff->isVisible() && altDiff->isVisible());
+    EXPECT_EQ(bidi_text::plain(diff->text()), QStringLiteral("بـ") + pound + QStringLiteral(": مطابق ✓"));
+    EXPECT_EQ(bidi_text::plain(altDiff->text()), QStringLiteral("بـ") + dollar + QStringLiteral(": عجز ") + Fmt::money(5.0, QStringLiteral("USD")));
+    harness::drainEvents(50);
+    harness::saveScreenshot(sheet, "close_shift_two_currencies");
     app_sheet::close(sheet);
     closing.wait();
 }

@@ -97,18 +97,22 @@ TEST_F(ScannerTest, ContinuousModeHandsEveryCodeOnceInTwoSeconds) {
     EXPECT_FALSE(open.wait());
 }
 
-// Without a camera the page says why in words (the reader's own failure name is for the log),
-// and a keyboard-wedge reader's code, typed and ended with Enter, is the page's answer as a
-// camera read would be. A stray Enter after a key or two is no code.
+// Without a camera the page says only that there is none; a camera that fails to start gets
+// the permission advice with the failure in words under it (the reader's own failure name is
+// for the log). A keyboard-wedge reader's code, typed and ended with Enter, is the page's
+// answer as a camera read would be. A stray Enter after a key or two is no code.
 TEST_F(ScannerTest, WithoutACameraTheScreenSaysSoInWordsAndTakesTheReadersCode) {
     struct Case {
         const char* failure;
-        const char* shown;
+        const char* headline;
+        const char* shown;  // the failure in words under it; none: no second line
         const char* typed;
         const char* code;
     } cases[] = {
-        {"noCamera", "لا توجد كاميرا موصولة بهذا الجهاز", "036000291452", "036000291452"},
-        {"cameraError: Camera is in use by another process", "تعذّر تشغيل الكاميرا", "٥٩٠١٢٣٤١٢٣٤٥٧", "5901234123457"},
+        {"noCamera", "لا توجد كاميرا موصولة بهذا الجهاز", nullptr, "036000291452", "036000291452"},
+        {"cameraError: Camera is in use by another process",
+         "تعذّر فتح الكاميرا — امنح التطبيق إذن الكاميرا من إعدادات الجهاز.", "تعذّر تشغيل الكاميرا", "٥٩٠١٢٣٤١٢٣٤٥٧",
+         "5901234123457"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -116,9 +120,17 @@ TEST_F(ScannerTest, WithoutACameraTheScreenSaysSoInWordsAndTakesTheReadersCode) 
         auto* screen = new ScannerScreen(QStringLiteral("البحث بالباركود"));
         Pending<Navigator::Result> read(root->push(screen));
         ASSERT_TRUE(QTest::qWaitFor([&] { return in(screen, "cameraError")->isVisible(); }, 2000));
-        EXPECT_EQ(in<QLabel>(screen, "cameraErrorName")->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(in<QLabel>(screen, "cameraErrorText")->text(), QString::fromUtf8(c.headline));
+        auto* detail = in<QLabel>(screen, "cameraErrorName");
+        EXPECT_EQ(detail->isVisible(), c.shown != nullptr);
+        if (c.shown) {
+            EXPECT_EQ(detail->text(), QString::fromUtf8(c.shown));
+        }
         for (QLabel* l : screen->findChildren<QLabel*>()) {
             if (!l->isVisible()) continue;
+            if (!c.shown) {
+                EXPECT_FALSE(l->text().contains(QString::fromUtf8("إذن"))) << l->text().toStdString();
+            }
             EXPECT_FALSE(l->text().contains("noCamera") || l->text().contains("cameraError") || l->text().contains("process"))
                 << l->text().toStdString();
         }

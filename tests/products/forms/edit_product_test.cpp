@@ -211,6 +211,21 @@ TEST_F(EditProductTest, AStoredPictureGoesOnlyWhenTheServerConfirms) {
     EXPECT_TRUE(runTask(std::move(leaving)));
 }
 
+// The new pictures' add tile says what it does, as the add page's does, whole inside the tile.
+TEST_F(EditProductTest, ThePictureTileSaysWhatItDoesAsOnTheAddPage) {
+    openEdit();
+    QWidget* tile = find("addImage");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(until([&] { return tile->isVisible(); }));
+    auto* text = tile->findChild<QLabel*>(QStringLiteral("addImageText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), u("إضافة صورة"));
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->width()) << "not cut";
+    EXPECT_TRUE(tile->rect().contains(QRect(text->mapTo(tile, QPoint(0, 0)), text->size())));
+    harness::saveScreenshot(tile, QStringLiteral("edit_product_add_picture"));
+}
+
 TEST_F(EditProductTest, NewPicturesFollowThePutInOneUpload) {
     openEdit();
     fakes().filePicker->nextFiles = makePictures(2);
