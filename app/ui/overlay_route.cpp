@@ -192,14 +192,17 @@ void OverlayRoute::relayout() {
     }
     // Centred when it opens and when the window changes. Once shown its top stays: a line
     // that appears or goes grows or shrinks it downwards, and nothing moves under the pointer.
-    // Only what would no longer fit below that top moves it up, as far as it must (and the
-    // content scrolls once the panel is as tall as it may be); it stays there after.
+    // What no longer fits below that top scrolls inside the panel; only a room below the top
+    // too small to work in (under half the window) moves it up, as far as it must, and it
+    // stays there after.
     const int gap = kind_ == Kind::Sheet ? kSheetTopGap : kDialogTopGap;
     const int centred = (area.height() - panelSize.height()) / 2;
     int top = centred;
     if (anchoredTop_ >= 0) {
-        const int margin = qMax(0, qMin(gap, centred));
-        top = qMax(0, qMin(anchoredTop_, area.height() - panelSize.height() - margin));
+        const int margin = gap;
+        const int least = qMin(panelSize.height(), area.height() / 2);
+        top = qMax(0, qMin(anchoredTop_, area.height() - least - margin));
+        panelSize.setHeight(qMax(0, qMin(panelSize.height(), area.height() - top - margin)));
         anchoredTop_ = top;
     }
     const QRect r(QPoint((area.width() - panelSize.width()) / 2, top), panelSize);

@@ -348,8 +348,8 @@ TEST_F(UiTest, ASheetHonoursItsContentsLeastHeightAndGrowsDownwardsWhenALineAppe
 
 // Once shown, a sheet or a dialog keeps its top edge whatever its content does: a line that
 // appears or goes grows or shrinks it downwards, at once, so nothing moves under the pointer.
-// Only a content that no longer fits below that top moves it up, as far as it must, and it
-// stays there when the content shrinks again.
+// A content that no longer fits below that top does not lift it either: the panel reaches
+// down to the foot of the room and its content scrolls.
 TEST_F(UiTest, AnOverlayKeepsItsTopWhileItsContentGrowsAndShrinks) {
     resizeWindow(1366, 800);
     for (bool dialog : {false, true}) {
@@ -375,7 +375,7 @@ TEST_F(UiTest, AnOverlayKeepsItsTopWhileItsContentGrowsAndShrinks) {
             const char* what;
             QWidget* widget;
             bool show;
-            bool rises;  // moves up, just enough to fit
+            bool fills;  // reaches down to the foot of the room, and scrolls
         };
         const Step steps[] = {
             {"a line appears", line, true, false},
@@ -390,16 +390,11 @@ TEST_F(UiTest, AnOverlayKeepsItsTopWhileItsContentGrowsAndShrinks) {
             step.widget->setVisible(step.show);
             waitUntil([&] { return route->panelRect().height() != height; });
             const QRect panel = route->panelRect();
-            if (step.rises) {
-                EXPECT_LT(panel.top(), top);
-                EXPECT_EQ(panel.bottom() + 1, room);
-                top = panel.top();
-            } else {
-                EXPECT_EQ(panel.top(), top);
-            }
+            EXPECT_EQ(panel.top(), top);
+            if (step.fills) EXPECT_EQ(panel.bottom() + 1, room);
             EXPECT_LE(panel.bottom() + 1, room);
         }
-        EXPECT_LT(top, first);
+        EXPECT_EQ(top, first);
         root_->pop();
         EXPECT_FALSE(shown.wait().has_value());
     }
