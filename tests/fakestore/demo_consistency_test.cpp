@@ -5,6 +5,8 @@
 
 #include "store_client.h"
 
+#include "fakestore/seeded_pos.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,6 +95,30 @@ TEST_F(DemoConsistencyTest, TheDeliveryQueueOpensOrdersThatCanDeliverWhatWaits) 
     EXPECT_EQ(delivered->status, 200) << delivered->body;
   }
   EXPECT_EQ(api->get("/dashboard/digital/overview")["data"]["awaiting_delivery"], 0);
+}
+
+// A row of the delivery queue opens the order that sold it: the waiting goods are one of the
+// order's lines, also when the demo's orders name the shared catalogue's products.
+TEST(DemoDeliveryQueue, EveryWaitingRowIsALineOfTheOrderItOpens) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "one shared catalogue" : "own seeds");
+    fakestore::Server server;
+    SeededStore store{server};
+    if (shared) fakestore::pos::shareCatalogue(store.state());
+    ASSERT_TRUE(server.start());
+    const StoreClient api(server, store.signIn(SeededStore::kOwnerEmail));
+    const Json queue = api.get("/dashboard/digital/overview")["data"]["queue"];
+    ASSERT_FALSE(queue.empty());
+    for (const Json& row : queue) {
+      SCOPED_TRACE(row.dump());
+      const Json order = api.get("/dashboard/orders/" + textOf(row["order_id"]))["data"];
+      std::set<std::string> lines;
+      for (const Json& item : order["items"]) lines.insert(textOf(item["product_name"]));
+      EXPECT_EQ(lines.count(textOf(row["product_name"])), 1u) << order["items"].dump();
+      ASSERT_TRUE(row.contains("checkout_values")) << "the buyer's answers come from the order's line";
+      EXPECT_FALSE(row["checkout_values"].empty());
+    }
+  }
 }
 
 TEST_F(DemoConsistencyTest, AnOrdersPaymentReceiptIsServedToTheStore) {
