@@ -374,8 +374,6 @@ TEST_F(RegisterTest, ACountryChangeAloneClearsAPhoneVerification) {
     EXPECT_EQ(requestsTo("/auth/otp/send").back().json()["destination"], "+96171123456");
 }
 
-}  // namespace
-
 // At 1366×800 the owner step with its code box is taller than the window: once a code went out
 // (or the server asked to wait) the page brings the field, its buttons and the links under
 // them into view, and the snack telling about it lies over none of them nor over any field.
@@ -437,3 +435,5 @@ TEST_F(RegisterTest, TheCodeBoxComesIntoViewClearOfTheSnackAt1366x800) {
         harness::drainEvents(10);
     }
 }
+
+}  // namespace
