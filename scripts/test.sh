@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
+# Every core by default; KAVREL_TEST_JOBS=2 scripts/test.sh leaves the others free.
+JOBS="${KAVREL_TEST_JOBS:-$(nproc)}"
+if ! [[ "$JOBS" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: KAVREL_TEST_JOBS must be a whole number of at least 1, not '$JOBS'." >&2
+  exit 1
+fi
+
 bash scripts/setup.sh
 
 # The printing tests print to a CUPS-PDF queue: start the scheduler and add the queue when
@@ -21,7 +28,6 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_NOHASHDIR=1
 BUILD="${KAVREL_TEST_BUILD_DIR:-$ROOT/build-test}"
-JOBS=$(nproc)
 
 # -Og and line tables only: the sanitizers' reports keep their files and lines, and the build
 # costs two fifths less CPU than -O1 with full debugging information. CMake's Debug type adds -g

@@ -247,7 +247,9 @@ QCoro::Task<> ApiClient::restore() {
     // A stored address that is not one DNS label is never used to build a host.
     const std::optional<QString> storedSubdomain = nonEmpty(storedText(prefs, kSubdomain));
     subdomain = storedSubdomain && isValidSubdomain(*storedSubdomain) ? storedSubdomain : std::nullopt;
-    storeName = storedText(prefs, kStoreName);
+    // A store is named only while signed in to it: a session that did not come back (its
+    // token lost with the keyring) leaves no name in the title bar.
+    storeName = token && subdomain ? storedText(prefs, kStoreName) : std::nullopt;
     setStoreLogoValue(storedText(prefs, kStoreLogo));
     userName = storedText(prefs, kUserName);
     currency = storedText(prefs, kCurrency).value_or(QStringLiteral("SYP"));

@@ -1,5 +1,7 @@
 #include "models/shipping.h"
 
+#include <QtGlobal>
+
 #include "models/model_util.h"
 
 using namespace model_util;
@@ -84,18 +86,8 @@ BabelSetupStatus BabelSetupStatus::fromJson(const Json& j) {
     return s;
 }
 
-namespace {
-QString& signUpPageSetting() {
-    static QString url;
-    return url;
-}
-}  // namespace
-
 QString BabelState::signUpPage() {
-    return signUpPageSetting();
-}
-void BabelState::setSignUpPage(const QString& url) {
-    signUpPageSetting() = url;
+    return qEnvironmentVariable(kSignUpPageVariable).trimmed();
 }
 
 BabelState BabelState::fromJson(const Json& j) {

@@ -99,9 +99,10 @@ struct BabelState {
     // Reads the "babel" object of a reply when there is one, else the reply itself.
     static BabelState fromJson(const Json& j);
 
-    // The courier's public sign-up page, used when the server sends no "apply_url".
+    // The courier's public sign-up page, used when the server sends no "apply_url": the
+    // installation's setting (this variable of the environment), none when it names none.
     static QString signUpPage();
-    static void setSignUpPage(const QString& url);
+    static constexpr const char* kSignUpPageVariable = "KAVREL_BABEL_SIGNUP_URL";
 };
 
 // The outcome of a Babel Express action, built by the shipping service.

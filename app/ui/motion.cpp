@@ -20,6 +20,7 @@ QEasingCurve cubic(double x1, double y1, double x2, double y2) {
 
 QEasingCurve snappy() { return cubic(0.22, 1.0, 0.36, 1.0); }
 QEasingCurve emphasizedDecelerate() { return cubic(0.05, 0.7, 0.1, 1.0); }
+QEasingCurve easeOut() { return cubic(0.25, 0.1, 0.25, 1.0); }
 
 namespace {
 bool& reducedFlag() {
@@ -66,6 +67,52 @@ QRectF PaintEffect::boundingRectFor(const QRectF& rect) const {
         out.adjust(-dx, -dy, dx, dy);
     }
     return out.united(rect);
+}
+
+QVariantAnimation* scaleTo(PaintEffect* effect, double to, int ms, const QEasingCurve& curve) {
+    if (!effect) return nullptr;
+    for (auto* running : effect->findChildren<QVariantAnimation*>(QStringLiteral("scaleTo"), Qt::FindDirectChildrenOnly)) {
+        running->setObjectName(QString());
+        running->stop();
+    }
+    if (reducedMotion() || qFuzzyCompare(effect->scale(), to)) {
+        effect->setScale(to);
+        return nullptr;
+    }
+    auto* anim = new QVariantAnimation(effect);
+    anim->setObjectName(QStringLiteral("scaleTo"));
+    anim->setStartValue(effect->scale());
+    anim->setEndValue(to);
+    anim->setDuration(ms);
+    anim->setEasingCurve(curve);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& v) { effect->setScale(v.toDouble()); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    return anim;
+}
+
+QVariantAnimation* fadeIn(QWidget* widget, int ms, const QEasingCurve& curve, QColor backdrop) {
+    if (!widget || reducedMotion()) return nullptr;
+    auto* effect = new PaintEffect(widget);
+    effect->setBackdrop(backdrop);
+    effect->setOpacity(0.0);
+    widget->setGraphicsEffect(effect);
+    auto* anim = new QVariantAnimation(widget);
+    anim->setObjectName(QStringLiteral("fadeIn"));
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setDuration(ms);
+    anim->setEasingCurve(curve);
+    QPointer<PaintEffect> fx(effect);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, widget, [fx](const QVariant& v) {
+        if (fx) fx->setOpacity(v.toDouble());
+    });
+    // Once in, the widget is drawn directly again; an effect someone else set meanwhile stays.
+    QObject::connect(anim, &QVariantAnimation::finished, widget, [widget, fx] {
+        if (fx && widget->graphicsEffect() == fx) widget->setGraphicsEffect(nullptr);
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    return anim;
 }
 
 void PaintEffect::draw(QPainter* painter) {

@@ -16,6 +16,8 @@ QEasingCurve cubic(double x1, double y1, double x2, double y2);
 // Fast out, long soft landing: presses, switches, pulses.
 QEasingCurve snappy();                // (0.22, 1.0, 0.36, 1.0)
 QEasingCurve emphasizedDecelerate();  // (0.05, 0.7, 0.1, 1.0)
+// The plain ease-out: (0.25, 0.1, 0.25, 1.0).
+QEasingCurve easeOut();
 
 // The platform's "reduce motion" wish; the app never sets it itself, tests may.
 bool reducedMotion();
@@ -37,6 +39,7 @@ public:
     double opacity() const { return opacity_; }
     QPointF offset() const { return offset_; }
     double scale() const { return scale_; }
+    QColor backdrop() const { return backdrop_; }
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
@@ -48,6 +51,17 @@ private:
     double scale_ = 1.0;
     QColor backdrop_;
 };
+
+// Moves `effect`'s scale to `to` over `ms` along `curve`, from where it stands now (a move
+// of the same effect still running stops where it is). The move is a child of the effect
+// named "scaleTo"; none when there is nothing to move or motion is reduced (the scale is
+// then set at once).
+QVariantAnimation* scaleTo(PaintEffect* effect, double to, int ms, const QEasingCurve& curve);
+
+// Fades `widget` in over `ms` along `curve`, painted on `backdrop` meanwhile, and leaves it
+// drawn directly once in. The fade is a child of the widget named "fadeIn"; none when motion
+// is reduced (the widget is simply shown as it is).
+QVariantAnimation* fadeIn(QWidget* widget, int ms, const QEasingCurve& curve, QColor backdrop);
 
 }  // namespace motion
 

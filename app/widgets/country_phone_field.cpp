@@ -116,7 +116,7 @@ constexpr int kChevronGap = 6;
 // The picker: a search field over the sorted list; a chosen row closes it with the ISO code.
 class CountryPicker : public QWidget {
 public:
-    CountryPicker() {
+    explicit CountryPicker(bool english) : english_(english) {
         setObjectName(QStringLiteral("countryPicker"));
         setMinimumWidth(360);
         setMaximumWidth(420);
@@ -125,7 +125,7 @@ public:
         column->setSpacing(10);
         search_ = new QLineEdit;
         search_->setObjectName(QStringLiteral("countrySearch"));
-        search_->setPlaceholderText(QStringLiteral("ابحث عن دولة"));
+        search_->setPlaceholderText(english_ ? QStringLiteral("Search country") : QStringLiteral("ابحث عن دولة"));
         search_->addAction(app_icon::icon(QStringLiteral("search"), AppTheme::muted, 18),
                            QLineEdit::LeadingPosition);
         search_->setClearButtonEnabled(true);
@@ -155,9 +155,13 @@ public:
 private:
     void fill(const QString& query) {
         list_->clear();
-        for (const Country* c : country_phone_field::searchCountries(query)) {
+        QList<const Country*> found = country_phone_field::searchCountries(query);
+        if (english_)
+            std::stable_sort(found.begin(), found.end(),
+                             [](const Country* a, const Country* b) { return a->englishName < b->englishName; });
+        for (const Country* c : found) {
             auto* item = new QListWidgetItem(
-                QStringLiteral("%1  \u2066+%2\u2069").arg(c->name, c->code));
+                QStringLiteral("%1  \u2066+%2\u2069").arg(english_ ? c->englishName : c->name, c->code));
             item->setIcon(QIcon(country_phone_field::flagPixmap(c->iso, kFlagSize, devicePixelRatioF())));
             item->setData(Qt::UserRole, c->iso);
             list_->addItem(item);
@@ -167,6 +171,7 @@ private:
         if (item) app_sheet::close(this, item->data(Qt::UserRole).toString());
     }
 
+    bool english_;
     QLineEdit* search_;
     QListWidget* list_;
 };
@@ -185,7 +190,10 @@ QLabel* smallLine(const QColor& color, const char* name) {
 
 CountryPhoneField::CountryPhoneField(std::function<void(const QString&)> onChanged, Options options,
                                      QWidget* parent)
-    : QWidget(parent), onChanged_(std::move(onChanged)) {
+    : QWidget(parent),
+      onChanged_(std::move(onChanged)),
+      lengthWarning_(options.lengthWarning),
+      englishPicker_(options.englishPicker) {
     setObjectName(QStringLiteral("countryPhoneField"));
     const QString fallback = country_phone_field::countryByIso(options.defaultCountry)
                                  ? options.defaultCountry
@@ -285,7 +293,7 @@ void CountryPhoneField::selectCountry(const QString& iso) {
 
 QCoro::Task<> CountryPhoneField::pickCountry() {
     QPointer<CountryPhoneField> self(this);
-    auto* picker = new CountryPicker;
+    auto* picker = new CountryPicker(englishPicker_);
     const app_sheet::Result chosen = co_await app_sheet::showAppDialog(this, picker);
     if (!self || !chosen) co_return;
     self->selectCountry(chosen->toString());
@@ -295,6 +303,7 @@ void CountryPhoneField::emitChange() {
     const QString international = country_phone_field::internationalPhone(dial_, national_);
     if (onChanged_) onChanged_(international);
     Q_EMIT phoneChanged(international);
+    if (!lengthWarning_) return;
     const auto error = phone_length::phoneLengthError(dial_, national_);
     if (error != error_) {
         error_ = error;

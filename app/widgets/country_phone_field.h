@@ -44,11 +44,16 @@ struct CountryPhoneFieldOptions {
     QString label;
     QString help;                                   // a line under the field
     QString defaultCountry = QStringLiteral("SY");  // when the number names none
+    // The digit-count warning under the field; off where the form checks the number itself.
+    bool lengthWarning = true;
+    // The picker lists the countries by their English names, under "Search country".
+    bool englishPicker = false;
 };
 
 // A telephone input: a country button ("+" and its calling code) and the national number,
 // laid out left to right. After every change it hands the owner the number in
-// international form, and shows the digit-count warning under the field.
+// international form, and shows the digit-count warning under the field (unless its
+// owner checks the number itself).
 class CountryPhoneField : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +83,8 @@ private:
     void refreshButton();
 
     std::function<void(const QString&)> onChanged_;
+    bool lengthWarning_ = true;
+    bool englishPicker_ = false;
     QString iso_;
     QString dial_;
     QString national_;

@@ -370,8 +370,9 @@ TEST_F(JournalScreensTest, SavedAgainAfterARefusedPostTheStoreHoldsTheFormAsShow
         std::string lastPost;
         for (const auto& r : server.requests())
             if (r.method == "POST" && r.path.size() > 5 && r.path.substr(r.path.size() - 5) == "/post") lastPost = r.path;
-        if (c.postNow)
+        if (c.postNow) {
             EXPECT_EQ(lastPost, api("/dashboard/accounting/journal-entries/" + manual[0].id.toStdString() + "/post"));
+        }
         // The next case starts from an empty journal again.
         (void)runTask(AccountingApi::deleteJournal(manual[0].id));
     }

@@ -94,9 +94,11 @@ TEST(TrafficRecords, LinkAddresses) {
 }
 
 TEST(TrafficRecords, NewLinkBodies) {
-    EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("tracked"), {.name = QStringLiteral("  ")}).has_value());
+    StoreLinksList::Draft blank;
+    blank.name = QStringLiteral("  ");
+    EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("tracked"), blank).has_value());
     const Json tracked = *StoreLinksList::createBody(
-        QStringLiteral("tracked"), {.name = QStringLiteral(" Eid "), .code = QStringLiteral(" "),
+        QStringLiteral("tracked"), {.name = QStringLiteral(" Eid "), .code = QStringLiteral(" "), .channel = {},
                                     .targetPath = QStringLiteral(" /products "), .expiresAt = QStringLiteral("2027-01-01"),
                                     .maxUses = QStringLiteral("5")});
     EXPECT_EQ(tracked, Json::parse(R"({"kind": "tracked", "name": "Eid", "target_path": "/products"})"));

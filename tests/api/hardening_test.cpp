@@ -52,7 +52,10 @@ TEST_F(ApiTest, ALargeAnswerIsDecodedWhole) {
     signedIn();
     // Well above the size that is parsed off the user-interface thread.
     Json rows = Json::array();
-    for (int i = 0; i < 6000; ++i) rows.push_back(Json{{"variant_id", "v" + std::to_string(i)}, {"product_name", "منتج"}});
+    for (int i = 0; i < 6000; ++i) {
+        const std::string number = std::to_string(i);
+        rows.push_back(Json{{"variant_id", "v" + number}, {"product_name", "منتج"}});
+    }
     const Json body{{"data", rows}, {"last_page", 1}};
     ASSERT_GT(body.dump().size(), 256u * 1024u);
     answer("/dashboard/pos/products/catalog", Response::json(body));

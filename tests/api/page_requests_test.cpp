@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include "core/api_client.h"
@@ -18,8 +19,9 @@
 #include "services/lessons_service.h"
 #include "shell/shell_fixture.h"
 
+// A named namespace, not an unnamed one: the kit's coroutine templates are instantiated with
+// these types, and their frames are types of the kit's headers.
 namespace page_requests_test {
-namespace {
 
 using api_test::api;
 using fakestore::Request;
@@ -46,6 +48,11 @@ QCoro::Task<Json> lessonsAsked() {
     co_return Json::object();
 }
 
+// What a load view is given, as plain function types: lambdas of a test would otherwise be
+// fields of the kit's coroutine frames, types with no linkage in a type of the kit's header.
+using LoadFetch = std::function<QCoro::Task<Json>()>;
+using LoadApply = std::function<bool(const Json&)>;
+
 class PageRequests : public shell_test::ShellTest {
 protected:
     // An answer the store holds back long enough for a page to be closed meanwhile.
@@ -63,10 +70,10 @@ protected:
         auto* page = new kit::Page(title);
         auto* view = new kit::LoadView(new QWidget, new QWidget);
         page->column()->addWidget(view);
-        view->load(fetch, [applied](const Json&) {
+        view->load(LoadFetch(fetch), LoadApply([applied](const Json&) {
             ++*applied;
             return true;
-        });
+        }));
         return page;
     }
 };
@@ -106,10 +113,10 @@ TEST_F(PageRequests, ClosingAPageAbandonsItsReadsOnlyAndTellsNoOne) {
          [](kit::Page* page, std::shared_ptr<int> answers) {
              auto* view = new kit::LoadView(new QWidget, new QWidget);
              page->column()->addWidget(view);
-             view->load([] { return ApiClient::get(QStringLiteral("/leave")); }, [answers](const Json&) {
+             view->load(LoadFetch([] { return ApiClient::get(QStringLiteral("/leave")); }), LoadApply([answers](const Json&) {
                  ++*answers;
                  return true;
-             });
+             }));
          }},
         {"a read of its action", false, action(QStringLiteral("/leave"), false)},
         {"a write of its action", true, action(QStringLiteral("/leave/write"), true)},
@@ -175,5 +182,4 @@ TEST_F(PageRequests, ALoadPagesShareGoesOnWhenThePageThatStartedItCloses) {
     EXPECT_EQ(server.requestCount("GET", api("/dashboard/lessons")), 1u);
 }
 
-}  // namespace
 }  // namespace page_requests_test

@@ -179,7 +179,9 @@ TEST_F(Conversation, ClosingTheScreenDuringATurnLeavesNothingBehind) {
     root->pop();
     harness::drainEvents(600);
     EXPECT_TRUE(snacks.empty());
-    if (screen) EXPECT_EQ(screen->messages().size(), 1u);  // the late reply was dropped
+    if (screen) {
+        EXPECT_EQ(screen->messages().size(), 1u);  // the late reply was dropped
+    }
 }
 
 TEST_F(Conversation, AConversationWithCardsReadsAsAChat) {

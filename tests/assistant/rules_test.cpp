@@ -22,7 +22,10 @@ AssistantEntry entry(bool user, const std::string& text) {
 
 TEST(AssistantWindow, SendsTheLastTwelveNonEmptyEntriesUntrimmed) {
     std::vector<AssistantEntry> entries;
-    for (int i = 0; i < 20; ++i) entries.push_back(entry(i % 2 == 0, "m" + std::to_string(i)));
+    for (int i = 0; i < 20; ++i) {
+        const std::string number = std::to_string(i);
+        entries.push_back(entry(i % 2 == 0, "m" + number));
+    }
     entries.insert(entries.begin() + 15, entry(false, "   "));  // blank: never sent
     entries.push_back(AssistantEntry::user(u(" last "), true));  // a hidden line goes too
     const auto window = rules::apiWindow(entries);
@@ -95,8 +98,12 @@ TEST(AssistantWindow, BodyCarriesOnlyTheKeysThatApply) {
         std::vector<std::string> keys;
         for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
         EXPECT_EQ(keys, c.keys);
-        if (c.mode) EXPECT_EQ(body["mode"], "setup");
-        if (!c.mentions.empty()) EXPECT_EQ(body["mentions"][0], Json({{"id", "5"}, {"type", "product"}, {"name", "قميص"}}));
+        if (c.mode) {
+            EXPECT_EQ(body["mode"], "setup");
+        }
+        if (!c.mentions.empty()) {
+            EXPECT_EQ(body["mentions"][0], Json({{"id", "5"}, {"type", "product"}, {"name", "قميص"}}));
+        }
     }
 }
 

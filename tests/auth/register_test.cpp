@@ -5,8 +5,11 @@
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/register_screen.h"
 #include "widgets/country_phone_field.h"
+#include "widgets/help_tip.h"
 
+#include <QListWidget>
 #include <QScrollArea>
+#include <algorithm>
 
 using namespace auth_test;
 
@@ -112,6 +115,40 @@ TEST_F(RegisterTest, TheOwnerStepChecksThePhoneAfterTheFields) {
     waitUntil([&] { return snacks.size() >= 2; });
     EXPECT_TRUE(snacks.last().startsWith(QStringLiteral("رقم الموبايل السوري")));
     EXPECT_TRUE(requestsTo("/auth/otp/send").empty());
+}
+
+// The owner's phone is checked by the form when it moves on: the field itself shows no
+// digit warning, and its picker lists the countries in English under "Search country". The
+// password's help counts in Arabic digits.
+TEST_F(RegisterTest, TheOwnersPhoneFieldLeavesTheChecksToTheForm) {
+    open();
+    auto* phone = find<CountryPhoneField>(QStringLiteral("countryPhoneField"));
+    ASSERT_NE(phone, nullptr);
+    type(QStringLiteral("phoneNumber"), QStringLiteral("09123"));
+    harness::drainEvents(10);
+    EXPECT_EQ(phone->national(), QStringLiteral("09123"));
+    EXPECT_EQ(phone->error(), std::nullopt);
+    EXPECT_FALSE(phone->findChild<QLabel*>(QStringLiteral("phoneError"))->isVisible());
+
+    QStringList helps;
+    for (auto* tip : find<QWidget>(QStringLiteral("ownerStep"))->findChildren<HelpTip*>()) helps << tip->explanation();
+    EXPECT_TRUE(helps.contains(QStringLiteral("٨ أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")))
+        << helps.join(QStringLiteral(" | ")).toStdString();
+
+    phone->countryButton()->click();
+    QListWidget* list = nullptr;
+    waitUntil([&] { return (list = find<QListWidget>(QStringLiteral("countryList"))) != nullptr && list->isVisible(); });
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("countrySearch"))->placeholderText(), QStringLiteral("Search country"));
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text().section(QStringLiteral("  "), 0, 0);
+    QStringList sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
+    EXPECT_TRUE(names.contains(QStringLiteral("Syria")));
+    EXPECT_FALSE(names.contains(QStringLiteral("سوريا")));
+    type(QStringLiteral("countrySearch"), QStringLiteral("syr"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toString(), QStringLiteral("SY"));
 }
 
 TEST_F(RegisterTest, TheCodeGoesToTheFullNumberAndACooldownCountsDown) {
@@ -337,8 +374,6 @@ TEST_F(RegisterTest, ACountryChangeAloneClearsAPhoneVerification) {
     EXPECT_EQ(requestsTo("/auth/otp/send").back().json()["destination"], "+96171123456");
 }
 
-}  // namespace
-
 // At 1366×800 the owner step with its code box is taller than the window: once a code went out
 // (or the server asked to wait) the page brings the field, its buttons and the links under
 // them into view, and the snack telling about it lies over none of them nor over any field.
@@ -400,3 +435,5 @@ TEST_F(RegisterTest, TheCodeBoxComesIntoViewClearOfTheSnackAt1366x800) {
         harness::drainEvents(10);
     }
 }
+
+}  // namespace

@@ -2,6 +2,10 @@
 // and the password reset, driven against the seeded fake store.
 
 #include "auth_fixture.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+
 #include "ui/motion.h"
 #include "screens/auth/auth_choice_screen.h"
 #include "screens/auth/forgot_password_screen.h"
@@ -81,6 +85,52 @@ TEST_F(SplashTest, ReducedMotionShowsTheEndStateAndMovesOn) {
     show(splash);
     waitUntil([&] { return splash->progress() >= 1.0 || splash->movedOn(); }, 2000);
     waitUntil([&] { return top()->objectName() == QStringLiteral("authChoiceScreen"); }, 2000);
+}
+
+// The first screen fades in over 380 ms with an ease-out, on the page backdrop, and is then
+// drawn directly; with motion reduced it is simply there.
+TEST_F(SplashTest, TheFirstScreenFadesInOnTheBackdrop) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        motion::setReducedMotion(reduced);
+        ApiClient::token.reset();
+        ApiClient::subdomain.reset();
+        struct Seen {
+            QPointer<QWidget> page;
+            QPointer<QVariantAnimation> fade;
+            int duration = -1;
+            QEasingCurve curve;
+            double opacity = -1;
+        } seen;
+        (void)root->pushAndRemoveAll(new IntroScreen);
+        auto conn = QObject::connect(root, &Navigator::currentPageChanged, [&](QWidget* page) {
+            if (!page || page->objectName() != QStringLiteral("authChoiceScreen")) return;
+            seen.page = page;
+            seen.fade = page->findChild<QVariantAnimation*>(QStringLiteral("fadeIn"));
+            if (seen.fade) {
+                seen.duration = seen.fade->duration();
+                seen.curve = seen.fade->easingCurve();
+            }
+            if (auto* fx = qobject_cast<motion::PaintEffect*>(page->graphicsEffect())) seen.opacity = fx->opacity();
+        });
+        waitUntil([&] { return !seen.page.isNull(); });
+        QObject::disconnect(conn);
+        if (reduced) {
+            EXPECT_TRUE(seen.fade.isNull());
+            EXPECT_EQ(seen.page->graphicsEffect(), nullptr);
+            continue;
+        }
+        ASSERT_FALSE(seen.fade.isNull());
+        EXPECT_EQ(seen.duration, 380);
+        EXPECT_EQ(seen.curve, motion::easeOut());
+        EXPECT_LT(seen.opacity, 1.0);
+        auto* fx = qobject_cast<motion::PaintEffect*>(seen.page->graphicsEffect());
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(fx->backdrop(), AppTheme::backdrop);
+        waitUntil([&] { return seen.page->graphicsEffect() == nullptr; }, 8000);
+        EXPECT_TRUE(seen.fade.isNull());
+        EXPECT_EQ(root->depth(), 1);
+    }
 }
 
 // ------------------------------------------------------------------ sign-in

@@ -196,7 +196,9 @@ TEST(LinkRules, BodyPerKind) {
     StoreLinksList::Draft spaces = draft;
     spaces.maxUses = QStringLiteral("   ");
     EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("referral"), spaces)->contains("max_uses"));
-    EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("referral"), {.name = QStringLiteral("   ")}).has_value());
+    StoreLinksList::Draft blank;
+    blank.name = QStringLiteral("   ");
+    EXPECT_FALSE(StoreLinksList::createBody(QStringLiteral("referral"), blank).has_value());
 }
 
 }  // namespace

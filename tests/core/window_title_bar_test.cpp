@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/api_client.h"
+#include "core/prefs.h"
 #include "ui/theme.h"
 #include "support/harness.h"
+#include "support/platform_fakes.h"
 #include "widgets/window_title_bar.h"
 
 namespace {
@@ -118,6 +120,42 @@ TEST_F(WindowTitleBarTest, StoreNameAndSeparatorOnlyWhenSet) {
     harness::drainEvents(10);
     EXPECT_FALSE(store->isVisible());
     ApiClient::storeName.reset();
+}
+
+// A start whose session did not come back (no token in the keyring, or no store) names no
+// store, though the preferences still hold the last store's name; a restored session does.
+TEST_F(WindowTitleBarTest, AfterARestartTheBarNamesTheStoreOnlyWhenSignedIn) {
+    struct Case {
+        const char* name;
+        bool token, subdomain;
+        bool named;
+    } cases[] = {
+        {"signed in", true, true, true},
+        {"token lost", false, true, false},
+        {"no store", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiClient::resetForTest();
+        auto& prefs = Prefs::instance();
+        harness::runTask(prefs.load());
+        EXPECT_TRUE(harness::runTask(prefs.setBool(QStringLiteral("install_marker"), true)));
+        EXPECT_TRUE(harness::runTask(prefs.setString(QStringLiteral("store_name"), QStringLiteral("متجر التجربة"))));
+        if (c.subdomain) EXPECT_TRUE(harness::runTask(prefs.setString(QStringLiteral("store_subdomain"), QStringLiteral("demo"))));
+        else EXPECT_TRUE(harness::runTask(prefs.remove(QStringLiteral("store_subdomain"))));
+        fakes().secureStore->entries.clear();
+        if (c.token) fakes().secureStore->entries[QStringLiteral("auth_token")] = QStringLiteral("secret-1");
+        harness::runTask(ApiClient::restore());
+
+        WindowTitleBar bar;
+        bar.resize(600, 32);
+        bar.show();
+        harness::drainEvents();
+        auto* store = bar.findChild<QLabel*>("titleStore");
+        EXPECT_EQ(store->isVisible(), c.named);
+        EXPECT_EQ(store->text(), c.named ? QString::fromUtf8("متجر التجربة") : QString());
+    }
+    ApiClient::resetForTest();
 }
 
 TEST(CaptionGlyphs, MinimizeIsACrispLineAcrossTheMiddle) {

@@ -86,8 +86,10 @@ class NewsletterTest : public CustomersTest {};
 TEST_F(NewsletterTest, CopiesOneOrEveryAddressShown) {
     edit([](fakestore::customers::Area& a) {
         a.subscribers.clear();
-        for (int i = 0; i < 120; ++i)
-            a.subscribers.push_back({{"email", "r" + std::to_string(i) + "@example.test"}, {"created_at", "2026-10-01T08:00:00Z"}});
+        for (int i = 0; i < 120; ++i) {
+            const std::string number = std::to_string(i);
+            a.subscribers.push_back({{"email", "r" + number + "@example.test"}, {"created_at", "2026-10-01T08:00:00Z"}});
+        }
     });
     open<NewsletterScreen>();
     ASSERT_TRUE(until([&] { return visible("subscriberRow").size() == 50; }));

@@ -121,7 +121,9 @@ TEST(StoreSections, CatalogueHoldsTheTwentyOneTypesWithTheirLimitsAndStartingDat
         EXPECT_EQ(StoreSectionDef::of(u8(s.type)), &s);
         // Every choice field's options and every list's item fields are there to edit with.
         for (const SectionField& f : s.fields) {
-            if (f.kind == FieldKind::choice) EXPECT_FALSE(f.options.empty()) << s.type << "." << f.key;
+            if (f.kind == FieldKind::choice) {
+                EXPECT_FALSE(f.options.empty()) << s.type << "." << f.key;
+            }
             if (f.kind == FieldKind::list) {
                 EXPECT_FALSE(f.itemFields.empty()) << s.type << "." << f.key;
                 EXPECT_TRUE(f.maxItems && f.itemNoun && f.addLabel) << s.type << "." << f.key;

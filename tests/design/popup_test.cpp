@@ -126,7 +126,9 @@ TEST_F(PopupWheelTest, TheWheelOverAClosedDropDownScrollsThePageAndChangesNothin
             harness::turnWheel(page, combo->mapTo(page, combo->rect().center()), notches);
             harness::drainEvents(5);
             EXPECT_EQ(combo->currentIndex(), index);
-            if (notches < 0 ? top < bar->maximum() : top > 0) EXPECT_NE(bar->value(), top);
+            if (notches < 0 ? top < bar->maximum() : top > 0) {
+                EXPECT_NE(bar->value(), top);
+            }
         }
     }
     EXPECT_EQ(shown<QComboBox>("popupPages")->currentIndex(), 0);

@@ -150,7 +150,9 @@ TEST_F(DesignTest, EditorPreviewOfTheProductPageEncodesTheSlugOnce) {
                  {"meta", {{"last_page", 1}}}});
         });
         fakes().urlLauncher->opened.clear();
-        DesignPreview values{.area = u("product"), .theme = u("nova")};
+        DesignPreview values;
+        values.area = u("product");
+        values.theme = u("nova");
         async::spawn(store_preview_screen::previewDesign(base, values));
         ASSERT_TRUE(until([&] { return fakes().urlLauncher->opened.size() == 1; }));
         const QUrl opened = fakes().urlLauncher->opened.front();

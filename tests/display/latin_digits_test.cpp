@@ -143,7 +143,7 @@ TEST_F(LatinDigitsTest, EveryScreenShowsLatinDigits) {
         PaymentMethods{}, Integrations{}, Team{}, AiConnect{}, Lessons{}, HelpCenter{}, BarcodeLabels{}, AiImport{},
         Pricing{}, OrderEdit{.orderId = orderId},
         OrderInvoice{.orderId = orderId, .number = QStringLiteral("ORD-1045")},
-        DigitalProduct{.productId = productId, .productName = productName}};
+        DigitalProduct{.productId = productId, .productName = productName, .suggestedKind = std::nullopt}};
     // The camera reader has nothing but the camera's picture and the assistant talks to the
     // AI; neither shows figures of its own.
 

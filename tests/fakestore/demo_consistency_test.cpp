@@ -5,6 +5,8 @@
 
 #include "store_client.h"
 
+#include "fakestore/seeded_pos.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,6 +95,30 @@ TEST_F(DemoConsistencyTest, TheDeliveryQueueOpensOrdersThatCanDeliverWhatWaits) 
     EXPECT_EQ(delivered->status, 200) << delivered->body;
   }
   EXPECT_EQ(api->get("/dashboard/digital/overview")["data"]["awaiting_delivery"], 0);
+}
+
+// A row of the delivery queue opens the order that sold it: the waiting goods are one of the
+// order's lines, also when the demo's orders name the shared catalogue's products.
+TEST(DemoDeliveryQueue, EveryWaitingRowIsALineOfTheOrderItOpens) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "one shared catalogue" : "own seeds");
+    fakestore::Server server;
+    SeededStore store{server};
+    if (shared) fakestore::pos::shareCatalogue(store.state());
+    ASSERT_TRUE(server.start());
+    const StoreClient api(server, store.signIn(SeededStore::kOwnerEmail));
+    const Json queue = api.get("/dashboard/digital/overview")["data"]["queue"];
+    ASSERT_FALSE(queue.empty());
+    for (const Json& row : queue) {
+      SCOPED_TRACE(row.dump());
+      const Json order = api.get("/dashboard/orders/" + textOf(row["order_id"]))["data"];
+      std::set<std::string> lines;
+      for (const Json& item : order["items"]) lines.insert(textOf(item["product_name"]));
+      EXPECT_EQ(lines.count(textOf(row["product_name"])), 1u) << order["items"].dump();
+      ASSERT_TRUE(row.contains("checkout_values")) << "the buyer's answers come from the order's line";
+      EXPECT_FALSE(row["checkout_values"].empty());
+    }
+  }
 }
 
 TEST_F(DemoConsistencyTest, AnOrdersPaymentReceiptIsServedToTheStore) {
@@ -211,6 +237,70 @@ TEST_F(DemoConsistencyTest, TheStoreHasOneStorefrontAddressAndItIsServed) {
     const auto page = cli.Get(path.substr(0, path.find('?')));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200) << path;
+  }
+}
+
+// The design editor previews the product page and the listing at the storefront's address
+// with its path replaced ("/products/<slug>", "/products") and the preview's query: the demo
+// serves them as the pages of the merchant's store, and a slug no store sells is not found.
+TEST_F(DemoConsistencyTest, TheStorefrontsProductPageAndListingAreServedAtTheRoot) {
+  const Json product = api->get("/dashboard/products")["data"][0];
+  const std::string slug = textOf(product["slug"]);
+  ASSERT_FALSE(slug.empty());
+  struct Case {
+    const char* name;
+    std::string path;
+    int status;
+    std::string shows;  // a text the page holds
+  };
+  const Case cases[] = {
+      {"product page", "/products/" + slug + "?preview_theme=nova&preview_pages=%7B%7D", 200, textOf(product["name"])},
+      {"listing", "/products?preview_theme=nova", 200, "المنتجات"},
+      {"unknown slug", "/products/no-such-product", 404, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Client cli(server.origin());
+    const auto page = cli.Get(c.path);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, c.status) << page->body;
+    if (c.status != 200) continue;
+    EXPECT_NE(page->body.find(SeededStore::kDemoStoreName), std::string::npos) << page->body;
+    EXPECT_NE(page->body.find(c.shows), std::string::npos) << page->body;
+  }
+}
+
+// An order typed in at the shop records where it goes only for a delivery: one collected at
+// the shop carries no address (the order's page would show an empty address line).
+TEST_F(DemoConsistencyTest, AManualOrderCollectedAtTheShopRecordsNoAddress) {
+  // A variant with stock for both orders.
+  std::string variant;
+  const Json products = api->get("/dashboard/products?per_page=50")["data"];
+  for (const Json& p : products)
+    for (const Json& v : p["variants"])
+      if (variant.empty() && v.value("stock_quantity", 0) >= 2) variant = textOf(v["id"]);
+  ASSERT_FALSE(variant.empty());
+  struct Case {
+    const char* fulfillment;
+    Json extra;
+    Json address;
+  } cases[] = {
+      {"pickup", Json::object(), Json::object()},
+      {"delivery", {{"shipping_amount", 0}, {"city", "حلب"}, {"address", " شارع النيل "}},
+       {{"address", "شارع النيل"}, {"city", "حلب"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fulfillment);
+    Json body = {{"customer", {{"name", "زبون المحل"}, {"phone", "0944555666"}}},
+                 {"items", Json::array({{{"variant_id", variant}, {"quantity", 1}}})},
+                 {"fulfillment", c.fulfillment}};
+    for (auto it = c.extra.begin(); it != c.extra.end(); ++it) body[it.key()] = it.value();
+    body["payment_method"] = "cod";
+    body["payment_status"] = "pending";
+    body["status"] = "pending";
+    const Json made = api->post("/dashboard/orders", body, 201)["data"];
+    const Json detail = api->get("/dashboard/orders/" + textOf(made["id"]))["data"];
+    EXPECT_EQ(detail["shipping_address"], c.address) << detail["shipping_address"].dump();
   }
 }
 

@@ -322,7 +322,9 @@ TEST_F(SeededStoreTest, TheNewsFeedAnswersWithoutASessionNewestFirst) {
     EXPECT_TRUE(item["highlights"].is_array());
     EXPECT_TRUE(hasArabic(item["title"]));
     const std::string date = item["date"].get<std::string>();
-    if (!newer.empty()) EXPECT_LT(date, newer) << "the feed lists the newest first";
+    if (!newer.empty()) {
+      EXPECT_LT(date, newer) << "the feed lists the newest first";
+    }
     newer = date;
   }
   // Only the feed is served there: the web site is not the store API.

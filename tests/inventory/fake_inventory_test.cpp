@@ -51,7 +51,9 @@ TEST_F(FakeInventory, StatusFiltersSplitTheCatalogueAndTheFiguresAgree) {
     for (const char* status : {"low", "out", "in"}) {
         const StockPage page = harness::runTask(InventoryService::levels(QString(), s(status), std::nullopt));
         for (const StockLevel& l : page.items) EXPECT_EQ(l.status, s(status));
-        if (QLatin1String(status) == QLatin1String("low")) EXPECT_EQ(static_cast<int64_t>(page.items.size()), stats.lowStockCount);
+        if (QLatin1String(status) == QLatin1String("low")) {
+            EXPECT_EQ(static_cast<int64_t>(page.items.size()), stats.lowStockCount);
+        }
         counted += static_cast<int64_t>(page.items.size());
     }
     const StockPage all = harness::runTask(InventoryService::levels(QString(), QString(), std::nullopt));

@@ -99,7 +99,10 @@ TEST_F(StockScreenTest, AChipChosenWhilePageTwoIsOnItsWayDropsThatPage) {
 
 TEST_F(StockScreenTest, WithoutALastPageNoNextPageIsAsked) {
     Json rows = Json::array();
-    for (int i = 0; i < 40; ++i) rows.push_back({{"variant_id", "v" + std::to_string(i)}, {"product_name", "صنف"}});
+    for (int i = 0; i < 40; ++i) {
+        const std::string number = std::to_string(i);
+        rows.push_back({{"variant_id", "v" + number}, {"product_name", "صنف"}});
+    }
     answer("/dashboard/inventory/stock/levels", fakestore::Response::json({{"data", rows}}));
     openScreen();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());

@@ -183,10 +183,11 @@ TEST_F(PlacesTest, LongTextsStayWholeAndOffTheEdges) {
         EXPECT_GE(r.left(), AppTheme::space::lg);
         EXPECT_LE(r.right(), sheet->width() - AppTheme::space::lg);
         EXPECT_GE(r.height(), text->heightForWidth(r.width())) << "every line shown";
-        if (QString::fromLatin1(name).endsWith(u("Note")))
+        if (QString::fromLatin1(name).endsWith(u("Note"))) {
             EXPECT_NEAR(sheet->isRightToLeft() ? r.right() : r.left(),
                         sheet->isRightToLeft() ? rectIn(defaultLabel).right() : rectIn(defaultLabel).left(), 1)
                 << "starts under its action's words";
+        }
     }
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("warehouseActionsTitle"))->text(), longName);
     app_sheet::close(sheet);

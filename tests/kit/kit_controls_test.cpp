@@ -319,7 +319,9 @@ TEST_F(KitControlsTest, TheBusyButtonShowsItsLabelBesideThePulse) {
         EXPECT_FALSE(pulse->isVisible());
         EXPECT_EQ(b->text(), QStringLiteral("حفظ التكاملات"));
         EXPECT_EQ(b->icon().isNull(), !c.icon);
-        if (c.icon) EXPECT_EQ(b->icon().cacheKey(), icon.cacheKey());
+        if (c.icon) {
+            EXPECT_EQ(b->icon().cacheKey(), icon.cacheKey());
+        }
         delete host;
     }
 }

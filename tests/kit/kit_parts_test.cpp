@@ -339,7 +339,9 @@ TEST_F(KitPartsTest, ACaptionStandsOverItsFieldWithAHelpTipOnlyWhenThereIsHelp) 
         harness::drainEvents();
         auto* tip = row->findChild<HelpTip*>();
         EXPECT_EQ(tip != nullptr, c.tip);
-        if (tip) EXPECT_EQ(tip->explanation(), c.help);
+        if (tip) {
+            EXPECT_EQ(tip->explanation(), c.help);
+        }
         QWidget* caption = row->layout()->itemAt(0)->widget();
         EXPECT_LE(caption->geometry().bottom(), field->geometry().top());
         auto* tipped = qobject_cast<TipLabel*>(caption);
@@ -502,6 +504,11 @@ public:
     QLineEdit* field;
 };
 
+}  // namespace
+
+// The typed save's record and answer are named outside this file: the kit's coroutine frames
+// hold them, and a frame, a type of the kit's header, may not hold a type of this file alone.
+namespace typed_save {
 struct Supplier {
     QString name;
 };
@@ -509,6 +516,12 @@ struct SavedSupplier {
     QString id;
     QString name;
 };
+}  // namespace typed_save
+
+namespace {
+
+using typed_save::SavedSupplier;
+using typed_save::Supplier;
 
 TEST_F(KitPartsTest, ATypedSaveReadsTheRecordOnlyWhenValidSendsItOnceAndGivesTheAnswer) {
     auto* page = new QWidget(window_.get());

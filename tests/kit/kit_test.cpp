@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <functional>
 
 #include "core/attempt.h"
 #include "core/completer.h"
@@ -72,6 +73,11 @@ struct Gate {
     }
 };
 
+// What a load view is given, as plain function types: a test's lambdas, types of this file
+// alone, would otherwise be fields of the kit's coroutine frames, types of the kit's header.
+using Fetch = std::function<QCoro::Task<int>()>;
+using Apply = std::function<bool(int)>;
+
 TEST_F(KitTest, LoadViewAppliesOnlyTheNewestAnswer) {
     auto* content = new QWidget;
     auto* view = new kit::LoadView(content, new QWidget, window_.get());
@@ -79,9 +85,9 @@ TEST_F(KitTest, LoadViewAppliesOnlyTheNewestAnswer) {
     QList<int> applied;
     auto first = std::make_shared<Gate>();
     auto second = std::make_shared<Gate>();
-    view->load([first] { return first->wait(); }, [&applied](int v) { applied << v; return v > 0; });
+    view->load(Fetch([first] { return first->wait(); }), Apply([&applied](int v) { applied << v; return v > 0; }));
     EXPECT_EQ(view->state(), kit::LoadView::State::Loading);
-    view->load([second] { return second->wait(); }, [&applied](int v) { applied << v; return v > 0; });
+    view->load(Fetch([second] { return second->wait(); }), Apply([&applied](int v) { applied << v; return v > 0; }));
     second->answer.complete(2);
     waitUntil([&] { return view->state() == kit::LoadView::State::Content; });
     first->answer.complete(1);
@@ -100,7 +106,7 @@ TEST_F(KitTest, LoadViewShowsEmptyThenErrorWithARetryThatLoadsAgain) {
         if (calls == 1) throw ApiException(QStringLiteral("الخادم مشغول"), 503);
         co_return calls == 2 ? 0 : 5;
     };
-    view->load(fetch, [](int v) { return v > 0; });
+    view->load(Fetch(fetch), Apply([](int v) { return v > 0; }));
     waitUntil([&] { return view->state() == kit::LoadView::State::Error; });
     EXPECT_EQ(view->errorText(), QStringLiteral("الخادم مشغول"));
     ASSERT_NE(view->retryButton(), nullptr);
@@ -135,7 +141,7 @@ TEST_F(KitTest, AFailedOrEmptyLoadInAScrollingPageStandsInThePanesView) {
             if (answer == Answer::Failure) throw ApiException(QStringLiteral("تعذّر التحميل"), 500);
             co_return answer == Answer::Content ? 1 : 0;
         };
-        view->load(fetch, [](int v) { return v > 0; });
+        view->load(Fetch(fetch), Apply([](int v) { return v > 0; }));
         waitUntil([&] { return view->state() != kit::LoadView::State::Loading; });
         harness::drainEvents(50);
         QScrollArea* scroll = nullptr;
@@ -153,7 +159,9 @@ TEST_F(KitTest, AFailedOrEmptyLoadInAScrollingPageStandsInThePanesView) {
             ASSERT_TRUE(told->isVisible());
             const QRect inPane(told->mapTo(pane, QPoint(0, 0)), told->size());
             EXPECT_TRUE(pane->rect().contains(inPane)) << inPane.y() << " in a pane of " << pane->height();
-            if (c.answer == Answer::Failure) EXPECT_LT(inPane.center().y(), pane->height() / 2) << "near the top";
+            if (c.answer == Answer::Failure) {
+                EXPECT_LT(inPane.center().y(), pane->height() / 2) << "near the top";
+            }
         }
         root_->pop();
         waitUntil([&] { return root_->depth() == 1; });
@@ -164,7 +172,7 @@ TEST_F(KitTest, LoadViewThatIsGoneDropsItsAnswerAndAFailedReloadKeepsTheContent)
     auto gate = std::make_shared<Gate>();
     bool applied = false;
     auto* view = new kit::LoadView(new QWidget, new QWidget, window_.get());
-    view->load([gate] { return gate->wait(); }, [&applied](int) { return applied = true; });
+    view->load(Fetch([gate] { return gate->wait(); }), Apply([&applied](int) { return applied = true; }));
     delete view;
     gate->answer.complete(1);
     harness::drainEvents(20);
@@ -176,7 +184,7 @@ TEST_F(KitTest, LoadViewThatIsGoneDropsItsAnswerAndAFailedReloadKeepsTheContent)
         if (++calls == 2) throw ApiException(QStringLiteral("تعذّر التحديث"), 500);
         co_return 1;
     };
-    kept->load(fetch, [](int) { return true; });
+    kept->load(Fetch(fetch), Apply([](int) { return true; }));
     waitUntil([&] { return kept->state() == kit::LoadView::State::Content; });
     kept->reload();
     waitForSnack(QStringLiteral("تعذّر التحديث"));

@@ -32,8 +32,10 @@ TEST_F(SampleScreenTest, TheListLoadsFailsRetriesFiltersAndPages) {
         if (gets <= 3) return Response::json({{"data", Json::array()}, {"meta", {{"last_page", 1}}}});
         const int page = std::stoi(r.param("page"));
         Json rows = Json::array();
-        for (int i = 0; i < 3; ++i)
-            rows.push_back({{"id", page * 10 + i}, {"number", "#" + std::to_string(page * 10 + i)}, {"total", 5}});
+        for (int i = 0; i < 3; ++i) {
+            const std::string number = std::to_string(page * 10 + i);
+            rows.push_back({{"id", page * 10 + i}, {"number", "#" + number}, {"total", 5}});
+        }
         return Response::json({{"data", rows}, {"meta", {{"last_page", 2}}}});
     });
     auto* screen = show(new SampleListScreen);

@@ -99,7 +99,9 @@ TEST(ShiftDifference, MatchSurplusShortage) {
         SCOPED_TRACE(c.counted);
         const auto d = counter_lines::shiftDifference(c.counted, 1000, "USD");
         EXPECT_EQ(d.tone, c.tone);
-        if (c.tone != Tone::Warning) EXPECT_EQ(d.text, QString::fromUtf8(c.text));
+        if (c.tone != Tone::Warning) {
+            EXPECT_EQ(d.text, QString::fromUtf8(c.text));
+        }
     }
     EXPECT_EQ(counter_lines::shiftDifference(1000.5, 1000, "USD").text, QString::fromUtf8("زيادة 0.50 $"));
     EXPECT_EQ(counter_lines::shiftDifference(1000.5, 1000, "SYP").text, QString::fromUtf8("زيادة 1 ل.س"));

@@ -90,13 +90,13 @@ TEST(BabelDecode, SetupStatusOfAnyValue) {
 }
 
 TEST(BabelDecode, StateFromNestedOrFlatReply) {
-    BabelState::setSignUpPage(QStringLiteral("http://127.0.0.1/apply"));
+    qputenv(BabelState::kSignUpPageVariable, " https://babel.example/join ");
     const BabelState e = BabelState::fromJson(Json::object());
     EXPECT_EQ(e.username, "");
     EXPECT_FALSE(e.passwordSet);
     EXPECT_EQ(e.pickupType, "address");
     EXPECT_EQ(e.setup.account, "missing");
-    EXPECT_EQ(e.applyUrl, "http://127.0.0.1/apply");
+    EXPECT_EQ(e.applyUrl, "https://babel.example/join");
 
     const Json fields = parse(R"({"username": "shop1", "password_set": true, "pickup_type": "hub",
         "setup": {"account": "verified"}, "apply_url": "http://127.0.0.1/join"})");
@@ -112,7 +112,9 @@ TEST(BabelDecode, StateFromNestedOrFlatReply) {
         EXPECT_EQ(b.applyUrl, "http://127.0.0.1/join");
     }
     EXPECT_EQ(BabelState::fromJson(parse(R"({"pickup_type": "HUB"})")).pickupType, "address");
-    BabelState::setSignUpPage(QString());
+    // An installation that names no sign-up page has none to offer.
+    qunsetenv(BabelState::kSignUpPageVariable);
+    EXPECT_EQ(BabelState::fromJson(Json::object()).applyUrl, "");
 }
 
 TEST(MirsalSetupDecode, DefaultsDoneAndCopyWith) {

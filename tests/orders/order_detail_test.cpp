@@ -418,8 +418,9 @@ TEST_F(OrderDetailTest, DigitalSectionRunsOneActionAtATime) {
     clickShown("confirmDeleteConfirm");
     harness::drainEvents(50);
     for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->objectName().startsWith(QLatin1String("digital")) && b->isVisibleTo(window.get()))
+        if (b->objectName().startsWith(QLatin1String("digital")) && b->isVisibleTo(window.get())) {
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        }
     ASSERT_TRUE(sawSnack(u("بطيء")));
     ASSERT_TRUE(until([&] { return find<QPushButton>("digitalResend")->isEnabled(); }));
 }

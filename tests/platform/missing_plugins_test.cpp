@@ -184,15 +184,21 @@ TEST_F(MissingPluginsTest, EachMissingPluginIsNamedOnlyWhereItIsUsed) {
 
         const auto print = printFailure();
         EXPECT_EQ(print.has_value(), c.print);
-        if (print) EXPECT_NE(print->find("CUPS"), std::string::npos) << *print;
+        if (print) {
+            EXPECT_NE(print->find("CUPS"), std::string::npos) << *print;
+        }
 
         const auto printers = printersFailure();
         EXPECT_EQ(printers.has_value(), c.printers);
-        if (printers) EXPECT_NE(printers->find("مكتبة الطباعة"), std::string::npos) << *printers;
+        if (printers) {
+            EXPECT_NE(printers->find("مكتبة الطباعة"), std::string::npos) << *printers;
+        }
 
         const auto audio = recorderFailure();
         EXPECT_EQ(audio.has_value(), c.audio);
-        if (audio) EXPECT_NE(audio->find("مكتبة الوسائط"), std::string::npos) << *audio;
+        if (audio) {
+            EXPECT_NE(audio->find("مكتبة الوسائط"), std::string::npos) << *audio;
+        }
 
         EXPECT_EQ(requestAnswered(), !c.network);
         EXPECT_EQ(qrDrawn(), !c.barcodes);

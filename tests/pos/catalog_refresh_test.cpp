@@ -104,7 +104,10 @@ TEST_F(CatalogRefreshTest, ClosingWhileAReplaceIsWrittenKeepsItWholeAndTheQueueI
     constexpr int kRows = 3000;
     server.on("GET", api("/dashboard/pos/products/catalog"), [](const Request&) {
         Json data = Json::array();
-        for (int i = 0; i < kRows; ++i) data.push_back(row("v" + std::to_string(i), "صنف " + std::to_string(i)));
+        for (int i = 0; i < kRows; ++i) {
+            const std::string number = std::to_string(i);
+            data.push_back(row("v" + number, "صنف " + number));
+        }
         return Response::json({{"data", data}, {"last_page", 1}});
     });
     auto refreshing = PosService::refreshCatalog();
@@ -135,7 +138,10 @@ TEST_F(CatalogRefreshTest, ADownloadWithoutEndStopsAndKeepsTheStoredCatalogue) {
     };
     const auto distinct = [](int page) {
         Json data = Json::array();
-        for (int i = 0; i < 20; ++i) data.push_back(row("v" + std::to_string(page * 100 + i), "صنف"));
+        for (int i = 0; i < 20; ++i) {
+            const std::string number = std::to_string(page * 100 + i);
+            data.push_back(row("v" + number, "صنف"));
+        }
         return data;
     };
     // The same rows with an entry that is not a row among them, the entry the same on every

@@ -122,7 +122,9 @@ TEST_F(CrashTest, EverySalePrintedAsRecordedSurvivesSigkill) {
         EXPECT_EQ(queued.size(), queue.size()) << "a sale queued twice";
         for (const std::string& ref : printed) EXPECT_TRUE(queued.count(ref)) << "lost " << ref;
         // The cached stock went down by exactly the sales that were kept.
-        if (!queue.empty()) ASSERT_EQ(catalog.size(), 200u);
+        if (!queue.empty()) {
+            ASSERT_EQ(catalog.size(), 200u);
+        }
         for (const PosProduct& p : catalog) EXPECT_EQ(p.stockQuantity, 1000 - sold[p.variantId]) << p.variantId.toStdString();
         backToOwnFolder();
     }
@@ -146,8 +148,10 @@ TEST_F(CrashTest, AMoveOutOfThePreferencesKilledAnywhereLosesAndDoublesNothing) 
         refs.insert(op.ref.toStdString());
     }
     Json legacyCatalog = Json::array();
-    for (int i = 0; i < kRows; ++i)
-        legacyCatalog.push_back(row("v" + std::to_string(i), "منتج " + std::to_string(i), std::to_string(100000 + i)));
+    for (int i = 0; i < kRows; ++i) {
+        const std::string number = std::to_string(i);
+        legacyCatalog.push_back(row("v" + number, "منتج " + number, std::to_string(100000 + i)));
+    }
 
     constexpr int kRounds = 6;
     for (int round = 0; round < kRounds; ++round) {
@@ -294,7 +298,9 @@ TEST_F(CrashTest, DamagedLogOrMainFileKeepsEveryQueuedSaleItCanRead) {
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         Files files{read(db), read(db + QStringLiteral("-wal"))};
-        if (!c.foldedIn) ASSERT_GT(files.wal.size(), 100 * 1024);
+        if (!c.foldedIn) {
+            ASSERT_GT(files.wal.size(), 100 * 1024);
+        }
         // Closing folds the log in and removes it: the files are put back as they were, damaged.
         OfflineStore::dropCachesForTest();
         c.damage(files);
@@ -310,7 +316,9 @@ TEST_F(CrashTest, DamagedLogOrMainFileKeepsEveryQueuedSaleItCanRead) {
         const auto recovery = runTask(OfflineStore::takeRecovery());
         ASSERT_TRUE(recovery.has_value()) << "the damage went unnoticed";
         EXPECT_EQ(recovery->kept, static_cast<int>(queue.size()));
-        if (c.lostCounted) EXPECT_EQ(recovery->kept + recovery->lost, kSales);
+        if (c.lostCounted) {
+            EXPECT_EQ(recovery->kept + recovery->lost, kSales);
+        }
         EXPECT_FALSE(QDir(dir).entryList({QStringLiteral("pos_offline.db.corrupt-*")}).isEmpty());
         EXPECT_GE(queue.size(), static_cast<size_t>(c.atLeast));
         // What came back is in its order, each sale once, with its body.

@@ -291,7 +291,8 @@ TEST_F(OfflineStoreTest, OldDataMovesInAfterStartWithoutTheCounter) {
 TEST_F(OfflineStoreTest, AnEarlierVersionsCatalogueOfMegabytesMovesInWhole) {
     Json rows = Json::array();
     for (int i = 0; i < 12000; ++i) {
-        rows.push_back(Json{{"variant_id", "v" + std::to_string(i)}, {"product_name", "منتج \"" + std::to_string(i) + "\""},
+        const std::string number = std::to_string(i);
+        rows.push_back(Json{{"variant_id", "v" + number}, {"product_name", "منتج \"" + number + "\""},
                             {"barcode", "62" + std::to_string(100000000 + i)}, {"price", 1000 + i}});
     }
     const std::string prefix = SafePrefsStore::kKeyPrefix.toStdString();
@@ -476,7 +477,10 @@ TEST_F(OfflineStoreTest, AStoredDownloadIsTheWholeCatalogueWhateverStoodBefore) 
 TEST_F(OfflineStoreTest, ALargeCatalogueIsReadWholeAndInOrder) {
     constexpr int kRows = 4096 * 2 + 17;
     std::vector<Json> rows;
-    for (int i = 0; i < kRows; ++i) rows.push_back(row("v" + std::to_string(i), "صنف " + std::to_string(i)));
+    for (int i = 0; i < kRows; ++i) {
+        const std::string number = std::to_string(i);
+        rows.push_back(row("v" + number, "صنف " + number));
+    }
     ASSERT_TRUE(runTask(OS::saveCatalog(rows)));
     const std::vector<PosProduct> products = runTask(OS::catalog());
     ASSERT_EQ(products.size(), static_cast<size_t>(kRows));

@@ -81,7 +81,9 @@ TEST(OneSqlite, TheProgramRunsOnItsOwnSqliteWithThePageTable) {
     EXPECT_STREQ(sqlite3_libversion(), SQLITE_VERSION);
     EXPECT_TRUE(sqlite3_compileoption_used("ENABLE_DBPAGE_VTAB"));
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (maps.open(QIODevice::ReadOnly)) EXPECT_FALSE(maps.readAll().contains("libsqlite3")) << "a second SQLite is loaded";
+    if (maps.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(maps.readAll().contains("libsqlite3")) << "a second SQLite is loaded";
+    }
 }
 
 // The queue's last known size for the signed-in store, as the preferences hold it.
@@ -173,7 +175,9 @@ TEST_P(SalvageTest, EveryQueuedSaleSqliteCanReadIsKeptAndSentOnce) {
     for (const QString& r : readable) EXPECT_TRUE(std::count(back.begin(), back.end(), r) == 1) << r.toStdString();
     EXPECT_GE(static_cast<int>(back.size()), c.atLeast);
     const bool setAside = !QDir(dir).entryList({QStringLiteral("pos_offline.db.corrupt-*")}).isEmpty();
-    if (c.setAside >= 0) EXPECT_EQ(setAside, c.setAside == 1);
+    if (c.setAside >= 0) {
+        EXPECT_EQ(setAside, c.setAside == 1);
+    }
     if (setAside) {
         ASSERT_TRUE(recovery.has_value()) << "the damage went unnoticed";
         EXPECT_TRUE(recovery->setAside);
@@ -204,7 +208,9 @@ TEST_P(SalvageTest, EveryQueuedSaleSqliteCanReadIsKeptAndSentOnce) {
     }
     EXPECT_EQ(static_cast<int>(sent.size()), keptSales);
     // Repaired in place, nothing stays behind once sent.
-    if (!setAside) EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+    if (!setAside) {
+        EXPECT_TRUE(runTask(OfflineStore::queue()).empty());
+    }
     OfflineStore::setCheckpointDelay(1000);
 }
 
@@ -372,7 +378,9 @@ TEST_F(LossTest, AQueueSmallerThanLastKnownIsToldAsTheLossItIs) {
             EXPECT_EQ(note->kept, there);
             EXPECT_EQ(note->kept + note->lost, queued);
             EXPECT_GT(note->lost, 0);
-            if (c.lost >= 0) EXPECT_EQ(note->lost, c.lost);
+            if (c.lost >= 0) {
+                EXPECT_EQ(note->lost, c.lost);
+            }
         } else {
             EXPECT_EQ(there, queued);
         }

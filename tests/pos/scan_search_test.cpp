@@ -86,7 +86,10 @@ TEST_F(SearchLocalTest, CodeMatchesFirstThenNamesAndCodes) {
 
 TEST_F(SearchLocalTest, AtMostTwentyAndEachProductOnce) {
     std::vector<Json> rows;
-    for (int i = 0; i < 30; ++i) rows.push_back(row("v" + std::to_string(i), "item", i == 25 ? "item" : ""));
+    for (int i = 0; i < 30; ++i) {
+        const std::string number = std::to_string(i);
+        rows.push_back(row("v" + number, "item", i == 25 ? "item" : ""));
+    }
     runTask(OfflineStore::saveCatalog(rows));
     const auto found = runTask(PosService::searchLocal(QStringLiteral("item")));
     ASSERT_EQ(found.size(), 20u);

@@ -130,7 +130,10 @@ protected:
         });
     }
     void queueSales(int count) {
-        for (int i = 1; i <= count; ++i) ASSERT_TRUE(runTask(OfflineStore::enqueue(queuedSale("s" + std::to_string(i)))));
+        for (int i = 1; i <= count; ++i) {
+            const std::string number = std::to_string(i);
+            ASSERT_TRUE(runTask(OfflineStore::enqueue(queuedSale("s" + number))));
+        }
     }
     std::atomic<int> posts{0};
 };
@@ -176,7 +179,9 @@ TEST_F(SyncScriptedTest, StopsOrGoesOnByTheKindOfFailure) {
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(left[0].error, c.error);
         // (A dropped sale may be resent once by the network stack.)
-        if (!c.failure.drop) EXPECT_EQ(posts.load(), c.outcome.rejected ? 10 : 8);
+        if (!c.failure.drop) {
+            EXPECT_EQ(posts.load(), c.outcome.rejected ? 10 : 8);
+        }
     }
 }
 

@@ -399,7 +399,9 @@ TEST_F(SettingsTest, TheLogoButtonsRunOneActionAtATime) {
         EXPECT_FALSE(upload->isBusy());
         EXPECT_EQ(requests(c.method, "/dashboard/settings/logo").size(), 1u);
         EXPECT_EQ(requests(std::string(c.method) == "POST" ? "DELETE" : "POST", "/dashboard/settings/logo").size(), 0u);
-        if (status != 200) EXPECT_TRUE(sawSnack(u("رفض المتجر")));
+        if (status != 200) {
+            EXPECT_TRUE(sawSnack(u("رفض المتجر")));
+        }
     }
     EXPECT_EQ(screen->values().logoUrl, std::optional<QString>(QStringLiteral("/storage/logo-new.png")));
 }

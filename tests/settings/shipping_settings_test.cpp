@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "models/map_tiles.h"
+#include "models/shipping.h"
 #include "screens/common/setup_guide.h"
 #include "screens/settings/settings_style.h"
 #include "screens/settings/store_location_screen.h"
@@ -336,6 +337,47 @@ TEST_F(ShippingSettingsTest, TheMirsalGuideLinksOnlyASiteThatIsSet) {
 }
 
 // ---------------------------------------------------------------- Babel Express
+
+// The account request opens the store's own page from the server, else the sign-up page the
+// installation names; with neither, the button is not offered.
+TEST_F(ShippingSettingsTest, TheBabelApplyButtonOpensTheStoresPageElseTheConfiguredOne) {
+    struct Case {
+        const char* name;
+        const char* applyUrl;  // the server's "apply_url", or none (the seeded empty text)
+        const char* signUp;    // the installation's sign-up page, or none
+        const char* opened;    // what the button opens, or none when it is not offered
+    } cases[] = {
+        {"neither", nullptr, nullptr, nullptr},
+        {"the configured page", nullptr, "https://babel.example/join", "https://babel.example/join"},
+        {"the store's own page first", "https://babel.example/store/7", "https://babel.example/join",
+         "https://babel.example/store/7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signUp) qputenv(BabelState::kSignUpPageVariable, c.signUp);
+        else qunsetenv(BabelState::kSignUpPageVariable);
+        if (c.applyUrl) {
+            const std::string own = c.applyUrl;
+            server.on("GET", api("/dashboard/shipping/babel"), [own](const fakestore::Request&) {
+                return fakestore::Response::json({{"babel", {{"username", ""}, {"apply_url", own}}}});
+            });
+        }
+        fakes().urlLauncher->opened.clear();
+        openCarrier();
+        ASSERT_TRUE(until([&] { return shown("babelStep1"); }));
+        auto* apply = find<QPushButton>("babelApply");
+        ASSERT_NE(apply, nullptr);
+        EXPECT_EQ(apply->isVisibleTo(find("babelStep1")), c.opened != nullptr);
+        if (c.opened) {
+            click(apply);
+            ASSERT_TRUE(until([&] { return !fakes().urlLauncher->opened.empty(); }));
+            EXPECT_EQ(fakes().urlLauncher->opened.front().toString(), u(c.opened));
+        }
+        root->pop();
+        harness::drainEvents(50);
+    }
+    qunsetenv(BabelState::kSignUpPageVariable);
+}
 
 TEST_F(ShippingSettingsTest, TheBabelCardChecksSwitchesChoosesAndRewiresOneActionAtATime) {
     openCarrier();

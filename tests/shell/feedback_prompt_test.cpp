@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <algorithm>
 
 #include "fakestore/seeded_store.h"
 #include "kit/controls.h"
@@ -12,6 +14,7 @@
 #include "screens/shell/shell_screen.h"
 #include "services/auth_service.h"
 #include "shell_fixture.h"
+#include "ui/motion.h"
 
 namespace shell_test {
 namespace {
@@ -125,6 +128,52 @@ TEST_F(FeedbackPromptTest, ATestimonialGoesOncePerPressAndTypingWhileItGoesKeeps
     run.wait();
     waitForSnack(QStringLiteral("شكراً لك!"));
     EXPECT_EQ(server.requestCount("POST", api("/dashboard/feedback/testimonial")), 1u);
+}
+
+// A tapped rating grows its stars to 1.08 and shrinks the others back, each over 160 ms with
+// an overshooting ease-out; the stars end at exactly their sizes.
+TEST_F(FeedbackPromptTest, TheChosenStarsGrowWithAnOvershootAndSettle) {
+    due(true);
+    Pending<bool> run([](QWidget* ctx) -> QCoro::Task<bool> {
+        co_await FeedbackPrompt::maybeShow(ctx);
+        co_return true;
+    }(page_));
+    OverlayRoute* sheet = topOverlay(root_);
+    ASSERT_NE(sheet, nullptr);
+    const auto effectOf = [&](int i) {
+        auto* star = findIn<QToolButton>(sheet, QStringLiteral("star_%1").arg(i));
+        return star ? qobject_cast<motion::PaintEffect*>(star->graphicsEffect()) : nullptr;
+    };
+    const auto settledAt = [&](int rating) {
+        for (int i = 1; i <= 5; ++i) {
+            motion::PaintEffect* fx = effectOf(i);
+            if (!fx || fx->findChild<QVariantAnimation*>(QStringLiteral("scaleTo"))) return false;
+            if (!qFuzzyCompare(fx->scale(), i <= rating ? 1.08 : 1.0)) return false;
+        }
+        return true;
+    };
+    for (int i = 1; i <= 5; ++i) ASSERT_NE(effectOf(i), nullptr) << i;
+    EXPECT_TRUE(settledAt(0));
+    struct Step {
+        int tapped;
+        std::vector<int> moving;  // the stars whose size changes
+    } steps[] = {{3, {1, 2, 3}}, {1, {2, 3}}, {5, {2, 3, 4, 5}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tapped);
+        findIn<QToolButton>(sheet, QStringLiteral("star_%1").arg(step.tapped))->click();
+        for (int i = 1; i <= 5; ++i) {
+            auto* move = effectOf(i)->findChild<QVariantAnimation*>(QStringLiteral("scaleTo"));
+            const bool moving = std::find(step.moving.begin(), step.moving.end(), i) != step.moving.end();
+            ASSERT_EQ(move != nullptr, moving) << i;
+            if (!move) continue;
+            EXPECT_EQ(move->duration(), 160);
+            EXPECT_EQ(move->easingCurve().type(), QEasingCurve::OutBack);
+            EXPECT_DOUBLE_EQ(move->endValue().toDouble(), i <= step.tapped ? 1.08 : 1.0);
+        }
+        waitUntil([&] { return settledAt(step.tapped); });
+    }
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    run.wait();
 }
 
 }  // namespace

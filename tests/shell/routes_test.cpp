@@ -40,7 +40,7 @@ TEST_F(RoutesTest, EveryRouteHasAnArabicTitleAndANameOfItsOwn) {
         EXPECT_FALSE(names.contains(routes::nameOf(route))) << routes::nameOf(route).toStdString();
         names.insert(routes::nameOf(route));
     }
-    EXPECT_EQ(screens::titleOf(routes::Assistant{true}), QStringLiteral("تجهيز متجرك"));
+    EXPECT_EQ(screens::titleOf(routes::Assistant{.setupMode = true, .page = std::nullopt}), QStringLiteral("تجهيز متجرك"));
     EXPECT_EQ(screens::titleOf(routes::Assistant{}), QStringLiteral("مساعد كافريل"));
 }
 

@@ -56,13 +56,13 @@ TEST_F(ShellRules, DestinationsFollowAccountRightsAddonsAndStoreType) {
     Session owner;
     Session ordersOnly;
     ordersOnly.role = QStringLiteral("staff");
-    ordersOnly.permissions = QStringList{QStringLiteral("orders.view")};
+    ordersOnly.permissions.emplace(QStringList{QStringLiteral("orders.view")});
     Session posAccount;
     posAccount.accountKind = QStringLiteral("pos");
     Session posWithoutPosRight = posAccount;
-    posWithoutPosRight.permissions = QStringList{QStringLiteral("products.view")};
+    posWithoutPosRight.permissions.emplace(QStringList{QStringLiteral("products.view")});
     Session posNoRights = posAccount;
-    posNoRights.permissions = QStringList{};
+    posNoRights.permissions.emplace(QStringList{});
     Session digitalWithPos;
     digitalWithPos.storeType = QStringLiteral("digital");
     Session gameTopup = digitalWithPos;
@@ -75,7 +75,7 @@ TEST_F(ShellRules, DestinationsFollowAccountRightsAddonsAndStoreType) {
     Session allModePosOff = posAddonOff;
     allModePosOff.addonsMode = QStringLiteral("all");
     Session staffWithPosAddonNoRight;
-    staffWithPosAddonNoRight.permissions = QStringList{QStringLiteral("reports.view"), QStringLiteral("products.view")};
+    staffWithPosAddonNoRight.permissions.emplace(QStringList{QStringLiteral("reports.view"), QStringLiteral("products.view")});
 
     const QString home = QStringLiteral("الرئيسية"), sell = QStringLiteral("البيع"), orders = QStringLiteral("الطلبات"),
                   products = QStringLiteral("المنتجات"), more = QStringLiteral("المزيد"),
@@ -161,16 +161,16 @@ TEST_F(ShellRules, MoreHubConditionMatrix) {
     pos.accountKind = QStringLiteral("pos");
     Session staffEmpty;
     staffEmpty.role = QStringLiteral("staff");
-    staffEmpty.permissions = QStringList{};
+    staffEmpty.permissions.emplace(QStringList{});
     Session staffOrders;
     staffOrders.role = QStringLiteral("staff");
-    staffOrders.permissions = QStringList{QStringLiteral("orders.view"), QStringLiteral("customers.view"),
-                                          QStringLiteral("products.view")};
+    staffOrders.permissions.emplace(QStringList{QStringLiteral("orders.view"), QStringLiteral("customers.view"),
+                                                QStringLiteral("products.view")});
     Session digital;
     digital.storeType = QStringLiteral("digital");
     digital.addonsOff = {QStringLiteral("loyalty")};
     Session digitalCustomersOnly = digital;
-    digitalCustomersOnly.permissions = QStringList{QStringLiteral("customers.view")};
+    digitalCustomersOnly.permissions.emplace(QStringList{QStringLiteral("customers.view")});
 
     const QStringList everything = {QStringLiteral("categories"), QStringLiteral("customers"),
                                     QStringLiteral("abandoned_carts"), QStringLiteral("wallet"),
@@ -252,11 +252,11 @@ TEST_F(ShellRules, SettingsHubSectionsByAccount) {
     Session pos;
     pos.accountKind = QStringLiteral("pos");
     Session posStaffReports = pos;
-    posStaffReports.permissions = QStringList{QStringLiteral("reports.view")};
+    posStaffReports.permissions.emplace(QStringList{QStringLiteral("reports.view")});
     Session digital;
     digital.storeType = QStringLiteral("digital");
     Session staff;
-    staff.permissions = QStringList{QStringLiteral("settings.view")};
+    staff.permissions.emplace(QStringList{QStringLiteral("settings.view")});
     const std::vector<Case> cases = {
         {"owner of an online store",
          owner,

@@ -83,7 +83,8 @@ std::set<QString> pdfsNow() {
 
 std::optional<QString> waitForNewPdf(const std::set<QString>& before) {
     std::optional<QString> found;
-    QTest::qWaitFor(
+    // What was found tells; the wait's own answer says the same.
+    (void)QTest::qWaitFor(
         [&] {
             for (const QString& f : pdfsNow()) {
                 if (before.count(f)) continue;

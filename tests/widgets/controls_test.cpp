@@ -121,7 +121,9 @@ TEST_F(UiTest, AButtonWithAnIconKeepsItsWholeLabelAtItsSizeHint) {
         option.iconSize = b->iconSize();
         const auto label = AppTheme::buttonLabel(b, b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b));
         EXPECT_EQ(label.text == b->text(), c.whole) << label.text.toStdString();
-        if (!c.whole) EXPECT_TRUE(label.text.endsWith(QChar(0x2026)));
+        if (!c.whole) {
+            EXPECT_TRUE(label.text.endsWith(QChar(0x2026)));
+        }
         EXPECT_TRUE(b->rect().contains(label.textRect)) << label.textRect.x() << "," << label.textRect.width();
         EXPECT_TRUE(b->rect().contains(label.icon));
         // Right to left: the icon leads, on the right of its text, and they do not overlap.

@@ -58,8 +58,6 @@ protected:
     fakestore::Server other_;
 };
 
-}  // namespace
-
 TEST(CappedNetworkImageTest, CapAndDecodeSize) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Cap {
@@ -182,3 +180,5 @@ TEST_F(ImageTest, AFailedThumbnailKeepsItsPlaceholder) {
     EXPECT_EQ(none.image(), nullptr);
     EXPECT_EQ(none.size(), QSize(44, 44));
 }
+
+}  // namespace

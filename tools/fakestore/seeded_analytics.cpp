@@ -75,12 +75,6 @@ Json trafficReport() {
             {"hours", Json::array({8, 4, 2, 1, 0, 0, 3, 9, 18, 30, 42, 51, 60, 58, 49, 52, 61, 70, 82, 96, 110, 131, 87, 39})}}}};
 }
 
-Json dailySeries(int days, const std::function<Json(int)>& item) {
-  Json daily = Json::array();
-  for (int i = 0; i < days; ++i) daily.push_back(item(i));
-  return daily;
-}
-
 // A "yyyy-MM-dd" query date as a day; none when it does not read.
 std::optional<std::chrono::sys_days> queryDay(const std::string& text) {
   const auto at = parseIsoUtc(text + "T00:00:00Z");

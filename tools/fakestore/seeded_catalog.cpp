@@ -273,7 +273,10 @@ Response exportProducts(SeededState& st, const CatalogBookPtr& book, const Calle
   int rows = 0;
   for (const Json& p : c.products) {
     if (!status.empty() && textOf(p["status"]) != status) continue;
-    sheet += "\n" + textOf(p["id"]) + "," + textOf(p["name"]);
+    sheet += '\n';
+    sheet += textOf(p["id"]);
+    sheet += ',';
+    sheet += textOf(p["name"]);
     ++rows;
   }
   Response r = Response::text(sheet, 200,

@@ -1,5 +1,6 @@
 // Store API: the signed-in account (me, deletion, web hand-off) and the store's web pages.
 
+#include "fakestore/seeded_catalog_rows.h"
 #include "fakestore/seeded_state.h"
 
 namespace fakestore {
@@ -77,6 +78,41 @@ Response storePage(const StatePtr& state, const Request& req) {
                         200, "text/html; charset=utf-8");
 }
 
+// The storefront's own pages at the origin's root, where a storefront address with its path
+// replaced points (the design editor's previews of the product page and the listing): a
+// product page belongs to the store that sells that slug, the listing to the store of the
+// newest signed-in call. The preview's query is the storefront's to draw; these pages name
+// what they show.
+Response storefrontRootPage(const StatePtr& state, const Request& req) {
+  const std::string prefix = "/products";
+  const std::string slug = req.path.size() > prefix.size() + 1 ? req.path.substr(prefix.size() + 1) : std::string();
+  std::lock_guard lk(state->mu);
+  SeededState& st = *state;
+  std::vector<const StoreRecord*> candidates;
+  if (const auto last = st.stores.find(st.lastStoreId); last != st.stores.end()) candidates.push_back(&last->second);
+  for (const auto& [id, store] : st.stores)
+    if (id != st.lastStoreId) candidates.push_back(&store);
+  const auto page = [](const std::string& title, const std::string& heading, const std::string& body) {
+    return Response::text("<!doctype html><html lang=ar dir=rtl><meta charset=utf-8><title>" + title + "</title><h1>" + title +
+                              "</h1><h2>" + heading + "</h2>" + body + "</html>",
+                          200, "text/html; charset=utf-8");
+  };
+  for (const StoreRecord* store : candidates) {
+    if (store->deleted || store->subdomain.empty()) continue;
+    const CatalogRows rows = catalogRows(st, store->id);
+    if (!rows.products) continue;
+    if (slug.empty()) {
+      std::string list = "<ul>";
+      for (const Json& p : *rows.products)
+        if (textField(p, "status") == "active") list += "<li>" + escapeHtml(textField(p, "name")) + "</li>";
+      return page(escapeHtml(store->name), "المنتجات", list + "</ul>");
+    }
+    for (const Json& p : *rows.products)
+      if (textField(p, "slug") == slug) return page(escapeHtml(store->name), escapeHtml(textField(p, "name")), "");
+  }
+  return Response::text("<!doctype html><meta charset=utf-8><p>الصفحة غير موجودة</p>", 404, "text/html; charset=utf-8");
+}
+
 }  // namespace
 
 void registerDashboardRoutes(Server& server, const StatePtr& state) {
@@ -84,6 +120,7 @@ void registerDashboardRoutes(Server& server, const StatePtr& state) {
   onStore(server, state, "POST", "/dashboard/web-handoff", webHandoff);
   onStore(server, state, "DELETE", "/dashboard/account", deleteAccount);
   server.on("GET", "/(storefront/[a-z0-9-]+(/.*)?|web/[a-z0-9-]+)", [state](const Request& req) { return storePage(state, req); });
+  server.on("GET", "/products(/[^/]+)?", [state](const Request& req) { return storefrontRootPage(state, req); });
 }
 
 }  // namespace fakestore

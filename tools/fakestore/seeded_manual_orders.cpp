@@ -231,6 +231,10 @@ Response createManual(SeededState& st, const Caller& who, const Request& req) {
   (*customer)["orders_count"] = (*customer)["orders_count"].get<int64_t>() + 1;
   const int id = st.newId();
   const std::string createdAt = isoUtc(st.wallNow());
+  // An order collected at the shop goes to no address: none is recorded unless one was given.
+  const std::string address = trimmed(textField(body, "address"));
+  const Json shippingAddress =
+      fulfillment == "pickup" && address.empty() && city.empty() ? Json::object() : Json{{"address", address}, {"city", city}};
   Json notes = Json::array();
   if (!trimmed(textField(body, "internal_note")).empty())
     notes.push_back({{"id", std::to_string(st.newId())}, {"body", textField(body, "internal_note")},
@@ -248,7 +252,7 @@ Response createManual(SeededState& st, const Caller& who, const Request& req) {
                 {"created_at", createdAt},
                 {"payment_method", payment},
                 {"payment_status", paymentStatus},
-                {"shipping_address", {{"address", trimmed(textField(body, "address"))}, {"city", city}}},
+                {"shipping_address", shippingAddress},
                 {"notes", body.contains("notes") ? body["notes"] : Json(nullptr)},
                 {"fulfillment_type", fulfillment},
                 {"source", "manual"},

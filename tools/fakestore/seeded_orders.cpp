@@ -6,6 +6,7 @@
 #include "fakestore/seeded_catalog_rows.h"
 
 #include <cstdio>
+#include <set>
 
 namespace fakestore {
 
@@ -147,19 +148,33 @@ Sales& salesOf(SeededState& st, const OrdersBookPtr& book, int storeId) {
       {"events", Json::array({{{"status", "created"}, {"label", "سُجّلت الشحنة"}, {"notes", ""}, {"occurred_at", hoursAgo(st, 40)}},
                               {{"status", "picked_up"}, {"label", "استلمها المندوب"}, {"notes", "من المحل"}, {"occurred_at", hoursAgo(st, 36)}},
                               {{"status", "x_hold"}, {"label", ""}, {"notes", ""}, {"occurred_at", nullptr}, {"unrecognised", true}}})}};
-  // ORD-1041, delivered: digital goods handed over, one still waiting for the merchant.
+  // ORD-1041, delivered: digital goods handed over, one still waiting for the merchant. Its
+  // lines are those goods, so the delivery queue's row opens the order that sold it.
   Json& delivered = s.orders[4];
+  const Json uc = entitlement(std::to_string(st.newId()), "شحن 60 UC", "manual", "awaiting_delivery");
   s.digital[textOf(delivered["id"])] = {
       {"ready", true}, {"has_digital_items", true},
-      {"entitlements", Json::array({entitlement(std::to_string(st.newId()), "كتاب الطبخ", "file", "active"),
-                                    entitlement(std::to_string(st.newId()), "شحن 60 UC", "manual", "awaiting_delivery")})}};
+      {"entitlements", Json::array({entitlement(std::to_string(st.newId()), "كتاب الطبخ", "file", "active"), uc})}};
+  Json ucAnswers = Json::array();
+  for (const auto& [label, value] : uc["checkout_values"].items()) ucAnswers.push_back({{"label", label}, {"value", value}});
+  delivered["total"] = 7500.0;
+  delivered["items"] = Json::array(
+      {{{"product_name", "كتاب الطبخ"}, {"variant_name", "افتراضي"}, {"sku", "DG-BOOK"}, {"quantity", 1},
+        {"unit_price", 3000.0}, {"total_price", 3000.0}},
+       {{"product_name", "شحن 60 UC"}, {"variant_name", "افتراضي"}, {"sku", "DG-UC60"}, {"quantity", 1},
+        {"unit_price", 4500.0}, {"total_price", 4500.0}, {"checkout_values", ucAnswers}}});
   if (st.sharedCatalogue) {
-    // One shop: the orders' lines name the catalogue's products, in turn (their prices stay).
+    // One shop: the orders' lines name the catalogue's products, in turn (their prices stay);
+    // a line of digital goods keeps its name, which its delivery rows carry.
     const std::vector<SharedVariant> goods = sharedVariants(st, storeId);
     size_t next = 0;
     for (Json& order : s.orders) {
+      std::set<std::string> digitalGoods;
+      if (const auto d = s.digital.find(textOf(order["id"])); d != s.digital.end())
+        for (const Json& e : d->second["entitlements"]) digitalGoods.insert(textField(e, "product_name"));
       for (Json& item : order["items"]) {
         if (goods.empty()) break;
+        if (digitalGoods.count(textField(item, "product_name"))) continue;
         const SharedVariant& v = goods[next++ % goods.size()];
         item["product_name"] = v.productName;
         item["variant_name"] = v.variantName;

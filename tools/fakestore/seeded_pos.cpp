@@ -84,8 +84,9 @@ void seedDemo(StorePos& sp, const std::string& currency) {
   };
   for (const Seed& s : seeds) {
     Variant v;
-    v.id = "v" + std::to_string(sp.nextProduct);
-    v.productId = "p" + std::to_string(sp.nextProduct++);
+    const std::string number = std::to_string(sp.nextProduct++);
+    v.id = "v" + number;
+    v.productId = "p" + number;
     v.productName = s.name;
     v.variantName = s.variant;
     v.sku = s.sku;
@@ -745,8 +746,9 @@ void seedProducts(const std::shared_ptr<SeededState>& state, const std::string& 
   sp->nextProduct = 1;
   for (int i = 0; i < count; ++i) {
     Variant v;
-    v.id = "v" + std::to_string(sp->nextProduct);
-    v.productId = "p" + std::to_string(sp->nextProduct++);
+    const std::string number = std::to_string(sp->nextProduct++);
+    v.id = "v" + number;
+    v.productId = "p" + number;
     v.productName = "منتج " + std::to_string(i + 1);
     v.sku = "SKU-" + std::to_string(i + 1);
     char code[16];

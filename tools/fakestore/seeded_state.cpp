@@ -349,6 +349,7 @@ void onStore(Server& server, const StatePtr& state, std::string method, std::str
     std::unique_lock lk(state->mu);
     const auto who = state->caller(req);
     if (!who) return unauthenticated();
+    state->lastStoreId = who->store->id;
     Response res = h(*state, *who, req);
     withOutbox(*state, lk);
     return res;

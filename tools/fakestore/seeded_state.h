@@ -123,6 +123,9 @@ struct SeededState {
   // The counter and the label list show the product catalogue instead of their own seeds
   // (pos::shareCatalogue), so the demo sells and labels what the product list shows.
   bool sharedCatalogue = false;
+  // The store of the newest signed-in call: the one whose merchant is at this machine, whose
+  // storefront the pages at the origin's root stand for.
+  int lastStoreId = 0;
 
   // Timing rules of one-time codes.
   std::chrono::seconds codeCooldown{60};

@@ -37,7 +37,8 @@ QCoro::Task<> sellForever() {
     if (snapshot->rows.empty()) {
         std::vector<Json> rows;
         for (int i = 1; i <= 200; ++i) {
-            rows.push_back(Json{{"variant_id", "v" + std::to_string(i)}, {"product_name", "منتج " + std::to_string(i)},
+            const std::string number = std::to_string(i);
+            rows.push_back(Json{{"variant_id", "v" + number}, {"product_name", "منتج " + number},
                                 {"price", 100}, {"stock_quantity", 1000}});
         }
         co_await OfflineStore::saveCatalog(std::move(rows));

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The first screen comes in over the page backdrop with this fade.
+constexpr int kHandOverMs = 380;
+
 // A partial animation: 0 before its interval, 1 after it, the curve inside it.
 double part(double t, QEasingCurve::Type curve, double start, double end) {
     if (t <= start) return 0.0;
@@ -177,7 +180,9 @@ void IntroScreen::go() {
     Navigator* nav = Navigator::of(this);
     if (!nav) return;
     // The splash is replaced, so back never returns to it.
-    async::spawn(nav->replace(nextHome()));
+    QWidget* next = nextHome();
+    motion::fadeIn(next, kHandOverMs, motion::easeOut(), AppTheme::backdrop);
+    async::spawn(nav->replace(next));
 }
 
 void IntroScreen::paintEvent(QPaintEvent*) {

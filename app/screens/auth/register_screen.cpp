@@ -353,13 +353,16 @@ void RegisterScreen::Impl::addOwnerFields(QVBoxLayout* col) {
                               QStringLiteral("للتواصل معك وتسجيل الدخول. اختر رمز دولتك ثم أدخل الرقم بدون الصفر الأول.")));
     CountryPhoneFieldOptions options;
     options.defaultCountry = QStringLiteral("SY");
+    // The number is checked when the owner moves on or submits; the field adds no message.
+    options.lengthWarning = false;
+    options.englishPicker = true;
     // The field lives as long as the screen, so it shows the stored country and number
     // whenever this step comes back, and reports a country change at once.
     phone = new CountryPhoneField([this](const QString&) { onPhoneReported(); }, options);
     col->addWidget(phone);
 
     col->addWidget(fieldLabel(QStringLiteral("كلمة المرور"),
-                              QStringLiteral("8 أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
+                              QStringLiteral("٨ أحرف على الأقل. ستستخدمها لدخول التطبيق ولوحة التحكم على الويب.")));
     password = kit::ltrField(QStringLiteral("ownerPasswordField"), QStringLiteral("••••••••"), QStringLiteral("lock_closed"));
     kit::addPasswordToggle(password);
     col->addWidget(password);

@@ -18,6 +18,7 @@
 #include "services/feedback_service.h"
 #include "ui/app_icon.h"
 #include "ui/app_sheet.h"
+#include "ui/motion.h"
 #include "kit/controls.h"
 #include "kit/submit.h"
 #include "ui/snack.h"
@@ -33,6 +34,9 @@ bool& askedThisRun() {
 
 const QColor kStarOn = AppTheme::starOn;
 const QColor kStarOff = AppTheme::starOff;
+// A chosen star stands a little larger; it grows (and shrinks back) with a small overshoot.
+constexpr double kStarOnScale = 1.08;
+constexpr int kStarScaleMs = 160;
 
 // The testimonial form; closes with "sent" after a successful send.
 class TestimonialSheet : public QWidget {
@@ -60,6 +64,9 @@ public:
             star->setToolTip(QString::number(i) + QStringLiteral(" من 5"));
             star->setAutoRaise(true);
             star->setIconSize(QSize(30, 30));
+            auto* scale = new motion::PaintEffect(star);
+            star->setGraphicsEffect(scale);
+            starScales_.push_back(scale);
             connect(star, &QToolButton::clicked, this, [this, i] {
                 rating_ = i;
                 refresh();
@@ -123,7 +130,8 @@ private:
             const bool on = i + 1 <= rating_;
             stars_[static_cast<size_t>(i)]->setIcon(
                 app_icon::icon(on ? QStringLiteral("star:filled") : QStringLiteral("star"), on ? kStarOn : kStarOff, 30));
-            stars_[static_cast<size_t>(i)]->setIconSize(on ? QSize(32, 32) : QSize(30, 30));
+            motion::scaleTo(starScales_[static_cast<size_t>(i)], on ? kStarOnScale : 1.0, kStarScaleMs,
+                            QEasingCurve(QEasingCurve::OutBack));
         }
         const bool sending = actions_->isRunning();
         send_->setLabel(sending ? QStringLiteral("عم نبعت…") : QStringLiteral("ابعت رأيي"));
@@ -158,6 +166,7 @@ private:
     int rating_ = 0;
     kit::SubmitGroup* actions_ = nullptr;
     std::vector<QToolButton*> stars_;
+    std::vector<motion::PaintEffect*> starScales_;
     QPlainTextEdit* body_;
     QLineEdit* name_;
     kit::Label* error_;

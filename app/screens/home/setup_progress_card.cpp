@@ -495,9 +495,9 @@ QCoro::Task<> SetupProgressCard::Impl::push(QPointer<SetupProgressCard> self, ro
 }
 
 void SetupProgressCard::Impl::open(QPointer<SetupProgressCard> self, const QString& key) {
-    if (key == QStringLiteral("store_info")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("contact")}, key));
-    else if (key == QStringLiteral("logo")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("logo")}, key));
-    else if (key == QStringLiteral("shipping")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("shipping")}, key));
+    if (key == QStringLiteral("store_info")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("contact"), .focus = {}}, key));
+    else if (key == QStringLiteral("logo")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("logo"), .focus = {}}, key));
+    else if (key == QStringLiteral("shipping")) async::spawn(push(self, routes::Settings{.tab = QStringLiteral("shipping"), .focus = {}}, key));
     else if (key == QStringLiteral("design"))
         async::spawn(push(self, routes::StoreDesign{.area = QStringLiteral("colors")}, key));
     else if (key == QStringLiteral("product") || key == QStringLiteral("five_products"))

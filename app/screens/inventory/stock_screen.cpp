@@ -147,7 +147,7 @@ QLayout* InventoryScreen::Impl::searchRow(QPointer<InventoryScreen> self) {
         auto run = [](QPointer<InventoryScreen> self) -> QCoro::Task<> {
             Navigator* nav = Navigator::of(self);
             if (!nav) co_return;
-            auto pushing = nav->push(screens::open(routes::Scanner{.title = QStringLiteral("البحث بالباركود")}));
+            auto pushing = nav->push(screens::open(routes::Scanner{.title = QStringLiteral("البحث بالباركود"), .onScan = {}, .lessonKey = std::nullopt}));
             const auto code = co_await std::move(pushing);
             if (!self || !code || code->toString().isEmpty()) co_return;
             self->d->pause->stop();

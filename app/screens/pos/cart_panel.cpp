@@ -124,7 +124,9 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     col->addLayout(head);
 
     // Body.
-    empty_ = new EmptyState(QStringLiteral("أضف منتجات من القائمة"), EmptyStateOptions{.icon = QStringLiteral("cart")});
+    EmptyStateOptions emptyOptions;
+    emptyOptions.icon = QStringLiteral("cart");
+    empty_ = new EmptyState(QStringLiteral("أضف منتجات من القائمة"), emptyOptions);
     empty_->setObjectName(QStringLiteral("cartEmpty"));
     col->addWidget(empty_, 1);
     showCart(CounterCart{}, counter_rules::Display{});

@@ -310,8 +310,9 @@ QWidget* PosScreen::Terminal::productsSkeletonView() {
 
 QWidget* PosScreen::Terminal::productsEmptyView() {
     if (productsEmpty_) return productsEmpty_;
-    productsEmpty_ = new EmptyState(QStringLiteral("ابحث عن منتج أو امسح باركوده لإضافته"),
-                                    EmptyStateOptions{.icon = QStringLiteral("barcode_scanner")});
+    EmptyStateOptions options;
+    options.icon = QStringLiteral("barcode_scanner");
+    productsEmpty_ = new EmptyState(QStringLiteral("ابحث عن منتج أو امسح باركوده لإضافته"), options);
     productsEmpty_->setObjectName(QStringLiteral("productsEmpty"));
     products_->addWidget(productsEmpty_);
     return productsEmpty_;

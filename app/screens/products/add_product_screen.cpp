@@ -831,7 +831,7 @@ QCoro::Task<> AddProductScreen::scanBarcode() {
     QPointer<AddProductScreen> self(this);
     Navigator* nav = Navigator::of(this);
     if (!nav) co_return;
-    QWidget* scanner = screens::open(routes::Scanner{.title = u("مسح باركود المنتج")});
+    QWidget* scanner = screens::open(routes::Scanner{.title = u("مسح باركود المنتج"), .onScan = {}, .lessonKey = std::nullopt});
     auto scanning = nav->push(scanner);
     const Navigator::Result code = co_await std::move(scanning);
     if (!self || !code || code->toString().isEmpty()) co_return;

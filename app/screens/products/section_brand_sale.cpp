@@ -111,11 +111,11 @@ namespace brand_suggestions {
 namespace {
 
 struct Cache {
-    QString owner;  // token + store the answer belongs to
+    QString owner{};  // token + store the answer belongs to
     bool pending = false;
     bool done = false;
-    Pair pair;
-    std::vector<std::function<void(const Pair&)>> waiting;
+    Pair pair{};
+    std::vector<std::function<void(const Pair&)>> waiting{};
     int generation = 0;
 };
 

@@ -156,9 +156,11 @@ QWidget* BabelSetupCard::Impl::accountStep() {
     auto* apply = new QPushButton(QStringLiteral("طلب فتح حساب لدى بابل"));
     apply->setObjectName(QStringLiteral("babelApply"));
     apply->setIcon(app_icon::icon(QStringLiteral("link"), accent, stepIcon));
-    const QString applyUrl = s.applyUrl;
+    const QString applyUrl = s.applyUrl.trimmed();
     QObject::connect(apply, &QPushButton::clicked, apply,
                      [applyUrl] { async::spawn(platform_env::launchExternalSafe(applyUrl)); });
+    // Without the store's page or a configured sign-up page there is nowhere to apply.
+    if (applyUrl.isEmpty()) apply->hide();
     return cp::step(
         1, QStringLiteral("افتح حساب تاجر لدى بابل"), verified, std::nullopt,
         {kit::paragraph(QStringLiteral("املأ طلب «حساب تاجر» على موقعهم (الاسم، اسم المتجر، رقمك، عنوانك، وصورة الهوية). "

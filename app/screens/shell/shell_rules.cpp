@@ -181,11 +181,11 @@ std::vector<HubSection> settingsHubSections() {
     shop.rows.push_back(row("store_info", "info", pos ? QStringLiteral("معلومات المحل") : QStringLiteral("معلومات المتجر"),
                             pos ? QStringLiteral("الاسم والشعار")
                                 : QStringLiteral("الاسم والشعار ورابط المتجر والظهور بجوجل"),
-                            routes::Settings{QStringLiteral("store")}));
+                            routes::Settings{.tab = QStringLiteral("store"), .focus = {}}));
     shop.rows.push_back(row("contact", "phone", QStringLiteral("التواصل"),
                             pos ? QStringLiteral("الرقم والبريد والعنوان")
                                 : QStringLiteral("الرقم وواتساب والبريد، حساباتك على السوشال، والعنوان"),
-                            routes::Settings{QStringLiteral("contact")}));
+                            routes::Settings{.tab = QStringLiteral("contact"), .focus = {}}));
     if (store) {
         shop.rows.push_back(row("design", "paint_brush", QStringLiteral("تصميم المتجر"),
                                 QStringLiteral("الثيم والألوان والهيدر وأقسام الصفحات"), routes::StoreDesign{}));
@@ -196,7 +196,7 @@ std::vector<HubSection> settingsHubSections() {
 
     HubSection selling{QStringLiteral("selling"), QStringLiteral("البيع"), {}};
     selling.rows.push_back(row("pricing", "money", QStringLiteral("العملة والأسعار"),
-                               QStringLiteral("عملة متجرك، التسعير من سعر الشراء، والضريبة"), routes::Settings{QStringLiteral("pricing")}));
+                               QStringLiteral("عملة متجرك، التسعير من سعر الشراء، والضريبة"), routes::Settings{.tab = QStringLiteral("pricing"), .focus = {}}));
     if (store) {
         selling.rows.push_back(row("payments", "payment", QStringLiteral("طرق الدفع"),
                                    digital ? QStringLiteral("شام/سيرياتيل/MTN كاش والحوالات")
@@ -205,18 +205,18 @@ std::vector<HubSection> settingsHubSections() {
         if (!digital) {
             selling.rows.push_back(row("shipping", "box", QStringLiteral("الشحن"),
                                        QStringLiteral("مناطق التوصيل وأسعارها، شركات الشحن، والاستلام من المحل"),
-                                       routes::Settings{QStringLiteral("shipping")}));
+                                       routes::Settings{.tab = QStringLiteral("shipping"), .focus = {}}));
         }
         selling.rows.push_back(row("orders", "shopping_bag", QStringLiteral("الطلبات والزبائن"),
                                    QStringLiteral("إشعار الطلبات، سياسة الإرجاع، حسابات الزبائن، وصفحة الدفع"),
-                                   routes::Settings{QStringLiteral("orders")}));
+                                   routes::Settings{.tab = QStringLiteral("orders"), .focus = {}}));
     }
     sections.push_back(selling);
 
     if (store) {
         HubSection tools{QStringLiteral("tools"), QStringLiteral("أدوات"), {}};
         tools.rows.push_back(row("assistant", "chat", QStringLiteral("مساعد الزبائن"),
-                                 QStringLiteral("المساعد الذكي بمتجرك والأسئلة الشائعة"), routes::Settings{QStringLiteral("assistant")}));
+                                 QStringLiteral("المساعد الذكي بمتجرك والأسئلة الشائعة"), routes::Settings{.tab = QStringLiteral("assistant"), .focus = {}}));
         if (owner) {
             tools.rows.push_back(row("integrations", "apps", QStringLiteral("التكاملات"),
                                      QStringLiteral("Meta Pixel وإشعارات واتساب"), routes::Integrations{}));

@@ -484,9 +484,13 @@ TEST_P(AutoPrintTest, PrintsBesideTheReceiptAndSaysWhenThePrinterRefuses) {
     QWidget* dialog = top("receiptDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(cartLines().empty());
-    if (*c.snack) EXPECT_TRUE(sawSnack(QString::fromUtf8(c.snack)));
+    if (*c.snack) {
+        EXPECT_TRUE(sawSnack(QString::fromUtf8(c.snack)));
+    }
     // The job goes out beside the dialog; a loaded machine takes its time to send it.
-    if (c.jobs > 0) EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().printers->jobs.size() >= c.jobs; }, 5000));
+    if (c.jobs > 0) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().printers->jobs.size() >= c.jobs; }, 5000));
+    }
     harness::drainEvents(200);
     EXPECT_EQ(fakes().printers->jobs.size(), c.jobs);
     if (!*c.snack) {
@@ -513,7 +517,9 @@ TEST_F(CounterScreenTest, ScreenshotOfABusyCounter) {
                            "مياه معدنية", "تمر مجدول"};
     std::vector<Json> rows;
     for (int i = 0; i < 12; ++i) {
-        Json r = pos_test::row("p" + std::to_string(i), names[i], "7000000000" + std::to_string(100 + i), "", i == 3 ? 0 : 24 + i);
+        const std::string number = std::to_string(i);
+        const std::string code = std::to_string(100 + i);
+        Json r = pos_test::row("p" + number, names[i], "7000000000" + code, "", i == 3 ? 0 : 24 + i);
         r["price"] = 1500 + i * 750;
         if (i == 2) r["tax_rate"] = 5;
         rows.push_back(r);

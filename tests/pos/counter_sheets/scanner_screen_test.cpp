@@ -143,7 +143,7 @@ TEST_F(ScannerTest, WithoutACameraTheScreenSaysSoInWordsAndTakesTheReadersCode) 
         // A reader on an Arabic keyboard layout types Arabic-Indic digits.
         const auto type = [keys](const QString& text) {
             for (const QChar ch : text) {
-                const int key = ch.unicode() < 0x80 ? ch.toUpper().unicode() : Qt::Key_unknown;
+                const int key = ch.unicode() < 0x80 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
                 QApplication::sendEvent(keys, &press);
                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));

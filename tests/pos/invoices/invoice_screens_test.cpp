@@ -690,7 +690,9 @@ TEST_F(InvoiceScreensTest, TheAddItemSearchKeepsTheNewestAnswerAndTheShelfDecide
     EXPECT_EQ(edit->findChildren<QWidget*>(QRegularExpression("^editLine_")).size(), 2);
     // Only searches of two characters or more reached the store, trimmed.
     for (const auto& r : server.requests())
-        if (r.path == pos_test::api("/dashboard/pos/products/search")) EXPECT_TRUE(r.param("q") == "old" || r.param("q") == "new");
+        if (r.path == pos_test::api("/dashboard/pos/products/search")) {
+            EXPECT_TRUE(r.param("q") == "old" || r.param("q") == "new");
+        }
 }
 
 // Columns of `label` where its text leaves ink outside the label's own rectangle (and so is cut

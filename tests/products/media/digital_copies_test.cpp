@@ -21,7 +21,9 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write(content);
         f.flush();
-        if (modified.isValid()) EXPECT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        if (modified.isValid()) {
+            EXPECT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
         return path;
     }
     QStringList ownFolders() const { return QDir(pickedDir()).entryList({QStringLiteral("dg_*")}, QDir::Dirs); }

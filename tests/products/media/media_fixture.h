@@ -14,7 +14,7 @@ struct SeedVariant {
     const char* name;
     std::vector<std::pair<const char*, const char*>> options;
     bool active = true;
-    std::optional<int> imageId;
+    std::optional<int> imageId{};
 };
 
 class MediaTest : public product_sections_test::SectionsTest {
