@@ -272,7 +272,6 @@ void BM_ScanToCart(benchmark::State& state) {
     auto* field = screen->findChild<QLineEdit*>(QStringLiteral("posSearch"));
     auto* badge = screen->findChild<QLabel*>(QStringLiteral("cartBadge"));
     auto* clear = screen->findChild<QToolButton*>(QStringLiteral("cartClear"));
-    auto* cart = screen->findChild<QWidget*>(QStringLiteral("cartPanel"));
     int inCart = 0;
     int i = 0;
     for (auto _ : state) {

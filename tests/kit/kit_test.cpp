@@ -233,7 +233,7 @@ TEST_F(KitTest, SubmitUsesTheScreensOwnFailureTextForFailuresThatAreNotTheServer
     auto* button = new QPushButton(window_.get());
     const bool ok = harness::runTask(kit::runSubmit(
         button, []() -> QCoro::Task<> { throw std::runtime_error("disk"); co_return; },
-        {QStringLiteral("لم يُنزَّل الملف.")}));
+        {QStringLiteral("لم يُنزَّل الملف."), {}, {}}));
     EXPECT_FALSE(ok);
     waitForSnack(QStringLiteral("لم يُنزَّل الملف."));
     EXPECT_TRUE(button->isEnabled());

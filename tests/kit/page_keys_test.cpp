@@ -184,7 +184,7 @@ TEST_F(PageKeysTest, EscGoesBackAtOnceAfterASheetADialogOrAnUndoSnackCloses) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         EXPECT_TRUE(page == focus || page->isAncestorOf(focus)) << focus->metaObject()->className();
-        if (!c.openerGoes) EXPECT_TRUE(had && had->hasFocus());
+        if (!c.openerGoes) { EXPECT_TRUE(had && had->hasFocus()); }
         QTest::keyClick(focus, Qt::Key_Escape);
         waitUntil([&] { return tab->depth() == 1; });
         root_->pop();

@@ -367,7 +367,7 @@ TEST_F(CrashTest, ASalvageKilledAtAnyStepKeepsEverySaleOnce) {
         QDir().mkpath(to);
         // A file of a preferences write still under way may be gone meanwhile.
         for (const QString& name : QDir(from).entryList(QDir::Files)) {
-            if (!QFile::copy(from + '/' + name, to + '/' + name)) ASSERT_FALSE(QFileInfo::exists(from + '/' + name)) << name.toStdString();
+            if (!QFile::copy(from + '/' + name, to + '/' + name)) { ASSERT_FALSE(QFileInfo::exists(from + '/' + name)) << name.toStdString(); }
         }
     };
     struct Outcome {

@@ -438,8 +438,9 @@ TEST_F(LossTest, ADamagedTableDefinitionLosesNoQueuedOperation) {
             QDir().mkpath(dir);
             // A file of a preferences write still under way may be gone meanwhile.
             for (const QString& name : QDir(source).entryList(QDir::Files)) {
-                if (!QFile::copy(source + '/' + name, dir + '/' + name))
+                if (!QFile::copy(source + '/' + name, dir + '/' + name)) {
                     ASSERT_FALSE(QFileInfo::exists(source + '/' + name)) << name.toStdString();
+                }
             }
             QByteArray damaged = original;
             damaged[at + offset] = damaged[at + offset] == 'Z' ? 'Y' : 'Z';
@@ -459,7 +460,7 @@ TEST_F(LossTest, ADamagedTableDefinitionLosesNoQueuedOperation) {
             }
             // The damaged file itself is kept as it was found.
             for (const QString& aside : QDir(dir).entryList({QStringLiteral("pos_offline.db.corrupt-*")}))
-                if (aside.endsWith(QLatin1Char('Z'))) EXPECT_EQ(readFile(paths::join(dir, aside)), damaged);
+                if (aside.endsWith(QLatin1Char('Z'))) { EXPECT_EQ(readFile(paths::join(dir, aside)), damaged); }
             OfflineStore::dropCachesForTest();
         }
     }
@@ -549,13 +550,13 @@ TEST_F(LossTest, ALossAfterABurstOfSalesIsToldInFull) {
                 ASSERT_TRUE(note.has_value()) << lost << " lost, nothing told";
                 EXPECT_FALSE(note->atLeast);
             }
-            if (note) EXPECT_EQ(note->lost, lost);
+            if (note) { EXPECT_EQ(note->lost, lost); }
         } else if (note && note->lost > 0) {
             // What it says is true: at least that many.
             EXPECT_TRUE(note->atLeast);
             EXPECT_LE(note->lost, lost);
         }
-        if (note) EXPECT_EQ(note->kept, there);
+        if (note) { EXPECT_EQ(note->kept, there); }
         OfflineStore::setCheckpointDelay(1000);
         OfflineStore::dropCachesForTest();
     }

@@ -310,7 +310,7 @@ TEST_F(UiTest, ASheetTallerThanItsRoomScrollsAndSqueezesNoFieldAndKeepsItsMarked
         const QRect last(form.fields.back()->mapTo(scroll->viewport(), QPoint(0, 0)), form.fields.back()->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(last))
             << last.y() << "+" << last.height() << " in " << scroll->viewport()->height();
-        if (keep) EXPECT_LE(form.fields.back()->mapTo(route, QPoint(0, form.fields.back()->height())).y(), save.top());
+        if (keep) { EXPECT_LE(form.fields.back()->mapTo(route, QPoint(0, form.fields.back()->height())).y(), save.top()); }
         if (keep) harness::saveScreenshot(window_.get(), QStringLiteral("sheet_scrolls_save_in_view"));
         root_->pop();
         EXPECT_FALSE(sheet.wait().has_value());
@@ -391,7 +391,7 @@ TEST_F(UiTest, AnOverlayKeepsItsTopWhileItsContentGrowsAndShrinks) {
             waitUntil([&] { return route->panelRect().height() != height; });
             const QRect panel = route->panelRect();
             EXPECT_EQ(panel.top(), top);
-            if (step.fills) EXPECT_EQ(panel.bottom() + 1, room);
+            if (step.fills) { EXPECT_EQ(panel.bottom() + 1, room); }
             EXPECT_LE(panel.bottom() + 1, room);
         }
         EXPECT_EQ(top, first);
