@@ -154,6 +154,32 @@ protected:
     }
 };
 
+// An exchange that ends on its own (its caller went) hands its end over on the next turn of
+// the event loop. The idle connections closed before that turn must not take the hand-over
+// with them, or the one waiting on it waits forever: a map's last picture ending on the turn
+// a save's answer came left the save's button busy.
+TEST_F(Transport, AnExchangeEndedJustBeforeTheIdleConnectionsCloseStillReturns) {
+    QTcpServer silent;  // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto* caller = new QObject;
+    auto exchanging = [&] {
+        http::CallerScope scope(caller);
+        return http::exchange(get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()))));
+    }();
+    harness::drainEvents(50);  // under way
+    delete caller;
+    http::closeIdleConnections();
+    bool ended = false;
+    try {
+        (void)harness::runTask(std::move(exchanging), 5s);
+        ended = true;
+    } catch (const harness::Timeout&) {
+    } catch (...) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended) << "the exchange never returned";
+}
+
 TEST_F(Transport, ReadsEveryFramingOfAnAnswer) {
     const QByteArray text = QByteArray("{\"rows\":[") + QByteArray("1,").repeated(3000) + "2]}";
     const QByteArray gzip = compressed(text, MAX_WBITS + 16);

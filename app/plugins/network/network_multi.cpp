@@ -219,6 +219,8 @@ private:
         timer_.stop();
         for (auto& [s, watch] : watches_) unwatch(watch);
         watches_.clear();
+        // Ended transfers still to be handed over on the next turn: the timer is their turn.
+        if (!later_.empty()) arm(0);
     }
 
     void closeIfAsked() {
@@ -328,6 +330,9 @@ private:
         --inCurl_;
         runDue();
         int left = 0;
+        // A transfer's end may start another (the next picture of a map), which calls in again
+        // from inside this loop: the ends still to be handed over here keep their own way.
+        const bool outer = delivering_;
         delivering_ = fromLoop;
         while (CURLMsg* msg = multi_ ? curl_multi_info_read(multi_, &left) : nullptr) {
             if (msg->msg != CURLMSG_DONE) continue;
@@ -340,8 +345,9 @@ private:
             abandoned_.erase(t);
             curl_multi_remove_handle(multi_, t->easy());
             t->finished(code);
+            delivering_ = fromLoop;
         }
-        delivering_ = false;
+        delivering_ = outer;
         closeIfAsked();
         if (ready_.empty()) return;
         std::vector<std::coroutine_handle<>> ready;
