@@ -277,7 +277,9 @@ TEST_F(DigitalHubTest, MembershipsAreGrantedThroughThePickerExtendedCancelledAnd
     press("cancelMembershipDialog", "cancelMembershipYes");
     ASSERT_TRUE(until([&] { return count("POST", "/cancel") == 1u; }));
 
-    // The export is a real workbook handed to the share facility under a safe name.
+    // The export is a real workbook handed to the share facility under a safe name. The list
+    // is read again after the cancellation: its export comes back with its rows.
+    ASSERT_TRUE(until([&] { return shown("exportMemberships") != nullptr; }));
     click(shown("exportMemberships"));
     ASSERT_TRUE(until([&] { return fakes().share->files.size() == 1; }));
     QFile saved(fakes().share->files.front());
