@@ -5,6 +5,8 @@
 #include <QScrollBar>
 
 #include "core/bidi_text.h"
+#include "core/api_exception.h"
+#include "support/lost_answer.h"
 #include "accounting/accounting_fixture.h"
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/expense_categories_screen.h"
@@ -160,6 +162,34 @@ TEST_F(ExpensesScreensTest, TheSaveStaysInViewUnderTheFields) {
         EXPECT_TRUE(wholly());
         QTest::keyClick(shown("expenseDescription"), Qt::Key_Escape);
         ASSERT_TRUE(gone("expenseSheet"));
+    }
+}
+
+// An expense carries no reference the store could know it again by. When its answer is lost
+// after the store recorded it, the owner reads that it may have been recorded, the sheet
+// closes and the list shows what the store holds: one expense per press, never a second.
+TEST_F(ExpensesScreensTest, AnExpenseWhoseAnswerWasLostClosesItsSheetAndTheListShowsIt) {
+    category("إيجار", "6010");
+    open<ExpensesScreen>();
+    ASSERT_TRUE(until([&] { return !visible("accEmpty").empty(); }));
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        harness::loseAnswers(server, "POST", api("/dashboard/accounting/expenses"), way);
+        snacks.clear();
+        click(shown("newExpense"));
+        QPointer<QWidget> sheet(shown("expenseSheet"));
+        ASSERT_NE(sheet, nullptr);
+        const QString title = u("إيجار ") + QString::number(sent + 1);
+        type(shown<QLineEdit>("expenseDescription"), title);
+        type(shown<QLineEdit>("expenseAmount"), u("1200"));
+        pickCombo("expenseCategory", u("إيجار"));
+        click(shown("expenseSave"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown)) << allSnacks().toStdString();
+        ASSERT_TRUE(until([&] { return !sheet || !sheet->isVisible(); }));
+        ASSERT_NE(rowTitled(title), nullptr) << "the list read again shows it";
+        EXPECT_EQ(count("POST", "/dashboard/accounting/expenses"), ++sent);
+        EXPECT_EQ(runTask(AccountingApi::expenses(ExpenseQuery{})).items.size(), sent);
     }
 }
 

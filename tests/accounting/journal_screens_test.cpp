@@ -7,7 +7,9 @@
 #include <atomic>
 
 #include "core/bidi_text.h"
+#include "core/api_exception.h"
 #include "accounting/accounting_fixture.h"
+#include "support/lost_answer.h"
 #include "screens/accounting/acc_widgets.h"
 #include "screens/accounting/journal_entry_form_screen.h"
 #include "screens/accounting/journal_screen.h"
@@ -120,6 +122,33 @@ TEST_F(JournalScreensTest, ABalancedEntrySavedPostedShowsAsPostedInTheJournal) {
     EXPECT_FALSE(body["lines"][0].contains("description"));
     harness::drainEvents(300);
     harness::saveScreenshot(window.get(), QStringLiteral("accounting_journal"));
+}
+
+// An entry carries no reference the store could know it again by. When its answer is lost
+// after the store recorded it, the owner reads that it may have been recorded, and the form
+// leaves for the journal, read again, which shows the entry once.
+TEST_F(JournalScreensTest, AnEntryWhoseAnswerWasLostLeavesForTheJournalThatShowsIt) {
+    open<JournalScreen>();
+    ASSERT_TRUE(until([&] { return rows().size() == 1; })) << "the opening stock entry";
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        harness::loseAnswers(server, "POST", api("/dashboard/accounting/journal-entries"), way);
+        snacks.clear();
+        const size_t charts = count("GET", "/dashboard/accounting/chart-of-accounts");
+        click(shown("newJournalEntry"));
+        ASSERT_TRUE(until([&] { return find<JournalEntryFormScreen>("journalEntryForm") != nullptr; }));
+        (void)until([&] { return count("GET", "/dashboard/accounting/chart-of-accounts") > charts; });
+        harness::drainEvents(50);
+        const QString title = u("إيداع ") + QString::number(sent + 1);
+        fillBalanced(title, "١٥٠");
+        click(shown("entrySave"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown)) << allSnacks().toStdString();
+        ASSERT_TRUE(until([&] { return find<JournalEntryFormScreen>("journalEntryForm") == nullptr; }));
+        ASSERT_NE(rowTitled(title), nullptr) << "the journal read again shows it";
+        EXPECT_EQ(count("POST", "/dashboard/accounting/journal-entries"), ++sent);
+        EXPECT_EQ(rows().size(), 1 + sent);
+    }
 }
 
 TEST_F(JournalScreensTest, ValidationMessagesComeInOrderAndSendNothing) {

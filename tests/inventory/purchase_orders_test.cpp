@@ -6,7 +6,9 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "core/api_exception.h"
 #include "inventory/inventory_fixture.h"
+#include "support/lost_answer.h"
 #include "screens/inventory/inventory_hub_screen.h"
 #include "screens/inventory/purchase_order_screen.h"
 #include "screens/inventory/purchase_orders_screen.h"
@@ -165,6 +167,37 @@ TEST_F(PurchaseOrdersTest, AFailedActionShowsTheServersTextAndFreesTheButtons) {
     EXPECT_TRUE(find("poSend")->isEnabled());
     EXPECT_TRUE(find("poReceive")->isEnabled());
     EXPECT_FALSE(page->changed());
+}
+
+// A payment to the supplier carries no reference the store could know it again by. When its
+// answer is lost after the store recorded it, the owner reads that it may have been recorded
+// and the order, read again before its buttons come back, shows what the store holds: one
+// payment per press, never the same money paid twice.
+TEST_F(PurchaseOrdersTest, APaymentWhoseAnswerWasLostShowsTheOrderAsTheStoreHoldsIt) {
+    const PurchaseOrder po = runTask(InventoryAdminService::purchaseOrders()).items.at(0);
+    const std::string poPath = "/dashboard/inventory/purchase-orders/" + po.id.toStdString();
+    auto* page = new PurchaseOrderScreen(po.id);
+    (void)root->push(page);
+    ASSERT_TRUE(until([&] { return page->order() != nullptr && shown("poPay") != nullptr; }));
+    double paid = page->order()->paidAmount;
+    const size_t payments = page->order()->payments.size();
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        harness::loseAnswers(server, "POST", api(poPath + "/pay"), way);
+        snacks.clear();
+        click(shown("poPay"));
+        ASSERT_NE(top("purchasePaySheet"), nullptr);
+        find<QLineEdit>("payAmount")->setText(u("1000"));
+        click(find("paySubmit"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown));
+        paid += 1000;
+        ASSERT_TRUE(until([&] { return !page->busy(); }));
+        EXPECT_EQ(page->order()->paidAmount, paid) << "read again before the buttons came back";
+        EXPECT_EQ(posts(poPath + "/pay"), ++sent);
+        EXPECT_EQ(page->order()->payments.size(), payments + sent);
+        EXPECT_TRUE(page->changed()) << "the list behind it reads its rows again";
+    }
 }
 
 // An order still open whose every line is in: "receive all" claims no success and sends nothing.

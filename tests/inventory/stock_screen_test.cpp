@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include "fakestore/seeded_pos.h"
+#include "core/api_exception.h"
 #include "inventory/inventory_fixture.h"
+#include "support/lost_answer.h"
 #include "screens/inventory/stock_list_view.h"
 #include "screens/inventory/stock_screen.h"
 #include "screens/screen_registry.h"
@@ -134,6 +136,35 @@ TEST_F(StockScreenTest, AdjustingShowsTheNewStockAfterTheReload) {
     ASSERT_TRUE(sawSnack(expected));
     ASSERT_TRUE(until([&] { return levelRequests() > before && list->stockModel()->rowCount() > 0 &&
                                    list->stockModel()->at(0)->stockQuantity == first.totalQuantity + 5; }));
+}
+
+// A change of stock carries no reference the store could know it again by. When its answer
+// is lost after the store made it, the owner reads that it may have counted, the sheet closes
+// and the row shows the stock the store holds: +5 once, never a stock of 10 after +5.
+TEST_F(StockScreenTest, AnAdjustmentWhoseAnswerWasLostClosesItsSheetAndTheRowShowsTheStoresStock) {
+    openScreen();
+    const StockLevel first = *list->stockModel()->at(0);
+    int64_t expected = first.totalQuantity;
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        harness::loseAnswers(server, "POST", api("/dashboard/inventory/stock/adjust"), way);
+        snacks.clear();
+        clickRow(0);
+        QPointer<QWidget> open(sheet());
+        ASSERT_NE(open, nullptr);
+        click(find("action_increase"));
+        find<QLineEdit>("quantity")->setText(u("5"));
+        click(find("saveAdjustment"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown));
+        ASSERT_TRUE(until([&] { return !open || !open->isVisible(); }));
+        expected += 5;
+        ASSERT_TRUE(until([&] {
+            const StockLevel* now = list->stockModel()->rowCount() > 0 ? list->stockModel()->at(0) : nullptr;
+            return now && now->variantId == first.variantId && now->totalQuantity == expected;
+        })) << "the row read again shows the store's stock";
+        EXPECT_EQ(count("POST", "/dashboard/inventory/stock/adjust"), ++sent);
+    }
 }
 
 // A row adjusted down the list is updated where it stands: the list is not loaded again from

@@ -432,7 +432,12 @@ QCoro::Task<> JournalEntryFormScreen::Impl::saveEntry(QPointer<JournalEntryFormS
     kit::Form::Send send = [kept, postNow, day, description, lines](Json) {
         return sendEntry(kept, postNow, day, description, lines);
     };
-    auto saving = d->form->save(d->save, std::move(send));
+    // An entry carries no reference the store could know it again by: when an answer is lost
+    // the page leaves as after a save, and the journal read again shows what was recorded
+    // before the owner writes the entry a second time.
+    kit::SubmitOptions options;
+    options.leaveWith = QVariant(true);
+    auto saving = d->form->save(d->save, std::move(send), std::move(options));
     const bool saved = co_await std::move(saving);
     if (!self) co_return;
     self->d->createdId = kept->id;

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "pos/counter_sheets/counter_fixture.h"
+#include "core/api_exception.h"
 #include "core/formatters.h"
 #include "pos/printing/text_util.h"
 #include "screens/pos/debt_book_screen.h"
 #include "services/offline_store.h"
 #include "support/harness.h"
+#include "support/lost_answer.h"
 
 namespace {
 
@@ -241,6 +243,33 @@ TEST_F(DebtBookTest, AnOldDebtRetriedAfterALostAnswerKeepsItsReference) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FALSE(sent[0]["client_reference"].get<std::string>().empty());
     EXPECT_EQ(sent[1]["client_reference"], sent[0]["client_reference"]);
+}
+
+// A forgiveness carries no reference the store could know it again by. When its answer is
+// lost after the store recorded it, the owner reads that it may have counted, the sheet closes
+// and the account shows the balance the store holds: one forgiveness per press, never two.
+TEST_F(DebtBookTest, AForgivenessWhoseAnswerWasLostClosesItsSheetAndShowsTheStoresBalance) {
+    openStatement(t("أم خالد"));
+    double balance = 12500;
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        harness::loseAnswers(server, "POST", pos_test::api("/dashboard/pos/debts/[^/]+/forgive"), way);
+        snacks.clear();
+        click(visible("debtForgive"));
+        QWidget* sheet = top("forgiveSheet");
+        ASSERT_NE(sheet, nullptr);
+        in<QLineEdit>(sheet, "forgiveAmount")->setText("1500");
+        QPointer<QWidget> open(sheet);
+        click(in(sheet, "debtSave"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 8000));
+        balance -= 1500;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("debtBalance") == Fmt::money(balance, "SYP"); }, 8000))
+            << labelText("debtBalance").toStdString();
+        EXPECT_EQ(posts("/forgive").size(), ++sent);
+    }
+    harness::saveScreenshot(window.get(), "debt-forgiveness-answer-lost");
 }
 
 // Amounts are read as the checkout reads them: Arabic-Indic digits, "٫" and "٬" included.

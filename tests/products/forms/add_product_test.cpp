@@ -2,7 +2,9 @@
 #include "services/change_notices.h"
 #include <QFile>
 
+#include "core/api_exception.h"
 #include "products/forms/product_forms_fixture.h"
+#include "support/lost_answer.h"
 #include "screens/products/add_product_screen.h"
 #include "screens/products/product_form.h"
 #include "services/products_service.h"
@@ -251,6 +253,38 @@ TEST_F(AddProductTest, ASecondPressWhileSavingSendsNothingMore) {
     ASSERT_TRUE(until([&] { return resultCame; }));
     harness::drainEvents(100);
     EXPECT_EQ(requests("POST", "/dashboard/products").size(), 1u);
+}
+
+// A new product carries no reference the store could know it again by. When the answer to
+// its creation is lost after the store made it, the owner reads that it may have been added,
+// and the page leaves as after a save, with the value on which the list reads its rows again:
+// one product per press, never a second by a press on the form still ready.
+TEST_F(AddProductTest, AProductWhoseAnswerWasLostLeavesForTheListThatReadsItAgain) {
+    size_t sent = 0;
+    for (const harness::LostAnswer& way : harness::lostAnswers()) {
+        SCOPED_TRACE(way.name);
+        if (sent > 0) {
+            page = open(new AddProductScreen);
+            ASSERT_TRUE(until([&] { return find<QComboBox>("categoryPicker")->count() >= 3; }));
+        }
+        harness::loseAnswers(server, "POST", api("/dashboard/products"), way);
+        snacks.clear();
+        QPointer<AddProductScreen> form(page);
+        const QString name = u("مصباح ") + QString::number(sent + 1);
+        type(field("productName"), name);
+        type(field("salePrice"), QStringLiteral("40"));
+        click(find("addProduct"));
+        ASSERT_TRUE(sawSnack(OutcomeUnknownError::kOutcomeUnknown));
+        ASSERT_TRUE(until([&] { return resultCame; }));
+        ASSERT_TRUE(result.has_value() && result->has_value());
+        EXPECT_TRUE((*result)->toBool()) << "the list reads its rows again";
+        EXPECT_TRUE(!form || root->currentPage() != form.data());
+        EXPECT_FALSE(shown("discardChangesDialog"));
+        EXPECT_EQ(requests("POST", "/dashboard/products").size(), ++sent);
+        int stored = 0;
+        for (const Product& p : runTask(ProductsService::list(name)).items) stored += p.name == name ? 1 : 0;
+        EXPECT_EQ(stored, 1) << "the store made it once";
+    }
 }
 
 TEST_F(AddProductTest, LeavingWithATypedNameRecordsTheAbandonedForm) {
