@@ -165,12 +165,15 @@ Response listProducts(SeededState& st, const CatalogBookPtr& book, const Caller&
     if (end > at) ids.insert(req.param("ids").substr(at, end - at));
   }
   std::vector<Json> rows;
+  // A product made here keeps only what it was sent: a field it lacks reads as empty.
+  const auto at = [](const Json& p, const char* key) { return p.is_object() ? p.value(key, Json()) : Json(); };
   for (const Json& p : c.products) {
-    if (!req.param("ids").empty() && !ids.count(textOf(p["id"]))) continue;
-    if (!search.empty() && !containsFolded(textOf(p["name"]), search) && !containsFolded(textOf(p["sku"]), search))
+    if (!req.param("ids").empty() && !ids.count(textOf(at(p, "id")))) continue;
+    if (!search.empty() && !containsFolded(textOf(at(p, "name")), search) && !containsFolded(textOf(at(p, "sku")), search))
       continue;
-    if (!status.empty() && textOf(p["status"]) != status) continue;
-    if (!category.empty() && (!p["category"].is_object() || textOf(p["category"]["id"]) != category)) continue;
+    if (!status.empty() && textOf(at(p, "status")) != status) continue;
+    const Json group = at(p, "category");
+    if (!category.empty() && (!group.is_object() || textOf(at(group, "id")) != category)) continue;
     rows.push_back(p);
   }
   return Response::json(pagedAnswer(rows, req, 20, false));
