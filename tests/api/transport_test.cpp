@@ -173,9 +173,9 @@ TEST_F(Transport, AnExchangeEndedJustBeforeTheIdleConnectionsCloseStillReturns) 
     try {
         (void)harness::runTask(std::move(exchanging), 5s);
         ended = true;
+    } catch (const http::Abandoned&) {
+        ended = true;  // its caller went: the end it is owed
     } catch (const harness::Timeout&) {
-    } catch (...) {
-        ended = true;
     }
     EXPECT_TRUE(ended) << "the exchange never returned";
 }

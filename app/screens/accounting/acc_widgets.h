@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "models/accounting.h"
 #include "models/accounting_rules.h"
+#include "kit/submit.h"
 
 class FilterChip;
 class QHBoxLayout;
@@ -24,6 +26,19 @@ class Page;
 
 // The building blocks of every accounting page.
 namespace acc_widgets {
+
+// For a row sent whose answer was lost (the store may have saved it): the page's rows are read
+// again before its action can be pressed again, so nothing is added twice.
+template <typename Screen>
+kit::SubmitOptions rereadOnLostAnswer(QPointer<Screen> screen) {
+    kit::SubmitOptions options;
+    options.refresh = [screen]() -> QCoro::Task<> {
+        if (!screen) co_return;
+        auto reading = screen->reloaded();
+        co_await std::move(reading);
+    };
+    return options;
+}
 
 // An amount with the store's currency.
 QString money(double amount);

@@ -59,18 +59,6 @@ struct ExpenseCategoriesScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
-
-    // A category sent whose answer was lost may have been saved: the rows are read again
-    // before "new" can be pressed again, so it is not added twice.
-    static kit::SubmitOptions lostAnswer(QPointer<ExpenseCategoriesScreen> self) {
-        kit::SubmitOptions options;
-        options.refresh = [self]() -> QCoro::Task<> {
-            if (!self) co_return;
-            auto reading = self->reloaded();
-            co_await std::move(reading);
-        };
-        return options;
-    }
 };
 
 namespace {
@@ -142,7 +130,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(QWidget* parent)
         if (!self) co_return;
         auto editing = editCategory(QPointer<QWidget>(self.data()), std::nullopt, self->d->data.accounts);
         co_await std::move(editing);
-    }, d->lostAnswer(self));
+    }, acc_widgets::rereadOnLostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     column()->addWidget(kit::paragraph(
@@ -201,7 +189,7 @@ void ExpenseCategoriesScreen::showRows() {
                 auto editing = editCategory(QPointer<QWidget>(self.data()), category, self->d->data.accounts);
                 co_await std::move(editing);
             };
-            async::spawn(self->d->actions->run(self->d->add, work, self->d->lostAnswer(self)));
+            async::spawn(self->d->actions->run(self->d->add, work, acc_widgets::rereadOnLostAnswer(self)));
         });
         rows << tile;
     }

@@ -35,18 +35,6 @@ struct FiscalYearsScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
-
-    // A year sent whose answer was lost may have been saved: the rows are read again before
-    // "new" can be pressed again, so it is not added twice.
-    static kit::SubmitOptions lostAnswer(QPointer<FiscalYearsScreen> self) {
-        kit::SubmitOptions options;
-        options.refresh = [self]() -> QCoro::Task<> {
-            if (!self) co_return;
-            auto reading = self->reloaded();
-            co_await std::move(reading);
-        };
-        return options;
-    }
 };
 
 namespace {
@@ -157,7 +145,7 @@ FiscalYearsScreen::FiscalYearsScreen(QWidget* parent)
         if (!self) co_return;
         auto creating = createYear(self);
         co_await std::move(creating);
-    }, d->lostAnswer(self));
+    }, acc_widgets::rereadOnLostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     d->view = acc_list::addView(this, &d->content, QStringLiteral("fiscalYearsError"), [self] {

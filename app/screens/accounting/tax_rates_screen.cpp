@@ -42,18 +42,6 @@ struct TaxRatesScreen::Impl {
     kit::BusyButton* add = nullptr;
     // "New", every row's edit and every bin: one action at a time.
     kit::SubmitGroup* actions = nullptr;
-
-    // A rate sent whose answer was lost may have been saved: the rows are read again before
-    // "new" can be pressed again, so it is not added twice.
-    static kit::SubmitOptions lostAnswer(QPointer<TaxRatesScreen> self) {
-        kit::SubmitOptions options;
-        options.refresh = [self]() -> QCoro::Task<> {
-            if (!self) co_return;
-            auto reading = self->reloaded();
-            co_await std::move(reading);
-        };
-        return options;
-    }
 };
 
 namespace {
@@ -137,7 +125,7 @@ TaxRatesScreen::TaxRatesScreen(QWidget* parent)
         if (!self) co_return;
         auto editing = editRate(self, std::nullopt, self->d->rates.empty());
         co_await std::move(editing);
-    }, d->lostAnswer(self));
+    }, acc_widgets::rereadOnLostAnswer(self));
     addAction(new DesktopCommand(d->add));
 
     d->view = acc_list::addView(this, &d->content, QStringLiteral("taxRatesError"), [self] {
@@ -201,7 +189,7 @@ void TaxRatesScreen::showRows() {
                 auto editing = editRate(self, rate, false);
                 co_await std::move(editing);
             };
-            async::spawn(self->d->actions->run(self->d->add, work, self->d->lostAnswer(self)));
+            async::spawn(self->d->actions->run(self->d->add, work, acc_widgets::rereadOnLostAnswer(self)));
         });
         rows << tile;
     }

@@ -4,12 +4,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <exception>
 #include <map>
 #include <tuple>
 
@@ -693,16 +693,13 @@ StoreDesignScreen::StoreDesignScreen(const QString& initialArea, QWidget* parent
     kit::submit(d->save, [self]() -> QCoro::Task<> {
         if (!self) co_return;
         // While it saves the button says so, beside the pulse, and reads as before in every outcome.
-        self->d->save->setLabel(u("جارٍ الحفظ…"));
-        std::exception_ptr failure;
-        try {
-            auto saving = self->d->saveNow();
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self) self->d->save->setLabel(u("حفظ التصميم"));
-        if (failure) std::rethrow_exception(failure);
+        QPointer<kit::BusyButton> button(self->d->save);
+        button->setLabel(u("جارٍ الحفظ…"));
+        const auto restore = qScopeGuard([button] {
+            if (button) button->setLabel(u("حفظ التصميم"));
+        });
+        auto saving = self->d->saveNow();
+        co_await std::move(saving);
     });
     kit::setReload(this, [self] {
         if (self && self->d->view->state() == kit::LoadView::State::Error) self->d->load();

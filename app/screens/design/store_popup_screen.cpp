@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "core/api_exception.h"
 #include "core/async.h"
@@ -348,16 +348,13 @@ StorePopupScreen::StorePopupScreen(QWidget* parent)
     kit::submit(d->save, [self]() -> QCoro::Task<> {
         if (!self) co_return;
         // While it saves the button says so, beside the pulse, and reads as before in every outcome.
-        self->d->save->setLabel(u("جارٍ الحفظ…"));
-        std::exception_ptr failure;
-        try {
-            auto saving = self->d->saveNow();
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self) self->d->save->setLabel(u("حفظ النافذة"));
-        if (failure) std::rethrow_exception(failure);
+        QPointer<kit::BusyButton> button(self->d->save);
+        button->setLabel(u("جارٍ الحفظ…"));
+        const auto restore = qScopeGuard([button] {
+            if (button) button->setLabel(u("حفظ النافذة"));
+        });
+        auto saving = self->d->saveNow();
+        co_await std::move(saving);
     });
     d->load();
 }
